@@ -1,0 +1,18 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdlib>
+#include <ostream>
+
+// Lets GoogleTest print QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ').toStdString(); }
+
+// The folder of real files made by other programs (shared/corpus), or an empty string.
+inline QString CorpusDir()
+{
+  const char* dir = std::getenv("HX_CORPUS_DIR");
+  return dir ? QString::fromLocal8Bit(dir) : QString();
+}
