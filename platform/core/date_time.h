@@ -31,3 +31,24 @@ int DayOfWeek(TDateTime value);
 // Adds months (or years) keeping the time of day; the day is clamped to the end of the target month.
 TDateTime IncMonth(TDateTime value, int months);
 TDateTime IncYear(TDateTime value, int years);
+
+// Joins a date (integral) and a time of day (fraction): for dates before 1899-12-30 the time is
+// subtracted, so the fraction's magnitude is the time of day (-1.25 is 1899-12-29 06:00).
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
+// The date part (towards zero) and the time of day (magnitude of the fraction) of a value.
+TDateTime DateOf(TDateTime value);
+TDateTime TimeOf(TDateTime value);
+
+struct FormatSettings;
+class QString;
+
+// Formats with a Windows-style picture string: d dd ddd dddd, M MM MMM MMMM, y yy (two digits),
+// yyy yyyy (four), h hh (12-hour), H HH (24-hour), m mm, s ss, t tt (AM/PM strings); "/" is the
+// settings' date separator and ":" its time separator; text in single quotes is literal ('' is a
+// quote); any other character stands for itself. Names come from the settings, English when empty.
+// An empty string for a value outside years 1..9999.
+QString hxFormatDateTime(const QString& picture, TDateTime value, const FormatSettings& settings);
+// The short date, then a blank and the long time when the value has a time of day; the time alone
+// when the date part is 0 and there is a time of day ("12/31/2020", "12/31/2020 6:00:00 PM",
+// "12:00:00 PM"; 0 itself is the date "12/30/1899"). An empty string outside years 1..9999.
+QString hxDateTimeToStr(TDateTime value, const FormatSettings& settings);

@@ -1,0 +1,1 @@
+hx_add_fuzz_target(date_time_text_reader_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/date_time_text_reader_fuzzer.cpp DEPS platform_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/date_time_text_reader MUTATIONS 20000)

@@ -1,0 +1,473 @@
+#include "platform/core/canvas.h"
+
+#include "platform/core/mul_div.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QTextOption>
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+// ---------------------------------------------------------------------------------------------
+// ThxCanvasFont
+
+int ThxCanvasFont::Height() const
+{
+  return -MulDiv(Size, PixelsPerInch, 72);
+}
+
+void ThxCanvasFont::SetHeight(int AHeight)
+{
+  Size = MulDiv(std::abs(AHeight), 72, PixelsPerInch > 0 ? PixelsPerInch : 96);
+}
+
+void ThxCanvasFont::Assign(const ThxCanvasFont& ASource)
+{
+  const int ppi = PixelsPerInch;
+  *this = ASource;
+  PixelsPerInch = ppi;
+}
+
+hxFontDescription ThxCanvasFont::Description() const
+{
+  hxFontDescription d;
+  d.Family = Name;
+  // At 96 pixels per inch the size in points says the same as the height and keeps the
+  // description equal to the one other measuring code builds from points.
+  if (PixelsPerInch == 96)
+    d.Size = Size;
+  else
+    d.Size = std::min(-1, Height());
+  d.Bold = Style.Contains(fsBold);
+  d.Italic = Style.Contains(fsItalic);
+  d.Underline = Style.Contains(fsUnderline);
+  d.StrikeOut = Style.Contains(fsStrikeOut);
+  return d;
+}
+
+QFont ThxCanvasFont::ToQFont() const
+{
+  QFont font(hxResolveFontFamily(Name));
+  font.setPixelSize(std::max(1, -Height()));
+  font.setBold(Style.Contains(fsBold));
+  font.setItalic(Style.Contains(fsItalic));
+  font.setUnderline(Style.Contains(fsUnderline));
+  font.setStrikeOut(Style.Contains(fsStrikeOut));
+  if (Pitch == fpFixed)
+    font.setFixedPitch(true);
+  font.setKerning(false);
+  return font;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coloured patterns
+
+namespace {
+
+bool PatternBit(const QImage& APattern, int x, int y)
+{
+  if (APattern.format() == QImage::Format_Mono || APattern.format() == QImage::Format_MonoLSB)
+    return APattern.pixelIndex(x, y) != 0;
+  return qGray(APattern.pixel(x, y)) >= 128;
+}
+
+struct PatternKey {
+  qint64 Image;
+  TColor Text;
+  TColor Background;
+  bool operator==(const PatternKey&) const = default;
+  friend size_t qHash(const PatternKey& AKey, size_t ASeed = 0) noexcept
+  {
+    return qHashMulti(ASeed, AKey.Image, AKey.Text, AKey.Background);
+  }
+};
+
+QHash<PatternKey, QImage>& PatternCache()
+{
+  static QHash<PatternKey, QImage> cache;
+  return cache;
+}
+
+QColor Opaque(TColor AColor)
+{
+  return hxColorToQColor(AColor == clNone ? clWhite : AColor);
+}
+
+} // namespace
+
+QImage hxColoredPattern(const QImage& APattern, TColor AText, TColor ABackground)
+{
+  const PatternKey key{APattern.cacheKey(), hxColorToRGB(AText), hxColorToRGB(ABackground)};
+  auto& cache = PatternCache();
+  if (auto it = cache.constFind(key); it != cache.constEnd())
+    return *it;
+  const QRgb text = Opaque(AText).rgb();
+  const QRgb background = Opaque(ABackground).rgb();
+  QImage result(APattern.size(), QImage::Format_RGB32);
+  for (int y = 0; y < APattern.height(); ++y)
+    for (int x = 0; x < APattern.width(); ++x)
+      result.setPixel(x, y, PatternBit(APattern, x, y) ? background : text);
+  if (cache.size() > 512)
+    cache.clear();
+  cache.insert(key, result);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// hxCanvas
+
+hxCanvas::hxCanvas(QImage& AImage)
+  : FOwnedPainter(std::make_unique<QPainter>(&AImage)), FPainter(FOwnedPainter.get()), FDeviceSize(AImage.size())
+{
+}
+
+hxCanvas::hxCanvas(QPainter& APainter, QSize ADeviceSize) : FPainter(&APainter), FDeviceSize(ADeviceSize) {}
+
+hxCanvas::hxCanvas(ScreenTag)
+  : FOwnedImage(std::make_unique<QImage>(16, 16, QImage::Format_RGB32)), FIsScreenCanvas(true)
+{
+  FOwnedImage->fill(Qt::white);
+  FOwnedPainter = std::make_unique<QPainter>(FOwnedImage.get());
+  FPainter = FOwnedPainter.get();
+  FDeviceSize = FOwnedImage->size();
+}
+
+hxCanvas::~hxCanvas()
+{
+  if (FOwnedPainter)
+    FOwnedPainter->end();
+}
+
+QTransform hxCanvas::DeviceTransform() const
+{
+  return FWorldTransform * QTransform::fromTranslate(-FBaseOrigin.X, -FBaseOrigin.Y);
+}
+
+TRect hxCanvas::LogicalToDevice(const TRect& R) const
+{
+  const QTransform t = DeviceTransform();
+  const QPointF a = t.map(QPointF(R.Left, R.Top));
+  const QPointF b = t.map(QPointF(R.Right, R.Bottom));
+  const int x1 = int(std::lround(a.x())), y1 = int(std::lround(a.y()));
+  const int x2 = int(std::lround(b.x())), y2 = int(std::lround(b.y()));
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+TRect hxCanvas::DeviceToLogical(const TRect& R) const
+{
+  bool invertible = false;
+  const QTransform t = DeviceTransform().inverted(&invertible);
+  if (!invertible)
+    return {};
+  const QRectF r = t.mapRect(QRectF(R.Left, R.Top, R.Width(), R.Height()));
+  return {int(std::floor(r.left())), int(std::floor(r.top())), int(std::ceil(r.right())), int(std::ceil(r.bottom()))};
+}
+
+QRegion hxCanvas::LogicalRegion(const TRect& R) const
+{
+  if (R.IsEmpty())
+    return {};
+  const QTransform t = DeviceTransform();
+  if (t.type() <= QTransform::TxScale)
+    return QRegion(LogicalToDevice(R).ToQRect());
+  return QRegion(t.map(QPolygon(QRect(R.Left, R.Top, R.Width(), R.Height()), true)));
+}
+
+QRegion hxCanvas::ClipRegion() const
+{
+  return FClip ? *FClip : QRegion(0, 0, FDeviceSize.width(), FDeviceSize.height());
+}
+
+void hxCanvas::SaveClipRegion()
+{
+  FClipStack.push_back(FClip);
+}
+
+void hxCanvas::RestoreClipRegion()
+{
+  if (FClipStack.empty())
+    return;
+  FClip = FClipStack.back();
+  FClipStack.pop_back();
+}
+
+void hxCanvas::IntersectClipRect(const TRect& R)
+{
+  FClip = ClipRegion().intersected(LogicalRegion(R));
+}
+
+void hxCanvas::ExcludeClipRect(const TRect& R)
+{
+  FClip = ClipRegion().subtracted(LogicalRegion(R));
+}
+
+TRect hxCanvas::ClipBox() const
+{
+  const QRegion visible = ClipRegion().intersected(QRegion(0, 0, FDeviceSize.width(), FDeviceSize.height()));
+  if (visible.isEmpty())
+    return {};
+  return DeviceToLogical(TRect::FromQRect(visible.boundingRect()));
+}
+
+bool hxCanvas::RectVisible(const TRect& R) const
+{
+  const QRegion device(0, 0, FDeviceSize.width(), FDeviceSize.height());
+  return ClipRegion().intersected(device).intersects(LogicalRegion(R));
+}
+
+void hxCanvas::SetBrushColor(TColor AColor)
+{
+  FBrushColor = AColor;
+  FBrushStyle = cbsSolid;
+}
+
+void hxCanvas::SetBrushPattern(const QImage& APattern)
+{
+  FBrushPattern = APattern;
+  FBrushStyle = cbsPattern;
+}
+
+TColor hxCanvas::SetTextColor(TColor AColor)
+{
+  return std::exchange(FTextColor, AColor);
+}
+
+TColor hxCanvas::SetBackgroundColor(TColor AColor)
+{
+  return std::exchange(FBackgroundColor, AColor);
+}
+
+TPoint hxCanvas::SetBrushOrigin(TPoint AOrigin)
+{
+  return std::exchange(FBrushOrigin, AOrigin);
+}
+
+QPainter& hxCanvas::DevicePainter()
+{
+  QPainter& p = *FPainter;
+  p.setWorldTransform(QTransform());
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setOpacity(1.0);
+  if (FClip)
+    p.setClipRegion(*FClip);
+  else
+    p.setClipping(false);
+  return p;
+}
+
+QPainter& hxCanvas::PreparedPainter()
+{
+  QPainter& p = DevicePainter();
+  p.setWorldTransform(DeviceTransform());
+  p.setRenderHint(QPainter::Antialiasing, FSmoothing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, FHighQualityInterpolation);
+  p.setRenderHint(QPainter::TextAntialiasing, FTextAntialiasing);
+  p.setBrushOrigin(QPointF(FBrushOrigin.X, FBrushOrigin.Y));
+  return p;
+}
+
+QBrush hxCanvas::PatternBrush() const
+{
+  if (FBrushPattern.isNull())
+    return QBrush(Opaque(FBackgroundColor));
+  return QBrush(hxColoredPattern(FBrushPattern, FTextColor, FBackgroundColor));
+}
+
+void hxCanvas::FillDevice(const TRect& ADeviceRect, const QBrush& ABrush)
+{
+  if (ADeviceRect.IsEmpty())
+    return;
+  QPainter& p = DevicePainter();
+  p.setBrushOrigin(QPointF(FBrushOrigin.X, FBrushOrigin.Y));
+  p.fillRect(ADeviceRect.ToQRect(), ABrush);
+}
+
+void hxCanvas::FillRect(const TRect& R)
+{
+  if (R.IsEmpty() || FBrushStyle == cbsClear)
+    return;
+  const QBrush brush = FBrushStyle == cbsPattern ? PatternBrush() : QBrush(Opaque(FBrushColor));
+  const QTransform t = DeviceTransform();
+  if (t.type() <= QTransform::TxScale) {
+    FillDevice(LogicalToDevice(R), brush);
+    return;
+  }
+  QPainter& p = DevicePainter();
+  p.setBrushOrigin(QPointF(FBrushOrigin.X, FBrushOrigin.Y));
+  p.setPen(Qt::NoPen);
+  p.setBrush(brush);
+  p.drawPolygon(t.map(QPolygonF(QRectF(R.Left, R.Top, R.Width(), R.Height()))));
+}
+
+void hxCanvas::FillRect(const TRect& R, TColor AColor)
+{
+  const ThxCanvasBrushStyle style = FBrushStyle;
+  const TColor color = FBrushColor;
+  FBrushStyle = cbsSolid;
+  FBrushColor = AColor;
+  FillRect(R);
+  FBrushStyle = style;
+  FBrushColor = color;
+}
+
+void hxCanvas::FillRectTranslucent(const TRect& R, TColor AColor, int AAlpha)
+{
+  if (R.IsEmpty() || AColor == clNone || AAlpha <= 0)
+    return;
+  QPainter& p = DevicePainter();
+  const QColor color = hxColorToQColor(AColor, std::min(AAlpha, 255));
+  const QTransform t = DeviceTransform();
+  if (t.type() <= QTransform::TxScale) {
+    p.fillRect(LogicalToDevice(R).ToQRect(), color);
+    return;
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawPolygon(t.map(QPolygonF(QRectF(R.Left, R.Top, R.Width(), R.Height()))));
+}
+
+void hxCanvas::FrameRect(const TRect& R, TColor AColor, int AWidth)
+{
+  if (R.IsEmpty() || AWidth <= 0)
+    return;
+  const int w = std::min({AWidth, (R.Width() + 1) / 2, (R.Height() + 1) / 2});
+  FillRect({R.Left, R.Top, R.Right, R.Top + w}, AColor);
+  FillRect({R.Left, R.Bottom - w, R.Right, R.Bottom}, AColor);
+  FillRect({R.Left, R.Top + w, R.Left + w, R.Bottom - w}, AColor);
+  FillRect({R.Right - w, R.Top + w, R.Right, R.Bottom - w}, AColor);
+}
+
+void hxCanvas::DrawImage(const TRect& R, const QImage& AImage, int AAlpha)
+{
+  if (R.IsEmpty() || AImage.isNull() || AAlpha <= 0)
+    return;
+  QPainter& p = PreparedPainter();
+  p.setOpacity(std::min(AAlpha, 255) / 255.0);
+  p.drawImage(QRectF(R.Left, R.Top, R.Width(), R.Height()), AImage);
+  p.setOpacity(1.0);
+}
+
+void hxCanvas::PlotPixel(QPainter& APainter, int X, int Y, const QColor& AColor)
+{
+  APainter.fillRect(QRect(X, Y, 1, 1), AColor);
+}
+
+void hxCanvas::LineTo(int X, int Y)
+{
+  const TPoint from = FPenPos;
+  FPenPos = {X, Y};
+  if (FPenStyle == cpsClear || FPenColor == clNone)
+    return;
+  const QTransform t = DeviceTransform();
+  const QPointF a = t.map(QPointF(from.X, from.Y));
+  const QPointF b = t.map(QPointF(X, Y));
+  QPainter& p = DevicePainter();
+  const QColor color = Opaque(FPenColor);
+  if (FPenMode == cpmXor)
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  if (FPenWidth > 1 && FPenStyle == cpsSolid) {
+    QPen pen(color, FPenWidth * std::sqrt(std::abs(t.determinant())), Qt::SolidLine, Qt::SquareCap);
+    p.setPen(pen);
+    p.drawLine(a, b);
+  } else {
+    // One pixel wide, the end point excluded; a dotted pen sets every other pixel.
+    int x0 = int(std::lround(a.x())), y0 = int(std::lround(a.y()));
+    const int x1 = int(std::lround(b.x())), y1 = int(std::lround(b.y()));
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int i = 0; x0 != x1 || y0 != y1; ++i) {
+      if (FPenStyle != cpsDot || i % 2 == 0)
+        PlotPixel(p, x0, y0, color);
+      const int e2 = 2 * err;
+      if (e2 >= dy) { err += dy; x0 += sx; }
+      if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+  }
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+ThxCanvasTextMetrics hxCanvas::TextMetrics() const
+{
+  const hxFontDescription d = FFont.Description();
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  return {metrics.Ascent(d), metrics.Descent(d)};
+}
+
+QSize hxCanvas::TextExtent(const QString& AText) const
+{
+  return hxGetFontMetrics().TextExtent(FFont.Description(), AText);
+}
+
+void hxCanvas::TextOut(int X, int Y, const QString& AText)
+{
+  if (AText.isEmpty() || FFont.Color == clNone)
+    return;
+  const int ascent = TextMetrics().Ascent;
+  QPainter& p = PreparedPainter();
+  p.setFont(FFont.ToQFont());
+  p.setPen(Opaque(FFont.Color));
+  p.drawText(QPointF(X, Y + ascent), AText);
+}
+
+void hxCanvas::TextRect(const TRect& R, int X, int Y, const QString& AText)
+{
+  SaveClipRegion();
+  IntersectClipRect(R);
+  TextOut(X, Y, AText);
+  RestoreClipRegion();
+}
+
+void hxCanvas::DrawText(const TRect& R, const QString& AText, ThxCanvasTextFlags AFlags)
+{
+  if (AText.isEmpty() || FFont.Color == clNone)
+    return;
+  if (!AFlags.Contains(ctfNoClip)) {
+    SaveClipRegion();
+    IntersectClipRect(R);
+  }
+  if (!AFlags.Contains(ctfWordBreak)) {
+    const QSize extent = TextExtent(AText);
+    int x = R.Left, y = R.Top;
+    if (AFlags.Contains(ctfRight))
+      x = R.Right - extent.width();
+    else if (AFlags.Contains(ctfCenter))
+      x = R.Left + (R.Width() - extent.width()) / 2;
+    if (AFlags.Contains(ctfBottom))
+      y = R.Bottom - extent.height();
+    else if (AFlags.Contains(ctfVCenter))
+      y = R.Top + (R.Height() - extent.height()) / 2;
+    TextOut(x, y, AText);
+  } else {
+    QPainter& p = PreparedPainter();
+    p.setFont(FFont.ToQFont());
+    p.setPen(Opaque(FFont.Color));
+    int flags = Qt::TextWordWrap;
+    flags |= AFlags.Contains(ctfRight) ? Qt::AlignRight : AFlags.Contains(ctfCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+    flags |= AFlags.Contains(ctfBottom) ? Qt::AlignBottom : AFlags.Contains(ctfVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+    p.drawText(QRectF(R.Left, R.Top, R.Width(), R.Height()), flags, AText);
+  }
+  if (!AFlags.Contains(ctfNoClip))
+    RestoreClipRegion();
+}
+
+void hxCanvas::ReleaseHandle()
+{
+  if (!FIsScreenCanvas)
+    return;
+  FClip.reset();
+  FClipStack.clear();
+  FWorldTransform = QTransform();
+  FBaseOrigin = {};
+}
+
+hxCanvas& hxScreenCanvas()
+{
+  static hxCanvas canvas{hxCanvas::ScreenTag{}};
+  return canvas;
+}

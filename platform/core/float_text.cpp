@@ -1,0 +1,167 @@
+#include "platform/core/float_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace {
+
+QString WithSeparator(const std::string& ascii, QChar decimalSeparator)
+{
+  QString result = QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
+  if (decimalSeparator != u'.')
+    result.replace(u'.', decimalSeparator);
+  return result;
+}
+
+}  // namespace
+
+QString hxFloatToStr(double value, const FormatSettings& settings)
+{
+  if (std::isnan(value))
+    return QStringLiteral("NAN");
+  if (std::isinf(value))
+    return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (value == 0)
+    return QStringLiteral("0");
+
+  // 15 significant digits, correctly rounded and independent of the C locale: "d.dddddddddddddde±x".
+  char buffer[64];
+  const auto conversion = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific, 14);
+  const std::string text(buffer, conversion.ptr);
+  const bool negative = text[0] == '-';
+  const size_t mantissaStart = negative ? 1 : 0;
+  const size_t ePos = text.find('e');
+  std::string digits;
+  for (size_t i = mantissaStart; i < ePos; ++i)
+    if (text[i] != '.')
+      digits += text[i];
+  const int exponent = std::atoi(text.c_str() + ePos + 1);
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+
+  std::string result = negative ? "-" : "";
+  if (exponent >= 15 || exponent < -4) {
+    result += digits[0];
+    if (digits.size() > 1) {
+      result += '.';
+      result += digits.substr(1);
+    }
+    result += 'E';
+    result += std::to_string(exponent);
+  } else if (exponent >= 0) {
+    const size_t integerDigits = size_t(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+      result += digits;
+      result.append(integerDigits - digits.size(), '0');
+    } else {
+      result += digits.substr(0, integerDigits);
+      result += '.';
+      result += digits.substr(integerDigits);
+    }
+  } else {
+    result += "0.";
+    result.append(size_t(-exponent - 1), '0');
+    result += digits;
+  }
+  return WithSeparator(result, settings.DecimalSeparator);
+}
+
+QString hxFloatToStr(double value)
+{
+  return hxFloatToStr(value, FormatSettings());
+}
+
+bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double& value)
+{
+  const QChar decimalSeparator = settings.DecimalSeparator;
+  qsizetype pos = 0;
+  qsizetype end = text.size();
+  while (pos < end && text[pos] == u' ')
+    ++pos;
+  while (end > pos && text[end - 1] == u' ')
+    --end;
+  if (pos == end)
+    return false;
+
+  std::string number;
+  bool negative = false;
+  if (text[pos] == u'+' || text[pos] == u'-') {
+    negative = text[pos] == u'-';
+    ++pos;
+  }
+  if (negative)
+    number += '-';
+  const auto isDigit = [&](qsizetype i) { return i < end && text[i] >= u'0' && text[i] <= u'9'; };
+  int mantissaDigits = 0;
+  while (isDigit(pos)) {
+    number += char(text[pos].unicode());
+    ++pos;
+    ++mantissaDigits;
+  }
+  if (pos < end && text[pos] == decimalSeparator) {
+    ++pos;
+    number += '.';
+    while (isDigit(pos)) {
+      number += char(text[pos].unicode());
+      ++pos;
+      ++mantissaDigits;
+    }
+  }
+  if (mantissaDigits == 0)
+    return false;
+  const size_t mantissaLength = number.size();
+  if (pos < end && (text[pos] == u'e' || text[pos] == u'E')) {
+    ++pos;
+    number += 'e';
+    if (pos < end && (text[pos] == u'+' || text[pos] == u'-')) {
+      if (text[pos] == u'-')
+        number += '-';
+      ++pos;
+    }
+    if (!isDigit(pos))
+      return false;
+    while (isDigit(pos)) {
+      number += char(text[pos].unicode());
+      ++pos;
+    }
+  }
+  if (pos != end)
+    return false;
+
+  double parsed = 0;
+  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+  if (ec == std::errc() && ptr == number.data() + number.size()) {
+    value = parsed;
+    return true;
+  }
+  if (ec != std::errc::result_out_of_range)
+    return false;
+  // Out of range: an underflow reads as zero, an overflow does not read. The order of magnitude is
+  // that of the mantissa plus the exponent.
+  double mantissa = 0;
+  std::from_chars(number.data(), number.data() + mantissaLength, mantissa);
+  long exponent = 0;
+  if (mantissaLength < number.size()) {
+    const char* first = number.data() + mantissaLength + 1;
+    const bool negativeExponent = *first == '-';
+    if (negativeExponent)
+      ++first;
+    for (const char* p = first; p < number.data() + number.size() && exponent < 100000; ++p)
+      exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+      exponent = -exponent;
+  }
+  if (mantissa == 0 || std::log10(std::fabs(mantissa)) + double(exponent) < 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  return false;
+}
+
+bool hxTryStrToFloat(const QString& text, double& value)
+{
+  return hxTryStrToFloat(text, FormatSettings(), value);
+}

@@ -1,0 +1,130 @@
+// Interning hash table of reference-counted items: equal items are stored once and shared through
+// Ref<T>; an item frees itself when its last reference goes.
+//
+// - 65535 buckets; an item's bucket is its key modulo 65535, and a bucket keeps its items ordered by
+//   key. The key is computed once per item (CalculateKey), on first use.
+// - Add interns: the first item of the same key for which IsEqual holds is returned and the offered
+//   one is dropped; otherwise the offered item joins the pool.
+// - Release at a count of 0 unlinks the item from its pool, tells the pool (ItemReleased) and frees
+//   the item. An item in no pool simply frees itself.
+// - Clear frees the unreferenced items and detaches the referenced ones: they live on outside any
+//   pool until their last Release. Destroying a pool clears it.
+// - Count is the sum of the reference counts of the pool's items; ItemCount the number of items.
+// - Lookups build nothing on the heap: Find takes a candidate that the caller may build on the stack.
+// Single-threaded, like the rest of the model.
+#pragma once
+
+#include "platform/core/ref.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class hxInternPool;
+
+// Bob Jenkins' lookup3 "hashlittle" of count bytes, starting from initval.
+std::uint32_t hxHashLittle(const void* data, std::size_t count, std::uint32_t initval);
+
+// Chains field hashes into a key: each field is hashed with the key so far as the initial value.
+class hxKeyBuilder {
+public:
+  explicit hxKeyBuilder(std::uint32_t initial = 0) : FKey(initial) {}
+  hxKeyBuilder& AddBytes(const void* data, std::size_t count) { FKey = hxHashLittle(data, count, FKey); return *this; }
+  // The value's own bytes, width bytes wide (1, 2, 4 or 8; little-endian low bytes).
+  hxKeyBuilder& AddInt(std::int64_t value, int width);
+  // The UTF-16 units' bytes.
+  hxKeyBuilder& AddString(const QString& text) { return AddBytes(text.constData(), std::size_t(text.size()) * 2); }
+  hxKeyBuilder& AddBytes(const QByteArray& bytes) { return AddBytes(bytes.constData(), std::size_t(bytes.size())); }
+  std::uint32_t Key() const { return FKey; }
+
+private:
+  std::uint32_t FKey;
+};
+
+// Base of the items of an hxInternPool.
+class hxPooledItem {
+public:
+  hxPooledItem() = default;
+  hxPooledItem(const hxPooledItem&) = delete;
+  hxPooledItem& operator=(const hxPooledItem&) = delete;
+  virtual ~hxPooledItem();
+
+  void AddRef() noexcept;
+  void Release() noexcept;
+  int RefCount() const noexcept { return FRefCount; }
+
+  // The key, computed on the first call and then kept.
+  std::uint32_t Key() const;
+  // The pool the item belongs to, nil when unpooled or detached.
+  hxInternPool* Pool() const noexcept { return FPool; }
+
+protected:
+  // Mixes the item's fields into its key (see hxKeyBuilder).
+  virtual std::uint32_t CalculateKey() const = 0;
+  // Whether other (an item of the same pool, with the same key) has the same content.
+  virtual bool IsEqual(const hxPooledItem& other) const = 0;
+  // To be called when fields that make up the key change while the item is not pooled.
+  void ResetKey() noexcept { FKeyComputed = false; }
+
+private:
+  friend class hxInternPool;
+
+  mutable std::uint32_t FKey = 0;
+  mutable bool FKeyComputed = false;
+  int FRefCount = 0;
+  hxInternPool* FPool = nullptr;
+  hxPooledItem* FNext = nullptr;  // within the bucket
+  hxPooledItem* FPrev = nullptr;
+};
+
+class hxInternPool {
+public:
+  static constexpr std::uint32_t BucketCount = 65535;
+
+  hxInternPool();
+  hxInternPool(const hxInternPool&) = delete;
+  hxInternPool& operator=(const hxInternPool&) = delete;
+  virtual ~hxInternPool();
+
+  // Interns item: the pool's equal item, or item itself once added. An unreferenced offered item
+  // that loses to an equal one is freed. item must belong to no other pool.
+  hxPooledItem* AddItem(hxPooledItem* item);
+  template <class T> Ref<T> Add(std::unique_ptr<T> item) { return Ref<T>(static_cast<T*>(AddItem(item.release()))); }
+  template <class T> Ref<T> Add(const Ref<T>& item) { return Ref<T>(static_cast<T*>(AddItem(item.Get()))); }
+
+  // The pool's item equal to candidate (which may live anywhere, the stack included), or nil.
+  hxPooledItem* FindItem(const hxPooledItem& candidate) const;
+  template <class T> T* Find(const T& candidate) const { return static_cast<T*>(FindItem(candidate)); }
+
+  // Takes item out of the pool without freeing it while it is referenced; an unreferenced item is
+  // freed. Items of other pools are left alone.
+  void Remove(hxPooledItem* item);
+  void Clear();
+
+  int Count() const noexcept { return FCount; }
+  int ItemCount() const noexcept { return FItemCount; }
+
+  // Calls proc(hxPooledItem&) for every item, bucket by bucket; proc must not add or release items.
+  template <class F> void ForEach(F&& proc) const
+  {
+    for (std::uint32_t b = 0; b < BucketCount; ++b)
+      for (hxPooledItem* item = FBuckets[b]; item; item = item->FNext) proc(*item);
+  }
+
+protected:
+  // Told when an item's last reference went, after it left the buckets and before it is freed.
+  virtual void ItemReleased(hxPooledItem& item) {}
+
+private:
+  friend class hxPooledItem;
+
+  void Unlink(hxPooledItem* item) noexcept;
+  void ChangeCount(int delta) noexcept { FCount += delta; }
+
+  std::unique_ptr<hxPooledItem*[]> FBuckets;
+  int FCount = 0;
+  int FItemCount = 0;
+};

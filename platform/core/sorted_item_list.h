@@ -1,0 +1,219 @@
+// Sparse list of owned items kept sorted by their integer index (rows, columns, the cells of a row):
+// exact and at-or-after lookups, insertion, deletion, index shifts for inserted or deleted bands,
+// iteration in index order.
+//
+// T provides `int Index() const` and `void SetIndex(int)`. When T also has `void ShiftIndex(int
+// delta)`, shifts call it instead of SetIndex (so an item can move what hangs off it too); it must
+// change Index() by delta. Indexes must only change through the list while an item is in it.
+//
+// Items live in a vector sorted by index: lookups are binary searches (the last position found is
+// tried first, so walking neighbouring indexes is cheap), appending at the end is amortized constant,
+// inserting or deleting elsewhere moves the pointers after it.
+#pragma once
+
+#include "platform/core/hx_exception.h"
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+template <class T>
+class hxSortedItemList {
+  using Storage = std::vector<std::unique_ptr<T>>;
+
+public:
+  class Iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T*;
+    using reference = T&;
+
+    Iterator() = default;
+    explicit Iterator(typename Storage::const_iterator it) : FIt(it) {}
+    T& operator*() const { return **FIt; }
+    T* operator->() const { return FIt->get(); }
+    Iterator& operator++() { ++FIt; return *this; }
+    Iterator operator++(int) { Iterator r = *this; ++FIt; return r; }
+    Iterator& operator--() { --FIt; return *this; }
+    Iterator operator--(int) { Iterator r = *this; --FIt; return r; }
+    Iterator& operator+=(difference_type n) { FIt += n; return *this; }
+    Iterator operator+(difference_type n) const { return Iterator(FIt + n); }
+    Iterator operator-(difference_type n) const { return Iterator(FIt - n); }
+    difference_type operator-(const Iterator& o) const { return FIt - o.FIt; }
+    T& operator[](difference_type n) const { return *FIt[n]; }
+    bool operator==(const Iterator& o) const = default;
+    auto operator<=>(const Iterator& o) const = default;
+
+  private:
+    typename Storage::const_iterator FIt;
+  };
+
+  hxSortedItemList() = default;
+  hxSortedItemList(const hxSortedItemList&) = delete;
+  hxSortedItemList& operator=(const hxSortedItemList&) = delete;
+  virtual ~hxSortedItemList() { Clear(); }
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool Empty() const { return FItems.empty(); }
+  // True while Clear (or the destructor) frees the items, for items that look at their list then.
+  bool IsDeleting() const { return FIsDeletion; }
+
+  Iterator begin() const { return Iterator(FItems.cbegin()); }
+  Iterator end() const { return Iterator(FItems.cend()); }
+
+  T* First() const { return FItems.empty() ? nullptr : FItems.front().get(); }
+  T* Last() const { return FItems.empty() ? nullptr : FItems.back().get(); }
+  // The item at a position 0..Count()-1 in index order.
+  T* ItemAt(int position) const { return FItems[static_cast<size_t>(position)].get(); }
+
+  // Position of the first item whose index is index or more (Count() when there is none).
+  int LowerBound(int index) const
+  {
+    const int n = Count();
+    int hint = FCursor;
+    // Neighbourhood of the last lookup first.
+    for (int p = hint; p <= hint + 1; ++p)
+      if (p >= 0 && p <= n && (p == n || FItems[p]->Index() >= index) && (p == 0 || FItems[p - 1]->Index() < index)) {
+        FCursor = p;
+        return p;
+      }
+    const auto it = std::lower_bound(FItems.begin(), FItems.end(), index,
+                                     [](const std::unique_ptr<T>& item, int i) { return item->Index() < i; });
+    FCursor = static_cast<int>(it - FItems.begin());
+    return FCursor;
+  }
+
+  // The item at index, or nil.
+  T* Find(int index) const
+  {
+    const int p = LowerBound(index);
+    return p < Count() && FItems[p]->Index() == index ? FItems[p].get() : nullptr;
+  }
+  // The first item whose index is not below index, or nil.
+  T* FindAtOrAfter(int index) const
+  {
+    const int p = LowerBound(index);
+    return p < Count() ? FItems[p].get() : nullptr;
+  }
+  // The last item whose index is not above index, or nil.
+  T* FindAtOrBefore(int index) const
+  {
+    const int p = index == std::numeric_limits<int>::max() ? Count() : LowerBound(index + 1);
+    return p > 0 ? FItems[p - 1].get() : nullptr;
+  }
+  // Neighbours in index order of an item of the list.
+  T* Next(const T& item) const { return FindAtOrAfter(item.Index() + 1); }
+  T* Prev(const T& item) const { return item.Index() > std::numeric_limits<int>::min() ? FindAtOrBefore(item.Index() - 1) : nullptr; }
+
+  // Takes item into the list at its index; an index already taken raises EhxException.
+  T& Insert(std::unique_ptr<T> item)
+  {
+    const int index = item->Index();
+    const int p = LowerBound(index);
+    if (p < Count() && FItems[p]->Index() == index)
+      throw EhxException(QStringLiteral("List index %1 is already taken").arg(index));
+    T& result = *item;
+    FItems.insert(FItems.begin() + p, std::move(item));
+    FCursor = p;
+    ItemAdded(result);
+    return result;
+  }
+
+  // The item at index; when missing, create() (giving a std::unique_ptr<T> with that index) makes it.
+  template <class Factory>
+  T& GetOrCreate(int index, Factory&& create)
+  {
+    if (T* item = Find(index)) return *item;
+    std::unique_ptr<T> item = create();
+    return Insert(std::move(item));
+  }
+
+  // Takes the item at index out of the list and hands it over (nil when there is none).
+  std::unique_ptr<T> Extract(int index)
+  {
+    const int p = LowerBound(index);
+    if (p >= Count() || FItems[p]->Index() != index) return nullptr;
+    std::unique_ptr<T> item = std::move(FItems[p]);
+    FItems.erase(FItems.begin() + p);
+    return item;
+  }
+  // Frees the item at index; false when there was none.
+  bool Delete(int index) { return Extract(index) != nullptr; }
+  // Frees every item with an index in from..to.
+  void DeleteRange(int from, int to)
+  {
+    if (to < from) return;
+    const int first = LowerBound(from);
+    const int last = to == std::numeric_limits<int>::max() ? Count() : LowerBound(to + 1);
+    // Move them out first so that the items' destructors see a consistent list.
+    Storage doomed(std::make_move_iterator(FItems.begin() + first), std::make_move_iterator(FItems.begin() + last));
+    FItems.erase(FItems.begin() + first, FItems.begin() + last);
+    FCursor = first;
+    doomed.clear();
+  }
+
+  // Adds delta to the index of every item at fromIndex or after. A negative delta must not move
+  // items onto or past the ones before fromIndex (delete the band first): that raises EhxException
+  // before anything changes.
+  void ShiftIndexes(int fromIndex, int delta)
+  {
+    if (delta == 0) return;
+    const int first = LowerBound(fromIndex);
+    if (first == Count()) return;
+    if (delta < 0 && first > 0 && FItems[first - 1]->Index() >= FItems[first]->Index() + delta)
+      throw EhxException(QStringLiteral("Shifting list indexes would reorder the items"));
+    for (size_t p = static_cast<size_t>(first); p < FItems.size(); ++p) {
+      T& item = *FItems[p];
+      if constexpr (requires { item.ShiftIndex(delta); }) item.ShiftIndex(delta);
+      else item.SetIndex(item.Index() + delta);
+    }
+  }
+
+  // Calls proc(T&) for each item with an index in from..to, in ascending order or (forward false)
+  // descending. proc may return bool: false stops. proc must not add or remove items.
+  template <class Proc>
+  void ForEachInRange(int from, int to, Proc&& proc, bool forward = true) const
+  {
+    if (to < from) return;
+    const int first = LowerBound(from);
+    const int last = to == std::numeric_limits<int>::max() ? Count() : LowerBound(to + 1);
+    auto call = [&](T& item) -> bool {
+      if constexpr (std::is_same_v<decltype(proc(item)), bool>) return proc(item);
+      else { proc(item); return true; }
+    };
+    if (forward) {
+      for (int p = first; p < last; ++p)
+        if (!call(*FItems[p])) return;
+    } else {
+      for (int p = last - 1; p >= first; --p)
+        if (!call(*FItems[p])) return;
+    }
+  }
+
+  void Clear()
+  {
+    FIsDeletion = true;
+    Storage doomed = std::move(FItems);
+    FItems.clear();
+    FCursor = 0;
+    doomed.clear();
+    FIsDeletion = false;
+  }
+
+protected:
+  // Told about every item right after it joined the list.
+  virtual void ItemAdded(T& item) {}
+
+private:
+  Storage FItems;
+  mutable int FCursor = 0;
+  bool FIsDeletion = false;
+};

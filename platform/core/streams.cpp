@@ -1,0 +1,277 @@
+#include "platform/core/streams.h"
+
+#include "platform/core/hx_exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString& ReadErrorText() { static const QString s = QStringLiteral("Stream read error"); return s; }
+const QString& WriteErrorText() { static const QString s = QStringLiteral("Stream write error"); return s; }
+
+qint64 SeekTarget(qint64 offset, hxSeekOrigin origin, qint64 position, qint64 size)
+{
+  switch (origin) {
+    case hxsoBeginning: return offset;
+    case hxsoCurrent: return position + offset;
+    case hxsoEnd: return size + offset;
+  }
+  return offset;
+}
+
+std::unique_ptr<QFileDevice> OpenFile(const QString& fileName, hxFileMode mode, bool viaTemporary)
+{
+  std::unique_ptr<QFileDevice> file;
+  QIODevice::OpenMode openMode;
+  if (mode == hxfmCreate && viaTemporary) {
+    file = std::make_unique<QSaveFile>(fileName);
+    openMode = QIODevice::WriteOnly;
+  } else {
+    file = std::make_unique<QFile>(fileName);
+    switch (mode) {
+      case hxfmCreate: openMode = QIODevice::ReadWrite | QIODevice::Truncate; break;
+      case hxfmOpenRead: openMode = QIODevice::ReadOnly; break;
+      case hxfmOpenReadWrite: openMode = QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
+    }
+  }
+  if (!file->open(openMode)) {
+    const QString verb = mode == hxfmCreate ? QStringLiteral("create") : QStringLiteral("open");
+    throw EhxStreamError(QStringLiteral("Cannot %1 file \"%2\": %3").arg(verb, fileName, file->errorString()));
+  }
+  return file;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// hxStream
+
+hxStream::~hxStream() = default;
+
+void hxStream::ReadBuffer(void* buffer, qint64 count)
+{
+  if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EhxStreamError(ReadErrorText());
+}
+
+void hxStream::WriteBuffer(const void* buffer, qint64 count)
+{
+  if (count < 0 || (count > 0 && Write(buffer, count) != count)) throw EhxStreamError(WriteErrorText());
+}
+
+qint64 hxStream::CheckSeekTarget(qint64 position)
+{
+  if (position < 0) throw EhxStreamError(QStringLiteral("Invalid stream position"));
+  return position;
+}
+
+// ---------------------------------------------------------------------------------------------
+// hxMemoryStream
+
+qint64 hxMemoryStream::Read(void* buffer, qint64 count)
+{
+  const qint64 available = FData.size() - FPosition;
+  const qint64 n = std::min(count, available);
+  if (n <= 0) return 0;
+  std::memcpy(buffer, FData.constData() + FPosition, static_cast<size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+qint64 hxMemoryStream::Write(const void* buffer, qint64 count)
+{
+  if (count <= 0) return 0;
+  const qint64 end = FPosition + count;
+  if (end > FData.size()) SetSize(end);
+  std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+  FPosition = end;
+  return count;
+}
+
+qint64 hxMemoryStream::Seek(qint64 offset, hxSeekOrigin origin)
+{
+  FPosition = CheckSeekTarget(SeekTarget(offset, origin, FPosition, FData.size()));
+  return FPosition;
+}
+
+void hxMemoryStream::SetSize(qint64 size)
+{
+  if (size < 0) size = 0;
+  const qint64 old = FData.size();
+  if (size > old) FData.resize(size, '\0');
+  else FData.truncate(size);
+  FPosition = std::min(FPosition, size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// hxFileStream
+
+hxFileStream::hxFileStream(const QString& fileName, hxFileMode mode) : FFile(OpenFile(fileName, mode, false)) {}
+
+hxFileStream::~hxFileStream() = default;
+
+QString hxFileStream::FileName() const { return FFile->fileName(); }
+
+qint64 hxFileStream::Read(void* buffer, qint64 count)
+{
+  if (count <= 0) return 0;
+  const qint64 n = FFile->read(static_cast<char*>(buffer), count);
+  return n < 0 ? 0 : n;
+}
+
+qint64 hxFileStream::Write(const void* buffer, qint64 count)
+{
+  if (count <= 0) return 0;
+  const qint64 pos = FFile->pos();
+  const qint64 size = FFile->size();
+  if (pos > size && !FFile->resize(pos)) return 0;  // zero-fill the gap after a seek past the end
+  const qint64 n = FFile->write(static_cast<const char*>(buffer), count);
+  return n < 0 ? 0 : n;
+}
+
+qint64 hxFileStream::Seek(qint64 offset, hxSeekOrigin origin)
+{
+  const qint64 target = CheckSeekTarget(SeekTarget(offset, origin, FFile->pos(), FFile->size()));
+  if (!FFile->seek(target)) throw EhxStreamError(QStringLiteral("Invalid stream position"));
+  return target;
+}
+
+qint64 hxFileStream::Size() const { return FFile->size(); }
+
+void hxFileStream::SetSize(qint64 size)
+{
+  const qint64 pos = FFile->pos();
+  if (!FFile->resize(std::max<qint64>(size, 0))) throw EhxStreamError(WriteErrorText());
+  FFile->seek(std::min(pos, FFile->size()));
+}
+
+qint64 hxFileStream::Position() const { return FFile->pos(); }
+
+// ---------------------------------------------------------------------------------------------
+// hxBufferedFileStream
+
+hxBufferedFileStream::hxBufferedFileStream(const QString& fileName, hxFileMode mode, qint64 bufferSize)
+    : FFileName(fileName), FMode(mode), FFile(OpenFile(fileName, mode, true))
+{
+  FBuffer.resize(std::max<qint64>(bufferSize, 16));
+}
+
+hxBufferedFileStream::~hxBufferedFileStream()
+{
+  if (FFile && !FCommitted) {
+    if (FMode == hxfmCreate) {
+      static_cast<QSaveFile*>(FFile.get())->cancelWriting();  // the target stays as it was
+    } else {
+      try { FlushWrites(); } catch (const EhxStreamError&) {}
+    }
+  }
+}
+
+void hxBufferedFileStream::CheckOpen() const
+{
+  if (FCommitted) throw EhxStreamError(QStringLiteral("The stream of \"%1\" is closed").arg(FFileName));
+}
+
+void hxBufferedFileStream::Commit()
+{
+  CheckOpen();
+  FlushWrites();
+  if (FMode == hxfmCreate) {
+    auto* save = static_cast<QSaveFile*>(FFile.get());
+    if (!save->commit())
+      throw EhxStreamError(QStringLiteral("Cannot write file \"%1\": %2").arg(FFileName, save->errorString()));
+  } else if (auto* file = static_cast<QFile*>(FFile.get()); !file->flush()) {
+    throw EhxStreamError(WriteErrorText());
+  }
+  FCommitted = true;
+}
+
+void hxBufferedFileStream::FlushWrites()
+{
+  if (FWriteCount == 0) return;
+  const qint64 start = FWriteStart, count = FWriteCount;
+  FWriteCount = 0;
+  const qint64 size = FFile->size();
+  if (start > size && !FFile->resize(start)) throw EhxStreamError(WriteErrorText());
+  if (!FFile->seek(start) || FFile->write(FBuffer.constData(), count) != count)
+    throw EhxStreamError(WriteErrorText());
+}
+
+qint64 hxBufferedFileStream::Read(void* buffer, qint64 count)
+{
+  CheckOpen();
+  if (count <= 0) return 0;
+  FlushWrites();
+  auto* out = static_cast<char*>(buffer);
+  qint64 done = 0;
+  while (done < count) {
+    if (FPosition >= FReadStart && FPosition < FReadStart + FReadCount) {
+      const qint64 offset = FPosition - FReadStart;
+      const qint64 n = std::min(count - done, FReadCount - offset);
+      std::memcpy(out + done, FBuffer.constData() + offset, static_cast<size_t>(n));
+      done += n;
+      FPosition += n;
+      continue;
+    }
+    if (!FFile->seek(FPosition)) break;
+    if (count - done >= FBuffer.size()) {  // large reads bypass the buffer
+      const qint64 n = FFile->read(out + done, count - done);
+      if (n <= 0) break;
+      done += n;
+      FPosition += n;
+      continue;
+    }
+    DropReadBuffer();
+    const qint64 n = FFile->read(FBuffer.data(), FBuffer.size());
+    if (n <= 0) break;
+    FReadStart = FPosition;
+    FReadCount = n;
+  }
+  return done;
+}
+
+qint64 hxBufferedFileStream::Write(const void* buffer, qint64 count)
+{
+  CheckOpen();
+  if (count <= 0 || FMode == hxfmOpenRead) return 0;
+  DropReadBuffer();
+  if (FWriteCount > 0 && FPosition != FWriteStart + FWriteCount) FlushWrites();
+  if (FWriteCount + count > FBuffer.size()) FlushWrites();
+  if (count >= FBuffer.size()) {
+    const qint64 size = FFile->size();
+    if ((FPosition > size && !FFile->resize(FPosition)) || !FFile->seek(FPosition)) return 0;
+    const qint64 n = FFile->write(static_cast<const char*>(buffer), count);
+    if (n <= 0) return 0;
+    FPosition += n;
+    return n;
+  }
+  if (FWriteCount == 0) FWriteStart = FPosition;
+  std::memcpy(FBuffer.data() + FWriteCount, buffer, static_cast<size_t>(count));
+  FWriteCount += count;
+  FPosition += count;
+  return count;
+}
+
+qint64 hxBufferedFileStream::Seek(qint64 offset, hxSeekOrigin origin)
+{
+  CheckOpen();
+  FPosition = CheckSeekTarget(SeekTarget(offset, origin, FPosition, Size()));
+  return FPosition;
+}
+
+qint64 hxBufferedFileStream::Size() const
+{
+  return std::max(FFile->size(), FWriteCount > 0 ? FWriteStart + FWriteCount : 0);
+}
+
+void hxBufferedFileStream::SetSize(qint64 size)
+{
+  CheckOpen();
+  FlushWrites();
+  DropReadBuffer();
+  if (!FFile->resize(std::max<qint64>(size, 0))) throw EhxStreamError(WriteErrorText());
+  FPosition = std::min(FPosition, FFile->size());
+}

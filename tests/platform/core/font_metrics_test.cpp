@@ -1,0 +1,96 @@
+#include "platform/core/font_metrics.h"
+
+#include "tests/test_support.h"
+
+#include <QFontDatabase>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool HasFamily(const char* family) { return QFontDatabase::families().contains(QString::fromLatin1(family)); }
+
+TEST(FontMetrics, PixelHeightAt96Dpi)
+{
+  const std::pair<double, int> cases[] = {{11, 15}, {10, 13}, {8, 11}, {12, 16}, {10.5, 14}, {-15, 15},
+                                          {-20, 20}, {0, 1},  {-0.2, 1}};
+  for (const auto& [size, pixels] : cases) {
+    hxFontDescription font;
+    font.Size = size;
+    EXPECT_EQ(font.PixelHeight(), pixels) << size;
+  }
+}
+
+TEST(FontMetrics, CalibriElevenPointMeasuresSevenPixelDigits)
+{
+  if (!HasFamily("Calibri") && !HasFamily("Carlito")) GTEST_SKIP() << "neither Calibri nor Carlito is installed";
+  const hxQtFontMetrics metrics;
+  const hxFontDescription calibri;  // Calibri, 11 pt
+  EXPECT_EQ(metrics.MaxDigitWidth(calibri), 7);
+  EXPECT_EQ(metrics.Ascent(calibri), 14);
+  EXPECT_EQ(metrics.Descent(calibri), 4);
+  EXPECT_EQ(metrics.Height(calibri), 18);
+  EXPECT_EQ(metrics.TextExtent(calibri, QStringLiteral("0")), QSize(7, 18));
+  EXPECT_EQ(metrics.TextWidth(calibri, QString()), 0);
+
+  // The same font given as a pixel height measures the same; underline and strike-out change nothing.
+  hxFontDescription pixels = calibri;
+  pixels.Size = -15;
+  pixels.Underline = true;
+  pixels.StrikeOut = true;
+  EXPECT_EQ(metrics.MaxDigitWidth(pixels), 7);
+  EXPECT_EQ(metrics.Height(pixels), 18);
+
+  // Widths grow with the text and the size, and a bold font is not narrower.
+  const QString text = QStringLiteral("Hello, world");
+  hxFontDescription bold = calibri, large = calibri;
+  bold.Bold = true;
+  large.Size = 22;
+  EXPECT_GT(metrics.TextWidth(calibri, text), metrics.TextWidth(calibri, QStringLiteral("Hello")));
+  EXPECT_GE(metrics.TextWidth(bold, text), metrics.TextWidth(calibri, text));
+  EXPECT_GT(metrics.TextWidth(large, text), metrics.TextWidth(calibri, text) * 3 / 2);
+  EXPECT_GT(metrics.Height(large), metrics.Height(calibri) * 3 / 2);
+}
+
+TEST(FontMetrics, MissingFamiliesTakeTheirMetricCompatibleStandIns)
+{
+  const std::pair<const char*, const char*> standIns[] = {{"Calibri", "Carlito"},
+                                                         {"Cambria", "Caladea"},
+                                                         {"Arial", "Liberation Sans"},
+                                                         {"Times New Roman", "Liberation Serif"},
+                                                         {"Courier New", "Liberation Mono"}};
+  for (const auto& [family, standIn] : standIns) {
+    if (HasFamily(family) || !HasFamily(standIn)) continue;
+    EXPECT_EQ(hxResolveFontFamily(QString::fromLatin1(family)), QString::fromLatin1(standIn));
+    EXPECT_EQ(hxResolveFontFamily(QString::fromLatin1(family).toUpper()), QString::fromLatin1(standIn));
+  }
+  EXPECT_EQ(hxResolveFontFamily(QStringLiteral("No Such Family 123")), QStringLiteral("No Such Family 123"));
+  if (HasFamily("Liberation Sans")) {
+    EXPECT_EQ(hxResolveFontFamily(QStringLiteral("Liberation Sans")), QStringLiteral("Liberation Sans"));
+  }
+}
+
+TEST(FontMetrics, FixedMetricsReplaceTheProcessWideOnes)
+{
+  const hxFontDescription font;
+  const int qtDigit = hxGetFontMetrics().MaxDigitWidth(font);
+
+  auto fixed = std::make_unique<hxFixedFontMetrics>(6, 10, 3);
+  fixed->SetCharWidth(u'8', 9);
+  fixed->SetCharWidth(u'W', 12);
+  fixed->SetCharWidth(u'8', 8);
+  EXPECT_EQ(hxSetFontMetrics(std::move(fixed)), nullptr);
+
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  EXPECT_EQ(metrics.MaxDigitWidth(font), 8);
+  EXPECT_EQ(metrics.TextWidth(font, QStringLiteral("W08")), 12 + 6 + 8);
+  EXPECT_EQ(metrics.TextExtent(font, QStringLiteral("ab")), QSize(12, 13));
+  EXPECT_EQ(metrics.Ascent(font), 10);
+  EXPECT_EQ(metrics.Descent(font), 3);
+
+  const auto previous = hxSetFontMetrics(nullptr);
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(previous->MaxDigitWidth(font), 8);
+  EXPECT_EQ(hxGetFontMetrics().MaxDigitWidth(font), qtDigit);
+}
+
+}  // namespace
