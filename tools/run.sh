@@ -9,6 +9,7 @@ bash tools/install_deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/release}
 LAUNCHER=()
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if command -v ccache >/dev/null 2>&1; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi

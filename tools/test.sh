@@ -9,6 +9,8 @@ bash tools/install_deps.sh
 BUILD_DIR=${BUILD_DIR:-build/check}
 JOBS=${JOBS:-$(nproc)}
 LAUNCHER=()
+# Compiler cache shared by every checkout on this machine: paths are taken relative to the checkout.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 if command -v ccache >/dev/null 2>&1; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
