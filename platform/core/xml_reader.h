@@ -1,0 +1,251 @@
+// The XML pull reader and the node-handler protocol that the workbook formats read their XML
+// parts with.
+//
+// ThxXmlReader is a forward-only pull reader on expat. It reports elements (with their attributes),
+// end elements and text; comments, processing instructions and the declaration are skipped, and a
+// text that is only white space is skipped unless xml:space="preserve" is in force. Names are the
+// qualified names as written ("x:row"); namespaces are not resolved. The reader never loads a DTD
+// or an external entity, and a document that declares entities (the way entity-expansion bombs are
+// built) is refused with EhxXMLError, as is every syntax error.
+//
+// The handler protocol: ThxXMLDocumentHandler runs a reader over a stream and drives a stack of
+// ThxXMLNodeHandler objects. For each start element the top handler's CreateHandler gives the
+// child's handler (by default a look-up in its own Handlers table); none skips the whole subtree.
+// The child is pushed and gets OnAttributes; text goes to the top handler's OnText; the end of the
+// element (at once for an empty element) calls OnEnd and pops. Handlers are reference-counted: the
+// stack holds a reference while the element is open, and a handler that an owner reuses for many
+// elements is kept alive by an extra reference (a Ref<ThxXMLNodeHandler>) from that owner.
+#pragma once
+
+#include "platform/core/date_time.h"
+#include "platform/core/hx_exception.h"
+#include "platform/core/ref.h"
+
+#include <QHash>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class hxStream;
+
+// Malformed or refused XML, and misuse of the handler protocol.
+class EhxXMLError : public EhxException {
+public:
+  using EhxException::EhxException;
+};
+
+enum ThxXmlNodeType { xntNone, xntElement, xntEndElement, xntText };
+
+// A three-state attribute value; the order matches the spreadsheet's ThxDefaultBoolean.
+enum ThxXMLDefaultBoolean { xdbFalse, xdbTrue, xdbDefault };
+
+// Text helpers of the XML services.
+class ThxXMLHelper {
+public:
+  // "true" or "1" is true, anything else false.
+  static bool DecodeBoolean(QStringView AValue);
+  // Replaces each "_xHHHH_" (hexadecimal digits in either case) by its character.
+  static QString DecodeString(QStringView AValue);
+  // Writes each character below U+0020, U+FFFE, U+FFFF and each unpaired surrogate as "_xHHHH_"
+  // (upper-case digits) and the underscore of an existing run of that shape as "_x005F_".
+  static QString EncodeString(QStringView AValue);
+  // Whether the text is a run of the shape "_xHHHH_" at APos.
+  static bool IsEscapeAt(QStringView AValue, qsizetype APos);
+  // An XML date-time: a date "yyyy-mm-dd", optionally "T" and a time "hh:mm[:ss[.fff]]", optionally
+  // "Z" or an offset "+hh:mm" / "-hh:mm"; with a zone the result is in UTC.
+  static bool TryDecodeDateTime(QStringView AValue, TDateTime& AResult);
+  // The same; text that is not a date-time raises EhxConvertError.
+  static TDateTime DecodeDateTime(QStringView AValue);
+  // An integer, a boolean and a float ("." as decimal separator) in the forms the readers accept.
+  static bool TryStrToInt(QStringView AValue, int& AResult);
+  static bool TryStrToFloat(QStringView AValue, double& AResult);
+};
+
+class ThxXmlReader {
+public:
+  // Reads from AStream (from its position), which is not owned and must outlive the reader.
+  explicit ThxXmlReader(hxStream& AStream);
+  ~ThxXmlReader();
+  ThxXmlReader(const ThxXmlReader&) = delete;
+  ThxXmlReader& operator=(const ThxXmlReader&) = delete;
+
+  // Moves to the next node; false at the end of the document. Raises EhxXMLError for bad XML.
+  bool Read();
+  ThxXmlNodeType NodeType() const { return FNode.Type; }
+  // The qualified name of an element or end element.
+  const QString& Name() const { return FNode.Name; }
+  const QString& GetName() const { return FNode.Name; }
+  QStringView Prefix() const;
+  QStringView LocalName() const;
+  // The text of a text node (entities decoded, no trimming).
+  const QString& ActualValue() const { return FNode.Text; }
+  // 0 for the root element; text has the depth of the element it is in plus one.
+  int Depth() const { return FNode.Depth; }
+  bool IsEmptyElement() const { return FNode.Empty; }
+  // Whether xml:space="preserve" is in force for the node.
+  bool IsSpacePreserved() const { return FNode.Preserve; }
+
+  // The attributes of the current element.
+  int AttributeCount() const { return int(FNode.Attributes.size()); }
+  const QString& AttributeName(int AIndex) const { return FNode.Attributes.at(size_t(AIndex)).first; }
+  const QString& AttributeValue(int AIndex) const { return FNode.Attributes.at(size_t(AIndex)).second; }
+  // By qualified name ("r:id") or by prefix and local name; the namespace URI is not used.
+  bool TryGetAttribute(QStringView AName, QString& AValue) const;
+  bool TryGetAttribute(QStringView APrefix, QStringView ALocalName, QStringView ANamespaceURI, QString& AValue) const;
+  // Empty text when absent.
+  QString GetAttribute(QStringView AName) const;
+  QString GetAttribute(QStringView APrefix, QStringView ALocalName, QStringView ANamespaceURI) const;
+  // Integer text, else ADefault (also when absent).
+  int GetAttributeAsInteger(QStringView AName, int ADefault = 0) const;
+  // Integer text is true when non-zero; other text is true when it is "true" in any case.
+  bool GetAttributeAsBoolean(QStringView AName, bool ADefault = false) const;
+  // xdbDefault when absent, else the boolean above.
+  ThxXMLDefaultBoolean GetAttributeAsDefaultBoolean(QStringView AName) const;
+  // A float with "." as decimal separator, else ADefault.
+  double GetAttributeAsFloat(QStringView AName, double ADefault = 0) const;
+
+  // On an element: reads up to its end and returns the text inside it (nested elements' text
+  // included), trimmed unless xml:space="preserve" is in force. The reader is left on the end.
+  QString ReadElementText();
+  // On an element: skips to its end (nothing happens on an empty element).
+  void Skip();
+
+private:
+  struct Node {
+    ThxXmlNodeType Type = xntNone;
+    QString Name;
+    QString Text;
+    std::vector<std::pair<QString, QString>> Attributes;
+    int Depth = 0;
+    bool Empty = false;
+    bool Preserve = false;
+  };
+  struct Parser;
+  friend struct Parser;
+  bool Fill();
+
+  hxStream& FStream;
+  std::unique_ptr<Parser> FParser;
+  std::deque<Node> FQueue;
+  Node FNode;
+};
+
+class ThxXMLNodeHandler;
+
+// Maps element names to the way their handlers are made. A name is a qualified name as written
+// ("xdr:pic") or a bare local name; an element is looked up by its qualified name first and, when
+// it has a prefix, then by its local name.
+class ThxXMLNodeHandlers {
+public:
+  // Makes the handler of an element, or nullptr to skip it. A new handler with no references is
+  // taken over by the stack.
+  using CreateFunc = std::function<ThxXMLNodeHandler*(ThxXMLNodeHandler* AParent, ThxXmlReader& AReader)>;
+  // Gets the element's text at its end.
+  using TextProc = std::function<void(const QString& AText)>;
+
+  // A handler class made as THandler(AParent, AArgs...) for every such element.
+  template <class THandler, class... TArgs>
+  void Add(const QString& AName, TArgs... AArgs)
+  {
+    Add(AName, CreateFunc([AArgs...](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+          return new THandler(AParent, AArgs...);
+        }));
+  }
+  void Add(const QString& AName, CreateFunc AFunc);
+  void Add(const QString& APrefix, const QString& ALocalName, CreateFunc AFunc);
+  // The element's text ("_xHHHH_" escapes and entities decoded) goes to AProc at its end, trimmed
+  // of white space unless ARaw; child elements are skipped.
+  void AddText(const QString& AName, TextProc AProc, bool ARaw = false);
+
+  bool Contains(const QString& AName) const { return FItems.contains(AName); }
+  int Count() const { return int(FItems.size()); }
+  void Clear() { FItems.clear(); }
+  // The handler for the reader's current element, or nullptr when the table has no entry or the
+  // entry makes none.
+  ThxXMLNodeHandler* CreateHandler(ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) const;
+
+private:
+  QHash<QString, CreateFunc> FItems;
+};
+
+class ThxXMLNodeHandler {
+public:
+  explicit ThxXMLNodeHandler(ThxXMLNodeHandler* AParent = nullptr) : FParent(AParent) {}
+  ThxXMLNodeHandler(const ThxXMLNodeHandler&) = delete;
+  ThxXMLNodeHandler& operator=(const ThxXMLNodeHandler&) = delete;
+
+  void AddRef() { ++FRefCount; }
+  // Frees the handler when the last reference goes.
+  void Release();
+  int RefCount() const { return FRefCount; }
+  // Frees a handler that nothing references; raises EhxXMLError otherwise.
+  void Destroy();
+
+  // The handler that made this one; valid while this handler's element is open.
+  ThxXMLNodeHandler* Parent() const { return FParent; }
+  // The handler's own table (made on first use).
+  ThxXMLNodeHandlers& Handlers();
+
+  // The child element's handler: by default the look-up in Handlers.
+  virtual ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader);
+  virtual void OnAttributes(ThxXmlReader& AReader) {}
+  virtual void OnText(ThxXmlReader& AReader) {}
+  virtual void OnEnd() {}
+
+protected:
+  virtual ~ThxXMLNodeHandler();
+
+private:
+  ThxXMLNodeHandler* FParent;
+  std::unique_ptr<ThxXMLNodeHandlers> FHandlers;
+  int FRefCount = 0;
+};
+
+// The open elements' handlers; the stack holds a reference on each.
+class ThxXMLNodeHandlerStack {
+public:
+  ThxXMLNodeHandlerStack() = default;
+  ~ThxXMLNodeHandlerStack() { Clear(); }
+  ThxXMLNodeHandlerStack(const ThxXMLNodeHandlerStack&) = delete;
+  ThxXMLNodeHandlerStack& operator=(const ThxXMLNodeHandlerStack&) = delete;
+
+  void Push(ThxXMLNodeHandler* AHandler);
+  // Both raise EhxXMLError "Stack is empty" on an empty stack.
+  ThxXMLNodeHandler* Peek() const;
+  void Pop();
+  int Count() const { return int(FItems.size()); }
+  bool IsEmpty() const { return FItems.empty(); }
+  void Clear();
+
+private:
+  std::vector<ThxXMLNodeHandler*> FItems;
+};
+
+// Reads one XML document through the handler protocol. By default the root element is looked up
+// in Handlers like any other; with SkipRootElement it gets no handler and the elements at depth 1
+// are looked up in Handlers instead.
+class ThxXMLDocumentHandler {
+public:
+  // Over AStream (not owned; it must outlive the handler).
+  explicit ThxXMLDocumentHandler(hxStream& AStream);
+  // Over a stream that the handler owns.
+  explicit ThxXMLDocumentHandler(std::unique_ptr<hxStream> AStream);
+  ~ThxXMLDocumentHandler();
+
+  ThxXMLNodeHandlers& Handlers();
+  bool SkipRootElement() const { return FSkipRootElement; }
+  void SetSkipRootElement(bool AValue) { FSkipRootElement = AValue; }
+
+  // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
+  void Run();
+
+private:
+  std::unique_ptr<hxStream> FOwnedStream;
+  hxStream& FStream;
+  Ref<ThxXMLNodeHandler> FRoot;
+  bool FSkipRootElement = false;
+};
