@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <cstdlib>
 #include <ostream>
@@ -10,9 +11,12 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ').toStdString(); }
 
-// The folder of real files made by other programs (shared/corpus), or an empty string.
+// The folder of real files made by other programs (shared/corpus), or an empty string when this
+// checkout has none beside it.
 inline QString CorpusDir()
 {
   const char* dir = std::getenv("HX_CORPUS_DIR");
-  return dir ? QString::fromLocal8Bit(dir) : QString();
+  if (!dir) return QString();
+  const QString path = QString::fromLocal8Bit(dir);
+  return QDir(path).exists() ? QDir(path).canonicalPath() : QString();
 }
