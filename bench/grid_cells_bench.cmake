@@ -1,0 +1,2 @@
+add_executable(grid_cells_bench ${CMAKE_CURRENT_SOURCE_DIR}/grid_cells_bench.cpp)
+target_link_libraries(grid_cells_bench PRIVATE spreadsheet_units)

@@ -1,0 +1,84 @@
+// Creates 1,000,000 numeric cells through the model (1000 x 1000 and 100,000 x 10), reads them
+// back row by row, and reports the times and the memory per cell beyond the empty workbook.
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <sys/resource.h>
+
+namespace {
+
+long PeakRssKb()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+size_t HeapInUse()
+{
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+double Seconds(std::chrono::steady_clock::time_point AStart)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+void Run(int ARows, int AColumns)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
+  const size_t before = HeapInUse();
+
+  auto start = std::chrono::steady_clock::now();
+  spreadSheet->BeginUpdate();
+  for (int r = 0; r < ARows; ++r)
+    for (int c = 0; c < AColumns; ++c) sheet.CreateCell(r, c)->SetAsFloat(r + c * 0.5);
+  spreadSheet->EndUpdate();
+  const double create = Seconds(start);
+  const size_t after = HeapInUse();
+
+  start = std::chrono::steady_clock::now();
+  double sum = 0;
+  long count = 0;
+  for (int p = 0; p < sheet.Rows().Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(sheet.Rows().ItemAt(p));
+    for (ThxSpreadSheetCell* cell = row->FirstCell(); cell; cell = cell->Next()) {
+      sum += cell->AsFloat();
+      ++count;
+    }
+  }
+  const double read = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  double sum2 = 0;
+  for (int r = 0; r < ARows; ++r)
+    for (int c = 0; c < AColumns; ++c) sum2 += sheet.GetCell(r, c)->AsFloat();
+  const double lookup = Seconds(start);
+
+  const long cells = long(ARows) * AColumns;
+  std::printf("%7d x %5d: create %.3f s, read in order %.3f s, read by position %.3f s, %.1f bytes/cell, "
+              "cells %ld, checksum %.0f/%.0f\n",
+              ARows, AColumns, create, read, lookup, double(after - before) / double(cells), count, sum, sum2);
+  start = std::chrono::steady_clock::now();
+  spreadSheet.reset();
+  std::printf("                 free %.3f s\n", Seconds(start));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  Run(1000, 1000);
+  Run(100000, 10);
+  std::printf("peak resident set %ld KB\n", PeakRssKb());
+  return 0;
+}

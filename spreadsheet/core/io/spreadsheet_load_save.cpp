@@ -1,0 +1,313 @@
+#include "spreadsheet/core/io/spreadsheet_load_save.h"
+
+#include "platform/core/streams.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/spreadsheet_history.h"
+#include "spreadsheet/core/model/spreadsheet_views.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+#include <exception>
+
+namespace {
+
+[[noreturn]] void RaiseUnsupportedFormat() { throw EhxSpreadSheetFormatError(shxErrorUnsupportedDocumentFormat); }
+
+ThxSpreadSheetCustomFormatClass NativeFormat()
+{
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  return repository ? repository->NativeFormat() : nullptr;
+}
+
+// A format's own settings in force for the duration of a read or write; Restore (or the end of
+// the scope) puts the control's settings back and frees the format's.
+class TFormatSettingsExchange {
+public:
+  TFormatSettingsExchange(ThxCustomSpreadSheet& ASpreadSheet, ThxSpreadSheetCustomFormatClass AFormat, bool ANotifyFormulas)
+    : FSpreadSheet(ASpreadSheet), FNotifyFormulas(ANotifyFormulas)
+  {
+    std::unique_ptr<ThxSpreadSheetFormatSettings> settings = AFormat->CreateFormatSettings();
+    if (!settings) return;
+    FSaved = FSpreadSheet.ExchangeFormatSettings(std::move(settings));
+    if (FNotifyFormulas) FSpreadSheet.FormulaController().FormatSettingsChanged();
+  }
+  ~TFormatSettingsExchange()
+  {
+    try {
+      Restore();
+    } catch (...) {
+    }
+  }
+  TFormatSettingsExchange(const TFormatSettingsExchange&) = delete;
+  TFormatSettingsExchange& operator=(const TFormatSettingsExchange&) = delete;
+
+  void Restore()
+  {
+    if (!FSaved) return;
+    std::unique_ptr<ThxSpreadSheetFormatSettings> formatSettings = FSpreadSheet.ExchangeFormatSettings(std::move(FSaved));
+    FSaved.reset();
+    formatSettings.reset();
+    if (FNotifyFormulas) FSpreadSheet.FormulaController().FormatSettingsChanged();
+  }
+
+private:
+  ThxCustomSpreadSheet& FSpreadSheet;
+  bool FNotifyFormulas;
+  std::unique_ptr<ThxSpreadSheetFormatSettings> FSaved;
+};
+
+// The load frame. With AKeepBackup the current workbook is kept in the native format and rebuilt
+// from it when the read fails; the rebuilding itself runs without a backup of its own.
+void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat,
+                  const TkxProgressEvent& AProgress, bool AKeepBackup)
+{
+  ASpreadSheet.FinishEditing();
+  if (!AFormat || !AFormat->GetReader()) RaiseUnsupportedFormat();
+  const ThxSpreadSheetCustomFormatClass nativeFormat = NativeFormat();
+  if (AKeepBackup && !nativeFormat) RaiseUnsupportedFormat();
+
+  // What the previous workbook gets back when the read fails.
+  const bool wasModified = ASpreadSheet.Modified();
+  QString password = ASpreadSheet.Password();
+  auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&ASpreadSheet.History());
+  std::unique_ptr<ThxSpreadSheetHistory::TSnapshot> snapshot;
+
+  std::exception_ptr error;   // what the caller hears about: the first failure
+  bool intact = true;         // the previous workbook was not touched yet
+  bool restored = false;      // the previous workbook was rebuilt from the backup
+
+  ASpreadSheet.BeginDeferCircularReferenceWarnings();
+  ASpreadSheet.BeginUpdate(lsimImmediate);
+  try {
+    ASpreadSheet.History().Lock();
+    ASpreadSheet.IncludeState(sssReading);
+    try {
+      if (history && AKeepBackup) snapshot = history->TakeSnapshot();
+      ASpreadSheet.History().Clear();
+      TFormatSettingsExchange settings(ASpreadSheet, AFormat, true);
+
+      hxMemoryStream backup;
+      if (AKeepBackup) ASpreadSheet.SaveDocument(backup, nativeFormat, TkxProgressEvent());
+
+      std::exception_ptr readError;
+      try {
+        intact = false;
+        ASpreadSheet.ClearAll();
+        std::unique_ptr<ThxSpreadSheetCustomReader> reader = AFormat->CreateReader(&ASpreadSheet, &AStream);
+        if (!reader) RaiseUnsupportedFormat();
+        reader->OnProgress = AProgress;
+        reader->ReadData();
+        reader.reset();
+        if (ASpreadSheet.SheetCount() == 0) ASpreadSheet.AddSheet();
+        ASpreadSheet.PackSheets();
+      } catch (...) {
+        readError = std::current_exception();
+      }
+
+      if (readError && AKeepBackup) {
+        try {
+          backup.SetPosition(0);
+          LoadDocument(ASpreadSheet, backup, nativeFormat, TkxProgressEvent(), false);
+          restored = true;
+        } catch (...) {
+          // The read error is what the caller must hear about; the workbook is left empty but usable.
+          try {
+            ASpreadSheet.ClearAll();
+            ASpreadSheet.AddSheet();
+          } catch (...) {
+          }
+        }
+      }
+      settings.Restore();
+      if (readError) std::rethrow_exception(readError);
+      ASpreadSheet.FinishLoading();
+    } catch (...) {
+      ASpreadSheet.ExcludeState(sssReading);
+      ASpreadSheet.History().Unlock();
+      throw;
+    }
+    ASpreadSheet.ExcludeState(sssReading);
+    ASpreadSheet.History().Unlock();
+    ASpreadSheet.ClearModified();
+  } catch (...) {
+    error = std::current_exception();
+  }
+
+  // Processes the changes of the whole load at once: recalculation, layout, listeners.
+  try {
+    ASpreadSheet.EndUpdate();
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  ASpreadSheet.SetModified(false);
+
+  if (error && (intact || restored)) {
+    if (history && snapshot) history->RestoreSnapshot(std::move(snapshot));
+    ASpreadSheet.SetPassword(password);
+    ASpreadSheet.SetModified(wasModified);
+  }
+  password.fill(QChar(0));
+
+  try {
+    ASpreadSheet.EndDeferCircularReferenceWarnings();
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the format
+
+ThxSpreadSheetCustomFormatClass hxSpreadSheetFindFormatByContent(hxStream& AStream)
+{
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  if (!repository) return nullptr;
+  const qint64 position = AStream.Position();
+  for (int i = 0; i < repository->Count(); ++i) {
+    const ThxSpreadSheetCustomFormatClass format = repository->GetItem(i);
+    if (!format->CanCheckByContent()) continue;
+    const bool accepted = format->CanReadFromStream(AStream);
+    AStream.SetPosition(position);  // every candidate sees the data from the same place
+    if (accepted) return format;
+  }
+  return nullptr;
+}
+
+void hxSpreadSheetLoadFromFile(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)
+{
+  hxMemoryStream data;
+  {
+    hxFileStream file(AFileName, hxfmOpenRead);
+    QByteArray bytes(file.Size(), Qt::Uninitialized);
+    file.ReadBuffer(bytes.data(), bytes.size());
+    data.SetData(std::move(bytes));
+  }
+  ThxSpreadSheetCustomFormatClass format = nullptr;
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  if (repository && repository->Find(AFileName, format)) {
+    bool accepted = !format->CanCheckByContent();
+    if (!accepted) {
+      accepted = format->CanReadFromStream(data);
+      data.SetPosition(0);
+    }
+    if (accepted) {
+      ASpreadSheet.LoadFromStream(data, format);
+      return;
+    }
+  }
+  ASpreadSheet.LoadFromStream(data);
+}
+
+void hxSpreadSheetLoadFromStream(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream)
+{
+  const ThxSpreadSheetCustomFormatClass format = hxSpreadSheetFindFormatByContent(AStream);
+  if (!format) RaiseUnsupportedFormat();
+  ASpreadSheet.LoadFromStream(AStream, format);
+}
+
+void hxSpreadSheetLoadFromStream(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat)
+{
+  ASpreadSheet.LoadDocument(AStream, AFormat, ASpreadSheet.OnProgress);
+}
+
+void hxSpreadSheetSaveToFile(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)
+{
+  ThxSpreadSheetCustomFormatClass format = nullptr;
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  if (!repository || !repository->Find(AFileName, format)) RaiseUnsupportedFormat();
+  // Writes a temporary file beside the target; only Commit puts it in place of the target.
+  hxBufferedFileStream stream(AFileName, hxfmCreate, hxBufferedFileStream::DefaultBufferSize);
+  ASpreadSheet.SaveToStream(stream, format);
+  stream.Commit();
+}
+
+void hxSpreadSheetSaveToStream(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat)
+{
+  ASpreadSheet.SaveDocument(AStream, AFormat, ASpreadSheet.OnProgress);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frames
+
+void hxSpreadSheetLoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat,
+                               const TkxProgressEvent& AProgress)
+{
+  LoadDocument(ASpreadSheet, AStream, AFormat, AProgress, true);
+}
+
+void hxSpreadSheetSaveDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat,
+                               const TkxProgressEvent& AProgress)
+{
+  ASpreadSheet.UpdateMetadataHelper().ForceProcess();
+  ASpreadSheet.FinishEditing();
+  const ThxSpreadSheetCustomFormatClass format = AFormat ? AFormat : NativeFormat();
+  if (!format || !format->GetWriter()) RaiseUnsupportedFormat();
+
+  ThxSpreadSheetUpdate update(ASpreadSheet, lsimImmediate);
+  ASpreadSheet.IncludeState(sssWriting);
+  try {
+    ASpreadSheet.PackSheets();
+    TFormatSettingsExchange settings(ASpreadSheet, format, false);
+    std::unique_ptr<ThxSpreadSheetCustomWriter> writer = format->CreateWriter(&ASpreadSheet, &AStream);
+    if (!writer) RaiseUnsupportedFormat();
+    writer->OnProgress = AProgress;
+    writer->WriteData();
+    writer.reset();
+    settings.Restore();
+  } catch (...) {
+    ASpreadSheet.ExcludeState(sssWriting);
+    throw;
+  }
+  ASpreadSheet.ExcludeState(sssWriting);
+}
+
+void hxSpreadSheetFinishLoading(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  for (int i = 0; i < ASpreadSheet.SheetCount(); ++i) ASpreadSheet.Sheet(i)->Loaded();
+  for (int i = 0; i < ASpreadSheet.SheetCount(); ++i) ASpreadSheet.Sheet(i)->RecalculateBestFit();
+  ThxSpreadSheetUpdate update(ASpreadSheet);
+  ASpreadSheet.DefinedNames().ReprocessReferences();
+}
+
+void hxSpreadSheetPackSheets(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  for (int i = 0; i < ASpreadSheet.SheetCount(); ++i) ASpreadSheet.Sheet(i)->Pack();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The control's entry points
+
+void ThxCustomSpreadSheet::LoadFromFile(const QString& AFileName) { hxSpreadSheetLoadFromFile(*this, AFileName); }
+
+void ThxCustomSpreadSheet::LoadFromStream(hxStream& AStream) { hxSpreadSheetLoadFromStream(*this, AStream); }
+
+void ThxCustomSpreadSheet::LoadFromStream(hxStream& AStream, const ThxSpreadSheetCustomFormat* AFormat)
+{
+  hxSpreadSheetLoadFromStream(*this, AStream, AFormat);
+}
+
+void ThxCustomSpreadSheet::SaveToFile(const QString& AFileName) { hxSpreadSheetSaveToFile(*this, AFileName); }
+
+void ThxCustomSpreadSheet::SaveToStream(hxStream& AStream, const ThxSpreadSheetCustomFormat* AFormat)
+{
+  hxSpreadSheetSaveToStream(*this, AStream, AFormat);
+}
+
+void ThxCustomSpreadSheet::LoadDocument(hxStream& AStream, const ThxSpreadSheetCustomFormat* AFormat,
+                                        const std::function<void(ThxCustomSpreadSheet*, int)>& AProgress)
+{
+  hxSpreadSheetLoadDocument(*this, AStream, AFormat, AProgress);
+}
+
+void ThxCustomSpreadSheet::SaveDocument(hxStream& AStream, const ThxSpreadSheetCustomFormat* AFormat,
+                                        const std::function<void(ThxCustomSpreadSheet*, int)>& AProgress)
+{
+  hxSpreadSheetSaveDocument(*this, AStream, AFormat, AProgress);
+}
+
+void ThxCustomSpreadSheet::FinishLoading() { hxSpreadSheetFinishLoading(*this); }
+
+void ThxCustomSpreadSheet::PackSheets() { hxSpreadSheetPackSheets(*this); }

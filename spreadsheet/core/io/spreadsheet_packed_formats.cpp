@@ -1,0 +1,62 @@
+#include "spreadsheet/core/io/spreadsheet_packed_formats.h"
+
+#include "platform/core/ansi_codec.h"
+#include "platform/core/streams.h"
+#include "platform/core/zip_package.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+ThxSpreadSheetCustomPackedReader::ThxSpreadSheetCustomPackedReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
+  : ThxSpreadSheetCustomReader(AOwner, AStream)
+{
+  if (!AStream) throw EhxZIPError(QStringLiteral("The package stream is missing"));
+  FPackageReader = std::make_unique<ThxZIPStreamReader>(*AStream);
+}
+
+ThxSpreadSheetCustomPackedReader::~ThxSpreadSheetCustomPackedReader() = default;
+
+QString ThxSpreadSheetCustomPackedReader::ConvertFileName(const QString& AFileName)
+{
+  QString result = hxAnsiCodec::Decode(hxAnsiCodec::Encode(AFileName));
+  if (result.startsWith(u'.')) result.remove(0, 1);
+  return result;
+}
+
+bool ThxSpreadSheetCustomPackedReader::FileExists(const QString& AFileName) const
+{
+  return FPackageReader->FileExists(ConvertFileName(AFileName));
+}
+
+std::unique_ptr<hxMemoryStream> ThxSpreadSheetCustomPackedReader::ReadFile(const QString& AFileName)
+{
+  return ReadFileCore(AFileName, ConvertFileName(AFileName));
+}
+
+std::unique_ptr<hxMemoryStream> ThxSpreadSheetCustomPackedReader::ReadFileCore(const QString& AFileName, const QString& APackageName)
+{
+  auto result = std::make_unique<hxMemoryStream>();
+  const int index = FPackageReader->Find(APackageName);
+  if (index < 0) {
+    DoError(shxErrorFileCannotBeFoundInPackage, {AFileName}, ssmtError);
+    return result;
+  }
+  FPackageReader->ExtractFile(index, *result);
+  result->SetPosition(0);
+  return result;
+}
+
+ThxSpreadSheetCustomPackedWriter::ThxSpreadSheetCustomPackedWriter(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
+  : ThxSpreadSheetCustomWriter(AOwner, AStream)
+{
+  FPackageWriter = std::make_unique<ThxZIPStreamWriter>(*AStream);
+}
+
+ThxSpreadSheetCustomPackedWriter::~ThxSpreadSheetCustomPackedWriter() { FPackageWriter.reset(); }
+
+void ThxSpreadSheetCustomPackedWriter::WriteFile(const QString& AFileName, hxStream* AStream, bool AFreeStream)
+{
+  const QString name = hxAnsiCodec::Decode(hxAnsiCodec::Encode(AFileName));
+  if (AFreeStream)
+    FPackageWriter->AddFile(name, std::unique_ptr<hxStream>(AStream));
+  else
+    FPackageWriter->AddFile(name, *AStream);
+}

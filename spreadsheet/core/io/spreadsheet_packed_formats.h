@@ -1,0 +1,57 @@
+// Bases of the readers and writers of formats that live in a ZIP package: they open the package
+// over the filer's stream and read or add its files by name.
+//
+// Package file names go through the ANSI code page before the look-up (so a name the code page
+// cannot hold finds nothing rather than something else), and the reader drops one leading "."
+// of a name, so "content.xml" and ".content.xml" name the same entry.
+#pragma once
+
+#include "spreadsheet/core/io/spreadsheet_formats.h"
+
+#include <QString>
+
+#include <memory>
+
+class hxMemoryStream;
+class ThxZIPStreamReader;
+class ThxZIPStreamWriter;
+
+class ThxSpreadSheetCustomPackedReader : public ThxSpreadSheetCustomReader {
+public:
+  // Opens the package over AStream (not taken over). Raises the ZIP reader's EhxZIPError when the
+  // stream is no readable package.
+  ThxSpreadSheetCustomPackedReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream);
+  ~ThxSpreadSheetCustomPackedReader() override;
+
+  bool FileExists(const QString& AFileName) const;
+  // A new memory stream with the entry's bytes, positioned at 0. A missing entry is reported as
+  // the error "File "%s" cannot be found in the package" (the name as asked for); when errors are
+  // ignored, an empty stream comes back.
+  std::unique_ptr<hxMemoryStream> ReadFile(const QString& AFileName);
+
+  ThxZIPStreamReader& PackageReader() const { return *FPackageReader; }
+
+  // The name as the package looks it up: through the ANSI code page, one leading "." dropped.
+  static QString ConvertFileName(const QString& AFileName);
+
+protected:
+  virtual std::unique_ptr<hxMemoryStream> ReadFileCore(const QString& AFileName, const QString& APackageName);
+
+private:
+  std::unique_ptr<ThxZIPStreamReader> FPackageReader;
+};
+
+class ThxSpreadSheetCustomPackedWriter : public ThxSpreadSheetCustomWriter {
+public:
+  ThxSpreadSheetCustomPackedWriter(ThxCustomSpreadSheet* AOwner, hxStream* AStream);
+  // Completes the package first.
+  ~ThxSpreadSheetCustomPackedWriter() override;
+
+  // Adds the whole stream as an entry; with AFreeStream the writer takes the stream over.
+  void WriteFile(const QString& AFileName, hxStream* AStream, bool AFreeStream);
+
+  ThxZIPStreamWriter& PackageWriter() const { return *FPackageWriter; }
+
+private:
+  std::unique_ptr<ThxZIPStreamWriter> FPackageWriter;
+};

@@ -1,0 +1,217 @@
+#include "spreadsheet/core/model/spreadsheet_merged_cells.h"
+
+#include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+
+#include <algorithm>
+
+ThxSpreadSheetCell* ThxSpreadSheetMergedCell::ActiveCell() const { return View()->GetCell(FArea.Top, FArea.Left); }
+
+ThxSpreadSheetTableView* ThxSpreadSheetMergedCell::View() const { return FOwner->View(); }
+
+bool ThxSpreadSheetMergedCell::Contains(int ARow, int AColumn) const { return hxSpreadSheetAreaContainsCell(FArea, ARow, AColumn); }
+
+bool ThxSpreadSheetMergedCell::Intersects(const TRect& AArea) const { return hxSpreadSheetAreasIntersect(FArea, AArea); }
+
+ThxSpreadSheetMergedCellList::ThxSpreadSheetMergedCellList(ThxSpreadSheetTableView* AView) : FView(AView) { FRows.reserve(1024); }
+
+ThxSpreadSheetMergedCellList::~ThxSpreadSheetMergedCellList()
+{
+  FIsDeleting = true;
+  FItems.clear();
+}
+
+ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::GetItem(int AIndex) const
+{
+  return AIndex >= 0 && AIndex < Count() ? FItems[std::size_t(AIndex)].get() : nullptr;
+}
+
+int ThxSpreadSheetMergedCellList::IndexOf(const ThxSpreadSheetMergedCell* AItem) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (FItems[std::size_t(i)].get() == AItem) return i;
+  return -1;
+}
+
+void ThxSpreadSheetMergedCellList::ClearCaches() const
+{
+  FCachedCell = nullptr;
+  FCachedPoint = TPoint(-1, -1);
+  FCachedSourceArea = hxSpreadSheetInvalidArea();
+  FCachedExpandedArea = hxSpreadSheetInvalidArea();
+}
+
+void ThxSpreadSheetMergedCellList::Changed()
+{
+  ClearCaches();
+  FView->AddChanges({sscLayout, sscDimension});
+}
+
+void ThxSpreadSheetMergedCellList::FileItem(ThxSpreadSheetMergedCell* AItem)
+{
+  for (int row = std::max(0, AItem->FArea.Top); row <= AItem->FArea.Bottom; ++row) FRows[row].push_back(AItem);
+}
+
+void ThxSpreadSheetMergedCellList::UnfileItem(ThxSpreadSheetMergedCell* AItem)
+{
+  for (int row = std::max(0, AItem->FArea.Top); row <= AItem->FArea.Bottom; ++row) {
+    auto it = FRows.find(row);
+    if (it == FRows.end()) continue;
+    TRowList& list = it->second;
+    auto pos = std::find(list.begin(), list.end(), AItem);
+    if (pos != list.end()) list.erase(pos);
+    if (list.empty()) FRows.erase(it);
+  }
+}
+
+void ThxSpreadSheetMergedCellList::SetItemArea(ThxSpreadSheetMergedCell* AItem, const TRect& AArea)
+{
+  if (AItem->FOwner == this && hxSpreadSheetIsValidArea(AItem->FArea)) UnfileItem(AItem);
+  AItem->FOwner = this;
+  hxSpreadSheetNormalizeArea(AArea, AItem->FArea);
+  FileItem(AItem);
+  const ThxSpreadSheetStates state = FView->SpreadSheet()->State();
+  ClearCaches();
+  if (!state.Contains(sssReading) && !state.Contains(sssReadingFromClipboard))
+    ThxSpreadSheetTableViewMergedCellStyleHelper::Calculate(AItem);
+  Changed();
+}
+
+ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::Add(const TRect& AArea)
+{
+  if (AArea.Left < 0 || AArea.Top < 0 || AArea.Right < AArea.Left || AArea.Bottom < AArea.Top) return nullptr;
+  if (AArea.Left == AArea.Right && AArea.Top == AArea.Bottom) return nullptr;
+  FView->BeginUpdate();
+  struct TEnd { ThxSpreadSheetTableView* V; ~TEnd() noexcept(false) { V->EndUpdate(); } } end{FView};
+  if (!FView->SpreadSheet()->State().Contains(sssReading)) DeleteItemsInArea(AArea, false);
+  FItems.push_back(std::make_unique<ThxSpreadSheetMergedCell>(this));
+  ThxSpreadSheetMergedCell* item = FItems.back().get();
+  item->FArea = hxSpreadSheetInvalidArea();
+  SetItemArea(item, AArea);
+  return item;
+}
+
+ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::Add(const QString& AArea) { return Add(FView->StringToArea(AArea)); }
+
+void ThxSpreadSheetMergedCellList::Delete(ThxSpreadSheetMergedCell* AItem)
+{
+  const int index = IndexOf(AItem);
+  if (index < 0) return;
+  UnfileItem(AItem);
+  FItems.erase(FItems.begin() + index);
+  Changed();
+}
+
+void ThxSpreadSheetMergedCellList::DeleteItemsInArea(const TRect& AArea, bool AEnclosedItemsOnly)
+{
+  std::vector<ThxSpreadSheetMergedCell*> doomed;
+  Extract(AArea, doomed);
+  if (AEnclosedItemsOnly)
+    doomed.erase(std::remove_if(doomed.begin(), doomed.end(),
+                                [&](ThxSpreadSheetMergedCell* M) { return !hxSpreadSheetAreaContainsArea(AArea, M->Area()); }),
+                 doomed.end());
+  if (doomed.empty()) return;
+  FView->BeginUpdate();
+  struct TEnd { ThxSpreadSheetTableView* V; ~TEnd() noexcept(false) { V->EndUpdate(); } } end{FView};
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Delete(*it);
+}
+
+void ThxSpreadSheetMergedCellList::Clear()
+{
+  FIsDeleting = true;
+  FItems.clear();
+  FRows.clear();
+  FIsDeleting = false;
+  Changed();
+}
+
+ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::FindCell(int ARow, int AColumn) const
+{
+  if (ARow < 0 || AColumn < 0 || FItems.empty()) return nullptr;
+  if (FCachedPoint == TPoint(AColumn, ARow)) return FCachedCell;
+  if (FCachedCell && FCachedCell->Contains(ARow, AColumn)) return FCachedCell;
+  ThxSpreadSheetMergedCell* result = nullptr;
+  auto it = FRows.find(ARow);
+  if (it != FRows.end())
+    for (ThxSpreadSheetMergedCell* item : it->second)
+      if (AColumn >= item->FArea.Left && AColumn <= item->FArea.Right) {
+        result = item;
+        break;
+      }
+  FCachedPoint = TPoint(AColumn, ARow);
+  FCachedCell = result;
+  return result;
+}
+
+TRect ThxSpreadSheetMergedCellList::ExpandArea(int AColumn, int ARow) const
+{
+  if (const ThxSpreadSheetMergedCell* item = FindCell(ARow, AColumn)) return item->Area();
+  return TRect(AColumn, ARow, AColumn, ARow);
+}
+
+TRect ThxSpreadSheetMergedCellList::ExpandArea(const TRect& AArea) const
+{
+  if (AArea.Left < 0 || AArea.Top < 0 || FItems.empty()) return AArea;
+  if (AArea == FCachedSourceArea) return FCachedExpandedArea;
+  TRect result = AArea;
+  for (;;) {
+    const int top = result.Top;
+    const int bottom = result.Bottom;
+    // Only rows that hold merges are visited.
+    for (const auto& [row, list] : FRows) {
+      if (row < top || row > bottom) continue;
+      for (const ThxSpreadSheetMergedCell* item : list) {
+        const TRect& M = item->FArea;
+        const bool cutsLeft = result.Left >= M.Left && result.Left <= M.Right;
+        const bool cutsRight = result.Right >= M.Left && result.Right <= M.Right;
+        if (cutsLeft || cutsRight) hxSpreadSheetUnionAreas(result, M, result);
+      }
+    }
+    if ((result.Top == top && result.Bottom == bottom) || result.Right == result.Left || result.Bottom == result.Top) break;
+  }
+  FCachedSourceArea = AArea;
+  FCachedExpandedArea = result;
+  return result;
+}
+
+void ThxSpreadSheetMergedCellList::EnumCells(const TRect& AArea, const std::function<void(ThxSpreadSheetMergedCell*)>& AProc) const
+{
+  if (FItems.empty()) return;
+  const qint64 rows = qint64(AArea.Bottom) - AArea.Top + 1;
+  auto visit = [&](const TRowList& AList) {
+    for (ThxSpreadSheetMergedCell* item : AList)
+      if (item->FArea.Right >= AArea.Left && item->FArea.Left <= AArea.Right) AProc(item);
+  };
+  if (rows > qint64(FRows.size())) {
+    for (const auto& [row, list] : FRows)
+      if (row >= AArea.Top && row <= AArea.Bottom) visit(list);
+  } else {
+    for (int row = std::max(0, AArea.Top); row <= AArea.Bottom; ++row) {
+      auto it = FRows.find(row);
+      if (it != FRows.end()) visit(it->second);
+    }
+  }
+}
+
+void ThxSpreadSheetMergedCellList::EnumCells(const std::function<void(ThxSpreadSheetMergedCell*)>& AProc) const
+{
+  EnumCells(hxSpreadSheetEntireSheetArea(), AProc);
+}
+
+void ThxSpreadSheetMergedCellList::Extract(const TRect& AArea, std::vector<ThxSpreadSheetMergedCell*>& ADest) const
+{
+  ADest.clear();
+  EnumCells(AArea, [&](ThxSpreadSheetMergedCell* AItem) {
+    if (std::find(ADest.begin(), ADest.end(), AItem) == ADest.end()) ADest.push_back(AItem);
+  });
+  // In list order, so that freeing the last collected first frees the newest first.
+  std::sort(ADest.begin(), ADest.end(), [&](ThxSpreadSheetMergedCell* A, ThxSpreadSheetMergedCell* B) { return IndexOf(A) < IndexOf(B); });
+}
+
+bool ThxSpreadSheetMergedCellList::HasItemsInArea(const TRect& AArea) const
+{
+  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    if ((*it)->Intersects(AArea)) return true;
+  return false;
+}

@@ -1,0 +1,26 @@
+// The Office Open XML workbook formats: ".xlsx" workbooks and ".xltx" templates. Both read with
+// the same reader and accept the same content; the chosen format only names the writer.
+#pragma once
+
+#include "spreadsheet/core/io/spreadsheet_formats.h"
+
+class ThxSpreadSheetXLSXFormat : public ThxSpreadSheetCustomFormat {
+public:
+  // A ZIP package whose relationships name a workbook or template part. Never raises; the stream
+  // position is kept.
+  bool CanReadFromStream(hxStream& AStream) const override;
+  std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override;
+  QString GetDescription() const override { return QStringLiteral("Excel Workbook"); }
+  QString GetExt() const override { return QStringLiteral(".xlsx"); }
+  ThxSpreadSheetCustomReaderClass GetReader() const override;
+};
+
+class ThxSpreadSheetXLTXFormat : public ThxSpreadSheetXLSXFormat {
+public:
+  QString GetDescription() const override { return QStringLiteral("Excel Template"); }
+  QString GetExt() const override { return QStringLiteral(".xltx"); }
+};
+
+// Registers XLSX and then XLTX with the formats repository; unregistering goes the other way.
+void RegisterXLSXFormats();
+void UnregisterXLSXFormats();

@@ -1,0 +1,534 @@
+#include "spreadsheet/formats/xlsx/xlsx_reader.h"
+
+#include "platform/core/streams.h"
+#include "platform/core/zip_package.h"
+#include "spreadsheet/core/model/spreadsheet_cells.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/spreadsheet_options.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/spreadsheet_workbook_protection.h"
+#include "spreadsheet/formats/xlsx/xlsx_shared_strings_reader.h"
+#include "spreadsheet/formats/xlsx/xlsx_styles_reader.h"
+#include "spreadsheet/formats/xlsx/xlsx_worksheet_reader.h"
+#include "spreadsheet/foundation/column_width_helper.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+namespace {
+const hxResourceString shxXLSXDocumentPropertiesNotLoaded{"shxXLSXDocumentPropertiesNotLoaded",
+                                                          QStringLiteral("Document properties were not loaded")};
+const hxResourceString shxXLSXExternalLinksNotLoaded{"shxXLSXExternalLinksNotLoaded", QStringLiteral("External links were not loaded")};
+const hxResourceString shxXLSXInvalidFormula{"shxXLSXInvalidFormula",
+                                             QStringLiteral("The \"%s\" formula is invalid; the stored result is kept")};
+
+// The theme part into the reader's theme data.
+class TThemeReader : public ThxXLSXCustomDocumentReader {
+public:
+  using ThxXLSXCustomDocumentReader::ThxXLSXCustomDocumentReader;
+
+protected:
+  void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override
+  {
+    ThxSpreadSheetXLSXReader* reader = Reader();
+    hxXLSXInitializeThemeHandlers(AHandlers, &reader->ThemeData(), ThxXLSXColorContext{&reader->ThemeData(), &reader->IndexedColors(), reader},
+                                  this);
+  }
+};
+
+class TDefinedNameHandler : public ThxXLSXNodeHandler {
+public:
+  TDefinedNameHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, const QHash<QString, ThxSpreadSheetTableView*>* ASheets)
+    : ThxXLSXNodeHandler(AParent, AOwner), FSheets(ASheets)
+  {
+  }
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    FName = AReader.GetAttribute(u"name");
+    FHasLocalSheetId = AReader.TryGetAttribute(u"localSheetId", FLocalSheetId);
+    FComment = AReader.GetAttribute(u"comment");
+  }
+  void OnText(ThxXmlReader& AReader) override { FReference += AReader.ActualValue(); }
+  void OnEnd() override
+  {
+    ThxSpreadSheetTableView* scope = nullptr;
+    if (FHasLocalSheetId) {
+      scope = FSheets->value(FLocalSheetId.trimmed());
+      if (!scope) DoError(shxErrorInvalidSheetId, {FLocalSheetId}, ssmtWarning);
+    }
+    // Print areas and titles belong to the sheet's print options.
+    if (FName == u"_xlnm.Print_Area" || FName == u"_xlnm.Print_Titles") return;
+    const QString reference = ThxXMLHelper::DecodeString(FReference.trimmed());
+    try {
+      ThxSpreadSheetDefinedName* name = Reader()->SpreadSheet()->DefinedNames().AddOrSet(FName, reference, scope);
+      if (name && !FComment.isEmpty()) name->SetComment(FComment);
+    } catch (const EhxSpreadSheetError& E) {
+      // A name that does not parse is left out; the rest of the workbook loads.
+      Reader()->DoError(E.Message(), ssmtWarning);
+    }
+  }
+
+private:
+  const QHash<QString, ThxSpreadSheetTableView*>* FSheets;
+  QString FName, FLocalSheetId, FComment, FReference;
+  bool FHasLocalSheetId = false;
+};
+
+class TWorkbookReader : public ThxXLSXCustomDocumentReader {
+public:
+  TWorkbookReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner, ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper)
+    : ThxXLSXCustomDocumentReader(AFileName, AOwner, AProgressHelper)
+  {
+    ThxCustomSpreadSheet* spreadSheet = AOwner->SpreadSheet();
+    spreadSheet->OptionsBehavior().SetIterativeCalculation(false);
+    spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(100);
+    spreadSheet->OptionsProtection().SetProtected(false);
+    spreadSheet->OptionsProtection().SetProtectionInfo({});
+    spreadSheet->OptionsView().SetDateTimeSystem(dts1900);
+    spreadSheet->OptionsView().SetR1C1Reference(false);
+  }
+
+  void Execute() override
+  {
+    ThxSpreadSheetXLSXReader* reader = Reader();
+    ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+    if (const ThxXLSXRelationship* theme = Rels().FindByType(hxXLSX::RelationshipTypeTheme))
+      reader->ReadPart(std::make_unique<TThemeReader>(theme->Target, reader, nullptr));
+    if (const ThxXLSXRelationship* styles = Rels().FindByType(hxXLSX::RelationshipTypeStyles)) {
+      reader->ReadPart(std::make_unique<ThxXLSXIndexedColorsReader>(styles->Target, reader, nullptr));
+      progress->BeginStage(1);
+      reader->ReadPart(std::make_unique<ThxXLSXStyleReader>(styles->Target, reader, progress));
+      progress->EndStage();
+    } else
+      progress->SkipStage();
+    if (const ThxXLSXRelationship* strings = Rels().FindByType(hxXLSX::RelationshipTypeSharedStrings)) {
+      progress->BeginStage(1000);
+      reader->ReadPart(std::make_unique<ThxXLSXSharedStringReader>(strings->Target, reader, progress));
+      progress->EndStage();
+    } else
+      progress->SkipStage();
+    ThxXLSXCustomDocumentReader::Execute();
+    ThxCustomSpreadSheet* spreadSheet = reader->SpreadSheet();
+    if (FView.ActiveSheetIndex >= 0) spreadSheet->SetActiveSheetIndex(FView.ActiveSheetIndex);
+    spreadSheet->OptionsView().SetHorizontalScrollBar(FView.ShowHorizontalScrollBar);
+    spreadSheet->OptionsView().SetVerticalScrollBar(FView.ShowVerticalScrollBar);
+  }
+
+protected:
+  void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override
+  {
+    ThxCustomSpreadSheet* spreadSheet = Reader()->SpreadSheet();
+    AHandlers.Add(QStringLiteral("bookViews"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      auto* views = new ThxXMLNodeHandler(AParent);
+      views->Handlers().Add(QStringLiteral("workbookView"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+        FView.ActiveSheetIndex = AReader.GetAttributeAsInteger(u"activeTab", -1);
+        FView.ShowHorizontalScrollBar = AReader.GetAttributeAsBoolean(u"showHorizontalScroll", true);
+        FView.ShowVerticalScrollBar = AReader.GetAttributeAsBoolean(u"showVerticalScroll", true);
+        FView.ShowTabs = AReader.GetAttributeAsBoolean(u"showSheetTabs", true);
+        return nullptr;
+      });
+      return views;
+    });
+    AHandlers.Add(QStringLiteral("calcPr"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(AReader.GetAttributeAsInteger(u"iterateCount", 100));
+      spreadSheet->OptionsBehavior().SetIterativeCalculation(AReader.GetAttributeAsBoolean(u"iterate", false));
+      spreadSheet->OptionsView().SetR1C1Reference(AReader.GetAttribute(u"refMode").compare(u"R1C1", Qt::CaseInsensitive) == 0);
+      return nullptr;
+    });
+    AHandlers.Add(QStringLiteral("workbookPr"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      spreadSheet->OptionsView().SetDateTimeSystem(AReader.GetAttributeAsBoolean(u"date1904", false) ? dts1904 : dts1900);
+      return nullptr;
+    });
+    AHandlers.Add(QStringLiteral("workbookProtection"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      ThxSpreadSheetWorkbookProtectionOptions& protection = spreadSheet->OptionsProtection();
+      protection.SetProtected(true);
+      protection.SetAllowChangeStructure(!AReader.GetAttributeAsBoolean(u"lockStructure", false));
+      QString text;
+      if (AReader.TryGetAttribute(u"workbookAlgorithmName", text)) {
+        auto info = Ref<ThxSpreadSheetStrongProtectionInfo>(new ThxSpreadSheetStrongProtectionInfo());
+        info->SetHashAlgorithm(ThxSpreadSheetXLSXHelper::StringToHashAlgorithm(text));
+        info->SetHashValueAsString(AReader.GetAttribute(u"workbookHashValue"));
+        info->SetSaltValueAsString(AReader.GetAttribute(u"workbookSaltValue"));
+        info->SetSpinCount(AReader.GetAttributeAsInteger(u"workbookSpinCount", 0));
+        protection.SetProtectionInfo(Ref<IhxSpreadSheetProtectionInfo>(info.Get()));
+      } else if (AReader.TryGetAttribute(u"workbookPassword", text)) {
+        auto info = Ref<ThxSpreadSheetStandardProtectionInfo>(new ThxSpreadSheetStandardProtectionInfo());
+        info->SetKeyWordAsString(text);
+        protection.SetProtectionInfo(Ref<IhxSpreadSheetProtectionInfo>(info.Get()));
+      }
+      return nullptr;
+    });
+    AHandlers.Add(QStringLiteral("sheets"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      auto* sheets = new ThxXMLNodeHandler(AParent);
+      sheets->Handlers().Add(QStringLiteral("sheet"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+        ReadSheet(AReader);
+        return nullptr;
+      });
+      return sheets;
+    });
+    AHandlers.Add(QStringLiteral("definedNames"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      auto* names = new ThxXMLNodeHandler(AParent);
+      names->Handlers().Add(QStringLiteral("definedName"), [this](ThxXMLNodeHandler* ANames, ThxXmlReader&) -> ThxXMLNodeHandler* {
+        return new TDefinedNameHandler(ANames, this, &FSheets);
+      });
+      return names;
+    });
+    AHandlers.Add(QStringLiteral("externalReferences"), [this](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      Reader()->SkipPartKind(shxXLSXExternalLinksNotLoaded);
+      return nullptr;
+    });
+  }
+
+private:
+  void ReadSheet(ThxXmlReader& AReader)
+  {
+    const QString id = AReader.GetAttribute(u"r:id");
+    const ThxXLSXRelationship* relationship = Rels().Find(id);
+    if (!relationship) {
+      DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
+      return;
+    }
+    if (relationship->TargetType.compare(hxXLSX::RelationshipTypeWorksheet, Qt::CaseInsensitive) != 0) return;
+    ThxSpreadSheetXLSXReader* reader = Reader();
+    ThxSpreadSheetTableView* view = reader->AddTableView(AReader.GetAttribute(u"name"));
+    if (!view) return;
+    view->SetVisible(AReader.GetAttribute(u"state") != u"hidden");
+    FSheets.insert(QString::number(view->Index()), view);
+    reader->ReadPart(std::make_unique<ThxXLSXWorksheetReader>(relationship->Target, reader, ProgressHelper(), view));
+  }
+
+  ThxXLSXWorkbookView FView;
+  QHash<QString, ThxSpreadSheetTableView*> FSheets;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ThxXLSXNodeHandler::ThxXLSXNodeHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner)
+  : ThxXMLNodeHandler(AParent), FOwner(AOwner)
+{
+}
+
+ThxSpreadSheetXLSXReader* ThxXLSXNodeHandler::Reader() const { return FOwner->Reader(); }
+
+void ThxXLSXNodeHandler::DoError(const hxResourceString& AMessage, const QVariantList& AArgs, ThxSpreadSheetMessageType AType) const
+{
+  FOwner->DoError(AMessage, AArgs, AType);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ThxXLSXCustomDocumentReader::ThxXLSXCustomDocumentReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner,
+                                                         ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper)
+  : ThxSpreadSheetCustomFilerSubTask(AOwner), FFileName(AFileName), FReader(AOwner), FProgressHelper(AProgressHelper)
+{
+}
+
+ThxXLSXCustomDocumentReader::~ThxXLSXCustomDocumentReader() = default;
+
+ThxXLSXRelationships& ThxXLSXCustomDocumentReader::Rels()
+{
+  if (!FRels) FRels = CreateRels();
+  return *FRels;
+}
+
+std::unique_ptr<ThxXLSXRelationships> ThxXLSXCustomDocumentReader::CreateRels() { return FReader->GetFileRelationships(FFileName); }
+
+void ThxXLSXCustomDocumentReader::DoError(const hxResourceString& AMessage, const QVariantList& AArgs, ThxSpreadSheetMessageType AType)
+{
+  FReader->DoError(AMessage, AArgs, AType);
+}
+
+void ThxXLSXCustomDocumentReader::Execute()
+{
+  // The part is inflated as it is parsed.
+  const QString name = ThxSpreadSheetCustomPackedReader::ConvertFileName(FFileName);
+  const int index = FReader->PackageReader().Find(name);
+  if (index < 0) {
+    FReader->DoError(shxErrorFileCannotBeFoundInPackage, {FFileName}, ssmtError);
+    return;
+  }
+  ThxXMLDocumentHandler document(FReader->PackageReader().OpenFile(index));
+  document.SetSkipRootElement(true);
+  InitializeHandlers(document.Handlers());
+  document.Run();
+  AfterExecute();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ThxXLSXFormulaAsTextInfoList::Add(ThxSpreadSheetCell* ACell, int ASheetIndex, const QString& AFormula, const TRect& AReference,
+                                       int ASharedIndex, bool AIsArray)
+{
+  ThxXLSXFormulaAsTextInfo item;
+  item.Cell = ACell;
+  item.SheetIndex = ASheetIndex;
+  item.Reference = AReference;
+  item.IsArray = AIsArray;
+  if (!AFormula.isEmpty()) {
+    item.Formula = AFormula.startsWith(u'=') ? AFormula : u'=' + AFormula;
+    item.SharedIndex = ASharedIndex;
+    FItems.push_back(item);
+    if (ASharedIndex >= 0) FSharedFormulas.insert(MasterKey(ASheetIndex, ASharedIndex), int(FItems.size()) - 1);
+  } else if (ASharedIndex >= 0) {
+    item.SharedIndex = ASharedIndex;
+    item.IsShared = true;
+    item.Reference = TRect(-1, -1, -1, -1);
+    FItems.push_back(item);
+  }
+}
+
+const ThxXLSXFormulaAsTextInfo* ThxXLSXFormulaAsTextInfoList::FindMaster(int ASheetIndex, int ASharedIndex) const
+{
+  const auto it = FSharedFormulas.constFind(MasterKey(ASheetIndex, ASharedIndex));
+  return it == FSharedFormulas.constEnd() ? nullptr : &FItems[std::size_t(*it)];
+}
+
+bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray)
+{
+  if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, AFormula);
+  ThxSpreadSheetTableView* view = ACell->View();
+  std::unique_ptr<IhxSpreadSheetFormula> formula = view ? view->CreateCellFormula(ACell, AFormula) : nullptr;
+  if (!formula) return false;
+  if (AIsArray) formula->SetIsArrayFormula(true);
+  ACell->SetAsFormula(std::move(formula));
+  (void)AReference;
+  return true;
+}
+
+void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
+{
+  for (const ThxXLSXFormulaAsTextInfo& item : FItems)
+    if (!item.IsShared && item.Cell && !ResolveItem(item.Cell, item.Formula, item.Reference, item.IsArray))
+      FReader->DoError(shxXLSXInvalidFormula, {item.Formula}, ssmtWarning);
+  for (const ThxXLSXFormulaAsTextInfo& item : FItems) {
+    if (!item.IsShared || !item.Cell) continue;
+    const ThxXLSXFormulaAsTextInfo* master = FindMaster(item.SheetIndex, item.SharedIndex);
+    if (!master || !master->Cell) {
+      FReader->DoError(shxXLSXInvalidFormula, {QString()}, ssmtWarning);
+      continue;
+    }
+    const QString text = ShiftFormula(master->Formula, item.Cell->RowIndex() - master->Cell->RowIndex(),
+                                      item.Cell->ColumnIndex() - master->Cell->ColumnIndex());
+    if (!ResolveItem(item.Cell, text, item.Reference, false)) FReader->DoError(shxXLSXInvalidFormula, {text}, ssmtWarning);
+  }
+}
+
+namespace {
+bool IsNameChar(QChar C) { return C.isLetterOrNumber() || C == u'_' || C == u'.' || C == u'\\' || C == u'?'; }
+
+// Column letters to an index (-1 when not 1 to 3 letters within the sheet).
+int ColumnIndex(QStringView ALetters)
+{
+  if (ALetters.isEmpty() || ALetters.size() > 3) return -1;
+  int result = 0;
+  for (QChar c : ALetters) {
+    const char16_t u = c.toUpper().unicode();
+    if (u < u'A' || u > u'Z') return -1;
+    result = result * 26 + (u - u'A' + 1);
+  }
+  return result - 1 <= hxSpreadSheetMaxColumnIndex ? result - 1 : -1;
+}
+
+QString ColumnName(int AIndex)
+{
+  QString result;
+  for (int n = AIndex + 1; n > 0; n = (n - 1) / 26) result.prepend(QChar(u'A' + (n - 1) % 26));
+  return result;
+}
+}  // namespace
+
+QString ThxXLSXFormulaAsTextInfoList::ShiftFormula(const QString& AFormula, int ARowOffset, int AColumnOffset)
+{
+  // Walks the text: strings and quoted sheet names are copied; every A1 reference part that is
+  // not absolute moves by the offsets (a part that leaves the sheet becomes #REF!).
+  QString result;
+  result.reserve(AFormula.size() + 8);
+  const qsizetype n = AFormula.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = AFormula[i];
+    if (c == u'"' || c == u'\'') {
+      qsizetype j = i + 1;
+      while (j < n) {
+        if (AFormula[j] == c) {
+          if (j + 1 < n && AFormula[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      result += QStringView(AFormula).mid(i, std::min(j + 1, n) - i);
+      i = j + 1;
+      continue;
+    }
+    if (c == u'[') {  // structured or external references are left as they are
+      const qsizetype j = AFormula.indexOf(u']', i);
+      const qsizetype end = j < 0 ? n : j + 1;
+      result += QStringView(AFormula).mid(i, end - i);
+      i = end;
+      continue;
+    }
+    if (!(c.isLetterOrNumber() || c == u'$' || c == u'_')) {
+      result += c;
+      ++i;
+      continue;
+    }
+    // One token of name characters and "$".
+    qsizetype j = i;
+    while (j < n && (IsNameChar(AFormula[j]) || AFormula[j] == u'$')) ++j;
+    const QStringView token = QStringView(AFormula).mid(i, j - i);
+    const bool precededByName = i > 0 && (IsNameChar(AFormula[i - 1]) || AFormula[i - 1] == u'!' && false);
+    const bool function = j < n && AFormula[j] == u'(';
+    // [$]letters[$]digits, or letters alone / digits alone when part of a range with ":".
+    qsizetype p = 0;
+    const bool absColumn = p < token.size() && token[p] == u'$';
+    if (absColumn) ++p;
+    qsizetype lettersStart = p;
+    while (p < token.size() && token[p].isLetter() && token[p].unicode() < 128) ++p;
+    const QStringView letters = token.mid(lettersStart, p - lettersStart);
+    const bool absRow = p < token.size() && token[p] == u'$';
+    if (absRow) ++p;
+    qsizetype digitsStart = p;
+    while (p < token.size() && token[p].isDigit()) ++p;
+    const QStringView digits = token.mid(digitsStart, p - digitsStart);
+    const bool whole = p == token.size();
+    const bool nextIsColon = j < n && AFormula[j] == u':';
+    const bool prevIsColon = i > 0 && AFormula[i - 1] == u':';
+    QString replacement;
+    bool handled = false;
+    if (whole && !precededByName && !function) {
+      const int column = ColumnIndex(letters);
+      bool rowOk = false;
+      const int row = digits.isEmpty() ? -1 : digits.toInt(&rowOk) - 1;
+      if (!letters.isEmpty() && !digits.isEmpty() && column >= 0 && rowOk && row >= 0 && row <= hxSpreadSheetMaxRowIndex) {
+        const int newColumn = absColumn ? column : column + AColumnOffset;
+        const int newRow = absRow ? row : row + ARowOffset;
+        if (newColumn < 0 || newColumn > hxSpreadSheetMaxColumnIndex || newRow < 0 || newRow > hxSpreadSheetMaxRowIndex)
+          replacement = QStringLiteral("#REF!");
+        else
+          replacement = (absColumn ? QStringLiteral("$") : QString()) + ColumnName(newColumn) + (absRow ? QStringLiteral("$") : QString()) +
+                        QString::number(newRow + 1);
+        handled = true;
+      } else if (!letters.isEmpty() && digits.isEmpty() && !absRow && column >= 0 && (nextIsColon || prevIsColon)) {
+        const int newColumn = absColumn ? column : column + AColumnOffset;
+        replacement = newColumn < 0 || newColumn > hxSpreadSheetMaxColumnIndex
+                        ? QStringLiteral("#REF!")
+                        : (absColumn ? QStringLiteral("$") : QString()) + ColumnName(newColumn);
+        handled = true;
+      } else if (letters.isEmpty() && !absColumn && !digits.isEmpty() && (nextIsColon || prevIsColon) && rowOk && row >= 0) {
+        const int newRow = absRow ? row : row + ARowOffset;
+        replacement = newRow < 0 || newRow > hxSpreadSheetMaxRowIndex ? QStringLiteral("#REF!")
+                                                                       : (absRow ? QStringLiteral("$") : QString()) + QString::number(newRow + 1);
+        handled = true;
+      }
+    }
+    result += handled ? replacement : token.toString();
+    i = j;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ThxSpreadSheetXLSXReader::ThxSpreadSheetXLSXReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
+  : ThxSpreadSheetCustomPackedReader(AOwner, AStream), FFormulas(this)
+{
+}
+
+ThxSpreadSheetXLSXReader::~ThxSpreadSheetXLSXReader() = default;
+
+std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetXLSXReader::CreateProgressHelper()
+{
+  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 4);
+}
+
+ThxXLSXContentTypeIndex& ThxSpreadSheetXLSXReader::ContentTypeIndex()
+{
+  if (!FContentTypeIndex) {
+    FContentTypeIndex = std::make_unique<ThxXLSXContentTypeIndex>();
+    const QString name = QStringLiteral("[Content_Types].xml");
+    if (FileExists(name)) {
+      std::unique_ptr<hxMemoryStream> stream = ReadFile(name);
+      FContentTypeIndex->LoadFromStream(*stream);
+    }
+  }
+  return *FContentTypeIndex;
+}
+
+QString ThxSpreadSheetXLSXReader::GetContentType(const QString& APartName) { return ContentTypeIndex().Get(APartName); }
+
+std::unique_ptr<ThxXLSXRelationships> ThxSpreadSheetXLSXReader::GetFileRelationships(const QString& AOwnerFileName)
+{
+  auto result = std::make_unique<ThxXLSXRelationships>();
+  const QString relsName = ThxXLSXUtils::GetRelsFileNameForFile(AOwnerFileName);
+  if (FileExists(relsName)) {
+    std::unique_ptr<hxMemoryStream> stream = ReadFile(relsName);
+    result->LoadFromStream(*stream, AOwnerFileName);
+  }
+  return result;
+}
+
+QString ThxSpreadSheetXLSXReader::FindWorkbookFileName(const ThxXLSXRelationships& ARelationships)
+{
+  const ThxXLSXRelationship* relationship = ARelationships.FindByType(hxXLSX::RelationshipTypeOfficeDocument);
+  if (!relationship) return QString();
+  ThxXLSXContentTypeIndex& index = ContentTypeIndex();
+  const QString partName = u'/' + relationship->Target;
+  if (!index.Contains(partName)) return relationship->Target;
+  const QString contentType = index.Get(partName).toLower();
+  if (contentType.contains(u"spreadsheetml.sheet.main") || contentType.contains(u"spreadsheetml.template.main")) return relationship->Target;
+  return QString();
+}
+
+ThxSpreadSheetExcelColumnWidthHelper& ThxSpreadSheetXLSXReader::ColumnWidthHelper()
+{
+  if (!FColumnWidthHelper) {
+    FColumnWidthHelper = std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>();
+    if (ThxSpreadSheetFontHandle* font = GetCellStyles().Fonts().DefaultFont()) {
+      hxFontDescription description;
+      description.Family = font->Name();
+      description.Size = font->Size();
+      description.Bold = font->Style().Contains(fsBold);
+      description.Italic = font->Style().Contains(fsItalic);
+      FColumnWidthHelper->SetFont(description);
+    }
+  }
+  return *FColumnWidthHelper;
+}
+
+void ThxSpreadSheetXLSXReader::SkipPartKind(const hxResourceString& AMessage)
+{
+  if (FSkippedKinds.contains(&AMessage)) return;
+  FSkippedKinds.append(&AMessage);
+  DoError(AMessage, {}, ssmtWarning);
+}
+
+void ThxSpreadSheetXLSXReader::ReadData()
+{
+  ThxXLSXRelationships packageRels;
+  if (FileExists(QStringLiteral("_rels/.rels"))) {
+    std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("_rels/.rels"));
+    packageRels.LoadFromStream(*stream, QString());
+  }
+  const QString workbook = FindWorkbookFileName(packageRels);
+  if (workbook.isEmpty()) {
+    DoError(shxErrorInvalidDocumentType, {}, ssmtError);
+    return;
+  }
+  ReadPart(std::make_unique<TWorkbookReader>(workbook, this, ProgressHelper()));
+  try {
+    for (const auto& [value, hyperlink] : FHyperlinkValues) hyperlink->SetValue(value);
+    FHyperlinkValues.clear();
+    FFormulas.ResolveReferences();
+  } catch (const EhxSpreadSheetReaderError&) {
+    throw;
+  } catch (const EhxException& E) {
+    DoError(E.Message(), ssmtError);
+  }
+  if (packageRels.FindByType(hxXLSX::RelationshipTypeCoreProperties)) SkipPartKind(shxXLSXDocumentPropertiesNotLoaded);
+}

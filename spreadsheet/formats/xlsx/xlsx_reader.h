@@ -1,0 +1,188 @@
+// The XLSX reader: rebuilds a workbook from an XLSX or XLTX package. It reads the package
+// relationships, finds the workbook part and reads theme, styles and shared strings, then the
+// workbook part, which reads each worksheet part as its sheet element is met; at the end the
+// queued formula texts are parsed.
+//
+// Each XML part is read by a document reader (a sub-task of the reader) whose element handlers
+// write straight into the model.
+#pragma once
+
+#include "platform/core/colors.h"
+#include "platform/core/geometry.h"
+#include "platform/core/ref.h"
+#include "platform/core/xml_reader.h"
+#include "spreadsheet/core/io/spreadsheet_packed_formats.h"
+#include "spreadsheet/formats/xlsx/xlsx_theme.h"
+#include "spreadsheet/formats/xlsx/xlsx_vocabulary.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ThxSpreadSheetCell;
+class ThxSpreadSheetCellStyleHandle;
+class ThxSpreadSheetExcelColumnWidthHelper;
+class ThxSpreadSheetBordersHandle;
+class ThxSpreadSheetBrushHandle;
+class ThxSpreadSheetFontHandle;
+class ThxSpreadSheetFormatHandle;
+class ThxSpreadSheetHyperlink;
+class ThxSpreadSheetSharedString;
+class ThxSpreadSheetTableView;
+class ThxSpreadSheetXLSXReader;
+class ThxXLSXCustomDocumentReader;
+struct hxResourceString;
+
+// Base of every element handler of the XLSX readers: reports through the owning filer.
+class ThxXLSXNodeHandler : public ThxXMLNodeHandler {
+public:
+  ThxXLSXNodeHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner);
+  ThxXLSXCustomDocumentReader* Owner() const { return FOwner; }
+  ThxSpreadSheetXLSXReader* Reader() const;
+  void DoError(const hxResourceString& AMessage, const QVariantList& AArgs, ThxSpreadSheetMessageType AType) const;
+
+private:
+  ThxXLSXCustomDocumentReader* FOwner;
+};
+
+// One XML part of the package, read with a table of depth-1 handlers (the root gets none).
+class ThxXLSXCustomDocumentReader : public ThxSpreadSheetCustomFilerSubTask {
+public:
+  ThxXLSXCustomDocumentReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner,
+                              ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper);
+  ~ThxXLSXCustomDocumentReader() override;
+
+  void Execute() override;
+
+  const QString& FileName() const { return FFileName; }
+  ThxSpreadSheetXLSXReader* Reader() const { return FReader; }
+  ThxSpreadSheetCustomFilerProgressHelper* ProgressHelper() const { return FProgressHelper; }
+  // The part's own relationships (read on first use).
+  ThxXLSXRelationships& Rels();
+  void DoError(const hxResourceString& AMessage, const QVariantList& AArgs, ThxSpreadSheetMessageType AType);
+
+protected:
+  // Fills the depth-1 table.
+  virtual void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) = 0;
+  // After the part was read.
+  virtual void AfterExecute() {}
+  virtual std::unique_ptr<ThxXLSXRelationships> CreateRels();
+
+private:
+  QString FFileName;
+  ThxSpreadSheetXLSXReader* FReader;
+  ThxSpreadSheetCustomFilerProgressHelper* FProgressHelper;
+  std::unique_ptr<ThxXLSXRelationships> FRels;
+};
+
+// One formula text of a cell, queued while the sheets are read.
+struct ThxXLSXFormulaAsTextInfo {
+  ThxSpreadSheetCell* Cell = nullptr;
+  int SheetIndex = 0;
+  QString Formula;  // with "="; empty for a shared follower
+  TRect Reference{-1, -1, -1, -1};
+  int SharedIndex = -1;
+  bool IsArray = false;
+  bool IsShared = false;
+};
+
+// The queue of formula texts: parsed into their cells once every sheet exists.
+class ThxXLSXFormulaAsTextInfoList {
+public:
+  explicit ThxXLSXFormulaAsTextInfoList(ThxSpreadSheetXLSXReader* AReader) : FReader(AReader) {}
+  int Count() const { return int(FItems.size()); }
+  const ThxXLSXFormulaAsTextInfo& Items(int AIndex) const { return FItems[std::size_t(AIndex)]; }
+  // With a text: an unshared item (the master of (sheet, shared index) when that is 0 or more);
+  // without a text and with a shared index: a follower; otherwise nothing.
+  void Add(ThxSpreadSheetCell* ACell, int ASheetIndex, const QString& AFormula, const TRect& AReference, int ASharedIndex,
+           bool AIsArray);
+  // The master item of a shared formula, or nullptr.
+  const ThxXLSXFormulaAsTextInfo* FindMaster(int ASheetIndex, int ASharedIndex) const;
+  // First every unshared item, then every follower (from its master's formula). A formula that
+  // does not parse leaves the cell's stored result and is reported as a warning.
+  void ResolveReferences();
+  // The text the follower stands for: the master's text with its relative A1 references moved by
+  // the distance from the master cell to the follower.
+  static QString ShiftFormula(const QString& AFormula, int ARowOffset, int AColumnOffset);
+
+private:
+  static qint64 MasterKey(int ASheetIndex, int ASharedIndex) { return (qint64(ASharedIndex) << 32) | quint32(ASheetIndex); }
+  bool ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray);
+
+  ThxSpreadSheetXLSXReader* FReader;
+  std::vector<ThxXLSXFormulaAsTextInfo> FItems;
+  QHash<qint64, int> FSharedFormulas;  // (sheet, shared index) -> item index of the master
+};
+
+struct ThxXLSXWorkbookView {
+  int ActiveSheetIndex = -1;
+  bool ShowHorizontalScrollBar = true;
+  bool ShowVerticalScrollBar = true;
+  bool ShowTabs = true;
+};
+
+class ThxSpreadSheetXLSXReader : public ThxSpreadSheetCustomPackedReader {
+public:
+  ThxSpreadSheetXLSXReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream);
+  ~ThxSpreadSheetXLSXReader() override;
+
+  void ReadData() override;
+
+  // The package's office-document part when its content type is a workbook or a template (or
+  // unknown); empty when there is none.
+  QString FindWorkbookFileName(const ThxXLSXRelationships& ARelationships);
+  // A new list with the part's relationships (empty when the package has none for it).
+  std::unique_ptr<ThxXLSXRelationships> GetFileRelationships(const QString& AOwnerFileName);
+  QString GetContentType(const QString& APartName);
+  ThxSpreadSheetExcelColumnWidthHelper& ColumnWidthHelper();
+
+  QList<TColor>& IndexedColors() { return FIndexedColors; }
+  ThxXLSXReaderThemeData& ThemeData() { return FThemeData; }
+  ThxXLSXFormulaAsTextInfoList& Formulas() { return FFormulas; }
+  std::vector<Ref<ThxSpreadSheetFontHandle>>& Fonts() { return FFonts; }
+  std::vector<Ref<ThxSpreadSheetBrushHandle>>& Fills() { return FFills; }
+  std::vector<Ref<ThxSpreadSheetBordersHandle>>& Borders() { return FBorders; }
+  std::vector<Ref<ThxSpreadSheetFormatHandle>>& Formats() { return FFormats; }
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>>& Styles() { return FStyles; }
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>>& ConditionalFormattingStyles() { return FConditionalFormattingStyles; }
+  std::vector<Ref<ThxSpreadSheetSharedString>>& SharedStrings() { return FSharedStrings; }
+
+  // A part of a later kind was not read: one warning per kind and load.
+  void SkipPartKind(const hxResourceString& AMessage);
+
+  // A hyperlink's value, assigned once every sheet exists.
+  void AddHyperlinkValue(ThxSpreadSheetHyperlink* AHyperlink, const QString& AValue) { FHyperlinkValues.emplace_back(AValue, AHyperlink); }
+
+  // Tells every formula text as it is resolved (shared followers with their own text), whether
+  // or not it parses.
+  std::function<void(ThxSpreadSheetCell* ACell, const QString& AFormula)> OnFormulaText;
+
+  // Runs a document reader over a part.
+  void ReadPart(std::unique_ptr<ThxXLSXCustomDocumentReader> AReader) { ExecuteSubTask(std::move(AReader)); }
+
+protected:
+  std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;
+
+private:
+  ThxXLSXContentTypeIndex& ContentTypeIndex();
+
+  QList<TColor> FIndexedColors;
+  ThxXLSXReaderThemeData FThemeData;
+  ThxXLSXFormulaAsTextInfoList FFormulas;
+  std::vector<Ref<ThxSpreadSheetFontHandle>> FFonts;
+  std::vector<Ref<ThxSpreadSheetBrushHandle>> FFills;
+  std::vector<Ref<ThxSpreadSheetBordersHandle>> FBorders;
+  std::vector<Ref<ThxSpreadSheetFormatHandle>> FFormats;
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FConditionalFormattingStyles;
+  std::vector<Ref<ThxSpreadSheetSharedString>> FSharedStrings;
+  std::unique_ptr<ThxXLSXContentTypeIndex> FContentTypeIndex;
+  std::unique_ptr<ThxSpreadSheetExcelColumnWidthHelper> FColumnWidthHelper;
+  QList<const hxResourceString*> FSkippedKinds;
+  std::vector<std::pair<QString, ThxSpreadSheetHyperlink*>> FHyperlinkValues;
+};

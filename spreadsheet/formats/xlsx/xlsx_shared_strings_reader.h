@@ -1,0 +1,55 @@
+// Shared strings and rich text: the shared-strings part, the runs of a rich string ("si" and a
+// cell's inline "is") and the font element that rich runs and the styles part share.
+#pragma once
+
+#include "spreadsheet/formats/xlsx/xlsx_reader.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
+
+#include <QString>
+
+#include <memory>
+
+class ThxSpreadSheetFontHandle;
+
+// Fills a font handle from the children of "font" or "rPr".
+class ThxXLSXFontHandler : public ThxXLSXNodeHandler {
+public:
+  ThxXLSXFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxSpreadSheetFontHandle* AFont);
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
+  ThxSpreadSheetFontHandle* Font() const { return FFont; }
+
+  // One child element of a font into AFont.
+  static void ApplyFontElement(const ThxXmlReader& AReader, ThxSpreadSheetFontHandle& AFont, const ThxXLSXColorContext& AContext);
+
+private:
+  ThxSpreadSheetFontHandle* FFont;
+};
+
+// Collects the text and runs of one rich string ("si" or "is"): "r" is read by the same
+// handler, "t" appends its text, "rPr" makes a run; phonetic text is not read.
+class ThxXLSXFormattedTextHandler : public ThxXLSXNodeHandler {
+public:
+  ThxXLSXFormattedTextHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner);
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
+
+  const QString& Text() const { return FText; }
+  const ThxSpreadSheetFormattedSharedStringRuns& Runs() const { return FRuns; }
+  void AppendText(const QString& AText) { FText += AText; }
+  // The run font at the current end of the text (pooled when a run is made).
+  void AddRun(std::unique_ptr<ThxSpreadSheetFontHandle> AFont);
+  // The pooled string: formatted when there are runs.
+  Ref<ThxSpreadSheetSharedString> CreateString() const;
+
+private:
+  QString FText;
+  ThxSpreadSheetFormattedSharedStringRuns FRuns;
+};
+
+// The shared-strings part: each "si" appends its pooled string to the reader's SharedStrings.
+class ThxXLSXSharedStringReader : public ThxXLSXCustomDocumentReader {
+public:
+  using ThxXLSXCustomDocumentReader::ThxXLSXCustomDocumentReader;
+
+protected:
+  void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override;
+};

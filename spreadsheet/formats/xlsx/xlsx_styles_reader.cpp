@@ -1,0 +1,355 @@
+#include "spreadsheet/formats/xlsx/xlsx_styles_reader.h"
+
+#include "spreadsheet/formats/xlsx/xlsx_shared_strings_reader.h"
+#include "spreadsheet/foundation/column_width_helper.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_predefined_formats.h"
+
+namespace {
+ThxXLSXColorContext ColorContext(ThxSpreadSheetXLSXReader* AReader)
+{
+  return ThxXLSXColorContext{&AReader->ThemeData(), &AReader->IndexedColors(), AReader};
+}
+
+// A handler whose children are made by a function.
+class TListHandler : public ThxXMLNodeHandler {
+public:
+  using TCreate = std::function<ThxXMLNodeHandler*(ThxXMLNodeHandler* AParent, ThxXmlReader& AReader)>;
+  TListHandler(ThxXMLNodeHandler* AParent, TCreate ACreate, std::function<void()> AOnEnd = {})
+    : ThxXMLNodeHandler(AParent), FCreate(std::move(ACreate)), FOnEnd(std::move(AOnEnd))
+  {
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override { return FCreate(this, AReader); }
+  void OnEnd() override
+  {
+    if (FOnEnd) FOnEnd();
+  }
+
+private:
+  TCreate FCreate;
+  std::function<void()> FOnEnd;
+};
+
+// "font": a new handle filled from the children, interned at the end into ATarget.
+class TFontHandler : public ThxXLSXFontHandler {
+public:
+  TFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, std::vector<Ref<ThxSpreadSheetFontHandle>>* ATarget,
+               std::unique_ptr<ThxSpreadSheetFontHandle> AFont)
+    : ThxXLSXFontHandler(AParent, AOwner, AFont.get()), FTarget(ATarget), FFont(std::move(AFont))
+  {
+  }
+  void OnEnd() override { FTarget->push_back(Reader()->AddFont(std::move(FFont))); }
+
+private:
+  std::vector<Ref<ThxSpreadSheetFontHandle>>* FTarget;
+  std::unique_ptr<ThxSpreadSheetFontHandle> FFont;
+};
+
+// "fill" with its "patternFill"; ADifferential reads the differential form.
+class TFillHandler : public ThxXLSXNodeHandler {
+public:
+  TFillHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, std::vector<Ref<ThxSpreadSheetBrushHandle>>* ATarget,
+               bool ADifferential)
+    : ThxXLSXNodeHandler(AParent, AOwner), FTarget(ATarget), FDifferential(ADifferential), FBrush(Reader()->CreateBrush())
+  {
+    if (FDifferential) {
+      FBrush->SetBackgroundColor(clNone);
+      FBrush->SetForegroundColor(clNone);
+    }
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    if (AReader.LocalName() != u"patternFill") return nullptr;
+    QString type;
+    const bool hasType = AReader.TryGetAttribute(u"patternType", type);
+    ThxSpreadSheetCellFillStyle style = sscfsSolid;
+    if (!FDifferential) {
+      if (!hasType || type.compare(u"none", Qt::CaseInsensitive) == 0) return nullptr;
+      style = ThxSpreadSheetXLSXHelper::StringToFillStyle(type);
+    } else
+      style = ThxSpreadSheetXLSXHelper::StringToFillStyle(type);
+    FBrush->SetStyle(style);
+    auto* pattern = new TListHandler(this, [this](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      const QStringView name = AChild.LocalName();
+      if (name == u"fgColor")
+        FBrush->SetForegroundColor(hxXLSXReadColor(AChild, ColorContext(Reader())));
+      else if (name == u"bgColor")
+        FBrush->SetBackgroundColor(hxXLSXReadColor(AChild, ColorContext(Reader())));
+      return nullptr;
+    }, [this] {
+      // The cell colour of a solid fill is its foreground colour.
+      if (FBrush->Style() == sscfsSolid && FBrush->ForegroundColor() != clNone) FBrush->SetBackgroundColor(FBrush->ForegroundColor());
+    });
+    return pattern;
+  }
+  void OnEnd() override { FTarget->push_back(Reader()->AddBrush(std::move(FBrush))); }
+
+private:
+  std::vector<Ref<ThxSpreadSheetBrushHandle>>* FTarget;
+  bool FDifferential;
+  std::unique_ptr<ThxSpreadSheetBrushHandle> FBrush;
+};
+
+class TBorderHandler : public ThxXLSXNodeHandler {
+public:
+  TBorderHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, std::vector<Ref<ThxSpreadSheetBordersHandle>>* ATarget)
+    : ThxXLSXNodeHandler(AParent, AOwner), FTarget(ATarget), FBorders(Reader()->CreateBorders())
+  {
+    for (int side = bLeft; side <= bBottom; ++side) FBorders->SetBorderColor(TkxBorder(side), clDefault);
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    const int side = ThxSpreadSheetXLSXHelper::StringToBorderSide(AReader.LocalName().toString());
+    if (side < 0) return nullptr;
+    const TkxBorder border = TkxBorder(side);
+    FBorders->SetBorderStyle(border, ThxSpreadSheetXLSXHelper::StringToBorderStyle(AReader.GetAttribute(u"style")));
+    return new TListHandler(this, [this, border](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      if (AChild.LocalName() == u"color") FBorders->SetBorderColor(border, hxXLSXReadColor(AChild, ColorContext(Reader())));
+      return nullptr;
+    });
+  }
+  void OnEnd() override { FTarget->push_back(Reader()->AddBorders(std::move(FBorders))); }
+
+private:
+  std::vector<Ref<ThxSpreadSheetBordersHandle>>* FTarget;
+  std::unique_ptr<ThxSpreadSheetBordersHandle> FBorders;
+};
+
+void ReadXFAttributes(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle)
+{
+  auto flag = [&](QStringView AName, bool& AField) {
+    QString text;
+    if (AReader.TryGetAttribute(AName, text)) AField = AReader.GetAttributeAsBoolean(AName, AField);
+  };
+  auto integer = [&](QStringView AName, int& AField) {
+    QString text;
+    if (AReader.TryGetAttribute(AName, text)) AField = AReader.GetAttributeAsInteger(AName, 0);
+  };
+  flag(u"applyAlignment", AStyle.ApplyAlignment);
+  flag(u"applyBorder", AStyle.ApplyBorder);
+  flag(u"applyFill", AStyle.ApplyFill);
+  flag(u"applyFont", AStyle.ApplyFont);
+  flag(u"applyNumberFormat", AStyle.ApplyNumberFormat);
+  flag(u"applyProtection", AStyle.ApplyProtection);
+  integer(u"borderId", AStyle.BorderId);
+  integer(u"fillId", AStyle.FillId);
+  integer(u"fontId", AStyle.FontId);
+  integer(u"numFmtId", AStyle.NumberFormatId);
+}
+
+void ReadAlignmentElement(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle)
+{
+  QString text;
+  if (AReader.TryGetAttribute(u"horizontal", text)) AStyle.AlignHorz = ThxSpreadSheetXLSXHelper::StringToAlignHorz(text);
+  if (AReader.TryGetAttribute(u"vertical", text)) AStyle.AlignVert = ThxSpreadSheetXLSXHelper::StringToAlignVert(text);
+  AStyle.AlignHorzIndent = std::clamp(AReader.GetAttributeAsInteger(u"indent", AStyle.AlignHorzIndent), 0, 250);
+  AStyle.Rotation = AReader.GetAttributeAsInteger(u"textRotation", AStyle.Rotation);
+  AStyle.ShrinkToFit = AReader.GetAttributeAsBoolean(u"shrinkToFit", AStyle.ShrinkToFit);
+  AStyle.WordWrap = AReader.GetAttributeAsBoolean(u"wrapText", AStyle.WordWrap);
+}
+
+void ReadProtectionElement(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle)
+{
+  AStyle.Locked = AReader.GetAttributeAsBoolean(u"locked", AStyle.Locked);
+  AStyle.Hidden = AReader.GetAttributeAsBoolean(u"hidden", AStyle.Hidden);
+}
+
+// "xf" of cellStyleXfs or cellXfs.
+class TCellStyleHandler : public ThxXLSXNodeHandler {
+public:
+  TCellStyleHandler(ThxXMLNodeHandler* AParent, ThxXLSXStyleReader* AOwner, bool ACellXF)
+    : ThxXLSXNodeHandler(AParent, AOwner), FStyleReader(AOwner), FCellXF(ACellXF)
+  {
+  }
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    QString text;
+    int xfId = -1;
+    if (FCellXF && AReader.TryGetAttribute(u"xfId", text) && ThxXMLHelper::TryStrToInt(text.trimmed(), xfId) && xfId >= 0 &&
+        xfId < int(FStyleReader->CellStyleXF().size()))
+      FStyle = FStyleReader->CellStyleXF()[std::size_t(xfId)];
+    ReadXFAttributes(AReader, FStyle);
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    if (AReader.LocalName() == u"alignment")
+      ReadAlignmentElement(AReader, FStyle);
+    else if (AReader.LocalName() == u"protection")
+      ReadProtectionElement(AReader, FStyle);
+    return nullptr;
+  }
+  void OnEnd() override { (FCellXF ? FStyleReader->CellXF() : FStyleReader->CellStyleXF()).push_back(FStyle); }
+
+private:
+  ThxXLSXStyleReader* FStyleReader;
+  bool FCellXF;
+  ThxXLSXCellStyle FStyle;
+};
+
+// "dxf": its own lists; at the end one pooled style.
+class TDifferentialStyleHandler : public ThxXLSXNodeHandler {
+public:
+  TDifferentialStyleHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner)
+  {
+    FStyle.ApplyAlignment = false;
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    const QStringView name = AReader.LocalName();
+    if (name == u"alignment") {
+      ReadAlignmentElement(AReader, FStyle);
+      FStyle.ApplyAlignment = true;
+      return nullptr;
+    }
+    if (name == u"font") return new TFontHandler(this, Owner(), &FFonts, Reader()->CreateFont());
+    if (name == u"fill") return new TFillHandler(this, Owner(), &FFills, true);
+    if (name == u"border") return new TBorderHandler(this, Owner(), &FBorders);
+    if (name == u"numFmt") {
+      FFormats.push_back(Reader()->AddNumberFormat(AReader.GetAttribute(u"formatCode"), AReader.GetAttributeAsInteger(u"numFmtId", -1)));
+      return nullptr;
+    }
+    return nullptr;
+  }
+  void OnEnd() override
+  {
+    ThxSpreadSheetXLSXReader* reader = Reader();
+    auto first = [](auto& AList) { return AList.empty() ? nullptr : AList.front().Get(); };
+    auto style = reader->CreateCellStyle(first(FFonts), first(FFormats), first(FBorders), first(FFills));
+    if (FStyle.ApplyAlignment) {
+      ThxSpreadSheetCellStates states;
+      if (FStyle.ShrinkToFit) states.Include(csShrinkToFit);
+      if (FStyle.WordWrap) states.Include(csWordWrap);
+      style->SetStates(states);
+      style->SetAlignVert(FStyle.AlignVert);
+      style->SetAlignHorz(FStyle.AlignHorz);
+      style->SetAlignHorzIndent(reader->ColumnWidthHelper().SpacesNumberToPixels(FStyle.AlignHorzIndent));
+      style->SetRotation(FStyle.Rotation);
+    }
+    reader->ConditionalFormattingStyles().push_back(reader->AddCellStyle(std::move(style)));
+  }
+
+private:
+  ThxXLSXCellStyle FStyle;
+  std::vector<Ref<ThxSpreadSheetFontHandle>> FFonts;
+  std::vector<Ref<ThxSpreadSheetBrushHandle>> FFills;
+  std::vector<Ref<ThxSpreadSheetBordersHandle>> FBorders;
+  std::vector<Ref<ThxSpreadSheetFormatHandle>> FFormats;
+};
+}  // namespace
+
+void ThxXLSXIndexedColorsReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
+{
+  AHandlers.Add(QStringLiteral("colors"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TListHandler(AParent, [this](ThxXMLNodeHandler* AColors, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      if (AChild.LocalName() != u"indexedColors") return nullptr;
+      return new TListHandler(AColors, [this](ThxXMLNodeHandler*, ThxXmlReader& AColor) -> ThxXMLNodeHandler* {
+        if (AColor.LocalName() == u"rgbColor") Reader()->IndexedColors().append(ThxXLSXUtils::DecodeColor(AColor.GetAttribute(u"rgb")));
+        return nullptr;
+      });
+    });
+  });
+}
+
+void ThxXLSXStyleReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
+{
+  ThxSpreadSheetXLSXReader* reader = Reader();
+  AHandlers.Add(QStringLiteral("numFmts"), [reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TListHandler(AParent, [reader](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      if (AChild.LocalName() == u"numFmt")
+        reader->Formats().push_back(reader->AddNumberFormat(AChild.GetAttribute(u"formatCode"), AChild.GetAttributeAsInteger(u"numFmtId", -1)));
+      return nullptr;
+    });
+  });
+  AHandlers.Add(QStringLiteral("fonts"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      if (AChild.LocalName() != u"font") return nullptr;
+      return new TFontHandler(AList, this, &reader->Fonts(), reader->CreateFont());
+    }, [this] { FontsRead(); });
+  });
+  AHandlers.Add(QStringLiteral("fills"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      return AChild.LocalName() == u"fill" ? new TFillHandler(AList, this, &reader->Fills(), false) : nullptr;
+    });
+  });
+  AHandlers.Add(QStringLiteral("borders"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      return AChild.LocalName() == u"border" ? new TBorderHandler(AList, this, &reader->Borders()) : nullptr;
+    });
+  });
+  for (const bool cellXF : {false, true})
+    AHandlers.Add(cellXF ? QStringLiteral("cellXfs") : QStringLiteral("cellStyleXfs"),
+                  [this, cellXF](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+                    return new TListHandler(AParent, [this, cellXF](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+                      return AChild.LocalName() == u"xf" ? new TCellStyleHandler(AList, this, cellXF) : nullptr;
+                    });
+                  });
+  AHandlers.Add(QStringLiteral("dxfs"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TListHandler(AParent, [this](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+      return AChild.LocalName() == u"dxf" ? new TDifferentialStyleHandler(AList, this) : nullptr;
+    });
+  });
+}
+
+void ThxXLSXStyleReader::FontsRead()
+{
+  ThxSpreadSheetXLSXReader* reader = Reader();
+  auto& fonts = reader->Fonts();
+  if (fonts.empty()) return;
+  ThxSpreadSheetFonts& pool = reader->GetCellStyles().Fonts();
+  ThxSpreadSheetFontHandle* defaultFont = pool.DefaultFont();
+  ThxSpreadSheetFontHandle* first = fonts.front().Get();
+  if (!defaultFont || first == defaultFont) return;
+  // The default font is pooled: take it out, change it and put it back in place of font 0, so
+  // that the pool never holds an item under a stale key nor two equal items.
+  const Ref<ThxSpreadSheetFontHandle> keepDefault(defaultFont);
+  const Ref<ThxSpreadSheetFontHandle> keepFirst(first);
+  pool.Remove(defaultFont);
+  defaultFont->Assign(*first);
+  pool.Remove(first);
+  pool.AddItem(defaultFont);
+  for (auto& font : fonts)
+    if (font.Get() == first) font = keepDefault;
+  if (ThxSpreadSheetCellStyleHandle* defaultStyle = reader->GetCellStyles().DefaultStyle()) {
+    if (!defaultStyle->Pool()) defaultStyle->Changed();
+  }
+}
+
+void ThxXLSXStyleReader::AfterExecute()
+{
+  ThxSpreadSheetXLSXReader* reader = Reader();
+  const auto& fonts = reader->Fonts();
+  const auto& fills = reader->Fills();
+  const auto& borders = reader->Borders();
+  const auto& formats = reader->Formats();
+  auto item = [](const auto& AList, bool AApply, int AIndex) {
+    return AApply && AIndex >= 0 && AIndex < int(AList.size()) ? AList[std::size_t(AIndex)].Get() : nullptr;
+  };
+  for (const ThxXLSXCellStyle& record : FCellXF) {
+    ThxSpreadSheetFormatHandle* format = nullptr;
+    for (const auto& candidate : formats)
+      if (candidate->FormatCodeID() == record.NumberFormatId) {
+        format = candidate.Get();
+        break;
+      }
+    if (!format && record.NumberFormatId >= 0)
+      format = reader->GetCellStyles().Formats().PredefinedFormats().GetFormatHandleByID(record.NumberFormatId);
+    auto style = reader->CreateCellStyle(item(fonts, record.ApplyFont, record.FontId), format, item(borders, record.ApplyBorder, record.BorderId),
+                                         item(fills, record.ApplyFill, record.FillId));
+    style->SetAlignHorz(record.AlignHorz);
+    style->SetAlignHorzIndent(reader->ColumnWidthHelper().SpacesNumberToPixels(record.AlignHorzIndent));
+    style->SetAlignVert(record.AlignVert);
+    style->SetRotation(record.Rotation);
+    ThxSpreadSheetCellStates states;
+    if (record.ShrinkToFit) states.Include(csShrinkToFit);
+    if (record.WordWrap) states.Include(csWordWrap);
+    if (record.Locked) states.Include(csLocked);
+    if (record.Hidden) states.Include(csHidden);
+    style->SetStates(states);
+    reader->Styles().push_back(reader->AddCellStyle(std::move(style)));
+  }
+  FCellXF.clear();
+  FCellStyleXF.clear();
+}
+
+void ThxXLSXStyleReader::ReadAlignment(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle) { ReadAlignmentElement(AReader, AStyle); }

@@ -1,0 +1,751 @@
+#include "spreadsheet/formats/xlsx/xlsx_worksheet_reader.h"
+
+#include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/model/spreadsheet_cells.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/formats/xlsx/xlsx_shared_strings_reader.h"
+#include "spreadsheet/foundation/column_width_helper.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const hxResourceString shxXLSXDrawingsNotLoaded{"shxXLSXDrawingsNotLoaded", QStringLiteral("Drawings were not loaded")};
+const hxResourceString shxXLSXCommentsNotLoaded{"shxXLSXCommentsNotLoaded", QStringLiteral("Comments were not loaded")};
+const hxResourceString shxXLSXConditionalFormattingNotLoaded{"shxXLSXConditionalFormattingNotLoaded",
+                                                             QStringLiteral("Conditional formatting was not loaded")};
+const hxResourceString shxXLSXInvalidValue{"shxXLSXInvalidValue", QStringLiteral("The \"%s\" value of the %s cell is invalid")};
+const hxResourceString shxXLSXInvalidRowIndex{"shxXLSXInvalidRowIndex", QStringLiteral("The \"%s\" row index is invalid")};
+const hxResourceString shxXLSXInvalidMergedCells{"shxXLSXInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
+
+ThxDefaultBoolean DefaultBoolean(const ThxXmlReader& AReader, QStringView AName)
+{
+  return ThxDefaultBoolean(AReader.GetAttributeAsDefaultBoolean(AName));
+}
+
+double InvariantFloat(const QString& AText, double ADefault = 0)
+{
+  double value = 0;
+  return ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) && std::isfinite(value) ? value : ADefault;
+}
+
+int LastIndex(const ThxSpreadSheetTableItems& AItems)
+{
+  const ThxSpreadSheetTableItem* last = AItems.Last();
+  return last ? last->Index() : -1;
+}
+
+// --- Cells ---
+
+class TCellHandler;
+
+class TCellValueHandler : public ThxXMLNodeHandler {
+public:
+  TCellValueHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
+  void OnAttributes(ThxXmlReader&) override { FText.clear(); }
+  void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
+  void OnEnd() override;
+
+private:
+  TCellHandler* FCell;
+  QString FText;
+};
+
+class TCellFormulaHandler : public ThxXMLNodeHandler {
+public:
+  TCellFormulaHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    FText.clear();
+    FType = AReader.GetAttribute(u"t");
+    FReference = AReader.GetAttribute(u"ref");
+    FSharedIndex = FType.compare(u"shared", Qt::CaseInsensitive) == 0 ? AReader.GetAttributeAsInteger(u"si", -1) : -1;
+  }
+  void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
+  void OnEnd() override;
+
+private:
+  TCellHandler* FCell;
+  QString FText, FType, FReference;
+  int FSharedIndex = -1;
+};
+
+class TCellHandler : public ThxXLSXNodeHandler {
+public:
+  TCellHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner)
+  {
+    FValueHandler = Ref<ThxXMLNodeHandler>(new TCellValueHandler(this, this));
+    FFormulaHandler = Ref<ThxXMLNodeHandler>(new TCellFormulaHandler(this, this));
+  }
+
+  void Start(ThxSpreadSheetTableRow* ARow) { FRow = ARow; }
+
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    FCell = nullptr;
+    QString reference;
+    int column;
+    if (AReader.TryGetAttribute(u"r", reference)) {
+      int row = -1;
+      column = -1;
+      hxSpreadSheetStringToCellReference(reference, row, column);
+      if (column < 0 || column > hxSpreadSheetMaxColumnIndex || row < 0) {
+        DoError(shxErrorInvalidColumnIndex, {reference}, ssmtError);
+        return;  // errors ignored: the cell is passed over
+      }
+    } else {
+      const ThxSpreadSheetCell* last = FRow->LastCell();
+      column = last ? last->Index() + 1 : 0;
+      if (column > hxSpreadSheetMaxColumnIndex) {
+        DoError(shxErrorInvalidColumnIndex, {QString::number(column + 1)}, ssmtError);
+        return;
+      }
+    }
+    FCell = FRow->CreateCell(column);
+    const int style = AReader.GetAttributeAsInteger(u"s", -1);
+    if (style >= 0)
+      if (ThxSpreadSheetCellStyleHandle* handle = FSheet->CheckedStyle(style)) FCell->SetStyleHandle(handle);
+    FValueType = ThxSpreadSheetXLSXHelper::StringToCellType(AReader.GetAttribute(u"t"));
+    FFormula = false;
+  }
+
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    if (!FCell) return nullptr;
+    const QStringView name = AReader.LocalName();
+    if (name == u"v") return FValueHandler.Get();
+    if (name == u"f") return FFormulaHandler.Get();
+    if (name == u"is") return CreateInlineString();
+    return nullptr;
+  }
+
+  ThxXMLNodeHandler* CreateInlineString();
+
+  void ApplyValue(const QString& AText)
+  {
+    if (!FCell) return;
+    switch (FValueType) {
+      case sxctUndefined: {
+        double value;
+        if (ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) && std::isfinite(value))
+          FCell->SetAsFloat(value);
+        else
+          FCell->SetAsString(AText);
+        break;
+      }
+      case sxctBoolean: {
+        const QString text = AText.trimmed();
+        int number = 0;
+        FCell->SetAsBoolean(ThxXMLHelper::TryStrToInt(text, number) ? number != 0 : text.compare(u"true", Qt::CaseInsensitive) == 0);
+        break;
+      }
+      case sxctError: {
+        ThxSpreadSheetFormulaErrorCode code;
+        if (hxSpreadSheetTryStringToErrorCode(AText.trimmed(), code))
+          FCell->SetAsError(code);
+        else
+          FCell->SetAsString(AText);
+        break;
+      }
+      case sxctFloat: {
+        double value;
+        if (!ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) || !std::isfinite(value))
+          throw EhxConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText.trimmed().left(64)));
+        FCell->SetAsFloat(value);
+        break;
+      }
+      case sxctSharedString: {
+        int index = -1;
+        if (!ThxXMLHelper::TryStrToInt(AText.trimmed(), index)) index = -1;
+        auto& strings = Reader()->SharedStrings();
+        if (index < 0 || index >= int(strings.size()))
+          DoError(shxErrorInvalidSharedStringIndex, {index}, ssmtWarning);
+        else
+          FCell->SetAsSharedString(strings[std::size_t(index)].Get());
+        break;
+      }
+      case sxctString: FCell->SetAsString(AText); break;
+      case sxctDateTime: {
+        TDateTime value;
+        if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value)) {
+          try {
+            FCell->SetAsDateTime(value);
+          } catch (const EhxConvertError&) {
+            DoError(shxXLSXInvalidValue, {AText.trimmed().left(64), FCell->GetReference()}, ssmtWarning);
+          }
+        } else
+          DoError(shxXLSXInvalidValue, {AText.trimmed().left(64), FCell->GetReference()}, ssmtWarning);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void FormulaRead(const QString& AText, const QString& AType, const QString& AReference, int ASharedIndex)
+  {
+    if (!FCell) return;
+    // The stored result ("v" after "f") stays in the cell until the formula is parsed; a formula
+    // that does not parse keeps it.
+    FFormula = true;
+    const TRect area = AReference.isEmpty() ? TRect(-1, -1, -1, -1) : hxSpreadSheetStringToArea(AReference);
+    Reader()->Formulas().Add(FCell, FSheet->View()->Index(), AText.trimmed(), area, ASharedIndex,
+                             AType.compare(u"array", Qt::CaseInsensitive) == 0);
+  }
+
+  void InlineStringRead(const Ref<ThxSpreadSheetSharedString>& AString)
+  {
+    if (!FCell) return;
+    FValueType = sxctRichText;
+    FCell->SetAsSharedString(AString.Get());
+  }
+
+private:
+  ThxXLSXWorksheetReader* FSheet;
+  ThxSpreadSheetTableRow* FRow = nullptr;
+  ThxSpreadSheetCell* FCell = nullptr;
+  ThxSpreadSheetXLSXCellType FValueType = sxctUnknown;
+  bool FFormula = false;
+  Ref<ThxXMLNodeHandler> FValueHandler;
+  Ref<ThxXMLNodeHandler> FFormulaHandler;
+};
+
+class TInlineStringHandler : public ThxXLSXFormattedTextHandler {
+public:
+  TInlineStringHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, TCellHandler* ACell)
+    : ThxXLSXFormattedTextHandler(AParent, AOwner), FCell(ACell)
+  {
+  }
+  void OnEnd() override { FCell->InlineStringRead(CreateString()); }
+
+private:
+  TCellHandler* FCell;
+};
+
+ThxXMLNodeHandler* TCellHandler::CreateInlineString() { return new TInlineStringHandler(this, Owner(), this); }
+
+ThxXMLNodeHandler* TCellValueHandler::CreateHandler(ThxXmlReader& AReader)
+{
+  return AReader.LocalName() == u"is" ? FCell->CreateInlineString() : nullptr;
+}
+
+void TCellValueHandler::OnEnd() { FCell->ApplyValue(ThxXMLHelper::DecodeString(FText)); }
+
+void TCellFormulaHandler::OnEnd() { FCell->FormulaRead(ThxXMLHelper::DecodeString(FText), FType, FReference, FSharedIndex); }
+
+// --- Rows ---
+
+class TRowHandler : public ThxXLSXNodeHandler {
+public:
+  TRowHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner)
+  {
+    FCellHandler = Ref<ThxXMLNodeHandler>(FCells = new TCellHandler(this, AOwner));
+  }
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    ThxSpreadSheetTableRows& rows = FSheet->View()->Rows();
+    FRow = nullptr;
+    QString text;
+    int index = -1;
+    if (AReader.TryGetAttribute(u"r", text)) {
+      int r = 0;
+      if (!ThxXMLHelper::TryStrToInt(text.trimmed(), r)) r = 0;
+      if (r > hxSpreadSheetMaxRowCount) {
+        DoError(shxXLSXInvalidRowIndex, {text}, ssmtError);
+        return;  // errors ignored: the row is passed over
+      }
+      index = r - 1;
+    }
+    if (index < 0) index = LastIndex(rows) + 1;
+    if (index > hxSpreadSheetMaxRowIndex) {
+      DoError(shxXLSXInvalidRowIndex, {QString::number(index + 1)}, ssmtError);
+      return;
+    }
+    FRow = rows.CreateItem(index);
+    const int level = AReader.GetAttributeAsInteger(u"outlineLevel", 0);
+    if (level > 0) ThxSpreadSheetOutlineHelper::IncreaseOutlineLevelTo(rows, index, index, std::min(level, 8) - 1);
+    if (AReader.TryGetAttribute(u"ht", text)) {
+      const double height = InvariantFloat(text, -1);
+      if (height >= 0 && height < 10000) FRow->SetSize(ThxValueUnitsHelper::PointsToPixels(height));
+    }
+    if (AReader.GetAttributeAsBoolean(u"hidden", false)) FRow->SetVisible(false);
+    if (AReader.GetAttributeAsBoolean(u"customFormat", false))
+      if (ThxSpreadSheetCellStyleHandle* style = FSheet->CheckedStyle(AReader.GetAttributeAsInteger(u"s", 0))) FRow->SetStyleHandle(style);
+    static_cast<TCellHandler*>(FCells)->Start(FRow);
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    return FRow && AReader.LocalName() == u"c" ? FCellHandler.Get() : nullptr;
+  }
+
+private:
+  ThxXLSXWorksheetReader* FSheet;
+  ThxSpreadSheetTableRow* FRow = nullptr;
+  ThxXMLNodeHandler* FCells;
+  Ref<ThxXMLNodeHandler> FCellHandler;
+};
+
+class TRowsHandler : public ThxXLSXNodeHandler {
+public:
+  TRowsHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner)
+  {
+    FRowHandler = Ref<ThxXMLNodeHandler>(new TRowHandler(this, AOwner));
+    Reader()->SpreadSheet()->IncludeState(sssReadingCells);
+  }
+  ~TRowsHandler() override { Reader()->SpreadSheet()->ExcludeState(sssReadingCells); }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    return AReader.LocalName() == u"row" ? FRowHandler.Get() : nullptr;
+  }
+
+private:
+  Ref<ThxXMLNodeHandler> FRowHandler;
+};
+
+// --- Columns ---
+
+void ReadColumn(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
+{
+  ThxSpreadSheetTableView* view = ASheet->View();
+  ThxSpreadSheetTableColumns& columns = view->Columns();
+  QString minText, maxText;
+  int first = 0, last = 0;
+  if (!AReader.TryGetAttribute(u"min", minText) || !ThxXMLHelper::TryStrToInt(minText.trimmed(), first) || first < 1 ||
+      first > hxSpreadSheetMaxColumnCount) {
+    ASheet->DoError(shxErrorInvalidColumnIndex, {minText}, ssmtError);
+    return;  // errors ignored: the range is passed over
+  }
+  if (!AReader.TryGetAttribute(u"max", maxText) || !ThxXMLHelper::TryStrToInt(maxText.trimmed(), last)) last = first;
+  const int start = first - 1;
+  const int finish = std::min(last, hxSpreadSheetMaxColumnCount) - 1;
+  if (finish < start) return;
+  const int level = AReader.GetAttributeAsInteger(u"outlineLevel", 0);
+  if (level > 0) ThxSpreadSheetOutlineHelper::IncreaseOutlineLevelTo(columns, start, finish, std::min(level, 8) - 1);
+  QString widthText;
+  const bool hasWidth = AReader.TryGetAttribute(u"width", widthText);
+  int width = 0;
+  if (hasWidth) {
+    const double value = InvariantFloat(widthText);
+    width = value > 0 && value < 1000 ? ASheet->Reader()->ColumnWidthHelper().WidthToPixels(value) : 0;
+  }
+  const int styleIndex = AReader.GetAttributeAsInteger(u"style", -1);
+  ThxSpreadSheetCellStyleHandle* style = styleIndex >= 0 ? ASheet->CheckedStyle(styleIndex) : nullptr;
+  const bool hidden = AReader.GetAttributeAsBoolean(u"hidden", false);
+  if (finish == hxSpreadSheetMaxColumnIndex && (start == 0 || start == LastIndex(columns) + 1)) {
+    // The sheet's default column.
+    if (hasWidth) columns.SetDefaultSize(width);
+    if (style) ASheet->Reader()->GetCellStyles().AssignDefaultStyle(*style);
+    return;
+  }
+  for (int index = start; index <= finish; ++index) {
+    ThxSpreadSheetTableColumn* column = columns.CreateItem(index);
+    if (style) column->SetStyleHandle(style);
+    if (hasWidth) column->SetSize(width);
+    if (hidden) column->SetVisible(false);
+  }
+}
+
+// --- Views ---
+
+class TSheetViewHandler : public ThxXLSXNodeHandler {
+public:
+  TSheetViewHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner) {}
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    ThxSpreadSheetTableView* view = FSheet->View();
+    FTopLeftCell = AReader.GetAttribute(u"topLeftCell");
+    view->Options().SetZoomFactor(AReader.GetAttributeAsInteger(u"zoomScaleNormal", 100));
+    view->Options().SetZeroValues(DefaultBoolean(AReader, u"showZeros"));
+    view->Options().SetShowFormulas(DefaultBoolean(AReader, u"showFormulas"));
+    view->Options().SetGridLines(DefaultBoolean(AReader, u"showGridLines"));
+    view->Options().SetHeaders(DefaultBoolean(AReader, u"showRowColHeaders"));
+    view->Options().SetRightToLeftLayout(DefaultBoolean(AReader, u"rightToLeft"));
+    if (AReader.GetAttributeAsBoolean(u"tabSelected", false)) view->SetActive(true);
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    const QStringView name = AReader.LocalName();
+    if (name == u"pane")
+      ReadPane(AReader);
+    else if (name == u"selection")
+      ReadSelection(AReader);
+    return nullptr;
+  }
+
+private:
+  void ReadPane(const ThxXmlReader& AReader)
+  {
+    ThxSpreadSheetTableView* view = FSheet->View();
+    FActivePane = AReader.GetAttribute(u"activePane");
+    int topRow = -1, leftColumn = -1;
+    hxSpreadSheetStringToCellReference(FTopLeftCell, topRow, leftColumn);
+    const QString state = AReader.GetAttribute(u"state");
+    const double xSplit = InvariantFloat(AReader.GetAttribute(u"xSplit"));
+    const double ySplit = InvariantFloat(AReader.GetAttribute(u"ySplit"));
+    int frozenRow = -1, frozenColumn = -1;
+    if (state.compare(u"frozen", Qt::CaseInsensitive) == 0 || state.compare(u"frozenSplit", Qt::CaseInsensitive) == 0) {
+      frozenRow = int(std::min(ySplit, double(hxSpreadSheetMaxRowCount))) - 1;
+      frozenColumn = int(std::min(xSplit, double(hxSpreadSheetMaxColumnCount))) - 1;
+    } else {
+      // A split pane: the splits are distances in twentieths of a point; the frozen row and
+      // column are those under the split.
+      auto under = [](const ThxSpreadSheetTableItems& AItems, int AStart, double ATwips) {
+        if (ATwips <= 0) return -1;
+        const int pixels = int(std::min(ATwips / 20 / 0.75, 1e9));
+        return AItems.GetItemIndexFromDistance(std::max(AStart, 0), pixels) - std::max(AStart, 0);
+      };
+      frozenRow = under(view->Rows(), topRow, ySplit);
+      frozenColumn = under(view->Columns(), leftColumn, xSplit);
+    }
+    if (frozenRow >= 0 && topRow >= 0) frozenRow += topRow;
+    if (frozenColumn >= 0 && leftColumn >= 0) frozenColumn += leftColumn;
+    view->SetFrozenRow(std::min(frozenRow, hxSpreadSheetMaxRowIndex));
+    view->SetFrozenColumn(std::min(frozenColumn, hxSpreadSheetMaxColumnIndex));
+  }
+
+  void ReadSelection(const ThxXmlReader& AReader)
+  {
+    if (AReader.GetAttribute(u"pane").compare(FActivePane, Qt::CaseInsensitive) != 0) return;
+    ThxSpreadSheetTableView* view = FSheet->View();
+    view->Selection().Clear();
+    int focusRow = -1, focusColumn = -1;
+    hxSpreadSheetStringToCellReference(AReader.GetAttribute(u"activeCell"), focusRow, focusColumn);
+    const QStringList areas = AReader.GetAttribute(u"sqref").split(u' ', Qt::SkipEmptyParts);
+    QList<TRect> added;
+    for (const QString& text : areas) {
+      const TRect area = hxSpreadSheetStringToArea(text);
+      if (area.Left < 0 || area.Top < 0 || added.contains(area) || added.size() > 1000) continue;
+      added.append(area);
+    }
+    // The selection focuses the last area added: the one holding the active cell goes last.
+    const auto focused = std::find_if(added.begin(), added.end(), [&](const TRect& AArea) {
+      return focusRow >= AArea.Top && focusRow <= AArea.Bottom && focusColumn >= AArea.Left && focusColumn <= AArea.Right;
+    });
+    if (focused != added.end()) std::rotate(focused, focused + 1, added.end());
+    for (int i = 0; i < added.size(); ++i)
+      view->Selection().Add(added[i], i == 0 ? Qt::KeyboardModifiers() : Qt::KeyboardModifiers(Qt::ControlModifier), focusRow, focusColumn);
+  }
+
+  ThxXLSXWorksheetReader* FSheet;
+  QString FTopLeftCell;
+  QString FActivePane;
+};
+
+class THyperlinkHandler : public ThxXLSXNodeHandler {
+public:
+  THyperlinkHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner) {}
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    const TRect area = hxSpreadSheetStringToArea(AReader.GetAttribute(u"ref"));
+    if (area.Left < 0 || area.Top < 0) return;
+    ThxSpreadSheetHyperlink* hyperlink = FSheet->View()->Hyperlinks().Add(area);
+    QString text;
+    if (AReader.TryGetAttribute(u"display", text)) hyperlink->SetDisplayText(text);
+    if (AReader.TryGetAttribute(u"tooltip", text)) hyperlink->SetScreenTip(text);
+    QString value;
+    if (AReader.TryGetAttribute(u"location", text))
+      value = hxSpreadSheetFormulaTextWithPrefix(text);
+    else if (const ThxXLSXRelationship* relationship = FSheet->Rels().Find(AReader.GetAttribute(u"r:id")))
+      value = relationship->Target;
+    Reader()->AddHyperlinkValue(hyperlink, value);
+  }
+
+private:
+  ThxXLSXWorksheetReader* FSheet;
+};
+
+void ReadProtection(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
+{
+  ThxSpreadSheetSheetProtectionOptions& options = ASheet->View()->OptionsProtection();
+  struct TItem {
+    const char16_t* Name;
+    int Permission;
+    bool Default;
+  };
+  static const TItem Items[] = {
+    {u"deleteColumns", ThxSpreadSheetSheetProtectionOptions::pAllowDeleteColumns, true},
+    {u"deleteRows", ThxSpreadSheetSheetProtectionOptions::pAllowDeleteRows, true},
+    {u"formatCells", ThxSpreadSheetSheetProtectionOptions::pAllowFormatCells, true},
+    {u"formatColumns", ThxSpreadSheetSheetProtectionOptions::pAllowResizeColumns, true},
+    {u"formatRows", ThxSpreadSheetSheetProtectionOptions::pAllowResizeRows, true},
+    {u"insertColumns", ThxSpreadSheetSheetProtectionOptions::pAllowInsertColumns, true},
+    {u"insertRows", ThxSpreadSheetSheetProtectionOptions::pAllowInsertRows, true},
+    {u"insertHyperlinks", ThxSpreadSheetSheetProtectionOptions::pAllowEditHyperlinks, true},
+    {u"objects", ThxSpreadSheetSheetProtectionOptions::pAllowEditContainers, false},
+    {u"selectLockedCells", ThxSpreadSheetSheetProtectionOptions::pAllowSelectLockedCells, false},
+    {u"selectUnlockedCells", ThxSpreadSheetSheetProtectionOptions::pAllowSelectUnlockedCells, false},
+    {u"sort", ThxSpreadSheetSheetProtectionOptions::pAllowSort, false},
+  };
+  for (const TItem& item : Items) options.SetPermission(item.Permission, !AReader.GetAttributeAsBoolean(QStringView(item.Name), item.Default));
+  options.SetProtected(AReader.GetAttributeAsBoolean(u"sheet", false));
+  QString text;
+  if (AReader.TryGetAttribute(u"algorithmName", text)) {
+    auto info = Ref<ThxSpreadSheetStrongProtectionInfo>(new ThxSpreadSheetStrongProtectionInfo());
+    info->SetHashAlgorithm(ThxSpreadSheetXLSXHelper::StringToHashAlgorithm(text));
+    info->SetHashValueAsString(AReader.GetAttribute(u"hashValue"));
+    info->SetSaltValueAsString(AReader.GetAttribute(u"saltValue"));
+    info->SetSpinCount(AReader.GetAttributeAsInteger(u"spinCount", 0));
+    options.SetProtectionInfo(Ref<IhxSpreadSheetProtectionInfo>(info.Get()));
+  } else if (AReader.TryGetAttribute(u"password", text)) {
+    auto info = Ref<ThxSpreadSheetStandardProtectionInfo>(new ThxSpreadSheetStandardProtectionInfo());
+    info->SetKeyWordAsString(text);
+    options.SetProtectionInfo(Ref<IhxSpreadSheetProtectionInfo>(info.Get()));
+  }
+}
+
+void ReadPageSetup(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
+{
+  ThxSpreadSheetTableViewOptionsPrint& print = ASheet->View()->OptionsPrint();
+  ThxSpreadSheetTableViewOptionsPrintPage& page = print.Page();
+  const ThxSpreadSheetTableViewOptionsPrintPageScaleMode scaleMode = page.ScaleMode();
+  page.SetFitToHeight(quint32(std::max(0, AReader.GetAttributeAsInteger(u"fitToHeight", 1))));
+  page.SetFitToWidth(quint32(std::max(0, AReader.GetAttributeAsInteger(u"fitToWidth", 1))));
+  page.SetOrientation(ThxSpreadSheetTableViewOptionsPrintPageOrientation(
+    ThxSpreadSheetXLSXHelper::StringToPageOrientation(AReader.GetAttribute(u"orientation"))));
+  page.SetScale(AReader.GetAttributeAsInteger(u"scale", 100));
+  if (AReader.GetAttributeAsBoolean(u"useFirstPageNumber", false))
+    page.SetFirstPageNumber(quint32(std::max(0, AReader.GetAttributeAsInteger(u"firstPageNumber", 0))));
+  if (scaleMode != oppsmDefault) page.SetScaleMode(scaleMode);
+  page.Paper().SetSizeID(std::max(0, AReader.GetAttributeAsInteger(u"paperSize", 0)));
+  QString width, height;
+  if (AReader.TryGetAttribute(u"paperWidth", width) && AReader.TryGetAttribute(u"paperHeight", height)) {
+    try {
+      page.Paper().SetCustomSize(QPointF(ThxValueUnitsHelper::ValueToInchesF(width), ThxValueUnitsHelper::ValueToInchesF(height)));
+    } catch (const EhxConvertError&) {
+    }
+  }
+  ThxSpreadSheetTableViewOptionsPrintPrinting& printing = print.Printing();
+  printing.SetDraft(DefaultBoolean(AReader, u"draft"));
+  printing.SetBlackAndWhite(DefaultBoolean(AReader, u"blackAndWhite"));
+  printing.SetCopies(quint32(std::max(0, AReader.GetAttributeAsInteger(u"copies", 0))));
+  printing.SetPageOrder(ThxSpreadSheetTableViewOptionsPrintPrintingPageOrder(ThxSpreadSheetXLSXHelper::StringToPageOrder(AReader.GetAttribute(u"pageOrder"))));
+  print.Source().SetErrorIndication(
+    ThxSpreadSheetTableViewOptionsPrintSourceErrorIndication(ThxSpreadSheetXLSXHelper::StringToPrintErrorIndication(AReader.GetAttribute(u"errors"))));
+  print.Source().SetCellComments(
+    ThxSpreadSheetTableViewOptionsPrintSourceCellComments(ThxSpreadSheetXLSXHelper::StringToPrintCellComments(AReader.GetAttribute(u"cellComments"))));
+}
+
+class THeaderFooterHandler : public ThxXLSXNodeHandler {
+public:
+  THeaderFooterHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner) {}
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    auto& headerFooter = FSheet->View()->OptionsPrint().HeaderFooter();
+    headerFooter.SetAlignWithMargins(DefaultBoolean(AReader, u"alignWithMargins"));
+    headerFooter.SetScaleWithDocument(DefaultBoolean(AReader, u"scaleWithDoc"));
+    FDifferentFirst = AReader.GetAttributeAsBoolean(u"differentFirst", false);
+    FDifferentOddEven = AReader.GetAttributeAsBoolean(u"differentOddEven", false);
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    auto& headerFooter = FSheet->View()->OptionsPrint().HeaderFooter();
+    const QStringView name = AReader.LocalName();
+    ThxSpreadSheetTableViewOptionsPrintHeaderFooterText* target = nullptr;
+    if (name == u"oddHeader") target = &headerFooter.CommonHeader();
+    else if (name == u"oddFooter") target = &headerFooter.CommonFooter();
+    else if (name == u"firstHeader" && FDifferentFirst) target = &headerFooter.FirstPageHeader();
+    else if (name == u"firstFooter" && FDifferentFirst) target = &headerFooter.FirstPageFooter();
+    else if (name == u"evenHeader" && FDifferentOddEven) target = &headerFooter.EvenPagesHeader();
+    else if (name == u"evenFooter" && FDifferentOddEven) target = &headerFooter.EvenPagesFooter();
+    if (!target) return nullptr;
+    return new TTextHandler(this, target);
+  }
+
+private:
+  class TTextHandler : public ThxXMLNodeHandler {
+  public:
+    TTextHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetTableViewOptionsPrintHeaderFooterText* ATarget)
+      : ThxXMLNodeHandler(AParent), FTarget(ATarget)
+    {
+    }
+    void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
+    void OnEnd() override
+    {
+      ThxSpreadSheetHeaderFooterSections sections;
+      ThxSpreadSheetHeaderFooterHelper::Parse(sections, ThxXMLHelper::DecodeString(FText.trimmed()));
+      FTarget->SetLeftSection(sections.LeftSection);
+      FTarget->SetCenterSection(sections.CenterSection);
+      FTarget->SetRightSection(sections.RightSection);
+    }
+
+  private:
+    ThxSpreadSheetTableViewOptionsPrintHeaderFooterText* FTarget;
+    QString FText;
+  };
+
+  ThxXLSXWorksheetReader* FSheet;
+  bool FDifferentFirst = false;
+  bool FDifferentOddEven = false;
+};
+
+class TChildrenHandler : public ThxXMLNodeHandler {
+public:
+  using TProc = std::function<void(ThxXmlReader& AReader)>;
+  TChildrenHandler(ThxXMLNodeHandler* AParent, TProc AProc, std::function<void()> AOnEnd = {})
+    : ThxXMLNodeHandler(AParent), FProc(std::move(AProc)), FOnEnd(std::move(AOnEnd))
+  {
+  }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    FProc(AReader);
+    return nullptr;
+  }
+  void OnEnd() override
+  {
+    if (FOnEnd) FOnEnd();
+  }
+
+private:
+  TProc FProc;
+  std::function<void()> FOnEnd;
+};
+}  // namespace
+
+ThxXLSXWorksheetReader::ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner,
+                                               ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper, ThxSpreadSheetTableView* AView)
+  : ThxXLSXCustomDocumentReader(AFileName, AOwner, AProgressHelper), FView(AView)
+{
+}
+
+ThxSpreadSheetCellStyleHandle* ThxXLSXWorksheetReader::CheckedStyle(int AIndex)
+{
+  auto& styles = Reader()->Styles();
+  if (AIndex < 0 || AIndex >= int(styles.size())) {
+    DoError(shxErrorInvalidStyleIndex, {AIndex}, ssmtError);
+    return nullptr;
+  }
+  return styles[std::size_t(AIndex)].Get();
+}
+
+void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
+{
+  ThxSpreadSheetXLSXReader* reader = Reader();
+  ThxSpreadSheetTableView* view = FView;
+  AHandlers.Add(QStringLiteral("sheetFormatPr"), [this, reader, view](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+    QString text;
+    if (AReader.TryGetAttribute(u"defaultColWidth", text)) {
+      const double width = InvariantFloat(text);
+      view->Columns().SetDefaultSize(width > 0 && width < 1000 ? reader->ColumnWidthHelper().WidthToPixels(width) : 0);
+    } else {
+      const int base = std::clamp(AReader.GetAttributeAsInteger(u"baseColWidth", 8), 0, 255);
+      view->Columns().SetDefaultSize(reader->ColumnWidthHelper().CharsNumberToPixels(base) + 3);
+    }
+    if (AReader.GetAttributeAsBoolean(u"customHeight", true)) {
+      const double height = InvariantFloat(AReader.GetAttribute(u"defaultRowHeight"));
+      if (height >= 0 && height < 10000) view->Rows().SetDefaultSize(ThxValueUnitsHelper::PointsToPixels(height));
+    }
+    return nullptr;
+  });
+  AHandlers.Add(QStringLiteral("cols"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    Reader()->SpreadSheet()->IncludeState(sssReadingCells);
+    return new TChildrenHandler(AParent, [this](ThxXmlReader& AReader) {
+      if (AReader.LocalName() == u"col") ReadColumn(this, AReader);
+    }, [this] { Reader()->SpreadSheet()->ExcludeState(sssReadingCells); });
+  });
+  AHandlers.Add(QStringLiteral("sheetData"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TRowsHandler(AParent, this);
+  });
+  AHandlers.Add(QStringLiteral("sheetViews"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    auto* views = new ThxXMLNodeHandler(AParent);
+    views->Handlers().Add(QStringLiteral("sheetView"), [this](ThxXMLNodeHandler* AViews, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      return new TSheetViewHandler(AViews, this);
+    });
+    return views;
+  });
+  AHandlers.Add(QStringLiteral("mergeCells"), [this, view](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TChildrenHandler(AParent, [this, view](ThxXmlReader& AReader) {
+      if (AReader.LocalName() != u"mergeCell") return;
+      const QString reference = AReader.GetAttribute(u"ref");
+      const TRect area = hxSpreadSheetStringToArea(reference);
+      if (area.Left < 0 || area.Top < 0 || area.Right < 0 || area.Bottom < 0) return;
+      try {
+        view->MergedCells().Add(area);
+      } catch (const EhxSpreadSheetError&) {
+        DoError(shxXLSXInvalidMergedCells, {reference}, ssmtWarning);
+      }
+    });
+  });
+  AHandlers.Add(QStringLiteral("hyperlinks"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    auto* links = new ThxXMLNodeHandler(AParent);
+    links->Handlers().Add(QStringLiteral("hyperlink"), [this](ThxXMLNodeHandler* ALinks, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      return new THyperlinkHandler(ALinks, this);
+    });
+    return links;
+  });
+  AHandlers.Add(QStringLiteral("sheetPr"), [view](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new TChildrenHandler(AParent, [view](ThxXmlReader& AReader) {
+      const QStringView name = AReader.LocalName();
+      if (name == u"outlinePr") {
+        if (!AReader.GetAttributeAsBoolean(u"summaryRight", true)) view->Columns().Groups().SetExpandButtonPosition(gebpGroupStart);
+        if (!AReader.GetAttributeAsBoolean(u"summaryBelow", true)) view->Rows().Groups().SetExpandButtonPosition(gebpGroupStart);
+      } else if (name == u"pageSetUpPr")
+        view->OptionsPrint().Page().SetScaleMode(AReader.GetAttributeAsBoolean(u"fitToPage", false) ? oppsmFitToPage : oppsmAdjustToScale);
+    });
+  });
+  AHandlers.Add(QStringLiteral("sheetProtection"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+    ReadProtection(this, AReader);
+    return nullptr;
+  });
+  AHandlers.Add(QStringLiteral("pageMargins"), [view](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+    auto& margins = view->OptionsPrint().Page().Margins();
+    auto value = [&](QStringView AName) { return std::clamp(InvariantFloat(AReader.GetAttribute(AName)), 0.0, 1000.0); };
+    margins.SetLeft(value(u"left"));
+    margins.SetTop(value(u"top"));
+    margins.SetRight(value(u"right"));
+    margins.SetBottom(value(u"bottom"));
+    margins.SetHeader(value(u"header"));
+    margins.SetFooter(value(u"footer"));
+    return nullptr;
+  });
+  AHandlers.Add(QStringLiteral("pageSetup"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+    ReadPageSetup(this, AReader);
+    return nullptr;
+  });
+  AHandlers.Add(QStringLiteral("printOptions"), [view](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+    auto& print = view->OptionsPrint();
+    print.Printing().SetHorizontalCentered(DefaultBoolean(AReader, u"horizontalCentered"));
+    print.Printing().SetVerticalCentered(DefaultBoolean(AReader, u"verticalCentered"));
+    print.Source().SetGridLines(DefaultBoolean(AReader, u"gridLines"));
+    print.Source().SetHeaders(DefaultBoolean(AReader, u"headings"));
+    return nullptr;
+  });
+  AHandlers.Add(QStringLiteral("headerFooter"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return new THeaderFooterHandler(AParent, this);
+  });
+  for (const bool rows : {true, false})
+    AHandlers.Add(rows ? QStringLiteral("rowBreaks") : QStringLiteral("colBreaks"),
+                  [view, rows](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+                    auto breaks = std::make_shared<ThxSpreadSheetTableViewOptionsPrintPagination::TBreaks>();
+                    return new TChildrenHandler(AParent, [breaks](ThxXmlReader& AReader) {
+                      if (AReader.LocalName() == u"brk" && AReader.GetAttributeAsBoolean(u"man", false) && breaks->size() < 100000)
+                        breaks->push_back(quint32(std::max(0, AReader.GetAttributeAsInteger(u"id", 0))));
+                    }, [view, rows, breaks] {
+                      auto& pagination = view->OptionsPrint().Pagination();
+                      if (rows)
+                        pagination.SetRowPageBreaks(*breaks);
+                      else
+                        pagination.SetColumnPageBreaks(*breaks);
+                    });
+                  });
+  AHandlers.Add(QStringLiteral("drawing"), [reader](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    reader->SkipPartKind(shxXLSXDrawingsNotLoaded);
+    return nullptr;
+  });
+  AHandlers.Add(QStringLiteral("legacyDrawing"), [reader](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    reader->SkipPartKind(shxXLSXCommentsNotLoaded);
+    return nullptr;
+  });
+  for (const QString& name : {QStringLiteral("conditionalFormatting"), QStringLiteral("extLst")})
+    AHandlers.Add(name, [reader](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      if (AReader.LocalName() == u"conditionalFormatting") reader->SkipPartKind(shxXLSXConditionalFormattingNotLoaded);
+      return nullptr;
+    });
+}

@@ -1,0 +1,25 @@
+// The worksheet part: the grid (sheet format, columns, rows and cells) and the sheet settings
+// (views, merged cells, hyperlinks, properties, protection and page setup). Drawings, comments
+// and conditional formats are later parts of the format; their elements are passed over with one
+// warning per kind.
+#pragma once
+
+#include "spreadsheet/formats/xlsx/xlsx_reader.h"
+
+class ThxSpreadSheetTableView;
+
+class ThxXLSXWorksheetReader : public ThxXLSXCustomDocumentReader {
+public:
+  ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner, ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper,
+                         ThxSpreadSheetTableView* AView);
+  ThxSpreadSheetTableView* View() const { return FView; }
+  // The style of a file index; a bad index is the error "The "%d" style index is invalid"
+  // (nullptr when errors are ignored).
+  ThxSpreadSheetCellStyleHandle* CheckedStyle(int AIndex);
+
+protected:
+  void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override;
+
+private:
+  ThxSpreadSheetTableView* FView;
+};

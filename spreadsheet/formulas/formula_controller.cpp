@@ -1,0 +1,343 @@
+// The formula controller: full recalculation, circular references, reading cells and writing the
+// result cells of array formulas.
+//
+// Formulas are evaluated on demand: a formula that reads a formula cell evaluates that formula
+// first. To keep the nesting bounded on long chains (a running total down a whole column), an
+// evaluation nested deeper than hxSpreadSheetMaxEvaluationDepth that meets a formula without a
+// result is abandoned: the formula goes on a work list, is calculated on its own first, and the
+// abandoned evaluation starts again. Each restart finds the deferred values ready, so a chain of
+// n formulas costs O(n) evaluations whatever the order of the list.
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+
+#include <algorithm>
+
+ThxSpreadSheetCustomFormulaController::ThxSpreadSheetCustomFormulaController(IhxSpreadSheetFormulaControllerHost* AHost)
+  : FHost(AHost)
+{
+}
+
+ThxSpreadSheetCustomFormulaController::~ThxSpreadSheetCustomFormulaController()
+{
+  for (ThxSpreadSheetCustomFormula* F : FFormulas) F->FRegistered = false;
+}
+
+const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormulaController::FormatSettings() const
+{
+  if (FHost) return FHost->GetFormatSettings();
+  if (!FDefaultFormatSettings)
+    const_cast<ThxSpreadSheetCustomFormulaController*>(this)->FDefaultFormatSettings = std::make_unique<ThxSpreadSheetFormatSettings>();
+  return *FDefaultFormatSettings;
+}
+
+void ThxSpreadSheetCustomFormulaController::Register(ThxSpreadSheetCustomFormula* AFormula)
+{
+  if (AFormula->FRegistered) return;
+  FFormulas.push_back(AFormula);
+  AFormula->FRegistered = true;
+}
+
+void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* AFormula)
+{
+  auto AView = FArrayFormulas.find(AFormula->View());
+  if (AView != FArrayFormulas.end()) {
+    std::erase(AView->second, AFormula);
+    if (AView->second.empty()) FArrayFormulas.erase(AView);
+  }
+  std::erase(FFormulas, AFormula);
+  std::erase(FPendingFormulas, AFormula);
+  AFormula->FRegistered = false;
+}
+
+void ThxSpreadSheetCustomFormulaController::AddArrayFormula(IhxSpreadSheetFormula* AFormula)
+{
+  auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(AFormula);
+  if (!F) return;
+  std::vector<ThxSpreadSheetCustomFormula*>& AList = FArrayFormulas[F->View()];
+  if (std::find(AList.begin(), AList.end(), F) == AList.end()) AList.push_back(F);
+}
+
+void ThxSpreadSheetCustomFormulaController::EnumArrayFormulas(ThxObject* AView,
+                                                              const std::function<bool(IhxSpreadSheetFormula*)>& AProc)
+{
+  auto AList = FArrayFormulas.find(AView);
+  if (AList == FArrayFormulas.end()) return;
+  const std::vector<ThxSpreadSheetCustomFormula*> AItems = AList->second;
+  for (ThxSpreadSheetCustomFormula* F : AItems)
+    if (!AProc(F)) break;
+}
+
+int ThxSpreadSheetCustomFormulaController::FindArrayFormula(ThxObject* AView, int ARow, int AColumn, TRect& AArea,
+                                                            IhxSpreadSheetFormula** AFormula)
+{
+  AArea = hxSpreadSheetInvalidArea();
+  if (AFormula) *AFormula = nullptr;
+  auto AList = FArrayFormulas.find(AView);
+  if (AList == FArrayFormulas.end()) return 0;
+  for (ThxSpreadSheetCustomFormula* F : AList->second) {
+    const TRect R = F->ArrayFormulaArea();
+    if (hxSpreadSheetAreaContainsCell(R, ARow, AColumn)) {
+      AArea = R;
+      if (AFormula) *AFormula = F;
+      return (ARow == R.Top && AColumn == R.Left) ? 1 : 2;
+    }
+  }
+  return 0;
+}
+
+void ThxSpreadSheetCustomFormulaController::ClearResults()
+{
+  for (ThxSpreadSheetCustomFormula* F : FFormulas) F->ClearResult();
+}
+
+void ThxSpreadSheetCustomFormulaController::UpdateAnchorsAndBounds()
+{
+  for (ThxSpreadSheetCustomFormula* F : FFormulas) F->UpdateArrayFormulaArea();
+}
+
+void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
+{
+  hxSpreadSheetGetFunctionsRepository().TranslationChanged(&FormatSettings());
+}
+
+void ThxSpreadSheetCustomFormulaController::Calculate()
+{
+  FCalculationInProcess = true;
+  FCircularReferencePaths.clear();
+  FCircularPath.reset();
+  struct TFinally {
+    ThxSpreadSheetCustomFormulaController* C;
+    ~TFinally()
+    {
+      for (ThxSpreadSheetCustomFormula* F : C->FFormulas) F->ResetTokenCaches();
+      C->FCalculationInProcess = false;
+      C->FCircularPath.reset();
+      C->FPendingFormulas.clear();
+    }
+  } AFinally{this};
+  ClearResults();
+  UpdateAnchorsAndBounds();
+  // An ordinary formula in a non-anchor cell of an array area is kept: reading that cell gives
+  // the array's element, and the cell keeps its formula.
+  for (size_t I = 0; I < FFormulas.size(); ++I) {
+    ThxSpreadSheetCustomFormula* F = FFormulas[I];
+    FCircularReference = false;
+    if (!F->HasResult()) EnsureCalculated(F);
+    if (FCircularReference) {
+      F->ClearResult();
+      F->ResetTokenCaches();
+      FCircularReference = false;
+      FCircularPath = std::make_unique<ThxSpreadSheetReferencePath>(F->AnchorRow(), F->AnchorColumn(),
+                                                                    dynamic_cast<IhxSpreadSheetViewCaption*>(F->View()));
+      EnsureCalculated(F);
+      if (FCircularReference)
+        FCircularReferencePaths.push_back(std::move(FCircularPath));
+      else
+        FCircularPath.reset();
+    }
+  }
+}
+
+void ThxSpreadSheetCustomFormulaController::EnsureCalculated(ThxSpreadSheetCustomFormula* AFormula)
+{
+  if (FEvaluationDepth > 0) {
+    AFormula->CalculateCore();
+    return;
+  }
+  CalculateFormulaWithWorkList(AFormula);
+}
+
+void ThxSpreadSheetCustomFormulaController::CalculateFormulaWithWorkList(ThxSpreadSheetCustomFormula* AFormula)
+{
+  FPendingFormulas.clear();
+  FPendingFormulas.push_back(AFormula);
+  while (!FPendingFormulas.empty()) {
+    ThxSpreadSheetCustomFormula* F = FPendingFormulas.back();
+    if (F->HasResult() && F != AFormula) {
+      FPendingFormulas.pop_back();
+      continue;
+    }
+    ++FEvaluationDepth;
+    try {
+      F->CalculateCore();
+      --FEvaluationDepth;
+      FPendingFormulas.pop_back();
+    } catch (const ThxSpreadSheetDeferredEvaluation& ADeferred) {
+      --FEvaluationDepth;
+      FPendingFormulas.push_back(ADeferred.Formula);
+    } catch (...) {
+      --FEvaluationDepth;
+      FPendingFormulas.clear();
+      throw;
+    }
+  }
+}
+
+void ThxSpreadSheetCustomFormulaController::CheckCircularReferences()
+{
+  if (FHasCircularReferences && !FCircularReferencePaths.empty()) return;
+  FHasCircularReferences = !FCircularReferencePaths.empty();
+  if (FHasCircularReferences) throw EhxSpreadSheetCircularReferencesError(shxErrorCircularMessage);
+}
+
+QString ThxSpreadSheetCustomFormulaController::CircularReferencePathsAsString() const
+{
+  QStringList ALines;
+  for (const auto& APath : FCircularReferencePaths) {
+    QStringList ACells;
+    for (const ThxSpreadSheetReferencePath* N = APath.get(); N; N = N->FNext.get()) ACells << N->ToString();
+    ALines << hxCoreLoadLocalizedResString(shxErrorCircularPathPrefix) + ACells.join(QStringLiteral(" -> "));
+  }
+  return ALines.join(QStringLiteral("\r\n"));
+}
+
+void ThxSpreadSheetCustomFormulaController::AddCircularPath(int ARow, int AColumn, ThxObject* AView)
+{
+  FCircularReferencePaths.push_back(
+      std::make_unique<ThxSpreadSheetReferencePath>(ARow, AColumn, dynamic_cast<IhxSpreadSheetViewCaption*>(AView)));
+}
+
+void ThxSpreadSheetCustomFormulaController::AddToCircularPath(int ARow, int AColumn, ThxObject* AView)
+{
+  if (FCircularPath) FCircularPath->Add(ARow, AColumn, dynamic_cast<IhxSpreadSheetViewCaption*>(AView));
+}
+
+void ThxSpreadSheetCustomFormulaController::RemoveFromCircularPath(int ARow, int AColumn, ThxObject* AView)
+{
+  if (FCircularPath) FCircularPath->Remove(ARow, AColumn, dynamic_cast<IhxSpreadSheetViewCaption*>(AView));
+}
+
+void ThxSpreadSheetCustomFormulaController::GetCellValue(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
+                                                         ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant();
+  AErrorCode = ecNone;
+  if (!hxSpreadSheetIsValidRowIndex(ARow) || !hxSpreadSheetIsValidColumnIndex(AColumn) || !AView) {
+    AErrorCode = ecRefErr;
+    return;
+  }
+  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  if (!AViewData) {
+    AErrorCode = ecRefErr;
+    return;
+  }
+  TRect AArea;
+  IhxSpreadSheetFormula* AArrayFormula = nullptr;
+  if (!FArrayFormulas.empty() && FindArrayFormula(AView, ARow, AColumn, AArea, &AArrayFormula) != 0) {
+    GetArrayFormulaCellValue(static_cast<ThxSpreadSheetCustomFormula*>(AArrayFormula), ARow, AColumn, AValue, AErrorCode);
+    return;
+  }
+  ReadCellValue(AViewData, AView, ARow, AColumn, AValue, AErrorCode);
+}
+
+void ThxSpreadSheetCustomFormulaController::ReadCellValue(IhxSpreadSheetViewData* AViewData, ThxObject* AView, int ARow,
+                                                          int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant();
+  AErrorCode = ecNone;
+  const IhxSpreadSheetCellData* ACell = AViewData->GetCellData(ARow, AColumn);
+  if (!ACell) return;
+  switch (ACell->GetDataType()) {
+    case cdtBlank:
+      return;
+    case cdtError:
+      AErrorCode = ACell->GetErrorCode();
+      AValue = Variant(hxSpreadSheetErrorCodeToString(AErrorCode));
+      return;
+    case cdtDateTime:
+      AValue = Variant(ACell->GetDateTimeValue());
+      return;
+    case cdtFormula: {
+      auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(ACell->GetFormula());
+      if (!F) {
+        AValue = ACell->GetValue();
+        return;
+      }
+      if (!F->HasResult() && F->Iteration() == 0 && FEvaluationDepth > hxSpreadSheetMaxEvaluationDepth) {
+        if (std::find(FPendingFormulas.begin(), FPendingFormulas.end(), F) == FPendingFormulas.end())
+          throw ThxSpreadSheetDeferredEvaluation{F};
+        // A chain longer than the nesting limit that comes back to a formula waiting on the work
+        // list is a circular reference.
+        FCircularReference = true;
+        AddCircularPath(ARow, AColumn, AView);
+        AValue = Variant(0);
+        return;
+      }
+      AddToCircularPath(ARow, AColumn, AView);
+      bool ACircular = false;
+      struct TRemove {
+        ThxSpreadSheetCustomFormulaController* C;
+        int R, Col;
+        ThxObject* V;
+        bool& Circular;
+        ~TRemove()
+        {
+          if (!Circular) C->RemoveFromCircularPath(R, Col, V);
+        }
+      } ARemove{this, ARow, AColumn, AView, ACircular};
+      ++FEvaluationDepth;
+      try {
+        ThxSpreadSheetFormulaResult* AResult = F->CurrentResult();
+        if (AResult && AResult->HasCircularReferences()) {
+          FCircularReference = true;
+          ACircular = true;
+        }
+        AValue = F->ActualValue();
+        AResult = F->CurrentResult();
+        if (AResult) AErrorCode = AResult->ErrorCode();
+        if (F->ErrorCode() != ecNone) AErrorCode = F->ErrorCode();
+      } catch (...) {
+        --FEvaluationDepth;
+        throw;
+      }
+      --FEvaluationDepth;
+      return;
+    }
+    default:
+      AValue = ACell->GetValue();
+      return;
+  }
+}
+
+void ThxSpreadSheetCustomFormulaController::GetArrayFormulaCellValue(ThxSpreadSheetCustomFormula* AFormula, int ARow, int AColumn,
+                                                                     Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant();
+  AErrorCode = ecNone;
+  ThxSpreadSheetFormulaResult* AResult = AFormula->CurrentResult();
+  if (AResult && AResult->Validate() && AResult->Count() > 0) {
+    ThxSpreadSheetFormulaToken* AToken = AResult->LastItem();
+    AToken->GetValueFromArray(ARow - AFormula->AnchorRow(), AColumn - AFormula->AnchorColumn(), AValue, AErrorCode);
+    ThxSpreadSheetFormulaErrorCode ADimensionError;
+    if (AToken->GetDimension(ADimensionError).Count() == 0) AToken->SetIsDirty(true);
+    if (AErrorCode == ecNone) hxSpreadSheetCheckNumericResult(AValue, AErrorCode);
+    if (AErrorCode != ecNone) AValue = Variant(hxSpreadSheetErrorCodeToString(AErrorCode));
+  } else {
+    AErrorCode = AResult ? AResult->ErrorCode() : ecValue;
+    if (AErrorCode == ecNone) AErrorCode = ecValue;
+    AValue = Variant(hxSpreadSheetErrorCodeToString(AErrorCode));
+  }
+}
+
+void ThxSpreadSheetCustomFormulaController::UpdateArrayFormulaSlaveCells(ThxSpreadSheetCustomFormula* AFormula)
+{
+  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AFormula->View());
+  if (!AViewData) throw EhxSpreadSheetError(shxErrorViewDataNotSupported);
+  const bool APrevious = FUpdatingSlaveCells;
+  FUpdatingSlaveCells = true;
+  struct TRestore {
+    bool& V;
+    bool P;
+    ~TRestore() { V = P; }
+  } ARestore{FUpdatingSlaveCells, APrevious};
+  const TRect R = AFormula->ArrayFormulaArea();
+  for (int ARow = R.Top; ARow <= R.Bottom; ++ARow)
+    for (int AColumn = R.Left; AColumn <= R.Right; ++AColumn) {
+      if (ARow == AFormula->AnchorRow() && AColumn == AFormula->AnchorColumn()) continue;
+      Variant AValue;
+      ThxSpreadSheetFormulaErrorCode AError;
+      GetArrayFormulaCellValue(AFormula, ARow, AColumn, AValue, AError);
+      if (AValue.IsEmpty()) AValue = Variant(0);
+      AViewData->SetValue(ARow, AColumn, AValue, AError);
+    }
+}

@@ -1,0 +1,89 @@
+#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+
+#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
+#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/functions/statistical_functions.h"
+
+namespace {
+
+void AddEngineTexts(ThxProductResourceStrings& AProduct)
+{
+  AProduct.Add(QStringLiteral("shxErrorViewDataNotSupported"), &shxErrorViewDataNotSupported);
+  AProduct.Add(QStringLiteral("shxErrorObjectLinkNotSupported"), &shxErrorObjectLinkNotSupported);
+}
+
+class TFormula : public ThxSpreadSheetCustomFormula {
+public:
+  TFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView, int ARow, int AColumn)
+    : ThxSpreadSheetCustomFormula(AController, AView, ARow, AColumn)
+  {
+    if (AController && AView) AController->Register(this);
+  }
+};
+
+class TFormulaEngine : public IhxSpreadSheetFormulaEngine {
+public:
+  std::unique_ptr<IhxSpreadSheetFormulaController> CreateController(IhxSpreadSheetFormulaControllerHost* AHost) override
+  {
+    return std::make_unique<ThxSpreadSheetCustomFormulaController>(AHost);
+  }
+  std::unique_ptr<IhxSpreadSheetFormula> CreateFormula(IhxSpreadSheetFormulaController* AController, ThxObject* AView, int ARow,
+                                                       int AColumn) override
+  {
+    return std::make_unique<TFormula>(dynamic_cast<ThxSpreadSheetCustomFormulaController*>(AController), AView, ARow, AColumn);
+  }
+  bool ParseFormula(const QString& AText, IhxSpreadSheetFormula* AFormula) override
+  {
+    auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(AFormula);
+    if (!F) return false;
+    ThxSpreadSheetFormulaParser AParser(F->Controller() ? F->Controller()->Host() : nullptr);
+    return AParser.ParseFormula(AText, F);
+  }
+  int FunctionCount() const override { return hxSpreadSheetGetFunctionsRepository().Count(); }
+  QString FunctionName(int AIndex) const override { return hxSpreadSheetGetFunctionsRepository().Items(AIndex)->Name; }
+  bool FunctionIsImplemented(int AIndex) const override { return hxSpreadSheetGetFunctionsRepository().Items(AIndex)->IsValid(); }
+  const hxResourceString* FunctionDescription(int AIndex) const override
+  {
+    return hxSpreadSheetGetFunctionsRepository().Items(AIndex)->DescriptionPtr;
+  }
+  void TranslationChanged(const ThxSpreadSheetFormatSettings* ASettings) override
+  {
+    hxSpreadSheetGetFunctionsRepository().TranslationChanged(ASettings);
+  }
+  bool IsFormulaDelimiter(QChar AChar) const override { return hxSpreadSheetIsFormulaDelimiter(AChar); }
+  int GetBracketsBalance(const QString& AFormula) const override { return ThxModifyFormulasHelper::GetBracketsBalance(AFormula); }
+};
+
+int GRegistrationCount = 0;
+TFormulaEngine* GEngine = nullptr;
+
+}  // namespace
+
+void RegisterFormulaEngine()
+{
+  if (GRegistrationCount++ > 0) return;
+  hxResourceStringsRepository().RegisterProduct(QString::fromLatin1(hxSpreadSheetProductName), &AddEngineTexts);
+  hxSpreadSheetRegisterFunctionTexts();
+  ThxSpreadSheetFunctionsRepository& ARepository = hxSpreadSheetGetFunctionsRepository();
+  ARepository.Clear();
+  hxSpreadSheetRegisterFunctionNames(ARepository);
+  hxSpreadSheetRegisterStatisticalCore(ARepository);
+  hxSpreadSheetRegisterStatisticalFunctions(ARepository);
+  hxSpreadSheetRegisterMathFunctions(ARepository);
+  hxSpreadSheetRegisterCompatibilityFunctions(ARepository);
+  hxSpreadSheetRegisterOtherFunctions(ARepository);
+  GEngine = new TFormulaEngine();
+  hxSpreadSheetSetFormulaEngine(GEngine);
+}
+
+void UnregisterFormulaEngine()
+{
+  if (GRegistrationCount == 0 || --GRegistrationCount > 0) return;
+  hxSpreadSheetSetFormulaEngine(nullptr);
+  delete GEngine;
+  GEngine = nullptr;
+  hxSpreadSheetGetFunctionsRepository().Clear();
+  hxSpreadSheetUnregisterFunctionTexts();
+  hxResourceStringsRepository().UnRegisterProduct(QString::fromLatin1(hxSpreadSheetProductName), &AddEngineTexts);
+}

@@ -1,0 +1,388 @@
+// The operator token: priorities, unary detection, printing and evaluation (scalar and array-wise).
+//
+// Precedence follows the files of other spreadsheet programs: the reference operators bind
+// tightest, then unary plus and minus, power, multiplication and division, addition and
+// subtraction, concatenation, and the comparisons last; all binary operators are
+// left-associative.
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+
+#include <cmath>
+
+int ThxSpreadSheetFormulaOperationToken::Priority() const
+{
+  switch (FOperation) {
+    case opLT:
+    case opLE:
+    case opEQ:
+    case opGE:
+    case opGT:
+    case opNE:
+      return 1;
+    case opConcat:
+      return 2;
+    case opAdd:
+    case opSub:
+      return 3;
+    case opMul:
+    case opDiv:
+      return 4;
+    case opPower:
+      return 5;
+    case opUplus:
+    case opUminus:
+      return 6;
+    case opUnion:
+      return 7;
+    case opIsect:
+      return 8;
+    case opRange:
+      return 9;
+    default:
+      return -1;
+  }
+}
+
+int ThxSpreadSheetFormulaOperationToken::OperandCount() const
+{
+  return (FOperation == opUplus || FOperation == opUminus || FOperation == opPercent || FOperation == opParen) ? 1 : 2;
+}
+
+bool ThxSpreadSheetFormulaOperationToken::CheckNeighbors()
+{
+  ThxSpreadSheetFormulaToken* APrev = FPrev;
+  if (FOperation == opPercent) return APrev != nullptr;
+  const bool APrevIsOperator = APrev && APrev->Priority() > 0;
+  auto* APrevOperation = dynamic_cast<ThxSpreadSheetFormulaOperationToken*>(APrev);
+  if (FOperation == opSub && (!APrev || APrevIsOperator || (APrevOperation && APrevOperation->Operation() == opUminus)))
+    FOperation = opUminus;
+  else if (FOperation == opAdd && (!APrev || APrevIsOperator))
+    FOperation = opUplus;
+  return true;
+}
+
+void ThxSpreadSheetFormulaOperationToken::AddText(std::vector<QString>& AStack)
+{
+  const QString& AText = FormatSettings().Operation(FOperation);
+  auto Pop = [&AStack]() {
+    if (AStack.empty()) return QString();
+    QString S = std::move(AStack.back());
+    AStack.pop_back();
+    return S;
+  };
+  switch (FOperation) {
+    case opUplus:
+    case opUminus: {
+      QString R = Pop();
+      AStack.push_back(AText + R);
+      break;
+    }
+    case opPercent: {
+      QString R = Pop();
+      AStack.push_back(R + AText);
+      break;
+    }
+    case opParen: {
+      QString R = Pop();
+      AStack.push_back(u'(' + R + u')');
+      break;
+    }
+    default: {
+      QString R = Pop();
+      QString L = Pop();
+      L += AText;
+      L += R;
+      AStack.push_back(std::move(L));
+      break;
+    }
+  }
+}
+
+namespace {
+
+bool IsReferenceOperation(ThxSpreadSheetFormulaOperation AOperation)
+{
+  return AOperation == opIsect || AOperation == opUnion || AOperation == opRange;
+}
+
+// The arithmetic faults of a computed value as error codes.
+ThxSpreadSheetFormulaErrorCode CheckArithmetic(const Variant& AValue)
+{
+  if (AValue.IsFloat() && !std::isfinite(AValue.DoubleValue())) return ecNUM;
+  return ecNone;
+}
+
+// The value of an operation from its operands (L ignored for unary operations).
+Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, Variant L, Variant R, ThxSpreadSheetFormulaErrorCode& AErrorCode,
+                     const ThxSpreadSheetFormatSettings& ASettings)
+{
+  AErrorCode = ecNone;
+  try {
+    switch (AOperation) {
+      case opAdd:
+      case opSub:
+      case opMul: {
+        if (L.IsEmptyOrNull() && R.IsEmptyOrNull()) return Variant(0);
+        if (!hxSpreadSheetConvertToNumeric(L, true, false, ASettings) || !hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
+          AErrorCode = ecValue;
+          return Variant();
+        }
+        Variant AResult = AOperation == opAdd   ? VarAdd(L, R, ASettings.Data())
+                          : AOperation == opSub ? VarSubtract(L, R, ASettings.Data())
+                                                : VarMultiply(L, R, ASettings.Data());
+        AErrorCode = CheckArithmetic(AResult);
+        return AResult;
+      }
+      case opDiv: {
+        if (!hxSpreadSheetConvertToNumeric(L, true, false, ASettings) || !hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
+          AErrorCode = ecValue;
+          return Variant();
+        }
+        const double ADivisor = R.ToDouble();
+        if (std::fabs(ADivisor) <= 4.9406564584124654e-324) {
+          AErrorCode = ecDivByZero;
+          return Variant();
+        }
+        Variant AResult(L.ToDouble() / ADivisor);
+        AErrorCode = CheckArithmetic(AResult);
+        return AResult;
+      }
+      case opPower: {
+        if (!hxSpreadSheetConvertToNumeric(L, true, false, ASettings) || !hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
+          AErrorCode = ecValue;
+          return Variant();
+        }
+        const double ABase = L.ToDouble(), AExponent = R.ToDouble();
+        if (ABase == 0 && AExponent == 0) {
+          AErrorCode = ecNUM;
+          return Variant();
+        }
+        if (ABase == 0 && AExponent < 0) {
+          AErrorCode = ecDivByZero;
+          return Variant();
+        }
+        Variant AResult(std::pow(ABase, AExponent));
+        AErrorCode = CheckArithmetic(AResult);
+        return AResult;
+      }
+      case opConcat:
+        return Variant(hxSpreadSheetValueToConcatText(L, ASettings) + hxSpreadSheetValueToConcatText(R, ASettings));
+      case opUplus:
+        return R;
+      case opUminus: {
+        if (!hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
+          AErrorCode = ecValue;
+          return Variant();
+        }
+        return VarNegate(R, ASettings.Data());
+      }
+      case opPercent: {
+        if (!hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
+          AErrorCode = ecValue;
+          return Variant();
+        }
+        return Variant(R.ToDouble() / 100.0);
+      }
+      case opParen:
+        return R;
+      case opLT:
+      case opLE:
+      case opEQ:
+      case opGE:
+      case opGT:
+      case opNE: {
+        const int C = hxSpreadSheetVarCompare(L, R, false);
+        switch (AOperation) {
+          case opLT: return Variant(C < 0);
+          case opLE: return Variant(C < 1);
+          case opEQ: return Variant(C == 0);
+          case opGE: return Variant(C >= 0);
+          case opGT: return Variant(C > 0);
+          default: return Variant(C != 0);
+        }
+      }
+      default:
+        AErrorCode = ecValue;
+        return Variant();
+    }
+  } catch (const EhxException&) {
+    AErrorCode = ecValue;
+    return Variant();
+  }
+}
+
+// Takes the top token off the stack and reads its value for the anchor cell.
+void PopOperand(ThxSpreadSheetFormulaResult& AResult, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AErrorCode = ecNone;
+  bool ACanConvert;
+  AValue = AResult.ExtractValue(ACanConvert);
+  AErrorCode = AResult.ErrorCode();
+  AResult.SetError(ecNone);
+}
+
+bool IsArrayConstant(ThxSpreadSheetFormulaToken* AToken)
+{
+  return dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AToken) != nullptr;
+}
+
+}  // namespace
+
+void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
+{
+  if (IsReferenceOperation(FOperation)) {
+    CalculateReferenceOperation(AResult);
+    return;
+  }
+  const int ACount = OperandCount();
+  if (AResult.Count() < ACount) {
+    AResult.SetError(ecValue);
+    return;
+  }
+  const ThxSpreadSheetFormatSettings& ASettings = FormatSettings();
+  ThxSpreadSheetFormulaToken* ARight = AResult.Items(AResult.Count() - 1);
+  ThxSpreadSheetFormulaToken* ALeft = ACount == 2 ? AResult.Items(AResult.Count() - 2) : nullptr;
+  const bool AArrayWise = (FOwner && (FOwner->IsArrayFormula() || FOwner->NeedCalculateParamsAsArray())) ||
+                          IsArrayConstant(ARight) || (ALeft && IsArrayConstant(ALeft));
+  ThxSpreadSheetFormulaTokenDimension ADimension;
+  ADimension.SetDimension(1, 1);
+  if (AArrayWise) {
+    ThxSpreadSheetFormulaErrorCode AError = ecNone;
+    ThxSpreadSheetFormulaTokenDimension D = ARight->GetDimension(AError);
+    if (AError == ecNone && ALeft) {
+      ThxSpreadSheetFormulaTokenDimension D2 = ALeft->GetDimension(AError);
+      D.SetDimension(std::max(D.RowCount, D2.RowCount), std::max(D.ColumnCount, D2.ColumnCount));
+    }
+    if (AError != ecNone) {
+      AResult.SetError(AError);
+      return;
+    }
+    ADimension = D;
+  }
+  if (!AArrayWise || ADimension.Count() == 1) {
+    Variant R, L;
+    ThxSpreadSheetFormulaErrorCode ARightError, ALeftError = ecNone;
+    PopOperand(AResult, R, ARightError);
+    if (ACount == 2) {
+      if (ARightError != ecNone) {
+        bool AOwned;
+        ThxSpreadSheetFormulaToken* T = AResult.ExtractValueToken(AOwned);
+        if (AOwned) {
+          T->FIsDestroyingByParent = true;
+          delete T;
+        }
+      } else {
+        PopOperand(AResult, L, ALeftError);
+      }
+    }
+    ThxSpreadSheetFormulaErrorCode AError = ARightError != ecNone ? ARightError : ALeftError;
+    Variant AValue;
+    if (AError == ecNone) AValue = ComputeValue(FOperation, L, R, AError, ASettings);
+    if (AError != ecNone) {
+      AResult.AddTemporary(new ThxSpreadSheetFormulaErrorValueToken(AError));
+      AResult.SetError(AError);
+    } else {
+      AResult.AddValue(AValue);
+    }
+    return;
+  }
+  // Element by element into a new array constant.
+  auto* AArray = new ThxSpreadSheetFormulaArrayToken();
+  AResult.AddTemporary(AArray);
+  auto Fill = [&](bool AInPlace) {
+    ThxSpreadSheetFormulaToken* AHolder = AArray->FirstChild();
+    for (int ARow = 0; ARow < ADimension.RowCount; ++ARow) {
+      if (ARow > 0) {
+        if (!AInPlace) ThxSpreadSheetFormulaToken::AddChild(AArray, new ThxSpreadSheetFormulaArrayRowSeparator());
+        else AHolder = AHolder->Next();
+      }
+      for (int AColumn = 0; AColumn < ADimension.ColumnCount; ++AColumn) {
+        Variant R, L;
+        ThxSpreadSheetFormulaErrorCode AError = ecNone;
+        ARight->GetValueFromArray(ARow, AColumn, R, AError);
+        if (AError == ecNone && ALeft) ALeft->GetValueFromArray(ARow, AColumn, L, AError);
+        Variant AValue;
+        if (AError == ecNone) AValue = ComputeValue(FOperation, L, R, AError, ASettings);
+        ThxSpreadSheetFormulaToken* AElement = AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
+                                                                : new ThxSpreadSheetFormulaVariantToken(AValue);
+        AElement->FOwner = FOwner;
+        if (!AInPlace) {
+          auto* ANewHolder = new ThxSpreadSheetFormulaToken();
+          ANewHolder->FOwner = FOwner;
+          ThxSpreadSheetFormulaToken::AddChild(ANewHolder, AElement);
+          ThxSpreadSheetFormulaToken::AddChild(AArray, ANewHolder);
+        } else {
+          ThxSpreadSheetFormulaToken* AOld = AHolder->FirstChild();
+          ThxSpreadSheetFormulaToken::DestroyTokens(AOld);
+          ThxSpreadSheetFormulaToken::AddChild(AHolder, AElement);
+          AHolder = AHolder->Next();
+        }
+        AResult.SetError(ecNone);
+      }
+    }
+    AArray->ResetDimension();
+  };
+  Fill(false);
+  if (AArray->IsDirty()) {
+    AArray->SetIsDirty(false);
+    Fill(true);
+  }
+  // The operands below the new array leave the stack.
+  for (int I = 0; I < ACount; ++I) AResult.Delete(AResult.Count() - 2);
+}
+
+void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadSheetFormulaResult& AResult)
+{
+  if (!AResult.Validate()) return;
+  if (AResult.Count() < 2) {
+    AResult.SetError(ecRefErr);
+    return;
+  }
+  bool ARightOwned, ALeftOwned;
+  ThxSpreadSheetFormulaToken* ARightToken = AResult.ExtractValueToken(ARightOwned);
+  std::unique_ptr<ThxSpreadSheetFormulaToken> ARightHolder(ARightOwned ? ARightToken : nullptr);
+  ThxSpreadSheetFormulaToken* ALeftToken = AResult.ExtractValueToken(ALeftOwned);
+  std::unique_ptr<ThxSpreadSheetFormulaToken> ALeftHolder(ALeftOwned ? ALeftToken : nullptr);
+  if (ARightHolder) ARightHolder->FIsDestroyingByParent = true;
+  if (ALeftHolder) ALeftHolder->FIsDestroyingByParent = true;
+  auto* ARight = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ARightToken);
+  auto* ALeft = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ALeftToken);
+  ThxObject* ALeftView = nullptr;
+  ThxObject* ARightView = nullptr;
+  TRect A, B;
+  if (!ARight || !ALeft || !ALeft->GetArea(ALeftView, A) || !ARight->GetArea(ARightView, B)) {
+    AResult.SetError(ecRefErr);
+    return;
+  }
+  hxSpreadSheetNormalizeArea(A, A);
+  hxSpreadSheetNormalizeArea(B, B);
+  ThxObject* AView = ALeftView ? ALeftView : (ARightView ? ARightView : (FOwner ? FOwner->View() : nullptr));
+  TRect R;
+  switch (FOperation) {
+    case opIsect:
+      R = hxSpreadSheetMakeArea(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                                std::min(A.Bottom, B.Bottom));
+      if (R.Right < R.Left || R.Bottom < R.Top) {
+        AResult.SetError(ecNull);
+        return;
+      }
+      break;
+    case opUnion:
+      R = hxSpreadSheetMakeArea(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                                std::max(A.Bottom, B.Bottom));
+      break;
+    default:
+      R = hxSpreadSheetMakeArea(A.Left, A.Top, B.Right, B.Bottom);
+      break;
+  }
+  auto Row = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxRowIndex); };
+  auto Column = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxColumnIndex); };
+  ThxSpreadSheetFormulaToken* AToken;
+  if (R.Left == R.Right && R.Top == R.Bottom)
+    AToken = new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(AView), Row(R.Top),
+                                                       Column(R.Left));
+  else
+    AToken = new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(AView),
+                                                           std::make_unique<ThxSpreadSheet3DReferenceLink>(AView), Row(R.Top),
+                                                           Column(R.Left), Row(R.Bottom), Column(R.Right));
+  AResult.AddTemporary(AToken);
+}

@@ -1,0 +1,852 @@
+// The token base, chain operations, value, array, parentheses and unknown-name tokens, sheet
+// links and printing.
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+
+#include "platform/core/float_text.h"
+
+#include <charconv>
+#include <cmath>
+
+const hxResourceString shxErrorViewDataNotSupported{"shxErrorViewDataNotSupported",
+                                                    QStringLiteral("The IhxSpreadSheetViewData was not supported")};
+const hxResourceString shxErrorObjectLinkNotSupported{"shxErrorObjectLinkNotSupported",
+                                                      QStringLiteral("IhxSpreadSheetObjectLink is not supported")};
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+ThxSpreadSheet3DReferenceCustomLink::ThxSpreadSheet3DReferenceCustomLink(ThxObject* AData) { SetData(AData); }
+
+ThxObject* ThxSpreadSheet3DReferenceCustomLink::Data() const
+{
+  if (FLink) return FLink->GetObject();
+  return FPlainData;
+}
+
+void ThxSpreadSheet3DReferenceCustomLink::SetData(ThxObject* AValue)
+{
+  FLink = nullptr;
+  FPlainData = nullptr;
+  if (!AValue) return;
+  if (ThxSpreadSheetInvalidObject::IsInvalid(AValue)) {
+    FPlainData = AValue;
+    return;
+  }
+  if (auto* ALinked = dynamic_cast<IhxSpreadSheetLinkedObject*>(AValue)) {
+    if (IhxSpreadSheetObjectLink* ALink = ALinked->GetObjectLink()) {
+      FLink = Ref<IhxSpreadSheetObjectLink>(ALink);
+      return;
+    }
+  }
+  // Objects without a counted link of their own (test sheets) are held directly.
+  FPlainData = AValue;
+}
+
+ThxObject* ThxSpreadSheet3DReferenceCustomLink::ActualData() const
+{
+  ThxObject* AData = Data();
+  return ThxSpreadSheetInvalidObject::IsLive(AData) ? AData : nullptr;
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DReferenceLink::Clone() const
+{
+  return std::make_unique<ThxSpreadSheet3DReferenceLink>(Data());
+}
+
+QString ThxSpreadSheet3DReferenceLink::ToString() const
+{
+  ThxObject* AData = Data();
+  if (!AData) return QString();
+  if (ThxSpreadSheetInvalidObject::IsInvalid(AData)) return hxCoreLoadLocalizedResString(serRefError);
+  auto* ACaption = dynamic_cast<IhxSpreadSheetViewCaption*>(AData);
+  QString S = ACaption ? ThxSpreadSheetReferenceAsString::BuildViewReference(ACaption) : QString();
+  return S.isEmpty() ? hxCoreLoadLocalizedResString(serRefError) : S;
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DReferenceAutoLink::Clone() const
+{
+  return std::make_unique<ThxSpreadSheet3DReferenceAutoLink>(Data());
+}
+
+ThxSpreadSheet3DExternalReferenceLink::ThxSpreadSheet3DExternalReferenceLink(ThxObject* AData, const QString& AName,
+                                                                             IhxSpreadSheetFormulaControllerHost* AHost)
+  : ThxSpreadSheet3DReferenceCustomLink(AData), FName(AName), FHost(AHost)
+{
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DExternalReferenceLink::Clone() const
+{
+  return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(Data(), FName, FHost);
+}
+
+QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
+{
+  ThxObject* AData = Data();
+  if (!AData) return FName;
+  if (ThxSpreadSheetInvalidObject::IsInvalid(AData))
+    return FName.isEmpty() ? hxCoreLoadLocalizedResString(serRefError) : FName + u'!';
+  QString S;
+  bool AExpand = FOwner && FOwner->Owner() && FOwner->FormatSettings().ExpandExternalLinks();
+  if (AExpand) {
+    QString ATarget = FHost ? FHost->ExternalLinkTarget(AData) : QString();
+    S = ATarget.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? ATarget : u'[' + ATarget + u']';
+  } else {
+    S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(AData) : -1) + 1) + u']';
+  }
+  if (!FName.isEmpty()) S += FName + u'!';
+  return S;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Base token
+
+ThxSpreadSheetFormulaToken::~ThxSpreadSheetFormulaToken()
+{
+  ThxSpreadSheetFormulaToken* AChild = FChildFirst;
+  while (AChild) {
+    ThxSpreadSheetFormulaToken* ANext = AChild->FNext;
+    AChild->FIsDestroyingByParent = true;
+    delete AChild;
+    AChild = ANext;
+  }
+  FChildFirst = FChildLast = nullptr;
+  if (!FIsDestroyingByParent) ExtractFromList(this);
+}
+
+void ThxSpreadSheetFormulaToken::AddText(std::vector<QString>& AStack) { AStack.push_back(ChildrenText()); }
+
+QString ThxSpreadSheetFormulaToken::ChildrenText() const { return hxSpreadSheetTokensToText(FChildFirst); }
+
+void ThxSpreadSheetFormulaToken::Calculate(ThxSpreadSheetFormulaResult& AResult) { AResult.Add(this); }
+
+void ThxSpreadSheetFormulaToken::CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension,
+                                                    ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  ADimension.SetDimension(1, 1);
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaToken::ResetCachedResult()
+{
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) T->ResetCachedResult();
+}
+
+std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractColumn(int, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  return ExtractValueVector(AErrorCode);
+}
+
+std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractRow(int, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  return ExtractValueVector(AErrorCode);
+}
+
+std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractValueVector(ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>(1);
+  Variant AValue;
+  ThxSpreadSheetFormulaErrorCode AError = ecNone;
+  GetValue(AValue, AError);
+  AVector->Add(AValue, AError);
+  AErrorCode = ecNone;
+  return AVector;
+}
+
+bool ThxSpreadSheetFormulaToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                                              ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  Variant AValue;
+  GetValue(AValue, AErrorCode);
+  bool AResult = AProc(AValue, CanConvertStrToNumber(), AErrorCode, nullptr, AData);
+  return AResult && AErrorCode == ecNone;
+}
+
+ThxObject* ThxSpreadSheetFormulaToken::View() const { return FOwner ? FOwner->View() : nullptr; }
+
+void ThxSpreadSheetFormulaToken::UpdateReferences(ThxObject* AView, const TRect& AArea, bool& AModified,
+                                                  ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
+{
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) T->UpdateReferences(AView, AArea, AModified, AMode, APoint);
+}
+
+void ThxSpreadSheetFormulaToken::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
+{
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) T->EnumReferences(AProc, AProcessDefinedNames);
+}
+
+void ThxSpreadSheetFormulaToken::GetValueAsArrayItem(int, int, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  GetValue(AValue, AErrorCode);
+}
+
+void ThxSpreadSheetFormulaToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  if (!FOwner) {
+    AErrorCode = ecValue;
+    return;
+  }
+  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(FChildFirst);
+  AValue = AResult->Value();
+  AErrorCode = AResult->ErrorCode();
+}
+
+void ThxSpreadSheetFormulaToken::GetValueRelatedWithCell(const TPoint&, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  GetValue(AValue, AErrorCode);
+}
+
+void ThxSpreadSheetFormulaToken::GetCellValue(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
+                                              ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant();
+  AErrorCode = ecNone;
+  if (!hxSpreadSheetIsValidRowIndex(ARow) || !hxSpreadSheetIsValidColumnIndex(AColumn) || !AView) {
+    AErrorCode = ecRefErr;
+    return;
+  }
+  ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
+  if (!AController) {
+    AErrorCode = ecRefErr;
+    return;
+  }
+  AController->GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
+}
+
+void ThxSpreadSheetFormulaToken::GetCellValueAsOrdinal(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
+                                                       ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
+  if (AErrorCode != ecNone || !AValue.IsString()) return;
+  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  if (!AViewData) throw EhxSpreadSheetError(shxErrorViewDataNotSupported);
+  const IhxSpreadSheetCellData* ACell = AViewData->GetCellData(ARow, AColumn);
+  if (ACell && ACell->GetDataType() != cdtString && ACell->GetDataType() != cdtFormula) {
+    Variant ATyped;
+    if (hxSpreadSheetTextToValue(AValue.StringValue(), ATyped, FormatSettings()) && !ATyped.IsEmptyOrNull()) AValue = ATyped;
+  }
+}
+
+ThxSpreadSheetFormulaTokenDimension ThxSpreadSheetFormulaToken::GetDimension(ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AErrorCode = ecNone;
+  if (!FIsDimensionCalculated || IsDimensionVolatile()) {
+    CalculateDimension(FDimension, AErrorCode);
+    FIsDimensionCalculated = AErrorCode == ecNone;
+  }
+  if (AErrorCode == ecNone && FDimension.RowCount == 0) AErrorCode = ecValue;
+  return FDimension;
+}
+
+void ThxSpreadSheetFormulaToken::GetValueFromArray(int ARowIndex, int AColumnIndex, Variant& AValue,
+                                                   ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant();
+  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AErrorCode);
+  if (AErrorCode != ecNone) return;
+  if (ARowIndex >= ADimension.RowCount) {
+    if (ADimension.RowCount != 1) {
+      AErrorCode = ecNA;
+      return;
+    }
+    ARowIndex = 0;
+  }
+  if (AColumnIndex >= ADimension.ColumnCount) {
+    if (ADimension.ColumnCount != 1) {
+      AErrorCode = ecNA;
+      return;
+    }
+    AColumnIndex = 0;
+  }
+  GetValueAsArrayItem(ARowIndex, AColumnIndex, AValue, AErrorCode);
+}
+
+int ThxSpreadSheetFormulaToken::ChildCount() const
+{
+  int N = 0;
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) ++N;
+  return N;
+}
+
+int ThxSpreadSheetFormulaToken::SiblingCount() const
+{
+  int N = 0;
+  for (const ThxSpreadSheetFormulaToken* T = FirstSibling(); T; T = T->FNext) ++N;
+  return N;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::FirstSibling() const
+{
+  const ThxSpreadSheetFormulaToken* T = this;
+  while (T->FPrev) T = T->FPrev;
+  return const_cast<ThxSpreadSheetFormulaToken*>(T);
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::LastSibling() const
+{
+  const ThxSpreadSheetFormulaToken* T = this;
+  while (T->FNext) T = T->FNext;
+  return const_cast<ThxSpreadSheetFormulaToken*>(T);
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::GetItem(int AIndex) const
+{
+  if (AIndex < 0) return nullptr;
+  ThxSpreadSheetFormulaToken* T = FChildFirst;
+  while (T && AIndex-- > 0) T = T->FNext;
+  return T;
+}
+
+void ThxSpreadSheetFormulaToken::SetOwner(ThxSpreadSheetCustomFormula* AValue)
+{
+  for (ThxSpreadSheetFormulaToken* T = this; T; T = T->FNext) {
+    T->FOwner = AValue;
+    if (T->FChildFirst) T->FChildFirst->SetOwner(AValue);
+  }
+}
+
+const ThxSpreadSheetFormatSettings& ThxSpreadSheetFormulaToken::FormatSettings() const
+{
+  static const ThxSpreadSheetFormatSettings ADefault;
+  return FOwner ? FOwner->FormatSettings() : ADefault;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Add(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken)
+{
+  if (!APrev) return AToken;
+  AToken->FPrev = APrev;
+  AToken->FNext = APrev->FNext;
+  if (APrev->FNext) APrev->FNext->FPrev = AToken;
+  APrev->FNext = AToken;
+  AToken->FParent = APrev->FParent;
+  if (AToken->FParent && AToken->FParent->FChildLast == APrev) AToken->FParent->FChildLast = AToken;
+  return AToken;
+}
+
+void ThxSpreadSheetFormulaToken::AddChild(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* AToken)
+{
+  if (!AToken) return;
+  ThxSpreadSheetFormulaToken* ALast = AToken;
+  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
+    T->FParent = AParent;
+    ALast = T;
+  }
+  if (AParent->FChildLast) {
+    AParent->FChildLast->FNext = AToken;
+    AToken->FPrev = AParent->FChildLast;
+  } else {
+    AParent->FChildFirst = AToken;
+    AToken->FPrev = nullptr;
+  }
+  AParent->FChildLast = ALast;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Append(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken)
+{
+  if (!APrev) return AToken;
+  ThxSpreadSheetFormulaToken* ALast = APrev->LastSibling();
+  ALast->FNext = AToken;
+  AToken->FPrev = ALast;
+  ThxSpreadSheetFormulaToken* AEnd = AToken;
+  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
+    T->FParent = ALast->FParent;
+    AEnd = T;
+  }
+  if (ALast->FParent && ALast->FParent->FChildLast == ALast) ALast->FParent->FChildLast = AEnd;
+  return APrev;
+}
+
+void ThxSpreadSheetFormulaToken::ExtractFromList(ThxSpreadSheetFormulaToken* AToken)
+{
+  if (AToken->FParent) {
+    if (AToken->FParent->FChildFirst == AToken) AToken->FParent->FChildFirst = AToken->FNext;
+    if (AToken->FParent->FChildLast == AToken) AToken->FParent->FChildLast = AToken->FPrev;
+  }
+  if (AToken->FPrev) AToken->FPrev->FNext = AToken->FNext;
+  if (AToken->FNext) AToken->FNext->FPrev = AToken->FPrev;
+  AToken->FPrev = AToken->FNext = AToken->FParent = nullptr;
+}
+
+void ThxSpreadSheetFormulaToken::Remove(ThxSpreadSheetFormulaToken*& AList, ThxSpreadSheetFormulaToken* AToken)
+{
+  if (AList == AToken) AList = AToken->FPrev ? AToken->FPrev : AToken->FNext;
+  delete AToken;
+}
+
+void ThxSpreadSheetFormulaToken::DestroyTokens(ThxSpreadSheetFormulaToken*& ATokens)
+{
+  if (!ATokens) return;
+  ThxSpreadSheetFormulaToken* T = ATokens->FirstSibling();
+  if (T->FParent) T->FParent->FChildFirst = T->FParent->FChildLast = nullptr;
+  while (T) {
+    ThxSpreadSheetFormulaToken* ANext = T->FNext;
+    T->FIsDestroyingByParent = true;
+    delete T;
+    T = ANext;
+  }
+  ATokens = nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::FindToken(int ASourcePosition, ThxSpreadSheetFormulaToken* ATokens)
+{
+  for (ThxSpreadSheetFormulaToken* T = ATokens; T; T = T->FNext) {
+    bool AInside = T->FSourceFinish < T->FSourceStart ? ASourcePosition == T->FSourceStart
+                                                     : ASourcePosition >= T->FSourceStart && ASourcePosition <= T->FSourceFinish;
+    if (AInside) {
+      ThxSpreadSheetFormulaToken* AInner = FindToken(ASourcePosition, T->FChildFirst);
+      return AInner ? AInner : T;
+    }
+    if (ThxSpreadSheetFormulaToken* AInner = FindToken(ASourcePosition, T->FChildFirst)) return AInner;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing helpers
+
+QString hxSpreadSheetTokensToText(ThxSpreadSheetFormulaToken* AChain)
+{
+  if (!AChain) return QString();
+  std::vector<QString> AStack;
+  AStack.reserve(8);
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->FNext) T->AddText(AStack);
+  if (AStack.size() == 1) return AStack.front();
+  QString S;
+  for (const QString& A : AStack) S += A;
+  return S;
+}
+
+QString hxSpreadSheetFloatToFormulaText(double AValue, QChar ADecimalSeparator)
+{
+  char ABuffer[64];
+  auto [APtr, AError] = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer), AValue);
+  if (AError != std::errc()) return QString::number(AValue);
+  QString S;
+  S.reserve(int(APtr - ABuffer));
+  for (char* C = ABuffer; C != APtr; ++C) {
+    if (*C == '.')
+      S += ADecimalSeparator;
+    else if (*C == 'e')
+      S += u'E';
+    else
+      S += QLatin1Char(*C);
+  }
+  return S;
+}
+
+QString hxSpreadSheetValueToConcatText(const Variant& AValue, const ThxSpreadSheetFormatSettings& ASettings)
+{
+  switch (AValue.Kind()) {
+    case vkEmpty:
+    case vkNull:
+      return QString();
+    case vkBoolean:
+      return hxCoreLoadLocalizedResString(AValue.BooleanValue() ? shxTrue : shxFalse).toUpper();
+    case vkInt32:
+    case vkInt64:
+      return QString::number(AValue.Int64Value());
+    case vkDouble:
+    case vkCurrency:
+    case vkDate:
+      return hxSpreadSheetFloatToGeneralText(ASettings, AValue.ToDouble());
+    case vkString:
+      return AValue.StringValue();
+    default:
+      return AValue.ToString(ASettings.Data());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value tokens
+
+void ThxSpreadSheetFormulaNullToken::AddText(std::vector<QString>& AStack) { AStack.emplace_back(); }
+
+void ThxSpreadSheetFormulaNullToken::Calculate(ThxSpreadSheetFormulaResult& AResult) { AResult.AddValue(Variant::Null()); }
+
+void ThxSpreadSheetFormulaNullToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(0);
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaStringValueToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(hxSpreadSheetQuoteString(FValue, u'"'));
+}
+
+void ThxSpreadSheetFormulaStringValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(FValue);
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaTextValueToken::AddText(std::vector<QString>& AStack) { AStack.push_back(FValue); }
+
+void ThxSpreadSheetFormulaVariantToken::AddText(std::vector<QString>& AStack) { AStack.emplace_back(); }
+
+void ThxSpreadSheetFormulaVariantToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = FValue;
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaVariantToken::ConvertNullValueToZero()
+{
+  if (FValue.IsEmptyOrNull()) FValue = Variant(0);
+}
+
+void ThxSpreadSheetFormulaBooleanValueToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(hxBoolToString[FValue ? 1 : 0]);
+}
+
+void ThxSpreadSheetFormulaBooleanValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(FValue);
+  AErrorCode = ecNone;
+}
+
+bool ThxSpreadSheetFormulaNumericValueToken::CombineWithUnaryOperation(ThxSpreadSheetFormulaOperation AOperation)
+{
+  if (AOperation == opUminus) {
+    SetSign(-1);
+    return true;
+  }
+  return false;
+}
+
+static int SignOf(double AValue) { return AValue > 0 ? 1 : (AValue < 0 ? -1 : 0); }
+
+void ThxSpreadSheetFormulaIntegerValueToken::AddText(std::vector<QString>& AStack) { AStack.push_back(QString::number(FValue)); }
+
+void ThxSpreadSheetFormulaIntegerValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(int(FValue));
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaIntegerValueToken::SetSign(int ASign)
+{
+  if (SignOf(FValue) != ASign && FValue != 0 && FValue != std::numeric_limits<qint32>::min()) FValue = -FValue;
+}
+
+void ThxSpreadSheetFormulaFloatValueToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(hxSpreadSheetFloatToFormulaText(FValue, FormatSettings().DecimalSeparator()));
+}
+
+void ThxSpreadSheetFormulaFloatValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(FValue);
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaFloatValueToken::SetSign(int ASign)
+{
+  if (SignOf(FValue) != ASign && FValue != 0) FValue = -FValue;
+}
+
+void ThxSpreadSheetFormulaCurrencyValueToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(hxSpreadSheetFloatToGeneralText(FormatSettings(), FValue.ToDouble()));
+}
+
+void ThxSpreadSheetFormulaCurrencyValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(FValue);
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaCurrencyValueToken::SetSign(int ASign)
+{
+  if (SignOf(FValue.ToDouble()) != ASign && FValue.ToDouble() != 0) FValue = Currency::FromDouble(-FValue.ToDouble());
+}
+
+void ThxSpreadSheetFormulaDateTimeValueToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(Variant::FromDate(TDateTime(FValue)).ToString(FormatSettings().Data()));
+}
+
+void ThxSpreadSheetFormulaDateTimeValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant::FromDate(TDateTime(FValue));
+  AErrorCode = ecNone;
+}
+
+void ThxSpreadSheetFormulaErrorValueToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(hxSpreadSheetErrorCodeToString(FErrorCode));
+}
+
+void ThxSpreadSheetFormulaErrorValueToken::Calculate(ThxSpreadSheetFormulaResult& AResult) { AResult.SetError(FErrorCode); }
+
+void ThxSpreadSheetFormulaErrorValueToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(hxSpreadSheetErrorCodeToString(FErrorCode));
+  AErrorCode = FErrorCode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists, arrays, parentheses
+
+void ThxSpreadSheetListToken::AppendParametersText(QString& ABuffer) const
+{
+  const ThxSpreadSheetFormatSettings& ASettings = FormatSettings();
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
+    if (T->HasChildren()) {
+      ABuffer += hxSpreadSheetTokensToText(T->FChildFirst);
+      if (T->FNext && T->FNext->HasChildren()) ABuffer += ASettings.ListSeparator();
+    } else {
+      ABuffer += ASettings.ArraySeparator();
+    }
+  }
+}
+
+void ThxSpreadSheetListToken::AddText(std::vector<QString>& AStack)
+{
+  QString S;
+  AppendParametersText(S);
+  AStack.push_back(S);
+}
+
+bool ThxSpreadSheetListToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                                           ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  if (!FOwner) {
+    AErrorCode = ecValue;
+    return false;
+  }
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
+    if (!T->HasChildren()) continue;
+    std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(T->FChildFirst);
+    if (!AResult->Validate()) {
+      AErrorCode = AResult->ErrorCode();
+      return false;
+    }
+    for (int I = 0; I < AResult->Count(); ++I)
+      if (!AResult->Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
+  }
+  return true;
+}
+
+void ThxSpreadSheetListToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  if (FChildFirst && FChildFirst->HasChildren() && FOwner) {
+    std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(FChildFirst->FChildFirst);
+    AValue = AResult->Value();
+    AErrorCode = AResult->ErrorCode();
+  } else {
+    AErrorCode = ecValue;
+  }
+}
+
+void ThxSpreadSheetFormulaArrayToken::AddText(std::vector<QString>& AStack)
+{
+  QString S(u'{');
+  AppendParametersText(S);
+  S += u'}';
+  AStack.push_back(S);
+}
+
+void ThxSpreadSheetFormulaArrayToken::BuildIndex()
+{
+  int AColumns = 0, ARows = 1, ACurrent = 0;
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
+    if (T->HasChildren()) {
+      ++ACurrent;
+    } else {
+      AColumns = std::max(AColumns, ACurrent);
+      ACurrent = 0;
+      ++ARows;
+    }
+  }
+  AColumns = std::max(AColumns, ACurrent);
+  FSize = QSize(AColumns, ARows);
+  FIndex.assign(size_t(AColumns) * size_t(ARows), nullptr);
+  int ARow = 0, AColumn = 0;
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
+    if (T->HasChildren()) {
+      FIndex[size_t(ARow) * size_t(AColumns) + size_t(AColumn)] = T;
+      ++AColumn;
+    } else {
+      ++ARow;
+      AColumn = 0;
+    }
+  }
+}
+
+void ThxSpreadSheetFormulaArrayToken::CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension,
+                                                         ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  BuildIndex();
+  AErrorCode = ecNone;
+  if (FSize.width() == 0) {
+    ADimension.SetDimension(0, 0);
+    return;
+  }
+  for (ThxSpreadSheetFormulaToken* T : FIndex)
+    if (!T) {
+      AErrorCode = ecValue;
+      ADimension.SetDimension(0, 0);
+      return;
+    }
+  ADimension.SetDimension(FSize.height(), FSize.width());
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaArrayToken::ElementHolder(int ARow, int AColumn)
+{
+  if (!FIsDimensionCalculated) {
+    ThxSpreadSheetFormulaErrorCode AError;
+    GetDimension(AError);
+    if (FIndex.empty()) BuildIndex();
+  }
+  if (ARow < 0 || AColumn < 0 || ARow >= FSize.height() || AColumn >= FSize.width()) return nullptr;
+  return FIndex[size_t(ARow) * size_t(FSize.width()) + size_t(AColumn)];
+}
+
+void ThxSpreadSheetFormulaArrayToken::GetValueAsArrayItem(int ARow, int AColumn, Variant& AValue,
+                                                          ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant();
+  ThxSpreadSheetFormulaToken* AHolder = ElementHolder(ARow, AColumn);
+  if (!AHolder || !AHolder->FChildFirst) {
+    AErrorCode = ecNA;
+    return;
+  }
+  AErrorCode = ecNone;
+  AHolder->FChildFirst->GetValue(AValue, AErrorCode);
+}
+
+void ThxSpreadSheetFormulaArrayToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  GetDimension(AErrorCode);  // a ragged array is #VALUE!
+  if (AErrorCode != ecNone) return;
+  if (!FChildFirst || !FChildFirst->FChildFirst) {
+    AErrorCode = ecValue;
+    return;
+  }
+  AErrorCode = ecNone;
+  FChildFirst->FChildFirst->GetValue(AValue, AErrorCode);
+}
+
+std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaArrayToken::ExtractColumn(int AIndex, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>();
+  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AErrorCode);
+  if (AErrorCode != ecNone) return AVector;
+  if (AIndex < 0 || AIndex >= ADimension.ColumnCount) {
+    AErrorCode = ecRefErr;
+    return AVector;
+  }
+  for (int R = 0; R < ADimension.RowCount; ++R) {
+    Variant AValue;
+    ThxSpreadSheetFormulaErrorCode AError = ecNone;
+    GetValueAsArrayItem(R, AIndex, AValue, AError);
+    AVector->Add(AValue, AError);
+  }
+  return AVector;
+}
+
+std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaArrayToken::ExtractRow(int AIndex, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>();
+  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AErrorCode);
+  if (AErrorCode != ecNone) return AVector;
+  if (AIndex < 0 || AIndex >= ADimension.RowCount) {
+    AErrorCode = ecRefErr;
+    return AVector;
+  }
+  for (int C = 0; C < ADimension.ColumnCount; ++C) {
+    Variant AValue;
+    ThxSpreadSheetFormulaErrorCode AError = ecNone;
+    GetValueAsArrayItem(AIndex, C, AValue, AError);
+    AVector->Add(AValue, AError);
+  }
+  return AVector;
+}
+
+Variant ThxSpreadSheetFormulaArrayToken::GetArray()
+{
+  ThxSpreadSheetFormulaErrorCode AError = ecNone;
+  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AError);
+  if (AError != ecNone) return Variant::Null();
+  Variant AArray = Variant::Array2D(ADimension.RowCount, ADimension.ColumnCount);
+  for (int R = 0; R < ADimension.RowCount; ++R)
+    for (int C = 0; C < ADimension.ColumnCount; ++C) {
+      Variant AValue;
+      GetValueAsArrayItem(R, C, AValue, AError);
+      if (AError != ecNone) return Variant::Null();
+      AArray.SetItem(R, C, AValue);
+    }
+  return AArray;
+}
+
+bool ThxSpreadSheetFormulaArrayToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                                                   ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  const bool AInArrayFormula = FOwner && FOwner->IsArrayFormula();
+  bool AResult = true;
+  for (ThxSpreadSheetFormulaToken* T = FChildFirst; T && AErrorCode == ecNone; T = T->FNext) {
+    if (dynamic_cast<ThxSpreadSheetFormulaArrayRowSeparator*>(T)) continue;
+    Variant AValue;
+    if (!T->FChildFirst) {
+      AErrorCode = ecValue;
+      return false;
+    }
+    T->FChildFirst->GetValue(AValue, AErrorCode);
+    if (AErrorCode != ecNone && !AInArrayFormula) return false;
+    AResult = AProc(AValue, false, AErrorCode, nullptr, AData);
+    if (AErrorCode != ecNone) return AInArrayFormula;
+  }
+  return AResult;
+}
+
+void ThxSpreadSheetFormulaParenthesesToken::AddText(std::vector<QString>& AStack)
+{
+  AStack.push_back(u'(' + ChildrenText() + u')');
+}
+
+void ThxSpreadSheetFormulaParenthesesToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
+{
+  if (!FOwner) {
+    AResult.SetError(ecValue);
+    return;
+  }
+  AResult.AddResultValue(FOwner->EvaluateTokens(FChildFirst));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unknown names
+
+ThxSpreadSheetFormulaUnknownToken::ThxSpreadSheetFormulaUnknownToken(const QString& AName,
+                                                                     std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink)
+  : FLink(std::move(ALink)), FName(AName)
+{
+  if (FLink) FLink->SetOwner(this);
+}
+
+QString ThxSpreadSheetFormulaUnknownToken::LinkPrefix() const
+{
+  if (!FLink) return QString();
+  QString S = FLink->ToString();
+  if (S.endsWith(u'!')) return S;
+  if (FormatSettings().ExpandExternalLinks()) S = hxSpreadSheetQuoteString(S, u'\'');
+  return S + u'!';
+}
+
+void ThxSpreadSheetFormulaUnknownToken::AddText(std::vector<QString>& AStack) { AStack.push_back(LinkPrefix() + FName); }
+
+void ThxSpreadSheetFormulaUnknownToken::Calculate(ThxSpreadSheetFormulaResult& AResult) { AResult.SetError(ecName); }
+
+void ThxSpreadSheetFormulaUnknownToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  AValue = Variant(hxSpreadSheetErrorCodeToString(ecName));
+  AErrorCode = ecName;
+}
+
+void ThxSpreadSheetFormulaUnknownFunctionToken::AddText(std::vector<QString>& AStack)
+{
+  QString S = LinkPrefix() + FName + u'(';
+  AppendParametersText(S);
+  S += u')';
+  AStack.push_back(S);
+}

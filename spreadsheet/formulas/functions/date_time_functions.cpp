@@ -1,0 +1,393 @@
+// The date and time category: DATE, DATEVALUE, DAY, DAYS, DAYS360, EDATE, EOMONTH, HOUR,
+// ISOWEEKNUM, MINUTE, MONTH, NETWORKDAYS(.INTL), NOW, SECOND, TIME, TIMEVALUE, TODAY, WEEKDAY,
+// WEEKNUM, WORKDAY(.INTL), YEAR and YEARFRAC.
+#include "platform/core/date_time.h"
+#include "spreadsheet/formulas/functions/date_time_math.h"
+#include "spreadsheet/formulas/functions/other_function_support.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+using namespace hxOtherFunctions;
+
+// The holiday list that the enumeration of a holidays argument fills.
+class ThxExtractHolidaysHelper : public ThxSpreadSheetForEachData {
+public:
+  ThxExtractHolidaysHelper(std::vector<double>& AList, ThxSpreadSheetDateTimeSystem ADateTimeSystem,
+                           const ThxSpreadSheetFormatSettings& ASettings)
+    : DateList(AList), DateTimeSystem(ADateTimeSystem), Settings(ASettings) {}
+
+  std::vector<double>& DateList;
+  ThxSpreadSheetDateTimeSystem DateTimeSystem;
+  const ThxSpreadSheetFormatSettings& Settings;
+};
+
+namespace {
+
+ThxSpreadSheetDateTimeSystem SystemOf(ThxSpreadSheetFormulaResult& AResult)
+{
+  return AResult.FormatSettings().DateTimeSystem() == dts1904 ? dts1904 : dts1900;
+}
+
+bool Check(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode ACode)
+{
+  if (ACode != ecNone)
+    AResult.SetError(ACode);
+  return ACode == ecNone;
+}
+
+// The local date reading of DAY, WEEKDAY and WEEKNUM: a number is a serial (AIsSerial), a text a
+// date (its date value, lowered by the 1900 day-60 rule when AApplyDay60).
+bool ReadLocalDate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AWithoutBoolean,
+                   bool AApplyDay60, double& AValue, bool& AIsSerial)
+{
+  Variant value;
+  bool canConvert = false;
+  if (!AResult.ExtractParameter(value, canConvert, AParams, 0))
+    return false;
+  const ThxSpreadSheetDateTimeSystem system = SystemOf(AResult);
+  Variant number = value;
+  if (AResult.ConvertToNumeric(number, canConvert, AWithoutBoolean)) {
+    AValue = number.ToDouble();
+    AIsSerial = true;
+    return true;
+  }
+  double date;
+  if (value.Kind() != vkString || !TryTextToDateValue(value.ToString(), AResult.FormatSettings(), date) ||
+      (system == dts1904 && date < hxSpreadSheet1904DateOffset)) {
+    AResult.SetError(ecValue);
+    return false;
+  }
+  AResult.SetError(ecNone);
+  AValue = AApplyDay60 && system != dts1904 && date <= 60 ? date - 1 : date;
+  AIsSerial = false;
+  return true;
+}
+
+void PushSerial(ThxSpreadSheetFormulaResult& AResult, double ADateValue)
+{
+  AResult.AddDateTimeValue(hxSpreadSheetDateTimeToSystem(SystemOf(AResult), ADateValue));
+}
+
+void FnDATE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double y, m, d, serial = 0;
+  if (ReadNumber(AResult, AParams, 0, y) && ReadNumber(AResult, AParams, 1, m) && ReadNumber(AResult, AParams, 2, d) &&
+      Check(AResult, hxDateSerialFromParts(y, m, d, SystemOf(AResult), serial)))
+    AResult.AddDateTimeValue(serial);
+}
+
+void FnDATEVALUE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double value;
+  if (!ReadDateOnly(AResult, AParams, 0, value))
+    return;
+  value = std::trunc(value);
+  const ThxSpreadSheetDateTimeSystem system = SystemOf(AResult);
+  if (value <= 1 || (system == dts1904 && value < hxSpreadSheet1904DateOffset))
+    AResult.SetError(ecValue);
+  else if (system != dts1904 && value < 61)
+    AResult.AddValue(value - 1);
+  else
+    PushSerial(AResult, value);
+}
+
+void FnDAY(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double value;
+  bool isSerial;
+  if (!ReadLocalDate(AResult, AParams, false, false, value, isSerial))
+    return;
+  int day = 0;
+  if (isSerial) {
+    if (Check(AResult, hxDateSerialDay(value, SystemOf(AResult), day)))
+      AResult.AddValue(day);
+  } else
+    AResult.AddValue(DecodeDate(value).Day);
+}
+
+// MONTH and YEAR read the date as a serial-scale value: numbers as they are, text dates with the
+// day-60 rule; both helpers convert from the workbook's system themselves.
+bool ReadSerialScale(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, double& ASerial)
+{
+  double value;
+  if (!ReadDateValue(AResult, AParams, 0, false, value))
+    return false;
+  ASerial = hxSpreadSheetDateTimeToSystem(SystemOf(AResult), value);
+  return true;
+}
+
+void FnMONTH(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double serial;
+  int month = 0;
+  if (ReadSerialScale(AResult, AParams, serial) && Check(AResult, hxDateSerialMonth(serial, SystemOf(AResult), month)))
+    AResult.AddValue(month);
+}
+
+void FnYEAR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double serial;
+  int year = 0;
+  if (ReadSerialScale(AResult, AParams, serial) && Check(AResult, hxDateSerialYear(serial, SystemOf(AResult), year)))
+    AResult.AddValue(year);
+}
+
+void FnDAYS(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double end, start;
+  if (ReadDateValue(AResult, AParams, 0, false, end) && ReadDateValue(AResult, AParams, 1, false, start))
+    PushNumber(AResult, std::trunc(end) - std::trunc(start));
+}
+
+void TimePart(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, ThxTimePart APart)
+{
+  double value;
+  int n = 0;
+  if (ReadDateValue(AResult, AParams, 0, false, value) && Check(AResult, hxTimePart(value, APart, n)))
+    AResult.AddValue(n);
+}
+
+void FnHOUR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { TimePart(AResult, AParams, tpHour); }
+void FnMINUTE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { TimePart(AResult, AParams, tpMinute); }
+void FnSECOND(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { TimePart(AResult, AParams, tpSecond); }
+
+void FnTIME(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double h, m, s, t = 0;
+  if (ReadNumber(AResult, AParams, 0, h) && ReadNumber(AResult, AParams, 1, m) && ReadNumber(AResult, AParams, 2, s) &&
+      Check(AResult, hxTimeFromParts(h, m, s, t)))
+    AResult.AddValue(t);
+}
+
+void FnTIMEVALUE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double value;
+  if (ReadDateOnly(AResult, AParams, 0, value))
+    AResult.AddValue(value - std::floor(value));
+}
+
+double CurrentDateTime()
+{
+  const QDateTime now = QDateTime::currentDateTime();
+  TDateTime date = 0, time = 0;
+  TryEncodeDate(now.date().year(), now.date().month(), now.date().day(), date);
+  TryEncodeTime(now.time().hour(), now.time().minute(), now.time().second(), now.time().msec(), time);
+  return date + time;
+}
+
+void FnNOW(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken*) { PushSerial(AResult, CurrentDateTime()); }
+void FnTODAY(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken*)
+{
+  PushSerial(AResult, std::floor(CurrentDateTime()));
+}
+
+void AddMonths(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AEndOfMonth)
+{
+  if (!IsPresent(AResult, AParams, 0) || !IsPresent(AResult, AParams, 1)) {
+    if (AResult.Validate())
+      AResult.SetError(ecNA);
+    return;
+  }
+  double start, months, value = 0;
+  if (ReadDateValue(AResult, AParams, 0, true, start) && ReadNumberWithoutBoolean(AResult, AParams, 1, months) &&
+      Check(AResult, hxAddMonths(start, months, AEndOfMonth, value)))
+    PushSerial(AResult, value);
+}
+
+void FnEDATE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { AddMonths(AResult, AParams, false); }
+void FnEOMONTH(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { AddMonths(AResult, AParams, true); }
+
+void FnWEEKDAY(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double value, type;
+  bool isSerial;
+  int n = 0;
+  if (!ReadLocalDate(AResult, AParams, false, true, value, isSerial) || !ReadNumberDef(AResult, AParams, 1, 1, 0, type))
+    return;
+  if (isSerial)
+    value = hxSpreadSheetDateTimeFromSystem(SystemOf(AResult), value);
+  if (Check(AResult, hxWeekday(std::trunc(value), int(std::clamp(std::trunc(type), -1.0, 100.0)), n)))
+    AResult.AddValue(n);
+}
+
+void FnWEEKNUM(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double value, type;
+  bool isSerial;
+  int n = 0;
+  if (!ReadLocalDate(AResult, AParams, true, true, value, isSerial) ||
+      !ReadNumberDefWithoutBoolean(AResult, AParams, 1, 1, type))
+    return;
+  if (isSerial)
+    value = hxSpreadSheetDateTimeFromSystem(SystemOf(AResult), value);
+  if (Check(AResult, hxWeekNumber(std::trunc(value), int(std::clamp(std::trunc(type), -1.0, 100.0)), n)))
+    AResult.AddValue(n);
+}
+
+void FnISOWEEKNUM(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double value;
+  int n = 0;
+  if (ReadDateValue(AResult, AParams, 0, false, value) && Check(AResult, hxIsoWeekNumber(value, n)))
+    AResult.AddValue(n);
+}
+
+// A DAYS360 date: a date, else a Boolean as serial 0 or 1.
+bool ReadDays360Date(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex, double& AValue)
+{
+  if (ReadDateValue(AResult, AParams, AIndex, true, AValue))
+    return true;
+  Variant value;
+  AResult.SetError(ecNone);
+  if (!AResult.ExtractParameter(value, AParams, AIndex))
+    return false;
+  if (value.Kind() != vkBoolean) {
+    AResult.SetError(ecValue);
+    return false;
+  }
+  AValue = hxSpreadSheetDateTimeFromSystem(SystemOf(AResult), value.ToBoolean() ? 1 : 0);
+  return true;
+}
+
+void FnDAYS360(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double start, end, method;
+  int n = 0;
+  if (ReadDays360Date(AResult, AParams, 0, start) && ReadDays360Date(AResult, AParams, 1, end) &&
+      ReadNumberDef(AResult, AParams, 2, 0, 0, method) && Check(AResult, hxDays360(start, end, method != 0, n)))
+    AResult.AddValue(n);
+}
+
+void FnYEARFRAC(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double start, end, basis, r = 0;
+  if (ReadDateValue(AResult, AParams, 0, true, start) && ReadDateValue(AResult, AParams, 1, true, end) &&
+      ReadNumberDefWithoutBoolean(AResult, AParams, 2, 0, basis) &&
+      Check(AResult, hxYearFrac(start, end, int(std::clamp(std::trunc(basis), -1.0, 5.0)), r)))
+    AResult.AddValue(r);
+}
+
+bool HolidayCallBack(const Variant& AValue, bool /*ACanConvertStrToNumber*/, ThxSpreadSheetFormulaErrorCode& AErrorCode,
+                     const ThxSpreadSheetCellPosition*, ThxSpreadSheetForEachData* AData)
+{
+  auto* helper = static_cast<ThxExtractHolidaysHelper*>(AData);
+  if (AErrorCode != ecNone)
+    return false;
+  if (AValue.IsEmpty() || AValue.IsNull())
+    return true;
+  double date;
+  if (AValue.IsNumeric() && AValue.Kind() != vkBoolean)
+    date = hxSpreadSheetDateTimeFromSystem(helper->DateTimeSystem, AValue.ToDouble());
+  else if (!(AValue.IsString() && TryTextToDateValue(AValue.ToString(), helper->Settings, date))) {
+    AErrorCode = ecValue;
+    return false;
+  }
+  if (std::find(helper->DateList.begin(), helper->DateList.end(), date) == helper->DateList.end())
+    helper->DateList.push_back(date);
+  return true;
+}
+
+bool ReadHolidays(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                  std::vector<double>& AList)
+{
+  ThxExtractHolidaysHelper helper(AList, SystemOf(AResult), AResult.FormatSettings());
+  AResult.ForEach(ThxSpreadSheetFormulaResult::GetParam(AParams, AIndex), &HolidayCallBack, &helper);
+  if (!AResult.Validate()) {
+    AResult.SetError(ecValue);
+    return false;
+  }
+  hxNormalizeHolidays(AList);
+  return true;
+}
+
+bool ReadWeekend(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AIntl,
+                 ThxWeekendDays& AWeekend)
+{
+  hxWeekendFromCode(1, AWeekend);
+  if (!AIntl || ThxSpreadSheetFormulaResult::GetParamsCount(AParams) <= 2)
+    return true;
+  Variant value;
+  if (!AResult.ExtractParameterDef(value, Variant(1), Variant(1), AParams, 2))
+    return false;
+  if (value.IsString()) {
+    if (!hxWeekendFromMask(value.ToString(), AWeekend)) {
+      AResult.SetError(ecValue);
+      return false;
+    }
+    return true;
+  }
+  Variant number = value;
+  if (!AResult.ConvertToNumeric(number, true, false))
+    return false;
+  const double code = std::trunc(number.ToDouble());
+  if (!(std::fabs(code) < 100) || !hxWeekendFromCode(int(code), AWeekend)) {
+    AResult.SetError(ecNUM);
+    return false;
+  }
+  return true;
+}
+
+void NetworkDays(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AIntl)
+{
+  double start, end;
+  if (!ReadDateValue(AResult, AParams, 0, true, start) || !ReadDateValue(AResult, AParams, 1, true, end))
+    return;
+  ThxWeekendDays weekend;
+  if (!ReadWeekend(AResult, AParams, AIntl, weekend))
+    return;
+  std::vector<double> holidays;
+  const bool hasHolidays = ThxSpreadSheetFormulaResult::GetParamsCount(AParams) == (AIntl ? 4 : 3);
+  if (hasHolidays && !ReadHolidays(AResult, AParams, AIntl ? 3 : 2, holidays))
+    return;
+  int n = 0;
+  if (Check(AResult, hxNetworkDays(start, end, weekend, hasHolidays ? &holidays : nullptr, n)))
+    AResult.AddValue(n);
+}
+
+void FnNETWORKDAYS(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { NetworkDays(AResult, AParams, false); }
+void FnNETWORKDAYSINTL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { NetworkDays(AResult, AParams, true); }
+
+void Workday(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AIntl)
+{
+  if (!IsPresent(AResult, AParams, 0) || !IsPresent(AResult, AParams, 1)) {
+    if (AResult.Validate())
+      AResult.SetError(ecNA);
+    return;
+  }
+  double start, days;
+  if (!ReadDateValue(AResult, AParams, 0, true, start) || !ReadNumberWithoutBoolean(AResult, AParams, 1, days))
+    return;
+  ThxWeekendDays weekend;
+  if (!ReadWeekend(AResult, AParams, AIntl, weekend))
+    return;
+  std::vector<double> holidays;
+  const bool hasHolidays = ThxSpreadSheetFormulaResult::GetParamsCount(AParams) == (AIntl ? 4 : 3);
+  if (hasHolidays && !ReadHolidays(AResult, AParams, AIntl ? 3 : 2, holidays))
+    return;
+  double d = 0;
+  if (!Check(AResult, hxWorkday(start, days, weekend, hasHolidays ? &holidays : nullptr, d)))
+    return;
+  if (!(hxSpreadSheetDateTimeToSystem(SystemOf(AResult), d) > 0))
+    AResult.SetError(ecNUM);
+  else
+    PushSerial(AResult, d);
+}
+
+void FnWORKDAY(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Workday(AResult, AParams, false); }
+void FnWORKDAYINTL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Workday(AResult, AParams, true); }
+
+}  // namespace
+
+void hxSpreadSheetRegisterDateTimeFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
+{
+  InstallProcs(ARepository, ftDateTime,
+               {{"DATE", FnDATE}, {"DATEVALUE", FnDATEVALUE}, {"DAY", FnDAY}, {"DAYS", FnDAYS},
+                {"DAYS360", FnDAYS360}, {"EDATE", FnEDATE}, {"EOMONTH", FnEOMONTH}, {"HOUR", FnHOUR},
+                {"ISOWEEKNUM", FnISOWEEKNUM}, {"MINUTE", FnMINUTE}, {"MONTH", FnMONTH},
+                {"NETWORKDAYS", FnNETWORKDAYS}, {"NETWORKDAYS.INTL", FnNETWORKDAYSINTL}, {"NOW", FnNOW},
+                {"SECOND", FnSECOND}, {"TIME", FnTIME}, {"TIMEVALUE", FnTIMEVALUE}, {"TODAY", FnTODAY},
+                {"WEEKDAY", FnWEEKDAY}, {"WEEKNUM", FnWEEKNUM}, {"WORKDAY", FnWORKDAY},
+                {"WORKDAY.INTL", FnWORKDAYINTL}, {"YEAR", FnYEAR}, {"YEARFRAC", FnYEARFRAC}});
+}

@@ -1,0 +1,500 @@
+// The math and trigonometry worksheet functions computed here: elementary and trigonometric
+// functions, rounding, integer parts, factorials and combinations, radix conversion, division and
+// random numbers. Numbers are computed in extended precision.
+#include "spreadsheet/formulas/functions/statistical_functions.h"
+#include "spreadsheet/formulas/functions/statistical_special_functions.h"
+#include "spreadsheet/formulas/functions/statmath_function_support.h"
+
+#include <cmath>
+#include <random>
+
+using namespace hxStatMath;
+
+namespace {
+
+using TResult = ThxSpreadSheetFormulaResult;
+using TParams = ThxSpreadSheetFormulaToken*;
+
+constexpr long double Pi = 3.14159265358979323851L;
+// Integral values up to this magnitude convert to 64-bit integers.
+constexpr long double Int64Limit = 9.2233720368547758e18L;
+
+long double Sign(long double x) { return x > 0 ? 1.0L : (x < 0 ? -1.0L : 0.0L); }
+long double Frac(long double x) { return x - std::truncl(x); }
+
+void Fail(TResult& AResult, ThxSpreadSheetFormulaErrorCode AError) { AResult.SetError(AError); }
+
+// One-argument functions: read x, apply.
+template <long double (*F)(TResult&, long double)>
+void Unary(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (!ReadNumber(AResult, AParams, 0, x))
+    return;
+  const long double r = F(AResult, x);
+  if (AResult.Validate())
+    PushNumber(AResult, r);
+}
+
+long double Err(TResult& AResult, ThxSpreadSheetFormulaErrorCode AError)
+{
+  AResult.SetError(AError);
+  return 0.0L;
+}
+
+// --- Elementary ---
+long double FnAbs(TResult&, long double x) { return std::fabs(x); }
+long double FnExp(TResult&, long double x) { return std::exp(x); }
+long double FnLn(TResult& R, long double x) { return x <= 0 ? Err(R, ecNUM) : std::log(x); }
+long double FnLog10(TResult& R, long double x) { return x <= 0 ? Err(R, ecNUM) : std::log10(x); }
+long double FnSqrt(TResult& R, long double x) { return x < 0 ? Err(R, ecNUM) : std::sqrt(x); }
+// --- Trigonometric ---
+long double FnSin(TResult&, long double x) { return std::sin(x); }
+long double FnCos(TResult&, long double x) { return std::cos(x); }
+long double FnTan(TResult&, long double x) { return std::tan(x); }
+long double FnSec(TResult&, long double x) { return 1.0L / std::cos(x); }
+long double FnCsc(TResult& R, long double x) { return x == 0 ? Err(R, ecDivByZero) : 1.0L / std::sin(x); }
+long double FnCot(TResult& R, long double x) { return x == 0 ? Err(R, ecDivByZero) : 1.0L / std::tan(x); }
+long double FnAsin(TResult& R, long double x) { return std::fabs(x) > 1 ? Err(R, ecNUM) : std::asin(x); }
+long double FnAcos(TResult& R, long double x) { return std::fabs(x) > 1 ? Err(R, ecNUM) : std::acos(x); }
+long double FnAtan(TResult&, long double x) { return std::atan(x); }
+long double FnAcot(TResult&, long double x) { return std::fabs(x) <= 1e-16L ? Pi / 2 : std::atan(1.0L / x); }
+long double FnDegrees(TResult&, long double x) { return x * 57.295779513082320877L; }
+long double FnRadians(TResult&, long double x) { return x * 0.017453292519943295769L; }
+// --- Hyperbolic ---
+long double FnSinh(TResult&, long double x) { return x == 0 ? 0.0L : (std::exp(x) - std::exp(-x)) / 2; }
+long double FnCosh(TResult&, long double x) { return x == 0 ? 1.0L : (std::exp(x) + std::exp(-x)) / 2; }
+long double FnTanh(TResult&, long double x) { return std::tanh(x); }
+long double FnSech(TResult& R, long double x) { return 1.0L / FnCosh(R, x); }
+long double FnCsch(TResult& R, long double x) { return x == 0 ? Err(R, ecDivByZero) : 1.0L / FnSinh(R, x); }
+long double FnCoth(TResult& R, long double x) { return x == 0 ? Err(R, ecDivByZero) : 1.0L / std::tanh(x); }
+long double FnAsinh(TResult&, long double x) { return std::log(x + std::sqrt(x * x + 1)); }
+long double FnAcosh(TResult& R, long double x)
+{
+  return std::fabs(x) < 1 ? Err(R, ecNUM) : std::log(x + (x + 1) * std::sqrt((x - 1) / (x + 1)));
+}
+long double FnAtanh(TResult& R, long double x) { return std::fabs(x) >= 1 ? Err(R, ecNUM) : 0.5L * std::log((x + 1) / (1 - x)); }
+long double FnAcoth(TResult& R, long double x) { return std::fabs(x) <= 1 ? Err(R, ecNUM) : 0.5L * std::log((x + 1) / (x - 1)); }
+
+void FnLOG(TResult& AResult, TParams AParams)
+{
+  long double number, base;
+  if (!ReadNumberDef(AResult, AParams, 0, 0, number))
+    return;
+  Variant b;
+  if (!AResult.ExtractNumericParameterDef(b, Variant(10), Variant(0), AParams, 1))
+    return;
+  base = b.ToDouble();
+  if (base == 1)
+    return Fail(AResult, ecDivByZero);
+  if (number <= 0 || base <= 0)
+    return Fail(AResult, ecNUM);
+  PushNumber(AResult, std::log(number) / std::log(base));
+}
+
+void FnPOWER(TResult& AResult, TParams AParams)
+{
+  long double base, exponent;
+  if (!ReadNumberDef(AResult, AParams, 0, 0, base) || !ReadNumberDef(AResult, AParams, 1, 0, exponent))
+    return;
+  if (base == 0 && exponent == 0)
+    return Fail(AResult, ecNUM);
+  if (base == 0 && exponent < 0)
+    return Fail(AResult, ecDivByZero);
+  if (base < 0 && exponent < 0 && exponent != std::truncl(exponent))
+    return Fail(AResult, ecNUM);
+  PushNumber(AResult, std::pow(base, exponent));
+}
+
+void FnSQRTPI(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (!ReadNumberWithoutBoolean(AResult, AParams, 0, x))
+    return;
+  if (x < 0)
+    return Fail(AResult, ecNUM);
+  PushNumber(AResult, std::sqrt(x * Pi));
+}
+
+void FnPI(TResult& AResult, TParams) { PushNumber(AResult, Pi); }
+
+void FnATAN2(TResult& AResult, TParams AParams)
+{
+  long double x, y;
+  if (!ReadNumber(AResult, AParams, 0, x) || !ReadNumber(AResult, AParams, 1, y))
+    return;
+  if (x == 0 && y == 0)
+    return Fail(AResult, ecDivByZero);
+  PushNumber(AResult, std::atan2(y, x));
+}
+
+// --- Rounding to digits ---
+
+bool ReadDigits(TResult& AResult, TParams AParams, long double& ANumber, long double& APower, bool ATruncDigits)
+{
+  long double digits;
+  if (!ReadNumber(AResult, AParams, 0, ANumber) || !ReadNumber(AResult, AParams, 1, digits))
+    return false;
+  APower = std::pow(10.0L, ATruncDigits ? std::truncl(digits) : std::nearbyintl(digits));
+  return true;
+}
+
+void FnROUND(TResult& AResult, TParams AParams)
+{
+  long double number, p;
+  if (!ReadDigits(AResult, AParams, number, p, true))
+    return;
+  long double t = std::truncl(number * p);
+  const long double s = Sign(number);
+  const long double a = std::fabs(number * p), c = std::fabs(t + 0.5L * s);
+  const long double e = std::max(1e-12L, 1e-12L * std::min(a, c));
+  if (!(c - a > e))
+    t += s;
+  PushNumber(AResult, t / p);
+}
+
+void RoundDown(TResult& AResult, long double number, long double p)
+{
+  const long double b = std::fabs(number * p);
+  long double n = std::truncl(b);
+  if (std::fabs(std::fabs(b - n) - 1) <= 1e-10L)
+    n += 1;
+  PushNumber(AResult, Sign(number) * n / p);
+}
+
+void FnROUNDDOWN(TResult& AResult, TParams AParams)
+{
+  long double number, p;
+  if (ReadDigits(AResult, AParams, number, p, true))
+    RoundDown(AResult, number, p);
+}
+
+void FnTRUNC(TResult& AResult, TParams AParams)
+{
+  long double number, digits;
+  if (ReadNumberDef(AResult, AParams, 0, 0, number) && ReadOptionalNumber(AResult, AParams, 1, 0, digits))
+    RoundDown(AResult, number, std::pow(10.0L, std::truncl(digits)));
+}
+
+void FnROUNDUP(TResult& AResult, TParams AParams)
+{
+  long double number, p;
+  if (!ReadDigits(AResult, AParams, number, p, false))
+    return;
+  const long double b = std::fabs(number * p);
+  long double n = std::truncl(b);
+  if (Frac(b) > 1e-12L)
+    n += 1;
+  PushNumber(AResult, Sign(number) * n / p);
+}
+
+// --- Rounding to a multiple ---
+
+enum TMultipleKind { mkCeiling, mkFloor, mkCeilingMath, mkFloorMath, mkCeilingPrecise, mkFloorPrecise };
+
+template <TMultipleKind K>
+void RoundToMultiple(TResult& AResult, TParams AParams)
+{
+  long double number, significance, mode = 0;
+  if (!ReadNumber(AResult, AParams, 0, number))
+    return;
+  if (K == mkCeiling || K == mkFloor) {
+    if (!ReadNumber(AResult, AParams, 1, significance))
+      return;
+  } else if (!ReadOptionalNumber(AResult, AParams, 1, 1, significance))
+    return;
+  if ((K == mkCeilingMath || K == mkFloorMath) && !ReadOptionalNumber(AResult, AParams, 2, 0, mode))
+    return;
+  if ((K == mkCeiling || K == mkFloor) && number > 0 && significance < 0)
+    return Fail(AResult, ecNUM);
+  if (number == 0 || (K != mkFloor && significance == 0)) {
+    AResult.AddValue(0);
+    return;
+  }
+  if (K == mkFloor && significance == 0)
+    return Fail(AResult, ecDivByZero);
+  const long double q = std::fabs(number / significance);
+  long double n = std::truncl(q);
+  const long double f = Frac(q);
+  bool up = false;
+  switch (K) {
+  case mkCeiling: up = f > 1e-12L && number * significance > 0; break;
+  case mkFloor: up = f > 1e-12L && number < 0 && significance > 0; break;
+  case mkCeilingMath: up = f != 0 && (number > 0 || (number < 0 && mode != 0)); break;
+  case mkFloorMath: up = f != 0 && number < 0 && mode == 0; break;
+  case mkCeilingPrecise: up = f != 0 && number > 0; break;
+  case mkFloorPrecise: up = f != 0 && number < 0; break;
+  }
+  if (up)
+    n += 1;
+  PushNumber(AResult, Sign(number) * std::fabs(significance) * n);
+}
+
+void FnMROUND(TResult& AResult, TParams AParams)
+{
+  long double number, multiple;
+  if (!BothPresent(AResult, AParams) || !ReadNumber(AResult, AParams, 0, number) || !ReadNumber(AResult, AParams, 1, multiple))
+    return;
+  if (number * multiple < 0)
+    return Fail(AResult, ecNUM);
+  if (number == 0 || multiple == 0) {
+    AResult.AddValue(0);
+    return;
+  }
+  const long double q = number / multiple;
+  const long double t = std::truncl(q);
+  PushNumber(AResult, multiple * (Frac(q) >= 0.5L ? t + 1 : t));
+}
+
+// --- Rounding to integers ---
+
+void FnINT(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (ReadNumber(AResult, AParams, 0, x))
+    PushInteger(AResult, std::floor(x));
+}
+
+void FnEVEN(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (!ReadNumber(AResult, AParams, 0, x))
+    return;
+  long double n = std::fabs(std::truncl(x));
+  if (std::fmod(n, 2.0L) != 0)
+    n += 1;
+  else if (Frac(x) != 0)
+    n += 2;
+  PushInteger(AResult, Sign(x) * n);
+}
+
+void FnODD(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (!ReadNumber(AResult, AParams, 0, x))
+    return;
+  if (Frac(x) != 0)
+    x = x >= 0 ? std::truncl(x + 1) : std::truncl(x - 1);
+  if (std::fmod(std::truncl(x), 2.0L) == 0)
+    x += x >= 0 ? 1 : -1;
+  PushInteger(AResult, x);
+}
+
+void FnSIGN(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (ReadNumber(AResult, AParams, 0, x))
+    AResult.AddValue(int(Sign(x)));
+}
+
+// --- Factorials and combinations ---
+
+void FnFACT(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (!ReadNumber(AResult, AParams, 0, x))
+    return;
+  const long double n = std::truncl(x);
+  // Beyond 170! the value leaves the double range: no need to multiply that far.
+  if (n < 0 || n > 170)
+    return Fail(AResult, ecNUM);
+  PushNumber(AResult, hxSpreadSheetFactorial(n));
+}
+
+void FnFACTDOUBLE(TResult& AResult, TParams AParams)
+{
+  long double x;
+  if (!ReadNumber(AResult, AParams, 0, x))
+    return;
+  if (x < -1)
+    return Fail(AResult, ecNUM);
+  long double result = 1;
+  for (long double factor = std::truncl(x); factor > 1; factor -= 2) {
+    result = std::truncl(result * factor);
+    if (std::isinf(result))
+      break; // reported as #NUM! below; also ends huge arguments quickly
+  }
+  PushNumber(AResult, result);
+}
+
+void FnCOMBIN(TResult& AResult, TParams AParams)
+{
+  long double number, chosen;
+  if (!ReadNumber(AResult, AParams, 0, number) || !ReadNumber(AResult, AParams, 1, chosen))
+    return;
+  number = std::truncl(number);
+  chosen = std::truncl(chosen);
+  if (number < 0 || chosen < 0 || number < chosen)
+    return Fail(AResult, ecNUM);
+  PushNumber(AResult, hxSpreadSheetCombination(number, chosen));
+}
+
+void FnCOMBINA(TResult& AResult, TParams AParams)
+{
+  long double number, chosen;
+  if (!ReadNumber(AResult, AParams, 0, number) || !ReadNumber(AResult, AParams, 1, chosen))
+    return;
+  number = std::truncl(number);
+  chosen = std::truncl(chosen);
+  if (number < 0 || chosen < 0 || (number == 0 && chosen > 0))
+    return Fail(AResult, ecNUM);
+  long double product = 1;
+  for (long double i = 0; i < chosen; i += 1) {
+    product = std::truncl(product * (number + i));
+    if (std::isinf(product))
+      break;
+  }
+  PushNumber(AResult, product / hxSpreadSheetFactorial(chosen));
+}
+
+// --- Radix conversion ---
+
+const QString Digits = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+// The longest text a cell holds; BASE pads no further.
+constexpr long double MaxTextLength = 32767;
+
+void FnBASE(TResult& AResult, TParams AParams)
+{
+  long double number, radix, minLength;
+  if (!ReadNumber(AResult, AParams, 0, number) || !ReadNumber(AResult, AParams, 1, radix) ||
+      !ReadOptionalNumber(AResult, AParams, 2, 0, minLength))
+    return;
+  radix = std::truncl(radix);
+  if (number < 0 || radix < 2 || radix > 36 || minLength < 0 || number >= Int64Limit || minLength > MaxTextLength)
+    return Fail(AResult, ecNUM);
+  quint64 n = quint64(number);
+  const quint64 r = quint64(radix);
+  QString text;
+  while (n >= r) {
+    text.prepend(Digits[int(n % r)]);
+    n /= r;
+  }
+  text.prepend(Digits[int(n)]);
+  const int length = int(std::truncl(minLength));
+  if (length > text.length())
+    text.prepend(QString(length - text.length(), QLatin1Char('0')));
+  AResult.AddValue(text);
+}
+
+void FnDECIMAL(TResult& AResult, TParams AParams)
+{
+  const QString text = AResult.ExtractStringParameter(AParams, 0).toUpper();
+  if (!AResult.Validate())
+    return;
+  long double radix;
+  if (!ReadNumber(AResult, AParams, 1, radix))
+    return;
+  radix = std::truncl(radix);
+  if (radix < 2 || radix > 36)
+    return Fail(AResult, ecNUM);
+  qint64 sum = 0;
+  const int length = int(text.length());
+  for (int i = 0; i < length; ++i) {
+    const int digit = int(Digits.indexOf(text[i]));
+    if (digit < 0 || digit >= radix)
+      return Fail(AResult, ecNUM);
+    const long double power = std::truncl(std::pow(radix, static_cast<long double>(length - 1 - i)));
+    const long double term = digit * power;
+    // A sum beyond 64 bits has no integer result.
+    if (term >= Int64Limit || __builtin_add_overflow(sum, qint64(term), &sum))
+      return Fail(AResult, ecNUM);
+  }
+  AResult.AddValue(Variant::FromInt64(sum));
+}
+
+// --- Division ---
+
+void FnMOD(TResult& AResult, TParams AParams)
+{
+  Variant nv, dv;
+  if (!AResult.ExtractNumericParameter(nv, AParams, 0) || !AResult.ExtractNumericParameter(dv, AParams, 1))
+    return;
+  const long double number = nv.IsInteger() ? nv.Int64Value() : nv.ToDouble();
+  const long double divisor = dv.IsInteger() ? dv.Int64Value() : dv.ToDouble();
+  if (divisor == 0)
+    return Fail(AResult, ecDivByZero);
+  const long double f = std::floor(number / divisor);
+  long double r = number - divisor * f;
+  if (divisor * r < 0)
+    r = -r;
+  // Integers stay integers, as in the arithmetic of values.
+  if ((nv.IsInteger() || nv.IsBoolean()) && (dv.IsInteger() || dv.IsBoolean()))
+    PushInteger(AResult, r);
+  else
+    PushNumber(AResult, r);
+}
+
+void FnQUOTIENT(TResult& AResult, TParams AParams)
+{
+  long double numerator, denominator;
+  if (!BothPresent(AResult, AParams) || !ReadNumber(AResult, AParams, 0, numerator) ||
+      !ReadNumberWithoutBoolean(AResult, AParams, 1, denominator))
+    return;
+  if (denominator == 0)
+    return Fail(AResult, ecDivByZero);
+  PushInteger(AResult, std::truncl(numerator / denominator));
+}
+
+// --- Random numbers ---
+
+std::mt19937_64& Generator()
+{
+  static std::mt19937_64 generator{std::random_device{}()};
+  return generator;
+}
+
+void FnRAND(TResult& AResult, TParams)
+{
+  AResult.AddValue(std::uniform_real_distribution<double>(0.0, 1.0)(Generator()));
+}
+
+void FnRANDBETWEEN(TResult& AResult, TParams AParams)
+{
+  long double bottom, top;
+  if (!BothPresent(AResult, AParams) || !ReadNumberWithoutBoolean(AResult, AParams, 0, bottom) ||
+      !ReadNumberWithoutBoolean(AResult, AParams, 1, top))
+    return;
+  if (bottom > top)
+    return Fail(AResult, ecNUM);
+  // The bounds as 64-bit integers (beyond that there is no integer result).
+  if (std::fabs(bottom) >= 4.6e18L || std::fabs(top) >= 4.6e18L)
+    return Fail(AResult, ecNUM);
+  const qint64 lo = qint64(bottom >= 0 ? std::truncl(bottom) : std::truncl(bottom) - 1);
+  const qint64 hi = qint64(top >= 0 ? std::truncl(top) : std::truncl(top) - 1);
+  const quint64 r = std::uniform_int_distribution<quint64>(0, quint64(hi - lo))(Generator());
+  long double v = std::nearbyintl(bottom + static_cast<long double>(r));
+  if (v < bottom)
+    v = lo + 1;
+  if (top - bottom < 1) {
+    if (v > top)
+      v = std::min(v, static_cast<long double>(hi + 1));
+  } else
+    v = std::min(v, static_cast<long double>(hi));
+  PushInteger(AResult, v);
+}
+
+} // namespace
+
+void hxSpreadSheetRegisterMathFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
+{
+  InstallProcs(ARepository, ftMath,
+               {
+                   {"ABS", Unary<FnAbs>}, {"ACOS", Unary<FnAcos>}, {"ACOSH", Unary<FnAcosh>}, {"ACOT", Unary<FnAcot>},
+                   {"ACOTH", Unary<FnAcoth>}, {"ASIN", Unary<FnAsin>}, {"ASINH", Unary<FnAsinh>}, {"ATAN", Unary<FnAtan>},
+                   {"ATAN2", FnATAN2}, {"ATANH", Unary<FnAtanh>}, {"BASE", FnBASE},
+                   {"CEILING", RoundToMultiple<mkCeiling>}, {"CEILING.MATH", RoundToMultiple<mkCeilingMath>},
+                   {"CEILING.PRECISE", RoundToMultiple<mkCeilingPrecise>}, {"COMBIN", FnCOMBIN}, {"COMBINA", FnCOMBINA},
+                   {"COS", Unary<FnCos>}, {"COSH", Unary<FnCosh>}, {"COT", Unary<FnCot>}, {"COTH", Unary<FnCoth>},
+                   {"CSC", Unary<FnCsc>}, {"CSCH", Unary<FnCsch>}, {"DECIMAL", FnDECIMAL}, {"DEGREES", Unary<FnDegrees>},
+                   {"EXP", Unary<FnExp>}, {"EVEN", FnEVEN}, {"FACT", FnFACT}, {"FACTDOUBLE", FnFACTDOUBLE},
+                   {"FLOOR", RoundToMultiple<mkFloor>}, {"FLOOR.MATH", RoundToMultiple<mkFloorMath>},
+                   {"FLOOR.PRECISE", RoundToMultiple<mkFloorPrecise>}, {"INT", FnINT},
+                   {"ISO.CEILING", RoundToMultiple<mkCeilingPrecise>}, {"LN", Unary<FnLn>}, {"LOG", FnLOG},
+                   {"LOG10", Unary<FnLog10>}, {"MOD", FnMOD}, {"MROUND", FnMROUND}, {"ODD", FnODD}, {"PI", FnPI},
+                   {"POWER", FnPOWER}, {"QUOTIENT", FnQUOTIENT}, {"RADIANS", Unary<FnRadians>}, {"RAND", FnRAND},
+                   {"RANDBETWEEN", FnRANDBETWEEN}, {"ROUND", FnROUND}, {"ROUNDDOWN", FnROUNDDOWN}, {"ROUNDUP", FnROUNDUP},
+                   {"SEC", Unary<FnSec>}, {"SECH", Unary<FnSech>}, {"SIGN", FnSIGN}, {"SIN", Unary<FnSin>},
+                   {"SINH", Unary<FnSinh>}, {"SQRT", Unary<FnSqrt>}, {"SQRTPI", FnSQRTPI}, {"TAN", Unary<FnTan>},
+                   {"TANH", Unary<FnTanh>}, {"TRUNC", FnTRUNC},
+               });
+}

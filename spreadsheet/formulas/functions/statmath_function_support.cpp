@@ -1,0 +1,87 @@
+#include "spreadsheet/formulas/functions/statmath_function_support.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace hxStatMath {
+
+namespace {
+bool ToNumber(const Variant& AValue, long double& ANumber)
+{
+  ANumber = AValue.IsInteger() ? static_cast<long double>(AValue.Int64Value()) : static_cast<long double>(AValue.ToDouble());
+  return true;
+}
+} // namespace
+
+bool ReadNumber(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex, long double& AValue)
+{
+  Variant value;
+  return AResult.ExtractNumericParameter(value, AParams, AIndex) && ToNumber(value, AValue);
+}
+
+bool ReadNumberWithoutBoolean(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                              long double& AValue)
+{
+  Variant value;
+  return AResult.ExtractNumericParameterWithoutBoolean(value, AParams, AIndex) && ToNumber(value, AValue);
+}
+
+bool ReadOptionalNumber(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                        long double ADefault, long double& AValue)
+{
+  Variant value;
+  const Variant d(static_cast<double>(ADefault));
+  return AResult.ExtractNumericParameterDef(value, d, d, AParams, AIndex) && ToNumber(value, AValue);
+}
+
+bool ReadNumberDef(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                   long double ADefaultIfNull, long double& AValue)
+{
+  Variant value;
+  return AResult.ExtractNumericParameterDef(value, Variant(static_cast<double>(ADefaultIfNull)), AParams, AIndex) &&
+         ToNumber(value, AValue);
+}
+
+bool BothPresent(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  Variant value;
+  // An empty cell reads as Empty, an omitted argument as Null.
+  for (int i = 0; i < 2; ++i)
+    if (AResult.ParameterIsNull(value, AParams, i) || (AResult.Validate() && value.IsEmpty())) {
+      AResult.SetError(ecNA);
+      return false;
+    }
+  return AResult.Validate();
+}
+
+void PushNumber(ThxSpreadSheetFormulaResult& AResult, long double AValue)
+{
+  if (!std::isfinite(AValue) || std::fabs(AValue) > DBL_MAX) {
+    AResult.SetError(ecNUM);
+    return;
+  }
+  AResult.AddValue(AValue == 0.0L ? 0.0 : static_cast<double>(AValue));
+}
+
+void PushInteger(ThxSpreadSheetFormulaResult& AResult, long double AValue)
+{
+  if (std::fabs(AValue) < 9.2233720368547758e18L)
+    AResult.AddValue(Variant::FromInt64(static_cast<qint64>(AValue)));
+  else
+    PushNumber(AResult, AValue);
+}
+
+void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,
+                  std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs)
+{
+  for (const auto& [name, proc] : AProcs) {
+    const QString text = QString::fromLatin1(name);
+    for (int i = 0; i < ARepository.Count(); ++i) {
+      ThxSpreadSheetFunctionInfo* info = ARepository.Items(i);
+      if (info->TypeID == AType && info->NamePtr && info->NamePtr->Default.compare(text, Qt::CaseInsensitive) == 0)
+        info->Proc = proc;
+    }
+  }
+}
+
+} // namespace hxStatMath

@@ -1,0 +1,36 @@
+// Helpers shared by the statistical, math and compatibility worksheet functions: reading numeric
+// arguments as extended precision numbers, pushing extended results, and installing procedures
+// into the registered names of a category.
+#pragma once
+
+#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace hxStatMath {
+
+// Reads argument AIndex as a number; false (the error already set) when it is none.
+bool ReadNumber(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex, long double& AValue);
+// The same without Booleans.
+bool ReadNumberWithoutBoolean(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                              long double& AValue);
+// An optional argument: ADefault when it is missing or empty.
+bool ReadOptionalNumber(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                        long double ADefault, long double& AValue);
+// A number with ADefaultIfNull for an empty argument (a missing one is an error of the reading).
+bool ReadNumberDef(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                   long double ADefaultIfNull, long double& AValue);
+// #N/A unless the first two arguments are both present and not empty.
+bool BothPresent(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams);
+
+// Pushes an extended result as a double; #NUM! when it is not finite or beyond the double range.
+void PushNumber(ThxSpreadSheetFormulaResult& AResult, long double AValue);
+// Pushes an integral value as a 64-bit integer, or as a double when it lies beyond that range.
+void PushInteger(ThxSpreadSheetFormulaResult& AResult, long double AValue);
+
+// Installs each procedure into every registered function of that name and category.
+void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,
+                  std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs);
+
+} // namespace hxStatMath

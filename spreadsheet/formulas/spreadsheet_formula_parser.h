@@ -1,0 +1,139 @@
+// The formula parser: formula text in A1 or R1C1 style into the token tree of a formula.
+//
+// The text is read piece by piece (arrays, numbers, quoted texts, parentheses, error constants,
+// external workbook numbers, operators, references, identifiers); sheet prefixes, function calls
+// and names are recognised from the pieces that follow each other; ranges such as A1:B2, 1:3 and
+// Sheet2!A1:B2 are joined into one area token while reading; every expression is then arranged
+// into postfix order by operator priority and checked to be complete. Separators and operator
+// texts come from the parser's format settings.
+#pragma once
+
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+
+enum ThxSpreadSheetFormulaParserErrorCode {
+  pecNone,
+  pecUnknownIdentifier,
+  pecUnknownIdentifierInParameterList,
+  pecUnexpectedEndOfExternalReference,
+  pecUnexpectedEndOfString,
+  pecUnexpectedEndOfExpression,
+  pecUnexpectedEndOfArray,
+  pecInvalidReference,
+  pecInvalidExpression
+};
+
+// The formula error a parse error gives the formula.
+ThxSpreadSheetFormulaErrorCode hxSpreadSheetParserErrorToFormulaError(ThxSpreadSheetFormulaParserErrorCode ACode);
+
+class ThxSpreadSheetCustomFormulaParser {
+public:
+  ThxSpreadSheetCustomFormulaParser();
+  virtual ~ThxSpreadSheetCustomFormulaParser();
+  ThxSpreadSheetCustomFormulaParser(const ThxSpreadSheetCustomFormulaParser&) = delete;
+  ThxSpreadSheetCustomFormulaParser& operator=(const ThxSpreadSheetCustomFormulaParser&) = delete;
+
+  // False (the formula untouched) when the text does not begin with "="; otherwise True: the
+  // formula gets the parsed tokens, or no tokens and the mapped error code and position.
+  bool ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
+
+  ThxSpreadSheetFormatSettings& FormatSettings() { return *FFormatSettings; }
+  ThxSpreadSheetFormulaParserErrorCode ErrorCode() const { return FErrorCode; }
+  // 1-based position in the text after "="; 0 when it parsed.
+  int ErrorIndex() const { return FErrorIndex; }
+  bool R1C1Reference() const { return FFormatSettings->R1C1Reference(); }
+
+protected:
+  // Hooks for a parser bound to a workbook (nothing here).
+  virtual std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateDefaultLink() { return nullptr; }
+  virtual std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateExternalLink(int /*AIndex*/, const QString& /*AName*/)
+  {
+    return nullptr;
+  }
+  virtual ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& /*AName*/, const QString& /*ASourceName*/,
+                                                                std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& /*ALink*/)
+  {
+    return nullptr;
+  }
+  virtual bool FindViewByName(const QString& /*AName*/, ThxObject*& /*AView*/) { return false; }
+
+  ThxSpreadSheetCustomFormula* Formula() const { return FFormula; }
+
+private:
+  struct TPiece;
+  void InitializeParser();
+  void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);
+  bool IsBreakChar(QChar C) const;
+  bool IsListSeparator(int APos) const;
+  bool IsParameterSeparator(int APos) const;
+  void SkipSpaces(int& APos, int AStart, int AEnd) const;
+  int FindUnquotedChar(int APos, int AEnd, QChar AChar, ThxSpreadSheetFormulaParserErrorCode AErrorIfMissing);
+  int FindClosingQuote(int APos, int AEnd);
+
+  ThxSpreadSheetFormulaToken* ParseExpressionOrList(int AStart, int AEnd);
+  ThxSpreadSheetFormulaToken* ArrangeTokens(int& APos, int AEnd, bool AParameters);
+  void ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd);
+  ThxSpreadSheetFormulaToken* ParseToken(int& APos, int AEnd, bool AJoinRanges = true);
+  ThxSpreadSheetFormulaToken* ParsePiece(int& APos, int AEnd);
+  ThxSpreadSheetFormulaToken* ParseAfterSheetPrefix(int& APos, int AEnd, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
+                                                   int ATokenStart);
+  ThxSpreadSheetFormulaToken* ParseFunctionCall(const QString& AName, int ANameStart, int AOpen, int& APos, int AEnd,
+                                                std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink, bool AKnownOnly);
+  ThxSpreadSheetFormulaToken* CreateIdentifierToken(int AStart, int AEnd);
+  ThxSpreadSheetFormulaToken* JoinRange(ThxSpreadSheetFormulaToken* AFirst, int& APos, int AEnd);
+  bool ParseNumber(int APos, int AEnd, int& AFinish, bool& AIsInteger) const;
+  // A reference piece of the form the reader accepts from APos; parts made relative in A1 style.
+  bool ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
+  bool ReadWholeReference(int AStart, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
+  int FindKnownError(int APos, int AEnd, ThxSpreadSheetFormulaErrorCode& ACode) const;
+  int FindKnownOperation(int APos, int AEnd, ThxSpreadSheetFormulaOperation& AOperation) const;
+  void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);
+  bool PrepareOperations(ThxSpreadSheetFormulaToken*& AChain);
+  static bool ValidateTokens(ThxSpreadSheetFormulaToken* AChain);
+
+  std::unique_ptr<ThxSpreadSheetFormatSettings> FFormatSettings;
+  ThxSpreadSheetCustomFormula* FFormula = nullptr;
+  bool FParserInitialized = false;
+  int FAnchorColumn = 0;
+  int FAnchorRow = 0;
+  bool FCanSpaceBeSignificant = false;
+  bool FIsRangeOperatorSupported = false;
+  bool FListSeparatorOnly = false;
+  ThxSpreadSheetFormulaParserErrorCode FErrorCode = pecNone;
+  int FErrorIndex = 0;
+  QString FFormulaSourceText;
+  QString FFormulaText;  // upper-cased
+  std::vector<std::pair<QString, ThxSpreadSheetFormulaOperation>> FKnownOperations;  // longest first
+  std::vector<std::pair<QString, ThxSpreadSheetFormulaErrorCode>> FKnownErrors;       // longest first
+  QChar FListSeparator, FArraySeparator, FDecimalSeparator;
+};
+
+// The parser of a workbook: sheets by name, defined names and external links through the host.
+class ThxSpreadSheetFormulaParser : public ThxSpreadSheetCustomFormulaParser {
+public:
+  explicit ThxSpreadSheetFormulaParser(IhxSpreadSheetFormulaControllerHost* AHost);
+
+protected:
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateDefaultLink() override;
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateExternalLink(int AIndex, const QString& AName) override;
+  ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& AName, const QString& ASourceName,
+                                                        std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink) override;
+  bool FindViewByName(const QString& AName, ThxObject*& AView) override;
+
+private:
+  IhxSpreadSheetFormulaControllerHost* FHost;  // not owned
+};
+
+// Trims the text, ensures "=" and parses it into the formula with its controller's settings; on
+// failure the formula is freed and EhxSpreadSheetError raised with the position of the error.
+void hxSpreadSheetParseFormulaOrRaise(const QString& AText, std::unique_ptr<ThxSpreadSheetCustomFormula>& AFormula);
+// A text holding one reference: its sheet and area.
+bool hxSpreadSheetTryParseAreaReference(const QString& AText, ThxSpreadSheetCustomFormulaController* AController,
+                                        ThxObject*& AView, TRect& AArea);
+
+// Text helpers of the cell editors.
+class ThxModifyFormulasHelper {
+public:
+  static int GetBracketsBalance(const QString& AFormula);
+};
+bool hxSpreadSheetIsFormulaDelimiter(QChar AChar);

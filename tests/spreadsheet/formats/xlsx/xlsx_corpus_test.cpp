@@ -1,0 +1,161 @@
+// Real workbooks: every file of the desktop-application corpus loads and its cells equal what
+// openpyxl reads from it (dumps in tests/data/xlsx_openpyxl, made by
+// tools/dump_xlsx_with_openpyxl.py); every file of the many-producers corpus loads or is refused
+// with a clear error, quickly.
+#include "spreadsheet/core/model/spreadsheet_cells.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#ifndef HX_SOURCE_DIR
+#define HX_SOURCE_DIR "."
+#endif
+
+using namespace xlsxtest;
+
+namespace {
+QString DumpDir()
+{
+  QDir dir(QStringLiteral(__FILE__));
+  dir.cdUp();  // xlsx
+  dir.cdUp();  // formats
+  dir.cdUp();  // spreadsheet
+  dir.cdUp();  // tests
+  return dir.filePath(QStringLiteral("data/xlsx_openpyxl"));
+}
+
+QString Unescape(const QString& AText)
+{
+  QString result;
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    if (AText[i] != u'\\' || i + 1 >= AText.size()) {
+      result += AText[i];
+      continue;
+    }
+    const QChar next = AText[++i];
+    result += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+  }
+  return result;
+}
+
+// Formula texts compared without "_xlfn." prefixes and blanks.
+QString NormalizeFormula(QString AText)
+{
+  AText.remove(QStringLiteral("_xlfn."));
+  AText.remove(u' ');
+  AText.remove(u'\n');
+  AText.remove(u'\r');
+  return AText;
+}
+
+QByteArray ReadFileBytes(const QString& APath)
+{
+  QFile file(APath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST(XLSXCorpus, DesktopWorkbooksMatchOpenpyxl)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
+  const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  int checkedCells = 0, checkedFormulas = 0;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    QFile dumpFile(DumpDir() + u'/' + name + QStringLiteral(".txt"));
+    ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly | QIODevice::Text)) << "no dump for " << name.toStdString();
+    QStringList formulaTexts;
+    std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+    try {
+      spreadSheet = Load(ReadFileBytes(dir.filePath(name)), {ssmtWarning}, &formulaTexts);
+    } catch (const EhxException& E) {
+      ADD_FAILURE() << "load failed: " << E.Message().toStdString();
+      continue;
+    }
+    // The formula texts as the reader resolved them, by sheet index and reference.
+    QHash<QString, QString> formulas;
+    for (const QString& item : formulaTexts) {
+      const qsizetype space = item.indexOf(u' ');
+      formulas.insert(item.left(space), item.mid(space + 1));
+    }
+    QTextStream input(&dumpFile);
+    input.setEncoding(QStringConverter::Utf8);
+    while (!input.atEnd()) {
+      const QString line = input.readLine();
+      if (line.isEmpty()) continue;
+      ASSERT_FALSE(line.startsWith(u'!')) << line.toStdString();
+      const QStringList fields = line.split(u'\t');
+      ASSERT_GE(fields.size(), 4) << line.toStdString();
+      const int sheetIndex = fields[0].toInt();
+      ASSERT_LT(sheetIndex, spreadSheet->SheetCount()) << line.toStdString();
+      auto* view = static_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(sheetIndex));
+      int row = -1, column = -1;
+      hxSpreadSheetStringToCellReference(fields[1], row, column);
+      ThxSpreadSheetCell* cell = view->GetCell(row, column);
+      const QString& kind = fields[2];
+      const QString value = Unescape(fields.mid(3).join(u'\t'));
+      if (kind == u"f") {
+        ++checkedFormulas;
+        const QString key = fields[0] + u':' + fields[1];
+        ASSERT_TRUE(formulas.contains(key)) << line.toStdString();
+        EXPECT_EQ(NormalizeFormula(formulas.value(key)), NormalizeFormula(value)) << line.toStdString();
+        if (cell && cell->IsFormula())
+          EXPECT_EQ(NormalizeFormula(cell->AsFormula()->AsText()), NormalizeFormula(value)) << line.toStdString();
+        continue;
+      }
+      ++checkedCells;
+      ASSERT_NE(cell, nullptr) << line.toStdString();
+      if (kind == u"n" || kind == u"d") {
+        const double expected = value.toDouble();
+        const double actual = cell->AsFloat();
+        EXPECT_LE(std::fabs(actual - expected), 1e-15 * std::max(1.0, std::fabs(expected))) << line.toStdString() << " got " << actual;
+      } else if (kind == u"s")
+        EXPECT_EQ(cell->AsString(), value) << line.toStdString();
+      else if (kind == u"b")
+        EXPECT_EQ(cell->AsBoolean(), value == u"1") << line.toStdString();
+      else if (kind == u"e")
+        EXPECT_EQ(hxSpreadSheetErrorCodeToString(cell->AsError()), value) << line.toStdString();
+    }
+  }
+  EXPECT_GT(checkedCells, 1000);
+  RecordProperty("cells", checkedCells);
+  RecordProperty("formulas", checkedFormulas);
+}
+
+TEST(XLSXCorpus, ManyProducersLoadOrFailClearly)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QDir dir(corpus + QStringLiteral("/xlsx-poi"));
+  const QStringList files = dir.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  int loaded = 0, refused = 0;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      Load(ReadFileBytes(dir.filePath(name)));
+      ++loaded;
+    } catch (const EhxException& E) {
+      ++refused;
+      EXPECT_FALSE(E.Message().isEmpty());
+    }
+    EXPECT_LT(timer.elapsed(), 20000) << "took " << timer.elapsed() << " ms";
+  }
+  std::printf("xlsx-poi: %d loaded, %d refused\n", loaded, refused);
+  EXPECT_GT(loaded, refused);
+}
