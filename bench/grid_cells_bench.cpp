@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -76,9 +78,16 @@ void Run(int ARows, int AColumns)
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  Run(1000, 1000);
-  Run(100000, 10);
-  std::printf("peak resident set %ld KB\n", PeakRssKb());
-  return 0;
+  // Each shape runs in a process of its own ("rows columns" as arguments), so that freed cell blocks
+  // kept for reuse do not hide the memory of the second run.
+  if (argc == 3) {
+    QGuiApplication app(argc, argv);
+    const long before = PeakRssKb();
+    Run(std::atoi(argv[1]), std::atoi(argv[2]));
+    std::printf("                 peak resident set %ld KB (%ld KB before the cells)\n", PeakRssKb(), before);
+    return 0;
+  }
+  int result = 0;
+  for (const char* shape : {" 1000 1000", " 100000 10"}) result |= std::system((std::string(argv[0]) + shape).c_str());
+  return result;
 }

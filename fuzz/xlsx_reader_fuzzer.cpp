@@ -21,10 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.Position() != 0) std::abort();
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   spreadSheet->ClearAll();
+  spreadSheet->BeginUpdate();
+  spreadSheet->IncludeState(sssReading);
   try {
     auto reader = std::make_unique<ThxSpreadSheetXLSXReader>(spreadSheet.get(), &input);
     reader->Initialize();
     reader->ReadData();
+  } catch (const EhxException&) {
+  }
+  spreadSheet->ExcludeState(sssReading);
+  try {
+    spreadSheet->CancelUpdate();
   } catch (const EhxException&) {
   }
   (void)accepted;

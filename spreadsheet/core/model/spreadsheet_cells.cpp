@@ -70,7 +70,7 @@ private:
   }
   void Grow()
   {
-    auto slab = std::make_unique<unsigned char[]>(BlockSize * SlabBlocks);
+    std::unique_ptr<unsigned char[]> slab(new unsigned char[BlockSize * SlabBlocks]);  // left uninitialised
     for (std::size_t i = SlabBlocks; i-- > 0;) {
       TNode* node = reinterpret_cast<TNode*>(slab.get() + i * BlockSize);
       node->Next = FFree;

@@ -211,7 +211,7 @@ void* ThxSpreadSheetTableRow::operator new(std::size_t ASize)
   TPool& pool = TPool::Instance();
   if (!pool.Free) {
     constexpr std::size_t blocks = 2048;
-    auto slab = std::make_unique<unsigned char[]>(sizeof(ThxSpreadSheetTableRow) * blocks);
+    std::unique_ptr<unsigned char[]> slab(new unsigned char[sizeof(ThxSpreadSheetTableRow) * blocks]);
     for (std::size_t i = blocks; i-- > 0;) {
       auto* node = reinterpret_cast<TPool::TNode*>(slab.get() + i * sizeof(ThxSpreadSheetTableRow));
       node->Next = pool.Free;

@@ -103,7 +103,18 @@ inline std::unique_ptr<ThxCustomSpreadSheet> Load(const QByteArray& APackage, Th
     reader->OnFormulaText = [AFormulas](ThxSpreadSheetCell* ACell, const QString& AText) {
       AFormulas->append(QString::number(ACell->View()->Index()) + u':' + ACell->GetReference() + u' ' + AText);
     };
-  reader->ReadData();
+  // As the load frame does: one update and the reading state around the read.
+  spreadSheet->BeginUpdate();
+  spreadSheet->IncludeState(sssReading);
+  try {
+    reader->ReadData();
+  } catch (...) {
+    spreadSheet->ExcludeState(sssReading);
+    spreadSheet->CancelUpdate();
+    throw;
+  }
+  spreadSheet->ExcludeState(sssReading);
+  spreadSheet->EndUpdate();
   return spreadSheet;
 }
 
