@@ -50,11 +50,11 @@ def dump(path):
     except Exception as error:  # noqa: BLE001 - every failure is reported in the dump
         return ["!error\t" + escape(str(error))]
     for index, sheet in enumerate(workbook.worksheets):
-        for row in sheet.iter_rows():
-            for cell in row:
-                item = cell_line(index, cell)
-                if item is not None:
-                    lines.append("%d\t%s\t%s\t%s" % (index, cell.coordinate, item[0], item[1]))
+        # The stored cells only: a sheet with a far cell would otherwise be walked cell by cell.
+        for (_, _), cell in sorted(sheet._cells.items()):
+            item = cell_line(index, cell)
+            if item is not None:
+                lines.append("%d\t%s\t%s\t%s" % (index, cell.coordinate, item[0], item[1]))
     return lines
 
 
