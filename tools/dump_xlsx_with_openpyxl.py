@@ -6,7 +6,7 @@ Usage: dump_xlsx_with_openpyxl.py INPUT_DIR OUTPUT_DIR
 One text file per workbook (the workbook's name with ".txt"), one line per non-empty cell:
     sheet-index <TAB> A1 <TAB> kind <TAB> value
 kind is n (number, repr with 17 significant digits), d (date or time as a serial number of the
-1900 date system), s (text, with backslash, tab and line breaks escaped), b (0 or 1), e (error
+workbook's own date system), s (text, with backslash, tab and line breaks escaped), b (0 or 1), e (error
 literal) or f (formula text as stored, "=" included). A workbook openpyxl cannot read gets one line
 "!error <TAB> message".
 """
@@ -22,7 +22,7 @@ def escape(text):
     return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
 
 
-def cell_line(index, cell):
+def cell_line(index, cell, epoch):
     value = cell.value
     if value is None:
         return None
@@ -33,7 +33,7 @@ def cell_line(index, cell):
     if isinstance(value, (int, float)):
         return "n", repr(float(value))
     if isinstance(value, (datetime.datetime, datetime.date, datetime.time, datetime.timedelta)):
-        return "d", repr(float(to_excel(value)))
+        return "d", repr(float(to_excel(value, epoch) if isinstance(value, (datetime.datetime, datetime.date)) else to_excel(value)))
     if isinstance(value, str):
         if cell.data_type == "f":
             return "f", escape(value)
@@ -52,7 +52,7 @@ def dump(path):
     for index, sheet in enumerate(workbook.worksheets):
         # The stored cells only: a sheet with a far cell would otherwise be walked cell by cell.
         for (_, _), cell in sorted(sheet._cells.items()):
-            item = cell_line(index, cell)
+            item = cell_line(index, cell, workbook.epoch)
             if item is not None:
                 lines.append("%d\t%s\t%s\t%s" % (index, cell.coordinate, item[0], item[1]))
     return lines

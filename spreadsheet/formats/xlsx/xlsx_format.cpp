@@ -26,7 +26,7 @@ bool IsWorkbookPackage(hxStream& AStream)
   const QString partName = u'/' + document->Target;
   if (!index.Contains(partName)) return true;
   const QString contentType = index.Get(partName).toLower();
-  return contentType.contains(u"spreadsheetml.sheet.main") || contentType.contains(u"spreadsheetml.template.main");
+  return hxXLSXIsWorkbookContentType(contentType);
 }
 }  // namespace
 

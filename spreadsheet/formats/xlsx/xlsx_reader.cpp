@@ -481,8 +481,7 @@ QString ThxSpreadSheetXLSXReader::FindWorkbookFileName(const ThxXLSXRelationship
   const QString partName = u'/' + relationship->Target;
   if (!index.Contains(partName)) return relationship->Target;
   const QString contentType = index.Get(partName).toLower();
-  if (contentType.contains(u"spreadsheetml.sheet.main") || contentType.contains(u"spreadsheetml.template.main")) return relationship->Target;
-  return QString();
+  return hxXLSXIsWorkbookContentType(contentType) ? relationship->Target : QString();
 }
 
 ThxSpreadSheetExcelColumnWidthHelper& ThxSpreadSheetXLSXReader::ColumnWidthHelper()

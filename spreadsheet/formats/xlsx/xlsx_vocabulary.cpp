@@ -180,6 +180,12 @@ ThxHashAlgorithmType ThxSpreadSheetXLSXHelper::StringToHashAlgorithm(const QStri
 }
 QString ThxSpreadSheetXLSXHelper::HashAlgorithmToString(ThxHashAlgorithmType AValue) { return Entry(HashAlgorithmTable, int(AValue)); }
 
+bool hxXLSXIsWorkbookContentType(const QString& AContentType)
+{
+  return AContentType.contains(u"spreadsheetml.sheet.main") || AContentType.contains(u"spreadsheetml.template.main") ||
+         AContentType.contains(u"ms-excel.sheet.macroenabled.main") || AContentType.contains(u"ms-excel.template.macroenabled.main");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QString ThxXLSXRelationships::AddNew(const QString& ATarget, const QString& AType, const QString& AMode)

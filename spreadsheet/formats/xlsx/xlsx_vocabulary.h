@@ -53,6 +53,10 @@ extern const QString ContentTypePng;
 extern const QString ContentTypeJpeg;
 }  // namespace hxXLSX
 
+// Whether a content type (lower case) is that of a workbook part: a workbook or a template, with
+// or without macros (the macros themselves are not read).
+bool hxXLSXIsWorkbookContentType(const QString& AContentType);
+
 // The type of a cell's value ("t" attribute).
 enum ThxSpreadSheetXLSXCellType {
   sxctUnknown, sxctUndefined, sxctBoolean, sxctError, sxctFloat, sxctSharedString, sxctString, sxctRichText,

@@ -123,7 +123,9 @@ TEST(XLSXCorpus, DesktopWorkbooksMatchOpenpyxl)
         const double actual = cell->AsFloat();
         EXPECT_LE(std::fabs(actual - expected), 1e-15 * std::max(1.0, std::fabs(expected))) << line.toStdString() << " got " << actual;
       } else if (kind == u"s")
-        EXPECT_EQ(cell->AsString(), value) << line.toStdString();
+        // openpyxl leaves the "_xHHHH_" escapes of control characters in the text; they stand
+        // for the characters themselves.
+        EXPECT_EQ(cell->AsString(), ThxXMLHelper::DecodeString(value)) << line.toStdString();
       else if (kind == u"b")
         EXPECT_EQ(cell->AsBoolean(), value == u"1") << line.toStdString();
       else if (kind == u"e")
@@ -153,6 +155,7 @@ TEST(XLSXCorpus, ManyProducersLoadOrFailClearly)
     } catch (const EhxException& E) {
       ++refused;
       EXPECT_FALSE(E.Message().isEmpty());
+      std::printf("refused %s: %s\n", qPrintable(name), qPrintable(E.Message().left(160)));
     }
     EXPECT_LT(timer.elapsed(), 20000) << "took " << timer.elapsed() << " ms";
   }
