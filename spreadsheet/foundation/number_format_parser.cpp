@@ -931,21 +931,33 @@ ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepNumeric(ThxState& ASta
   }
 }
 
+// Letters inside the exponent or fraction part of a number: date, time and AM/PM letters and a
+// General keyword make the code invalid; a short run of day-of-week letters and a lone General
+// letter are literals. False when the key is none of these.
+bool ThxNumberFormatParser::StepLetterInNumber(int AKey, ThxStep& AResult)
+{
+  if (IsAmPmKey(AKey) || IsDateLetterKey(AKey) || IsGeneralComboKey(AKey)) {
+    AResult = stError;
+    return true;
+  }
+  if (AKey == nfdDayOfWeek) {
+    AResult = RunLength() >= 3 ? stError : stContinue;
+  } else if (AKey == nfdGeneral) {
+    AResult = KeywordHere() ? stError : stContinue;
+  } else {
+    return false;
+  }
+  if (AResult == stContinue)
+    AddLiteral(FCurrentSymbol);
+  return true;
+}
+
 ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepExponent(ThxState&, int AKey)
 {
-  if (IsAmPmKey(AKey) || IsDateLetterKey(AKey) || IsGeneralComboKey(AKey))
-    return stError;
+  ThxStep letterStep;
+  if (StepLetterInNumber(AKey, letterStep))
+    return letterStep;
   switch (AKey) {
-    case nfdDayOfWeek:
-      if (RunLength() >= 3)
-        return stError;
-      AddLiteral(FCurrentSymbol);
-      return stContinue;
-    case nfdGeneral:
-      if (KeywordHere())
-        return stError;
-      AddLiteral(FCurrentSymbol);
-      return stContinue;
     case nfdInvariantYear:
     case nfdTextContent:
     case nfdDateSeparator:
@@ -973,19 +985,10 @@ ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepExponent(ThxState&, in
 
 ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepFraction(ThxState&, int AKey)
 {
-  if (IsAmPmKey(AKey) || IsDateLetterKey(AKey) || IsGeneralComboKey(AKey))
-    return stError;
+  ThxStep letterStep;
+  if (StepLetterInNumber(AKey, letterStep))
+    return letterStep;
   switch (AKey) {
-    case nfdDayOfWeek:
-      if (RunLength() >= 3)
-        return stError;
-      AddLiteral(FCurrentSymbol);
-      return stContinue;
-    case nfdGeneral:
-      if (KeywordHere())
-        return stError;
-      AddLiteral(FCurrentSymbol);
-      return stContinue;
     case nfdInvariantYear:
     case nfdTextContent:
     case nfdDateSeparator:

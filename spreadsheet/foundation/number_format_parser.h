@@ -113,6 +113,7 @@ private:
   ThxStep StepNumeric(ThxState& AState, int AKey);
   ThxStep StepExponent(ThxState& AState, int AKey);
   ThxStep StepFraction(ThxState& AState, int AKey);
+  bool StepLetterInNumber(int AKey, ThxStep& AResult);
   ThxStep StepText(ThxState& AState, int AKey);
   ThxStep StepGeneral(ThxState& AState, int AKey);
   // Handling shared by every state: fill, literal, quote, space-as-wide-as.
