@@ -127,7 +127,8 @@ TEST_F(SpreadsheetTextsTest, LocalizerTextAndDefaultAfterUnregistering)
   EXPECT_EQ(hxCoreLoadLocalizedResString(serDivZeroError), QStringLiteral("#DIV/0!"));
 
   UnregisterSpreadsheetTexts();
-  EXPECT_EQ(hxResourceStringsRepository().FindProduct(ProductName), nullptr);
+  // Other units (the formula engine) may still hold texts under the same product; ours must be gone.
+  EXPECT_FALSE(hxResourceStringsRepository().ProductIdentifiers(ProductName).contains(QStringLiteral("shxTrue")));
   EXPECT_EQ(hxCoreLoadLocalizedResString(shxTrue), QStringLiteral("True"));
   RegisterSpreadsheetTexts();
   EXPECT_EQ(hxCoreLoadLocalizedResString(shxTrue), QStringLiteral("Wahr"));
