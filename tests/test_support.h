@@ -11,6 +11,13 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ').toStdString(); }
 
+// The repository root (ctest sets HX_SOURCE_DIR), for test data kept under tests/data.
+inline QString SourceDir()
+{
+  const char* dir = std::getenv("HX_SOURCE_DIR");
+  return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
+}
+
 // The folder of real files made by other programs (shared/corpus), or an empty string when this
 // checkout has none beside it.
 inline QString CorpusDir()

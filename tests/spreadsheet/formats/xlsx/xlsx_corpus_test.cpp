@@ -17,22 +17,10 @@
 
 #include <cmath>
 
-#ifndef HX_SOURCE_DIR
-#define HX_SOURCE_DIR "."
-#endif
-
 using namespace xlsxtest;
 
 namespace {
-QString DumpDir()
-{
-  QDir dir(QStringLiteral(__FILE__));
-  dir.cdUp();  // xlsx
-  dir.cdUp();  // formats
-  dir.cdUp();  // spreadsheet
-  dir.cdUp();  // tests
-  return dir.filePath(QStringLiteral("data/xlsx_openpyxl"));
-}
+QString DumpDir() { return SourceDir() + QStringLiteral("/tests/data/xlsx_openpyxl"); }
 
 QString Unescape(const QString& AText)
 {
