@@ -4,6 +4,8 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formats/text/text_formats.h"
+#include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"
 
 namespace {
@@ -19,14 +21,18 @@ void RegisterSpreadsheetUnits()
   RegisterSpreadsheetPatterns();
   RegisterFormulaEngine();
   // The formats in the repository's search order: the native format first, then XLSX and XLTX.
+  RegisterNativeFormat();
   RegisterXLSXFormats();
+  RegisterTextFormats();
 }
 
 void UnregisterSpreadsheetUnits()
 {
   if (GRegistrationCount == 0 || --GRegistrationCount > 0)
     return;
+  UnregisterTextFormats();
   UnregisterXLSXFormats();
+  UnregisterNativeFormat();
   UnregisterFormulaEngine();
   UnregisterSpreadsheetPatterns();
   ThxSpreadSheetLocalizationHelper::Unregister();

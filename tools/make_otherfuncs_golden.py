@@ -2,8 +2,8 @@
 """Builds the comparison table of the financial, date and time, text, information, logical and
 lookup worksheet functions.
 
-Writes one formula per row (literal arguments only; references point at empty cells) into a
-workbook, lets Gnumeric's ssconvert (apt-get install gnumeric) recalculate it, and stores every
+Writes one formula per row (literal arguments, references to empty cells, and for the lookup and
+reference functions references to a small fixed block of cells, DATA below) into a workbook, lets Gnumeric's ssconvert (apt-get install gnumeric) recalculate it, and stores every
 formula with the kind and value of its result in tests/data/otherfuncs/golden_table.tsv. Run it
 only to regenerate the table; the tests read the stored file and never need ssconvert.
 
@@ -19,6 +19,7 @@ WORKDAY with the same weekend as its 7-item weekend array (Sunday first), which 
 calculation.
 """
 import argparse
+import csv
 import os
 import subprocess
 import sys
@@ -579,6 +580,100 @@ COLUMN(INDIRECT("R2C3",FALSE))
 ROWS(INDIRECT("F1:F9"))
 INDIRECT("1+")
 TRANSPOSE({1,2})
+VLOOKUP(25,M1:N6,2)
+VLOOKUP(20,M1:N6,2,FALSE)
+VLOOKUP(55,M1:N6,2)
+VLOOKUP(5,M1:N6,2)
+VLOOKUP(25,M:N,2)
+VLOOKUP(30,M:N,2,FALSE)
+VLOOKUP(25,M1:N6,3)
+VLOOKUP("b*",P1:Q6,2,FALSE)
+VLOOKUP("B?NANA",P1:Q6,2,FALSE)
+VLOOKUP("~*",P1:Q6,2,FALSE)
+VLOOKUP("*",P1:Q6,2,FALSE)
+VLOOKUP("cherry",P1:Q6,2)
+VLOOKUP("CHERRY",P1:Q6,2,FALSE)
+VLOOKUP(15,R1:R5,1)
+VLOOKUP(15,P1:Q4,2)
+HLOOKUP(6,S1:X2,2)
+HLOOKUP(7,S1:X2,2,FALSE)
+HLOOKUP(7,S1:X2,3)
+HLOOKUP(0,S1:X2,2)
+HLOOKUP(20,S1:X2,2)
+LOOKUP(35,M1:M6,N1:N6)
+LOOKUP(35,M1:M6,N1)
+LOOKUP(35,M1:N6)
+LOOKUP(4,S1:X2)
+LOOKUP(15,R1:R5)
+LOOKUP("c",N1:N6,M1:M6)
+LOOKUP(100,M:M,N:N)
+MATCH(20,M1:M6)
+MATCH(20,M1:M6,0)
+MATCH(20,O1:O6,-1)
+MATCH(7,O1:O6,-1)
+MATCH(0.5,O1:O6,-1)
+MATCH(40,O1:O6,-1)
+MATCH(25,R1:R5)
+MATCH(15,R1:R5,1)
+MATCH("y",R1:R5,0)
+MATCH(5,N1:N6)
+MATCH(20,M1:N6,0)
+MATCH(30,M:M,0)
+MATCH(45,M:M)
+MATCH(9,S1:X1)
+MATCH("c*",N1:N6,0)
+INDEX(M1:N6,2,2)
+INDEX(M1:N6,6,1)
+INDEX(M1:N6,7,1)
+INDEX(M1:N6,1,3)
+INDEX(M1:M6,3)
+INDEX(M1:M6,3,1)
+INDEX(S1:X1,1,3)
+INDEX(M:N,4,2)
+SUM(INDEX(M1:N6,0,1))
+SUM(INDEX(S1:X2,1,0))
+ROWS(INDEX(M1:N6,0,2))
+COLUMNS(INDEX(M1:N6,3,0))
+INDEX((M1:N6,S1:X2),2,3,2)
+INDEX((M1:N6,S1:X2),1,1,3)
+SUM(INDEX((M1:N6,S1:X2),1,0,2))
+AREAS((M1:N6,S1:X2,R1))
+SUM(OFFSET(M1,1,0,3,1))
+SUM(OFFSET(M4,0,0,-2,1))
+SUM(OFFSET(S1,0,2,1,-2))
+OFFSET(M1,2,1)
+ROWS(OFFSET(M1:N6,1,1))
+COLUMNS(OFFSET(M1:N6,1,1,2))
+OFFSET(M1,-1,0)
+OFFSET(M1,0,0,0,1)
+INDIRECT("N2")
+INDIRECT("R3C14",FALSE)
+SUM(INDIRECT("M1:M3"))
+COLUMN(INDIRECT("N2"))
+INDIRECT("n4")
+INDIRECT("$N$5")
+CHOOSE(2,M1,N1)
+SUM(CHOOSE(2,M1:M6,O1:O6))
+IF(1,M2,N2)
+SUM(IF(1,M1:M3,0))
+SUM(IF(0,M1:M3,O1:O3))
+IFERROR(R6,"err")
+IFNA(R6,"na")
+FORMULATEXT(Y1)
+FORMULATEXT(M1)
+MATCH(15,{30,20,"x",5},-1)
+MATCH(25,{30,"x",10},-1)
+MATCH(TRUE,{1,TRUE},0)
+MATCH(1,{TRUE,1},0)
+MATCH("",N1:N6,0)
+HLOOKUP("f*",S2:X2,1,FALSE)
+VLOOKUP(TRUE,{FALSE,1;TRUE,2},2,FALSE)
+VLOOKUP("d",N1:N6,1,TRUE)
+LOOKUP(2,{1,2,3},{"a";"b";"c"})
+INDEX(M1:N6,2.9,1.9)
+ADDRESS(3,4,1,FALSE,"My Sheet")
+ADDRESS(5,6,4,TRUE,"")
+CHOOSE(3,M1,N1,O1:O2)
 FORMULATEXT(F1)
 """
 
@@ -633,8 +728,79 @@ def gnumeric_formula(formula):
     return formula
 
 
-def cell(row, col, text):
-    return '<gnm:Cell Row="%d" Col="%d">%s</gnm:Cell>' % (row, col, escape(text))
+# A fixed block of cells beside the formulas for the lookup and reference rows (column A and B
+# hold the formulas). Cell, kind (n number, s text, f formula), content. Stored for the tests in
+# tests/data/otherfuncs/lookup_data.tsv.
+DATA = """
+M1 n 10
+M2 n 20
+M3 n 20
+M4 n 30
+M5 n 40
+M6 n 50
+N1 s a
+N2 s b
+N3 s c
+N4 s d
+N5 s e
+N6 s f
+O1 n 30
+O2 n 20
+O3 n 20
+O4 n 10
+O5 n 5
+O6 n 1
+P1 s apple
+P2 s Banana
+P3 s cherry
+P4 s date
+P5 s *
+P6 s ~*
+Q1 n 1
+Q2 n 2
+Q3 n 3
+Q4 n 4
+Q5 n 5
+Q6 n 6
+R1 n 10
+R2 s x
+R3 n 20
+R4 s y
+R5 n 30
+R6 f =NA()
+S1 n 1
+T1 n 3
+U1 n 5
+V1 n 7
+W1 n 9
+X1 n 11
+S2 s one
+T2 s three
+U2 s five
+V2 s seven
+W2 s nine
+X2 s eleven
+Y1 f =1+2
+"""
+DATA_OUT = os.path.join(ROOT, "tests", "data", "otherfuncs", "lookup_data.tsv")
+
+
+def data_cells():
+    """The data block as (row, column, kind, content) with 0-based indexes."""
+    result = []
+    for line in DATA.strip().splitlines():
+        name, kind, content = line.split(" ", 2)
+        letters = name.rstrip("0123456789")
+        column = 0
+        for c in letters:
+            column = column * 26 + ord(c) - ord("A") + 1
+        result.append((int(name[len(letters):]) - 1, column - 1, kind, content, name))
+    return result
+
+
+def cell(row, col, text, value_type=None):
+    kind = ' ValueType="%d"' % value_type if value_type else ""
+    return '<gnm:Cell Row="%d" Col="%d"%s>%s</gnm:Cell>' % (row, col, kind, escape(text))
 
 
 def tsv_escape(text):
@@ -651,9 +817,11 @@ def main():
         theirs = gnumeric_formula(formula)
         cells.append(cell(row, 0, "=" + (theirs if theirs else "NA()")))
         cells.append(cell(row, 1, "=TYPE(A%d)" % (row + 1)))
+    for row, col, kind, content, _ in data_cells():
+        cells.append(cell(row, col, content, {"n": 40, "s": 60}.get(kind)))
     workbook = ('<?xml version="1.0" encoding="UTF-8"?>\n<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
                 '<gnm:SheetNameIndex><gnm:SheetName>S</gnm:SheetName></gnm:SheetNameIndex><gnm:Sheets><gnm:Sheet>'
-                '<gnm:Name>S</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>%d</gnm:MaxRow>'
+                '<gnm:Name>S</gnm:Name><gnm:MaxCol>30</gnm:MaxCol><gnm:MaxRow>%d</gnm:MaxRow>'
                 '<gnm:Cells>%s</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>\n'
                 % (len(formulas) - 1, "\n".join(cells)))
     with tempfile.TemporaryDirectory() as tmp:
@@ -662,18 +830,12 @@ def main():
         with open(source, "w", encoding="utf-8") as f:
             f.write(workbook)
         subprocess.run([args.ssconvert, "--recalc", "--export-type=Gnumeric_stf:stf_assistant",
-                        "-O", "separator=; format=raw quoting-mode=never eol=unix charset=UTF-8 locale=C",
+                        "-O", "separator=; format=raw quoting-mode=always eol=unix charset=UTF-8 locale=C",
                         source, target], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(target, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-    # A result may hold line feeds: lines are joined until one ends with the TYPE column.
-    records, pending = [], None
-    for line in lines:
-        pending = line if pending is None else pending + "\n" + line
-        head, sep, tail = pending.rpartition(";")
-        if sep and tail.isdigit():
-            records.append((head, int(tail)))
-            pending = None
+        # Every field is quoted, so results may hold separators and line feeds; the first rows also
+        # carry the data block after the two formula columns.
+        with open(target, encoding="utf-8", newline="") as f:
+            records = [(fields[0], int(fields[1])) for fields in csv.reader(f, delimiter=";", quotechar='"') if fields]
     if len(records) != len(formulas):
         sys.exit("ssconvert wrote %d results for %d formulas" % (len(records), len(formulas)))
     version = subprocess.run([args.ssconvert, "--version"], capture_output=True, text=True).stdout.strip().splitlines()
@@ -696,6 +858,11 @@ def main():
                 f.write("%s\te\t%s\n" % (formula, value))
             else:
                 f.write("%s\ts\t%s\n" % (formula, tsv_escape(value.replace("\u2212", "-"))))
+    with open(DATA_OUT, "w", encoding="utf-8") as f:
+        f.write("# The cells beside the formulas of golden_table.tsv. Columns: cell, kind (n number, s text,\n"
+                "# f formula), content. Generated by tools/make_otherfuncs_golden.py.\n")
+        for _, _, kind, content, name in data_cells():
+            f.write("%s\t%s\t%s\n" % (name, kind, content))
     print("wrote %d rows to %s" % (len(formulas), OUT))
 
 

@@ -139,7 +139,46 @@ CASES = [
     "DECIMAL(\"ff\",16)", "DECIMAL(\"12\",2)", "DECIMAL(\"\",10)", "DECIMAL(\"z\",36)", "DECIMAL(\"777\",8)",
     "RANDBETWEEN(5,1)", "RANDBETWEEN(3,3)",
     "SUMPRODUCT({1,2,3},{4,5,6})", "SUMSQ(3,4)", "SUMX2MY2({2,3},{1,1})", "SUMX2PY2({2,3},{1,1})", "SUMXMY2({2,3},{1,1})",
+    # aggregates over the data sheet D (see DATA)
+    "AVERAGE(D!A1:A8)", "AVERAGE(D!B1:B5)", "AVERAGEA(D!B1:B5)", "AVERAGEA(D!C1:C3)", "AVEDEV(D!A1:A8)",
+    "AVEDEV(D!C1:C3)", "DEVSQ(D!A1:A8)", "DEVSQ(D!C1:C3)", "COUNT(D!A1:B8)", "COUNT(D!E1:E2)", "COUNTA(D!B1:B5)",
+    "COUNTA(D!E1:E4)", "COUNTBLANK(D!B1:B10)", "MAX(D!A1:A8)", "MIN(D!A1:A8)", "MAX(D!C1:C3)", "MAXA(D!B1:B5)",
+    "MINA(D!B1:B5)", "MAX(-3E9,-4E9)", "MIN(3E9,4E9)", "SUM(D!E1:E2)", "PRODUCT(D!C1:C3)", "GEOMEAN(D!A1:A8)",
+    "STDEV.S(D!A1:A8)", "STDEV.P(D!A1:A8)", "STDEVA(D!B1:B5)", "STDEVPA(D!B1:B5)", "VAR.S(D!A1:A8)", "VAR.P(D!A1:A8)",
+    "VARA(D!B1:B5)", "VARPA(D!B1:B5)", "VAR.S(D!A1)", "STDEV(D!A1:A8)", "STDEVP(D!A1:A8)", "VAR(D!A1:A8)",
+    "VARP(D!A1:A8)", "SKEW(D!A1:A8)", "SKEW.P(D!A1:A8)", "AVERAGE(D!C1:C3)", "AVERAGE(D!E1:E2)",
+    "MEDIAN(D!A1:A8)", "MEDIAN(D!C1:C3)", "MODE.SNGL(D!A1:A8)", "LARGE(D!A1:A8,3)", "SMALL(D!A1:A8,3)",
+    "PERCENTILE.INC(D!A1:A8,0.35)", "PERCENTILE.EXC(D!A1:A8,0.35)", "PERCENTILE.EXC(D!A1:A8,0.1)",
+    "QUARTILE.INC(D!A1:A8,3)", "QUARTILE.EXC(D!A1:A8,1)", "QUARTILE.EXC(D!A1:A8,3)", "QUARTILE(D!A1:A8,1)",
+    "PERCENTILE(D!A1:A8,0.9)", "RANK.EQ(7,D!A1:A8)", "RANK.AVG(4,D!A1:A8)", "RANK.AVG(4,D!A1:A8,1)", "RANK(9,D!A1:A8,1)",
+    "RANK.EQ(5,D!A1:A8)", "LARGE(D!C1:C3,1)",
+    "COUNTIF(D!F1:F6,\"apple\")", "COUNTIF(D!F1:F6,\"a*\")", "COUNTIF(D!F1:F6,\"?ear\")", "COUNTIF(D!A1:A8,\">5\")",
+    "COUNTIF(D!A1:A8,4)", "COUNTIF(D!A1:A8,\"<>4\")", "COUNTIF(D!B1:B5,\">1\")",
+    "COUNTIF(D!B1:B8,\"\")", "COUNTIF(D!B1:B8,\"<>\")",
+    "SUMIF(D!A1:A8,\">4\")", "SUMIF(D!F1:F6,\"apple\",D!A1:A6)", "SUMIF(D!A1:A8,\">100\")",
+    "AVERAGEIF(D!A1:A8,\"<5\")", "AVERAGEIF(D!F1:F6,\"a*\",D!A1:A6)", "AVERAGEIF(D!A1:A8,\">100\")",
+    "COUNTIFS(D!A1:A6,\">2\",D!F1:F6,\"apple\")", "SUMIFS(D!A1:A6,D!F1:F6,\"<>pear\",D!A1:A6,\">1\")",
+    "AVERAGEIFS(D!A1:A6,D!F1:F6,\"*e*\")",
+    "CORREL(D!A1:A5,D!G1:G5)", "PEARSON(D!A1:A5,D!G1:G5)", "RSQ(D!A1:A5,D!G1:G5)", "COVARIANCE.P(D!A1:A5,D!G1:G5)",
+    "COVARIANCE.S(D!A1:A5,D!G1:G5)", "COVAR(D!A1:A5,D!G1:G5)", "SLOPE(D!G1:G5,D!A1:A5)", "INTERCEPT(D!G1:G5,D!A1:A5)",
+    "FORECAST(6,D!G1:G5,D!A1:A5)", "STEYX(D!G1:G5,D!A1:A5)", "CORREL(D!B1:B5,D!G1:G5)", "SLOPE(D!B1:B5,D!G1:G5)",
+    "PEARSON({1,2,3},{2,4,6})", "SLOPE({2,4,6},{1,2,3})", "INTERCEPT({2,4,6},{1,2,3})", "FORECAST(4,{2,4,6},{1,2,3})",
+    "PEARSON({1,2},{1,2,3})", "COVARIANCE.S({1},{2})", "COVARIANCE.P({1},{2})", "STEYX({1,2},{3,5})",
+    "SUMPRODUCT(D!A1:A5,D!G1:G5)", "SUMPRODUCT({1,2},{3,4})", "SUMPRODUCT({1,2},{3;4})", "SUMPRODUCT(D!F1:F2,D!F3:F4)",
+    "SUMX2MY2(D!A1:A5,D!G1:G5)", "SUMX2PY2(D!A1:A5,D!G1:G5)", "SUMXMY2(D!A1:A5,D!G1:G5)", "SUMXMY2({1,2},{2;4})",
+    "MMULT({1,2;3,4},{5;6})", "MMULT({1,2},{3,4})", "MMULT({1,\"a\"},{3;4})", "MMULT(D!A1:B2,{1;1})", "MMULT(D!A1:A2,D!G1:G1)",
 ]
+
+# The data sheet D the range cases read: cell -> value (numbers, text, Booleans, error texts).
+# The tests build the same sheet from the rows of the table marked @.
+DATA = {
+    "A1": 4, "A2": 7, "A3": 1, "A4": 9, "A5": 4, "A6": 2.5, "A7": 12, "A8": 5,
+    "B1": 2, "B2": "x", "B3": True, "B5": 6,
+    "C1": "a", "C2": "b", "C3": "c",
+    "E1": 5, "E2": "#DIV/0!", "E3": "t", "E4": True,
+    "F1": "Apple", "F2": "APPLE", "F3": "pear", "F4": "avocado", "F5": "bear", "F6": "plum",
+    "G1": 10, "G2": 13.5, "G3": 3, "G4": 21, "G5": 9.25,
+}
 
 # The independent program lacks a few of the newer names; for those rows it computes an equivalent
 # expression of its own functions (stored in the table's fourth column). Degrees of freedom are
@@ -187,6 +226,24 @@ def file_formula(text):
     return re.sub(r"\b([A-Z][A-Z0-9.]*)\(", prefix, text)
 
 
+def data_cell(ref, value):
+    if isinstance(value, bool):
+        return '<c r="%s" t="b"><v>%d</v></c>' % (ref, value)
+    if isinstance(value, (int, float)):
+        return '<c r="%s"><v>%r</v></c>' % (ref, value)
+    if value in ERRORS:
+        return '<c r="%s" t="e"><v>%s</v></c>' % (ref, escape(value))
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, escape(value))
+
+
+def data_rows():
+    rows = {}
+    for ref, value in DATA.items():
+        rows.setdefault(int(re.sub(r"^[A-Z]+", "", ref)), []).append((ref, value))
+    return "".join('<row r="%d">%s</row>' % (r, "".join(data_cell(ref, v) for ref, v in sorted(cells)))
+                   for r, cells in sorted(rows.items()))
+
+
 def xlsx(formulas):
     rows = "".join('<row r="%d"><c r="A%d"><f>%s</f></c></row>' % (i + 1, i + 1, escape(file_formula(f)))
                    for i, f in enumerate(formulas))
@@ -197,6 +254,7 @@ def xlsx(formulas):
             '<Default Extension="xml" ContentType="application/xml"/>'
             '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
             '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
             '</Types>',
         "_rels/.rels":
             '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
@@ -205,14 +263,18 @@ def xlsx(formulas):
         "xl/workbook.xml":
             '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
             'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
-            '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+            '<sheet name="S" sheetId="1" r:id="rId1"/><sheet name="D" sheetId="2" r:id="rId2"/></sheets></workbook>',
         "xl/_rels/workbook.xml.rels":
             '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+            '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/>'
             '</Relationships>',
         "xl/worksheets/sheet1.xml":
             '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
             '<sheetData>%s</sheetData></worksheet>' % rows,
+        "xl/worksheets/sheet2.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+            '<sheetData>%s</sheetData></worksheet>' % data_rows(),
     }
     data = io.BytesIO()
     with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
@@ -262,6 +324,9 @@ def main():
                 "# Generated by tools/statmath_golden.py; regenerate with tools/make_statmath_golden.sh.\n"
                 % (version[0] if version else "ssconvert"))
         writer = csv.writer(f, lineterminator="\n")
+        for ref, value in DATA.items():
+            kind, text = classify("TRUE" if value is True else "FALSE" if value is False else str(value))
+            writer.writerow(["@D!" + ref, kind, text, ""])
         for formula, text in zip(CASES, lines):
             kind, value = classify(text.replace("\u2212", "-"))
             ref = reference(formula)

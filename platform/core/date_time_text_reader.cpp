@@ -127,8 +127,8 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
   hxDateOrder order = hxGetDateOrder(pattern);
   if (nameIndex < 0 && count == 3 && fields[0].Digits >= 3) order = doYMD;
 
-  const int currentYear = QDate::currentDate().year();
-  int year = currentYear, month = 0, day = 0;
+  // Reading the clock is slow (it consults the time zone): only texts without a four-digit year need it.
+  int year = 0, month = 0, day = 0;
   bool yearRead = false;
   int yearDigits = 4;
   if (nameIndex >= 0) {
@@ -165,7 +165,8 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
     year = fields[y].Value, yearDigits = fields[y].Digits, month = fields[m].Value, day = fields[d].Value;
     yearRead = true;
   }
-  if (yearRead && yearDigits <= 2) year = hxExpandTwoDigitYear(year, window, currentYear);
+  if (!yearRead) year = QDate::currentDate().year();
+  else if (yearDigits <= 2) year = hxExpandTwoDigitYear(year, window, QDate::currentDate().year());
   return hxGregorianCalendarTable::Instance().TryToDateTime(year, month, day, result);
 }
 

@@ -25,6 +25,25 @@ QStringView XmlTrimmed(QStringView s)
   return s.mid(b, e - b);
 }
 
+// Decodes UTF-8 into ATarget, reusing its buffer when it has one of its own.
+void AssignUtf8(QString& ATarget, const char* AText, qsizetype ALength)
+{
+  for (qsizetype i = 0; i < ALength; ++i)
+    if (static_cast<unsigned char>(AText[i]) >= 0x80) {
+      ATarget = QString::fromUtf8(AText, ALength);
+      return;
+    }
+  ATarget.resize(ALength);
+  char16_t* target = reinterpret_cast<char16_t*>(ATarget.data());
+  for (qsizetype i = 0; i < ALength; ++i) target[i] = char16_t(static_cast<unsigned char>(AText[i]));
+}
+
+// Interned names are shared: an equal one already in place is left alone.
+void AssignShared(QString& ATarget, const QString& ASource)
+{
+  if (ATarget.constData() != ASource.constData() || ATarget.size() != ASource.size()) ATarget = ASource;
+}
+
 bool IsXmlSpaceOnly(const QByteArray& s)
 {
   for (const char c : s)
@@ -260,14 +279,39 @@ struct ThxXmlReader::Parser {
 
   const QString& Intern(const char* AName)
   {
-    const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
+    const std::size_t length = std::strlen(AName);
+    // The few names of a sheet's rows and cells come again and again: a look at the latest ones
+    // is cheaper than hashing.
+    for (const Recent& recent : RecentNames)
+      if (recent.Key.size() == qsizetype(length) && std::memcmp(recent.Key.constData(), AName, length) == 0) return recent.Name;
+    const QByteArray key = QByteArray::fromRawData(AName, qsizetype(length));
     auto it = Names.constFind(key);
-    if (it != Names.constEnd()) return *it;
-    if (Names.size() >= kMaxInternedNames) {
-      Scratch = QString::fromUtf8(key);
-      return Scratch;
+    if (it == Names.constEnd()) {
+      if (Names.size() >= kMaxInternedNames) {
+        Scratch = QString::fromUtf8(key);
+        return Scratch;
+      }
+      it = Names.insert(QByteArray(AName), QString::fromUtf8(key));
     }
-    return *Names.insert(QByteArray(AName), QString::fromUtf8(key));
+    Recent& slot = RecentNames[NextRecent];
+    NextRecent = (NextRecent + 1) % kRecentNames;
+    slot.Key = it.key();
+    slot.Name = *it;
+    return slot.Name;
+  }
+
+  // The next free slot of the owner's queue, reset except for its string buffers.
+  Node& NewNode(ThxXmlNodeType AType)
+  {
+    ThxXmlReader& owner = Owner;
+    if (owner.FCount == owner.FQueue.size()) owner.FQueue.emplace_back();
+    Node& node = owner.FQueue[owner.FCount++];
+    node.Type = AType;
+    node.AttributeCount = 0;
+    node.Depth = Depth;
+    node.Empty = false;
+    node.Preserve = false;
+    return node;
   }
 
   void FlushText()
@@ -275,14 +319,11 @@ struct ThxXmlReader::Parser {
     if (Text.isEmpty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
     if (preserve || !IsXmlSpaceOnly(Text)) {
-      Node node;
-      node.Type = xntText;
-      node.Text = QString::fromUtf8(Text);
-      node.Depth = Depth;
+      Node& node = NewNode(xntText);
+      AssignUtf8(node.Text, Text.constData(), Text.size());
       node.Preserve = preserve;
-      Owner.FQueue.push_back(std::move(node));
     }
-    Text.clear();
+    Text.truncate(0);  // keeps the buffer
   }
 
   static void XMLCALL OnStart(void* AData, const XML_Char* AName, const XML_Char** AAttributes)
@@ -290,13 +331,14 @@ struct ThxXmlReader::Parser {
     Parser& self = *static_cast<Parser*>(AData);
     try {
       self.FlushText();
-      Node node;
-      node.Type = xntElement;
-      node.Name = self.Intern(AName);
-      node.Depth = self.Depth;
+      Node& node = self.NewNode(xntElement);
+      AssignShared(node.Name, self.Intern(AName));
       bool preserve = !self.Preserve.empty() && self.Preserve.back();
       for (const XML_Char** a = AAttributes; *a; a += 2) {
-        node.Attributes.emplace_back(self.Intern(a[0]), QString::fromUtf8(a[1]));
+        if (std::size_t(node.AttributeCount) == node.Attributes.size()) node.Attributes.emplace_back();
+        auto& [name, value] = node.Attributes[std::size_t(node.AttributeCount++)];
+        AssignShared(name, self.Intern(a[0]));
+        AssignUtf8(value, a[1], qsizetype(std::strlen(a[1])));
         if (std::strcmp(a[0], "xml:space") == 0) {
           if (std::strcmp(a[1], "preserve") == 0) preserve = true;
           else if (std::strcmp(a[1], "default") == 0) preserve = false;
@@ -305,7 +347,6 @@ struct ThxXmlReader::Parser {
       node.Preserve = preserve;
       self.Preserve.push_back(preserve);
       ++self.Depth;
-      self.Owner.FQueue.push_back(std::move(node));
     } catch (...) {
       self.Stop(QStringLiteral("Out of memory while reading XML"));
     }
@@ -318,18 +359,17 @@ struct ThxXmlReader::Parser {
       self.FlushText();
       --self.Depth;
       self.Preserve.pop_back();
-      std::deque<Node>& queue = self.Owner.FQueue;
+      ThxXmlReader& owner = self.Owner;
       // An empty-element tag ends with no bytes of its own; its start is still the last node.
-      if (XML_GetCurrentByteCount(self.P) == 0 && !queue.empty() && queue.back().Type == xntElement &&
-          queue.back().Depth == self.Depth) {
-        queue.back().Empty = true;
-        return;
+      if (XML_GetCurrentByteCount(self.P) == 0 && owner.FCount > owner.FHead) {
+        Node& last = owner.FQueue[owner.FCount - 1];
+        if (last.Type == xntElement && last.Depth == self.Depth) {
+          last.Empty = true;
+          return;
+        }
       }
-      Node node;
-      node.Type = xntEndElement;
-      node.Name = self.Intern(AName);
-      node.Depth = self.Depth;
-      queue.push_back(std::move(node));
+      Node& node = self.NewNode(xntEndElement);
+      AssignShared(node.Name, self.Intern(AName));
     } catch (...) {
       self.Stop(QStringLiteral("Out of memory while reading XML"));
     }
@@ -361,6 +401,13 @@ struct ThxXmlReader::Parser {
   bool Done = false;
   QHash<QByteArray, QString> Names;
   QString Scratch;
+  struct Recent {
+    QByteArray Key;
+    QString Name;  // shares the interned text
+  };
+  static constexpr int kRecentNames = 8;
+  Recent RecentNames[kRecentNames];
+  int NextRecent = 0;
 };
 
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
@@ -372,7 +419,8 @@ bool ThxXmlReader::Fill()
   Parser& p = *FParser;
   // Small parts get a buffer of their size.
   if (p.Buffer.isEmpty() && !p.Done) p.Buffer.resize(qsizetype(std::min<qint64>(kChunkSize, FStream.Remaining() + 1)));
-  while (FQueue.empty() && !p.Done) {
+  if (FHead == FCount) FHead = FCount = 0;  // every slot is free again
+  while (FHead == FCount && !p.Done) {
     const qint64 n = FStream.Read(p.Buffer.data(), p.Buffer.size());
     const bool last = n <= 0;
     if (XML_Parse(p.P, p.Buffer.constData(), last ? 0 : int(n), last) != XML_STATUS_OK) {
@@ -387,7 +435,7 @@ bool ThxXmlReader::Fill()
       p.Done = true;
     }
   }
-  return !FQueue.empty();
+  return FHead < FCount;
 }
 
 bool ThxXmlReader::Read()
@@ -396,26 +444,35 @@ bool ThxXmlReader::Read()
     FNode = Node();
     return false;
   }
-  FNode = std::move(FQueue.front());
-  FQueue.pop_front();
+  // The slot takes the previous node's buffers for reuse.
+  std::swap(FNode, FQueue[FHead++]);
   return true;
+}
+
+const std::pair<QString, QString>& ThxXmlReader::Attribute(int AIndex) const
+{
+  if (AIndex < 0 || AIndex >= FNode.AttributeCount) throw EhxXMLError(QStringLiteral("Attribute index %1 out of bounds").arg(AIndex));
+  return FNode.Attributes[std::size_t(AIndex)];
 }
 
 QStringView ThxXmlReader::Prefix() const
 {
-  const qsizetype colon = FNode.Name.indexOf(u':');
-  return colon < 0 ? QStringView() : QStringView(FNode.Name).left(colon);
+  const QString& name = Name();
+  const qsizetype colon = name.indexOf(u':');
+  return colon < 0 ? QStringView() : QStringView(name).left(colon);
 }
 
 QStringView ThxXmlReader::LocalName() const
 {
-  const qsizetype colon = FNode.Name.indexOf(u':');
-  return QStringView(FNode.Name).mid(colon + 1);
+  const QString& name = Name();
+  const qsizetype colon = name.indexOf(u':');
+  return QStringView(name).mid(colon + 1);
 }
 
-bool ThxXmlReader::TryGetAttribute(QStringView AName, QString& AValue) const
+bool ThxXmlReader::TryGetAttributeView(QStringView AName, QStringView& AValue) const
 {
-  for (const auto& [name, value] : FNode.Attributes) {
+  for (int i = 0; i < FNode.AttributeCount; ++i) {
+    const auto& [name, value] = FNode.Attributes[std::size_t(i)];
     if (name == AName) {
       AValue = value;
       return true;
@@ -424,10 +481,19 @@ bool ThxXmlReader::TryGetAttribute(QStringView AName, QString& AValue) const
   return false;
 }
 
+bool ThxXmlReader::TryGetAttribute(QStringView AName, QString& AValue) const
+{
+  QStringView value;
+  if (!TryGetAttributeView(AName, value)) return false;
+  AValue = value.toString();
+  return true;
+}
+
 bool ThxXmlReader::TryGetAttribute(QStringView APrefix, QStringView ALocalName, QStringView, QString& AValue) const
 {
   if (APrefix.isEmpty()) return TryGetAttribute(ALocalName, AValue);
-  for (const auto& [name, value] : FNode.Attributes) {
+  for (int i = 0; i < FNode.AttributeCount; ++i) {
+    const auto& [name, value] = FNode.Attributes[std::size_t(i)];
     if (name.size() == APrefix.size() + 1 + ALocalName.size() && name.startsWith(APrefix) && name[APrefix.size()] == u':' &&
         name.endsWith(ALocalName)) {
       AValue = value;
@@ -453,15 +519,15 @@ QString ThxXmlReader::GetAttribute(QStringView APrefix, QStringView ALocalName, 
 
 int ThxXmlReader::GetAttributeAsInteger(QStringView AName, int ADefault) const
 {
-  QString text;
+  QStringView text;
   int value;
-  return TryGetAttribute(AName, text) && ThxXMLHelper::TryStrToInt(text, value) ? value : ADefault;
+  return TryGetAttributeView(AName, text) && ThxXMLHelper::TryStrToInt(text, value) ? value : ADefault;
 }
 
 bool ThxXmlReader::GetAttributeAsBoolean(QStringView AName, bool ADefault) const
 {
-  QString text;
-  if (!TryGetAttribute(AName, text)) return ADefault;
+  QStringView text;
+  if (!TryGetAttributeView(AName, text)) return ADefault;
   int value;
   if (ThxXMLHelper::TryStrToInt(text, value)) return value != 0;
   return XmlTrimmed(text).compare(u"true", Qt::CaseInsensitive) == 0;
@@ -469,16 +535,16 @@ bool ThxXmlReader::GetAttributeAsBoolean(QStringView AName, bool ADefault) const
 
 ThxXMLDefaultBoolean ThxXmlReader::GetAttributeAsDefaultBoolean(QStringView AName) const
 {
-  QString text;
-  if (!TryGetAttribute(AName, text)) return xdbDefault;
+  QStringView text;
+  if (!TryGetAttributeView(AName, text)) return xdbDefault;
   return GetAttributeAsBoolean(AName) ? xdbTrue : xdbFalse;
 }
 
 double ThxXmlReader::GetAttributeAsFloat(QStringView AName, double ADefault) const
 {
-  QString text;
+  QStringView text;
   double value;
-  return TryGetAttribute(AName, text) && ThxXMLHelper::TryStrToFloat(text, value) ? value : ADefault;
+  return TryGetAttributeView(AName, text) && ThxXMLHelper::TryStrToFloat(text, value) ? value : ADefault;
 }
 
 QString ThxXmlReader::ReadElementText()

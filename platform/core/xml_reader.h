@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QString>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -77,12 +76,12 @@ public:
   bool Read();
   ThxXmlNodeType NodeType() const { return FNode.Type; }
   // The qualified name of an element or end element.
-  const QString& Name() const { return FNode.Name; }
-  const QString& GetName() const { return FNode.Name; }
+  const QString& Name() const { return FNode.Type == xntText ? FNoText : FNode.Name; }
+  const QString& GetName() const { return Name(); }
   QStringView Prefix() const;
   QStringView LocalName() const;
   // The text of a text node (entities decoded, no trimming).
-  const QString& ActualValue() const { return FNode.Text; }
+  const QString& ActualValue() const { return FNode.Type == xntText ? FNode.Text : FNoText; }
   // 0 for the root element; text has the depth of the element it is in plus one.
   int Depth() const { return FNode.Depth; }
   bool IsEmptyElement() const { return FNode.Empty; }
@@ -90,11 +89,13 @@ public:
   bool IsSpacePreserved() const { return FNode.Preserve; }
 
   // The attributes of the current element.
-  int AttributeCount() const { return int(FNode.Attributes.size()); }
-  const QString& AttributeName(int AIndex) const { return FNode.Attributes.at(size_t(AIndex)).first; }
-  const QString& AttributeValue(int AIndex) const { return FNode.Attributes.at(size_t(AIndex)).second; }
+  int AttributeCount() const { return FNode.AttributeCount; }
+  const QString& AttributeName(int AIndex) const { return Attribute(AIndex).first; }
+  const QString& AttributeValue(int AIndex) const { return Attribute(AIndex).second; }
   // By qualified name ("r:id") or by prefix and local name; the namespace URI is not used.
   bool TryGetAttribute(QStringView AName, QString& AValue) const;
+  // The same without a copy: the view is valid until the next Read.
+  bool TryGetAttributeView(QStringView AName, QStringView& AValue) const;
   bool TryGetAttribute(QStringView APrefix, QStringView ALocalName, QStringView ANamespaceURI, QString& AValue) const;
   // Empty text when absent.
   QString GetAttribute(QStringView AName) const;
@@ -115,11 +116,14 @@ public:
   void Skip();
 
 private:
+  // Nodes are kept in reused slots: their strings keep their buffers from node to node, so that
+  // reading a large part allocates next to nothing per element.
   struct Node {
     ThxXmlNodeType Type = xntNone;
     QString Name;
     QString Text;
-    std::vector<std::pair<QString, QString>> Attributes;
+    std::vector<std::pair<QString, QString>> Attributes;  // the first AttributeCount are in use
+    int AttributeCount = 0;
     int Depth = 0;
     bool Empty = false;
     bool Preserve = false;
@@ -127,11 +131,15 @@ private:
   struct Parser;
   friend struct Parser;
   bool Fill();
+  const std::pair<QString, QString>& Attribute(int AIndex) const;
 
   hxStream& FStream;
   std::unique_ptr<Parser> FParser;
-  std::deque<Node> FQueue;
+  std::vector<Node> FQueue;  // parsed nodes FQueue[FHead..FCount) not yet read
+  std::size_t FHead = 0;
+  std::size_t FCount = 0;
   Node FNode;
+  inline static const QString FNoText;
 };
 
 class ThxXMLNodeHandler;

@@ -46,6 +46,33 @@ void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
   UpdateArrayFormulaArea();
 }
 
+void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
+{
+  if (AView == FView) return;
+  ThxObject* AOldView = FView;
+  FView = AView;
+  // An array formula stays listed under its sheet.
+  if (FController) FController->FormulaViewChanged(this, AOldView);
+  ClearResult();
+}
+
+bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc)
+{
+  // An explicit stack: a token, then its children, then its next sibling.
+  bool AResult = false;
+  std::vector<ThxSpreadSheetFormulaToken*> AStack;
+  if (FTokens) AStack.push_back(FTokens);
+  while (!AStack.empty()) {
+    ThxSpreadSheetFormulaToken* T = AStack.back();
+    AStack.pop_back();
+    if (AProc(*T)) AResult = true;
+    if (T->Next()) AStack.push_back(T->Next());
+    if (T->FirstChild()) AStack.push_back(T->FirstChild());
+  }
+  if (AResult) ClearResult();
+  return AResult;
+}
+
 void ThxSpreadSheetCustomFormula::SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex)
 {
   FErrorCode = AErrorCode;

@@ -19,7 +19,8 @@ ThxSpreadSheetCustomFormulaController::ThxSpreadSheetCustomFormulaController(Ihx
 
 ThxSpreadSheetCustomFormulaController::~ThxSpreadSheetCustomFormulaController()
 {
-  for (ThxSpreadSheetCustomFormula* F : FFormulas) F->FRegistered = false;
+  for (ThxSpreadSheetCustomFormula* F : FFormulas)
+    if (F) F->FRegistered = false;
 }
 
 const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormulaController::FormatSettings() const
@@ -33,8 +34,22 @@ const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormulaController::Forma
 void ThxSpreadSheetCustomFormulaController::Register(ThxSpreadSheetCustomFormula* AFormula)
 {
   if (AFormula->FRegistered) return;
+  AFormula->FControllerIndex = FFormulas.size();
   FFormulas.push_back(AFormula);
   AFormula->FRegistered = true;
+}
+
+void ThxSpreadSheetCustomFormulaController::Compact()
+{
+  if (FFreeSlots == 0 || FCalculationInProcess) return;
+  size_t ATarget = 0;
+  for (ThxSpreadSheetCustomFormula* F : FFormulas) {
+    if (!F) continue;
+    F->FControllerIndex = ATarget;
+    FFormulas[ATarget++] = F;
+  }
+  FFormulas.resize(ATarget);
+  FFreeSlots = 0;
 }
 
 void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* AFormula)
@@ -44,9 +59,29 @@ void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* 
     std::erase(AView->second, AFormula);
     if (AView->second.empty()) FArrayFormulas.erase(AView);
   }
-  std::erase(FFormulas, AFormula);
-  std::erase(FPendingFormulas, AFormula);
+  const size_t AIndex = AFormula->FControllerIndex;
+  if (AFormula->FRegistered && AIndex < FFormulas.size() && FFormulas[AIndex] == AFormula) {
+    FFormulas[AIndex] = nullptr;
+    ++FFreeSlots;
+    if (FFreeSlots == FFormulas.size()) {
+      FFormulas.clear();
+      FFreeSlots = 0;
+    } else if (FFreeSlots > 1024 && FFreeSlots * 2 > FFormulas.size())
+      Compact();
+  }
+  if (!FPendingFormulas.empty()) std::erase(FPendingFormulas, AFormula);
   AFormula->FRegistered = false;
+}
+
+void ThxSpreadSheetCustomFormulaController::FormulaViewChanged(ThxSpreadSheetCustomFormula* AFormula, ThxObject* AOldView)
+{
+  auto AList = FArrayFormulas.find(AOldView);
+  if (AList == FArrayFormulas.end()) return;
+  const auto AItem = std::find(AList->second.begin(), AList->second.end(), AFormula);
+  if (AItem == AList->second.end()) return;
+  AList->second.erase(AItem);
+  if (AList->second.empty()) FArrayFormulas.erase(AList);
+  AddArrayFormula(AFormula);
 }
 
 void ThxSpreadSheetCustomFormulaController::AddArrayFormula(IhxSpreadSheetFormula* AFormula)
@@ -87,12 +122,14 @@ int ThxSpreadSheetCustomFormulaController::FindArrayFormula(ThxObject* AView, in
 
 void ThxSpreadSheetCustomFormulaController::ClearResults()
 {
-  for (ThxSpreadSheetCustomFormula* F : FFormulas) F->ClearResult();
+  for (ThxSpreadSheetCustomFormula* F : FFormulas)
+    if (F) F->ClearResult();
 }
 
 void ThxSpreadSheetCustomFormulaController::UpdateAnchorsAndBounds()
 {
-  for (ThxSpreadSheetCustomFormula* F : FFormulas) F->UpdateArrayFormulaArea();
+  for (ThxSpreadSheetCustomFormula* F : FFormulas)
+    if (F) F->UpdateArrayFormulaArea();
 }
 
 void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
@@ -102,6 +139,7 @@ void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
 
 void ThxSpreadSheetCustomFormulaController::Calculate()
 {
+  Compact();
   FCalculationInProcess = true;
   FCircularReferencePaths.clear();
   FCircularPath.reset();
@@ -109,8 +147,10 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
     ThxSpreadSheetCustomFormulaController* C;
     ~TFinally()
     {
-      for (ThxSpreadSheetCustomFormula* F : C->FFormulas) F->ResetTokenCaches();
+      for (ThxSpreadSheetCustomFormula* F : C->FFormulas)
+        if (F) F->ResetTokenCaches();
       C->FCalculationInProcess = false;
+      C->Compact();
       C->FCircularPath.reset();
       C->FPendingFormulas.clear();
     }
@@ -121,6 +161,7 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
   // the array's element, and the cell keeps its formula.
   for (size_t I = 0; I < FFormulas.size(); ++I) {
     ThxSpreadSheetCustomFormula* F = FFormulas[I];
+    if (!F) continue;
     FCircularReference = false;
     if (!F->HasResult()) EnsureCalculated(F);
     if (FCircularReference) {

@@ -134,7 +134,8 @@ void ThxSpreadSheetFormulaFunctionToken::CallProc(ThxSpreadSheetFormulaResult& A
       FIsCachedResultPresent = true;
       FCachedResultErrorCode = AResult.ErrorCode();
       FCachedResultValue = Variant();
-    } else if (ALast && ALast->IsSingleValue() && !ALast->IsEnumeration()) {
+    } else if (ALast && ALast->IsSingleValue() && !ALast->IsEnumeration() &&
+               !dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ALast)) {  // a reference result must stay one
       Variant AValue;
       ThxSpreadSheetFormulaErrorCode AError = ecNone;
       ALast->GetValue(AValue, AError);
@@ -453,11 +454,29 @@ void ThxSpreadSheetFormulaDefinedNameToken::EnumReferences(const ThxSpreadSheetE
 
 bool ThxSpreadSheetFormulaDefinedNameToken::UpdateValue(const QString& AOldName, const QString& ANewName, ThxObject* AScope)
 {
-  if ((!FLink || (FLink->Data() && FLink->Data() == AScope)) && hxSpreadSheetSameText(FValue, AOldName)) {
-    FValue = ANewName;
-    return true;
+  if (!hxSpreadSheetSameText(FValue, AOldName)) return false;
+  if (FLink) {
+    if (!FLink->Data() || FLink->Data() != AScope) return false;
+  } else if (FOwner) {
+    // A name written without a sheet follows the rename only when it resolves to the renamed
+    // name: a sheet-level name is seen from its own sheet only, and a workbook-level one is
+    // hidden on a sheet that has a name of the same caption.
+    if (AScope && FOwner->View() != AScope) return false;
+    IhxSpreadSheetFormulaControllerHost* AHost = FOwner->Controller() ? FOwner->Controller()->Host() : nullptr;
+    if (!AScope && AHost && FOwner->View() && AHost->FindDefinedName(AOldName, FOwner->View())) return false;
   }
-  return false;
+  FValue = ANewName;
+  return true;
+}
+
+bool ThxSpreadSheetFormulaDefinedNameToken::UpdateScope(const QString& AName, ThxObject* AOldScope, ThxObject* ANewScope)
+{
+  if (!FLink || !FLink->Data() || FLink->Data() != AOldScope || !hxSpreadSheetSameText(FValue, AName)) return false;
+  if (ANewScope)
+    FLink->SetData(ANewScope);
+  else
+    FLink.reset();
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

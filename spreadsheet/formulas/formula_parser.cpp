@@ -176,7 +176,10 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
   FAnchorRow = AFormula->AnchorRow();
   FAnchorColumn = AFormula->AnchorColumn();
   FFormulaSourceText = AFormulaText.mid(1);
-  FFormulaText = FFormulaSourceText.toUpper();
+  // Upper-cased one character at a time, so positions in both texts stay the same ("ß" stays one
+  // character instead of becoming "SS").
+  FFormulaText = FFormulaSourceText;
+  for (QChar& AChar : FFormulaText) AChar = AChar.toUpper();
   AFormula->ClearResult();
   AFormula->ClearTokens();
   AFormula->SetError(ecNone, 0);

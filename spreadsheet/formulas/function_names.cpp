@@ -2,6 +2,7 @@
 // Generated table data: one name text per function, then one registration row per name in the
 // order in which the categories register them.
 #include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_descriptions.h"
 
 #include <cstring>
 
@@ -942,7 +943,12 @@ const TFunctionRow GFunctionRows[] = {
 
 void AddFunctionTexts(ThxProductResourceStrings& AProduct)
 {
-  for (const hxResourceString& AText : GFunctionTexts) AProduct.Add(QString::fromLatin1(AText.Name), &AText);
+  // Each name text is followed by its description text, when the function has one.
+  for (const hxResourceString& AText : GFunctionTexts) {
+    AProduct.Add(QString::fromLatin1(AText.Name), &AText);
+    if (const hxResourceString* ADescription = hxSpreadSheetFindFunctionDescription(AText))
+      AProduct.Add(QString::fromLatin1(ADescription->Name), ADescription);
+  }
 }
 
 }  // namespace

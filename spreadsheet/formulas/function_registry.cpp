@@ -1,5 +1,7 @@
 #include "spreadsheet/formulas/spreadsheet_function_registry.h"
 
+#include "spreadsheet/formulas/function_descriptions.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -60,6 +62,7 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Add(const hxResou
                                                                     const hxResourceString* ADescription, int APrefixID,
                                                                     bool AAvailableInContainerControls)
 {
+  if (!ADescription) ADescription = hxSpreadSheetFindFunctionDescription(AName);
   ThxSpreadSheetFunctionInfo* AInfo = GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper());
   if (!AInfo)
     return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
@@ -88,7 +91,7 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxR
 {
   auto AInfo = std::make_unique<ThxSpreadSheetFunctionInfo>();
   AInfo->NamePtr = &AName;
-  AInfo->DescriptionPtr = ADescription;
+  AInfo->DescriptionPtr = ADescription ? ADescription : hxSpreadSheetFindFunctionDescription(AName);
   AInfo->PrefixID = APrefixID;
   AInfo->Proc = AProc;
   AInfo->ParamInfo = std::move(AParamInfo);

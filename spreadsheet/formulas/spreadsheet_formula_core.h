@@ -128,11 +128,14 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Tokens
 
-class ThxSpreadSheetFormulaToken {
+class ThxSpreadSheetFormulaToken : public IhxSpreadSheetFormulaToken {
 public:
   ThxSpreadSheetFormulaToken() = default;
   // Frees the child chain; unlinks itself from its siblings unless its parent is freeing it.
-  virtual ~ThxSpreadSheetFormulaToken();
+  ~ThxSpreadSheetFormulaToken() override;
+
+  // IhxSpreadSheetFormulaToken: the kind the workbook model tells apart.
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOther; }
   ThxSpreadSheetFormulaToken(const ThxSpreadSheetFormulaToken&) = delete;
   ThxSpreadSheetFormulaToken& operator=(const ThxSpreadSheetFormulaToken&) = delete;
 
@@ -242,6 +245,7 @@ public:
 // An empty argument: pushes Null; reads as 0.
 class ThxSpreadSheetFormulaNullToken : public ThxSpreadSheetFormulaToken {
 public:
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOperand; }
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
@@ -250,6 +254,7 @@ public:
 class ThxSpreadSheetFormulaStringValueToken : public ThxSpreadSheetFormulaToken {
 public:
   explicit ThxSpreadSheetFormulaStringValueToken(const QString& AValue) : FValue(AValue) {}
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOperand; }
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   const QString& Value() const { return FValue; }
@@ -282,6 +287,7 @@ private:
 class ThxSpreadSheetFormulaBooleanValueToken : public ThxSpreadSheetFormulaToken {
 public:
   explicit ThxSpreadSheetFormulaBooleanValueToken(bool AValue) : FValue(AValue) {}
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOperand; }
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   bool Value() const { return FValue; }
@@ -292,6 +298,7 @@ private:
 
 class ThxSpreadSheetFormulaNumericValueToken : public ThxSpreadSheetFormulaToken {
 public:
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOperand; }
   // Folds a unary plus (ASign 1) or minus (ASign -1) into the constant.
   bool CombineWithUnaryOperation(ThxSpreadSheetFormulaOperation AOperation);
   // Negates the value when its sign differs from ASign.
@@ -344,6 +351,7 @@ public:
 class ThxSpreadSheetFormulaErrorValueToken : public ThxSpreadSheetFormulaToken {
 public:
   explicit ThxSpreadSheetFormulaErrorValueToken(ThxSpreadSheetFormulaErrorCode AErrorCode) : FErrorCode(AErrorCode) {}
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOperand; }
   void AddText(std::vector<QString>& AStack) override;
   // Sets the error code of the result (pushes nothing).
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
@@ -415,6 +423,7 @@ private:
 
 class ThxSpreadSheetFormulaParenthesesToken : public ThxSpreadSheetFormulaToken {
 public:
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkParentheses; }
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
 };
@@ -456,6 +465,8 @@ public:
   ThxSpreadSheetFormulaReferenceToken(ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn)
     : FRow(ARow), FColumn(AColumn) {}
 
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkReference; }
+  bool IsReferenceValid() const override { return IsValid(); }
   void AddText(std::vector<QString>& AStack) override;
   void CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   bool CanConvertStrToNumber() const override { return false; }
@@ -506,6 +517,8 @@ public:
                                           ThxSpreadSheetReference ARow2, ThxSpreadSheetReference AColumn2)
     : ThxSpreadSheetFormulaReferenceToken(ARow, AColumn), FRow2(ARow2), FColumn2(AColumn2) {}
 
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkAreaReference; }
+  void OrderAreaCorners() override { Check(); }
   void AddText(std::vector<QString>& AStack) override;
   void CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   std::unique_ptr<ThxSpreadSheetVector> ExtractColumn(int AIndex, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
@@ -567,6 +580,15 @@ public:
 class ThxSpreadSheetFormulaDefinedNameToken : public ThxSpreadSheetFormulaStringValueToken {
 public:
   ThxSpreadSheetFormulaDefinedNameToken(const QString& AValue, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink);
+  ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkDefinedName; }
+  bool UpdateDefinedNameValue(const QString& AOldCaption, const QString& ANewCaption, ThxObject* AScope) override
+  {
+    return UpdateValue(AOldCaption, ANewCaption, AScope);
+  }
+  bool UpdateDefinedNameScope(const QString& ACaption, ThxObject* AOldScope, ThxObject* ANewScope) override
+  {
+    return UpdateScope(ACaption, AOldScope, ANewScope);
+  }
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
   void CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
@@ -582,6 +604,9 @@ public:
   // scope first, then the workbook scope.
   ThxSpreadSheetCustomFormula* DefinedName() const;
   bool UpdateValue(const QString& AOldName, const QString& ANewName, ThxObject* AScope);
+  // A token linked to AOldScope that names AName follows the name to ANewScope (the link goes
+  // when ANewScope is nullptr, the workbook).
+  bool UpdateScope(const QString& AName, ThxObject* AOldScope, ThxObject* ANewScope);
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
 
 private:
@@ -768,6 +793,9 @@ public:
   int AnchorRow() const override { return FAnchorRow; }
   int AnchorColumn() const override { return FAnchorColumn; }
   void SetAnchor(int ARow, int AColumn) override;
+  void SetView(ThxObject* AView) override;
+  // Calls AProc for every token, depth first (a token, its children, then its next sibling).
+  bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc) override;
   ThxSpreadSheetFormulaErrorCode ErrorCode() const override { return FErrorCode; }
   int ErrorIndex() const override { return FErrorIndex; }
   void SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex) override;
@@ -837,6 +865,7 @@ protected:
   ThxSpreadSheetCustomFormulaController* FController;  // not owned
   ThxObject* FView;                                    // not owned
   bool FRegistered = false;
+  size_t FControllerIndex = 0;  // the slot in the controller's list while registered
 };
 
 // A formula of no cell, used to check or read a text (not registered with the controller).
@@ -862,7 +891,7 @@ public:
   bool CalculationInProcess() const override { return FCalculationInProcess; }
   bool UpdatingSlaveCells() const override { return FUpdatingSlaveCells; }
   void SetMaxIterationCount(int AValue) override { FMaxIterationCount = std::max(AValue, 1); }
-  int FormulaCount() const override { return int(FFormulas.size()); }
+  int FormulaCount() const override { return int(FFormulas.size() - FFreeSlots); }
   void AddArrayFormula(IhxSpreadSheetFormula* AFormula) override;
   void EnumArrayFormulas(ThxObject* AView, const std::function<bool(IhxSpreadSheetFormula*)>& AProc) override;
   int FindArrayFormula(ThxObject* AView, int ARow, int AColumn, TRect& AArea, IhxSpreadSheetFormula** AFormula = nullptr) override;
@@ -874,7 +903,13 @@ public:
   int MaxIterationCount() const { return FMaxIterationCount; }
   void Register(ThxSpreadSheetCustomFormula* AFormula);
   void Remove(ThxSpreadSheetCustomFormula* AFormula);
-  ThxSpreadSheetCustomFormula* Items(int AIndex) const { return FFormulas[size_t(AIndex)]; }
+  // A formula moved from AOldView to its current sheet: its array entry follows.
+  void FormulaViewChanged(ThxSpreadSheetCustomFormula* AFormula, ThxObject* AOldView);
+  ThxSpreadSheetCustomFormula* Items(int AIndex) const
+  {
+    const_cast<ThxSpreadSheetCustomFormulaController*>(this)->Compact();
+    return FFormulas[size_t(AIndex)];
+  }
   const std::vector<std::unique_ptr<ThxSpreadSheetReferencePath>>& CircularReferencePaths() const { return FCircularReferencePaths; }
   QString CircularReferencePathsAsString() const;
 
@@ -901,9 +936,14 @@ public:
 private:
   void CalculateFormulaWithWorkList(ThxSpreadSheetCustomFormula* AFormula);
   void UpdateAnchorsAndBounds();
+  // Drops the empty slots that removed formulas leave (never while calculating).
+  void Compact();
 
   IhxSpreadSheetFormulaControllerHost* FHost;  // not owned
+  // Registration order; a removed formula leaves an empty slot until the list is compacted, so
+  // that removing many formulas stays linear.
   std::vector<ThxSpreadSheetCustomFormula*> FFormulas;
+  size_t FFreeSlots = 0;
   std::unordered_map<ThxObject*, std::vector<ThxSpreadSheetCustomFormula*>> FArrayFormulas;
   bool FCalculationInProcess = false;
   std::unique_ptr<ThxSpreadSheetReferencePath> FCircularPath;

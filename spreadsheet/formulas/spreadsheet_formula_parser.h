@@ -59,6 +59,8 @@ protected:
   ThxSpreadSheetCustomFormula* Formula() const { return FFormula; }
 
 private:
+  // The lenient parser of the references listing reads pieces with this parser's recognisers.
+  friend class ThxSpreadSheetFormulaReferencesParser;
   struct TPiece;
   void InitializeParser();
   void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);

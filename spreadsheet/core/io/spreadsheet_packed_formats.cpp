@@ -47,7 +47,13 @@ std::unique_ptr<hxMemoryStream> ThxSpreadSheetCustomPackedReader::ReadFileCore(c
 ThxSpreadSheetCustomPackedWriter::ThxSpreadSheetCustomPackedWriter(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
   : ThxSpreadSheetCustomWriter(AOwner, AStream)
 {
-  FPackageWriter = std::make_unique<ThxZIPStreamWriter>(*AStream);
+  if (!AStream) throw EhxZIPError(QStringLiteral("The package stream is missing"));
+}
+
+ThxZIPStreamWriter& ThxSpreadSheetCustomPackedWriter::PackageWriter() const
+{
+  if (!FPackageWriter) FPackageWriter = std::make_unique<ThxZIPStreamWriter>(*Stream());
+  return *FPackageWriter;
 }
 
 ThxSpreadSheetCustomPackedWriter::~ThxSpreadSheetCustomPackedWriter() { FPackageWriter.reset(); }
@@ -55,8 +61,14 @@ ThxSpreadSheetCustomPackedWriter::~ThxSpreadSheetCustomPackedWriter() { FPackage
 void ThxSpreadSheetCustomPackedWriter::WriteFile(const QString& AFileName, hxStream* AStream, bool AFreeStream)
 {
   const QString name = hxAnsiCodec::Decode(hxAnsiCodec::Encode(AFileName));
+  if (!AStream) throw EhxZIPError(QStringLiteral("The stream of the package file \"%1\" is missing").arg(AFileName));
   if (AFreeStream)
-    FPackageWriter->AddFile(name, std::unique_ptr<hxStream>(AStream));
+    PackageWriter().AddFile(name, std::unique_ptr<hxStream>(AStream));
   else
-    FPackageWriter->AddFile(name, *AStream);
+    PackageWriter().AddFile(name, *AStream);
+}
+
+void ThxSpreadSheetCustomPackedWriter::WriteFile(const QString& AFileName, const std::function<void(hxStream& AEntry)>& AWriter)
+{
+  PackageWriter().AddFile(hxAnsiCodec::Decode(hxAnsiCodec::Encode(AFileName)), AWriter);
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class hxMemoryStream;
@@ -49,9 +50,13 @@ public:
 
   // Adds the whole stream as an entry; with AFreeStream the writer takes the stream over.
   void WriteFile(const QString& AFileName, hxStream* AStream, bool AFreeStream);
+  // Adds an entry whose bytes AWriter writes; they are deflated into the package as they come,
+  // so a big part never has to be held in memory. No other entry can be added meanwhile.
+  void WriteFile(const QString& AFileName, const std::function<void(hxStream& AEntry)>& AWriter);
 
-  ThxZIPStreamWriter& PackageWriter() const { return *FPackageWriter; }
+  // Made on first use, so a writer that fails before it adds anything leaves the stream as it was.
+  ThxZIPStreamWriter& PackageWriter() const;
 
 private:
-  std::unique_ptr<ThxZIPStreamWriter> FPackageWriter;
+  mutable std::unique_ptr<ThxZIPStreamWriter> FPackageWriter;
 };

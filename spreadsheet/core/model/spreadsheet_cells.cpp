@@ -3,6 +3,8 @@
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/spreadsheet_options.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -360,10 +362,13 @@ bool ThxSpreadSheetCell::BeginSet(ThxSpreadSheetCellDataType AType, const TData&
 
 void ThxSpreadSheetCell::ReleaseValue()
 {
-  if (FDataType == cdtString) FData.String->Release();
-  else if (FDataType == cdtFormula) delete FData.Formula;
+  const ThxSpreadSheetCellDataType type = FDataType;
+  const TData data = FData;
+  // The cell is blank before its formula goes, so the formula does not release it again.
   FData.Int64 = 0;
   FDataType = cdtBlank;
+  if (type == cdtString) data.String->Release();
+  else if (type == cdtFormula) delete data.Formula;
 }
 
 void ThxSpreadSheetCell::StoreValue(ThxSpreadSheetCellDataType AType, const TData& AData, bool AApplyDefaultFormat)
@@ -420,12 +425,16 @@ void ThxSpreadSheetCell::SetAsFloat(double AValue)
   if (BeginSet(cdtFloat, data)) StoreValue(cdtFloat, data, false);
 }
 
-void ThxSpreadSheetCell::SetAsFormula(std::unique_ptr<IhxSpreadSheetFormula> AValue)
+void ThxSpreadSheetCell::SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AValue)
 {
   if (!AValue) {
     Clear();
     return;
   }
+  if (!AValue->Cell())
+    AValue->AttachToCell(this);
+  else if (AValue->Cell() != this)
+    AValue->SetOwner(this);
   TData data{};
   data.Int64 = 0;
   data.Formula = AValue.get();
@@ -507,8 +516,8 @@ void ThxSpreadSheetCell::ApplyDefaultNumberFormat()
 void ThxSpreadSheetCell::SetText(const QString& AText, bool AFormulaChecking)
 {
   TRect area;
-  if (View()->FindArrayFormula(RowIndex(), FColumnIndex, area) != 0 && hxSpreadSheetIsValidArea(area) &&
-      !hxSpreadSheetIsSingleCellArea(area))
+  if (!SpreadSheet()->FormulaController().UpdatingSlaveCells() && View()->FindArrayFormula(RowIndex(), FColumnIndex, area) != 0 &&
+      hxSpreadSheetIsValidArea(area) && !hxSpreadSheetIsSingleCellArea(area))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
   const bool isArrayFormula = AFormulaChecking && IsFormula() && FData.Formula->IsArrayFormula();
   AssignText(AText, AFormulaChecking, isArrayFormula);
@@ -544,14 +553,13 @@ void ThxSpreadSheetCell::FormulaStep(const QString& AText, bool AIsArrayFormula)
   if (FDataType == cdtFormula && !AIsArrayFormula &&
       hxSpreadSheetFormulaTextWithPrefix(FData.Formula->SourceText()) == AText)
     return;
-  std::unique_ptr<IhxSpreadSheetFormula> formula = View()->CreateCellFormula(this, AText);
+  // A formula over the size limits raises here and the cell keeps what it held.
+  std::unique_ptr<ThxSpreadSheetFormula> formula = View()->CreateCellFormula(this, AText);
   if (!formula) {
     SetAsString(AText);
     return;
   }
-  IhxSpreadSheetFormula* stored = formula.get();
   SetAsFormula(std::move(formula));
-  stored->Validate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,10 +572,8 @@ void ThxSpreadSheetCell::AssignData(const ThxSpreadSheetCell& ASource)
     case cdtBlank: Clear(); break;
     case cdtString: SetAsSharedString(ASource.FData.String); break;
     case cdtFormula: {
-      // A formula is copied through its text, parsed for this cell.
-      std::unique_ptr<IhxSpreadSheetFormula> clone = View()->CreateCellFormula(this, ASource.FData.Formula->AsText());
-      if (clone) SetAsFormula(std::move(clone));
-      else SetAsString(ASource.FData.Formula->AsText());
+      // The copy keeps its relative references relative: they count from this cell.
+      SetAsFormula(ASource.FData.Formula->Clone());
       break;
     }
     default:
@@ -781,6 +787,34 @@ bool ThxSpreadSheetCell::InArrayFormulaNotAnchor() const
   return View()->FindArrayFormula(RowIndex(), FColumnIndex, area) == 2;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The formula seam
+
+ThxSpreadSheetCustomView* ThxSpreadSheetCell::GetFormulaView() const { return View(); }
+
+void ThxSpreadSheetCell::ReleaseFormula(ThxSpreadSheetFormula* AFormula)
+{
+  if (FDataType != cdtFormula || FData.Formula != AFormula) return;
+  FData.Int64 = 0;
+  FDataType = cdtBlank;
+  Changed({sscData, sscModified});
+}
+
+void ThxSpreadSheetCell::FormulaResultChanged()
+{
+  if (TExtras* extras = Extras())
+    if (extras->DisplayValue) extras->DisplayValue->IsDirty = true;
+}
+
+void ThxSpreadSheetCell::SetFormulaResultValue(const Variant& AValue)
+{
+  // A stored result is a value, never typed input: a text stays a text.
+  if (AValue.IsString())
+    SetAsString(AValue.ToString());
+  else
+    SetAsVariant(AValue);
+}
+
 void ThxSpreadSheetCell::Changed(ThxSpreadSheetChanges AChanges)
 {
   if (AChanges.Contains(sscData) || AChanges.Contains(sscStyle)) {
@@ -810,6 +844,7 @@ void ThxSpreadSheetCell::SetPosition(ThxSpreadSheetTableRow* ARow, ThxSpreadShee
   FOwner = ARow;
   FColumnIndex = AColumn->Index();
   ARow->Cells()->Insert(this);
+  if (FDataType == cdtFormula) FData.Formula->UpdateArrayFormulaArea();
   Changed({sscData, sscLayout, sscDimension, sscModified});
 }
 

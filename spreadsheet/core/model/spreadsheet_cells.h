@@ -16,6 +16,7 @@
 #include "platform/core/variant.h"
 #include "spreadsheet/core/model/spreadsheet_changes.h"
 #include "spreadsheet/core/model/spreadsheet_formula_engine_services.h"
+#include "spreadsheet/core/model/spreadsheet_formulas.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style.h"
 #include "spreadsheet/foundation/spreadsheet_number_format.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
@@ -67,7 +68,7 @@ struct ThxSpreadSheetCellFormulaRecord {
 // the cell at once with formula recognition.
 using ThxSpreadSheetCellFormulaQueue = std::function<void(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellFormulaRecord& ARecord)>;
 
-class ThxSpreadSheetCell : public IhxSpreadSheetCellData {
+class ThxSpreadSheetCell : public IhxSpreadSheetFormulaCell {
 public:
   // Cells are made by their row (ThxSpreadSheetTableRow::CreateCell) or the view.
   ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn);
@@ -107,7 +108,7 @@ public:
   TDateTime AsDateTime() const { return AsFloat(); }
   ThxSpreadSheetFormulaErrorCode AsError() const;
   double AsFloat() const;
-  IhxSpreadSheetFormula* AsFormula() const { return FDataType == cdtFormula ? FData.Formula : nullptr; }
+  ThxSpreadSheetFormula* AsFormula() const { return FDataType == cdtFormula ? FData.Formula : nullptr; }
   int AsInteger() const;
   ThxSpreadSheetSharedString* AsSharedString() const { return FDataType == cdtString ? FData.String : nullptr; }
   QString AsString() const;
@@ -120,8 +121,9 @@ public:
   void SetAsDateTime(TDateTime AValue);
   void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
   void SetAsFloat(double AValue);
-  // The cell takes ownership.
-  void SetAsFormula(std::unique_ptr<IhxSpreadSheetFormula> AValue);
+  // The cell takes ownership and becomes the formula's cell (a formula of no cell is attached,
+  // so its relative references count from here).
+  void SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AValue) override;
   void SetAsInteger(int AValue);
   void SetAsSharedString(ThxSpreadSheetSharedString* AValue);
   void SetAsString(const QString& AValue);
@@ -184,8 +186,17 @@ public:
   ThxSpreadSheetCellDataType GetDataType() const override { return FDataType; }
   ThxSpreadSheetFormulaErrorCode GetErrorCode() const override;
   double GetDateTimeValue() const override { return AsFloat(); }
-  IhxSpreadSheetFormula* GetFormula() const override { return AsFormula(); }
+  IhxSpreadSheetFormula* GetFormula() const override { return FDataType == cdtFormula ? &FData.Formula->Formula() : nullptr; }
   Variant GetValue() const override { return AsVariant(); }
+
+  // --- IhxSpreadSheetFormulaCell ---
+  ThxSpreadSheetCustomView* GetFormulaView() const override;
+  int GetFormulaRowIndex() const override { return RowIndex(); }
+  int GetFormulaColumnIndex() const override { return FColumnIndex; }
+  ThxSpreadSheetFormula* GetAsFormula() const override { return AsFormula(); }
+  void ReleaseFormula(ThxSpreadSheetFormula* AFormula) override;
+  void FormulaResultChanged() override;
+  void SetFormulaResultValue(const Variant& AValue) override;
 
   struct TExtras;
 
@@ -196,7 +207,7 @@ public:
     double Float;
     qint32 Int32;
     ThxSpreadSheetSharedString* String;
-    IhxSpreadSheetFormula* Formula;
+    ThxSpreadSheetFormula* Formula;
   };
 
 private:

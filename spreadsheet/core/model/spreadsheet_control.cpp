@@ -334,6 +334,8 @@ void ThxCustomSpreadSheet::DeleteSheet(ThxSpreadSheetCustomView* AView)
     AddChanges({sscData, sscLayout, sscModified});
   }
   owned.reset();
+  // Formulas that referred to the sheet read #REF! from now on.
+  if (FFormulaController->HasFormulas()) AddChanges(sscData);
 }
 
 void ThxCustomSpreadSheet::ClearAll()

@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/spreadsheet_history.h"
 #include "spreadsheet/core/model/spreadsheet_options.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
@@ -394,6 +395,20 @@ void ThxSpreadSheetDefinedNames::AddFromCell(ThxSpreadSheetCustomView* AView, co
   const bool r1c1 = FSpreadSheet && FSpreadSheet->HasOptionsView() && FSpreadSheet->OptionsView().R1C1Reference();
   Add(text, hxSpreadSheetAreaReference(ATarget, r1c1, {croAbsoluteColumn, croAbsoluteRow, croSheetName}, AView->Caption()),
       nullptr);
+}
+
+void ThxSpreadSheetDefinedNames::AddFromSelection(int AHeaders)
+{
+  if (FSpreadSheet) AddFromSelection(FSpreadSheet->ActiveSheetAsTable(), AHeaders);
+}
+
+void ThxSpreadSheetDefinedNames::AddFromSelection(ThxSpreadSheetCustomView* AView, int AHeaders)
+{
+  auto* table = dynamic_cast<ThxSpreadSheetTableView*>(AView);
+  if (!table) return;
+  std::vector<TRect> areas;
+  for (int i = 0; i < table->Selection().Count(); ++i) areas.push_back(table->Selection().Items(i));
+  AddFromSelection(table, areas, AHeaders);
 }
 
 void ThxSpreadSheetDefinedNames::AddFromSelection(ThxSpreadSheetCustomView* AView, const std::vector<TRect>& AAreas, int AHeaders)

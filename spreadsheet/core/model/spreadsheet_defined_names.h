@@ -116,6 +116,9 @@ public:
   // Workbook-level names from the header cells of every area of AView (header flags
   // hxDefinedNameHeader*), inside one update and one history action.
   void AddFromSelection(ThxSpreadSheetCustomView* AView, const std::vector<TRect>& AAreas, int AHeaders);
+  // The same for the selected areas of a table view, or of the active sheet.
+  void AddFromSelection(ThxSpreadSheetCustomView* AView, int AHeaders);
+  void AddFromSelection(int AHeaders);
 
   ThxSpreadSheetDefinedName* GetItemByName(const QString& ACaption, const ThxSpreadSheetCustomView* AScope) const;
   bool Contains(const ThxSpreadSheetCustomView* AScope) const;

@@ -91,6 +91,8 @@ public:
   virtual ThxSpreadSheetFormulaTokenKind TokenKind() const = 0;
   // Reference tokens: False once the reference points at a deleted area or sheet.
   virtual bool IsReferenceValid() const { return true; }
+  // Area reference tokens: orders the two row parts and the two column parts.
+  virtual void OrderAreaCorners() {}
   // Defined-name tokens: a token that names AOldCaption in the scope AScope (nullptr: the
   // workbook) takes ANewCaption; True when it changed.
   virtual bool UpdateDefinedNameValue(const QString& /*AOldCaption*/, const QString& /*ANewCaption*/, ThxObject* /*AScope*/)
@@ -128,6 +130,9 @@ public:
   virtual int AnchorColumn() const = 0;
   // Sets the anchor cell and recomputes the array area.
   virtual void SetAnchor(int ARow, int AColumn) = 0;
+  // The sheet whose cells the formula's plain references read (a formula copied to a cell of
+  // another sheet moves there).
+  virtual void SetView(ThxObject* /*AView*/) {}
   virtual ThxSpreadSheetFormulaErrorCode ErrorCode() const = 0;
   virtual int ErrorIndex() const = 0;
   virtual void SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex) = 0;

@@ -77,12 +77,16 @@ void ThxSpreadSheetFormulaController::Calculate()
     try {
       // The defined names' formulas are not in the engine's list: their cached texts go with
       // the results, and they are calculated after the cells.
-      const std::vector<ThxSpreadSheetFormula*> formulas = FFormulas;
-      for (ThxSpreadSheetFormula* formula : formulas)
-        if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(formula)) nameFormula->ClearResult();
+      std::vector<ThxSpreadSheetDefinedNameFormula*> names;
+      for (ThxSpreadSheetFormula* formula : LiveFormulas())
+        if (!formula->Cell())
+          if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(formula)) names.push_back(nameFormula);
+      for (ThxSpreadSheetDefinedNameFormula* nameFormula : names) nameFormula->ClearResult();
       FEngineController->Calculate();
-      for (ThxSpreadSheetFormula* formula : formulas)
-        if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(formula)) nameFormula->Calculate();
+      for (ThxSpreadSheetDefinedNameFormula* nameFormula : names) nameFormula->Calculate();
+      // Every cell of a formula shows its new result.
+      for (ThxSpreadSheetFormula* formula : FFormulas)
+        if (formula && formula->Cell()) formula->Cell()->FormulaResultChanged();
     } catch (...) {
       FCalculating = false;
       throw;
@@ -128,8 +132,7 @@ QString ThxSpreadSheetFormulaController::TakeCircularReferenceMessage()
 void ThxSpreadSheetFormulaController::ClearResults()
 {
   if (FEngineController) FEngineController->ClearResults();
-  const std::vector<ThxSpreadSheetFormula*> formulas = FFormulas;
-  for (ThxSpreadSheetFormula* formula : formulas) formula->ClearResult();
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) formula->ClearResult();
 }
 
 std::unique_ptr<IhxSpreadSheetFormula> ThxSpreadSheetFormulaController::CreateEngineFormula(ThxSpreadSheetCustomView* AView,
@@ -146,19 +149,54 @@ std::unique_ptr<ThxSpreadSheetControlFormulaParser> ThxSpreadSheetFormulaControl
 
 void ThxSpreadSheetFormulaController::Register(ThxSpreadSheetFormula* AFormula)
 {
-  if (AFormula && std::find(FFormulas.begin(), FFormulas.end(), AFormula) == FFormulas.end()) FFormulas.push_back(AFormula);
+  if (!AFormula) return;
+  const std::size_t index = AFormula->FControllerIndex;
+  if (index < FFormulas.size() && FFormulas[index] == AFormula) return;
+  AFormula->FControllerIndex = FFormulas.size();
+  FFormulas.push_back(AFormula);
 }
 
 void ThxSpreadSheetFormulaController::Unregister(ThxSpreadSheetFormula* AFormula)
 {
-  FFormulas.erase(std::remove(FFormulas.begin(), FFormulas.end(), AFormula), FFormulas.end());
+  if (!AFormula) return;
+  const std::size_t index = AFormula->FControllerIndex;
+  if (index >= FFormulas.size() || FFormulas[index] != AFormula) return;
+  FFormulas[index] = nullptr;
+  ++FFreeSlots;
+  if (FFreeSlots == FFormulas.size()) {
+    FFormulas.clear();
+    FFreeSlots = 0;
+  } else if (FFreeSlots > 1024 && FFreeSlots * 2 > FFormulas.size() && !FCalculating)
+    Compact();
+}
+
+void ThxSpreadSheetFormulaController::Compact() const
+{
+  if (FFreeSlots == 0) return;
+  std::size_t target = 0;
+  for (ThxSpreadSheetFormula* formula : FFormulas) {
+    if (!formula) continue;
+    formula->FControllerIndex = target;
+    FFormulas[target++] = formula;
+  }
+  FFormulas.resize(target);
+  FFreeSlots = 0;
+}
+
+std::vector<ThxSpreadSheetFormula*> ThxSpreadSheetFormulaController::LiveFormulas() const
+{
+  std::vector<ThxSpreadSheetFormula*> result;
+  result.reserve(FFormulas.size() - FFreeSlots);
+  for (ThxSpreadSheetFormula* formula : FFormulas)
+    if (formula) result.push_back(formula);
+  return result;
 }
 
 ThxSpreadSheetFormula* ThxSpreadSheetFormulaController::FindFormula(const IhxSpreadSheetFormula* AFormula) const
 {
   if (!AFormula) return nullptr;
   for (ThxSpreadSheetFormula* formula : FFormulas)
-    if (&formula->Formula() == AFormula) return formula;
+    if (formula && &formula->Formula() == AFormula) return formula;
   return nullptr;
 }
 
@@ -194,8 +232,7 @@ bool ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetFormula* AF
 void ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetCustomView* AView, const TRect& AArea,
                                                        ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
 {
-  const std::vector<ThxSpreadSheetFormula*> formulas = FFormulas;
-  for (ThxSpreadSheetFormula* formula : formulas) UpdateReferences(formula, AView, AArea, AMode, APoint);
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) UpdateReferences(formula, AView, AArea, AMode, APoint);
 }
 
 void ThxSpreadSheetFormulaController::EnumTokens(
@@ -207,12 +244,14 @@ void ThxSpreadSheetFormulaController::EnumTokens(
     if (AToken == *AKind) return true;
     return *AKind == ftkReference && AToken == ftkAreaReference;
   };
-  const std::vector<ThxSpreadSheetFormula*> formulas = FFormulas;
-  for (ThxSpreadSheetFormula* formula : formulas) {
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) {
     const bool changed = formula->Formula().EnumTokens([&](IhxSpreadSheetFormulaToken& AToken) {
       return matches(AToken.TokenKind()) && AProc(*formula, AToken);
     });
-    if (changed && formula->Cell()) formula->Cell()->FormulaResultChanged();
+    if (!changed) continue;
+    // A changed formula reads as its new text when it is entered again.
+    if (formula->Formula().ErrorIndex() == 0) formula->Formula().SetSourceText(formula->AsText());
+    if (formula->Cell()) formula->Cell()->FormulaResultChanged();
   }
 }
 

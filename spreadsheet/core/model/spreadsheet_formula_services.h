@@ -63,7 +63,7 @@ public:
   virtual bool IsCalculating() const;
   // True while the engine writes an array formula's results into the other cells of its area.
   bool UpdatingSlaveCells() const;
-  virtual bool HasFormulas() const { return !FFormulas.empty(); }
+  virtual bool HasFormulas() const { return FormulaCount() > 0; }
   // The format settings in force changed (function names are translated again).
   virtual void FormatSettingsChanged();
   // When the last calculation found circular references not reported before: the localized
@@ -83,8 +83,12 @@ public:
   // --- Registered formulas --------------------------------------------------------------------
   void Register(ThxSpreadSheetFormula* AFormula);
   void Unregister(ThxSpreadSheetFormula* AFormula);
-  int FormulaCount() const { return int(FFormulas.size()); }
-  ThxSpreadSheetFormula* Formulas(int AIndex) const { return FFormulas[std::size_t(AIndex)]; }
+  int FormulaCount() const { return int(FFormulas.size() - FFreeSlots); }
+  ThxSpreadSheetFormula* Formulas(int AIndex) const
+  {
+    Compact();
+    return FFormulas[std::size_t(AIndex)];
+  }
   // The registered formula whose engine formula is AFormula.
   ThxSpreadSheetFormula* FindFormula(const IhxSpreadSheetFormula* AFormula) const;
 
@@ -132,7 +136,13 @@ protected:
   int FLockCount = 0;
 
 private:
+  // The registered formulas in registration order (slots of unregistered ones are nullptr until
+  // the list is compacted, so that freeing many formulas stays linear).
+  std::vector<ThxSpreadSheetFormula*> LiveFormulas() const;
+  void Compact() const;
+
   IhxSpreadSheetFormulaEngine* FEngine;  // not owned
   std::unique_ptr<IhxSpreadSheetFormulaController> FEngineController;
-  std::vector<ThxSpreadSheetFormula*> FFormulas;  // not owned; every formula registers itself
+  mutable std::vector<ThxSpreadSheetFormula*> FFormulas;  // not owned; every formula registers itself
+  mutable std::size_t FFreeSlots = 0;
 };

@@ -76,6 +76,7 @@ void ThxSpreadSheetFormula::SetOwner(IhxSpreadSheetFormulaCell* ACell)
 {
   if (FOwner == ACell) return;
   FOwner = ACell;
+  if (FOwner) FFormula->SetView(FOwner->GetFormulaView());
   UpdateArrayFormulaArea();
 }
 

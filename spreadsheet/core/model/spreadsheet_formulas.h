@@ -31,10 +31,11 @@ class ThxSpreadSheetFormulaController;
 // ---------------------------------------------------------------------------------------------
 // The cell seam
 
-// What a formula needs of the cell it belongs to.
-class IhxSpreadSheetFormulaCell {
+// What a formula needs of the cell it belongs to. A cell that holds formulas is also a cell the
+// engine reads (one interface, so that a worksheet cell carries a single table pointer).
+class IhxSpreadSheetFormulaCell : public IhxSpreadSheetCellData {
 public:
-  virtual ~IhxSpreadSheetFormulaCell() = default;
+  ~IhxSpreadSheetFormulaCell() override = default;
   // The sheet of the cell's row.
   virtual ThxSpreadSheetCustomView* GetFormulaView() const = 0;
   virtual int GetFormulaRowIndex() const = 0;
@@ -109,7 +110,13 @@ public:
   Variant ActualValue() const { return FFormula->ActualValue(); }
   ThxSpreadSheetFormulaErrorCode ActualErrorCode() const { return FFormula->ActualErrorCode(); }
   bool IsArrayFormula() const { return FFormula->IsArrayFormula(); }
+  // The area of an array formula.
+  TRect ArrayFormulaArea() const { return FFormula->ArrayFormulaArea(); }
   const QString& SourceText() const { return FFormula->SourceText(); }
+  // The parse error of the text (ecNone and 0 for a formula that parsed).
+  ThxSpreadSheetFormulaErrorCode ErrorCode() const { return FFormula->ErrorCode(); }
+  int ErrorIndex() const { return FFormula->ErrorIndex(); }
+  QString GetValueAsText() const { return FFormula->GetValueAsText(); }
 
 protected:
   // A formula for AView (nullptr: the formula of no sheet) with the anchor of ACell, registered
@@ -123,7 +130,9 @@ protected:
   bool FRegistered = false;
 
 private:
+  friend class ThxSpreadSheetFormulaController;
   void Register();
+  std::size_t FControllerIndex = 0;  // the slot in the controller's list while registered
 };
 
 // The formula of a defined name. Its value text is cached; while it is computed the cache reads

@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 ThxSpreadSheetCell* ThxSpreadSheetMergedCell::ActiveCell() const { return View()->GetCell(FArea.Top, FArea.Left); }
 
@@ -114,7 +115,22 @@ void ThxSpreadSheetMergedCellList::DeleteItemsInArea(const TRect& AArea, bool AE
   if (doomed.empty()) return;
   FView->BeginUpdate();
   struct TEnd { ThxSpreadSheetTableView* V; ~TEnd() noexcept(false) { V->EndUpdate(); } } end{FView};
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Delete(*it);
+  // One pass over the list for all of them (deleting one by one would search it each time).
+  const std::unordered_set<const ThxSpreadSheetMergedCell*> set(doomed.begin(), doomed.end());
+  for (ThxSpreadSheetMergedCell* item : doomed) UnfileItem(item);
+  std::vector<std::unique_ptr<ThxSpreadSheetMergedCell>> removed;
+  removed.reserve(doomed.size());
+  auto keep = FItems.begin();
+  for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+    if (set.count(it->get()))
+      removed.push_back(std::move(*it));
+    else
+      *keep++ = std::move(*it);
+  }
+  FItems.erase(keep, FItems.end());
+  // The newest goes first, as when they are deleted one by one.
+  while (!removed.empty()) removed.pop_back();
+  Changed();
 }
 
 void ThxSpreadSheetMergedCellList::Clear()
@@ -202,11 +218,13 @@ void ThxSpreadSheetMergedCellList::EnumCells(const std::function<void(ThxSpreadS
 void ThxSpreadSheetMergedCellList::Extract(const TRect& AArea, std::vector<ThxSpreadSheetMergedCell*>& ADest) const
 {
   ADest.clear();
-  EnumCells(AArea, [&](ThxSpreadSheetMergedCell* AItem) {
-    if (std::find(ADest.begin(), ADest.end(), AItem) == ADest.end()) ADest.push_back(AItem);
-  });
+  std::unordered_set<const ThxSpreadSheetMergedCell*> found;
+  EnumCells(AArea, [&](ThxSpreadSheetMergedCell* AItem) { found.insert(AItem); });
+  if (found.empty()) return;
   // In list order, so that freeing the last collected first frees the newest first.
-  std::sort(ADest.begin(), ADest.end(), [&](ThxSpreadSheetMergedCell* A, ThxSpreadSheetMergedCell* B) { return IndexOf(A) < IndexOf(B); });
+  ADest.reserve(found.size());
+  for (const auto& item : FItems)
+    if (found.count(item.get())) ADest.push_back(item.get());
 }
 
 bool ThxSpreadSheetMergedCellList::HasItemsInArea(const TRect& AArea) const

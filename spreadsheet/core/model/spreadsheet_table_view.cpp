@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_custom_history.h"
+#include "spreadsheet/core/model/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/spreadsheet_options.h"
 #include "spreadsheet/core/model/spreadsheet_outline_groups.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -152,6 +153,9 @@ void ThxSpreadSheetTableView::ExchangeCells(ThxSpreadSheetCell* ACell1, ThxSprea
   if (!ACell1 || !ACell2 || ACell1 == ACell2) return;
   std::swap(ACell1->FDataType, ACell2->FDataType);
   std::swap(ACell1->FData, ACell2->FData);
+  // Each formula now belongs to the other cell.
+  if (ThxSpreadSheetFormula* formula = ACell1->AsFormula()) formula->SetOwner(ACell1);
+  if (ThxSpreadSheetFormula* formula = ACell2->AsFormula()) formula->SetOwner(ACell2);
   ThxSpreadSheetCellStyles& styles = SpreadSheet()->CellStyles();
   // Each cell takes its partner's style but keeps its own borders.
   auto build = [&](ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellStyleHandle* APartner) {
@@ -594,17 +598,102 @@ void ThxSpreadSheetTableView::ProtectionChanged()
 // ---------------------------------------------------------------------------------------------
 // Formula binding seams
 
-int ThxSpreadSheetTableView::FindArrayFormula(int, int, TRect& AArea) const
+int ThxSpreadSheetTableView::FindArrayFormula(int ARow, int AColumn, TRect& AArea) const
 {
-  AArea = hxSpreadSheetInvalidArea();
-  return 0;
+  ThxSpreadSheetFormula* formula = nullptr;
+  return FindArrayFormula(ARow, AColumn, AArea, formula);
 }
 
-void ThxSpreadSheetTableView::EnumArrayFormulaAreas(const std::function<bool(const TRect&)>&) const {}
-
-std::unique_ptr<IhxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormula(ThxSpreadSheetCell*, const QString&)
+int ThxSpreadSheetTableView::FindArrayFormula(int ARow, int AColumn, TRect& AArea, ThxSpreadSheetFormula*& AFormula) const
 {
-  return nullptr;
+  AArea = hxSpreadSheetInvalidArea();
+  AFormula = nullptr;
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  if (!spreadSheet || !spreadSheet->FormulaController().EngineController()) return 0;
+  return spreadSheet->FormulaController().FindArrayFormula(const_cast<ThxSpreadSheetTableView*>(this), ARow, AColumn, AArea,
+                                                           &AFormula);
+}
+
+void ThxSpreadSheetTableView::EnumArrayFormulaAreas(const std::function<bool(const TRect&)>& AProc) const
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  IhxSpreadSheetFormulaController* controller = spreadSheet ? spreadSheet->FormulaController().EngineController() : nullptr;
+  if (!controller) return;
+  controller->EnumArrayFormulas(const_cast<ThxSpreadSheetTableView*>(this),
+                                [&](IhxSpreadSheetFormula* AFormula) { return AProc(AFormula->ArrayFormulaArea()); });
+}
+
+std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText)
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  if (!ACell || !spreadSheet || !spreadSheet->FormulaController().Engine()) return nullptr;
+  std::unique_ptr<ThxSpreadSheetFormula> formula = std::make_unique<ThxSpreadSheetFormula>(ACell);
+  std::unique_ptr<ThxSpreadSheetControlFormulaParser> parser = spreadSheet->FormulaController().CreateParser();
+  bool parsed = false;
+  try {
+    parsed = parser->ParseFormula(AText, formula.get());
+  } catch (const EhxException&) {
+    parsed = false;
+  }
+  if (!parsed) return nullptr;
+  formula->Formula().EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
+    if (AToken.TokenKind() == ftkAreaReference) AToken.OrderAreaCorners();
+    return false;
+  });
+  formula->Formula().Validate();
+  return formula;
+}
+
+void ThxSpreadSheetTableView::AddArrayFormula(const QString& AText, const TRect& AArea) { AddArrayFormulaCore(nullptr, AText, AArea); }
+
+void ThxSpreadSheetTableView::RegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TRect& AArea)
+{
+  if (AFormula) AddArrayFormulaCore(AFormula, QString(), AArea);
+}
+
+void ThxSpreadSheetTableView::AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea)
+{
+  TRect area;
+  hxSpreadSheetNormalizeArea(AArea, area);
+  if (!hxSpreadSheetIsValidArea(area)) return;
+  if (!CanModifyDataInArrayFormulaArea(area, cmmReplace))
+    throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  TViewUpdate update(this);
+  TRect existing;
+  ThxSpreadSheetFormula* existingFormula = nullptr;
+  if (FindArrayFormula(area.Top, area.Left, existing, existingFormula) != 0 &&
+      (area.Right < existing.Right || area.Bottom < existing.Bottom))
+    area = existing;
+  // Array formulas lying wholly inside the new area give way to it.
+  std::vector<TPoint> inner;
+  EnumArrayFormulaAreas([&](const TRect& F) {
+    if (hxSpreadSheetAreaContainsArea(area, F) && !(F.Left == area.Left && F.Top == area.Top)) inner.emplace_back(F.Left, F.Top);
+    return true;
+  });
+  for (const TPoint& anchor : inner)
+    if (ThxSpreadSheetCell* cell = GetCell(anchor.Y, anchor.X))
+      if (cell->IsFormula() && cell->AsFormula() != AFormula) cell->Clear();
+  ThxSpreadSheetFormula* formula = AFormula;
+  if (!formula) {
+    ThxSpreadSheetCell* cell = CreateCell(area.Top, area.Left);
+    if (cell->IsFormula()) cell->Clear();
+    cell->AssignText(AText, true, true);
+    formula = cell->AsFormula();
+    if (!formula) {
+      SetAreaValue(area, Variant(AText));
+      return;
+    }
+  }
+  hxSpreadSheetRegisterArrayFormula(formula, area);
+  AddChanges({sscData, sscModified});
+}
+
+bool ThxSpreadSheetTableView::GetCellString(int ARow, int AColumn, QString& AText) const
+{
+  const ThxSpreadSheetCell* cell = GetCell(ARow, AColumn);
+  if (!cell || cell->DataType() != cdtString) return false;
+  AText = cell->AsString();
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -682,7 +771,12 @@ int ThxSpreadSheetTableView::GetNextRowWithNonEmptyCell(int ARow, int AColumn, b
 void ThxSpreadSheetTableView::SetValue(int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode)
 {
   ThxSpreadSheetCell* cell = CreateCell(ARow, AColumn);
+  // A formula of its own in a result cell (a file that disagrees on array areas) is kept; reading
+  // the cell gives the array's element all the same.
+  if (cell->IsFormula()) return;
   if (AErrorCode != ecNone) cell->SetAsError(AErrorCode);
+  // A text result stays a text (it is no typed input).
+  else if (AValue.IsString()) cell->SetAsString(AValue.ToString());
   else cell->SetAsVariant(AValue);
 }
 

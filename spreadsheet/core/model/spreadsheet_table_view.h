@@ -7,8 +7,10 @@
 #pragma once
 
 #include "spreadsheet/core/model/spreadsheet_cells.h"
+#include "spreadsheet/core/model/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/spreadsheet_dialog_services.h"
 #include "spreadsheet/core/model/spreadsheet_formula_engine_services.h"
+#include "spreadsheet/core/model/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/spreadsheet_hyperlinks.h"
 #include "spreadsheet/core/model/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/spreadsheet_print_options.h"
@@ -27,7 +29,11 @@ enum ThxSpreadSheetTableViewClearCellsOption { ccoValues, ccoHyperlinks, ccoComm
 using ThxSpreadSheetTableViewClearCellsOptions = FlagSet<ThxSpreadSheetTableViewClearCellsOption>;
 enum TkxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
 
-class ThxSpreadSheetTableView : public ThxSpreadSheetCustomView, public IhxSpreadSheetViewData {
+class ThxSpreadSheetTableView : public ThxSpreadSheetCustomView,
+                                public IhxSpreadSheetViewData,
+                                public IhxSpreadSheetFormulaCells,
+                                public IhxSpreadSheetCellStringSource,
+                                public IhxSpreadSheetLinkedObject {
 public:
   explicit ThxSpreadSheetTableView(ThxCustomSpreadSheet* AOwner);
   ~ThxSpreadSheetTableView() override;
@@ -136,14 +142,33 @@ public:
   void StringToCell(const QString& ACell, int& ARow, int& AColumn) const;
   int StringToColumnIndex(const QString& AColumn) const;
 
-  // --- Seams of the formula binding ---
+  // --- Formulas ---
   // The array formula holding the cell: 0 none, 1 its anchor, 2 another cell of AArea.
   virtual int FindArrayFormula(int ARow, int AColumn, TRect& AArea) const;
+  // The same with the formula itself (nullptr when none).
+  int FindArrayFormula(int ARow, int AColumn, TRect& AArea, ThxSpreadSheetFormula*& AFormula) const;
   // Every array formula area of the sheet; AProc returns False to stop.
   virtual void EnumArrayFormulaAreas(const std::function<bool(const TRect&)>& AProc) const;
-  // A parsed formula for the text and cell, or nullptr when it does not parse (or no engine is
-  // bound); the cell stores a text that does not parse as a string.
-  virtual std::unique_ptr<IhxSpreadSheetFormula> CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText);
+  // A formula for the cell parsed from the text and checked against the size limits (raises
+  // EhxSpreadSheetFormulaIsTooLongError), not yet stored in the cell; nullptr when the text does
+  // not parse or no formula engine is installed.
+  virtual std::unique_ptr<ThxSpreadSheetFormula> CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText);
+  // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
+  // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
+  // when AArea cuts another array formula.
+  void AddArrayFormula(const QString& AText, const TRect& AArea);
+  void AddArrayFormula(const QString& AText, const QString& AArea) { AddArrayFormula(AText, StringToArea(AArea)); }
+
+  // --- IhxSpreadSheetFormulaCells ---
+  IhxSpreadSheetFormulaCell* CreateFormulaCell(int ARow, int AColumn) override { return CreateCell(ARow, AColumn); }
+  // Makes an existing formula the array formula of AArea.
+  void RegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TRect& AArea) override;
+
+  // --- IhxSpreadSheetLinkedObject: formulas refer to the sheet through its counted link ---
+  IhxSpreadSheetObjectLink* GetObjectLink() const override { return ReferenceLinkHost(); }
+
+  // --- IhxSpreadSheetCellStringSource ---
+  bool GetCellString(int ARow, int AColumn, QString& AText) const override;
 
   // --- IhxSpreadSheetViewData ---
   const IhxSpreadSheetCellData* GetCellData(int ARow, int AColumn) const override { return GetCell(ARow, AColumn); }
@@ -166,6 +191,7 @@ protected:
   std::unique_ptr<ThxSpreadSheetCustomViewOptions> CreateOptions() override;
   void ProcessChanges() override;
   void ValidateDimension();
+  void AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea);
   void ChangeSelectedItemsVisibility(bool AColumns, bool AVisible);
 
   std::unique_ptr<ThxSpreadSheetSheetProtectionOptions> FOptionsProtection;

@@ -4,6 +4,7 @@
 #include "platform/core/zip_package.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
+#include "spreadsheet/formats/xlsx/xlsx_writer.h"
 
 namespace {
 bool IsWorkbookPackage(hxStream& AStream)
@@ -52,6 +53,10 @@ std::unique_ptr<ThxSpreadSheetFormatSettings> ThxSpreadSheetXLSXFormat::CreateFo
 }
 
 ThxSpreadSheetCustomReaderClass ThxSpreadSheetXLSXFormat::GetReader() const { return &hxSpreadSheetCreateReader<ThxSpreadSheetXLSXReader>; }
+
+ThxSpreadSheetCustomWriterClass ThxSpreadSheetXLSXFormat::GetWriter() const { return &hxSpreadSheetCreateWriter<ThxSpreadSheetXLSXWriter>; }
+
+ThxSpreadSheetCustomWriterClass ThxSpreadSheetXLTXFormat::GetWriter() const { return &hxSpreadSheetCreateWriter<ThxSpreadSheetXLTXWriter>; }
 
 void RegisterXLSXFormats()
 {

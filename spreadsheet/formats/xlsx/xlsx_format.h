@@ -13,12 +13,14 @@ public:
   QString GetDescription() const override { return QStringLiteral("Excel Workbook"); }
   QString GetExt() const override { return QStringLiteral(".xlsx"); }
   ThxSpreadSheetCustomReaderClass GetReader() const override;
+  ThxSpreadSheetCustomWriterClass GetWriter() const override;
 };
 
 class ThxSpreadSheetXLTXFormat : public ThxSpreadSheetXLSXFormat {
 public:
   QString GetDescription() const override { return QStringLiteral("Excel Template"); }
   QString GetExt() const override { return QStringLiteral(".xltx"); }
+  ThxSpreadSheetCustomWriterClass GetWriter() const override;
 };
 
 // Registers XLSX and then XLTX with the formats repository; unregistering goes the other way.

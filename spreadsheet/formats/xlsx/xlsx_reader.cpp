@@ -2,6 +2,7 @@
 
 #include "platform/core/streams.h"
 #include "platform/core/zip_package.h"
+#include "spreadsheet/core/io/spreadsheet_print_areas.h"
 #include "spreadsheet/core/model/spreadsheet_cells.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_defined_names.h"
@@ -58,12 +59,16 @@ public:
       scope = FSheets->value(FLocalSheetId.trimmed());
       if (!scope) DoError(shxErrorInvalidSheetId, {FLocalSheetId}, ssmtWarning);
     }
-    // Print areas and titles belong to the sheet's print options.
-    if (FName == u"_xlnm.Print_Area" || FName == u"_xlnm.Print_Titles") return;
     const QString reference = ThxXMLHelper::DecodeString(FReference.trimmed());
     try {
       ThxSpreadSheetDefinedName* name = Reader()->SpreadSheet()->DefinedNames().AddOrSet(FName, reference, scope);
-      if (name && !FComment.isEmpty()) name->SetComment(FComment);
+      if (!name) return;
+      if (!FComment.isEmpty()) name->SetComment(FComment);
+      // Print areas and titles go into the sheet's print options; the name itself is not kept.
+      if (FName == u"_xlnm.Print_Area")
+        ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
+      else if (FName == u"_xlnm.Print_Titles")
+        ThxSpreadSheetPrintAreasHelper::ImportPrintTitles(name);
     } catch (const EhxSpreadSheetError& E) {
       // A name that does not parse is left out; the rest of the workbook loads.
       Reader()->DoError(E.Message(), ssmtWarning);
@@ -290,11 +295,25 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
 {
   if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, AFormula);
   ThxSpreadSheetTableView* view = ACell->View();
-  std::unique_ptr<IhxSpreadSheetFormula> formula = view ? view->CreateCellFormula(ACell, AFormula) : nullptr;
+  std::unique_ptr<ThxSpreadSheetFormula> formula;
+  try {
+    formula = view ? view->CreateCellFormula(ACell, AFormula) : nullptr;
+  } catch (const EhxException&) {
+    // Over the size limits: the cell keeps its stored result.
+    return false;
+  }
   if (!formula) return false;
-  if (AIsArray) formula->SetIsArrayFormula(true);
+  ThxSpreadSheetFormula* stored = formula.get();
   ACell->SetAsFormula(std::move(formula));
-  (void)AReference;
+  if (AIsArray) {
+    const TRect own(ACell->ColumnIndex(), ACell->RowIndex(), ACell->ColumnIndex(), ACell->RowIndex());
+    try {
+      view->RegisterArrayFormula(stored, hxSpreadSheetIsValidArea(AReference) ? AReference : own);
+    } catch (const EhxSpreadSheetCannotChangePartOfArrayError&) {
+      // An area that cuts another array formula: the formula stays an array formula of its cell.
+      view->RegisterArrayFormula(stored, own);
+    }
+  }
   return true;
 }
 

@@ -31,7 +31,7 @@ ThxDefaultBoolean DefaultBoolean(const ThxXmlReader& AReader, QStringView AName)
   return ThxDefaultBoolean(AReader.GetAttributeAsDefaultBoolean(AName));
 }
 
-double InvariantFloat(const QString& AText, double ADefault = 0)
+double InvariantFloat(QStringView AText, double ADefault = 0)
 {
   double value = 0;
   return ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) && std::isfinite(value) ? value : ADefault;
@@ -50,8 +50,8 @@ class TCellHandler;
 class TCellValueHandler : public ThxXMLNodeHandler {
 public:
   TCellValueHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
-  void OnAttributes(ThxXmlReader&) override { FText.clear(); }
-  void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
+  void OnAttributes(ThxXmlReader&) override { FText.truncate(0); }  // keeps the buffer for the next value
+  void OnText(ThxXmlReader& AReader) override { FText.append(AReader.ActualValue()); }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
   void OnEnd() override;
 
@@ -92,14 +92,14 @@ public:
   void OnAttributes(ThxXmlReader& AReader) override
   {
     FCell = nullptr;
-    QString reference;
+    QStringView reference;
     int column;
-    if (AReader.TryGetAttribute(u"r", reference)) {
+    if (AReader.TryGetAttributeView(u"r", reference)) {
       int row = -1;
       column = -1;
       hxSpreadSheetStringToCellReference(reference, row, column);
       if (column < 0 || column > hxSpreadSheetMaxColumnIndex || row < 0) {
-        DoError(shxErrorInvalidColumnIndex, {reference}, ssmtError);
+        DoError(shxErrorInvalidColumnIndex, {reference.toString()}, ssmtError);
         return;  // errors ignored: the cell is passed over
       }
     } else {
@@ -114,7 +114,17 @@ public:
     const int style = AReader.GetAttributeAsInteger(u"s", -1);
     if (style >= 0)
       if (ThxSpreadSheetCellStyleHandle* handle = FSheet->CheckedStyle(style)) FCell->SetStyleHandle(handle);
-    FValueType = ThxSpreadSheetXLSXHelper::StringToCellType(AReader.GetAttribute(u"t"));
+    QStringView type;
+    if (!AReader.TryGetAttributeView(u"t", type) || type.isEmpty())
+      FValueType = sxctUndefined;
+    else {
+      // Most cells of a sheet share a few types.
+      if (type != FLastTypeText) {
+        FLastTypeText = type.toString();
+        FLastType = ThxSpreadSheetXLSXHelper::StringToCellType(FLastTypeText);
+      }
+      FValueType = FLastType;
+    }
     FFormula = false;
   }
 
@@ -130,7 +140,7 @@ public:
 
   ThxXMLNodeHandler* CreateInlineString();
 
-  void ApplyValue(const QString& AText)
+  void ApplyValue(QStringView AText)
   {
     if (!FCell) return;
     switch (FValueType) {
@@ -139,27 +149,27 @@ public:
         if (ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) && std::isfinite(value))
           FCell->SetAsFloat(value);
         else
-          FCell->SetAsString(AText);
+          FCell->SetAsString(AText.toString());
         break;
       }
       case sxctBoolean: {
-        const QString text = AText.trimmed();
+        const QStringView text = AText.trimmed();
         int number = 0;
         FCell->SetAsBoolean(ThxXMLHelper::TryStrToInt(text, number) ? number != 0 : text.compare(u"true", Qt::CaseInsensitive) == 0);
         break;
       }
       case sxctError: {
         ThxSpreadSheetFormulaErrorCode code;
-        if (hxSpreadSheetTryStringToErrorCode(AText.trimmed(), code))
+        if (hxSpreadSheetTryStringToErrorCode(AText.trimmed().toString(), code))
           FCell->SetAsError(code);
         else
-          FCell->SetAsString(AText);
+          FCell->SetAsString(AText.toString());
         break;
       }
       case sxctFloat: {
         double value;
         if (!ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) || !std::isfinite(value))
-          throw EhxConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText.trimmed().left(64)));
+          throw EhxConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText.trimmed().left(64).toString()));
         FCell->SetAsFloat(value);
         break;
       }
@@ -173,17 +183,17 @@ public:
           FCell->SetAsSharedString(strings[std::size_t(index)].Get());
         break;
       }
-      case sxctString: FCell->SetAsString(AText); break;
+      case sxctString: FCell->SetAsString(AText.toString()); break;
       case sxctDateTime: {
         TDateTime value;
         if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value)) {
           try {
             FCell->SetAsDateTime(value);
           } catch (const EhxConvertError&) {
-            DoError(shxXLSXInvalidValue, {AText.trimmed().left(64), FCell->GetReference()}, ssmtWarning);
+            DoError(shxXLSXInvalidValue, {AText.trimmed().left(64).toString(), FCell->GetReference()}, ssmtWarning);
           }
         } else
-          DoError(shxXLSXInvalidValue, {AText.trimmed().left(64), FCell->GetReference()}, ssmtWarning);
+          DoError(shxXLSXInvalidValue, {AText.trimmed().left(64).toString(), FCell->GetReference()}, ssmtWarning);
         break;
       }
       default: break;
@@ -213,6 +223,8 @@ private:
   ThxSpreadSheetTableRow* FRow = nullptr;
   ThxSpreadSheetCell* FCell = nullptr;
   ThxSpreadSheetXLSXCellType FValueType = sxctUnknown;
+  QString FLastTypeText;
+  ThxSpreadSheetXLSXCellType FLastType = sxctUndefined;
   bool FFormula = false;
   Ref<ThxXMLNodeHandler> FValueHandler;
   Ref<ThxXMLNodeHandler> FFormulaHandler;
@@ -237,7 +249,14 @@ ThxXMLNodeHandler* TCellValueHandler::CreateHandler(ThxXmlReader& AReader)
   return AReader.LocalName() == u"is" ? FCell->CreateInlineString() : nullptr;
 }
 
-void TCellValueHandler::OnEnd() { FCell->ApplyValue(ThxXMLHelper::DecodeString(FText)); }
+void TCellValueHandler::OnEnd()
+{
+  // Values seldom hold "_xHHHH_" escapes: most are used as read.
+  if (FText.contains(u'_'))
+    FCell->ApplyValue(ThxXMLHelper::DecodeString(FText));
+  else
+    FCell->ApplyValue(FText);
+}
 
 void TCellFormulaHandler::OnEnd() { FCell->FormulaRead(ThxXMLHelper::DecodeString(FText), FType, FReference, FSharedIndex); }
 
@@ -253,13 +272,13 @@ public:
   {
     ThxSpreadSheetTableRows& rows = FSheet->View()->Rows();
     FRow = nullptr;
-    QString text;
+    QStringView text;
     int index = -1;
-    if (AReader.TryGetAttribute(u"r", text)) {
+    if (AReader.TryGetAttributeView(u"r", text)) {
       int r = 0;
-      if (!ThxXMLHelper::TryStrToInt(text.trimmed(), r)) r = 0;
+      if (!ThxXMLHelper::TryStrToInt(text, r)) r = 0;
       if (r > hxSpreadSheetMaxRowCount) {
-        DoError(shxXLSXInvalidRowIndex, {text}, ssmtError);
+        DoError(shxXLSXInvalidRowIndex, {text.toString()}, ssmtError);
         return;  // errors ignored: the row is passed over
       }
       index = r - 1;
@@ -272,7 +291,7 @@ public:
     FRow = rows.CreateItem(index);
     const int level = AReader.GetAttributeAsInteger(u"outlineLevel", 0);
     if (level > 0) ThxSpreadSheetOutlineHelper::IncreaseOutlineLevelTo(rows, index, index, std::min(level, 8) - 1);
-    if (AReader.TryGetAttribute(u"ht", text)) {
+    if (AReader.TryGetAttributeView(u"ht", text)) {
       const double height = InvariantFloat(text, -1);
       if (height >= 0 && height < 10000) FRow->SetSize(ThxValueUnitsHelper::PointsToPixels(height));
     }

@@ -1,11 +1,68 @@
 // The logical category: AND, FALSE, IF, IFERROR, IFNA, NOT, OR, TRUE and XOR. IF, IFERROR and
-// IFNA evaluate only the argument they choose.
+// IFNA evaluate only the argument they choose, except in array formulas where their first
+// argument has several items: then they work item by item over all their arguments.
+#include "spreadsheet/formulas/functions/argument_tokens.h"
 #include "spreadsheet/formulas/functions/other_function_support.h"
 #include "spreadsheet/formulas/spreadsheet_enum_values.h"
 
+#include <algorithm>
+
 using namespace hxOtherFunctions;
+using namespace hxArgumentTokens;
 
 namespace {
+
+// In an array formula, the first argument evaluated when it has more than one item.
+bool EvaluateArrayArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, ThxArgumentToken& AArgument,
+                           ThxSpreadSheetFormulaTokenDimension& AExtent)
+{
+  if (!AResult.Owner() || !AResult.Owner()->IsArrayFormula() || !AResult.Validate())
+    return false;
+  AArgument = hxEvaluateArgument(AResult, AParams, 0);
+  if (!AArgument.Ok())
+    return false;
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  AExtent = AArgument.Token->GetDimension(error);
+  return error == ecNone && AExtent.Count() > 1;
+}
+
+// An optional argument of an array form: its token, or a constant standing for it when absent.
+ThxArgumentToken EvaluateOptional(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                                  const Variant& ADefault, std::unique_ptr<ThxSpreadSheetFormulaToken>& AConstant)
+{
+  if (ThxSpreadSheetFormulaResult::ParameterExists(AParams, AIndex))
+    return hxEvaluateArgument(AResult, AParams, AIndex);
+  AConstant = std::make_unique<ThxSpreadSheetFormulaVariantToken>(ADefault);
+  AConstant->SetOwner(AResult.Owner());
+  ThxArgumentToken result;
+  result.Token = AConstant.get();
+  return result;
+}
+
+// Widens the extent by an argument that evaluated.
+void Widen(const ThxArgumentToken& AArgument, int& ARows, int& AColumns)
+{
+  if (!AArgument.Ok())
+    return;
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  const ThxSpreadSheetFormulaTokenDimension extent = AArgument.Token->GetDimension(error);
+  if (error != ecNone)
+    return;
+  ARows = std::max(ARows, extent.RowCount);
+  AColumns = std::max(AColumns, extent.ColumnCount);
+}
+
+// The item of an argument of an array form: its own error when it failed, an empty item as 0.
+void ArgumentItem(const ThxArgumentToken& AArgument, int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError)
+{
+  if (!AArgument.Ok()) {
+    AError = AArgument.Error != ecNone ? AArgument.Error : ecValue;
+    return;
+  }
+  hxGetArrayItem(AArgument.Token, ARow, AColumn, AValue, AError);
+  if (AError == ecNone && AValue.IsEmptyOrNull())
+    AValue = Variant(0);
+}
 
 // Evaluates argument AIndex into the result as tokens (a reference stays a reference); a Null
 // left on top becomes 0.
@@ -18,8 +75,34 @@ void EvaluateArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormul
     AResult.AddValue(0);
 }
 
+void IfArray(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, const ThxArgumentToken& ACondition,
+             const ThxSpreadSheetFormulaTokenDimension& AExtent)
+{
+  std::unique_ptr<ThxSpreadSheetFormulaToken> trueConstant, falseConstant;
+  const ThxArgumentToken whenTrue = EvaluateOptional(AResult, AParams, 1, Variant(true), trueConstant);
+  const ThxArgumentToken whenFalse = EvaluateOptional(AResult, AParams, 2, Variant(false), falseConstant);
+  int rows = AExtent.RowCount, columns = AExtent.ColumnCount;
+  Widen(whenTrue, rows, columns);
+  Widen(whenFalse, rows, columns);
+  const ThxSpreadSheetFormatSettings& settings = AResult.FormatSettings();
+  hxPushArray(AResult, rows, columns, [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+    hxGetArrayItem(ACondition.Token, ARow, AColumn, AValue, AError);
+    if (AError != ecNone)
+      return;
+    if (!hxSpreadSheetConvertToNumeric(AValue, true, false, settings)) {
+      AError = ecValue;
+      return;
+    }
+    ArgumentItem(AValue.ToDouble() != 0 ? whenTrue : whenFalse, ARow, AColumn, AValue, AError);
+  });
+}
+
 void FnIF(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
+  ThxArgumentToken array;
+  ThxSpreadSheetFormulaTokenDimension extent;
+  if (EvaluateArrayArgument(AResult, AParams, array, extent))
+    return IfArray(AResult, AParams, array, extent);
   double condition;
   if (!ReadNumber(AResult, AParams, 0, condition))
     return;
@@ -30,8 +113,28 @@ void FnIF(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APar
     AResult.AddValue(Variant(condition != 0));
 }
 
+void IfErrorArray(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, const ThxArgumentToken& AValues,
+                  const ThxSpreadSheetFormulaTokenDimension& AExtent, bool AOnlyNA)
+{
+  std::unique_ptr<ThxSpreadSheetFormulaToken> zero;
+  const ThxArgumentToken alternative = EvaluateOptional(AResult, AParams, 1, Variant(0), zero);
+  int rows = AExtent.RowCount, columns = AExtent.ColumnCount;
+  Widen(alternative, rows, columns);
+  hxPushArray(AResult, rows, columns, [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+    ArgumentItem(AValues, ARow, AColumn, AValue, AError);
+    if (AOnlyNA ? AError == ecNA : AError != ecNone) {
+      AError = ecNone;
+      ArgumentItem(alternative, ARow, AColumn, AValue, AError);
+    }
+  });
+}
+
 void IfError(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AOnlyNA)
 {
+  ThxArgumentToken array;
+  ThxSpreadSheetFormulaTokenDimension extent;
+  if (EvaluateArrayArgument(AResult, AParams, array, extent))
+    return IfErrorArray(AResult, AParams, array, extent, AOnlyNA);
   Variant value;
   const bool ok = AResult.ExtractParameterDef(value, Variant(0), AParams, 0);
   const bool replace = AOnlyNA ? AResult.ErrorCode() == ecNA : !ok;

@@ -1,14 +1,529 @@
-// The lookup and reference category. CHOOSE evaluates only the chosen argument.
+// The lookup and reference category. Several functions read their table argument as a token (a
+// reference, an area, an array or a defined name) and several push a reference as their result,
+// so that an enclosing function can use it as a range. CHOOSE evaluates only the chosen argument
+// outside array formulas.
+#include "spreadsheet/formulas/functions/argument_tokens.h"
+#include "spreadsheet/formulas/functions/lookup_search.h"
 #include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace hxOtherFunctions;
+using namespace hxArgumentTokens;
 
 namespace {
 
+void Fail(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode AError)
+{
+  AResult.SetError(AError != ecNone ? AError : ecValue);
+}
+
+// The lookup value: an empty value is null.
+bool ReadLookupValue(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, Variant& AValue)
+{
+  if (!AResult.ExtractParameter(AValue, AParams, 0))
+    return false;
+  if (AValue.IsEmpty())
+    AValue = Variant::Null();
+  return true;
+}
+
+// How many items of a vector taken from the token may hold a value: cells beyond the sheet's used
+// range are empty, so searches over whole rows and columns stop there.
+int SearchLength(ThxSpreadSheetFormulaToken* AToken, bool AVertical, int ALength)
+{
+  auto* reference = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
+  ThxObject* view = nullptr;
+  TRect area;
+  if (!reference || !hxReferenceArea(reference, view, area))
+    return ALength;
+  auto* data = ThxSpreadSheetInvalidObject::IsLive(view) ? dynamic_cast<IhxSpreadSheetViewData*>(view) : nullptr;
+  if (!data)
+    return ALength;
+  const int used = AVertical ? data->GetMaxRowIndex() - area.Top + 1 : data->GetMaxColumnIndex() - area.Left + 1;
+  return std::clamp(used, 0, ALength);
+}
+
+// The item found: its error, else its value (an empty one is 0).
+void PushItem(ThxSpreadSheetFormulaResult& AResult, const ThxSpreadSheetVectorValue& AItem)
+{
+  if (AItem.IsError())
+    AResult.SetError(AItem.ErrorCode);
+  else if (AItem.Value.IsEmptyOrNull())
+    AResult.AddValue(0);
+  else
+    AResult.AddValue(AItem.Value);
+}
+
+bool Measure(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AToken, ThxSpreadSheetFormulaTokenDimension& ADimension)
+{
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  ADimension = AToken->GetDimension(error);
+  if (error != ecNone) {
+    AResult.SetError(error);
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<ThxSpreadSheetVector> Extract(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AToken, bool AVertical,
+                                              int AIndex)
+{
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  std::unique_ptr<ThxSpreadSheetVector> vector = AVertical ? AToken->ExtractColumn(AIndex, error) : AToken->ExtractRow(AIndex, error);
+  if (error != ecNone || !vector) {
+    Fail(AResult, error);
+    return nullptr;
+  }
+  return vector;
+}
+
+// VLOOKUP (AVertical) and HLOOKUP.
+void TableLookup(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AVertical)
+{
+  Variant value;
+  double index, rangeLookup;
+  if (!ReadLookupValue(AResult, AParams, value) || !ReadNumberDef(AResult, AParams, 2, 0, 0, index) ||
+      !ReadNumberDef(AResult, AParams, 3, 1, 0, rangeLookup))
+    return;
+  const double offset = std::trunc(index) - 1;
+  ThxArgumentToken table = hxEvaluateArgument(AResult, AParams, 1);
+  if (!table.Ok())
+    return Fail(AResult, table.Error);
+  if (table.Union())
+    return AResult.SetError(ecNA);  // a search runs over one area
+  ThxSpreadSheetFormulaTokenDimension dimension;
+  if (!Measure(AResult, table.Token, dimension))
+    return;
+  std::unique_ptr<ThxSpreadSheetVector> keys = Extract(AResult, table.Token, AVertical, 0);
+  if (!keys)
+    return;
+  const int length = SearchLength(table.Token, AVertical, keys->Length());
+  const int position = rangeLookup != 0 ? hxLookupSearchAscending(*keys, value, length) : hxLookupSearchExact(*keys, value, length);
+  if (position < 0)
+    return AResult.SetError(ecNA);
+  if (offset < 0)
+    return AResult.SetError(ecValue);
+  if (offset >= (AVertical ? dimension.ColumnCount : dimension.RowCount))
+    return AResult.SetError(ecRefErr);
+  std::unique_ptr<ThxSpreadSheetVector> results = Extract(AResult, table.Token, AVertical, int(offset));
+  if (results)
+    PushItem(AResult, results->GetItem(position));
+}
+
+void FnVLOOKUP(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { TableLookup(AResult, AParams, true); }
+void FnHLOOKUP(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { TableLookup(AResult, AParams, false); }
+
+void FnLOOKUP(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  Variant value;
+  if (!ReadLookupValue(AResult, AParams, value))
+    return;
+  ThxArgumentToken lookup = hxEvaluateArgument(AResult, AParams, 1);
+  if (!lookup.Ok())
+    return Fail(AResult, lookup.Error);
+  if (lookup.Union())
+    return AResult.SetError(ecNA);  // a search runs over one area
+  ThxSpreadSheetFormulaTokenDimension dimension;
+  if (!Measure(AResult, lookup.Token, dimension))
+    return;
+  const bool wide = dimension.RowCount < dimension.ColumnCount;
+  std::unique_ptr<ThxSpreadSheetVector> keys = Extract(AResult, lookup.Token, !wide, 0);
+  if (!keys)
+    return;
+  std::unique_ptr<ThxSpreadSheetVector> results;
+  ThxArgumentToken result;
+  if (ThxSpreadSheetFormulaResult::ParameterExists(AParams, 2)) {
+    result = hxEvaluateArgument(AResult, AParams, 2);
+    if (!result.Ok())
+      return Fail(AResult, result.Error);
+    ThxSpreadSheetFormulaTokenDimension extent;
+    if (!Measure(AResult, result.Token, extent))
+      return;
+    if (extent.RowCount > 1 && extent.ColumnCount > 1)
+      return AResult.SetError(ecNA);
+    if (ThxSpreadSheetFormulaReferenceToken* reference = result.Reference()) {
+      // A reference stands for as many cells as the lookup vector has, from its first cell on.
+      const bool vertical = extent.RowCount > 1 || (extent.ColumnCount == 1 && !wide);
+      results = reference->ExtractVector(keys->Length(), vertical);
+    } else
+      results = Extract(AResult, result.Token, extent.ColumnCount <= extent.RowCount, 0);
+  } else
+    results = Extract(AResult, lookup.Token, !wide, wide ? dimension.RowCount - 1 : dimension.ColumnCount - 1);
+  if (!results)
+    return;
+  const int position = hxLookupSearchAscending(*keys, value, SearchLength(lookup.Token, !wide, keys->Length()));
+  if (position < 0 || position >= results->Length())
+    return AResult.SetError(ecNA);
+  PushItem(AResult, results->GetItem(position));
+}
+
+void FnMATCH(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  Variant value;
+  double type;
+  if (!AResult.ExtractParameterDef(value, Variant(0), AParams, 0) || !ReadNumberDef(AResult, AParams, 2, 1, 0, type))
+    return;
+  if (!ThxSpreadSheetFormulaResult::ParameterExists(AParams, 1))
+    return AResult.SetError(ecNA);
+  ThxArgumentToken array = hxEvaluateArgument(AResult, AParams, 1);
+  if (!array.Ok())
+    return Fail(AResult, array.Error);
+  if (array.Union())
+    return AResult.SetError(ecNA);  // a search runs over one area
+  ThxSpreadSheetFormulaTokenDimension dimension;
+  if (!Measure(AResult, array.Token, dimension))
+    return;
+  if (dimension.RowCount > 1 && dimension.ColumnCount > 1)
+    return AResult.SetError(ecNA);
+  const bool vertical = dimension.ColumnCount <= dimension.RowCount;
+  std::unique_ptr<ThxSpreadSheetVector> items = Extract(AResult, array.Token, vertical, 0);
+  if (!items)
+    return;
+  const int length = SearchLength(array.Token, vertical, items->Length());
+  const int position = type == 0  ? hxLookupSearchExact(*items, value, length)
+                       : type > 0 ? hxLookupSearchAscending(*items, value, length)
+                                  : hxLookupSearchDescending(*items, value, length);
+  if (position < 0)
+    return AResult.SetError(ecNA);
+  AResult.AddValue(position + 1);
+}
+
+void FnINDEX(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
+  int areas;
+  if (!hxCountAreas(AResult, argument, areas))
+    return;
+  double row, column, area;
+  if (!ReadNumberDef(AResult, AParams, 1, 0, 0, row) || !ReadNumberDef(AResult, AParams, 2, 0, 0, column) ||
+      !ReadNumberDef(AResult, AParams, 3, 1, 1, area))
+    return;
+  row = std::trunc(row);
+  column = std::trunc(column);
+  area = std::trunc(area);
+  if (row < 0 || column < 0 || area > areas)
+    return AResult.SetError(ecRefErr);
+  if (area < 1)
+    return AResult.SetError(ecValue);
+  ThxArgumentToken picked = hxPickArea(AResult, std::move(argument), int(area));
+  if (!picked.Ok())
+    return Fail(AResult, picked.Error);
+  if (row == 0 && column == 0)
+    return hxPushArgumentToken(AResult, picked);
+  ThxSpreadSheetFormulaTokenDimension dimension;
+  if (!Measure(AResult, picked.Token, dimension))
+    return;
+  if (row > dimension.RowCount || column > dimension.ColumnCount)
+    return AResult.SetError(ecRefErr);
+  const int r = int(row) - 1, c = int(column) - 1;
+  if (ThxSpreadSheetFormulaReferenceToken* reference = picked.Reference()) {
+    ThxObject* view = nullptr;
+    TRect bounds;
+    if (!hxReferenceArea(reference, view, bounds))
+      return AResult.SetError(ecRefErr);
+    TRect target = bounds;
+    if (r >= 0)
+      target.Top = target.Bottom = bounds.Top + r;
+    if (c >= 0)
+      target.Left = target.Right = bounds.Left + c;
+    return hxPushReference(AResult, view, target);
+  }
+  ThxSpreadSheetFormulaToken* token = picked.Token;
+  auto item = [token](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+    token->GetValueAsArrayItem(ARow, AColumn, AValue, AError);
+    if (AError == ecNone && AValue.IsEmptyOrNull())
+      AValue = Variant(0);
+  };
+  if (r >= 0 && c >= 0) {
+    Variant value;
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    item(r, c, value, error);
+    if (error != ecNone)
+      return AResult.SetError(error);
+    return AResult.AddValue(value);
+  }
+  if (r < 0)
+    hxPushArray(AResult, dimension.RowCount, 1, [&](int ARow, int, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+      item(ARow, c, AValue, AError);
+    });
+  else
+    hxPushArray(AResult, 1, dimension.ColumnCount, [&](int, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+      item(r, AColumn, AValue, AError);
+    });
+}
+
+void FnOFFSET(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
+  if (!argument.Ok())
+    return Fail(AResult, argument.Error);
+  ThxSpreadSheetFormulaReferenceToken* reference = argument.Reference();
+  if (!reference) {
+    ThxSpreadSheetFormulaToken* param = ThxSpreadSheetFormulaResult::GetParam(AParams, 0);
+    const bool isName = param && dynamic_cast<ThxSpreadSheetFormulaDefinedNameToken*>(param->FirstChild());
+    return AResult.SetError(isName ? ecRefErr : ecValue);
+  }
+  ThxObject* view = nullptr;
+  TRect bounds;
+  if (!hxReferenceArea(reference, view, bounds))
+    return AResult.SetError(ecRefErr);
+  const double rowCount = bounds.Bottom - bounds.Top + 1, columnCount = bounds.Right - bounds.Left + 1;
+  double rows, columns, height, width;
+  if (!ReadNumber(AResult, AParams, 1, rows) || !ReadNumber(AResult, AParams, 2, columns) ||
+      !ReadNumberDef(AResult, AParams, 3, rowCount, rowCount, height) ||
+      !ReadNumberDef(AResult, AParams, 4, columnCount, columnCount, width))
+    return;
+  rows = std::trunc(rows);
+  columns = std::trunc(columns);
+  height = std::trunc(height);
+  width = std::trunc(width);
+  if (height == 0 || width == 0)
+    return AResult.SetError(ecRefErr);
+  const double left = bounds.Left + columns, top = bounds.Top + rows;
+  const double right = width > 0 ? left + width - 1 : left + width + 1;
+  const double bottom = height > 0 ? top + height - 1 : top + height + 1;
+  const double first = std::min(top, bottom), last = std::max(top, bottom);
+  const double firstColumn = std::min(left, right), lastColumn = std::max(left, right);
+  if (first < 0 || last > hxSpreadSheetMaxRowIndex || firstColumn < 0 || lastColumn > hxSpreadSheetMaxColumnIndex)
+    return AResult.SetError(ecRefErr);
+  hxPushReference(AResult, view, hxSpreadSheetMakeArea(int(firstColumn), int(first), int(lastColumn), int(last)));
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CloneLink(const ThxSpreadSheet3DReferenceCustomLink* ALink)
+{
+  return ALink ? ALink->Clone() : nullptr;
+}
+
+// A copy of a reference or defined-name token read from a text; nullptr for any other token.
+ThxSpreadSheetFormulaToken* CloneReference(ThxSpreadSheetFormulaToken* AToken)
+{
+  if (auto* t = dynamic_cast<ThxSpreadSheetFormula3DAreaReferenceToken*>(AToken))
+    return new ThxSpreadSheetFormula3DAreaReferenceToken(CloneLink(t->Link()), CloneLink(t->Link2()), t->FRow, t->FColumn, t->FRow2,
+                                                         t->FColumn2);
+  if (auto* t = dynamic_cast<ThxSpreadSheetFormula3DReferenceToken*>(AToken))
+    return new ThxSpreadSheetFormula3DReferenceToken(CloneLink(t->Link()), t->FRow, t->FColumn);
+  if (auto* t = dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AToken))
+    return new ThxSpreadSheetFormulaAreaReferenceToken(t->FRow, t->FColumn, t->FRow2, t->FColumn2);
+  if (auto* t = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken))
+    return new ThxSpreadSheetFormulaReferenceToken(t->FRow, t->FColumn);
+  if (auto* t = dynamic_cast<ThxSpreadSheetFormulaDefinedNameToken*>(AToken))
+    return new ThxSpreadSheetFormulaDefinedNameToken(t->Value(), CloneLink(t->Link()));
+  return nullptr;
+}
+
+void FnINDIRECT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  const QString text = AResult.ExtractStringParameter(AParams, 0);
+  if (!AResult.Validate())
+    return;
+  if (text.isEmpty())
+    return AResult.SetError(ecRefErr);
+  ThxSpreadSheetFormulaErrorCode code = ecNone;
+  if (hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone)
+    return AResult.SetError(code);
+  double a1;
+  if (!ReadNumberDef(AResult, AParams, 1, 1, 0, a1))
+    return AResult.SetError(ecRefErr);
+  ThxSpreadSheetCustomFormula* owner = AResult.Owner();
+  if (!owner)
+    return AResult.SetError(ecRefErr);
+  // The text is read as a formula of its own at the calling formula's cell: it must be exactly one
+  // reference (with or without a sheet) or one defined name.
+  ThxSpreadSheetCustomFormulaController* controller = owner->Controller();
+  ThxSpreadSheetFormulaParser parser(controller ? controller->Host() : nullptr);
+  parser.FormatSettings().SetR1C1Reference(a1 == 0);
+  ThxSpreadSheetFakeFormula formula(controller, owner->View());
+  formula.SetAnchor(owner->AnchorRow(), owner->AnchorColumn());
+  ThxSpreadSheetFormulaToken* token = nullptr;
+  if (parser.ParseFormula(QStringLiteral("=") + text, &formula) && formula.ErrorIndex() == 0 && formula.Tokens() &&
+      !formula.Tokens()->Next())
+    token = CloneReference(formula.Tokens());
+  if (!token)
+    return AResult.SetError(ecRefErr);
+  if (!dynamic_cast<ThxSpreadSheetFormulaDefinedNameToken*>(token))
+    return AResult.AddTemporary(token);
+  // A defined name gives what it refers to, so that enclosing functions read it as a range.
+  std::unique_ptr<ThxSpreadSheetFormulaToken> name(token);
+  name->SetOwner(owner);
+  name->Calculate(AResult);
+}
+
+void FnADDRESS(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  double row, column, absolute, a1;
+  Variant sheet;
+  if (!ReadNumber(AResult, AParams, 0, row) || !ReadNumber(AResult, AParams, 1, column) ||
+      !ReadNumberDef(AResult, AParams, 2, 1, 1, absolute) || !ReadNumberDef(AResult, AParams, 3, 1, 1, a1) ||
+      !AResult.ExtractParameterDef(sheet, Variant(QString()), Variant(QString()), AParams, 4))
+    return;
+  row = std::trunc(row);
+  column = std::trunc(column);
+  absolute = std::trunc(absolute);
+  if (row < 1 || row > hxSpreadSheetMaxRowCount || column < 1 || column > hxSpreadSheetMaxColumnCount || absolute < 1 ||
+      absolute > 4)
+    return AResult.SetError(ecValue);
+  const bool r1c1 = a1 == 0;
+  ThxSpreadSheetReference rowPart = ThxSpreadSheetReference::Create(int(row) - 1, absolute == 1 || absolute == 2);
+  ThxSpreadSheetReference columnPart = ThxSpreadSheetReference::Create(int(column) - 1, absolute == 1 || absolute == 3);
+  // Relative parts print as offsets from the first cell: R[row]C[column] in R1C1 notation.
+  if (r1c1 && !rowPart.IsAbsolute())
+    rowPart.SetOffset(rowPart.Offset() + 1);
+  if (r1c1 && !columnPart.IsAbsolute())
+    columnPart.SetOffset(columnPart.Offset() + 1);
+  const QString sheetText = hxSpreadSheetValueToConcatText(sheet, AResult.FormatSettings());
+  const QString prefix =
+      ThxSpreadSheetReferenceAsString::BuildViewReference(sheetText, sheetText.contains(u' ') ? bTrue : bFalse);
+  AResult.AddValue(ThxSpreadSheetReferenceAsString::Build(prefix, rowPart, columnPart, 0, 0, r1c1));
+}
+
+void FnAREAS(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  const ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
+  int count;
+  if (hxCountAreas(AResult, argument, count))
+    AResult.AddValue(count);
+}
+
+// COLUMN (AColumn) and ROW.
+void Position(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AColumn)
+{
+  ThxSpreadSheetCustomFormula* owner = AResult.Owner();
+  if (!ThxSpreadSheetFormulaResult::ParameterExists(AParams, 0)) {
+    if (!owner)
+      return AResult.SetError(ecValue);
+    return AResult.AddValue((AColumn ? owner->AnchorColumn() : owner->AnchorRow()) + 1);
+  }
+  const ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
+  if (!argument.Ok())
+    return Fail(AResult, argument.Error);
+  ThxObject* view = nullptr;
+  TRect area;
+  if (!argument.Reference())
+    return AResult.SetError(ecValue);
+  if (!hxReferenceArea(argument.Reference(), view, area))
+    return AResult.SetError(ecRefErr);
+  AResult.AddValue((AColumn ? area.Left : area.Top) + 1);
+}
+
+void FnCOLUMN(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Position(AResult, AParams, true); }
+void FnROW(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Position(AResult, AParams, false); }
+
+// COLUMNS (AColumns) and ROWS.
+void Extent(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AColumns)
+{
+  if (!ThxSpreadSheetFormulaResult::ParameterExists(AParams, 0))
+    return AResult.SetError(ecValue);
+  const ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
+  if (!argument.Ok())
+    return Fail(AResult, argument.Error);
+  if (argument.Reference() || argument.Array()) {
+    ThxSpreadSheetFormulaTokenDimension dimension;
+    if (Measure(AResult, argument.Token, dimension))
+      AResult.AddValue(AColumns ? dimension.ColumnCount : dimension.RowCount);
+    return;
+  }
+  if (dynamic_cast<ThxSpreadSheetFormulaIntegerValueToken*>(argument.Token) ||
+      dynamic_cast<ThxSpreadSheetFormulaFloatValueToken*>(argument.Token))
+    return AResult.AddValue(1);
+  AResult.SetError(ecValue);
+}
+
+void FnCOLUMNS(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Extent(AResult, AParams, true); }
+void FnROWS(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Extent(AResult, AParams, false); }
+
+void FnFORMULATEXT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  const ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
+  ThxObject* view = nullptr;
+  TRect area;
+  if (!hxReferenceArea(argument.Reference(), view, area) || !ThxSpreadSheetInvalidObject::IsLive(view))
+    return AResult.SetError(ecNA);
+  auto* data = dynamic_cast<IhxSpreadSheetViewData*>(view);
+  const IhxSpreadSheetCellData* cell = data ? data->GetCellData(area.Top, area.Left) : nullptr;
+  IhxSpreadSheetFormula* formula = cell ? cell->GetFormula() : nullptr;
+  if (!formula)
+    return AResult.SetError(ecNA);
+  AResult.AddValue(formula->AsText());
+}
+
+void FnTRANSPOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
+{
+  if (!AResult.Owner() || !AResult.Owner()->IsArrayFormula())
+    return AResult.SetError(ecValue);
+  const ThxArgumentToken argument = hxEvaluateArgument(AResult, AParams, 0);
+  if (!argument.Ok())
+    return Fail(AResult, argument.Error);
+  ThxSpreadSheetFormulaTokenDimension dimension;
+  if (!Measure(AResult, argument.Token, dimension))
+    return;
+  ThxSpreadSheetFormulaToken* token = argument.Token;
+  hxPushArray(AResult, dimension.ColumnCount, dimension.RowCount,
+              [token](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+                token->GetValueAsArrayItem(AColumn, ARow, AValue, AError);
+                if (AError == ecNone && AValue.IsEmptyOrNull())
+                  AValue = Variant(0);
+              });
+}
+
+// CHOOSE in an array formula with an index of several items: every value argument is evaluated
+// and the result holds, item by item, the item of the value the index item chooses.
+void ChooseArray(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, ThxArgumentToken& AIndex,
+                 const ThxSpreadSheetFormulaTokenDimension& AIndexExtent)
+{
+  const int count = ThxSpreadSheetFormulaResult::GetParamsCount(AParams) - 1;
+  std::vector<ThxArgumentToken> values;
+  int rows = AIndexExtent.RowCount, columns = AIndexExtent.ColumnCount;
+  for (int i = 1; i <= count; ++i) {
+    values.push_back(hxEvaluateArgument(AResult, AParams, i));
+    ThxArgumentToken& value = values.back();
+    if (value.Ok()) {
+      ThxSpreadSheetFormulaErrorCode error = ecNone;
+      const ThxSpreadSheetFormulaTokenDimension extent = value.Token->GetDimension(error);
+      if (error == ecNone) {
+        rows = std::max(rows, extent.RowCount);
+        columns = std::max(columns, extent.ColumnCount);
+      }
+    }
+  }
+  const ThxSpreadSheetFormatSettings& settings = AResult.FormatSettings();
+  hxPushArray(AResult, rows, columns, [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+    AIndex.Token->GetValueFromArray(ARow, AColumn, AValue, AError);
+    if (AError != ecNone)
+      return;
+    if (!hxSpreadSheetConvertToNumeric(AValue, false, false, settings)) {
+      AError = ecValue;
+      return;
+    }
+    const double n = std::trunc(AValue.ToDouble());
+    if (n < 1 || n > 254 || n > count) {
+      AError = ecValue;
+      return;
+    }
+    const ThxArgumentToken& chosen = values[size_t(n) - 1];
+    if (!chosen.Ok()) {
+      AError = chosen.Error != ecNone ? chosen.Error : ecValue;
+      return;
+    }
+    chosen.Token->GetValueFromArray(ARow, AColumn, AValue, AError);
+    if (AError == ecNone && AValue.IsEmptyOrNull())
+      AValue = Variant(0);
+  });
+}
+
 void FnCHOOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
+  if (AResult.Owner() && AResult.Owner()->IsArrayFormula()) {
+    ThxArgumentToken index = hxEvaluateArgument(AResult, AParams, 0);
+    if (index.Ok()) {
+      ThxSpreadSheetFormulaErrorCode error = ecNone;
+      const ThxSpreadSheetFormulaTokenDimension extent = index.Token->GetDimension(error);
+      if (error == ecNone && extent.Count() > 1)
+        return ChooseArray(AResult, AParams, index, extent);
+    }
+  }
   double index;
   if (!ReadNumber(AResult, AParams, 0, index))
     return;
@@ -29,5 +544,9 @@ void FnCHOOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
 
 void hxSpreadSheetRegisterLookupFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftLookupAndReference, {{"CHOOSE", FnCHOOSE}});
+  InstallProcs(ARepository, ftLookupAndReference,
+               {{"ADDRESS", FnADDRESS}, {"AREAS", FnAREAS}, {"CHOOSE", FnCHOOSE}, {"COLUMN", FnCOLUMN}, {"COLUMNS", FnCOLUMNS},
+                {"FORMULATEXT", FnFORMULATEXT}, {"HLOOKUP", FnHLOOKUP}, {"INDEX", FnINDEX}, {"INDIRECT", FnINDIRECT},
+                {"LOOKUP", FnLOOKUP}, {"MATCH", FnMATCH}, {"OFFSET", FnOFFSET}, {"ROW", FnROW}, {"ROWS", FnROWS},
+                {"TRANSPOSE", FnTRANSPOSE}, {"VLOOKUP", FnVLOOKUP}});
 }

@@ -1,6 +1,7 @@
 // The math and trigonometry worksheet functions computed here: elementary and trigonometric
 // functions, rounding, integer parts, factorials and combinations, radix conversion, division and
 // random numbers. Numbers are computed in extended precision.
+#include "spreadsheet/formulas/functions/statistical_aggregates.h"
 #include "spreadsheet/formulas/functions/statistical_functions.h"
 #include "spreadsheet/formulas/functions/statistical_special_functions.h"
 #include "spreadsheet/formulas/functions/statmath_function_support.h"
@@ -473,6 +474,62 @@ void FnRANDBETWEEN(TResult& AResult, TParams AParams)
   PushInteger(AResult, v);
 }
 
+// The matrix product of two arrays of numbers.
+void FnMMULT(TResult& AResult, TParams AParams)
+{
+  TArgumentToken A[2] = {EvaluateArgumentToken(AResult, AParams, 0), EvaluateArgumentToken(AResult, AParams, 1)};
+  ThxSpreadSheetFormulaTokenDimension D[2];
+  for (int I = 0; I < 2; ++I) {
+    if (A[I].Error != ecNone || !A[I].Token) {
+      Fail(AResult, A[I].Error != ecNone ? A[I].Error : ecValue);
+      return;
+    }
+    ThxSpreadSheetFormulaErrorCode AError = ecNone;
+    D[I] = A[I].Token->GetDimension(AError);
+    if (AError != ecNone) {
+      Fail(AResult, AError);
+      return;
+    }
+  }
+  if (D[0].ColumnCount != D[1].RowCount || D[0].RowCount <= 0 || D[1].ColumnCount <= 0) {
+    Fail(AResult, ecValue);
+    return;
+  }
+  std::vector<Variant> M[2];
+  for (int I = 0; I < 2; ++I)
+    for (int R = 0; R < D[I].RowCount; ++R)
+      for (int C = 0; C < D[I].ColumnCount; ++C) {
+        Variant V;
+        ThxSpreadSheetFormulaErrorCode AError = ecNone;
+        A[I].Token->GetValueAsArrayItem(R, C, V, AError);
+        if (AError != ecNone) {
+          Fail(AResult, AError);
+          return;
+        }
+        if (!(V.IsNumber() || V.IsDate())) {
+          Fail(AResult, ecValue);
+          return;
+        }
+        M[I].push_back(V.IsDate() ? Variant(V.ToDouble()) : V);
+      }
+  const FormatSettings& S = AResult.FormatSettings().Data();
+  const int N = D[0].ColumnCount, ARows = D[0].RowCount, AColumns = D[1].ColumnCount;
+  std::vector<Variant> AProduct;
+  try {
+    for (int R = 0; R < ARows; ++R)
+      for (int C = 0; C < AColumns; ++C) {
+        Variant ASum(0);
+        for (int K = 0; K < N; ++K)
+          ASum = VarAdd(ASum, VarMultiply(M[0][size_t(R) * N + K], M[1][size_t(K) * AColumns + C], S), S);
+        AProduct.push_back(ASum);
+      }
+  } catch (const EhxVariantError&) {
+    Fail(AResult, ecNUM);
+    return;
+  }
+  PushArray(AResult, ARows, AColumns, AProduct);
+}
+
 } // namespace
 
 void hxSpreadSheetRegisterMathFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
@@ -490,11 +547,15 @@ void hxSpreadSheetRegisterMathFunctions(ThxSpreadSheetFunctionsRepository& ARepo
                    {"FLOOR", RoundToMultiple<mkFloor>}, {"FLOOR.MATH", RoundToMultiple<mkFloorMath>},
                    {"FLOOR.PRECISE", RoundToMultiple<mkFloorPrecise>}, {"INT", FnINT},
                    {"ISO.CEILING", RoundToMultiple<mkCeilingPrecise>}, {"LN", Unary<FnLn>}, {"LOG", FnLOG},
-                   {"LOG10", Unary<FnLog10>}, {"MOD", FnMOD}, {"MROUND", FnMROUND}, {"ODD", FnODD}, {"PI", FnPI},
+                   {"LOG10", Unary<FnLog10>}, {"MMULT", FnMMULT}, {"MOD", FnMOD}, {"MROUND", FnMROUND}, {"ODD", FnODD}, {"PI", FnPI},
                    {"POWER", FnPOWER}, {"QUOTIENT", FnQUOTIENT}, {"RADIANS", Unary<FnRadians>}, {"RAND", FnRAND},
                    {"RANDBETWEEN", FnRANDBETWEEN}, {"ROUND", FnROUND}, {"ROUNDDOWN", FnROUNDDOWN}, {"ROUNDUP", FnROUNDUP},
                    {"SEC", Unary<FnSec>}, {"SECH", Unary<FnSech>}, {"SIGN", FnSIGN}, {"SIN", Unary<FnSin>},
                    {"SINH", Unary<FnSinh>}, {"SQRT", Unary<FnSqrt>}, {"SQRTPI", FnSQRTPI}, {"TAN", Unary<FnTan>},
                    {"TANH", Unary<FnTanh>}, {"TRUNC", FnTRUNC},
+                   // the sums shared with the statistical aggregates
+                   {"SUMIF", hxSpreadSheetFnSUMIF}, {"SUMIFS", hxSpreadSheetFnSUMIFS},
+                   {"SUMPRODUCT", hxSpreadSheetFnSUMPRODUCT}, {"SUMX2MY2", hxSpreadSheetFnSUMX2MY2},
+                   {"SUMX2PY2", hxSpreadSheetFnSUMX2PY2}, {"SUMXMY2", hxSpreadSheetFnSUMXMY2},
                });
 }

@@ -1,28 +1,17 @@
 // The value accumulation shared by the aggregates, and SUM, SUMSQ, PRODUCT and SUBTOTAL.
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/functions/statistical_accumulation.h"
 
 #include <cmath>
 
+namespace hxStatAccumulation {
+
 namespace {
-
-enum TAccumulation { amAdd = 1, amAddSquare = 2, amMultiply = 3, amCountOnly = 4 };
-
 constexpr int hxSubtotalBiffToken = 344;
+}  // namespace
 
-class TAccumulator : public ThxSpreadSheetEnumValues {
-public:
-  TAccumulator(const ThxSpreadSheetFormatSettings& ASettings, const Variant& AInitial,
-               const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, bool ANumbersOnly, TAccumulation AMode)
-    : ThxSpreadSheetEnumValues(ASettings, AInitial, AInfo), NumbersOnly(ANumbersOnly), Mode(AMode) {}
-  bool NumbersOnly;
-  TAccumulation Mode;
-};
-
-// Values from hidden rows (codes 101..111) and from cells whose formula calls SUBTOTAL are left out.
 bool IsFilteredCell(const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, const ThxSpreadSheetCellPosition* ACell)
 {
-  if (!ACell || !ACell->View) return false;
+  if (!ACell || !ACell->View || !(AInfo.IgnoreHiddenRows || AInfo.ForSubTotal)) return false;
   auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(ACell->View);
   if (!AViewData) return false;
   if (AInfo.IgnoreHiddenRows && AViewData->IsRowHidden(ACell->Row)) return true;
@@ -74,7 +63,32 @@ bool AccumulateValue(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpre
   return true;
 }
 
-// Pushes the outcome of an accumulation: its error, or the value.
+bool AccumulateExtreme(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpreadSheetFormulaErrorCode& AErrorCode,
+                       const ThxSpreadSheetCellPosition* ACell, ThxSpreadSheetForEachData* AData)
+{
+  auto* A = static_cast<TAccumulator*>(AData);
+  if (IsFilteredCell(A->ProcessingInfo(), ACell)) return true;
+  if (AErrorCode != ecNone) {
+    A->SetErrorCode(AErrorCode);
+    return false;
+  }
+  Variant ANumber;
+  double AX;
+  if (A->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, A->NumbersOnly, ANumber))
+    AX = ANumber.ToDouble();
+  else if (ACanConvertStrToNumber) {
+    A->SetErrorCode(ecValue);
+    AErrorCode = ecValue;
+    return false;
+  } else if (!A->NumbersOnly && !AValue.IsEmptyOrNull())
+    AX = 0;
+  else
+    return true;
+  if (!A->HasExtreme || (A->IsMaximum ? AX > A->Extreme : AX < A->Extreme)) A->Extreme = AX;
+  A->HasExtreme = true;
+  return true;
+}
+
 void PushResult(ThxSpreadSheetFormulaResult& AResult, const TAccumulator& A, const Variant& AValue)
 {
   if (!A.Validate()) {
@@ -90,103 +104,113 @@ void PushResult(ThxSpreadSheetFormulaResult& AResult, const TAccumulator& A, con
   AResult.AddValue(AValue);
 }
 
-void Accumulate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, TAccumulator& A)
+void Accumulate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, TAccumulator& A,
+                ThxSpreadSheetForEachCallBack AStep)
 {
   try {
-    hxSpreadSheetEnumParameters(AResult, AParams, A, &AccumulateValue);
+    hxSpreadSheetEnumParameters(AResult, AParams, A, AStep);
   } catch (const EhxVariantError&) {
     A.SetErrorCode(ecValue);
   }
 }
 
-ThxSpreadSheetEnumValuesProcessingInfo DefaultInfo(bool APopulate = false)
+ThxSpreadSheetEnumValuesProcessingInfo DefaultInfo(bool APopulate)
 {
   ThxSpreadSheetEnumValuesProcessingInfo AInfo;
   AInfo.Init(true, APopulate, false, false, false);
   return AInfo;
 }
 
-// SUBTOTAL's aggregates over the references after its first argument.
-void Aggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int ACode,
-               const ThxSpreadSheetEnumValuesProcessingInfo& ABaseInfo)
+void AverageCore(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, TAccumulator& A, int& ACount,
+                 long double& AMean)
 {
-  const ThxSpreadSheetFormatSettings& S = AResult.FormatSettings();
-  ThxSpreadSheetEnumValuesProcessingInfo AInfo = ABaseInfo;
-  switch (ACode) {
-    case 1: {  // AVERAGE
-      TAccumulator A(S, Variant(0), AInfo, true, amAdd);
-      Accumulate(AResult, AParams, A);
-      if (A.Validate() && A.NumericCount() == 0) A.SetErrorCode(ecDivByZero);
-      PushResult(AResult, A, A.Validate() ? Variant(A.ResultValue().ToDouble() / A.NumericCount()) : Variant());
-      return;
-    }
-    case 2:
-    case 3: {  // COUNT, COUNTA
-      TAccumulator A(S, Variant(0), AInfo, ACode == 2, amCountOnly);
-      Accumulate(AResult, AParams, A);
-      const int ACount = ACode == 2 ? A.NumericCount() : A.Count() - A.EmptyCount() - A.NullCount();
-      PushResult(AResult, A, Variant(ACount));
-      return;
-    }
-    case 4:
-    case 5: {  // MAX, MIN
-      AInfo.PopulateNumericListWhenAccumulateResult = true;
-      TAccumulator A(S, Variant(0), AInfo, true, amAdd);
-      Accumulate(AResult, AParams, A);
-      double AExtreme = 0;
-      if (!A.NumericList().empty())
-        AExtreme = ACode == 4 ? *std::max_element(A.NumericList().begin(), A.NumericList().end())
-                              : *std::min_element(A.NumericList().begin(), A.NumericList().end());
-      PushResult(AResult, A, Variant(AExtreme));
-      return;
-    }
-    case 6: {  // PRODUCT
-      TAccumulator A(S, Variant(1), AInfo, true, amMultiply);
-      Accumulate(AResult, AParams, A);
-      PushResult(AResult, A, A.NumericCount() == 0 ? Variant(0) : A.ResultValue());
-      return;
-    }
-    case 7:
-    case 8:
-    case 10:
-    case 11: {  // STDEV.S, STDEV.P, VAR.S, VAR.P
-      AInfo.PopulateNumericListWhenAccumulateResult = true;
-      TAccumulator A(S, Variant(0), AInfo, true, amAdd);
-      Accumulate(AResult, AParams, A);
-      const bool ASample = ACode == 7 || ACode == 10;
-      const int N = int(A.NumericList().size());
-      if (A.Validate() && (N == 0 || (ASample && N < 2))) A.SetErrorCode(ecDivByZero);
-      Variant AValue;
-      if (A.Validate()) {
-        long double AMean = 0;
-        for (double X : A.NumericList()) AMean += X;
-        AMean /= N;
-        long double ASum = 0;
-        for (double X : A.NumericList()) ASum += (X - AMean) * (X - AMean);
-        const long double AVariance = ASum / (ASample ? N - 1 : N);
-        AValue = Variant(double(ACode <= 8 ? std::sqrt(AVariance) : AVariance));
-      }
-      PushResult(AResult, A, AValue);
-      return;
-    }
-    case 9: {  // SUM
-      TAccumulator A(S, Variant(0), AInfo, true, amAdd);
-      Accumulate(AResult, AParams, A);
-      PushResult(AResult, A, A.ResultValue());
-      return;
-    }
-    default:
-      AResult.SetError(ecValue);
+  Accumulate(AResult, AParams, A);
+  ACount = A.NumbersOnly ? A.NumericCount() : A.Count() - A.EmptyCount() - A.NullCount();
+  AMean = 0;
+  if (ACount > 0 && A.Validate()) {
+    // The list holds the same values as the running total; summing it in extended precision
+    // keeps the deviations exact to the last bit.
+    if (A.ProcessingInfo().PopulateNumericListWhenAccumulateResult && int(A.NumericList().size()) == ACount) {
+      for (double X : A.NumericList()) AMean += X;
+      AMean /= ACount;
+    } else
+      AMean = static_cast<long double>(A.ResultValue().ToDouble()) / ACount;
   }
 }
 
-}  // namespace
+void Average(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
+             const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, bool AAllValues)
+{
+  TAccumulator A(AResult.FormatSettings(), Variant(0), AInfo, !AAllValues, amAdd);
+  int N;
+  long double AMean;
+  AverageCore(AResult, AParams, A, N, AMean);
+  if (A.Validate() && N < 1) A.SetErrorCode(ecDivByZero);
+  PushResult(AResult, A, A.Validate() ? Variant(double(AMean)) : Variant());
+}
+
+void Count(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
+           const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, bool AAllValues)
+{
+  TAccumulator A(AResult.FormatSettings(), Variant(0), AInfo, !AAllValues, amCountOnly);
+  Accumulate(AResult, AParams, A);
+  const int ACount = AAllValues ? A.Count() - A.EmptyCount() - A.NullCount() : A.NumericCount();
+  PushResult(AResult, A, Variant(ACount));
+}
+
+void Extreme(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
+             const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, bool AMaximum, bool AAllValues)
+{
+  TAccumulator A(AResult.FormatSettings(), Variant(0), AInfo, !AAllValues, amAdd);
+  A.IsMaximum = AMaximum;
+  Accumulate(AResult, AParams, A, &AccumulateExtreme);
+  PushResult(AResult, A, Variant(A.HasExtreme ? A.Extreme : 0.0));
+}
+
+void Product(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
+             const ThxSpreadSheetEnumValuesProcessingInfo& AInfo)
+{
+  TAccumulator A(AResult.FormatSettings(), Variant(1), AInfo, true, amMultiply);
+  Accumulate(AResult, AParams, A);
+  PushResult(AResult, A, A.NumericCount() == 0 ? Variant(0) : A.ResultValue());
+}
+
+void Sum(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
+         const ThxSpreadSheetEnumValuesProcessingInfo& AInfo)
+{
+  TAccumulator A(AResult.FormatSettings(), Variant(0), AInfo, true, amAdd);
+  Accumulate(AResult, AParams, A);
+  PushResult(AResult, A, A.ResultValue());
+}
+
+void Variance(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
+              const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, bool ASample, bool AAllValues, bool AStandardDeviation)
+{
+  ThxSpreadSheetEnumValuesProcessingInfo AListInfo = AInfo;
+  AListInfo.PopulateNumericListWhenAccumulateResult = true;
+  TAccumulator A(AResult.FormatSettings(), Variant(0), AListInfo, !AAllValues, amAdd);
+  int N;
+  long double AMean;
+  AverageCore(AResult, AParams, A, N, AMean);
+  const int D = ASample ? 1 : 0;
+  if (A.Validate() && N - D < 1) A.SetErrorCode(ecDivByZero);
+  Variant AValue;
+  if (A.Validate()) {
+    long double ASum = 0;
+    for (double X : A.NumericList()) ASum += (X - AMean) * (X - AMean);
+    const long double AVariance = ASum / (N - D);
+    AValue = Variant(double(AStandardDeviation ? std::sqrt(AVariance) : AVariance));
+  }
+  PushResult(AResult, A, AValue);
+}
+
+}  // namespace hxStatAccumulation
+
+using namespace hxStatAccumulation;
 
 void hxSpreadSheetFnSUM(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  TAccumulator A(AResult.FormatSettings(), Variant(0), DefaultInfo(), true, amAdd);
-  Accumulate(AResult, AParams, A);
-  PushResult(AResult, A, A.ResultValue());
+  Sum(AResult, AParams, DefaultInfo());
 }
 
 void hxSpreadSheetFnSUMSQ(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -198,9 +222,7 @@ void hxSpreadSheetFnSUMSQ(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
 
 void hxSpreadSheetFnPRODUCT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  TAccumulator A(AResult.FormatSettings(), Variant(1), DefaultInfo(), true, amMultiply);
-  Accumulate(AResult, AParams, A);
-  PushResult(AResult, A, A.NumericCount() == 0 ? Variant(0) : A.ResultValue());
+  Product(AResult, AParams, DefaultInfo());
 }
 
 void hxSpreadSheetFnSUBTOTAL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -220,7 +242,19 @@ void hxSpreadSheetFnSUBTOTAL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadShee
   }
   ThxSpreadSheetEnumValuesProcessingInfo AInfo;
   AInfo.Init(true, false, true, ACode > 100, true);
-  Aggregate(AResult, ARefs, ACode > 100 ? ACode - 100 : ACode, AInfo);
+  switch (ACode % 100) {
+    case 1: Average(AResult, ARefs, AInfo, false); break;
+    case 2: Count(AResult, ARefs, AInfo, false); break;
+    case 3: Count(AResult, ARefs, AInfo, true); break;
+    case 4: Extreme(AResult, ARefs, AInfo, true, false); break;
+    case 5: Extreme(AResult, ARefs, AInfo, false, false); break;
+    case 6: Product(AResult, ARefs, AInfo); break;
+    case 7: Variance(AResult, ARefs, AInfo, true, false, true); break;
+    case 8: Variance(AResult, ARefs, AInfo, false, false, true); break;
+    case 9: Sum(AResult, ARefs, AInfo); break;
+    case 10: Variance(AResult, ARefs, AInfo, true, false, false); break;
+    case 11: Variance(AResult, ARefs, AInfo, false, false, false); break;
+  }
 }
 
 void hxSpreadSheetRegisterStatisticalCore(ThxSpreadSheetFunctionsRepository& ARepository)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 using namespace hxStatConst;
 
@@ -25,18 +26,28 @@ long double BinomialTerm(long double n, long double k, long double p)
   return hxSpreadSheetCombination(n, k) * std::pow(p, k) * std::pow(1.0L - p, n - k);
 }
 
-// The sum of the binomial terms from..to in order of increasing count. Once the sum is no longer
-// finite (the coefficients overflow within a few thousand terms) it cannot recover, so the sum
-// stops there.
-long double BinomialSum(long double n, long double from, long double to, long double p)
+// The sum of the terms for the counts from..to in increasing order. A sum that is no longer
+// finite cannot recover, so the sum stops there, as it does at a term that ATerm gives as none
+// (every later term is known to vanish).
+template <class TTerm>
+long double SumOverCounts(long double from, long double to, TTerm ATerm)
 {
   long double sum = 0.0L;
   for (long double i = from; i <= to; i += 1.0L) {
-    sum += BinomialTerm(n, i, p);
+    const std::optional<long double> term = ATerm(i);
+    if (!term)
+      break;
+    sum += *term;
     if (!std::isfinite(sum))
       break;
   }
   return sum;
+}
+
+// The sum of the binomial terms from..to (the coefficients overflow within a few thousand terms).
+long double BinomialSum(long double n, long double from, long double to, long double p)
+{
+  return SumOverCounts(from, to, [&](long double i) -> std::optional<long double> { return BinomialTerm(n, i, p); });
 }
 
 // A hypergeometric coefficient: C(a, b), 0 for b < 0 or a < b.
@@ -600,12 +611,9 @@ ThxStatValue hxStatHypgeomDist(long double sampleS, long double numberSample, lo
   if (k >= K)
     return ThxStatValue::Ok(1.0L);
   // Terms past the sample size are 0; a sum that has become infinite or undefined stays so.
-  long double sum = 0.0L;
-  for (long double i = 0.0L; i <= k && i <= n; i += 1.0L) {
-    sum += Coefficient(K, i) * Coefficient(N - K, n - i) / all;
-    if (!std::isfinite(sum))
-      break;
-  }
+  const long double sum = SumOverCounts(0.0L, std::min(k, n), [&](long double i) -> std::optional<long double> {
+    return Coefficient(K, i) * Coefficient(N - K, n - i) / all;
+  });
   return ThxStatValue::Ok(std::min(sum, 1.0L));
 }
 
@@ -662,16 +670,12 @@ ThxStatValue hxStatPoissonDist(long double x, long double mean, bool cumulative)
     return ThxStatValue::Ok(e * std::pow(mean, k) / hxSpreadSheetFactorial(k));
   // The factorials overflow extended precision past 1754!; every later term is then 0 (or
   // undefined when the power overflows too), so the sum ends there.
-  long double sum = 0.0L;
-  for (long double i = 0.0L; i <= k; i += 1.0L) {
+  return ThxStatValue::Ok(SumOverCounts(0.0L, k, [&](long double i) -> std::optional<long double> {
     const long double factorial = hxSpreadSheetFactorial(i);
     if (std::isinf(factorial))
-      break;
-    sum += e * std::pow(mean, i) / factorial;
-    if (!std::isfinite(sum))
-      break;
-  }
-  return ThxStatValue::Ok(sum);
+      return std::nullopt;
+    return e * std::pow(mean, i) / factorial;
+  }));
 }
 
 ThxStatValue hxStatTDist(long double x, long double degFreedom, bool cumulative)

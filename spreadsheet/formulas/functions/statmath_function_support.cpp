@@ -71,6 +71,57 @@ void PushInteger(ThxSpreadSheetFormulaResult& AResult, long double AValue)
     PushNumber(AResult, AValue);
 }
 
+TArgumentToken EvaluateArgumentToken(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex)
+{
+  TArgumentToken AArgument;
+  ThxSpreadSheetFormulaToken* AParam = ThxSpreadSheetFormulaResult::GetParam(AParams, AIndex);
+  ThxSpreadSheetFormulaToken* AChain = AParam ? AParam->FirstChild() : nullptr;
+  if (!AChain || dynamic_cast<ThxSpreadSheetFormulaNullToken*>(AChain)) return AArgument;
+  if (!AChain->Next() && (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AChain) ||
+                          dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AChain))) {
+    AArgument.Token = AChain;
+    return AArgument;
+  }
+  if (!AResult.Owner()) {
+    AArgument.Error = ecValue;
+    return AArgument;
+  }
+  AArgument.Evaluated = AResult.Owner()->EvaluateTokens(AChain);
+  if (!AArgument.Evaluated->Validate())
+    AArgument.Error = AArgument.Evaluated->ErrorCode();
+  else if (!(AArgument.Token = AArgument.Evaluated->LastItem()))
+    AArgument.Error = ecValue;
+  return AArgument;
+}
+
+void PushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, const std::vector<Variant>& AValues,
+               const std::vector<ThxSpreadSheetFormulaErrorCode>& AErrors)
+{
+  auto* AArray = new ThxSpreadSheetFormulaArrayToken();
+  AResult.AddTemporary(AArray);
+  ThxSpreadSheetCustomFormula* AOwner = AResult.Owner();
+  AArray->FOwner = AOwner;
+  for (int ARow = 0; ARow < ARows; ++ARow) {
+    if (ARow > 0) {
+      auto* ASeparator = new ThxSpreadSheetFormulaArrayRowSeparator();
+      ASeparator->FOwner = AOwner;
+      ThxSpreadSheetFormulaToken::AddChild(AArray, ASeparator);
+    }
+    for (int AColumn = 0; AColumn < AColumns; ++AColumn) {
+      const size_t I = size_t(ARow) * size_t(AColumns) + size_t(AColumn);
+      const ThxSpreadSheetFormulaErrorCode AError = I < AErrors.size() ? AErrors[I] : ecNone;
+      ThxSpreadSheetFormulaToken* AElement =
+          AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
+                           : new ThxSpreadSheetFormulaVariantToken(I < AValues.size() ? AValues[I] : Variant());
+      AElement->FOwner = AOwner;
+      auto* AHolder = new ThxSpreadSheetFormulaToken();
+      AHolder->FOwner = AOwner;
+      ThxSpreadSheetFormulaToken::AddChild(AHolder, AElement);
+      ThxSpreadSheetFormulaToken::AddChild(AArray, AHolder);
+    }
+  }
+}
+
 void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,
                   std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs)
 {

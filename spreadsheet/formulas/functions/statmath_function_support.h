@@ -6,7 +6,9 @@
 #include "spreadsheet/formulas/spreadsheet_function_registry.h"
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace hxStatMath {
 
@@ -28,6 +30,21 @@ bool BothPresent(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToke
 void PushNumber(ThxSpreadSheetFormulaResult& AResult, long double AValue);
 // Pushes an integral value as a 64-bit integer, or as a double when it lies beyond that range.
 void PushInteger(ThxSpreadSheetFormulaResult& AResult, long double AValue);
+
+// The token an argument stands for: the argument itself when it is a reference or an array
+// constant, else the top of its evaluation (kept alive by Evaluated). Token is nullptr when the
+// argument is missing or empty; Error holds the evaluation's error.
+struct TArgumentToken {
+  std::unique_ptr<ThxSpreadSheetFormulaResult> Evaluated;
+  ThxSpreadSheetFormulaToken* Token = nullptr;
+  ThxSpreadSheetFormulaErrorCode Error = ecNone;
+};
+TArgumentToken EvaluateArgumentToken(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex);
+
+// Pushes an array of ARows x AColumns values given row after row; an error value of AErrors
+// (same layout, may be empty) stands for its element.
+void PushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, const std::vector<Variant>& AValues,
+               const std::vector<ThxSpreadSheetFormulaErrorCode>& AErrors = {});
 
 // Installs each procedure into every registered function of that name and category.
 void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,

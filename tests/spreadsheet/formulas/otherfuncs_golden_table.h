@@ -1,7 +1,8 @@
 // The stored comparison table of the financial, date and time, text, information, logical and
 // lookup functions (tests/data/otherfuncs/golden_table.tsv, made by another spreadsheet program)
 // with our listed differences (golden_differences.tsv), and a reader of the literal arguments of
-// its formulas for the tests of the routines beneath the worksheet functions.
+// its formulas for the tests of the routines beneath the worksheet functions. The lookup and
+// reference rows also refer to a fixed block of cells stored in lookup_data.tsv.
 #pragma once
 
 #include "spreadsheet/foundation/spreadsheet_values.h"

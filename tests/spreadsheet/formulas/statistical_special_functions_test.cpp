@@ -287,32 +287,6 @@ const std::map<std::string, TDistributionCall>& DistributionCalls()
   return calls;
 }
 
-// Rows where our result differs from the table on purpose, with the reason.
-const std::map<std::string, std::string>& DistributionDifferences()
-{
-  static const std::map<std::string, std::string> differences = {
-      {"=PERMUT(0,0)", "the number must be positive: #NUM!"},
-      {"=GAMMALN(1)", "the Stirling series stops at terms of 1E-15 and leaves 1E-16"},
-      {"=GAMMALN(2)", "the Stirling series stops at terms of 1E-15 and leaves 1E-16"},
-      {"=GAMMA(172)", "beyond the double range: #NUM!"},
-      {"=NORM.S.DIST(-6,TRUE)", "the distribution starts from Φ at the integers to 15 digits"},
-      {"=T.DIST(1,0.5,FALSE)", "a density with fewer than 1 degree of freedom gives #DIV/0!"},
-      {"=T.DIST(1,1E11,TRUE)", "degrees of freedom above 1E10 give #NUM!"},
-      {"=TDIST(-1,3,1)", "TDIST takes x >= 0 only"},
-      {"=T.INV(0,1)", "probability 0 with 1 degree of freedom gives #DIV/0!"},
-      {"=T.INV.2T(0,1)", "probability 0 with 1 degree of freedom gives #DIV/0!"},
-      {"=TINV(0,1)", "probability 0 with 1 degree of freedom gives #DIV/0!"},
-      {"=CHISQ.DIST(1,0.5,TRUE)", "fewer than 1 degree of freedom gives #NUM!"},
-      {"=CHISQ.DIST(-1,2,TRUE)", "a negative x gives #NUM!"},
-      {"=GAMMA.DIST(0,1,1,FALSE)", "the density at 0 for alpha <= 1 gives #NUM!"},
-      {"=BETA.INV(0,2,2)", "the probability must lie strictly between 0 and 1"},
-      {"=BETA.INV(1,2,2)", "the probability must lie strictly between 0 and 1"},
-      {"=BINOM.DIST.RANGE(10,0.3,5,2)", "number_s2 below number_s gives #NUM!"},
-      {"=BINOM.DIST.RANGE(10,0.3,11)", "number_s above the trials gives #NUM!"},
-      {"=POISSON.DIST(0,0,FALSE)", "a mean of 0 is accepted: the term e^0·0^0/0! is 1"},
-  };
-  return differences;
-}
 
 std::string ErrorText(ThxSpreadSheetFormulaErrorCode AError)
 {
@@ -378,7 +352,7 @@ TEST(StatDistributions, AgreeWithComparisonTable)
     SCOPED_TRACE(row.Formula + " (line " + std::to_string(row.Line) + ")");
     const ThxStatValue result = call->second.Call(args);
     ++compared;
-    if (DistributionDifferences().count(row.Formula)) {
+    if (StatGoldenDistributionDifferences().count(row.Formula)) {
       differencesUsed.insert(row.Formula);
       continue;
     }
@@ -396,7 +370,7 @@ TEST(StatDistributions, AgreeWithComparisonTable)
         << std::setprecision(17) << double(result.Value) << " vs " << row.Expected;
   }
   EXPECT_GT(compared, 200);
-  for (const auto& [formula, reason] : DistributionDifferences())
+  for (const auto& [formula, reason] : StatGoldenDistributionDifferences())
     EXPECT_TRUE(differencesUsed.count(formula)) << "listed difference without a row: " << formula;
 }
 

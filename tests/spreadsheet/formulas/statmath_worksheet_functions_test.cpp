@@ -28,7 +28,15 @@ const std::set<std::string>& ComparedFunctions()
       "CEILING.MATH", "CEILING.PRECISE", "COMBIN", "COMBINA", "COS", "COSH", "COT", "COTH", "CSC", "CSCH", "DECIMAL",
       "DEGREES", "EXP", "EVEN", "FACT", "FACTDOUBLE", "FLOOR", "FLOOR.MATH", "FLOOR.PRECISE", "INT", "ISO.CEILING",
       "LN", "LOG", "LOG10", "MOD", "MROUND", "ODD", "PI", "POWER", "QUOTIENT", "RADIANS", "RANDBETWEEN", "ROUND",
-      "ROUNDDOWN", "ROUNDUP", "SEC", "SECH", "SIGN", "SIN", "SINH", "SQRT", "SQRTPI", "TAN", "TANH", "TRUNC",
+      "ROUNDDOWN", "ROUNDUP", "SEC", "SECH", "SIGN", "SIN", "SINH", "SQRT", "SQRTPI", "TAN", "TANH", "TRUNC", "MMULT",
+      // aggregates
+      "AVEDEV", "AVERAGE", "AVERAGEA", "AVERAGEIF", "AVERAGEIFS", "CORREL", "COUNT", "COUNTA", "COUNTBLANK",
+      "COUNTIF", "COUNTIFS", "COVAR", "COVARIANCE.P", "COVARIANCE.S", "DEVSQ", "FORECAST", "GEOMEAN", "INTERCEPT",
+      "LARGE", "MAX", "MAXA", "MEDIAN", "MIN", "MINA", "MODE.SNGL", "PEARSON", "PERCENTILE", "PERCENTILE.EXC",
+      "PERCENTILE.INC", "PRODUCT", "QUARTILE", "QUARTILE.EXC", "QUARTILE.INC", "RANK", "RANK.AVG", "RANK.EQ", "RSQ",
+      "SKEW", "SKEW.P", "SLOPE", "SMALL", "STDEV", "STDEV.P", "STDEV.S", "STDEVA", "STDEVP", "STDEVPA", "STEYX",
+      "SUM", "SUMIF", "SUMIFS", "SUMPRODUCT", "SUMSQ", "SUMX2MY2", "SUMX2PY2", "SUMXMY2", "VAR", "VAR.P", "VAR.S",
+      "VARA", "VARP", "VARPA",
   };
   return names;
 }
@@ -37,26 +45,6 @@ const std::set<std::string>& ComparedFunctions()
 const std::map<std::string, std::string>& Differences()
 {
   static const std::map<std::string, std::string> differences = {
-      // distributions (see also the table of the distribution routines)
-      {"=PERMUT(0,0)", "the number must be positive: #NUM!"},
-      {"=GAMMALN(1)", "the Stirling series stops at terms of 1E-15 and leaves 1E-16"},
-      {"=GAMMALN(2)", "the Stirling series stops at terms of 1E-15 and leaves 1E-16"},
-      {"=GAMMA(172)", "beyond the double range: #NUM!"},
-      {"=NORM.S.DIST(-6,TRUE)", "the distribution starts from Φ at the integers to 15 digits"},
-      {"=T.DIST(1,0.5,FALSE)", "a density with fewer than 1 degree of freedom gives #DIV/0!"},
-      {"=T.DIST(1,1E11,TRUE)", "degrees of freedom above 1E10 give #NUM!"},
-      {"=TDIST(-1,3,1)", "TDIST takes x >= 0 only"},
-      {"=T.INV(0,1)", "probability 0 with 1 degree of freedom gives #DIV/0!"},
-      {"=T.INV.2T(0,1)", "probability 0 with 1 degree of freedom gives #DIV/0!"},
-      {"=TINV(0,1)", "probability 0 with 1 degree of freedom gives #DIV/0!"},
-      {"=CHISQ.DIST(1,0.5,TRUE)", "fewer than 1 degree of freedom gives #NUM!"},
-      {"=CHISQ.DIST(-1,2,TRUE)", "a negative x gives #NUM!"},
-      {"=GAMMA.DIST(0,1,1,FALSE)", "the density at 0 for alpha <= 1 gives #NUM!"},
-      {"=BETA.INV(0,2,2)", "the probability must lie strictly between 0 and 1"},
-      {"=BETA.INV(1,2,2)", "the probability must lie strictly between 0 and 1"},
-      {"=BINOM.DIST.RANGE(10,0.3,5,2)", "number_s2 below number_s gives #NUM!"},
-      {"=BINOM.DIST.RANGE(10,0.3,11)", "number_s above the trials gives #NUM!"},
-      {"=POISSON.DIST(0,0,FALSE)", "a mean of 0 is accepted: the term e^0·0^0/0! is 1"},
       // math
       {"=FACT(5.9)", "the argument is truncated: 5! = 120"},
       {"=FACT(171)", "beyond 170! the result leaves the double range: #NUM!"},
@@ -75,6 +63,16 @@ const std::map<std::string, std::string>& Differences()
       {"=CEILING(-2.5,2)", "a negative number with a positive significance rounds toward zero: -2"},
       {"=FLOOR(-2.5,2)", "a negative number with a positive significance rounds away from zero: -4"},
       {"=BASE(-1,2)", "negative numbers give #NUM!"},
+      // aggregates
+      {"=PEARSON({1,2},{1,2,3})", "arrays of different shapes give #N/A"},
+      {"=COVARIANCE.S({1},{2})", "one pair leaves n - 1 = 0 to divide by: #DIV/0!"},
+      {"=STEYX({1,2},{3,5})", "two pairs leave n - 2 = 0 to divide by: #DIV/0!"},
+      {"=SUMPRODUCT(D!F1:F2,D!F3:F4)", "no position holds numbers only: #VALUE!"},
+      {"=MMULT({1,\"a\"},{3;4})", "every element must be a number: #VALUE!"},
+      {"=MMULT(D!A1:B2,{1;1})", "every element must be a number (D!B2 is text): #VALUE!"},
+      {"=COUNT(1,2,\"x\",TRUE)", "a Boolean typed as an argument counts as a number"},
+      {"=LARGE({3,1,2},1.9)", "k is truncated: the largest number"},
+      {"=RANK.EQ(5,{1,2})", "a number that is not in the list gives #N/A"},
   };
   return differences;
 }
@@ -96,10 +94,29 @@ protected:
     hxSpreadSheetRegisterStatisticalFunctions(repository);
     hxSpreadSheetRegisterMathFunctions(repository);
     hxSpreadSheetRegisterCompatibilityFunctions(repository);
+    // The data sheet of the range cases.
+    Book.Host.Sheets.push_back(&DataSheet);
+    for (const TStatGoldenRow& cell : ReadStatGoldenData()) {
+      const size_t bang = cell.Formula.find('!');
+      const std::string ref = cell.Formula.substr(bang + 1);
+      const int column = ref[0] - 'A', row = std::atoi(ref.c_str() + 1) - 1;
+      if (cell.Kind == 'n')
+        DataSheet.SetNumber(row, column, std::strtod(cell.Expected.c_str(), nullptr));
+      else if (cell.Kind == 'b') {
+        DataSheet.Cell(row, column).DataType = cdtBoolean;
+        DataSheet.Cell(row, column).Value = Variant(cell.Expected == "TRUE");
+      } else if (cell.Kind == 'e') {
+        ThxSpreadSheetFormulaErrorCode code = ecValue;
+        hxSpreadSheetTryStringToErrorCode(QString::fromStdString(cell.Expected), code);
+        DataSheet.SetError(row, column, code);
+      } else
+        DataSheet.SetText(row, column, QString::fromStdString(cell.Expected));
+    }
   }
   void TearDown() override { UnregisterFormulaEngine(); }
 
   TFormulaWorkbook Book;
+  TFakeSheet DataSheet{QStringLiteral("D")};
 };
 
 TEST_F(StatMathWorksheetFunctions, AgreeWithComparisonTable)
@@ -122,7 +139,7 @@ TEST_F(StatMathWorksheetFunctions, AgreeWithComparisonTable)
     const std::string actual = result->ErrorCode() != ecNone
                                    ? hxSpreadSheetErrorCodeToString(result->ErrorCode()).toStdString()
                                    : TFormulaWorkbook::ValueText(value).toStdString();
-    if (Differences().count(row.Formula)) {
+    if (Differences().count(row.Formula) || StatGoldenDistributionDifferences().count(row.Formula)) {
       used.insert(row.Formula);
       continue;
     }
@@ -137,8 +154,10 @@ TEST_F(StatMathWorksheetFunctions, AgreeWithComparisonTable)
     else
       EXPECT_EQ(actual, row.Expected);
   }
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, 400);
   for (const auto& [formula, reason] : Differences())
+    EXPECT_TRUE(used.count(formula)) << "listed difference without a row: " << formula;
+  for (const auto& [formula, reason] : StatGoldenDistributionDifferences())
     EXPECT_TRUE(used.count(formula)) << "listed difference without a row: " << formula;
 }
 

@@ -1,4 +1,6 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
+#include "spreadsheet/core/model/spreadsheet_cells.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
 
 #include "tests/spreadsheet/core/io/io_test_support.h"
 #include "tests/test_support.h"
@@ -22,12 +24,6 @@ public:
 
 private:
   int* FUndone;
-};
-
-// A format for ".csv" files that does not check content (always chosen by its extension).
-class TFakeCsvFormat : public TFakeFormat {
-public:
-  TFakeCsvFormat() : TFakeFormat(QStringLiteral(".csv"), QStringLiteral("CSV"), true, true, false) {}
 };
 
 class SpreadSheetLoadSave : public ::testing::Test {
@@ -131,20 +127,18 @@ TEST_F(SpreadSheetLoadSave, TheFormatIsChosenByExtensionThenByContent)
 
 TEST_F(SpreadSheetLoadSave, ACsvFileIsAlwaysReadAsCsv)
 {
-  TFakeCsvFormat csv;
-  csv.Register();
-  // The content is a test workbook, but the extension names the CSV entry, which is used as is:
-  // here it reads through the same reader, but only the CSV format could have been asked.
+  // The content is a test workbook, which the test format recognises, but the extension names the
+  // CSV entry, and that one is used as is.
   WriteFile(QStringLiteral("data.CSV"), "HXTESTWB\nsheet FromCsv\n");
   ThxSpreadSheetCustomFormatClass found = nullptr;
   ASSERT_TRUE(hxSpreadSheetFormatsRepository()->Find(Path(QStringLiteral("data.CSV")), found));
-  EXPECT_EQ(found, &csv);
   hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("data.CSV")));
-  EXPECT_EQ(SheetCaptions(*FSheet), QStringList{"FromCsv"});
-  // Content that nothing recognises still goes to the CSV reader (which here fails on it).
-  WriteFile(QStringLiteral("plain.csv"), "a,b,c\n");
-  EXPECT_THROW(hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("plain.csv"))), EhxSpreadSheetReaderError);
-  csv.Unregister();
+  ThxSpreadSheetTableView* table = FSheet->ActiveSheetAsTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->GetCell(0, 0), nullptr);
+  EXPECT_EQ(table->GetCell(0, 0)->AsString(), QStringLiteral("HXTESTWB"));
+  ASSERT_NE(table->GetCell(1, 0), nullptr);
+  EXPECT_EQ(table->GetCell(1, 0)->AsString(), QStringLiteral("sheet FromCsv"));
 }
 
 TEST_F(SpreadSheetLoadSave, ACorruptFileGivesThePreviousWorkbookBackAsItWas)

@@ -34,12 +34,35 @@ class TFakeFormulaController;
 // ---------------------------------------------------------------------------------------------
 // Fake tokens and formulas
 
+// A token's sheet: held through the sheet's counted link when it has one, so that a deleted sheet
+// reads as the invalid-object instance.
+class TFakeLink {
+public:
+  TFakeLink& operator=(ThxObject* AObject)
+  {
+    FLink = nullptr;
+    FPlain = AObject;
+    if (auto* linked = dynamic_cast<IhxSpreadSheetLinkedObject*>(AObject))
+      if (IhxSpreadSheetObjectLink* link = linked->GetObjectLink()) {
+        FLink = Ref<IhxSpreadSheetObjectLink>(link);
+        FPlain = nullptr;
+      }
+    return *this;
+  }
+  ThxObject* Get() const { return FLink ? FLink->GetObject() : FPlain; }
+  operator ThxObject*() const { return Get(); }
+
+private:
+  Ref<IhxSpreadSheetObjectLink> FLink;
+  ThxObject* FPlain = nullptr;
+};
+
 class TFakeToken : public IhxSpreadSheetFormulaToken {
 public:
   ThxSpreadSheetFormulaTokenKind Kind = ftkOther;
   QString Text;  // operands, operators, functions: as written; defined names: the caption
   // References: the linked sheet (nullptr: none written), the corners, validity.
-  ThxObject* Link = nullptr;
+  TFakeLink Link;
   ThxSpreadSheetReference Row1, Column1, Row2, Column2;
   bool Valid = true;
   TFakeFormula* Owner = nullptr;
@@ -174,7 +197,7 @@ private:
             T.Row2.ActualValue(FAnchorRow));
     return r;
   }
-  ThxObject* ViewOf(const TFakeToken& T) const { return T.Link ? T.Link : FView; }
+  ThxObject* ViewOf(const TFakeToken& T) const { return T.Link ? T.Link.Get() : FView; }
   QString CornerText(ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn) const
   {
     QString s;
@@ -188,7 +211,7 @@ private:
   {
     QString prefix;
     if (T.Link) {
-      const auto* caption = dynamic_cast<const IhxSpreadSheetViewCaption*>(T.Link);
+      const auto* caption = dynamic_cast<const IhxSpreadSheetViewCaption*>(T.Link.Get());
       prefix = caption ? ThxSpreadSheetReferenceAsString::BuildViewReference(caption) : QStringLiteral("#REF!");
     }
     switch (T.Kind) {
@@ -514,6 +537,21 @@ public:
   }
   QString FormulaText() const { return Current ? Current->AsText() : QString(); }
 
+  // IhxSpreadSheetCellData
+  ThxSpreadSheetCellDataType GetDataType() const override
+  {
+    if (Current) return cdtFormula;
+    return String.isEmpty() ? (Value.IsEmptyOrNull() ? cdtBlank : cdtFloat) : cdtString;
+  }
+  ThxSpreadSheetFormulaErrorCode GetErrorCode() const override { return Current ? Current->ActualErrorCode() : ecNone; }
+  double GetDateTimeValue() const override { return 0; }
+  IhxSpreadSheetFormula* GetFormula() const override { return Current ? &Current->Formula() : nullptr; }
+  Variant GetValue() const override
+  {
+    if (Current) return Current->ActualValue();
+    return String.isEmpty() ? Value : Variant(String);
+  }
+
   ThxSpreadSheetCustomView* View;
   int Row;
   int Column;
@@ -525,9 +563,13 @@ public:
   int ResultChangedCount = 0;
 };
 
-class TTestSheet : public ThxSpreadSheetCustomView, public IhxSpreadSheetFormulaCells, public IhxSpreadSheetCellStringSource {
+class TTestSheet : public ThxSpreadSheetCustomView,
+                   public IhxSpreadSheetFormulaCells,
+                   public IhxSpreadSheetCellStringSource,
+                   public IhxSpreadSheetLinkedObject {
 public:
   using ThxSpreadSheetCustomView::ThxSpreadSheetCustomView;
+  IhxSpreadSheetObjectLink* GetObjectLink() const override { return ReferenceLinkHost(); }
   ~TTestSheet() override { Cells.clear(); }
 
   TTestCell* Cell(int ARow, int AColumn)

@@ -19,7 +19,8 @@ TEST_F(GridCells, SetTextClassifiesTypedEntry)
   };
   const TCase cases[] = {
       {QStringLiteral("12"), cdtFloat},        {QStringLiteral("#DIV/0!"), cdtError}, {QStringLiteral("TRUE"), cdtBoolean},
-      {QStringLiteral("abc"), cdtString},      {QString(), cdtBlank},                 {QStringLiteral("=A1"), cdtString},
+      {QStringLiteral("abc"), cdtString},      {QString(), cdtBlank},                 {QStringLiteral("=B1"), cdtFormula},
+      {QStringLiteral("=1+"), cdtString},
   };
   for (const TCase& c : cases) {
     ThxSpreadSheetCell* cell = Sheet().CreateCell(0, 0);

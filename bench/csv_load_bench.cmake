@@ -1,0 +1,2 @@
+add_executable(csv_load_bench ${CMAKE_CURRENT_SOURCE_DIR}/csv_load_bench.cpp)
+target_link_libraries(csv_load_bench PRIVATE spreadsheet_units)

@@ -1,0 +1,2 @@
+add_executable(formula_parse_bench ${CMAKE_CURRENT_SOURCE_DIR}/formula_parse_bench.cpp)
+target_link_libraries(formula_parse_bench PRIVATE spreadsheet_units)

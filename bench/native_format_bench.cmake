@@ -1,0 +1,2 @@
+add_executable(native_format_bench ${CMAKE_CURRENT_SOURCE_DIR}/native_format_bench.cpp)
+target_link_libraries(native_format_bench PRIVATE spreadsheet_units)

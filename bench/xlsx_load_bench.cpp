@@ -1,0 +1,184 @@
+// Loads the XLSX benchmark workbooks (1,000,000 cells; 600,000 formulas) and reports the load time
+// and peak memory next to Gnumeric's ssconvert converting the same file to CSV.
+//
+//   xlsx_load_bench [DIR]         the workbooks in DIR (default /tmp/xlsx_load_bench), written by
+//                                 tools/make_xlsx_bench_files.py when missing
+//   xlsx_load_bench --load FILE   one load through the control's load frame in this process (used by
+//                                 the run above)
+//   xlsx_load_bench --read FILE   the XLSX reader alone, without the frame's backup and finishing steps
+//
+// Each load runs in a process of its own, so that the peak resident set is that of one load.
+#include "platform/core/streams.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/formats/xlsx/xlsx_reader.h"
+#include "spreadsheet/spreadsheet_units.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKb(const char* AField)
+{
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long result = -1;
+  const size_t n = std::strlen(AField);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, AField, n) == 0 && line[n] == ':') {
+      result = std::atol(line + n + 1);
+      break;
+    }
+  std::fclose(f);
+  return result;
+}
+
+double Seconds(std::chrono::steady_clock::time_point AStart)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+// The reader as the load frame runs it, inside one update and the reading state.
+void ReadOnly(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)
+{
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly)) std::exit(2);
+  hxMemoryStream stream(file.readAll());
+  ASpreadSheet.ClearAll();
+  ThxSpreadSheetXLSXReader reader(&ASpreadSheet, &stream);
+  reader.Initialize();
+  ASpreadSheet.BeginUpdate();
+  ASpreadSheet.IncludeState(sssReading);
+  reader.ReadData();
+  ASpreadSheet.ExcludeState(sssReading);
+  ASpreadSheet.EndUpdate();
+}
+
+int LoadOnce(int argc, char** argv, const char* AFileName, bool AReaderOnly)
+{
+  QGuiApplication app(argc, argv);
+  RegisterSpreadsheetUnits();
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  const long before = StatusKb("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  if (AReaderOnly)
+    ReadOnly(*spreadSheet, QString::fromLocal8Bit(AFileName));
+  else
+    spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
+  const double seconds = Seconds(start);
+  const long peak = StatusKb("VmHWM");
+  long cells = 0;
+  for (int i = 0; i < spreadSheet->SheetCount(); ++i)
+    if (auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i)))
+      for (int p = 0; p < sheet->Rows().Count(); ++p)
+        for (ThxSpreadSheetCell* cell = static_cast<ThxSpreadSheetTableRow*>(sheet->Rows().ItemAt(p))->FirstCell(); cell;
+             cell = cell->Next())
+          ++cells;
+  // Machine-readable for the parent: seconds, peak KiB of the process, KiB before the load, cells.
+  std::printf("%.3f %ld %ld %ld\n", seconds, peak, before, cells);
+  std::fflush(stdout);
+  std::_Exit(0);  // the freeing of the workbook is not part of the measurement
+}
+
+struct Measure {
+  bool Ok = false;
+  double Seconds = 0;
+  long PeakKb = 0, BeforeKb = 0, Cells = 0;
+};
+
+Measure RunOurs(const char* ASelf, const char* AMode, const std::string& AFile)
+{
+  Measure result;
+  const std::string command = std::string(ASelf) + ' ' + AMode + " '" + AFile + "' 2>/dev/null";
+  std::fflush(stdout);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  result.Ok = std::fscanf(pipe, "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
+  result.Ok = pclose(pipe) == 0 && result.Ok;
+  return result;
+}
+
+Measure RunSsconvert(const std::string& AFile, const std::string& ACsv)
+{
+  Measure result;
+  std::fflush(stdout);  // the child must not write out our buffered lines again
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execl("/usr/bin/ssconvert", "ssconvert", AFile.c_str(), ACsv.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return result;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.Seconds = Seconds(start);
+  result.PeakKb = usage.ru_maxrss;
+  result.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+double MiB(long AKb) { return double(AKb) / 1024.0; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 3 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--read") == 0))
+    return LoadOnce(1, argv, argv[2], std::strcmp(argv[1], "--read") == 0);
+
+  const std::string dir = argc > 1 ? argv[1] : "/tmp/xlsx_load_bench";
+  const char* files[] = {"cells_1m.xlsx", "formulas_600k.xlsx"};
+  bool missing = false;
+  for (const char* name : files) missing |= !QFile::exists(QString::fromStdString(dir + '/' + name));
+  if (missing) {
+    std::printf("writing the workbooks into %s\n", dir.c_str());
+    const std::string command = "/usr/bin/python3 '" HX_BENCH_SOURCE_DIR "/tools/make_xlsx_bench_files.py' '" + dir + "'";
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "the generator failed\n");
+      return 1;
+    }
+  }
+  const bool haveSsconvert = access("/usr/bin/ssconvert", X_OK) == 0;
+  int result = 0;
+  for (const char* name : files) {
+    const std::string file = dir + '/' + name;
+    const Measure reader = RunOurs(argv[0], "--read", file);
+    const Measure ours = RunOurs(argv[0], "--load", file);
+    for (const auto& [label, m] : {std::pair{"reader:   ", &reader}, std::pair{"load:     ", &ours}}) {
+      if (!m->Ok)
+        std::printf("%-20s %s failed\n", name, label);
+      else
+        std::printf("%-20s %s %6.3f s, peak %6.1f MiB (%6.1f MiB above the %5.1f MiB before), %ld cells\n", name, label, m->Seconds,
+                    MiB(m->PeakKb), MiB(m->PeakKb - m->BeforeKb), MiB(m->BeforeKb), m->Cells);
+    }
+    if (!ours.Ok) result = 1;
+    if (!haveSsconvert) continue;
+    const std::string csv = dir + "/ssconvert_out.csv";
+    const Measure theirs = RunSsconvert(file, csv);
+    std::remove(csv.c_str());
+    if (!theirs.Ok) {
+      std::printf("%-20s ssconvert failed\n", name);
+      continue;
+    }
+    const double oursSeconds = ours.Ok ? ours.Seconds : reader.Seconds;
+    std::printf("%-20s ssconvert:  %6.3f s, peak %6.1f MiB; ours is %.1fx faster\n", name, theirs.Seconds, MiB(theirs.PeakKb),
+                oursSeconds > 0 ? theirs.Seconds / oursSeconds : 0.0);
+  }
+  return result;
+}

@@ -1,0 +1,2 @@
+add_executable(xlsx_save_bench ${CMAKE_CURRENT_SOURCE_DIR}/xlsx_save_bench.cpp)
+target_link_libraries(xlsx_save_bench PRIVATE spreadsheet_units)

@@ -1,0 +1,43 @@
+// The native binary workbook format (".bin"): the whole workbook in one little-endian stream of
+// fixed fields. It is the first registered format, the format the control saves with when given
+// none and the format of the backup the load frame keeps while another file is read.
+//
+// Versions: files of versions 1 to 17 are read, version 17 is written. Version 17 adds to 16 the
+// area of every array formula (the formula record's Reference) and stores protection as it is held
+// (the 16-bit key or the strong hash) instead of a password text. Its protection-info record:
+// Boolean present, then Byte kind: 0 the key (Word), 1 the strong hash (Byte algorithm, Integer
+// length and the hash bytes, Integer length and the salt bytes, Integer spin count).
+#pragma once
+
+#include "spreadsheet/core/io/spreadsheet_formats.h"
+
+#include <QByteArray>
+
+namespace hxNativeFormat {
+// "HXSSv2BF", then an Integer version.
+inline const QByteArray Signature = QByteArrayLiteral("HXSSv2BF");
+inline constexpr int HeaderSize = 12;
+inline constexpr quint32 MinVersion = 1;
+inline constexpr quint32 Version = 17;
+// The Cardinal before every section: the bytes "BFS ".
+inline constexpr quint32 SectionMarker = 0x20534642;
+// The class name of worksheets.
+inline constexpr char TableViewClassName[] = "ThxSpreadSheetTableView";
+}  // namespace hxNativeFormat
+
+class ThxSpreadSheetBinaryFormat : public ThxSpreadSheetCustomFormat {
+public:
+  // A 12-byte header with the signature and a version that can be read. Never raises; the stream
+  // position is kept.
+  bool CanReadFromStream(hxStream& AStream) const override;
+  // Formulas are stored as text written and parsed with the invariant settings.
+  std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override;
+  QString GetExt() const override { return QStringLiteral(".bin"); }
+  ThxSpreadSheetCustomReaderClass GetReader() const override;
+  ThxSpreadSheetCustomWriterClass GetWriter() const override;
+};
+
+// Registers the format (it must come before every other format) and makes it the repository's
+// native format; unregistering forgets both.
+void RegisterNativeFormat();
+void UnregisterNativeFormat();

@@ -1,0 +1,77 @@
+// Reads a workbook in the native binary format (versions 1 to 17, see native_format.h).
+//
+// Every count, length, index and type read is checked against the bytes left and the sheet's
+// limits before it is used; a bad value, a wrong section marker or a stream that ends too early
+// raises EhxSpreadSheetReaderError "Document is corrupted" (the load frame then gives the previous
+// workbook back). Conditional-formatting rules, whose classes are not known here, are skipped with
+// a warning.
+#pragma once
+
+#include "platform/core/geometry.h"
+#include "platform/core/ref.h"
+#include "platform/core/stream_fields.h"
+#include "spreadsheet/core/io/spreadsheet_formats.h"
+#include "spreadsheet/core/model/spreadsheet_cells.h"
+
+#include <vector>
+
+class ThxSpreadSheetCustomProtectionOptions;
+class ThxSpreadSheetTableItems;
+class ThxSpreadSheetTableItemGroup;
+class ThxSpreadSheetTableView;
+class ThxSpreadSheetTableViewOptionsPrint;
+
+class ThxSpreadSheetBinaryReader : public ThxSpreadSheetCustomReader {
+public:
+  ThxSpreadSheetBinaryReader(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream);
+
+  void ReadData() override;
+
+  // The protection-info record of the reader's version into AOptions (an absent record clears it).
+  static void ReadProtectionInfo(hxStreamReader& AReader, ThxSpreadSheetCustomProtectionOptions& AOptions);
+
+  // A formula cell read, waiting until every sheet and name exists.
+  struct TQueuedFormula {
+    ThxSpreadSheetCell* Cell;
+    ThxSpreadSheetCellFormulaRecord Record;
+  };
+
+protected:
+  std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;
+
+private:
+  void ReadContent();
+  void ReadHeader();
+  void ReadMarker();
+  // Raises the corrupted-document error (or aborts silently when errors are ignored).
+  [[noreturn]] void Corrupted();
+  void Check(bool ACondition) { if (!ACondition) Corrupted(); }
+  // A count of records of at least AMinRecordSize bytes each that the rest of the stream can hold.
+  int ReadCount(int AMinRecordSize);
+  int ReadDefaultBoolean();
+  ThxSpreadSheetCellStyleHandle* ReadStyle();
+  TRect ReadArea();
+
+  void ReadWorkbookOptions();
+  void ReadExternalLinks();
+  void ReadCellStyles();
+  void ReadSheets();
+  void ReadTableView(ThxSpreadSheetTableView* AView);
+  void ReadViewOptions(ThxSpreadSheetTableView* AView);
+  void ReadTableItems(ThxSpreadSheetTableItems& AItems, int AMaxIndex);
+  void ReadGroups(ThxSpreadSheetTableItems& AItems, int AMaxIndex, int ADepth, std::vector<TRect>& ACollapsed);
+  void ReadCells(ThxSpreadSheetTableView* AView);
+  void ReadMergedCells(ThxSpreadSheetTableView* AView);
+  void ReadSelection(ThxSpreadSheetTableView* AView);
+  void ReadConditionalFormatting();
+  void ReadPrintOptions(ThxSpreadSheetTableViewOptionsPrint& AOptions);
+  void ReadDrawingObjects();
+  void ReadDefinedNames();
+  void ReadHyperlinks();
+  void ReadMetadata();
+  void ResolveFormulas();
+
+  hxStreamReader FReader;
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FCellStyles;
+  std::vector<TQueuedFormula> FFormulaRefs;
+};

@@ -1,0 +1,180 @@
+#include "spreadsheet/formats/text/text_writer.h"
+
+#include "platform/core/streams.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
+
+#include <algorithm>
+
+namespace {
+constexpr qsizetype FlushThreshold = 1 << 16;
+}
+
+ThxSpreadSheetCustomTextFormatWriter::ThxSpreadSheetCustomTextFormatWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream)
+  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream)
+{
+}
+
+ThxSpreadSheetCustomTextFormatWriter::~ThxSpreadSheetCustomTextFormatWriter() = default;
+
+std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetCustomTextFormatWriter::CreateProgressHelper()
+{
+  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 1);
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::Initialize(ThxSpreadSheetTableView* AView, const TRect& AArea)
+{
+  FInitialized = true;
+  FEncoding = GetEncoding();
+  FReduceMemoryUse = SpreadSheet() && SpreadSheet()->State().Contains(sssExporting);
+  FTableView = AView;
+  FTableViewArea = AArea;
+  if (FTableView) {
+    const TRect& used = FTableView->Dimensions();
+    FTableViewArea.Right = std::max(FTableViewArea.Left, std::min(FTableViewArea.Right, used.Right));
+    FTableViewArea.Bottom = std::max(FTableViewArea.Top, std::min(FTableViewArea.Bottom, used.Bottom));
+  }
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteData()
+{
+  if (!FInitialized)
+    Initialize(SpreadSheet() ? SpreadSheet()->ActiveSheetAsTable() : nullptr,
+               TRect(0, 0, hxSpreadSheetMaxColumnIndex, hxSpreadSheetMaxRowIndex));
+  BuildColumnNumberMap();
+  WritePreamble();
+  WriteHeader();
+  if (FTableView) WriteContent();
+  WriteFooter();
+  Flush();
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::BuildColumnNumberMap()
+{
+  FColumnNumbers.clear();
+  if (!FSkipHiddenCells || !FTableView) return;
+  FColumnNumbers.assign(std::size_t(FTableViewArea.Right - FTableViewArea.Left + 1), -1);
+  const ThxSpreadSheetTableColumns& columns = FTableView->Columns();
+  int number = 0;
+  for (int p = columns.LowerBound(FTableViewArea.Left); p < columns.Count(); ++p) {
+    const ThxSpreadSheetTableItem* column = columns.ItemAt(p);
+    if (column->Index() > FTableViewArea.Right) break;
+    if (column->Visible()) FColumnNumbers[std::size_t(column->Index() - FTableViewArea.Left)] = number++;
+  }
+}
+
+bool ThxSpreadSheetCustomTextFormatWriter::TryGetColumnNumber(int AColumnIndex, int& AColumnNumber) const
+{
+  if (AColumnIndex < FTableViewArea.Left || AColumnIndex > FTableViewArea.Right) return false;
+  if (!FSkipHiddenCells) {
+    AColumnNumber = AColumnIndex - FTableViewArea.Left;
+    return true;
+  }
+  const std::size_t offset = std::size_t(AColumnIndex - FTableViewArea.Left);
+  if (offset >= FColumnNumbers.size() || FColumnNumbers[offset] < 0) return false;
+  AColumnNumber = FColumnNumbers[offset];
+  return true;
+}
+
+int ThxSpreadSheetCustomTextFormatWriter::GetRowCount(const TRect& AArea) const
+{
+  if (AArea.Bottom < AArea.Top) return 0;
+  if (!FSkipHiddenCells || !FTableView) return AArea.Bottom - AArea.Top + 1;
+  return FTableView->Rows().CountVisibleItems(AArea.Top, AArea.Bottom);
+}
+
+int ThxSpreadSheetCustomTextFormatWriter::GetColumnCount(const TRect& AArea) const
+{
+  if (AArea.Right < AArea.Left) return 0;
+  if (!FSkipHiddenCells || !FTableView) return AArea.Right - AArea.Left + 1;
+  return FTableView->Columns().CountVisibleItems(AArea.Left, AArea.Right);
+}
+
+bool ThxSpreadSheetCustomTextFormatWriter::IsRowWritten(const ThxSpreadSheetTableRow* ARow) const
+{
+  return !FSkipHiddenCells || ARow->Visible();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText)
+{
+  if (AText.isEmpty()) return;
+  hxTextEncodingAppend(FEncoding, AText, FBuffer);
+  if (FBuffer.size() >= FlushThreshold) Flush();
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText, int ACount)
+{
+  if (ACount <= 0 || AText.isEmpty()) return;
+  for (int i = 0; i < ACount; ++i) hxTextEncodingAppend(FEncoding, AText, FBuffer);
+  if (FBuffer.size() >= FlushThreshold) Flush();
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteLine(QStringView AText)
+{
+  WriteString(AText);
+  WriteString(u"\r\n");
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::Flush()
+{
+  if (FBuffer.isEmpty()) return;
+  Stream()->WriteBuffer(FBuffer);
+  FBuffer.clear();
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::WritePreamble()
+{
+  const QByteArray preamble = hxTextEncodingPreamble(FEncoding);
+  FBuffer += preamble;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteRows()
+{
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  if (progress) progress->BeginStage(FTableViewArea.Bottom - FTableViewArea.Top + 1);
+  const ThxSpreadSheetTableRows& rows = FTableView->Rows();
+  int rowNumber = 0;
+  int nextIndex = FTableViewArea.Top;
+  for (int p = rows.LowerBound(FTableViewArea.Top); p < rows.Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(rows.ItemAt(p));
+    if (row->Index() > FTableViewArea.Bottom) break;
+    for (; nextIndex < row->Index(); ++nextIndex) WriteRow(rowNumber++, nextIndex, nullptr);
+    if (IsRowWritten(row)) WriteRow(rowNumber++, row->Index(), row);
+    nextIndex = row->Index() + 1;
+    if (progress) progress->SetTaskNumber(nextIndex - FTableViewArea.Top);
+  }
+  if (progress) progress->EndStage();
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpreadSheetTableRow* ARow)
+{
+  WriteBeginRow(ARowNumber, ARowIndex, ARow);
+  int nextColumn = FTableViewArea.Left;
+  int number = 0;
+  if (ARow)
+    ARow->Cells()->ForEachInRange(FTableViewArea.Left, FTableViewArea.Right, [&](ThxSpreadSheetCell* ACell) {
+      for (; nextColumn < ACell->Index(); ++nextColumn)
+        if (TryGetColumnNumber(nextColumn, number)) WriteCell(ARowNumber, number, nullptr, nextColumn, ARowIndex);
+      if (TryGetColumnNumber(ACell->Index(), number)) {
+        WriteCell(ARowNumber, number, ACell, ACell->Index(), ARowIndex);
+        if (FReduceMemoryUse) ACell->Dormant();
+      }
+      nextColumn = ACell->Index() + 1;
+    });
+  if (FAlignColumns)
+    for (; nextColumn <= FTableViewArea.Right; ++nextColumn)
+      if (TryGetColumnNumber(nextColumn, number)) WriteCell(ARowNumber, number, nullptr, nextColumn, ARowIndex);
+  WriteEndRow(ARowNumber, ARowIndex, ARow);
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::WriteBeginRow(int ARowNumber, int /*ARowIndex*/, ThxSpreadSheetTableRow* /*ARow*/)
+{
+  if (ARowNumber > 0) WriteString(u"\r\n");
+}

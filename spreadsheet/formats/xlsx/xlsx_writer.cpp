@@ -1,0 +1,200 @@
+#include "spreadsheet/formats/xlsx/xlsx_writer.h"
+
+#include "platform/core/streams.h"
+#include "platform/core/xml_writer.h"
+#include "platform/core/zip_package.h"
+#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/spreadsheet_views.h"
+#include "spreadsheet/formats/xlsx/xlsx_workbook_writer.h"
+#include "spreadsheet/foundation/column_width_helper.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+// ---------------------------------------------------------------------------------------------
+
+ThxXLSXWriterCustomBuilder::ThxXLSXWriterCustomBuilder(ThxSpreadSheetXLSXWriter* AOwner, ThxXLSXRelationships* AOwnerRels)
+  : ThxSpreadSheetCustomFilerSubTask(AOwner), FWriter(AOwner), FOwnerRels(AOwnerRels)
+{
+}
+
+ThxXmlWriterSettings ThxXLSXWriterCustomXMLBuilder::WriterSettings()
+{
+  ThxXmlWriterSettings settings;
+  settings.Indent = false;
+  settings.CheckCharacters = false;
+  settings.EncodeInvalidXmlCharAsUCS2 = true;
+  return settings;
+}
+
+void ThxXLSXWriterCustomXMLBuilder::Execute()
+{
+  ThxSpreadSheetXLSXWriter* writer = Writer();
+  const QString name = TargetFileName();
+  if (WritesNestedParts() || writer->InStreamedEntry()) {
+    // Built in memory; whatever was written is stored also when the content fails.
+    hxMemoryStream buffer;
+    FOutputStream = &buffer;
+    try {
+      ThxXmlWriter xml(buffer, WriterSettings());
+      ExecuteCore(xml);
+      xml.Flush();
+    } catch (...) {
+      writer->StoreFile(name, buffer.Data());
+      throw;
+    }
+    writer->StoreFile(name, buffer.Data());
+  } else {
+    writer->SetInStreamedEntry(true);
+    try {
+      writer->WriteFile(name, [this](hxStream& AEntry) {
+        FOutputStream = &AEntry;
+        ThxXmlWriter xml(AEntry, WriterSettings());
+        ExecuteCore(xml);
+        xml.Flush();
+      });
+    } catch (...) {
+      // The failure goes on; parts that could not be stored after it are lost with the save.
+      try {
+        writer->SetInStreamedEntry(false);
+      } catch (...) {
+      }
+      throw;
+    }
+    writer->SetInStreamedEntry(false);
+  }
+  FOutputStream = nullptr;
+  if (FRels.Count() > 0) writer->WriteRels(TargetFileNameRels(), FRels, true, RelsRootPath());
+  writer->RegisterFile(name, GetContentType(), OwnerRels(), GetContentRelationship());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ThxSpreadSheetXLSXWriter::ThxSpreadSheetXLSXWriter(ThxCustomSpreadSheet* AOwner, hxStream* AStream) : ThxXLSXCustomWriter(AOwner, AStream)
+{
+  ThxSpreadSheetCellStyles& styles = AOwner->CellStyles();
+  FCellStyleDefault = styles.AddStyle(styles.CreateStyle());
+  FCellStyles.Add(FCellStyleDefault.Get());
+  if (ThxSpreadSheetCellStyleHandle* defaultStyle = styles.DefaultStyle()) FCellStyles.Add(defaultStyle);
+  FFills.Add(styles.Brushes().DefaultBrush());
+  auto gray = styles.Brushes().CreateBrush();
+  gray->SetStyle(sscfsGray12);
+  FGray125Fill = styles.Brushes().AddBrush(std::move(gray));
+  FFills.Add(FGray125Fill.Get());
+  FColumnWidthHelper = std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>();
+  const ThxSpreadSheetCellStyleHandle* defaultStyle = styles.DefaultStyle();
+  if (const ThxSpreadSheetFontHandle* font = defaultStyle && defaultStyle->Font() ? defaultStyle->Font() : styles.Fonts().DefaultFont()) {
+    hxFontDescription description;
+    description.Family = font->Name();
+    description.Size = font->Size();
+    description.Bold = font->Style().Contains(fsBold);
+    description.Italic = font->Style().Contains(fsItalic);
+    FColumnWidthHelper->SetFont(description);
+  }
+}
+
+ThxSpreadSheetXLSXWriter::~ThxSpreadSheetXLSXWriter() = default;
+
+std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetXLSXWriter::CreateProgressHelper()
+{
+  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, SpreadSheet()->SheetCount() + 2);
+}
+
+void ThxSpreadSheetXLSXWriter::RegisterFile(const QString& AFileName, const QString& AContentType, ThxXLSXRelationships* AOwnerRels,
+                                            const QString& ARelationshipType)
+{
+  if (AOwnerRels) AOwnerRels->AddNew(u'/' + AFileName, ARelationshipType);
+  if (!AContentType.isEmpty()) FContentType.emplace_back(u'/' + AFileName, AContentType);
+}
+
+void ThxSpreadSheetXLSXWriter::WriteRels(const QString& AFileName, ThxXLSXRelationships& ARels, bool AConvertPaths,
+                                         const QString& ARootPath)
+{
+  if (AConvertPaths) ARels.ConvertToRelativePaths(ARootPath);
+  hxMemoryStream buffer;
+  {
+    ThxXmlWriter xml(buffer, ThxXLSXWriterCustomXMLBuilder::WriterSettings());
+    xml.WriteStartElement(QStringLiteral("Relationships"));
+    xml.WriteAttributeString(QStringLiteral("xmlns"), hxXLSX::NamespacePackageRelationships);
+    for (int i = 0; i < ARels.Count(); ++i) {
+      const ThxXLSXRelationship& item = ARels.Items(i);
+      xml.WriteStartElement(QStringLiteral("Relationship"));
+      xml.WriteAttributeString(QStringLiteral("Id"), item.ID);
+      xml.WriteAttributeString(QStringLiteral("Type"), item.TargetType);
+      xml.WriteAttributeString(QStringLiteral("Target"), item.Target);
+      if (!item.Mode.isEmpty()) xml.WriteAttributeString(QStringLiteral("TargetMode"), item.Mode);
+      xml.WriteEndElement();
+    }
+    xml.WriteEndDocument();
+    xml.Flush();
+  }
+  StoreFile(AFileName, buffer.Data());
+}
+
+void ThxSpreadSheetXLSXWriter::SetInStreamedEntry(bool AValue)
+{
+  FInStreamedEntry = AValue;
+  if (AValue) return;
+  std::vector<std::pair<QString, QByteArray>> files;
+  files.swap(FDeferredFiles);
+  for (const auto& [name, data] : files) StoreFile(name, data);
+}
+
+void ThxSpreadSheetXLSXWriter::StoreFile(const QString& AFileName, const QByteArray& AData)
+{
+  if (FInStreamedEntry) {
+    FDeferredFiles.emplace_back(AFileName, AData);
+    return;
+  }
+  hxMemoryStream stream(AData);
+  WriteFile(AFileName, &stream, false);
+}
+
+void ThxSpreadSheetXLSXWriter::WriteContentTypes()
+{
+  hxMemoryStream buffer;
+  {
+    ThxXmlWriter xml(buffer, ThxXLSXWriterCustomXMLBuilder::WriterSettings());
+    xml.WriteStartElement(QStringLiteral("Types"));
+    xml.WriteAttributeString(QStringLiteral("xmlns"), hxXLSX::NamespaceContentTypes);
+    const std::pair<const char*, const QString*> defaults[] = {
+      {"png", &hxXLSX::ContentTypePng},
+      {"jpeg", &hxXLSX::ContentTypeJpeg},
+      {"rels", &hxXLSX::ContentTypeRelationships},
+      {"xml", &hxXLSX::ContentTypeXml},
+      {"vml", &hxXLSX::ContentTypeVmlDrawing},
+    };
+    for (const auto& [extension, contentType] : defaults) {
+      xml.WriteStartElement(QStringLiteral("Default"));
+      xml.WriteAttributeString(QStringLiteral("Extension"), QString::fromLatin1(extension));
+      xml.WriteAttributeString(QStringLiteral("ContentType"), *contentType);
+      xml.WriteEndElement();
+    }
+    for (const auto& [partName, contentType] : FContentType) {
+      xml.WriteStartElement(QStringLiteral("Override"));
+      xml.WriteAttributeString(QStringLiteral("PartName"), partName);
+      xml.WriteAttributeString(QStringLiteral("ContentType"), contentType);
+      xml.WriteEndElement();
+    }
+    xml.WriteEndDocument();
+    xml.Flush();
+  }
+  StoreFile(QStringLiteral("[Content_Types].xml"), buffer.Data());
+}
+
+void ThxSpreadSheetXLSXWriter::WriteData()
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  bool hasVisibleSheet = false;
+  for (int i = 0; i < spreadSheet->SheetCount() && !hasVisibleSheet; ++i) hasVisibleSheet = spreadSheet->Sheet(i)->Visible();
+  if (!hasVisibleSheet) throw EhxSpreadSheetError(shxErrorCannotSaveDocumentWithoutSheets);
+
+  ThxXLSXRelationships packageRels;
+  ExecuteSubTask(std::make_unique<ThxXLSXWriterWorkbookBuilder>(this, &packageRels, QStringLiteral("xl/workbook.xml")));
+  // Document properties come with their own part builder; the model's metadata is not written
+  // yet.
+  RegisterFile(QStringLiteral("_rels/.rels"), hxXLSX::ContentTypeRelationships, nullptr, QString());
+  WriteRels(QStringLiteral("_rels/.rels"), packageRels, true, QString());
+  WriteContentTypes();
+  PackageWriter().Finish();
+}
