@@ -10,6 +10,7 @@
 #pragma once
 
 #include "spreadsheet/core/io/spreadsheet_formats.h"
+#include "spreadsheet/core/model/spreadsheet_protection.h"
 
 #include <QByteArray>
 
@@ -23,6 +24,15 @@ inline constexpr quint32 Version = 17;
 inline constexpr quint32 SectionMarker = 0x20534642;
 // The class name of worksheets.
 inline constexpr char TableViewClassName[] = "ThxSpreadSheetTableView";
+// The twelve sheet permissions in the order the file keeps them.
+inline constexpr ThxSpreadSheetSheetProtectionOptions::TPermission FilePermissionOrder[] = {
+  ThxSpreadSheetSheetProtectionOptions::pAllowDeleteColumns,     ThxSpreadSheetSheetProtectionOptions::pAllowDeleteRows,
+  ThxSpreadSheetSheetProtectionOptions::pAllowResizeColumns,     ThxSpreadSheetSheetProtectionOptions::pAllowEditContainers,
+  ThxSpreadSheetSheetProtectionOptions::pAllowEditHyperlinks,    ThxSpreadSheetSheetProtectionOptions::pAllowResizeRows,
+  ThxSpreadSheetSheetProtectionOptions::pAllowFormatCells,       ThxSpreadSheetSheetProtectionOptions::pAllowInsertColumns,
+  ThxSpreadSheetSheetProtectionOptions::pAllowInsertRows,        ThxSpreadSheetSheetProtectionOptions::pAllowSelectLockedCells,
+  ThxSpreadSheetSheetProtectionOptions::pAllowSelectUnlockedCells, ThxSpreadSheetSheetProtectionOptions::pAllowSort,
+};
 }  // namespace hxNativeFormat
 
 class ThxSpreadSheetBinaryFormat : public ThxSpreadSheetCustomFormat {

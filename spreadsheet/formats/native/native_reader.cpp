@@ -19,15 +19,6 @@
 
 namespace {
 
-constexpr ThxSpreadSheetSheetProtectionOptions::TPermission FilePermissionOrder[] = {
-  ThxSpreadSheetSheetProtectionOptions::pAllowDeleteColumns,     ThxSpreadSheetSheetProtectionOptions::pAllowDeleteRows,
-  ThxSpreadSheetSheetProtectionOptions::pAllowResizeColumns,     ThxSpreadSheetSheetProtectionOptions::pAllowEditContainers,
-  ThxSpreadSheetSheetProtectionOptions::pAllowEditHyperlinks,    ThxSpreadSheetSheetProtectionOptions::pAllowResizeRows,
-  ThxSpreadSheetSheetProtectionOptions::pAllowFormatCells,       ThxSpreadSheetSheetProtectionOptions::pAllowInsertColumns,
-  ThxSpreadSheetSheetProtectionOptions::pAllowInsertRows,        ThxSpreadSheetSheetProtectionOptions::pAllowSelectLockedCells,
-  ThxSpreadSheetSheetProtectionOptions::pAllowSelectUnlockedCells, ThxSpreadSheetSheetProtectionOptions::pAllowSort,
-};
-
 // Nesting of outline groups deeper than this is no real file.
 constexpr int MaxGroupDepth = 64;
 
@@ -303,7 +294,7 @@ void ThxSpreadSheetBinaryReader::ReadViewOptions(ThxSpreadSheetTableView* AView)
   }
   if (version >= 13) options.SetRightToLeftLayout(ThxDefaultBoolean(ReadDefaultBoolean()));
   if (version >= 9) {
-    for (const auto permission : FilePermissionOrder) protection.SetPermission(permission, FReader.ReadBoolean());
+    for (const auto permission : hxNativeFormat::FilePermissionOrder) protection.SetPermission(permission, FReader.ReadBoolean());
     ReadProtectionInfo(FReader, protection);
   }
 }

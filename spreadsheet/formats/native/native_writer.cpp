@@ -15,16 +15,6 @@
 
 namespace {
 
-// The twelve sheet permissions in the order the file keeps them.
-constexpr ThxSpreadSheetSheetProtectionOptions::TPermission FilePermissionOrder[] = {
-  ThxSpreadSheetSheetProtectionOptions::pAllowDeleteColumns,     ThxSpreadSheetSheetProtectionOptions::pAllowDeleteRows,
-  ThxSpreadSheetSheetProtectionOptions::pAllowResizeColumns,     ThxSpreadSheetSheetProtectionOptions::pAllowEditContainers,
-  ThxSpreadSheetSheetProtectionOptions::pAllowEditHyperlinks,    ThxSpreadSheetSheetProtectionOptions::pAllowResizeRows,
-  ThxSpreadSheetSheetProtectionOptions::pAllowFormatCells,       ThxSpreadSheetSheetProtectionOptions::pAllowInsertColumns,
-  ThxSpreadSheetSheetProtectionOptions::pAllowInsertRows,        ThxSpreadSheetSheetProtectionOptions::pAllowSelectLockedCells,
-  ThxSpreadSheetSheetProtectionOptions::pAllowSelectUnlockedCells, ThxSpreadSheetSheetProtectionOptions::pAllowSort,
-};
-
 void WriteBytes(hxStreamWriter& AWriter, const QByteArray& ABytes)
 {
   AWriter.WriteInteger(qint32(ABytes.size()));
@@ -258,7 +248,7 @@ void ThxSpreadSheetBinaryWriter::WriteViewOptions(ThxSpreadSheetTableView* AView
   FWriter.WriteBoolean(protection.Protected());
   FWriter.WriteInteger(options.VerticalScrollBar());
   FWriter.WriteInteger(options.RightToLeftLayout());
-  for (const auto permission : FilePermissionOrder) FWriter.WriteBoolean(protection.GetPermission(permission));
+  for (const auto permission : hxNativeFormat::FilePermissionOrder) FWriter.WriteBoolean(protection.GetPermission(permission));
   WriteProtectionInfo(FWriter, protection);
 }
 
