@@ -166,9 +166,8 @@ void ThxSpreadSheetCustomFormulaParser::Finish(ThxSpreadSheetFormulaToken* AToke
 // ---------------------------------------------------------------------------------------------
 // Entry point
 
-bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula)
+void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula)
 {
-  if (!AFormulaText.startsWith(u'=')) return false;
   if (!FParserInitialized) InitializeParser();
   FFormula = AFormula;
   FErrorCode = pecNone;
@@ -184,6 +183,12 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
   AFormula->ClearTokens();
   AFormula->SetError(ecNone, 0);
   AFormula->SetSourceText(AFormulaText);
+}
+
+bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula)
+{
+  if (!AFormulaText.startsWith(u'=')) return false;
+  BeginParse(AFormulaText, AFormula);
   ThxSpreadSheetFormulaToken* AChain = nullptr;
   try {
     AChain = ParseExpressionOrList(0, int(FFormulaText.length()));

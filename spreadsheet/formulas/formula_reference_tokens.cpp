@@ -301,6 +301,13 @@ std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaAreaReferenceToken::E
                                                          AArea.Left, AArea.Right - AArea.Left + 1);
 }
 
+bool ThxSpreadSheetFormulaReferenceToken::GetLiveArea(ThxObject*& AView, TRect& AArea) const
+{
+  if (!IsValid() || !GetArea(AView, AArea) || !ThxSpreadSheetInvalidObject::IsLive(AView)) return false;
+  hxSpreadSheetNormalizeArea(AArea, AArea);
+  return true;
+}
+
 void ThxSpreadSheetFormulaAreaReferenceToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   GetValueRelatedWithCell(TPoint(AnchorColumn(), AnchorRow()), AValue, AErrorCode);
@@ -313,11 +320,10 @@ void ThxSpreadSheetFormulaAreaReferenceToken::GetValueRelatedWithCell(const TPoi
   AErrorCode = ecNone;
   ThxObject* AView;
   TRect AArea;
-  if (!IsValid() || !GetArea(AView, AArea) || !ThxSpreadSheetInvalidObject::IsLive(AView)) {
+  if (!GetLiveArea(AView, AArea)) {
     AErrorCode = ecRefErr;
     return;
   }
-  hxSpreadSheetNormalizeArea(AArea, AArea);
   const bool ASingleRow = AArea.Top == AArea.Bottom, ASingleColumn = AArea.Left == AArea.Right;
   int ARow = AArea.Top, AColumn = AArea.Left;
   if (!ASingleRow && !ASingleColumn) {
@@ -353,11 +359,10 @@ void ThxSpreadSheetFormulaAreaReferenceToken::GetValueAsArrayItem(int ARow, int 
   AErrorCode = ecNone;
   ThxObject* AView;
   TRect AArea;
-  if (!IsValid() || !GetArea(AView, AArea) || !ThxSpreadSheetInvalidObject::IsLive(AView)) {
+  if (!GetLiveArea(AView, AArea)) {
     AErrorCode = ecRefErr;
     return;
   }
-  hxSpreadSheetNormalizeArea(AArea, AArea);
   GetCellValue(AView, AArea.Top + ARow, AArea.Left + AColumn, AValue, AErrorCode);
 }
 
@@ -393,7 +398,7 @@ bool ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(ThxSpreadSheetForEach
 {
   ThxObject* AView;
   TRect AArea;
-  if (!IsValid() || !GetArea(AView, AArea) || !ThxSpreadSheetInvalidObject::IsLive(AView)) {
+  if (!GetLiveArea(AView, AArea)) {
     AErrorCode = ecRefErr;
     return false;
   }
@@ -402,7 +407,6 @@ bool ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(ThxSpreadSheetForEach
     AErrorCode = ecNA;
     return false;
   }
-  hxSpreadSheetNormalizeArea(AArea, AArea);
   ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
   const int ALastRow = std::min(AArea.Bottom, AViewData->GetMaxRowIndex());
   const int ALastColumn = std::min(AArea.Right, AViewData->GetMaxColumnIndex());

@@ -39,21 +39,7 @@ bool IsPlainReference(ThxSpreadSheetFormulaReferenceToken* AToken)
 bool ThxSpreadSheetFormulaReferencesParser::ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula)
 {
   if (!AFormulaText.startsWith(u'=')) return false;
-  if (!FParserInitialized) InitializeParser();
-  FFormula = AFormula;
-  FErrorCode = pecNone;
-  FErrorIndex = 0;
-  FAnchorRow = AFormula->AnchorRow();
-  FAnchorColumn = AFormula->AnchorColumn();
-  FFormulaSourceText = AFormulaText.mid(1);
-  // Upper-cased character by character, so that positions in both texts agree ("ß" stays one
-  // character).
-  FFormulaText = FFormulaSourceText;
-  for (QChar& C : FFormulaText) C = C.toUpper();
-  AFormula->ClearResult();
-  AFormula->ClearTokens();
-  AFormula->SetError(ecNone, 0);
-  AFormula->SetSourceText(AFormulaText);
+  BeginParse(AFormulaText, AFormula);
   ThxSpreadSheetFormulaToken* AChain = nullptr;
   try {
     AChain = ParsePieces(0, int(FFormulaText.length()));

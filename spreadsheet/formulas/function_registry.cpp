@@ -55,6 +55,27 @@ ThxSpreadSheetFunctionsRepository& hxSpreadSheetGetFunctionsRepository()
   return ARepository;
 }
 
+namespace {
+// Everything registration sets on an entry, then its derived data.
+void FillInfo(ThxSpreadSheetFunctionInfo& AInfo, const hxResourceString& AName, ThxSpreadSheetFunction AProc,
+              ThxSpreadSheetFunctionParamInfo AParamInfo, ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+              ThxSpreadSheetFunctionType AType, const hxResourceString* ADescription, int APrefixID,
+              bool AAvailableInContainerControls)
+{
+  AInfo.NamePtr = &AName;
+  AInfo.DescriptionPtr = ADescription;
+  AInfo.PrefixID = APrefixID;
+  AInfo.Proc = AProc;
+  AInfo.ParamInfo = std::move(AParamInfo);
+  AInfo.ResultKind = AResultKind;
+  AInfo.Token = quint16(AToken);
+  AInfo.TypeID = AType;
+  AInfo.AvailableInContainerControls = AAvailableInContainerControls;
+  AInfo.IsUnknown = false;
+  AInfo.UpdateInfo(nullptr);
+}
+}  // namespace
+
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Add(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
                                                                     ThxSpreadSheetFunctionParamInfo AParamInfo,
                                                                     ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
@@ -67,17 +88,8 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Add(const hxResou
   if (!AInfo)
     return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
                    AAvailableInContainerControls);
-  AInfo->NamePtr = &AName;
-  AInfo->DescriptionPtr = ADescription;
-  AInfo->PrefixID = APrefixID;
-  AInfo->Proc = AProc;
-  AInfo->ParamInfo = std::move(AParamInfo);
-  AInfo->ResultKind = AResultKind;
-  AInfo->Token = quint16(AToken);
-  AInfo->TypeID = AType;
-  AInfo->AvailableInContainerControls = AAvailableInContainerControls;
-  AInfo->IsUnknown = false;
-  AInfo->UpdateInfo(nullptr);
+  FillInfo(*AInfo, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+           AAvailableInContainerControls);
   FSorted = false;
   return AInfo;
 }
@@ -90,16 +102,9 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxR
                                                                         bool AAvailableInContainerControls)
 {
   auto AInfo = std::make_unique<ThxSpreadSheetFunctionInfo>();
-  AInfo->NamePtr = &AName;
-  AInfo->DescriptionPtr = ADescription ? ADescription : hxSpreadSheetFindFunctionDescription(AName);
-  AInfo->PrefixID = APrefixID;
-  AInfo->Proc = AProc;
-  AInfo->ParamInfo = std::move(AParamInfo);
-  AInfo->ResultKind = AResultKind;
-  AInfo->Token = quint16(AToken);
-  AInfo->TypeID = AType;
-  AInfo->AvailableInContainerControls = AAvailableInContainerControls;
-  AInfo->UpdateInfo(nullptr);
+  FillInfo(*AInfo, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType,
+           ADescription ? ADescription : hxSpreadSheetFindFunctionDescription(AName), APrefixID,
+           AAvailableInContainerControls);
   FSorted = false;
   FItems.push_back(std::move(AInfo));
   return FItems.back().get();
@@ -173,6 +178,19 @@ bool ThxSpreadSheetFunctionsRepository::SetProc(const hxResourceString& AName, T
       return true;
     }
   return false;
+}
+
+void ThxSpreadSheetFunctionsRepository::InstallProcs(
+    ThxSpreadSheetFunctionType AType, std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs)
+{
+  for (const auto& [name, proc] : AProcs) {
+    const QString text = QString::fromLatin1(name);
+    for (int i = 0; i < Count(); ++i) {
+      ThxSpreadSheetFunctionInfo* info = Items(i);
+      if (info->TypeID == AType && info->NamePtr && info->NamePtr->Default.compare(text, Qt::CaseInsensitive) == 0)
+        info->Proc = proc;
+    }
+  }
 }
 
 void ThxSpreadSheetFunctionsRepository::Clear()

@@ -487,6 +487,8 @@ public:
   // negative. AView gets the sheet.
   virtual bool GetArea(ThxObject*& AView, TRect& AArea) const;
   virtual bool IsValid() const;
+  // The normalised area of a valid token whose sheet is still there; False otherwise (#REF!).
+  bool GetLiveArea(ThxObject*& AView, TRect& AArea) const;
   // The link text written before the reference (3D tokens).
   virtual const IhxSpreadSheetReferenceLink* LinkForText() const { return nullptr; }
   // The sheet the token reads (its formula's sheet, or the linked sheet).

@@ -63,6 +63,9 @@ private:
   friend class ThxSpreadSheetFormulaReferencesParser;
   struct TPiece;
   void InitializeParser();
+  // Binds the parser to AFormula and its text (after "=", with an upper-cased copy that keeps
+  // every position) and clears the formula's tokens, result and error.
+  void BeginParse(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
   void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);
   bool IsBreakChar(QChar C) const;
   bool IsListSeparator(int APos) const;

@@ -5,7 +5,9 @@
 
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 enum ThxSpreadSheetFunctionType {
@@ -72,6 +74,10 @@ public:
   bool HasFunctions(ThxSpreadSheetFunctionType AType) const;
   // Sets the implementation of a registered name (the function packs call it).
   bool SetProc(const hxResourceString& AName, ThxSpreadSheetFunction AProc);
+  // Installs each procedure into every registered function of that built-in name (any case) and
+  // category.
+  void InstallProcs(ThxSpreadSheetFunctionType AType,
+                    std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs);
   // Every entry removed.
   void Clear();
 

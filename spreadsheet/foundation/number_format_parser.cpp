@@ -537,6 +537,18 @@ void ThxNumberFormatParser::InsertAtFront(std::unique_ptr<ThxNumberFormatElement
   ++FFrontInserts;
 }
 
+namespace {
+// The digit placeholder of a "#", "?" or "0" key.
+std::unique_ptr<ThxNumberFormatElement> CreateDigitElement(int AKey)
+{
+  if (AKey == nfdDigitEmpty)
+    return std::make_unique<ThxNumberFormatElementDigitEmpty>();
+  if (AKey == nfdDigitSpace)
+    return std::make_unique<ThxNumberFormatElementDigitSpace>();
+  return std::make_unique<ThxNumberFormatElementDigitZero>();
+}
+}  // namespace
+
 void ThxNumberFormatParser::GroupingFixUp()
 {
   if (!FGrouping || FIntegerCount > 3)
@@ -562,12 +574,7 @@ void ThxNumberFormatParser::AddDigit(int AKey)
     FGrouping = true;
   }
   FDisplayFactor = 0;
-  if (AKey == nfdDigitEmpty)
-    FElements.Add(std::make_unique<ThxNumberFormatElementDigitEmpty>());
-  else if (AKey == nfdDigitSpace)
-    FElements.Add(std::make_unique<ThxNumberFormatElementDigitSpace>());
-  else
-    FElements.Add(std::make_unique<ThxNumberFormatElementDigitZero>());
+  FElements.Add(CreateDigitElement(AKey));
   if (FIsDecimal)
     ++FDecimalCount;
   else
@@ -970,12 +977,7 @@ ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepExponent(ThxState&, in
     case nfdDigitEmpty:
     case nfdDigitSpace:
     case nfdDigitZero:
-      if (AKey == nfdDigitEmpty)
-        FElements.Add(std::make_unique<ThxNumberFormatElementDigitEmpty>());
-      else if (AKey == nfdDigitSpace)
-        FElements.Add(std::make_unique<ThxNumberFormatElementDigitSpace>());
-      else
-        FElements.Add(std::make_unique<ThxNumberFormatElementDigitZero>());
+      FElements.Add(CreateDigitElement(AKey));
       ++FExpCount;
       ++FCurrentIndex;
       return stContinue;
@@ -1003,12 +1005,7 @@ ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepFraction(ThxState&, in
           return stError;
         FDivisorPow /= 10;
       } else {
-        if (AKey == nfdDigitEmpty)
-          FElements.Add(std::make_unique<ThxNumberFormatElementDigitEmpty>());
-        else if (AKey == nfdDigitSpace)
-          FElements.Add(std::make_unique<ThxNumberFormatElementDigitSpace>());
-        else
-          FElements.Add(std::make_unique<ThxNumberFormatElementDigitZero>());
+        FElements.Add(CreateDigitElement(AKey));
         ++FDivisorCount;
       }
       ++FCurrentIndex;

@@ -464,3 +464,15 @@ std::uint32_t ThxSpreadSheetCellStyleHandle::CalculateKey() const
     key.AddInt(FStates.Contains(state) ? 1 : 0, 1);
   return key.Key();
 }
+
+hxFontDescription ThxSpreadSheetFontHandle::Description() const
+{
+  hxFontDescription result;
+  result.Family = FName;
+  result.Size = FSize;
+  result.Bold = FStyle.Contains(fsBold);
+  result.Italic = FStyle.Contains(fsItalic);
+  result.Underline = FStyle.Contains(fsUnderline);
+  result.StrikeOut = FStyle.Contains(fsStrikeOut);
+  return result;
+}

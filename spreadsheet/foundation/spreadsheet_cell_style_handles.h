@@ -70,6 +70,8 @@ public:
   TFontPitch Pitch() const { return FPitch; }
   void SetPitch(TFontPitch AValue) { FPitch = AValue; Changed(); }
   TFontStyles Style() const { return FStyle; }
+  // Family, size and style as the font metrics and the text layout take them.
+  hxFontDescription Description() const;
   void SetStyle(TFontStyles AValue) { FStyle = AValue; Changed(); }
   ThxSpreadSheetFontScript Script() const { return FScript; }
   void SetScript(ThxSpreadSheetFontScript AValue) { FScript = AValue; Changed(); }

@@ -361,16 +361,8 @@ void hxSpreadSheetResetTextServiceClass() { GTextService = &GBaseTextService; }
 
 hxFontDescription ThxSpreadSheetTextService::FontOf(const ThxSpreadSheetCellStyleHandle* AStyle)
 {
-  hxFontDescription result;
   const ThxSpreadSheetFontHandle* font = AStyle ? AStyle->Font() : nullptr;
-  if (!font) return result;
-  result.Family = font->Name();
-  result.Size = font->Size();
-  result.Bold = font->Style().Contains(fsBold);
-  result.Italic = font->Style().Contains(fsItalic);
-  result.Underline = font->Style().Contains(fsUnderline);
-  result.StrikeOut = font->Style().Contains(fsStrikeOut);
-  return result;
+  return font ? font->Description() : hxFontDescription();
 }
 
 QStringList ThxSpreadSheetTextService::LayoutRows(const hxFontMetrics& AMetrics, const hxFontDescription& AFont,

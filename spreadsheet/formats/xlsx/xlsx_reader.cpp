@@ -401,7 +401,7 @@ QString ThxXLSXFormulaAsTextInfoList::ShiftFormula(const QString& AFormula, int 
     qsizetype j = i;
     while (j < n && (IsNameChar(AFormula[j]) || AFormula[j] == u'$')) ++j;
     const QStringView token = QStringView(AFormula).mid(i, j - i);
-    const bool precededByName = i > 0 && (IsNameChar(AFormula[i - 1]) || AFormula[i - 1] == u'!' && false);
+    const bool precededByName = i > 0 && IsNameChar(AFormula[i - 1]);
     const bool function = j < n && AFormula[j] == u'(';
     // [$]letters[$]digits, or letters alone / digits alone when part of a range with ":".
     qsizetype p = 0;
@@ -507,14 +507,8 @@ ThxSpreadSheetExcelColumnWidthHelper& ThxSpreadSheetXLSXReader::ColumnWidthHelpe
 {
   if (!FColumnWidthHelper) {
     FColumnWidthHelper = std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>();
-    if (ThxSpreadSheetFontHandle* font = GetCellStyles().Fonts().DefaultFont()) {
-      hxFontDescription description;
-      description.Family = font->Name();
-      description.Size = font->Size();
-      description.Bold = font->Style().Contains(fsBold);
-      description.Italic = font->Style().Contains(fsItalic);
-      FColumnWidthHelper->SetFont(description);
-    }
+    if (ThxSpreadSheetFontHandle* font = GetCellStyles().Fonts().DefaultFont())
+      FColumnWidthHelper->SetFont(font->Description());
   }
   return *FColumnWidthHelper;
 }

@@ -83,14 +83,8 @@ ThxSpreadSheetXLSXWriter::ThxSpreadSheetXLSXWriter(ThxCustomSpreadSheet* AOwner,
   FFills.Add(FGray125Fill.Get());
   FColumnWidthHelper = std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>();
   const ThxSpreadSheetCellStyleHandle* defaultStyle = styles.DefaultStyle();
-  if (const ThxSpreadSheetFontHandle* font = defaultStyle && defaultStyle->Font() ? defaultStyle->Font() : styles.Fonts().DefaultFont()) {
-    hxFontDescription description;
-    description.Family = font->Name();
-    description.Size = font->Size();
-    description.Bold = font->Style().Contains(fsBold);
-    description.Italic = font->Style().Contains(fsItalic);
-    FColumnWidthHelper->SetFont(description);
-  }
+  if (const ThxSpreadSheetFontHandle* font = defaultStyle && defaultStyle->Font() ? defaultStyle->Font() : styles.Fonts().DefaultFont())
+    FColumnWidthHelper->SetFont(font->Description());
 }
 
 ThxSpreadSheetXLSXWriter::~ThxSpreadSheetXLSXWriter() = default;

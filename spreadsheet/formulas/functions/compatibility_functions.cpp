@@ -6,7 +6,7 @@
 
 void hxSpreadSheetRegisterCompatibilityFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  hxStatMath::InstallProcs(ARepository, ftCompatibility,
+  ARepository.InstallProcs(ftCompatibility,
                            {
                                {"BETADIST", hxSpreadSheetFnBETADIST},
                                {"BETAINV", hxSpreadSheetFnBETA_INV},

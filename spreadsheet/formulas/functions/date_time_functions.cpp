@@ -329,17 +329,26 @@ bool ReadWeekend(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToke
   return true;
 }
 
+// The weekend (given only to the .INTL forms) and the optional holidays after the first two
+// arguments.
+bool ReadWeekendAndHolidays(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AIntl,
+                            ThxWeekendDays& AWeekend, std::vector<double>& AHolidays, bool& AHasHolidays)
+{
+  if (!ReadWeekend(AResult, AParams, AIntl, AWeekend))
+    return false;
+  AHasHolidays = ThxSpreadSheetFormulaResult::GetParamsCount(AParams) == (AIntl ? 4 : 3);
+  return !AHasHolidays || ReadHolidays(AResult, AParams, AIntl ? 3 : 2, AHolidays);
+}
+
 void NetworkDays(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AIntl)
 {
   double start, end;
   if (!ReadDateValue(AResult, AParams, 0, true, start) || !ReadDateValue(AResult, AParams, 1, true, end))
     return;
   ThxWeekendDays weekend;
-  if (!ReadWeekend(AResult, AParams, AIntl, weekend))
-    return;
   std::vector<double> holidays;
-  const bool hasHolidays = ThxSpreadSheetFormulaResult::GetParamsCount(AParams) == (AIntl ? 4 : 3);
-  if (hasHolidays && !ReadHolidays(AResult, AParams, AIntl ? 3 : 2, holidays))
+  bool hasHolidays = false;
+  if (!ReadWeekendAndHolidays(AResult, AParams, AIntl, weekend, holidays, hasHolidays))
     return;
   int n = 0;
   if (Check(AResult, hxNetworkDays(start, end, weekend, hasHolidays ? &holidays : nullptr, n)))
@@ -360,11 +369,9 @@ void Workday(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
   if (!ReadDateValue(AResult, AParams, 0, true, start) || !ReadNumberWithoutBoolean(AResult, AParams, 1, days))
     return;
   ThxWeekendDays weekend;
-  if (!ReadWeekend(AResult, AParams, AIntl, weekend))
-    return;
   std::vector<double> holidays;
-  const bool hasHolidays = ThxSpreadSheetFormulaResult::GetParamsCount(AParams) == (AIntl ? 4 : 3);
-  if (hasHolidays && !ReadHolidays(AResult, AParams, AIntl ? 3 : 2, holidays))
+  bool hasHolidays = false;
+  if (!ReadWeekendAndHolidays(AResult, AParams, AIntl, weekend, holidays, hasHolidays))
     return;
   double d = 0;
   if (!Check(AResult, hxWorkday(start, days, weekend, hasHolidays ? &holidays : nullptr, d)))
@@ -382,7 +389,7 @@ void FnWORKDAYINTL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaTo
 
 void hxSpreadSheetRegisterDateTimeFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftDateTime,
+  ARepository.InstallProcs(ftDateTime,
                {{"DATE", FnDATE}, {"DATEVALUE", FnDATEVALUE}, {"DAY", FnDAY}, {"DAYS", FnDAYS},
                 {"DAYS360", FnDAYS360}, {"EDATE", FnEDATE}, {"EOMONTH", FnEOMONTH}, {"HOUR", FnHOUR},
                 {"ISOWEEKNUM", FnISOWEEKNUM}, {"MINUTE", FnMINUTE}, {"MONTH", FnMONTH},

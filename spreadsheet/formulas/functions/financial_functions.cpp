@@ -99,7 +99,7 @@ void FnNPV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
 
 void hxSpreadSheetRegisterFinancialFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftFinancial,
+  ARepository.InstallProcs(ftFinancial,
                {{"FV", FnFV}, {"IPMT", FnIPMT}, {"NPER", FnNPER}, {"NPV", FnNPV}, {"PMT", FnPMT}, {"PPMT", FnPPMT},
                 {"PV", FnPV}});
 }

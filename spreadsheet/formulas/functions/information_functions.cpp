@@ -122,7 +122,7 @@ void FnNA(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken*) { A
 
 void hxSpreadSheetRegisterInformationFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftInformation,
+  ARepository.InstallProcs(ftInformation,
                {{"ISBLANK", FnISBLANK}, {"ISERR", FnISERR}, {"ISERROR", FnISERROR}, {"ISEVEN", FnISEVEN},
                 {"ISLOGICAL", FnISLOGICAL}, {"ISNA", FnISNA}, {"ISNONTEXT", FnISNONTEXT}, {"ISNUMBER", FnISNUMBER},
                 {"ISODD", FnISODD}, {"ISREF", FnISREF}, {"ISTEXT", FnISTEXT}, {"N", FnN}, {"NA", FnNA}});

@@ -227,7 +227,7 @@ void FnXOR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
 
 void hxSpreadSheetRegisterLogicalFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftLogical,
+  ARepository.InstallProcs(ftLogical,
                {{"AND", FnAND}, {"FALSE", FnFALSE}, {"IF", FnIF}, {"IFERROR", FnIFERROR}, {"IFNA", FnIFNA},
                 {"NOT", FnNOT}, {"OR", FnOR}, {"TRUE", FnTRUE}, {"XOR", FnXOR}});
 }

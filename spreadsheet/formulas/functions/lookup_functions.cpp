@@ -544,7 +544,7 @@ void FnCHOOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
 
 void hxSpreadSheetRegisterLookupFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftLookupAndReference,
+  ARepository.InstallProcs(ftLookupAndReference,
                {{"ADDRESS", FnADDRESS}, {"AREAS", FnAREAS}, {"CHOOSE", FnCHOOSE}, {"COLUMN", FnCOLUMN}, {"COLUMNS", FnCOLUMNS},
                 {"FORMULATEXT", FnFORMULATEXT}, {"HLOOKUP", FnHLOOKUP}, {"INDEX", FnINDEX}, {"INDIRECT", FnINDIRECT},
                 {"LOOKUP", FnLOOKUP}, {"MATCH", FnMATCH}, {"OFFSET", FnOFFSET}, {"ROW", FnROW}, {"ROWS", FnROWS},

@@ -534,7 +534,7 @@ void FnMMULT(TResult& AResult, TParams AParams)
 
 void hxSpreadSheetRegisterMathFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftMath,
+  ARepository.InstallProcs(ftMath,
                {
                    {"ABS", Unary<FnAbs>}, {"ACOS", Unary<FnAcos>}, {"ACOSH", Unary<FnAcosh>}, {"ACOT", Unary<FnAcot>},
                    {"ACOTH", Unary<FnAcoth>}, {"ASIN", Unary<FnAsin>}, {"ASINH", Unary<FnAsinh>}, {"ATAN", Unary<FnAtan>},

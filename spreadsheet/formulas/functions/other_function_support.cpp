@@ -142,18 +142,6 @@ void PushNumber(ThxSpreadSheetFormulaResult& AResult, long double AValue)
 
 void PushError(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode ACode) { AResult.SetError(ACode); }
 
-void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,
-                  std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs)
-{
-  for (const auto& [name, proc] : AProcs) {
-    const QString text = QString::fromLatin1(name);
-    for (int i = 0; i < ARepository.Count(); ++i) {
-      ThxSpreadSheetFunctionInfo* info = ARepository.Items(i);
-      if (info->TypeID == AType && info->NamePtr && info->NamePtr->Default.compare(text, Qt::CaseInsensitive) == 0)
-        info->Proc = proc;
-    }
-  }
-}
 
 }  // namespace hxOtherFunctions
 

@@ -37,9 +37,6 @@ bool IsPresent(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken*
 void PushNumber(ThxSpreadSheetFormulaResult& AResult, long double AValue);
 void PushError(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode ACode);
 
-// Installs each procedure into the registered names of the category (by the default name text).
-void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,
-                  std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs);
 
 }  // namespace hxOtherFunctions
 

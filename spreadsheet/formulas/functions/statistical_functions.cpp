@@ -273,7 +273,7 @@ void hxSpreadSheetFnWEIBULL_DIST(ThxSpreadSheetFormulaResult& AResult, ThxSpread
 
 void hxSpreadSheetRegisterStatisticalFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftStatistical,
+  ARepository.InstallProcs(ftStatistical,
                {
                    {"BETA.DIST", hxSpreadSheetFnBETA_DIST},
                    {"BETA.INV", hxSpreadSheetFnBETA_INV},

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/formulas/functions/statistical_distributions.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -131,51 +132,14 @@ long double IncompleteBetaSeries(long double a, long double b, long double x)
   return l < MinLog ? 0.0L : std::exp(l);
 }
 
-// First continued fraction of the incomplete beta.
-long double IncompleteBetaFraction1(long double a, long double b, long double x)
+// The continued-fraction loop shared by both expansions of the incomplete beta: k holds the eight
+// coefficients at their start; each round k2 moves by AStep2 and k6 by AStep6, the others by fixed
+// steps.
+long double IncompleteBetaContinuedFraction(long double z, std::array<long double, 8> k, long double AStep2,
+                                            long double AStep6)
 {
-  long double k1 = a, k2 = a + b, k3 = a, k4 = a + 1.0L, k5 = 1.0L, k6 = b - 1.0L, k7 = k4,
-              k8 = a + 2.0L;
+  auto& [k1, k2, k3, k4, k5, k6, k7, k8] = k;
   long double pkm2 = 0.0L, qkm2 = 1.0L, pkm1 = 1.0L, qkm1 = 1.0L;
-  long double ans = 1.0L, r = 1.0L;
-  const long double thresh = 3.0L * Epsilon;
-  for (int n = 0; n < 300; ++n) {
-    long double xk = -(x * k1 * k2) / (k3 * k4);
-    long double pk = pkm1 + pkm2 * xk;
-    long double qk = qkm1 + qkm2 * xk;
-    pkm2 = pkm1; pkm1 = pk; qkm2 = qkm1; qkm1 = qk;
-    xk = (x * k5 * k6) / (k7 * k8);
-    pk = pkm1 + pkm2 * xk;
-    qk = qkm1 + qkm2 * xk;
-    pkm2 = pkm1; pkm1 = pk; qkm2 = qkm1; qkm1 = qk;
-    if (qk != 0.0L)
-      r = pk / qk;
-    long double t;
-    if (r != 0.0L) {
-      t = std::fabs((ans - r) / r);
-      ans = r;
-    } else
-      t = 1.0L;
-    if (t < thresh)
-      break;
-    k1 += 1.0L; k2 += 1.0L; k3 += 2.0L; k4 += 2.0L; k5 += 1.0L; k6 -= 1.0L; k7 += 2.0L; k8 += 2.0L;
-    if (std::fabs(qk) + std::fabs(pk) > Big) {
-      pkm2 *= BigInv; pkm1 *= BigInv; qkm2 *= BigInv; qkm1 *= BigInv;
-    }
-    if (std::fabs(qk) < BigInv || std::fabs(pk) < BigInv) {
-      pkm2 *= Big; pkm1 *= Big; qkm2 *= Big; qkm1 *= Big;
-    }
-  }
-  return ans;
-}
-
-// Second continued fraction of the incomplete beta (to be divided by 1 − x).
-long double IncompleteBetaFraction2(long double a, long double b, long double x)
-{
-  long double k1 = a, k2 = b - 1.0L, k3 = a, k4 = a + 1.0L, k5 = 1.0L, k6 = a + b, k7 = a + 1.0L,
-              k8 = a + 2.0L;
-  long double pkm2 = 0.0L, qkm2 = 1.0L, pkm1 = 1.0L, qkm1 = 1.0L;
-  const long double z = x / (1.0L - x);
   long double ans = 1.0L, r = 1.0L;
   const long double thresh = 3.0L * Epsilon;
   for (int n = 0; n < 300; ++n) {
@@ -197,7 +161,7 @@ long double IncompleteBetaFraction2(long double a, long double b, long double x)
       t = 1.0L;
     if (t < thresh)
       break;
-    k1 += 1.0L; k2 -= 1.0L; k3 += 2.0L; k4 += 2.0L; k5 += 1.0L; k6 += 1.0L; k7 += 2.0L; k8 += 2.0L;
+    k1 += 1.0L; k2 += AStep2; k3 += 2.0L; k4 += 2.0L; k5 += 1.0L; k6 += AStep6; k7 += 2.0L; k8 += 2.0L;
     if (std::fabs(qk) + std::fabs(pk) > Big) {
       pkm2 *= BigInv; pkm1 *= BigInv; qkm2 *= BigInv; qkm1 *= BigInv;
     }
@@ -206,6 +170,19 @@ long double IncompleteBetaFraction2(long double a, long double b, long double x)
     }
   }
   return ans;
+}
+
+// First continued fraction of the incomplete beta.
+long double IncompleteBetaFraction1(long double a, long double b, long double x)
+{
+  return IncompleteBetaContinuedFraction(x, {a, a + b, a, a + 1.0L, 1.0L, b - 1.0L, a + 1.0L, a + 2.0L}, 1.0L, -1.0L);
+}
+
+// Second continued fraction of the incomplete beta (to be divided by 1 − x).
+long double IncompleteBetaFraction2(long double a, long double b, long double x)
+{
+  return IncompleteBetaContinuedFraction(x / (1.0L - x), {a, b - 1.0L, a, a + 1.0L, 1.0L, a + b, a + 1.0L, a + 2.0L},
+                                         -1.0L, 1.0L);
 }
 
 // The two parts of the incomplete gamma: the factor xᵃe⁻ˣ/Γ(a), the lower series s (P = d·s/a)

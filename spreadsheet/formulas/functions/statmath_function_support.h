@@ -46,8 +46,5 @@ TArgumentToken EvaluateArgumentToken(ThxSpreadSheetFormulaResult& AResult, ThxSp
 void PushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, const std::vector<Variant>& AValues,
                const std::vector<ThxSpreadSheetFormulaErrorCode>& AErrors = {});
 
-// Installs each procedure into every registered function of that name and category.
-void InstallProcs(ThxSpreadSheetFunctionsRepository& ARepository, ThxSpreadSheetFunctionType AType,
-                  std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs);
 
 } // namespace hxStatMath

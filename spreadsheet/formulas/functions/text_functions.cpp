@@ -237,7 +237,7 @@ void FnVALUE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
 
 void hxSpreadSheetRegisterTextFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  InstallProcs(ARepository, ftText,
+  ARepository.InstallProcs(ftText,
                {{"CHAR", FnCHAR}, {"CLEAN", FnCLEAN}, {"CODE", FnCODE}, {"CONCATENATE", FnCONCATENATE},
                 {"DOLLAR", FnDOLLAR}, {"EXACT", FnEXACT}, {"FIND", FnFIND}, {"FIXED", FnFIXED}, {"LEFT", FnLEFT},
                 {"LEN", FnLEN}, {"LOWER", FnLOWER}, {"MID", FnMID}, {"PROPER", FnPROPER}, {"REPLACE", FnREPLACE},
