@@ -1,23 +1,88 @@
-// A worksheet of 600,000 formula cells (=A{n}*2+B{n} down column C, over 600,000 rows of two
-// numbers): the time to type the formulas, to recalculate them all, to recalculate after one
-// edit, and to free the workbook.
+// Recalculation benchmarks. Two workbooks:
+// - "simple" (the default): 600,000 formula cells (=A{n}*2+B{n} down column C, over 600,000
+//   rows of two numbers);
+// - "mixed": 100,000 rows of six numbers (A to F) and six formulas each (G to L: A1+B1, A1*C1,
+//   a SUM over a 10-cell window, IF with a comparison, AVERAGE over the row, concatenation).
+// Each reports the time to type the formulas, the first calculation, a full recalculation, the
+// recalculation after one edit, and the time to free the workbook.
+//
+// Usage: formula_bench [simple|mixed] [rows] [recalculations (mixed: the best one is reported)]
 #include "spreadsheet/core/model/spreadsheet_cells.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include "bench/mixed_formula_texts.h"
+
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point AStart)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+int RunMixed(int ARows, int ARepeat)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
+  spreadSheet->BeginUpdate();
+  for (int r = 0; r < ARows; ++r)
+    for (int c = 0; c < 6; ++c) sheet.CreateCell(r, c)->SetAsFloat(r * 0.5 + c);
+  spreadSheet->EndUpdate();
+
+  auto start = std::chrono::steady_clock::now();
+  spreadSheet->BeginUpdate();
+  for (int r = 0; r < ARows; ++r)
+    for (int k = 0; k < GMixedFormulaKinds; ++k) sheet.CreateCell(r, 6 + k)->SetText(hxBenchMixedFormulaText(k, r));
+  const double enter = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  spreadSheet->EndUpdate();
+  const double firstCalculation = Seconds(start);
+
+  // The engine's full recalculation, the best of ARepeat runs (a profiler run asks for many).
+  IhxSpreadSheetFormulaController* engine = spreadSheet->FormulaController().EngineController();
+  double calculation = 0;
+  for (int i = 0; i < std::max(ARepeat, 1); ++i) {
+    start = std::chrono::steady_clock::now();
+    engine->Calculate();
+    const double time = Seconds(start);
+    if (i == 0 || time < calculation) calculation = time;
+  }
+  // Calculate() of the workbook outside an update: the change it reports makes the control
+  // recalculate once more.
+  start = std::chrono::steady_clock::now();
+  spreadSheet->FormulaController().Calculate();
+  const double workbookCalculation = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  sheet.CreateCell(0, 0)->SetAsFloat(1000);
+  const double edit = Seconds(start);
+
+  double sum = 0;
+  qint64 textLength = 0;
+  for (int r = 0; r < ARows; ++r) {
+    for (int k = 0; k < GMixedFormulaKinds - 1; ++k) sum += sheet.GetCell(r, 6 + k)->AsFloat();
+    textLength += sheet.GetCell(r, 6 + GMixedFormulaKinds - 1)->AsString().length();
+  }
+
+  start = std::chrono::steady_clock::now();
+  spreadSheet.reset();
+  const double release = Seconds(start);
+
+  const int formulas = ARows * GMixedFormulaKinds;
+  std::printf("%d rows, %d formulas of six kinds: enter %.3f s, first calculation %.3f s, full recalculation %.3f s, "
+              "workbook Calculate() %.3f s, one edit %.3f s, free %.3f s, checksum %.1f / %lld\n",
+              ARows, formulas, enter, firstCalculation, calculation, workbookCalculation, edit, release, sum, textLength);
+  return 0;
 }
 
 }  // namespace
@@ -27,7 +92,18 @@ int main(int argc, char** argv)
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 600000;
+  int argument = 1;
+  bool mixed = false;
+  if (argc > argument && (std::strcmp(argv[argument], "mixed") == 0 || std::strcmp(argv[argument], "simple") == 0))
+    mixed = std::strcmp(argv[argument++], "mixed") == 0;
+  if (mixed) {
+    const int rows = argc > argument ? std::atoi(argv[argument]) : 100000;
+    const int repeat = argc > argument + 1 ? std::atoi(argv[argument + 1]) : 1;
+    const int result = RunMixed(rows, repeat);
+    UnregisterSpreadsheetUnits();
+    return result;
+  }
+  const int rows = argc > argument ? std::atoi(argv[argument]) : 600000;
 
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
@@ -51,8 +127,14 @@ int main(int argc, char** argv)
   const double firstCalculation = Seconds(start);
 
   start = std::chrono::steady_clock::now();
-  spreadSheet->FormulaController().Calculate();
+  spreadSheet->FormulaController().EngineController()->Calculate();
   const double calculation = Seconds(start);
+
+  // Calculate() of the workbook outside an update: the change it reports makes the control
+  // recalculate once more.
+  start = std::chrono::steady_clock::now();
+  spreadSheet->FormulaController().Calculate();
+  const double workbookCalculation = Seconds(start);
 
   start = std::chrono::steady_clock::now();
   sheet.CreateCell(0, 0)->SetAsFloat(1000);  // one edit recalculates the whole workbook
@@ -65,9 +147,9 @@ int main(int argc, char** argv)
   spreadSheet.reset();
   const double release = Seconds(start);
 
-  std::printf("%d formulas: enter %.3f s (%.0f per second), first calculation %.3f s, recalculation %.3f s, "
-              "one edit %.3f s, free %.3f s, checksum %.1f\n",
-              rows, enter, rows / enter, firstCalculation, calculation, edit, release, sum);
+  std::printf("%d formulas: enter %.3f s (%.0f per second), first calculation %.3f s, full recalculation %.3f s, "
+              "workbook Calculate() %.3f s, one edit %.3f s, free %.3f s, checksum %.1f\n",
+              rows, enter, rows / enter, firstCalculation, calculation, workbookCalculation, edit, release, sum);
   UnregisterSpreadsheetUnits();
   return 0;
 }

@@ -1,15 +1,20 @@
 // Parses 600,000 formulas of six common kinds (100,000 rows of A1+B1, A1*C1, a SUM over a
 // 10-cell window, IF with a comparison, AVERAGE over a row, concatenation) into cell formulas of
-// a workbook sheet, prints them back, and reports formulas per second for both.
+// a workbook sheet, prints them back, and reports formulas per second for both. Then the same
+// through the formula engine, as cells are typed and loaded (one call per formula). An optional
+// argument repeats the parse-again round that many more times (to profile it alone).
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_formula_services.h"
 #include "spreadsheet/formulas/spreadsheet_formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include "bench/mixed_formula_texts.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -21,20 +26,6 @@ double Seconds(std::chrono::steady_clock::time_point AStart)
 }
 
 constexpr int GRows = 100000;
-constexpr int GKinds = 6;
-
-QString FormulaText(int AKind, int ARow)
-{
-  const QString N = QString::number(ARow + 1);
-  switch (AKind) {
-    case 0: return QStringLiteral("=A%1+B%1").arg(N);
-    case 1: return QStringLiteral("=A%1*C%1").arg(N);
-    case 2: return QStringLiteral("=SUM(A%1:A%2)").arg(N, QString::number(ARow + 10));
-    case 3: return QStringLiteral("=IF(A%1>B%1,A%1-B%1,0)").arg(N);
-    case 4: return QStringLiteral("=AVERAGE(A%1:F%1)").arg(N);
-    default: return QStringLiteral("=A%1&\" \"&B%1").arg(N);
-  }
-}
 
 }  // namespace
 
@@ -55,11 +46,11 @@ int main(int argc, char** argv)
 
     std::vector<QString> texts;
     std::vector<std::unique_ptr<ThxSpreadSheetCustomFormula>> formulas;
-    texts.reserve(GRows * GKinds);
-    formulas.reserve(GRows * GKinds);
+    texts.reserve(GRows * GMixedFormulaKinds);
+    formulas.reserve(GRows * GMixedFormulaKinds);
     for (int r = 0; r < GRows; ++r)
-      for (int k = 0; k < GKinds; ++k) {
-        texts.push_back(FormulaText(k, r));
+      for (int k = 0; k < GMixedFormulaKinds; ++k) {
+        texts.push_back(hxBenchMixedFormulaText(k, r));
         // The cell formulas of columns G to L; registered ones read their references as plain.
         formulas.push_back(std::make_unique<ThxSpreadSheetCustomFormula>(controller, view, r, 6 + k));
         controller->Register(formulas.back().get());
@@ -76,6 +67,18 @@ int main(int argc, char** argv)
     start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < texts.size(); ++i) parser.ParseFormula(texts[i], formulas[i].get());
     const double reparse = Seconds(start);
+    for (int round = argc > 1 ? std::atoi(argv[1]) : 0; round > 0; --round)
+      for (size_t i = 0; i < texts.size(); ++i) parser.ParseFormula(texts[i], formulas[i].get());
+
+    // Through the engine, one formula at a time: what typing and loading cells do.
+    IhxSpreadSheetFormulaEngine* engine = host.Engine();
+    start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < texts.size(); ++i) engine->ParseFormula(texts[i], formulas[i].get());
+    const double engineParse = Seconds(start);
+    // For comparison: a new parser (with its own copy of the settings) for every formula.
+    start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < texts.size(); ++i) ThxSpreadSheetFormulaParser(&host).ParseFormula(texts[i], formulas[i].get());
+    const double newParserParse = Seconds(start);
 
     start = std::chrono::steady_clock::now();
     size_t printed = 0, mismatched = 0;
@@ -92,6 +95,8 @@ int main(int argc, char** argv)
                 texts.size(), parse, count / parse, reparse, count / reparse, print, count / print);
     std::printf("  parse failures %d, printed texts different from the input %zu, %zu characters printed\n", failed,
                 mismatched, printed);
+    std::printf("  through the engine: %.3f s (%.0f per second); a new parser for each: %.3f s (%.0f per second)\n",
+                engineParse, count / engineParse, newParserParse, count / newParserParse);
     formulas.clear();
   }
   UnregisterSpreadsheetUnits();

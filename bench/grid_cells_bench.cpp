@@ -1,5 +1,7 @@
 // Creates 1,000,000 numeric cells through the model (1000 x 1000 and 100,000 x 10), reads them
-// back row by row, and reports the times and the memory per cell beyond the empty workbook.
+// back row by row, and reports the times and the memory per cell beyond the empty workbook (the
+// heap and pool blocks taken, and the growth of the resident set).
+#include "spreadsheet/core/model/spreadsheet_block_pool.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,10 +24,23 @@ long PeakRssKb()
   return usage.ru_maxrss;
 }
 
+// The heap in use plus the blocks cut from the cell and row pools' slabs (the large slabs are mapped
+// outside the heap).
 size_t HeapInUse()
 {
   struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + hxSpreadSheetBlockPoolBytes();
+}
+
+// The resident set now, from /proc (0 where there is none).
+size_t ResidentBytes()
+{
+  size_t pages = 0, resident = 0;
+  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(file, "%zu %zu", &pages, &resident) != 2) resident = 0;
+    std::fclose(file);
+  }
+  return resident * size_t(sysconf(_SC_PAGESIZE));
 }
 
 double Seconds(std::chrono::steady_clock::time_point AStart)
@@ -37,6 +53,7 @@ void Run(int ARows, int AColumns)
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
   const size_t before = HeapInUse();
+  const size_t residentBefore = ResidentBytes();
 
   auto start = std::chrono::steady_clock::now();
   spreadSheet->BeginUpdate();
@@ -45,6 +62,7 @@ void Run(int ARows, int AColumns)
   spreadSheet->EndUpdate();
   const double create = Seconds(start);
   const size_t after = HeapInUse();
+  const size_t residentAfter = ResidentBytes();
 
   start = std::chrono::steady_clock::now();
   double sum = 0;
@@ -65,9 +83,10 @@ void Run(int ARows, int AColumns)
   const double lookup = Seconds(start);
 
   const long cells = long(ARows) * AColumns;
-  std::printf("%7d x %5d: create %.3f s, read in order %.3f s, read by position %.3f s, %.1f bytes/cell, "
-              "cells %ld, checksum %.0f/%.0f\n",
-              ARows, AColumns, create, read, lookup, double(after - before) / double(cells), count, sum, sum2);
+  std::printf("%7d x %5d: create %.3f s, read in order %.3f s, read by position %.3f s, %.1f bytes/cell "
+              "(resident set %.1f), cells %ld, checksum %.0f/%.0f\n",
+              ARows, AColumns, create, read, lookup, double(after - before) / double(cells),
+              double(residentAfter - residentBefore) / double(cells), count, sum, sum2);
   start = std::chrono::steady_clock::now();
   spreadSheet.reset();
   std::printf("                 free %.3f s\n", Seconds(start));

@@ -1,13 +1,16 @@
 // Loads the XLSX benchmark workbooks (1,000,000 cells; 600,000 formulas) and reports the load time
 // and peak memory next to Gnumeric's ssconvert converting the same file to CSV.
 //
-//   xlsx_load_bench [DIR]         the workbooks in DIR (default /tmp/xlsx_load_bench), written by
-//                                 tools/make_xlsx_bench_files.py when missing
+//   xlsx_load_bench [DIR [RUNS]]  the workbooks in DIR (default /tmp/xlsx_load_bench), written by
+//                                 tools/make_xlsx_bench_files.py when missing; each measurement is
+//                                 the best of RUNS runs (default 3), ours and ssconvert's alike, so
+//                                 that a busy machine spoils the comparison less
 //   xlsx_load_bench --load FILE   one load through the control's load frame in this process (used by
 //                                 the run above)
 //   xlsx_load_bench --read FILE   the XLSX reader alone, without the frame's backup and finishing steps
 //
-// Each load runs in a process of its own, so that the peak resident set is that of one load.
+// Each load runs in a process of its own, so that the peak resident set is that of one load. The
+// load average is printed with the results.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +136,19 @@ Measure RunSsconvert(const std::string& AFile, const std::string& ACsv)
   return result;
 }
 
+// The best (shortest) of ARuns measurements; failed runs count as failures of the whole.
+template <class F>
+Measure Best(int ARuns, F AMeasure)
+{
+  Measure best;
+  for (int i = 0; i < ARuns; ++i) {
+    const Measure m = AMeasure();
+    if (!m.Ok) return m;
+    if (!best.Ok || m.Seconds < best.Seconds) best = m;
+  }
+  return best;
+}
+
 double MiB(long AKb) { return double(AKb) / 1024.0; }
 
 }  // namespace
@@ -142,7 +159,12 @@ int main(int argc, char** argv)
   if (argc == 3 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--read") == 0))
     return LoadOnce(1, argv, argv[2], std::strcmp(argv[1], "--read") == 0);
 
+  if (argc > 1 && argv[1][0] == '-') {  // an option we do not know, "--help" among them: never a directory
+    std::printf("usage: %s [DIR [RUNS]] | --load FILE | --read FILE\n", argv[0]);
+    return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
+  }
   const std::string dir = argc > 1 ? argv[1] : "/tmp/xlsx_load_bench";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const char* files[] = {"cells_1m.xlsx", "formulas_600k.xlsx"};
   bool missing = false;
   for (const char* name : files) missing |= !QFile::exists(QString::fromStdString(dir + '/' + name));
@@ -155,11 +177,13 @@ int main(int argc, char** argv)
     }
   }
   const bool haveSsconvert = access("/usr/bin/ssconvert", X_OK) == 0;
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; best of %d runs\n", load[0], load[1], load[2], runs);
   int result = 0;
   for (const char* name : files) {
     const std::string file = dir + '/' + name;
-    const Measure reader = RunOurs(argv[0], "--read", file);
-    const Measure ours = RunOurs(argv[0], "--load", file);
+    const Measure reader = Best(runs, [&] { return RunOurs(argv[0], "--read", file); });
+    const Measure ours = Best(runs, [&] { return RunOurs(argv[0], "--load", file); });
     for (const auto& [label, m] : {std::pair{"reader:   ", &reader}, std::pair{"load:     ", &ours}}) {
       if (!m->Ok)
         std::printf("%-20s %s failed\n", name, label);
@@ -170,7 +194,7 @@ int main(int argc, char** argv)
     if (!ours.Ok) result = 1;
     if (!haveSsconvert) continue;
     const std::string csv = dir + "/ssconvert_out.csv";
-    const Measure theirs = RunSsconvert(file, csv);
+    const Measure theirs = Best(runs, [&] { return RunSsconvert(file, csv); });
     std::remove(csv.c_str());
     if (!theirs.Ok) {
       std::printf("%-20s ssconvert failed\n", name);

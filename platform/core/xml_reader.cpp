@@ -6,13 +6,15 @@
 
 #include <algorithm>
 #include <charconv>
+
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
 
 namespace {
 
-constexpr qint64 kChunkSize = 0x10000;
 constexpr int kMaxInternedNames = 4096;
 
 bool IsXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -36,19 +38,6 @@ void AssignUtf8(QString& ATarget, const char* AText, qsizetype ALength)
   ATarget.resize(ALength);
   char16_t* target = reinterpret_cast<char16_t*>(ATarget.data());
   for (qsizetype i = 0; i < ALength; ++i) target[i] = char16_t(static_cast<unsigned char>(AText[i]));
-}
-
-// Interned names are shared: an equal one already in place is left alone.
-void AssignShared(QString& ATarget, const QString& ASource)
-{
-  if (ATarget.constData() != ASource.constData() || ATarget.size() != ASource.size()) ATarget = ASource;
-}
-
-bool IsXmlSpaceOnly(const QByteArray& s)
-{
-  for (const char c : s)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  return true;
 }
 
 int HexValue(QChar c)
@@ -255,6 +244,56 @@ bool ThxXMLHelper::TryStrToFloat(QStringView AValue, double& AResult)
   return true;
 }
 
+namespace {
+bool IsAsciiXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The text without XML white space at either end; false when it holds a byte outside ASCII.
+bool AsciiTrimmed(QByteArrayView& AText)
+{
+  qsizetype b = 0, e = AText.size();
+  for (qsizetype i = 0; i < e; ++i)
+    if (static_cast<unsigned char>(AText[i]) >= 0x80) return false;
+  while (b < e && IsAsciiXmlSpace(AText[b])) ++b;
+  while (e > b && IsAsciiXmlSpace(AText[e - 1])) --e;
+  AText = AText.sliced(b, e - b);
+  return true;
+}
+}  // namespace
+
+bool ThxXMLHelper::TryUtf8ToInt(QByteArrayView AValue, int& AResult)
+{
+  QByteArrayView s = AValue;
+  if (!AsciiTrimmed(s)) return false;
+  qsizetype pos = 0;
+  bool negative = false;
+  if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) negative = s[pos++] == '-';
+  if (pos == s.size()) return false;
+  qint64 value = 0;
+  for (; pos < s.size(); ++pos) {
+    const char c = s[pos];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > qint64(1) << 31) return false;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return false;
+  AResult = int(value);
+  return true;
+}
+
+bool ThxXMLHelper::TryUtf8ToFloat(QByteArrayView AValue, double& AResult)
+{
+  QByteArrayView s = AValue;
+  if (!AsciiTrimmed(s)) return false;
+  if (s.startsWith('+')) s = s.sliced(1);
+  if (s.isEmpty() || s.size() > 400) return false;
+  double value;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || std::isnan(value)) return false;
+  AResult = value;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // ThxXmlReader
 
@@ -277,69 +316,142 @@ struct ThxXmlReader::Parser {
     XML_StopParser(P, XML_FALSE);
   }
 
-  const QString& Intern(const char* AName)
+  bool Stopped() const { return !Error.isEmpty() || Pending; }
+
+  // Whether the NUL-terminated AName spells AKey.
+  static bool Spells(const QByteArray& AKey, const char* AName)
   {
-    const std::size_t length = std::strlen(AName);
-    // The few names of a sheet's rows and cells come again and again: a look at the latest ones
-    // is cheaper than hashing.
-    for (const Recent& recent : RecentNames)
-      if (recent.Key.size() == qsizetype(length) && std::memcmp(recent.Key.constData(), AName, length) == 0) return recent.Name;
-    const QByteArray key = QByteArray::fromRawData(AName, qsizetype(length));
-    auto it = Names.constFind(key);
-    if (it == Names.constEnd()) {
-      if (Names.size() >= kMaxInternedNames) {
-        Scratch = QString::fromUtf8(key);
-        return Scratch;
-      }
-      it = Names.insert(QByteArray(AName), QString::fromUtf8(key));
-    }
-    Recent& slot = RecentNames[NextRecent];
-    NextRecent = (NextRecent + 1) % kRecentNames;
-    slot.Key = it.key();
-    slot.Name = *it;
-    return slot.Name;
+    const char* key = AKey.constData();
+    const qsizetype n = AKey.size();
+    for (qsizetype i = 0; i < n; ++i)
+      if (key[i] != AName[i]) return false;  // stops at AName's end at the latest
+    return AName[n] == 0;
   }
 
-  // The next free slot of the owner's queue, reset except for its string buffers.
+  // Points ATarget at the parser's copy of the name, made on first sight; beyond the limit of
+  // distinct names the node keeps a copy of its own.
+  void AssignName(NodeName& ATarget, const char* AName)
+  {
+    // The few names of a sheet's rows and cells come again and again: a look at the latest one
+    // with the same first two bytes is cheaper than hashing.
+    const unsigned char first = static_cast<unsigned char>(AName[0]);
+    const unsigned slot = (first * 31u + (first ? static_cast<unsigned char>(AName[1]) : 0u)) % kRecentNames;
+    if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) {
+      ATarget.Shared = recent;
+      return;
+    }
+    const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
+    auto it = Names.constFind(key);
+    const InternedName* name;
+    if (it != Names.constEnd()) {
+      name = *it;
+    } else if (Names.size() >= kMaxInternedNames) {
+      ATarget.Shared = nullptr;
+      ATarget.Own.Utf8 = QByteArray(key.constData(), key.size());
+      ATarget.Own.Text = QString::fromUtf8(key);
+      ATarget.Own.LocalStart = key.indexOf(':') + 1;
+      return;
+    } else {
+      Store.push_back(InternedName{QByteArray(key.constData(), key.size()), QString::fromUtf8(key), key.indexOf(':') + 1});
+      name = &Store.back();
+      Names.insert(name->Utf8, name);
+    }
+    RecentNames[slot] = name;
+    ATarget.Shared = name;
+  }
+
+  // The next free slot of the owner's queue (or, while visiting, the owner's current node), reset
+  // except for its string buffers.
   Node& NewNode(ThxXmlNodeType AType)
   {
-    ThxXmlReader& owner = Owner;
-    if (owner.FCount == owner.FQueue.size()) owner.FQueue.emplace_back();
-    Node& node = owner.FQueue[owner.FCount++];
+    Node* slot;
+    if (Visit) {
+      slot = &Owner.FNode;
+    } else {
+      if (*TargetCount == Target->size()) Target->emplace_back();
+      slot = &(*Target)[(*TargetCount)++];
+    }
+    Node& node = *slot;
     node.Type = AType;
     node.AttributeCount = 0;
     node.Depth = Depth;
     node.Empty = false;
     node.Preserve = false;
+    node.TextDecoded = false;
     return node;
+  }
+
+  // Hands a node that is complete to the visitor (nothing to do when queueing).
+  void Deliver()
+  {
+    if (Visit) (*Visit)(Owner);
   }
 
   void FlushText()
   {
-    if (Text.isEmpty()) return;
+    if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
     if (preserve || !IsXmlSpaceOnly(Text)) {
       Node& node = NewNode(xntText);
-      AssignUtf8(node.Text, Text.constData(), Text.size());
+      std::swap(node.TextUtf8, Text);  // the node's old buffer takes the next text
       node.Preserve = preserve;
+      Deliver();
     }
-    Text.truncate(0);  // keeps the buffer
+    Text.clear();  // keeps the buffer
+  }
+
+  static bool IsXmlSpaceOnly(const std::string& s)
+  {
+    for (const char c : s)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+  }
+
+  // What a failure inside a callback becomes: a visitor's own exception is kept to be raised
+  // again once the parser has returned; anything else means memory ran out.
+  void Fail()
+  {
+    if (Visit) {
+      Pending = std::current_exception();
+      XML_StopParser(P, XML_FALSE);
+    } else {
+      Stop(QStringLiteral("Out of memory while reading XML"));
+    }
+  }
+
+  // Whether the start tag being reported ends with "/>"; false when the parser cannot show it.
+  bool StartTagIsEmpty() const
+  {
+    int offset = 0, size = 0;
+    const char* context = XML_GetInputContext(P, &offset, &size);
+    const int count = XML_GetCurrentByteCount(P);
+    if (!context || count < 2 || offset < 0 || offset + count > size) return false;
+    return context[offset + count - 2] == '/' && context[offset + count - 1] == '>';
   }
 
   static void XMLCALL OnStart(void* AData, const XML_Char* AName, const XML_Char** AAttributes)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    if (self.Stopped()) return;
     try {
       self.FlushText();
+      if (self.Stopped()) return;
       Node& node = self.NewNode(xntElement);
-      AssignShared(node.Name, self.Intern(AName));
+      self.AssignName(node.Name, AName);
       bool preserve = !self.Preserve.empty() && self.Preserve.back();
       for (const XML_Char** a = AAttributes; *a; a += 2) {
         if (std::size_t(node.AttributeCount) == node.Attributes.size()) node.Attributes.emplace_back();
-        auto& [name, value] = node.Attributes[std::size_t(node.AttributeCount++)];
-        AssignShared(name, self.Intern(a[0]));
-        AssignUtf8(value, a[1], qsizetype(std::strlen(a[1])));
-        if (std::strcmp(a[0], "xml:space") == 0) {
+        NodeAttribute& attribute = node.Attributes[std::size_t(node.AttributeCount++)];
+        self.AssignName(attribute.Name, a[0]);
+        if (self.Visit) {
+          attribute.Raw = a[1];  // valid while the node is visited
+          attribute.RawSize = -1;
+        } else {
+          attribute.Value.assign(a[1]);
+          attribute.Raw = nullptr;
+        }
+        attribute.Decoded = false;
+        if (a[0][0] == 'x' && std::strcmp(a[0], "xml:space") == 0) {
           if (std::strcmp(a[1], "preserve") == 0) preserve = true;
           else if (std::strcmp(a[1], "default") == 0) preserve = false;
         }
@@ -347,41 +459,59 @@ struct ThxXmlReader::Parser {
       node.Preserve = preserve;
       self.Preserve.push_back(preserve);
       ++self.Depth;
+      if (self.Visit) {
+        // An empty-element tag is reported as such, with no end of its own, as Read reports it.
+        node.Empty = self.StartTagIsEmpty();
+        self.EmptyPending = node.Empty;
+        self.Deliver();
+      }
     } catch (...) {
-      self.Stop(QStringLiteral("Out of memory while reading XML"));
+      self.Fail();
     }
   }
 
   static void XMLCALL OnEnd(void* AData, const XML_Char* AName)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    if (self.Stopped()) return;
     try {
       self.FlushText();
+      if (self.Stopped()) return;
       --self.Depth;
       self.Preserve.pop_back();
-      ThxXmlReader& owner = self.Owner;
       // An empty-element tag ends with no bytes of its own; its start is still the last node.
-      if (XML_GetCurrentByteCount(self.P) == 0 && owner.FCount > owner.FHead) {
-        Node& last = owner.FQueue[owner.FCount - 1];
-        if (last.Type == xntElement && last.Depth == self.Depth) {
-          last.Empty = true;
-          return;
+      if (XML_GetCurrentByteCount(self.P) == 0) {
+        if (self.Visit) {
+          if (self.EmptyPending) {
+            self.EmptyPending = false;
+            return;
+          }
+        } else if (*self.TargetCount > *self.TargetHead) {
+          Node& last = (*self.Target)[*self.TargetCount - 1];
+          if (last.Type == xntElement && last.Depth == self.Depth) {
+            last.Empty = true;
+            return;
+          }
         }
       }
+      self.EmptyPending = false;
       Node& node = self.NewNode(xntEndElement);
-      AssignShared(node.Name, self.Intern(AName));
+      self.AssignName(node.Name, AName);
+      self.Deliver();
     } catch (...) {
-      self.Stop(QStringLiteral("Out of memory while reading XML"));
+      self.Fail();
     }
   }
 
   static void XMLCALL OnChars(void* AData, const XML_Char* AText, int ALength)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    if (self.Stopped()) return;
     try {
-      self.Text.append(AText, ALength);
+      self.EmptyPending = false;
+      self.Text.append(AText, std::size_t(ALength));
     } catch (...) {
-      self.Stop(QStringLiteral("Out of memory while reading XML"));
+      self.Fail();
     }
   }
 
@@ -391,23 +521,63 @@ struct ThxXmlReader::Parser {
     static_cast<Parser*>(AData)->Stop(QStringLiteral("The XML document declares entities, which are not allowed"));
   }
 
+  // Parses the next chunk of the stream, read straight into the parser's own buffer; false at
+  // the end of the document.
+  bool ParseNext(hxStream& AStream)
+  {
+    if (Done) return false;
+    if (ChunkSize == 0)  // small parts get a buffer of their size
+      ChunkSize = int(std::min<qint64>(Visit ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
+    void* buffer = XML_GetBuffer(P, ChunkSize);
+    if (!buffer) throw EhxXMLError(QStringLiteral("Out of memory while reading XML"));
+    const qint64 n = AStream.Read(buffer, ChunkSize);
+    const bool last = n <= 0;
+    const XML_Status status = XML_ParseBuffer(P, last ? 0 : int(n), last);
+    if (Pending) {
+      std::exception_ptr error = std::move(Pending);
+      Pending = nullptr;
+      Done = true;
+      std::rethrow_exception(error);
+    }
+    if (status != XML_STATUS_OK) {
+      Done = true;
+      if (!Error.isEmpty()) throw EhxXMLError(Error);
+      throw EhxXMLError(QStringLiteral("XML error at line %1, column %2: %3")
+                          .arg(XML_GetCurrentLineNumber(P))
+                          .arg(XML_GetCurrentColumnNumber(P) + 1)
+                          .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(P)))));
+    }
+    if (last) {
+      FlushText();
+      Done = true;
+      if (Pending) std::rethrow_exception(std::exchange(Pending, nullptr));
+    }
+    return !Done;
+  }
+
+  static constexpr int kChunkSize = 0x10000;
+  static constexpr int kVisitChunkSize = 0x40000;
+
   ThxXmlReader& Owner;
+  // Where queued nodes go.
+  std::vector<Node>* Target = &Owner.FQueue;
+  std::size_t* TargetCount = &Owner.FCount;
+  const std::size_t* TargetHead = &Owner.FHead;
   XML_Parser P;
-  QByteArray Buffer;
-  QByteArray Text;
+  std::string Text;
   std::vector<bool> Preserve;
   int Depth = 0;
+  int ChunkSize = 0;
   QString Error;
   bool Done = false;
-  QHash<QByteArray, QString> Names;
-  QString Scratch;
-  struct Recent {
-    QByteArray Key;
-    QString Name;  // shares the interned text
-  };
-  static constexpr int kRecentNames = 8;
-  Recent RecentNames[kRecentNames];
-  int NextRecent = 0;
+  std::deque<InternedName> Store;  // the names met, at addresses that stay
+  QHash<QByteArray, const InternedName*> Names;
+  static constexpr unsigned kRecentNames = 61;
+  const InternedName* RecentNames[kRecentNames] = {};
+  // While visiting: the visitor, what it raised, and whether the last start was reported empty.
+  const std::function<void(ThxXmlReader&)>* Visit = nullptr;
+  std::exception_ptr Pending;
+  bool EmptyPending = false;
 };
 
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
@@ -417,23 +587,9 @@ ThxXmlReader::~ThxXmlReader() = default;
 bool ThxXmlReader::Fill()
 {
   Parser& p = *FParser;
-  // Small parts get a buffer of their size.
-  if (p.Buffer.isEmpty() && !p.Done) p.Buffer.resize(qsizetype(std::min<qint64>(kChunkSize, FStream.Remaining() + 1)));
+  if (p.Visit) throw EhxXMLError(QStringLiteral("The XML reader cannot move while it is visiting"));
   if (FHead == FCount) FHead = FCount = 0;  // every slot is free again
-  while (FHead == FCount && !p.Done) {
-    const qint64 n = FStream.Read(p.Buffer.data(), p.Buffer.size());
-    const bool last = n <= 0;
-    if (XML_Parse(p.P, p.Buffer.constData(), last ? 0 : int(n), last) != XML_STATUS_OK) {
-      if (!p.Error.isEmpty()) throw EhxXMLError(p.Error);
-      throw EhxXMLError(QStringLiteral("XML error at line %1, column %2: %3")
-                            .arg(XML_GetCurrentLineNumber(p.P))
-                            .arg(XML_GetCurrentColumnNumber(p.P) + 1)
-                            .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(p.P)))));
-    }
-    if (last) {
-      p.FlushText();
-      p.Done = true;
-    }
+  while (FHead == FCount && p.ParseNext(FStream)) {
   }
   return FHead < FCount;
 }
@@ -449,10 +605,71 @@ bool ThxXmlReader::Read()
   return true;
 }
 
-const std::pair<QString, QString>& ThxXmlReader::Attribute(int AIndex) const
+void ThxXmlReader::ReadAll(const std::function<void(ThxXmlReader& AReader)>& AVisit)
+{
+  Parser& p = *FParser;
+  if (p.Visit || p.Done || FHead != FCount || FNode.Type != xntNone)
+    throw EhxXMLError(QStringLiteral("The XML reader has already been read"));
+  p.Visit = &AVisit;
+  try {
+    while (p.ParseNext(FStream)) {
+    }
+  } catch (...) {
+    p.Visit = nullptr;
+    FNode = Node();
+    throw;
+  }
+  p.Visit = nullptr;
+  FNode = Node();
+}
+
+const ThxXmlReader::NodeAttribute& ThxXmlReader::Attribute(int AIndex) const
 {
   if (AIndex < 0 || AIndex >= FNode.AttributeCount) throw EhxXMLError(QStringLiteral("Attribute index %1 out of bounds").arg(AIndex));
   return FNode.Attributes[std::size_t(AIndex)];
+}
+
+const QString& ThxXmlReader::AttributeValue(int AIndex) const
+{
+  const NodeAttribute& attribute = Attribute(AIndex);
+  if (!attribute.Decoded) {
+    const QByteArrayView bytes = attribute.Bytes();
+    AssignUtf8(attribute.Text, bytes.data(), bytes.size());
+    attribute.Decoded = true;
+  }
+  return attribute.Text;
+}
+
+const QString& ThxXmlReader::ActualValue() const
+{
+  if (FNode.Type != xntText) return FNoText;
+  if (!FNode.TextDecoded) {
+    AssignUtf8(FNode.Text, FNode.TextUtf8.data(), qsizetype(FNode.TextUtf8.size()));
+    FNode.TextDecoded = true;
+  }
+  return FNode.Text;
+}
+
+QByteArrayView ThxXmlReader::LocalNameUtf8() const
+{
+  if (FNode.Type == xntText) return QByteArrayView();
+  return QByteArrayView(FNode.Name.Utf8()).sliced(FNode.Name.LocalStart());
+}
+
+bool ThxXmlReader::TryGetAttributeUtf8(QByteArrayView AName, QByteArrayView& AValue) const
+{
+  for (int i = 0; i < FNode.AttributeCount; ++i) {
+    const NodeAttribute& attribute = FNode.Attributes[std::size_t(i)];
+    const QByteArray& name = attribute.Name.Utf8();
+    if (name.size() != AName.size()) continue;
+    qsizetype k = 0;  // names are short: a loop beats a call
+    while (k < name.size() && name.constData()[k] == AName.data()[k]) ++k;
+    if (k == name.size()) {
+      AValue = attribute.Bytes();
+      return true;
+    }
+  }
+  return false;
 }
 
 QStringView ThxXmlReader::Prefix() const
@@ -471,13 +688,11 @@ QStringView ThxXmlReader::LocalName() const
 
 bool ThxXmlReader::TryGetAttributeView(QStringView AName, QStringView& AValue) const
 {
-  for (int i = 0; i < FNode.AttributeCount; ++i) {
-    const auto& [name, value] = FNode.Attributes[std::size_t(i)];
-    if (name == AName) {
-      AValue = value;
+  for (int i = 0; i < FNode.AttributeCount; ++i)
+    if (FNode.Attributes[std::size_t(i)].Name.Text() == AName) {
+      AValue = AttributeValue(i);
       return true;
     }
-  }
   return false;
 }
 
@@ -493,10 +708,10 @@ bool ThxXmlReader::TryGetAttribute(QStringView APrefix, QStringView ALocalName, 
 {
   if (APrefix.isEmpty()) return TryGetAttribute(ALocalName, AValue);
   for (int i = 0; i < FNode.AttributeCount; ++i) {
-    const auto& [name, value] = FNode.Attributes[std::size_t(i)];
+    const QString& name = FNode.Attributes[std::size_t(i)].Name.Text();
     if (name.size() == APrefix.size() + 1 + ALocalName.size() && name.startsWith(APrefix) && name[APrefix.size()] == u':' &&
         name.endsWith(ALocalName)) {
-      AValue = value;
+      AValue = AttributeValue(i);
       return true;
     }
   }
@@ -555,7 +770,7 @@ QString ThxXmlReader::ReadElementText()
   const bool preserve = FNode.Preserve;
   QString text;
   while (Read()) {
-    if (FNode.Type == xntText) text += FNode.Text;
+    if (FNode.Type == xntText) text += ActualValue();
     else if (FNode.Type == xntEndElement && FNode.Depth == depth) break;
   }
   return preserve ? text : XmlTrimmed(text).toString();
@@ -676,23 +891,25 @@ void ThxXMLDocumentHandler::Run()
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree
-  while (reader.Read()) {
-    const bool root = FSkipRootElement && reader.Depth() == 0;
-    switch (reader.NodeType()) {
+  const bool skipRoot = FSkipRootElement;
+  // Every node goes to the handlers as soon as it is parsed.
+  reader.ReadAll([&](ThxXmlReader& AReader) {
+    const bool root = skipRoot && AReader.Depth() == 0;
+    switch (AReader.NodeType()) {
       case xntElement: {
         if (skipped > 0) {
-          if (!reader.IsEmptyElement()) ++skipped;
+          if (!AReader.IsEmptyElement()) ++skipped;
           break;
         }
         if (root) break;
-        ThxXMLNodeHandler* child = stack.Peek()->CreateHandler(reader);
+        ThxXMLNodeHandler* child = stack.Peek()->CreateHandler(AReader);
         if (!child) {
-          if (!reader.IsEmptyElement()) skipped = 1;
+          if (!AReader.IsEmptyElement()) skipped = 1;
           break;
         }
         stack.Push(child);
-        child->OnAttributes(reader);
-        if (reader.IsEmptyElement()) {
+        child->OnAttributes(AReader);
+        if (AReader.IsEmptyElement()) {
           child->OnEnd();
           stack.Pop();
         }
@@ -708,10 +925,10 @@ void ThxXMLDocumentHandler::Run()
         stack.Pop();
         break;
       case xntText:
-        if (skipped == 0) stack.Peek()->OnText(reader);
+        if (skipped == 0) stack.Peek()->OnText(AReader);
         break;
       case xntNone:
         break;
     }
-  }
+  });
 }

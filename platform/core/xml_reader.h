@@ -6,7 +6,10 @@
 // text that is only white space is skipped unless xml:space="preserve" is in force. Names are the
 // qualified names as written ("x:row"); namespaces are not resolved. The reader never loads a DTD
 // or an external entity, and a document that declares entities (the way entity-expansion bombs are
-// built) is refused with EhxXMLError, as is every syntax error.
+// built) is refused with EhxXMLError, as is every syntax error. Besides Read, ReadAll hands every
+// node to a visitor as it is parsed, without queueing; names, attribute values and text are also
+// offered as the parser's UTF-8 bytes, so that hot readers compare and convert them without
+// making strings.
 //
 // The handler protocol: ThxXMLDocumentHandler runs a reader over a stream and drives a stack of
 // ThxXMLNodeHandler objects. For each start element the top handler's CreateHandler gives the
@@ -21,11 +24,15 @@
 #include "platform/core/hx_exception.h"
 #include "platform/core/ref.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +69,9 @@ public:
   // An integer, a boolean and a float ("." as decimal separator) in the forms the readers accept.
   static bool TryStrToInt(QStringView AValue, int& AResult);
   static bool TryStrToFloat(QStringView AValue, double& AResult);
+  // The same over UTF-8 text as the reader keeps it; any byte outside ASCII makes them fail.
+  static bool TryUtf8ToInt(QByteArrayView AValue, int& AResult);
+  static bool TryUtf8ToFloat(QByteArrayView AValue, double& AResult);
 };
 
 class ThxXmlReader {
@@ -76,12 +86,21 @@ public:
   bool Read();
   ThxXmlNodeType NodeType() const { return FNode.Type; }
   // The qualified name of an element or end element.
-  const QString& Name() const { return FNode.Type == xntText ? FNoText : FNode.Name; }
+  const QString& Name() const { return FNode.Type == xntText ? FNoText : FNode.Name.Text(); }
+  // The same as UTF-8 bytes, to compare against byte constants without making strings; valid
+  // until the next node.
+  QByteArrayView NameUtf8() const { return FNode.Type == xntText ? QByteArrayView() : QByteArrayView(FNode.Name.Utf8()); }
+  QByteArrayView LocalNameUtf8() const;
   const QString& GetName() const { return Name(); }
   QStringView Prefix() const;
   QStringView LocalName() const;
   // The text of a text node (entities decoded, no trimming).
-  const QString& ActualValue() const { return FNode.Type == xntText ? FNode.Text : FNoText; }
+  const QString& ActualValue() const;
+  // The same as UTF-8 bytes; valid until the next node.
+  QByteArrayView ActualValueUtf8() const
+  {
+    return FNode.Type == xntText ? QByteArrayView(FNode.TextUtf8.data(), qsizetype(FNode.TextUtf8.size())) : QByteArrayView();
+  }
   // 0 for the root element; text has the depth of the element it is in plus one.
   int Depth() const { return FNode.Depth; }
   bool IsEmptyElement() const { return FNode.Empty; }
@@ -90,12 +109,15 @@ public:
 
   // The attributes of the current element.
   int AttributeCount() const { return FNode.AttributeCount; }
-  const QString& AttributeName(int AIndex) const { return Attribute(AIndex).first; }
-  const QString& AttributeValue(int AIndex) const { return Attribute(AIndex).second; }
+  const QString& AttributeName(int AIndex) const { return Attribute(AIndex).Name.Text(); }
+  const QString& AttributeValue(int AIndex) const;
   // By qualified name ("r:id") or by prefix and local name; the namespace URI is not used.
   bool TryGetAttribute(QStringView AName, QString& AValue) const;
   // The same without a copy: the view is valid until the next Read.
   bool TryGetAttributeView(QStringView AName, QStringView& AValue) const;
+  // By qualified name given as bytes, the value as UTF-8 bytes (entities decoded); the view is
+  // valid until the next node.
+  bool TryGetAttributeUtf8(QByteArrayView AName, QByteArrayView& AValue) const;
   bool TryGetAttribute(QStringView APrefix, QStringView ALocalName, QStringView ANamespaceURI, QString& AValue) const;
   // Empty text when absent.
   QString GetAttribute(QStringView AName) const;
@@ -115,14 +137,54 @@ public:
   // On an element: skips to its end (nothing happens on an empty element).
   void Skip();
 
+  // Reads the whole document (from a reader that has not read yet), calling AVisit for every
+  // node as soon as it is parsed, in the order and with the contents Read would give; nothing is
+  // queued. AVisit must not move the reader itself (Read, Skip, ReadElementText). Raises
+  // EhxXMLError for bad XML (after the nodes before the fault were visited) and passes on what
+  // AVisit raises.
+  void ReadAll(const std::function<void(ThxXmlReader& AReader)>& AVisit);
+
 private:
   // Nodes are kept in reused slots: their strings keep their buffers from node to node, so that
-  // reading a large part allocates next to nothing per element.
+  // reading a large part allocates next to nothing per element. Values and text are kept as the
+  // parser gives them (UTF-8) and become strings only when asked for as strings.
+  // A name as bytes and as text. The parser keeps each name it has met once (up to a limit) and
+  // nodes point at it; a name beyond the limit is a copy of the node's own.
+  struct InternedName {
+    QByteArray Utf8;
+    QString Text;
+    qsizetype LocalStart = 0;  // after the prefix and its colon
+  };
+  struct NodeName {
+    const InternedName* Shared = nullptr;
+    InternedName Own;
+    const QString& Text() const { return Shared ? Shared->Text : Own.Text; }
+    const QByteArray& Utf8() const { return Shared ? Shared->Utf8 : Own.Utf8; }
+    qsizetype LocalStart() const { return Shared ? Shared->LocalStart : Own.LocalStart; }
+  };
+  struct NodeAttribute {
+    NodeName Name;
+    std::string Value;      // UTF-8
+    // While a node is visited, its values are the parser's own bytes, not copied (the size is
+    // counted when asked for).
+    const char* Raw = nullptr;
+    mutable qsizetype RawSize = -1;
+    QByteArrayView Bytes() const
+    {
+      if (!Raw) return QByteArrayView(Value.data(), qsizetype(Value.size()));
+      if (RawSize < 0) RawSize = qsizetype(std::strlen(Raw));
+      return QByteArrayView(Raw, RawSize);
+    }
+    mutable QString Text;   // Value decoded, when Decoded
+    mutable bool Decoded = false;
+  };
   struct Node {
     ThxXmlNodeType Type = xntNone;
-    QString Name;
-    QString Text;
-    std::vector<std::pair<QString, QString>> Attributes;  // the first AttributeCount are in use
+    NodeName Name;
+    std::string TextUtf8;
+    mutable QString Text;
+    mutable bool TextDecoded = false;
+    std::vector<NodeAttribute> Attributes;  // the first AttributeCount are in use
     int AttributeCount = 0;
     int Depth = 0;
     bool Empty = false;
@@ -131,7 +193,7 @@ private:
   struct Parser;
   friend struct Parser;
   bool Fill();
-  const std::pair<QString, QString>& Attribute(int AIndex) const;
+  const NodeAttribute& Attribute(int AIndex) const;
 
   hxStream& FStream;
   std::unique_ptr<Parser> FParser;

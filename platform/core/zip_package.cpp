@@ -33,6 +33,8 @@ constexpr quint16 kMethodDeflated = 8;
 constexpr quint32 kMax32 = 0xFFFFFFFFu;
 constexpr quint16 kMax16 = 0xFFFFu;
 constexpr qint64 kChunkSize = 0x10000;
+// Compressed input is taken in large slices, so that a big member inflates in few passes.
+constexpr qint64 kInflateInputSize = 0x40000;
 
 quint16 U16(const char* p) { return quint16(quint8(p[0]) | quint8(p[1]) << 8); }
 quint32 U32(const char* p) { return quint32(U16(p)) | quint32(U16(p + 2)) << 16; }
@@ -75,7 +77,7 @@ public:
       std::memset(&FZ, 0, sizeof FZ);
       if (inflateInit2(&FZ, -MAX_WBITS) != Z_OK) throw EhxZIPError(QStringLiteral("Cannot start to inflate a ZIP member"));
       FZActive = true;
-      FInput.resize(int(std::min<quint64>(kChunkSize, std::max<quint64>(FEntry.CompressedSize, 1))));
+      FInput.resize(int(std::min<quint64>(kInflateInputSize, std::max<quint64>(FEntry.CompressedSize, 1))));
     }
   }
   ~ThxZIPEntryReadStream() override

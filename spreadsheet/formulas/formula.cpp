@@ -25,11 +25,16 @@ void ThxSpreadSheetCustomFormula::SetTokens(ThxSpreadSheetFormulaToken* ATokens)
 {
   ClearResult();
   ClearTokens();
+  FTokenCaches = tcUnknown;
   FTokens = ATokens;
   if (FTokens) FTokens->SetOwner(this);
 }
 
-void ThxSpreadSheetCustomFormula::ClearTokens() { ThxSpreadSheetFormulaToken::DestroyTokens(FTokens); }
+void ThxSpreadSheetCustomFormula::ClearTokens()
+{
+  ThxSpreadSheetFormulaToken::DestroyTokens(FTokens);
+  FTokenCaches = tcUnknown;
+}
 
 QString ThxSpreadSheetCustomFormula::AsText() const
 {
@@ -169,8 +174,21 @@ void ThxSpreadSheetCustomFormula::ClearResult()
   FResultValue.reset();
 }
 
+// Whether a chain or the chains below it hold a function call (the tokens that cache results).
+static bool TreeHasFunctionCall(ThxSpreadSheetFormulaToken* AChain)
+{
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    if (dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(T)) return true;
+    if (T->FirstChild() && TreeHasFunctionCall(T->FirstChild())) return true;
+  }
+  return false;
+}
+
 void ThxSpreadSheetCustomFormula::ResetTokenCaches()
 {
+  FTokenCachesUsed = false;
+  if (FTokenCaches == tcUnknown) FTokenCaches = TreeHasFunctionCall(FTokens) ? tcPresent : tcNone;
+  if (FTokenCaches == tcNone) return;
   for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->ResetCachedResult();
 }
 
@@ -199,6 +217,7 @@ bool ThxSpreadSheetCustomFormula::EndIteration(int ADepth)
 
 std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::EvaluateTokens(ThxSpreadSheetFormulaToken* AChain)
 {
+  FTokenCachesUsed = true;
   auto AResult = std::make_unique<ThxSpreadSheetFormulaResult>(this);
   const bool ASetSubResult = FIsArrayFormula && !FCalculatingSubResult;
   if (ASetSubResult) FCalculatingSubResult = AResult.get();

@@ -140,6 +140,8 @@ void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
 void ThxSpreadSheetCustomFormulaController::Calculate()
 {
   Compact();
+  FLastView = nullptr;
+  FLastViewData = nullptr;
   FCalculationInProcess = true;
   FCircularReferencePaths.clear();
   FCircularPath.reset();
@@ -147,9 +149,12 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
     ThxSpreadSheetCustomFormulaController* C;
     ~TFinally()
     {
+      // Most formulas dropped their caches as the walk passed them.
       for (ThxSpreadSheetCustomFormula* F : C->FFormulas)
-        if (F) F->ResetTokenCaches();
+        if (F && F->FTokenCachesUsed) F->ResetTokenCaches();
       C->FCalculationInProcess = false;
+      C->FLastView = nullptr;
+      C->FLastViewData = nullptr;
       C->Compact();
       C->FCircularPath.reset();
       C->FPendingFormulas.clear();
@@ -176,6 +181,12 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
       else
         FCircularPath.reset();
     }
+    // The function calls of a formula cache their results for the rest of its evaluation only:
+    // once its result is kept, its tokens are not evaluated again in this calculation (a result
+    // that is dropped again evaluates afresh and is reset at the end). Resetting them now, while
+    // they are at hand, spares a second walk over every formula. (A formula freed meanwhile has
+    // left its slot.)
+    if (FFormulas[I] == F) F->ResetTokenCaches();
   }
 }
 
@@ -248,6 +259,18 @@ void ThxSpreadSheetCustomFormulaController::RemoveFromCircularPath(int ARow, int
   if (FCircularPath) FCircularPath->Remove(ARow, AColumn, dynamic_cast<IhxSpreadSheetViewCaption*>(AView));
 }
 
+IhxSpreadSheetViewData* ThxSpreadSheetCustomFormulaController::ViewDataOf(ThxObject* AView)
+{
+  // A calculation reads the same sheets again and again; the last answer is kept while it runs
+  // (sheets are not freed during a calculation).
+  if (!FCalculationInProcess) return dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  if (AView != FLastView) {
+    FLastView = AView;
+    FLastViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  }
+  return FLastViewData;
+}
+
 void ThxSpreadSheetCustomFormulaController::GetCellValue(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
                                                          ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
@@ -257,7 +280,7 @@ void ThxSpreadSheetCustomFormulaController::GetCellValue(ThxObject* AView, int A
     AErrorCode = ecRefErr;
     return;
   }
-  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  IhxSpreadSheetViewData* AViewData = ViewDataOf(AView);
   if (!AViewData) {
     AErrorCode = ecRefErr;
     return;
@@ -274,9 +297,14 @@ void ThxSpreadSheetCustomFormulaController::GetCellValue(ThxObject* AView, int A
 void ThxSpreadSheetCustomFormulaController::ReadCellValue(IhxSpreadSheetViewData* AViewData, ThxObject* AView, int ARow,
                                                           int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
+  ReadCellDataValue(AViewData->GetCellData(ARow, AColumn), AView, ARow, AColumn, AValue, AErrorCode);
+}
+
+void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadSheetCellData* ACell, ThxObject* AView, int ARow,
+                                                              int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
   AValue = Variant();
   AErrorCode = ecNone;
-  const IhxSpreadSheetCellData* ACell = AViewData->GetCellData(ARow, AColumn);
   if (!ACell) return;
   switch (ACell->GetDataType()) {
     case cdtBlank:

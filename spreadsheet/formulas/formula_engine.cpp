@@ -37,8 +37,8 @@ public:
   {
     auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(AFormula);
     if (!F) return false;
-    ThxSpreadSheetFormulaParser AParser(F->Controller() ? F->Controller()->Host() : nullptr);
-    return AParser.ParseFormula(AText, F);
+    // Cells are typed and loaded one formula at a time: the parser is kept between them.
+    return FParsers.ParseFormula(F->Controller() ? F->Controller()->Host() : nullptr, AText, F);
   }
   int FunctionCount() const override { return hxSpreadSheetGetFunctionsRepository().Count(); }
   QString FunctionName(int AIndex) const override { return hxSpreadSheetGetFunctionsRepository().Items(AIndex)->Name; }
@@ -53,6 +53,9 @@ public:
   }
   bool IsFormulaDelimiter(QChar AChar) const override { return hxSpreadSheetIsFormulaDelimiter(AChar); }
   int GetBracketsBalance(const QString& AFormula) const override { return ThxModifyFormulasHelper::GetBracketsBalance(AFormula); }
+
+private:
+  ThxSpreadSheetFormulaParserCache FParsers;
 };
 
 int GRegistrationCount = 0;

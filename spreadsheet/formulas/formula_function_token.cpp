@@ -10,18 +10,19 @@
 void ThxSpreadSheetFormulaFunctionToken::InitializeParamInfo()
 {
   if (!FIsDirtyParamInfo) return;
+  FParamKind.clear();
   if (!FInformation || !FInformation->ParamInfo) {
     FMaxParamCount = 0;
-    FParamKind.clear();
     return;
   }
-  FParamKind = *FInformation->ParamInfo;
+  const std::vector<ThxSpreadSheetFunctionParamKind>& AKinds = *FInformation->ParamInfo;
+  FParamKind.append(AKinds.data(), qsizetype(AKinds.size()));
   FMaxParamCount = int(FParamKind.size());
   const bool AUnlimited = std::any_of(FParamKind.begin(), FParamKind.end(),
                                       [](ThxSpreadSheetFunctionParamKind K) { return K == fpkUnlimited || K == fpkNonRequiredUnlimited; });
   const int AGiven = ChildCount();
   if (AUnlimited && AGiven > FMaxParamCount) {
-    FParamKind.resize(size_t(AGiven), fpkNonRequiredValue);
+    while (FParamKind.size() < AGiven) FParamKind.append(fpkNonRequiredValue);
     FMaxParamCount = AGiven;
   }
   FIsDirtyParamInfo = false;
@@ -36,14 +37,14 @@ int ThxSpreadSheetFormulaFunctionToken::MaxParamCount()
 ThxSpreadSheetFunctionParamKind ThxSpreadSheetFormulaFunctionToken::ParamKind(int AIndex)
 {
   InitializeParamInfo();
-  return AIndex >= 0 && AIndex < int(FParamKind.size()) ? FParamKind[size_t(AIndex)] : fpkNonRequiredValue;
+  return AIndex >= 0 && AIndex < int(FParamKind.size()) ? FParamKind[AIndex] : fpkNonRequiredValue;
 }
 
 bool ThxSpreadSheetFormulaFunctionToken::IsBroadcastable(int AIndex)
 {
   InitializeParamInfo();
   if (AIndex < FMaxParamCount) {
-    const ThxSpreadSheetFunctionParamKind K = FParamKind[size_t(AIndex)];
+    const ThxSpreadSheetFunctionParamKind K = FParamKind[AIndex];
     return K == fpkValue || K == fpkNonRequiredValue;
   }
   if (FMaxParamCount <= 0) return false;

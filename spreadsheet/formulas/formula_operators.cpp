@@ -6,6 +6,8 @@
 // left-associative.
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 int ThxSpreadSheetFormulaOperationToken::Priority() const
@@ -111,9 +113,42 @@ ThxSpreadSheetFormulaErrorCode CheckArithmetic(const Variant& AValue)
   return ecNone;
 }
 
-// The value of an operation from its operands (L ignored for unary operations).
-Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, Variant L, Variant R, ThxSpreadSheetFormulaErrorCode& AErrorCode,
-                     const ThxSpreadSheetFormatSettings& ASettings)
+// The General text of a double when its shortest exact text is short: at most 9 significant
+// digits between 1E-4 and 1E9, which General shows unrounded; False for any other value.
+bool TryShortGeneralText(double AValue, const ThxSpreadSheetFormatSettings& ASettings, QString& AText)
+{
+  const double X = std::fabs(AValue);
+  if (!(X >= 1E-4 && X < 1E9)) return false;
+  char ABuffer[48];
+  const std::to_chars_result AEnd = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer), AValue, std::chars_format::fixed);
+  if (AEnd.ec != std::errc()) return false;
+  const char* P = ABuffer;
+  const char* const AStop = AEnd.ptr;
+  if (P < AStop && *P == '-') ++P;
+  const char* APoint = std::find(P, AStop, '.');
+  const int AIntegerDigits = (APoint - P == 1 && *P == '0') ? 0 : int(APoint - P);
+  const int AFractionDigits = APoint < AStop ? int(AStop - APoint - 1) : 0;
+  if (AIntegerDigits == 0 ? AFractionDigits > 9 : AIntegerDigits + AFractionDigits > 9) return false;
+  AText = QString::fromLatin1(ABuffer, int(AStop - ABuffer));
+  if (APoint < AStop) AText[int(APoint - ABuffer)] = ASettings.DecimalSeparator();
+  return true;
+}
+
+// An operand of "&" as text.
+QString ConcatText(const Variant& AValue, const ThxSpreadSheetFormatSettings& ASettings)
+{
+  if (AValue.Kind() == vkDouble) {
+    QString S;
+    if (TryShortGeneralText(AValue.DoubleValue(), ASettings, S)) return S;
+  } else if (AValue.Kind() == vkString) {
+    return AValue.StringValue();
+  }
+  return hxSpreadSheetValueToConcatText(AValue, ASettings);
+}
+
+// The value of an operation from operands of any kind.
+Variant ComputeValueCore(ThxSpreadSheetFormulaOperation AOperation, Variant L, Variant R, ThxSpreadSheetFormulaErrorCode& AErrorCode,
+                         const ThxSpreadSheetFormatSettings& ASettings)
 {
   AErrorCode = ecNone;
   try {
@@ -165,7 +200,7 @@ Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, Variant L, Varia
         return AResult;
       }
       case opConcat:
-        return Variant(hxSpreadSheetValueToConcatText(L, ASettings) + hxSpreadSheetValueToConcatText(R, ASettings));
+        return Variant(ConcatText(L, ASettings) + ConcatText(R, ASettings));
       case opUplus:
         return R;
       case opUminus: {
@@ -210,6 +245,31 @@ Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, Variant L, Varia
   }
 }
 
+// The value of an operation from its operands (L ignored for unary operations).
+Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, const Variant& L, const Variant& R,
+                     ThxSpreadSheetFormulaErrorCode& AErrorCode, const ThxSpreadSheetFormatSettings& ASettings)
+{
+  AErrorCode = ecNone;
+  // Two plain numbers, at least one of them a double: the common case, without conversions
+  // (two integers keep the integer rules of the variant type).
+  const VariantKind ALeftKind = L.Kind(), ARightKind = R.Kind();
+  if ((ALeftKind == vkDouble && (ARightKind == vkDouble || ARightKind == vkInt32)) ||
+      (ALeftKind == vkInt32 && ARightKind == vkDouble)) {
+    const double A = ALeftKind == vkDouble ? L.DoubleValue() : double(L.Int32Value());
+    const double B = ARightKind == vkDouble ? R.DoubleValue() : double(R.Int32Value());
+    double AResult;
+    switch (AOperation) {
+      case opAdd: AResult = A + B; break;
+      case opSub: AResult = A - B; break;
+      case opMul: AResult = A * B; break;
+      default: return ComputeValueCore(AOperation, L, R, AErrorCode, ASettings);
+    }
+    if (!std::isfinite(AResult)) AErrorCode = ecNUM;
+    return Variant(AResult);
+  }
+  return ComputeValueCore(AOperation, L, R, AErrorCode, ASettings);
+}
+
 // Takes the top token off the stack and reads its value for the anchor cell.
 void PopOperand(ThxSpreadSheetFormulaResult& AResult, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
@@ -222,7 +282,8 @@ void PopOperand(ThxSpreadSheetFormulaResult& AResult, Variant& AValue, ThxSpread
 
 bool IsArrayConstant(ThxSpreadSheetFormulaToken* AToken)
 {
-  return dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AToken) != nullptr;
+  // An array constant holds its elements as children; values and references hold none.
+  return AToken->FirstChild() && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AToken) != nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "spreadsheet/formulas/spreadsheet_function_registry.h"
 
 #include <algorithm>
+#include <utility>
 
 ThxSpreadSheetFormulaErrorCode hxSpreadSheetParserErrorToFormulaError(ThxSpreadSheetFormulaParserErrorCode ACode)
 {
@@ -28,9 +29,17 @@ ThxSpreadSheetCustomFormulaParser::~ThxSpreadSheetCustomFormulaParser() = defaul
 void ThxSpreadSheetCustomFormulaParser::InitializeParser()
 {
   FKnownOperations.clear();
+  FOperationTexts.clear();
+  std::fill(std::begin(FAsciiOperationStarts), std::end(FAsciiOperationStarts), false);
+  FHasNonAsciiOperationStarts = false;
   for (int I = 0; I < hxSpreadSheetFormulaOperationCount; ++I) {
     const QString& AText = FFormatSettings->Operation(ThxSpreadSheetFormulaOperation(I));
+    FOperationTexts.push_back(AText);
     if (AText.isEmpty()) continue;
+    if (AText[0].unicode() < 128)
+      FAsciiOperationStarts[AText[0].unicode()] = true;
+    else
+      FHasNonAsciiOperationStarts = true;
     if (std::any_of(FKnownOperations.begin(), FKnownOperations.end(), [&](const auto& P) { return P.first == AText; })) continue;
     FKnownOperations.emplace_back(AText, ThxSpreadSheetFormulaOperation(I));
   }
@@ -53,6 +62,46 @@ void ThxSpreadSheetCustomFormulaParser::InitializeParser()
   FParserInitialized = true;
 }
 
+void ThxSpreadSheetCustomFormulaParser::UpdateBreakCharTable()
+{
+  FBreakChars = FFormatSettings->BreakChars();
+  std::fill(std::begin(FAsciiBreakChars), std::end(FAsciiBreakChars), false);
+  FHasNonAsciiBreakChars = false;
+  for (QChar C : std::as_const(FBreakChars)) {  // const: the copy stays shared with the settings
+    if (C.unicode() < 128)
+      FAsciiBreakChars[C.unicode()] = true;
+    else
+      FHasNonAsciiBreakChars = true;
+  }
+}
+
+namespace {
+
+// The same text object (or two empty ones): the same characters for sure.
+bool SameText(const QString& A, const QString& B) { return A.size() == B.size() && (A.isEmpty() || A.constData() == B.constData()); }
+
+}  // namespace
+
+bool ThxSpreadSheetCustomFormulaParser::ReadsLike(const ThxSpreadSheetFormatSettings& ASettings) const
+{
+  const ThxSpreadSheetFormatSettings& AOwn = *FFormatSettings;
+  if (ASettings.R1C1Reference() != AOwn.R1C1Reference() || ASettings.ListSeparator() != AOwn.ListSeparator() ||
+      ASettings.ArraySeparator() != AOwn.ArraySeparator() || ASettings.DecimalSeparator() != AOwn.DecimalSeparator() ||
+      !SameText(ASettings.BreakChars(), AOwn.BreakChars()))
+    return false;
+  for (int I = 0; I < hxSpreadSheetFormulaOperationCount; ++I) {
+    const auto AOperation = ThxSpreadSheetFormulaOperation(I);
+    // Once initialized, the parser reads the operations it took then.
+    const QString& AMine = FParserInitialized ? FOperationTexts[size_t(I)] : AOwn.Operation(AOperation);
+    if (!SameText(ASettings.Operation(AOperation), AMine)) return false;
+  }
+  // The parser keeps the separators it took at its first parse.
+  if (FParserInitialized && (FListSeparator != AOwn.ListSeparator() || FArraySeparator != AOwn.ArraySeparator() ||
+                             FDecimalSeparator != AOwn.DecimalSeparator()))
+    return false;
+  return true;
+}
+
 void ThxSpreadSheetCustomFormulaParser::SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition)
 {
   if (FErrorCode != pecNone) return;
@@ -60,7 +109,11 @@ void ThxSpreadSheetCustomFormulaParser::SetError(ThxSpreadSheetFormulaParserErro
   FErrorIndex = APosition + 1;
 }
 
-bool ThxSpreadSheetCustomFormulaParser::IsBreakChar(QChar C) const { return FFormatSettings->BreakChars().contains(C); }
+bool ThxSpreadSheetCustomFormulaParser::IsBreakChar(QChar C) const
+{
+  if (C.unicode() < 128) return FAsciiBreakChars[C.unicode()];
+  return FHasNonAsciiBreakChars && FBreakChars.contains(C);
+}
 
 bool ThxSpreadSheetCustomFormulaParser::IsListSeparator(int APos) const { return FFormulaText[APos] == FListSeparator; }
 
@@ -148,8 +201,11 @@ int ThxSpreadSheetCustomFormulaParser::FindKnownError(int APos, int AEnd, ThxSpr
 
 int ThxSpreadSheetCustomFormulaParser::FindKnownOperation(int APos, int AEnd, ThxSpreadSheetFormulaOperation& AOperation) const
 {
+  const char16_t AFirst = FFormulaText[APos].unicode();
+  if (AFirst < 128 ? !FAsciiOperationStarts[AFirst] : !FHasNonAsciiOperationStarts) return 0;
   for (const auto& [AText, AOp] : FKnownOperations)
-    if (APos + AText.length() <= AEnd && QStringView(FFormulaText).mid(APos, AText.length()) == AText) {
+    if (AText.front().unicode() == AFirst && APos + AText.length() <= AEnd &&
+        QStringView(FFormulaText).mid(APos, AText.length()) == AText) {
       AOperation = AOp;
       return int(AText.length());
     }
@@ -174,11 +230,19 @@ void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, 
   FErrorIndex = 0;
   FAnchorRow = AFormula->AnchorRow();
   FAnchorColumn = AFormula->AnchorColumn();
-  FFormulaSourceText = AFormulaText.mid(1);
+  if (!SameText(FBreakChars, FFormatSettings->BreakChars())) UpdateBreakCharTable();
+  // Both texts are filled into the buffers of the previous parse when they are large enough.
+  const QStringView ABody = QStringView(AFormulaText).mid(1);
+  FFormulaSourceText.resize(0);
+  FFormulaSourceText.append(ABody);
   // Upper-cased one character at a time, so positions in both texts stay the same ("ß" stays one
   // character instead of becoming "SS").
-  FFormulaText = FFormulaSourceText;
-  for (QChar& AChar : FFormulaText) AChar = AChar.toUpper();
+  FFormulaText.resize(ABody.size());
+  QChar* AUpper = FFormulaText.data();
+  for (qsizetype I = 0; I < ABody.size(); ++I) {
+    const char16_t C = ABody[I].unicode();
+    AUpper[I] = C < 128 ? QChar(C >= u'a' && C <= u'z' ? char16_t(C - 32) : C) : ABody[I].toUpper();
+  }
   AFormula->ClearResult();
   AFormula->ClearTokens();
   AFormula->SetError(ecNone, 0);
@@ -276,8 +340,12 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int
     SetError(pecInvalidExpression, AStart);
     return nullptr;
   }
-  // Priority arrangement into postfix order.
-  std::vector<ThxSpreadSheetFormulaToken*> AOutput, AWaiting;
+  // Priority arrangement into postfix order (no piece is read from here on, so the work stacks
+  // of the parser are free).
+  std::vector<ThxSpreadSheetFormulaToken*>& AOutput = FOutput;
+  std::vector<ThxSpreadSheetFormulaToken*>& AWaiting = FWaiting;
+  AOutput.clear();
+  AWaiting.clear();
   for (ThxSpreadSheetFormulaToken* T = AFirst; T;) {
     ThxSpreadSheetFormulaToken* ANext = T->Next();
     T->FPrev = T->FNext = nullptr;
@@ -308,6 +376,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int
   }
   for (size_t I = 1; I < AOutput.size(); ++I) ThxSpreadSheetFormulaToken::Add(AOutput[I - 1], AOutput[I]);
   ThxSpreadSheetFormulaToken* AResult = AOutput.empty() ? nullptr : AOutput.front();
+  AOutput.clear();
   if (!ValidateTokens(AResult)) {
     ThxSpreadSheetFormulaToken::DestroyTokens(AResult);
     SetError(pecInvalidExpression, AStart);
@@ -320,11 +389,11 @@ bool ThxSpreadSheetCustomFormulaParser::PrepareOperations(ThxSpreadSheetFormulaT
 {
   for (ThxSpreadSheetFormulaToken* T = AChain; T;) {
     ThxSpreadSheetFormulaToken* ANext = T->Next();
-    auto* AOperation = dynamic_cast<ThxSpreadSheetFormulaOperationToken*>(T);
-    if (!AOperation) {
+    if (T->ClassTag() != tctOperation) {
       T = ANext;
       continue;
     }
+    auto* AOperation = static_cast<ThxSpreadSheetFormulaOperationToken*>(T);
     if (AOperation->Operation() == opIsect) {
       if (!(T->Prev() && T->Prev()->SupportsIsect() && ANext && ANext->SupportsIsect())) {
         if (AChain == T) AChain = ANext;
@@ -335,7 +404,8 @@ bool ThxSpreadSheetCustomFormulaParser::PrepareOperations(ThxSpreadSheetFormulaT
     }
     if (!AOperation->CheckNeighbors()) return false;
     if ((AOperation->Operation() == opUminus || AOperation->Operation() == opUplus)) {
-      if (auto* ANumber = dynamic_cast<ThxSpreadSheetFormulaNumericValueToken*>(ANext)) {
+      if (ANext && ANext->ClassTag() == tctNumeric) {
+        auto* ANumber = static_cast<ThxSpreadSheetFormulaNumericValueToken*>(ANext);
         bool AFold = AOperation->Operation() == opUminus;
         if (!AFold) {
           Variant AValue;
@@ -360,8 +430,8 @@ bool ThxSpreadSheetCustomFormulaParser::ValidateTokens(ThxSpreadSheetFormulaToke
 {
   int ADepth = 0;
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
-    if (auto* AOperation = dynamic_cast<ThxSpreadSheetFormulaOperationToken*>(T)) {
-      const int ANeeded = AOperation->OperandCount();
+    if (T->ClassTag() == tctOperation) {
+      const int ANeeded = static_cast<ThxSpreadSheetFormulaOperationToken*>(T)->OperandCount();
       if (ADepth < ANeeded) return false;
       ADepth -= ANeeded - 1;
     } else {
@@ -499,26 +569,29 @@ bool ReferenceAdapter(ThxSpreadSheetFormulaToken* AToken, bool AR1C1, int AAncho
                       ThxSpreadSheetReference& AColumn, ThxSpreadSheet3DReferenceCustomLink*& ALink)
 {
   ALink = nullptr;
-  if (dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AToken)) return false;
-  if (auto* A3D = dynamic_cast<ThxSpreadSheetFormula3DReferenceToken*>(AToken)) {
-    ARow = A3D->FRow;
-    AColumn = A3D->FColumn;
-    ALink = A3D->Link();
-    return true;
+  // Told apart by kind first: areas (also 3D ones) are no corners; cell references (plain or 3D)
+  // are; of the rest only constants may be.
+  switch (AToken->TokenKind()) {
+    case ftkReference: {
+      auto* ARef = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
+      ARow = ARef->FRow;
+      AColumn = ARef->FColumn;
+      ALink = ARef->CellSheetLink();  // a 3D reference gives its link
+      return true;
+    }
+    case ftkOperand:
+      break;
+    default:
+      return false;
   }
-  if (auto* ARef = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken)) {
-    ARow = ARef->FRow;
-    AColumn = ARef->FColumn;
-    return true;
-  }
-  if (auto* AInteger = dynamic_cast<ThxSpreadSheetFormulaIntegerValueToken*>(AToken)) {
+  if (auto* AInteger = AToken->ClassTag() == tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaIntegerValueToken*>(AToken) : nullptr) {
     const int N = AInteger->Value();
     if (N < 1 || N > hxSpreadSheetMaxRowCount) return false;
     ARow = ThxSpreadSheetReference::Create(AR1C1 ? N - 1 : N - 1 - AAnchorRow, false);
     AColumn = ThxSpreadSheetReference::AllItems();
     return true;
   }
-  if (auto* AError = dynamic_cast<ThxSpreadSheetFormulaErrorValueToken*>(AToken)) {
+  if (auto* AError = AToken->ClassTag() != tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaErrorValueToken*>(AToken) : nullptr) {
     if (AError->ErrorCode() != ecRefErr) return false;
     ARow = ThxSpreadSheetReference::Invalid();
     AColumn = ThxSpreadSheetReference::Invalid();
@@ -535,10 +608,10 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::JoinRange(ThxSpre
 {
   ThxSpreadSheetReference R1, C1, R2, C2;
   ThxSpreadSheet3DReferenceCustomLink *L1, *L2;
-  if (!ReferenceAdapter(AFirst, R1C1Reference(), FAnchorRow, R1, C1, L1)) return AFirst;
   int P = APos;
   SkipSpaces(P, P, AEnd);
   if (P >= AEnd || FFormulaText[P] != u':') return AFirst;
+  if (!ReferenceAdapter(AFirst, R1C1Reference(), FAnchorRow, R1, C1, L1)) return AFirst;
   int ASecondPos = P + 1;
   const ThxSpreadSheetFormulaParserErrorCode ASavedError = FErrorCode;
   const int ASavedIndex = FErrorIndex;
@@ -593,17 +666,20 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   int ANumberEnd;
   bool AIsInteger;
   if (ParseNumber(APos, AEnd, ANumberEnd, AIsInteger)) {
-    const QString AText = FFormulaText.mid(APos, ANumberEnd - APos);
     ThxSpreadSheetFormulaToken* AToken = nullptr;
-    bool AOk = false;
     if (AIsInteger) {
-      const qint64 AValue = AText.toLongLong(&AOk);
-      if (AOk && AValue <= std::numeric_limits<qint32>::max()) AToken = new ThxSpreadSheetFormulaIntegerValueToken(qint32(AValue));
+      // Only ASCII digits here: the value while it fits in 32 bits.
+      qint64 AValue = 0;
+      int I = APos;
+      for (; I < ANumberEnd && AValue <= std::numeric_limits<qint32>::max(); ++I)
+        AValue = AValue * 10 + (FFormulaText[I].unicode() - u'0');
+      if (I == ANumberEnd && AValue <= std::numeric_limits<qint32>::max())
+        AToken = new ThxSpreadSheetFormulaIntegerValueToken(qint32(AValue));
     }
     if (!AToken) {
-      ::FormatSettings AFormat = FFormatSettings->Data();
+      const QString AText = FFormulaText.mid(APos, ANumberEnd - APos);
       double AValue;
-      if (!hxTryStrToFloat(AText, AFormat, AValue)) {
+      if (!hxTryStrToFloat(AText, FFormatSettings->Data(), AValue)) {
         SetError(pecUnknownIdentifier, APos);
         return nullptr;
       }
@@ -701,7 +777,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
       SkipSpaces(AOpen, AOpen, AEnd);
       if (AOpen < AEnd && FFormulaText[AOpen] == u'(') {
         APos = AOpen;
-        return ParseFunctionCall(AName, AStart, AOpen, APos, AEnd, std::move(ALink), false);
+        return ParseFunctionCall(AName, QStringView(), AStart, AOpen, APos, AEnd, std::move(ALink), false);
       }
       auto* AToken = new ThxSpreadSheetFormulaUnknownNameToken(AName, std::move(ALink));
       Finish(AToken, AStart, AIdentEnd - 1);
@@ -734,8 +810,21 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     APos += ALength;
     return AToken;
   }
-  // References with "$" (A1) or any reference (R1C1); whole-column ranges.
-  {
+  // The identifier that starts here (up to the next break character).
+  int AIdentEnd = APos;
+  while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
+  // References with "$" (A1) or any reference (R1C1); whole-column ranges. In A1 style a reference
+  // read from here can give a token only with a "$" or before a ":": when the identifier ends at
+  // none of these (nor at spaces or characters that a reference may go on with), the reading
+  // would end at the identifier's end with no token, and is skipped.
+  bool ACanBeAbsoluteOrRange = true;
+  if (!R1C1Reference() && AIdentEnd > APos) {
+    const char16_t AAfter = AIdentEnd < AEnd ? FFormulaText[AIdentEnd].unicode() : u'\0';
+    ACanBeAbsoluteOrRange = AIdentEnd < AEnd && ((AAfter >= u'0' && AAfter <= u'9') || (AAfter >= u'A' && AAfter <= u'Z') ||
+                                                 AAfter == u'$' || AAfter == u':' || AAfter == u' ' || AAfter == u'\r' ||
+                                                 AAfter == u'\n');
+  }
+  if (ACanBeAbsoluteOrRange) {
     ThxSpreadSheetReference ARow, AColumn;
     int P = APos;
     if (ReadReference(P, AEnd, ARow, AColumn)) {
@@ -771,8 +860,6 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     }
   }
   // Identifier: a sheet name before "!", a function name before "(", else a name or reference.
-  int AIdentEnd = APos;
-  while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
   if (AIdentEnd == APos) return nullptr;
   if (AIdentEnd < AEnd && FFormulaText[AIdentEnd] == u'!') {
     const QString AName = FFormulaSourceText.mid(APos, AIdentEnd - APos);
@@ -783,26 +870,36 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   SkipSpaces(AOpen, AOpen, AEnd);
   if (AOpen < AEnd && FFormulaText[AOpen] == u'(') {
     APos = AOpen;
-    return ParseFunctionCall(FFormulaSourceText.mid(AStart, AIdentEnd - AStart), AStart, AOpen, APos, AEnd, nullptr, false);
+    return ParseFunctionCall(QStringView(FFormulaSourceText).mid(AStart, AIdentEnd - AStart),
+                             QStringView(FFormulaText).mid(AStart, AIdentEnd - AStart), AStart, AOpen, APos, AEnd, nullptr, false);
   }
   ThxSpreadSheetFormulaToken* AToken = CreateIdentifierToken(AStart, AIdentEnd);
   if (AToken) APos = AIdentEnd;
   return AToken;
 }
 
-ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall(const QString& AName, int ANameStart, int AOpen,
-                                                                                 int& APos, int AEnd,
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall(QStringView AName, QStringView AUpperName,
+                                                                                 int ANameStart, int AOpen, int& APos, int AEnd,
                                                                                  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
                                                                                  bool /*AKnownOnly*/)
 {
   const int AClose = FindUnquotedChar(AOpen, AEnd, u')', pecUnexpectedEndOfExpression);
   if (AClose < 0) return nullptr;
   ThxSpreadSheetFormulaToken* AToken;
-  ThxSpreadSheetFunctionInfo* AInfo = ALink ? nullptr : hxSpreadSheetGetFunctionsRepository().GetInfoByName(AName.toUpper());
+  ThxSpreadSheetFunctionInfo* AInfo = nullptr;
+  if (!ALink) {
+    // An ASCII name upper-cases the same character by character as a whole; others (such as
+    // "ß") may not.
+    const bool AAscii =
+        !AUpperName.isNull() && std::all_of(AName.begin(), AName.end(), [](QChar C) { return C.unicode() < 128; });
+    AInfo = AAscii ? hxSpreadSheetGetFunctionsRepository().GetInfoByName(AUpperName)
+                   : hxSpreadSheetGetFunctionsRepository().GetInfoByName(AName.toString().toUpper());
+  }
+  ThxSpreadSheetFormulaFunctionToken* AFunction = nullptr;
   if (AInfo)
-    AToken = new ThxSpreadSheetFormulaFunctionToken(AInfo);
+    AToken = AFunction = new ThxSpreadSheetFormulaFunctionToken(AInfo);
   else
-    AToken = new ThxSpreadSheetFormulaUnknownFunctionToken(AName, std::move(ALink));
+    AToken = new ThxSpreadSheetFormulaUnknownFunctionToken(AName.toString(), std::move(ALink));
   Finish(AToken, ANameStart, AClose);
   int AInner = AOpen + 1;
   SkipSpaces(AInner, AInner, AClose);
@@ -813,7 +910,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall
       return nullptr;
     }
   }
-  if (auto* AFunction = dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(AToken)) AFunction->InitializeParamInfo();
+  if (AFunction) AFunction->InitializeParamInfo();
   APos = AClose + 1;
   return AToken;
 }
@@ -866,7 +963,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseAfterSheetPr
   while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
   if (AIdentEnd == APos) return nullptr;
   const QString ASourceName = FFormulaSourceText.mid(AStart, AIdentEnd - AStart);
-  if (ThxSpreadSheetFormulaToken* AName = TryCreateDefinedNameToken(FFormulaText.mid(AStart, AIdentEnd - AStart), ASourceName, ALink)) {
+  if (ThxSpreadSheetFormulaToken* AName = MayHaveDefinedNames()
+                                              ? TryCreateDefinedNameToken(FFormulaText.mid(AStart, AIdentEnd - AStart), ASourceName, ALink)
+                                              : nullptr) {
     Finish(AName, ATokenStart, AIdentEnd - 1);
     APos = AIdentEnd;
     return AName;
@@ -881,7 +980,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseAfterSheetPr
   SkipSpaces(AOpen, AOpen, AEnd);
   if (AOpen < AEnd && FFormulaText[AOpen] == u'(') {
     APos = AOpen;
-    return ParseFunctionCall(ASourceName, ATokenStart, AOpen, APos, AEnd, std::move(ALink), false);
+    return ParseFunctionCall(ASourceName, QStringView(FFormulaText).mid(AStart, AIdentEnd - AStart), ATokenStart, AOpen, APos,
+                             AEnd, std::move(ALink), false);
   }
   auto* AToken = new ThxSpreadSheetFormulaUnknownNameToken(ASourceName, std::move(ALink));
   Finish(AToken, ATokenStart, AIdentEnd - 1);
@@ -896,8 +996,10 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::CreateIdentifierT
   if (AUpper == u"TRUE" || AUpper == u"FALSE") {
     AToken = new ThxSpreadSheetFormulaBooleanValueToken(AUpper == u"TRUE");
   } else {
-    std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ANoLink;
-    AToken = TryCreateDefinedNameToken(AUpper.toString(), FFormulaSourceText.mid(AStart, AEnd - AStart), ANoLink);
+    if (MayHaveDefinedNames()) {
+      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ANoLink;
+      AToken = TryCreateDefinedNameToken(AUpper.toString(), FFormulaSourceText.mid(AStart, AEnd - AStart), ANoLink);
+    }
     if (!AToken) {
       ThxSpreadSheetReference ARow, AColumn;
       if (ReadWholeReference(AStart, AEnd, ARow, AColumn) && (!ARow.IsAllItems() || R1C1Reference())) {
@@ -938,6 +1040,8 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetFormulaParser
   return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(ALink, AName, FHost);
 }
 
+bool ThxSpreadSheetFormulaParser::MayHaveDefinedNames() const { return FHost && FHost->HasDefinedNames(); }
+
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaParser::TryCreateDefinedNameToken(
     const QString& AName, const QString& ASourceName, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink)
 {
@@ -962,6 +1066,30 @@ bool ThxSpreadSheetFormulaParser::FindViewByName(const QString& AName, ThxObject
 {
   AView = FHost ? FHost->FindViewByName(AName) : nullptr;
   return AView != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The kept parser of a host
+
+bool ThxSpreadSheetFormulaParserCache::ParseFormula(IhxSpreadSheetFormulaControllerHost* AHost, const QString& AText,
+                                                    ThxSpreadSheetCustomFormula* AFormula)
+{
+  if (FBusy) {
+    // A parse started from within a parse gets a parser of its own.
+    ThxSpreadSheetFormulaParser AParser(AHost);
+    return AParser.ParseFormula(AText, AFormula);
+  }
+  if (!FParser || FHost != AHost || (AHost && !FParser->ReadsLike(AHost->GetFormatSettings()))) {
+    FParser.reset();
+    FParser = std::make_unique<ThxSpreadSheetFormulaParser>(AHost);
+    FHost = AHost;
+  }
+  struct TBusy {
+    bool& Flag;
+    explicit TBusy(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TBusy() { Flag = false; }
+  } ABusy(FBusy);
+  return FParser->ParseFormula(AText, AFormula);
 }
 
 // ---------------------------------------------------------------------------------------------

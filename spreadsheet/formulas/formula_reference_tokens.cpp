@@ -410,18 +410,40 @@ bool ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(ThxSpreadSheetForEach
   ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
   const int ALastRow = std::min(AArea.Bottom, AViewData->GetMaxRowIndex());
   const int ALastColumn = std::min(AArea.Right, AViewData->GetMaxColumnIndex());
+  // Without array formulas on the sheet a cell reads from its data directly: each cell is looked
+  // up once, when the walk checks whether the next row holds one.
+  const bool ADirect = AController && !AController->HasArrayFormulas(AView);
+  Variant AValue;
   // Cells beyond the used area are blank: a whole column counts only the used rows.
   for (int AColumn = AArea.Left; AColumn <= ALastColumn; ++AColumn) {
     int ARow = AArea.Top;
+    const IhxSpreadSheetCellData* ACellData = ADirect && ARow <= ALastRow ? AViewData->GetCellData(ARow, AColumn) : nullptr;
     while (ARow <= ALastRow) {
-      Variant AValue;
       ThxSpreadSheetFormulaErrorCode AError = ecNone;
-      GetCellValueAsOrdinal(AView, ARow, AColumn, AValue, AError);
+      if (ADirect) {
+        AController->ReadCellDataValue(ACellData, AView, ARow, AColumn, AValue, AError);
+        // A text in a cell of another data type reads as a number, date or Boolean.
+        if (AError == ecNone && AValue.IsString() && ACellData && ACellData->GetDataType() != cdtString &&
+            ACellData->GetDataType() != cdtFormula) {
+          Variant ATyped;
+          if (hxSpreadSheetTextToValue(AValue.StringValue(), ATyped, FormatSettings()) && !ATyped.IsEmptyOrNull()) AValue = ATyped;
+        }
+      } else {
+        GetCellValueAsOrdinal(AView, ARow, AColumn, AValue, AError);
+      }
       if (AController && AController->CircularReference()) return false;
       ThxSpreadSheetCellPosition ACell{AView, ARow, AColumn};
       AErrorCode = AError;
       if (!AProc(AValue, false, AErrorCode, &ACell, AData) || AErrorCode != ecNone) return false;
-      // Skip to the next row that may hold a value.
+      // Skip to the next row that may hold a value (most often the next one, which then holds a
+      // cell: no search).
+      if (ARow >= ALastRow) break;
+      if (const IhxSpreadSheetCellData* ANextData = AViewData->GetCellData(ARow + 1, AColumn)) {
+        ++ARow;
+        ACellData = ANextData;
+        continue;
+      }
+      ACellData = nullptr;
       int ANext = AViewData->GetNextRowWithNonEmptyCell(ARow, AColumn, true);
       if (ANext <= ARow) ANext = ALastRow + 1;
       ANext = std::min(ANext, ALastRow + 1);
@@ -431,6 +453,7 @@ bool ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(ThxSpreadSheetForEach
         if (AErrorCode != ecNone) return false;
       }
       ARow = ANext;
+      if (ADirect && ARow <= ALastRow) ACellData = AViewData->GetCellData(ARow, AColumn);
     }
   }
   return true;

@@ -5,10 +5,41 @@
 
 #include <cmath>
 
-ThxSpreadSheetFormulaResult::ThxSpreadSheetFormulaResult(ThxSpreadSheetCustomFormula* AOwner) : FOwner(AOwner)
+// The free results kept for reuse (the sanitizers see every allocation instead).
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_POOL_FORMULA_RESULTS 0
+#else
+#define HX_POOL_FORMULA_RESULTS 1
+#endif
+
+namespace {
+
+// Plain storage without a destructor, so that results freed late at exit find it intact; blocks
+// still kept when a thread ends are left to the system.
+constexpr int hxMaxFreeFormulaResults = 256;
+thread_local void* GFreeFormulaResults[hxMaxFreeFormulaResults];
+thread_local int GFreeFormulaResultCount = 0;
+
+}  // namespace
+
+void* ThxSpreadSheetFormulaResult::operator new(size_t ASize)
 {
-  FValues.reserve(8);
+  if (HX_POOL_FORMULA_RESULTS && ASize == sizeof(ThxSpreadSheetFormulaResult) && GFreeFormulaResultCount > 0)
+    return GFreeFormulaResults[--GFreeFormulaResultCount];
+  return ::operator new(ASize);
 }
+
+void ThxSpreadSheetFormulaResult::operator delete(void* APointer, size_t ASize)
+{
+  if (HX_POOL_FORMULA_RESULTS && APointer && ASize == sizeof(ThxSpreadSheetFormulaResult) &&
+      GFreeFormulaResultCount < hxMaxFreeFormulaResults) {
+    GFreeFormulaResults[GFreeFormulaResultCount++] = APointer;
+    return;
+  }
+  ::operator delete(APointer);
+}
+
+ThxSpreadSheetFormulaResult::ThxSpreadSheetFormulaResult(ThxSpreadSheetCustomFormula* AOwner) : FOwner(AOwner) {}
 
 ThxSpreadSheetFormulaResult::~ThxSpreadSheetFormulaResult() { ClearValues(); }
 
@@ -58,7 +89,7 @@ void ThxSpreadSheetFormulaResult::AddResultValue(std::unique_ptr<ThxSpreadSheetF
 void ThxSpreadSheetFormulaResult::Delete(int AIndex)
 {
   TItem AItem = FValues[size_t(AIndex)];
-  FValues.erase(FValues.begin() + AIndex);
+  FValues.erase(size_t(AIndex));
   if (AItem.Owned) {
     AItem.Token->FIsDestroyingByParent = true;
     delete AItem.Token;
@@ -71,7 +102,7 @@ void ThxSpreadSheetFormulaResult::ExtractToken(ThxSpreadSheetFormulaToken* AToke
   for (size_t I = FValues.size(); I-- > 0;)
     if (FValues[I].Token == AToken) {
       AOwned = FValues[I].Owned;
-      FValues.erase(FValues.begin() + std::ptrdiff_t(I));
+      FValues.erase(I);
       return;
     }
 }
@@ -345,7 +376,8 @@ void ThxSpreadSheetFormulaResult::ForEach(ThxSpreadSheetFormulaToken* AParams, T
 {
   if (!Validate() || !AParams || !FOwner) return;
   ThxSpreadSheetFormulaToken* AChain = AParams->FirstChild();
-  if (AChain && !AChain->Next() && AChain->IsEnumeration() && !dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(AChain)) {
+  if (AChain && !AChain->Next() && AChain->IsEnumeration() &&
+      (AChain->TokenKind() == ftkAreaReference || !dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(AChain))) {
     ThxSpreadSheetFormulaErrorCode AError = FErrorCode;
     AChain->ForEachValue(AProc, AData, AError);
     SetError(AError);

@@ -131,6 +131,7 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::GetInfoByID(int A
 
 void ThxSpreadSheetFunctionsRepository::Sort()
 {
+  FLookups.clear();
   FSortedItems.clear();
   FSortedItems.reserve(FItems.size());
   for (const auto& AInfo : FItems) FSortedItems.push_back(AInfo.get());
@@ -144,10 +145,15 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::GetInfoByName(QSt
 {
   if (AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0) AName = AName.mid(6);
   if (!FSorted) Sort();
+  // Formulas name the same few functions over and over: each text is searched for once.
+  const std::u16string_view AKey(AName.utf16(), size_t(AName.size()));
+  if (const auto ALookup = FLookups.find(AKey); ALookup != FLookups.end()) return ALookup->second;
   auto It = std::lower_bound(FSortedItems.begin(), FSortedItems.end(), AName,
                              [](ThxSpreadSheetFunctionInfo* A, QStringView B) { return CompareNames(A->Name, B) < 0; });
-  if (It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0) return *It;
-  return nullptr;
+  ThxSpreadSheetFunctionInfo* AResult = It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0 ? *It : nullptr;
+  if (FLookups.size() >= 4096) FLookups.clear();  // texts of unknown names do not pile up
+  FLookups.emplace(std::u16string(AKey), AResult);
+  return AResult;
 }
 
 void ThxSpreadSheetFunctionsRepository::Remove(const hxResourceString& AName)

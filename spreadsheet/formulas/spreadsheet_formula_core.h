@@ -17,6 +17,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -128,9 +129,17 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Tokens
 
+// The few token families the parser tells apart on its hot paths, without dynamic_cast. A class
+// and its descendants carry the tag of the nearest class that sets one.
+enum ThxSpreadSheetFormulaTokenClassTag : quint8 { tctOther, tctOperation, tctNumeric, tctFunction };
+
 class ThxSpreadSheetFormulaToken : public IhxSpreadSheetFormulaToken {
 public:
   ThxSpreadSheetFormulaToken() = default;
+  // Tokens come from a pool of small blocks: a formula is made of many of them and parsing
+  // creates and frees them by the million (formula_tokens.cpp).
+  static void* operator new(std::size_t ASize);
+  static void operator delete(void* APointer, std::size_t ASize) noexcept;
   // Frees the child chain; unlinks itself from its siblings unless its parent is freeing it.
   ~ThxSpreadSheetFormulaToken() override;
 
@@ -204,6 +213,7 @@ public:
     FSourceFinish = quint16(std::clamp(AFinish, 0, 65535));
   }
   bool IsDirty() const { return FIsDirty; }
+  ThxSpreadSheetFormulaTokenClassTag ClassTag() const { return FClassTag; }
   void SetIsDirty(bool AValue) { FIsDirty = AValue; }
 
   // --- Chain operations ---
@@ -238,6 +248,7 @@ public:
   bool FIsDestroyingByParent = false;
   bool FIsDimensionCalculated = false;
   bool FIsDirty = false;
+  ThxSpreadSheetFormulaTokenClassTag FClassTag = tctOther;
   ThxSpreadSheetFormulaTokenDimension FDimension;
   ThxSpreadSheetCustomFormula* FOwner = nullptr;
 };
@@ -298,6 +309,7 @@ private:
 
 class ThxSpreadSheetFormulaNumericValueToken : public ThxSpreadSheetFormulaToken {
 public:
+  ThxSpreadSheetFormulaNumericValueToken() { FClassTag = tctNumeric; }
   ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkOperand; }
   // Folds a unary plus (ASign 1) or minus (ASign -1) into the constant.
   bool CombineWithUnaryOperation(ThxSpreadSheetFormulaOperation AOperation);
@@ -365,7 +377,10 @@ private:
 // The operator token (operators.cpp).
 class ThxSpreadSheetFormulaOperationToken : public ThxSpreadSheetFormulaToken {
 public:
-  explicit ThxSpreadSheetFormulaOperationToken(ThxSpreadSheetFormulaOperation AOperation) : FOperation(AOperation) {}
+  explicit ThxSpreadSheetFormulaOperationToken(ThxSpreadSheetFormulaOperation AOperation) : FOperation(AOperation)
+  {
+    FClassTag = tctOperation;
+  }
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
   int Priority() const override;
@@ -491,6 +506,8 @@ public:
   bool GetLiveArea(ThxObject*& AView, TRect& AArea) const;
   // The link text written before the reference (3D tokens).
   virtual const IhxSpreadSheetReferenceLink* LinkForText() const { return nullptr; }
+  // The sheet link of a 3D reference to one cell (nullptr for every other reference token).
+  virtual ThxSpreadSheet3DReferenceCustomLink* CellSheetLink() const { return nullptr; }
   // The sheet the token reads (its formula's sheet, or the linked sheet).
   ThxObject* View() const override;
 
@@ -556,6 +573,7 @@ public:
   ThxObject* View() const override;
   bool IsValid() const override;
   const IhxSpreadSheetReferenceLink* LinkForText() const override { return FLink.get(); }
+  ThxSpreadSheet3DReferenceCustomLink* CellSheetLink() const override { return FLink.get(); }
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
@@ -629,7 +647,10 @@ using ThxSpreadSheetFunction = void (*)(ThxSpreadSheetFormulaResult& AResult, Th
 
 class ThxSpreadSheetFormulaFunctionToken : public ThxSpreadSheetListToken {
 public:
-  explicit ThxSpreadSheetFormulaFunctionToken(ThxSpreadSheetFunctionInfo* AInformation) : FInformation(AInformation) {}
+  explicit ThxSpreadSheetFormulaFunctionToken(ThxSpreadSheetFunctionInfo* AInformation) : FInformation(AInformation)
+  {
+    FClassTag = tctFunction;
+  }
 
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
@@ -654,7 +675,7 @@ private:
 
   ThxSpreadSheetFunctionInfo* FInformation;  // not owned
   int FMaxParamCount = 0;
-  std::vector<ThxSpreadSheetFunctionParamKind> FParamKind;
+  QVarLengthArray<ThxSpreadSheetFunctionParamKind, 8> FParamKind;  // no heap memory for the usual few
   bool FIsDirtyParamInfo = true;
   bool FIsCachedResultPresent = false;
   Variant FCachedResultValue;
@@ -668,6 +689,9 @@ class ThxSpreadSheetFormulaResult {
 public:
   explicit ThxSpreadSheetFormulaResult(ThxSpreadSheetCustomFormula* AOwner);
   ~ThxSpreadSheetFormulaResult();
+  // Results are made and freed at a high rate during a calculation: freed ones are kept for reuse.
+  static void* operator new(size_t ASize);
+  static void operator delete(void* APointer, size_t ASize);
   ThxSpreadSheetFormulaResult(const ThxSpreadSheetFormulaResult&) = delete;
   ThxSpreadSheetFormulaResult& operator=(const ThxSpreadSheetFormulaResult&) = delete;
 
@@ -745,10 +769,58 @@ private:
     ThxSpreadSheetFormulaToken* Token;
     bool Owned;
   };
+  // The stack of items: most evaluations hold a handful of items, which fit in place.
+  class TItems {
+  public:
+    TItems() = default;
+    TItems(const TItems&) = delete;
+    TItems& operator=(const TItems&) = delete;
+    ~TItems()
+    {
+      if (FData != FInline) delete[] FData;
+    }
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    TItem& operator[](size_t AIndex) { return FData[AIndex]; }
+    const TItem& operator[](size_t AIndex) const { return FData[AIndex]; }
+    TItem& front() { return FData[0]; }
+    const TItem& front() const { return FData[0]; }
+    TItem& back() { return FData[FSize - 1]; }
+    const TItem& back() const { return FData[FSize - 1]; }
+    TItem* begin() { return FData; }
+    TItem* end() { return FData + FSize; }
+    void push_back(const TItem& AItem)
+    {
+      if (FSize == FCapacity) Grow();
+      FData[FSize++] = AItem;
+    }
+    void pop_back() { --FSize; }
+    void clear() { FSize = 0; }
+    void erase(size_t AIndex)
+    {
+      for (size_t I = AIndex + 1; I < FSize; ++I) FData[I - 1] = FData[I];
+      --FSize;
+    }
+
+  private:
+    void Grow()
+    {
+      auto* AData = new TItem[FCapacity * 2];
+      for (size_t I = 0; I < FSize; ++I) AData[I] = FData[I];
+      if (FData != FInline) delete[] FData;
+      FData = AData;
+      FCapacity *= 2;
+    }
+    static constexpr size_t InlineCapacity = 6;
+    TItem FInline[InlineCapacity];
+    TItem* FData = FInline;
+    size_t FSize = 0;
+    size_t FCapacity = InlineCapacity;
+  };
   ThxSpreadSheetFormulaErrorCode FErrorCode = ecNone;
   bool FHasCircularReferences = false;
   ThxSpreadSheetCustomFormula* FOwner;
-  std::vector<TItem> FValues;
+  TItems FValues;
 };
 
 // A number text with the settings' separators: a sign, brackets for negatives, the currency
@@ -868,6 +940,10 @@ protected:
   ThxObject* FView;                                    // not owned
   bool FRegistered = false;
   size_t FControllerIndex = 0;  // the slot in the controller's list while registered
+  // Whether the tree holds tokens with cached results (function calls), found on first need.
+  enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
+  TTokenCaches FTokenCaches = tcUnknown;
+  bool FTokenCachesUsed = false;  // tokens were evaluated since the caches were last reset
 };
 
 // A formula of no cell, used to check or read a text (not registered with the controller).
@@ -918,6 +994,11 @@ public:
   // The value of one cell for evaluation (a formula cell is evaluated on demand).
   void ReadCellValue(IhxSpreadSheetViewData* AViewData, ThxObject* AView, int ARow, int AColumn, Variant& AValue,
                      ThxSpreadSheetFormulaErrorCode& AErrorCode);
+  // ReadCellValue for a cell whose data was looked up already (nullptr: no cell).
+  void ReadCellDataValue(const IhxSpreadSheetCellData* ACell, ThxObject* AView, int ARow, int AColumn, Variant& AValue,
+                         ThxSpreadSheetFormulaErrorCode& AErrorCode);
+  // Whether some array formula lies on the sheet (its cells then read through the array).
+  bool HasArrayFormulas(ThxObject* AView) const { return !FArrayFormulas.empty() && FArrayFormulas.count(AView) != 0; }
   void GetArrayFormulaCellValue(ThxSpreadSheetCustomFormula* AFormula, int ARow, int AColumn, Variant& AValue,
                                 ThxSpreadSheetFormulaErrorCode& AErrorCode);
   void UpdateArrayFormulaSlaveCells(ThxSpreadSheetCustomFormula* AFormula);
@@ -934,6 +1015,8 @@ public:
   // evaluation depth stays bounded (see formula_controller.cpp).
   void EnsureCalculated(ThxSpreadSheetCustomFormula* AFormula);
   int EvaluationDepth() const { return FEvaluationDepth; }
+  // The view-data interface of a sheet (nullptr when it has none).
+  IhxSpreadSheetViewData* ViewDataOf(ThxObject* AView);
 
 private:
   void CalculateFormulaWithWorkList(ThxSpreadSheetCustomFormula* AFormula);
@@ -956,6 +1039,8 @@ private:
   int FMaxIterationCount = 1;
   int FEvaluationDepth = 0;
   std::vector<ThxSpreadSheetCustomFormula*> FPendingFormulas;  // the deferred work list
+  ThxObject* FLastView = nullptr;                   // the last sheet read while calculating
+  IhxSpreadSheetViewData* FLastViewData = nullptr;  // and its view data
   std::unique_ptr<ThxSpreadSheetFormatSettings> FDefaultFormatSettings;
 };
 

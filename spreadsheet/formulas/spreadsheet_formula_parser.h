@@ -41,6 +41,9 @@ public:
   // 1-based position in the text after "="; 0 when it parsed.
   int ErrorIndex() const { return FErrorIndex; }
   bool R1C1Reference() const { return FFormatSettings->R1C1Reference(); }
+  // Whether this parser reads formulas exactly as a new parser made from ASettings would (the
+  // texts it reads are compared by identity, so a False answer may be too cautious, never wrong).
+  bool ReadsLike(const ThxSpreadSheetFormatSettings& ASettings) const;
 
 protected:
   // Hooks for a parser bound to a workbook (nothing here).
@@ -55,6 +58,8 @@ protected:
     return nullptr;
   }
   virtual bool FindViewByName(const QString& /*AName*/, ThxObject*& /*AView*/) { return false; }
+  // False when TryCreateDefinedNameToken would find nothing for any name (it is then not asked).
+  virtual bool MayHaveDefinedNames() const { return true; }
 
   ThxSpreadSheetCustomFormula* Formula() const { return FFormula; }
 
@@ -81,8 +86,11 @@ private:
   ThxSpreadSheetFormulaToken* ParsePiece(int& APos, int AEnd);
   ThxSpreadSheetFormulaToken* ParseAfterSheetPrefix(int& APos, int AEnd, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
                                                    int ATokenStart);
-  ThxSpreadSheetFormulaToken* ParseFunctionCall(const QString& AName, int ANameStart, int AOpen, int& APos, int AEnd,
-                                                std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink, bool AKnownOnly);
+  // AName is the name as typed; AUpperName, when not null, the same name upper-cased character
+  // by character.
+  ThxSpreadSheetFormulaToken* ParseFunctionCall(QStringView AName, QStringView AUpperName, int ANameStart, int AOpen, int& APos,
+                                                int AEnd, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
+                                                bool AKnownOnly);
   ThxSpreadSheetFormulaToken* CreateIdentifierToken(int AStart, int AEnd);
   ThxSpreadSheetFormulaToken* JoinRange(ThxSpreadSheetFormulaToken* AFirst, int& APos, int AEnd);
   bool ParseNumber(int APos, int AEnd, int& AFinish, bool& AIsInteger) const;
@@ -95,6 +103,9 @@ private:
   void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);
   bool PrepareOperations(ThxSpreadSheetFormulaToken*& AChain);
   static bool ValidateTokens(ThxSpreadSheetFormulaToken* AChain);
+  // The break characters of the settings in a table for the ASCII range; refreshed when the
+  // settings hold other break characters than at the last parse.
+  void UpdateBreakCharTable();
 
   std::unique_ptr<ThxSpreadSheetFormatSettings> FFormatSettings;
   ThxSpreadSheetCustomFormula* FFormula = nullptr;
@@ -111,6 +122,15 @@ private:
   std::vector<std::pair<QString, ThxSpreadSheetFormulaOperation>> FKnownOperations;  // longest first
   std::vector<std::pair<QString, ThxSpreadSheetFormulaErrorCode>> FKnownErrors;       // longest first
   QChar FListSeparator, FArraySeparator, FDecimalSeparator;
+  QString FBreakChars;                 // the settings' text the table was built from
+  bool FAsciiBreakChars[128] = {};
+  bool FHasNonAsciiBreakChars = false;
+  bool FAsciiOperationStarts[128] = {};  // first characters of the known operations
+  bool FHasNonAsciiOperationStarts = false;
+  // The snapshot of the settings' operation texts the known operations were built from.
+  std::vector<QString> FOperationTexts;
+  // Work stacks of the priority arrangement (used only between reading pieces, never nested).
+  std::vector<ThxSpreadSheetFormulaToken*> FOutput, FWaiting;
 };
 
 // The parser of a workbook: sheets by name, defined names and external links through the host.
@@ -124,9 +144,29 @@ protected:
   ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& AName, const QString& ASourceName,
                                                         std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink) override;
   bool FindViewByName(const QString& AName, ThxObject*& AView) override;
+  bool MayHaveDefinedNames() const override;
 
 private:
   IhxSpreadSheetFormulaControllerHost* FHost;  // not owned
+};
+
+// The parser that reads the formulas of a host with the host's settings of the moment: one parser
+// object is kept as long as the settings read the same and made again when they change (a host's
+// settings may be changed in place or swapped for others, as file formats do while reading and
+// writing). nullptr for no host gives a parser with the default settings.
+class ThxSpreadSheetFormulaParserCache {
+public:
+  ThxSpreadSheetFormulaParserCache() = default;
+  ThxSpreadSheetFormulaParserCache(const ThxSpreadSheetFormulaParserCache&) = delete;
+  ThxSpreadSheetFormulaParserCache& operator=(const ThxSpreadSheetFormulaParserCache&) = delete;
+
+  // As ThxSpreadSheetFormulaParser(AHost).ParseFormula(AText, AFormula).
+  bool ParseFormula(IhxSpreadSheetFormulaControllerHost* AHost, const QString& AText, ThxSpreadSheetCustomFormula* AFormula);
+
+private:
+  std::unique_ptr<ThxSpreadSheetFormulaParser> FParser;
+  IhxSpreadSheetFormulaControllerHost* FHost = nullptr;  // not owned; only compared
+  bool FBusy = false;
 };
 
 // Trims the text, ensures "=" and parses it into the formula with its controller's settings; on

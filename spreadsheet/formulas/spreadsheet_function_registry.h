@@ -5,8 +5,12 @@
 
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,6 +93,12 @@ private:
   std::vector<std::unique_ptr<ThxSpreadSheetFunctionInfo>> FItems;      // registration order
   std::vector<ThxSpreadSheetFunctionInfo*> FSortedItems;                // by name
   bool FSorted = false;
+  // The answers of GetInfoByName by the text asked for, found or not; dropped with the order.
+  struct TLookupHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view AText) const noexcept { return std::hash<std::u16string_view>()(AText); }
+  };
+  std::unordered_map<std::u16string, ThxSpreadSheetFunctionInfo*, TLookupHash, std::equal_to<>> FLookups;
 };
 
 ThxSpreadSheetFunctionsRepository& hxSpreadSheetGetFunctionsRepository();

@@ -1,5 +1,6 @@
 #include "spreadsheet/core/io/spreadsheet_print_areas.h"
 
+#include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
 #include "spreadsheet/core/model/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
@@ -8,37 +9,13 @@
 #include <algorithm>
 #include <memory>
 
-std::vector<TRect> ThxSpreadSheetPrintAreasHelper::GetUsedAreas(const ThxSpreadSheetDefinedName* ADefinedName,
-                                                                ThxSpreadSheetCustomView*& AView)
-{
-  std::vector<TRect> result;
-  AView = ADefinedName->Scope();
-  bool first = true;
-  ADefinedName->EnumReferences([&](const TRect& AArea, ThxObject* AReferenceView) {
-    // A reference without a sheet of its own lies on the name's scope sheet.
-    auto* view = AReferenceView ? dynamic_cast<ThxSpreadSheetCustomView*>(AReferenceView) : ADefinedName->Scope();
-    if (first && !AView) AView = view;
-    first = false;
-    if (view && view == AView) result.push_back(AArea);
-  });
-  if (result.empty()) AView = nullptr;
-  return result;
-}
-
 void ThxSpreadSheetPrintAreasHelper::ImportPrintArea(ThxSpreadSheetDefinedName* ADefinedName)
 {
   const std::unique_ptr<ThxSpreadSheetDefinedName> name(ADefinedName);
   ThxSpreadSheetCustomView* view = nullptr;
-  const std::vector<TRect> areas = GetUsedAreas(name.get(), view);
+  const TRect bounds = ThxSpreadSheetDefinedNameHelper::GetBoundingArea(name.get(), view);
   auto* table = dynamic_cast<ThxSpreadSheetTableView*>(view);
-  if (areas.empty() || !table) return;
-  TRect bounds = areas.front();
-  for (const TRect& area : areas) {
-    bounds.Left = std::min(bounds.Left, area.Left);
-    bounds.Top = std::min(bounds.Top, area.Top);
-    bounds.Right = std::max(bounds.Right, area.Right);
-    bounds.Bottom = std::max(bounds.Bottom, area.Bottom);
-  }
+  if (!hxSpreadSheetIsValidArea(bounds) || !table) return;
   table->OptionsPrint().Source().Area().SetRect(bounds);
 }
 
@@ -46,7 +23,7 @@ void ThxSpreadSheetPrintAreasHelper::ImportPrintTitles(ThxSpreadSheetDefinedName
 {
   const std::unique_ptr<ThxSpreadSheetDefinedName> name(ADefinedName);
   ThxSpreadSheetCustomView* view = nullptr;
-  const std::vector<TRect> areas = GetUsedAreas(name.get(), view);
+  const std::vector<TRect> areas = ThxSpreadSheetDefinedNameHelper::GetUsedAreas(name.get(), view);
   auto* table = dynamic_cast<ThxSpreadSheetTableView*>(view);
   if (!table) return;
   ThxSpreadSheetTableViewOptionsPrintSource& source = table->OptionsPrint().Source();

@@ -2,19 +2,10 @@
 // name over, and it becomes the print area or the rows and columns to repeat of its sheet.
 #pragma once
 
-#include "platform/core/geometry.h"
-
-#include <vector>
-
-class ThxSpreadSheetCustomView;
 class ThxSpreadSheetDefinedName;
 
 class ThxSpreadSheetPrintAreasHelper {
 public:
-  // The areas of the name's references that lie on one sheet: the name's scope sheet, or for a
-  // workbook-level name the sheet of its first reference (returned in AView; nullptr when the
-  // name refers to no area).
-  static std::vector<TRect> GetUsedAreas(const ThxSpreadSheetDefinedName* ADefinedName, ThxSpreadSheetCustomView*& AView);
   // The union of the name's areas becomes its table sheet's print area. Frees the name, also on
   // failure.
   static void ImportPrintArea(ThxSpreadSheetDefinedName* ADefinedName);

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/model/spreadsheet_cells.h"
 
 #include "platform/core/float_text.h"
+#include "spreadsheet/core/model/spreadsheet_block_pool.h"
 #include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_formula_services.h"
@@ -15,78 +16,10 @@
 #include <cstring>
 #include <unordered_map>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HX_CELL_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HX_CELL_POOL 0
-#endif
-#endif
-#ifndef HX_CELL_POOL
-#define HX_CELL_POOL 1
-#endif
-
-// ---------------------------------------------------------------------------------------------
-// Slab pool of equal-sized blocks (UI thread only). Under the address sanitizer every block comes
-// from the global allocator, so that a use after free is still reported.
-
 namespace {
-
-template <std::size_t BlockSize>
-class TFixedPool {
-public:
-  static void* Allocate()
-  {
-#if HX_CELL_POOL
-    TFixedPool& pool = Instance();
-    if (!pool.FFree) pool.Grow();
-    TNode* node = pool.FFree;
-    pool.FFree = node->Next;
-    return node;
-#else
-    return ::operator new(BlockSize);
-#endif
-  }
-  static void Free(void* APointer) noexcept
-  {
-    if (!APointer) return;
-#if HX_CELL_POOL
-    TFixedPool& pool = Instance();
-    TNode* node = static_cast<TNode*>(APointer);
-    node->Next = pool.FFree;
-    pool.FFree = node;
-#else
-    ::operator delete(APointer);
-#endif
-  }
-
-private:
-  struct TNode { TNode* Next; };
-  static_assert(BlockSize >= sizeof(TNode));
-  static constexpr std::size_t SlabBlocks = 4096;
-
-  static TFixedPool& Instance()
-  {
-    static TFixedPool pool;
-    return pool;
-  }
-  void Grow()
-  {
-    std::unique_ptr<unsigned char[]> slab(new unsigned char[BlockSize * SlabBlocks]);  // left uninitialised
-    for (std::size_t i = SlabBlocks; i-- > 0;) {
-      TNode* node = reinterpret_cast<TNode*>(slab.get() + i * BlockSize);
-      node->Next = FFree;
-      FFree = node;
-    }
-    FSlabs.push_back(std::move(slab));
-  }
-
-  TNode* FFree = nullptr;
-  std::vector<std::unique_ptr<unsigned char[]>> FSlabs;
-};
-
-using TCellPool = TFixedPool<sizeof(ThxSpreadSheetCell)>;
-
+using TCellPool = hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetCell)>;
+// A million cells are a million of these: keep them at five words.
+static_assert(sizeof(void*) != 8 || sizeof(ThxSpreadSheetCell) == 40);
 }  // namespace
 
 void* ThxSpreadSheetCell::operator new(std::size_t ASize)
@@ -498,16 +431,27 @@ void ThxSpreadSheetCell::Clear()
 
 void ThxSpreadSheetCell::ApplyDefaultNumberFormat()
 {
+  if (FDataType != cdtCurrency && FDataType != cdtDateTime) return;
+  if (FDataType == cdtDateTime && StyleHandle()->DataFormat()->IsDateTime()) return;
+  // The style object made for the change goes again afterwards, so that a column of dates or
+  // amounts costs no more per cell than a column of numbers.
+  const bool hadStyleObject = HasStyleObject();
   if (FDataType == cdtCurrency) {
     Style().DataFormat().SetFormatCodeID(7);
-  } else if (FDataType == cdtDateTime) {
-    if (StyleHandle()->DataFormat()->IsDateTime()) return;
+  } else {
     const double value = FData.Float;
     if (value == 0 || value != std::trunc(value))
       Style().DataFormat().SetFormatCode(ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value));
     else
       Style().DataFormat().SetFormatCodeID(14);
   }
+  if (hadStyleObject) return;
+  TExtras* extras = Extras();
+  if (!extras || !extras->Style) return;
+  FStyleHandle = extras->Style->Handle();
+  FStyleHandle->AddRef();
+  extras->Style.reset();
+  if (!extras->DisplayValue) DropExtras();
 }
 
 // ---------------------------------------------------------------------------------------------

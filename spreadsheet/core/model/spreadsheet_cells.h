@@ -98,7 +98,7 @@ public:
 
   // --- Value ---
   ThxSpreadSheetCellDataType DataType() const { return FDataType; }
-  ThxDefaultBoolean ShowFormula() const { return FShowFormula; }
+  ThxDefaultBoolean ShowFormula() const { return ThxDefaultBoolean(FShowFormula); }
   void SetShowFormula(ThxDefaultBoolean AValue);
   // ShowFormula resolved against the sheet's ActualShowFormulas.
   bool ActualShowFormula() const;
@@ -238,7 +238,7 @@ private:
   TData FData;
   int FColumnIndex;
   ThxSpreadSheetCellDataType FDataType = cdtBlank;
-  ThxDefaultBoolean FShowFormula = bDefault;
+  std::uint8_t FShowFormula = bDefault;  // ThxDefaultBoolean, in a byte to keep the cell at 40 bytes
   bool FHasExtras = false;
 };
 

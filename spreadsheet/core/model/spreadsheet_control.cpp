@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/model/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/spreadsheet_dialog_services.h"
+#include "spreadsheet/core/model/spreadsheet_expression.h"
 #include "spreadsheet/core/model/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/spreadsheet_history.h"
 #include "spreadsheet/core/model/spreadsheet_options.h"
@@ -655,6 +656,15 @@ void ThxCustomSpreadSheet::SetClientBounds(const TRect& AValue)
   if (FClientBounds == AValue) return;
   FClientBounds = AValue;
   LayoutChanged();
+}
+
+Variant ThxCustomSpreadSheet::EvaluateExpression(const QString& AExpression, ThxSpreadSheetTableView* AView)
+{
+  ThxSpreadSheetTableView* view = AView ? AView : dynamic_cast<ThxSpreadSheetTableView*>(ActiveSheet());
+  if (!view || !FormulaController().Engine()) return Variant::Null();
+  ThxSpreadSheetExpression expression(view);
+  if (!expression.Calculate(AExpression) || expression.ActualErrorCode() != ecNone) return Variant::Null();
+  return expression.ActualValue();
 }
 
 void ThxCustomSpreadSheet::FinishEditing()

@@ -14,6 +14,7 @@
 
 #include "platform/core/date_time.h"
 #include "platform/core/geometry.h"
+#include "platform/core/variant.h"
 #include "spreadsheet/core/model/spreadsheet_changes.h"
 #include "spreadsheet/core/model/spreadsheet_listeners.h"
 #include "spreadsheet/core/model/spreadsheet_views.h"
@@ -162,6 +163,10 @@ public:
 
   // Applies pending in-place edits and drags of every sheet; drops the pending metadata stamp.
   virtual void FinishEditing();
+
+  // A formula text calculated against AView (nullptr: the active sheet) without a cell; Null
+  // without a worksheet, for a text that does not parse and for a result that is an error.
+  Variant EvaluateExpression(const QString& AExpression, ThxSpreadSheetTableView* AView = nullptr);
 
   // While deferred (counted), a circular reference found by the change processing does not raise:
   // it is kept and announced once through OnCircularReferencesWarning when the last deferral ends

@@ -171,6 +171,9 @@ public:
   // The formula of the defined name with that caption in exactly that scope (nullptr: the
   // workbook), or nullptr when there is no such name.
   virtual IhxSpreadSheetFormula* FindDefinedName(const QString& /*ACaption*/, ThxObject* /*AScope*/) const { return nullptr; }
+  // False only when FindDefinedName finds nothing whatever it is asked (the parser then skips
+  // the look-ups).
+  virtual bool HasDefinedNames() const { return true; }
   // The external link at the 0-based position; nullptr when there is none.
   virtual ThxObject* ExternalLink(int /*AIndex*/) const { return nullptr; }
   virtual int ExternalLinkIndex(const ThxObject* /*ALink*/) const { return -1; }

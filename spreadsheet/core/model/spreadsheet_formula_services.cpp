@@ -278,6 +278,11 @@ IhxSpreadSheetFormula* ThxSpreadSheetFormulaController::FindDefinedName(const QS
   return name && name->Formula() ? &name->Formula()->Formula() : nullptr;
 }
 
+bool ThxSpreadSheetFormulaController::HasDefinedNames() const
+{
+  return FSpreadSheet && FSpreadSheet->DefinedNames().Count() > 0;
+}
+
 ThxObject* ThxSpreadSheetFormulaController::ExternalLink(int AIndex) const
 {
   return FSpreadSheet ? FSpreadSheet->ExternalLinks().GetItem(AIndex) : nullptr;

@@ -122,6 +122,7 @@ public:
   ThxObject* FindViewByName(const QString& AName) const override;
   ThxObject* ActiveView() const override;
   IhxSpreadSheetFormula* FindDefinedName(const QString& ACaption, ThxObject* AScope) const override;
+  bool HasDefinedNames() const override;
   ThxObject* ExternalLink(int AIndex) const override;
   int ExternalLinkIndex(const ThxObject* ALink) const override;
   QString ExternalLinkTarget(const ThxObject* ALink) const override;

@@ -292,6 +292,7 @@ void hxSpreadSheetStoreSelection(ThxSpreadSheetTableView* AView, ThxSpreadSheetS
   const ThxSpreadSheetTableViewSelection& selection = AView->Selection();
   AStored.Areas = selection.ToRectList();
   AStored.FocusedCell = TPoint(selection.FocusedColumn(), selection.FocusedRow());
+  AStored.FirstScrollable = TPoint(AView->LeftColumn(), AView->TopRow());
 }
 
 void hxSpreadSheetRestoreSelection(ThxSpreadSheetTableView* AView, const ThxSpreadSheetStoredSelection& AStored)

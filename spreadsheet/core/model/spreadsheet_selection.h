@@ -93,7 +93,10 @@ private:
 // Remembers a sheet's selection and puts it back (around a stream paste).
 struct ThxSpreadSheetStoredSelection {
   std::vector<TRect> Areas;
-  TPoint FocusedCell{-1, -1};  // column, row
+  TPoint FocusedCell{-1, -1};      // column, row
+  TPoint FirstScrollable{-1, -1};  // the first scrollable column and row of the view
 };
 void hxSpreadSheetStoreSelection(ThxSpreadSheetTableView* AView, ThxSpreadSheetStoredSelection& AStored);
+// The areas go back in order (each one extending the selection), then the focused cell. The stored
+// scroll position is not applied here: the sheet has no layout to scroll yet.
 void hxSpreadSheetRestoreSelection(ThxSpreadSheetTableView* AView, const ThxSpreadSheetStoredSelection& AStored);

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/model/spreadsheet_table_items.h"
 
 #include "platform/core/mul_div.h"
+#include "spreadsheet/core/model/spreadsheet_block_pool.h"
 #include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_options.h"
@@ -190,52 +191,19 @@ void ThxSpreadSheetTableItem::ProcessStyleChanges(ThxSpreadSheetCellStyleHandle*
 // Rows
 
 namespace {
-template <std::size_t BlockSize>
-struct TRowPool {
-  struct TNode { TNode* Next; };
-  TNode* Free = nullptr;
-  std::vector<std::unique_ptr<unsigned char[]>> Slabs;
-  static TRowPool& Instance() { static TRowPool pool; return pool; }
-};
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool GUseRowPool = false;
-#else
-constexpr bool GUseRowPool = true;
-#endif
+// Rows are ten or a hundred times fewer than cells: slabs of half a megabyte leave less unused.
+using TRowPool = hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetTableRow), std::size_t(512) << 10>;
 }  // namespace
 
 void* ThxSpreadSheetTableRow::operator new(std::size_t ASize)
 {
-  using TPool = TRowPool<sizeof(ThxSpreadSheetTableRow)>;
-  if (!GUseRowPool || ASize != sizeof(ThxSpreadSheetTableRow)) return ::operator new(ASize);
-  TPool& pool = TPool::Instance();
-  if (!pool.Free) {
-    constexpr std::size_t blocks = 2048;
-    std::unique_ptr<unsigned char[]> slab(new unsigned char[sizeof(ThxSpreadSheetTableRow) * blocks]);
-    for (std::size_t i = blocks; i-- > 0;) {
-      auto* node = reinterpret_cast<TPool::TNode*>(slab.get() + i * sizeof(ThxSpreadSheetTableRow));
-      node->Next = pool.Free;
-      pool.Free = node;
-    }
-    pool.Slabs.push_back(std::move(slab));
-  }
-  TPool::TNode* node = pool.Free;
-  pool.Free = node->Next;
-  return node;
+  return ASize == sizeof(ThxSpreadSheetTableRow) ? TRowPool::Allocate() : ::operator new(ASize);
 }
 
 void ThxSpreadSheetTableRow::operator delete(void* APointer, std::size_t ASize) noexcept
 {
-  using TPool = TRowPool<sizeof(ThxSpreadSheetTableRow)>;
-  if (!APointer) return;
-  if (!GUseRowPool || ASize != sizeof(ThxSpreadSheetTableRow)) {
-    ::operator delete(APointer);
-    return;
-  }
-  TPool& pool = TPool::Instance();
-  auto* node = static_cast<TPool::TNode*>(APointer);
-  node->Next = pool.Free;
-  pool.Free = node;
+  if (ASize == sizeof(ThxSpreadSheetTableRow)) TRowPool::Free(APointer);
+  else ::operator delete(APointer);
 }
 
 ThxSpreadSheetTableRow::~ThxSpreadSheetTableRow() { FCells.Clear(); }

@@ -202,6 +202,9 @@ public:
   int ScaleFactor() const;
   bool IsDestroying() const { return FIsDestroying; }
   int MergeCellStylesLockCount() const { return FMergeCellStylesLockCount; }
+  // While locked, a row or column style change is not spread to the cells.
+  void LockMergeCellStyles() { ++FMergeCellStylesLockCount; }
+  void UnlockMergeCellStyles() { --FMergeCellStylesLockCount; }
 
   // IhxSpreadSheetViewCaption
   QString GetCaption() const override { return FCaption; }

@@ -18,6 +18,9 @@
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 const hxResourceString shxXLSXDocumentPropertiesNotLoaded{"shxXLSXDocumentPropertiesNotLoaded",
                                                           QStringLiteral("Document properties were not loaded")};
@@ -264,31 +267,50 @@ void ThxXLSXCustomDocumentReader::Execute()
 
 // ---------------------------------------------------------------------------------------------
 
-void ThxXLSXFormulaAsTextInfoList::Add(ThxSpreadSheetCell* ACell, int ASheetIndex, const QString& AFormula, const TRect& AReference,
+void ThxXLSXFormulaAsTextInfoList::Add(ThxSpreadSheetCell* ACell, int ASheetIndex, QStringView AFormula, const TRect& AReference,
                                        int ASharedIndex, bool AIsArray)
 {
-  ThxXLSXFormulaAsTextInfo item;
+  if (AFormula.isEmpty() && ASharedIndex < 0) return;
+  ThxXLSXFormulaAsTextInfo& item = NewItem();
   item.Cell = ACell;
   item.SheetIndex = ASheetIndex;
   item.Reference = AReference;
   item.IsArray = AIsArray;
+  item.SharedIndex = ASharedIndex;
   if (!AFormula.isEmpty()) {
-    item.Formula = AFormula.startsWith(u'=') ? AFormula : u'=' + AFormula;
-    item.SharedIndex = ASharedIndex;
-    FItems.push_back(item);
-    if (ASharedIndex >= 0) FSharedFormulas.insert(MasterKey(ASheetIndex, ASharedIndex), int(FItems.size()) - 1);
-  } else if (ASharedIndex >= 0) {
-    item.SharedIndex = ASharedIndex;
+    item.Formula = StoreText(AFormula, !AFormula.startsWith(u'='));
+    if (ASharedIndex >= 0) FSharedFormulas.insert(MasterKey(ASheetIndex, ASharedIndex), FCount - 1);
+  } else {
     item.IsShared = true;
     item.Reference = TRect(-1, -1, -1, -1);
-    FItems.push_back(item);
   }
+}
+
+ThxXLSXFormulaAsTextInfo& ThxXLSXFormulaAsTextInfoList::NewItem()
+{
+  if (FCount % kItemsPerBlock == 0) FBlocks.push_back(std::make_unique<ThxXLSXFormulaAsTextInfo[]>(kItemsPerBlock));
+  return Item(FCount++);
+}
+
+QStringView ThxXLSXFormulaAsTextInfoList::StoreText(QStringView AText, bool APrefix)
+{
+  const qsizetype size = AText.size() + (APrefix ? 1 : 0);
+  if (FTextSize - FTextUsed < size) {
+    FTextSize = std::max(kTextBlockSize, size);
+    FTextBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(std::size_t(FTextSize)));
+    FTextUsed = 0;
+  }
+  char16_t* target = FTextBlocks.back().get() + FTextUsed;
+  if (APrefix) target[0] = u'=';
+  std::copy(AText.utf16(), AText.utf16() + AText.size(), target + (APrefix ? 1 : 0));
+  FTextUsed += size;
+  return QStringView(target, size);
 }
 
 const ThxXLSXFormulaAsTextInfo* ThxXLSXFormulaAsTextInfoList::FindMaster(int ASheetIndex, int ASharedIndex) const
 {
   const auto it = FSharedFormulas.constFind(MasterKey(ASheetIndex, ASharedIndex));
-  return it == FSharedFormulas.constEnd() ? nullptr : &FItems[std::size_t(*it)];
+  return it == FSharedFormulas.constEnd() ? nullptr : &Item(*it);
 }
 
 bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray)
@@ -319,17 +341,24 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
 
 void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
 {
-  for (const ThxXLSXFormulaAsTextInfo& item : FItems)
-    if (!item.IsShared && item.Cell && !ResolveItem(item.Cell, item.Formula, item.Reference, item.IsArray))
-      FReader->DoError(shxXLSXInvalidFormula, {item.Formula}, ssmtWarning);
-  for (const ThxXLSXFormulaAsTextInfo& item : FItems) {
+  for (int i = 0; i < FCount; ++i) {
+    const ThxXLSXFormulaAsTextInfo& item = Item(i);
+    if (item.IsShared || !item.Cell) continue;
+    // One buffer for every text: the parser keeps what it needs.
+    FText.resize(0);
+    FText.append(item.Formula);
+    if (!ResolveItem(item.Cell, FText, item.Reference, item.IsArray))
+      FReader->DoError(shxXLSXInvalidFormula, {item.Formula.toString()}, ssmtWarning);
+  }
+  for (int i = 0; i < FCount; ++i) {
+    const ThxXLSXFormulaAsTextInfo& item = Item(i);
     if (!item.IsShared || !item.Cell) continue;
     const ThxXLSXFormulaAsTextInfo* master = FindMaster(item.SheetIndex, item.SharedIndex);
     if (!master || !master->Cell) {
       FReader->DoError(shxXLSXInvalidFormula, {QString()}, ssmtWarning);
       continue;
     }
-    const QString text = ShiftFormula(master->Formula, item.Cell->RowIndex() - master->Cell->RowIndex(),
+    const QString text = ShiftFormula(master->Formula.toString(), item.Cell->RowIndex() - master->Cell->RowIndex(),
                                       item.Cell->ColumnIndex() - master->Cell->ColumnIndex());
     if (!ResolveItem(item.Cell, text, item.Reference, false)) FReader->DoError(shxXLSXInvalidFormula, {text}, ssmtWarning);
   }

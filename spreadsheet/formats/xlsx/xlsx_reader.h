@@ -84,7 +84,7 @@ private:
 struct ThxXLSXFormulaAsTextInfo {
   ThxSpreadSheetCell* Cell = nullptr;
   int SheetIndex = 0;
-  QString Formula;  // with "="; empty for a shared follower
+  QStringView Formula;  // with "="; empty for a shared follower (the text is kept by the list)
   TRect Reference{-1, -1, -1, -1};
   int SharedIndex = -1;
   bool IsArray = false;
@@ -95,11 +95,11 @@ struct ThxXLSXFormulaAsTextInfo {
 class ThxXLSXFormulaAsTextInfoList {
 public:
   explicit ThxXLSXFormulaAsTextInfoList(ThxSpreadSheetXLSXReader* AReader) : FReader(AReader) {}
-  int Count() const { return int(FItems.size()); }
-  const ThxXLSXFormulaAsTextInfo& Items(int AIndex) const { return FItems[std::size_t(AIndex)]; }
+  int Count() const { return FCount; }
+  const ThxXLSXFormulaAsTextInfo& Items(int AIndex) const { return Item(AIndex); }
   // With a text: an unshared item (the master of (sheet, shared index) when that is 0 or more);
   // without a text and with a shared index: a follower; otherwise nothing.
-  void Add(ThxSpreadSheetCell* ACell, int ASheetIndex, const QString& AFormula, const TRect& AReference, int ASharedIndex,
+  void Add(ThxSpreadSheetCell* ACell, int ASheetIndex, QStringView AFormula, const TRect& AReference, int ASharedIndex,
            bool AIsArray);
   // The master item of a shared formula, or nullptr.
   const ThxXLSXFormulaAsTextInfo* FindMaster(int ASheetIndex, int ASharedIndex) const;
@@ -113,9 +113,24 @@ public:
 private:
   static qint64 MasterKey(int ASheetIndex, int ASharedIndex) { return (qint64(ASharedIndex) << 32) | quint32(ASheetIndex); }
   bool ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray);
+  ThxXLSXFormulaAsTextInfo& Item(int AIndex) const
+  {
+    return FBlocks[std::size_t(AIndex / kItemsPerBlock)][std::size_t(AIndex % kItemsPerBlock)];
+  }
+  ThxXLSXFormulaAsTextInfo& NewItem();
+  // A copy of the text (after "=" when APrefix) in the list's own text blocks.
+  QStringView StoreText(QStringView AText, bool APrefix);
 
+  // Items and texts live in large blocks that never move: a sheet's many formulas cost a few
+  // allocations, not a few each.
+  static constexpr int kItemsPerBlock = 4096;
+  static constexpr qsizetype kTextBlockSize = 0x10000;
   ThxSpreadSheetXLSXReader* FReader;
-  std::vector<ThxXLSXFormulaAsTextInfo> FItems;
+  std::vector<std::unique_ptr<ThxXLSXFormulaAsTextInfo[]>> FBlocks;
+  int FCount = 0;
+  std::vector<std::unique_ptr<char16_t[]>> FTextBlocks;
+  qsizetype FTextUsed = 0, FTextSize = 0;  // of the last text block
+  QString FText;  // the text being resolved
   QHash<qint64, int> FSharedFormulas;  // (sheet, shared index) -> item index of the master
 };
 

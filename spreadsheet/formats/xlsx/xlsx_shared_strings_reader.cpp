@@ -21,6 +21,7 @@ bool FlagValue(const ThxXmlReader& AReader)
 class TTextHandler : public ThxXMLNodeHandler {
 public:
   TTextHandler(ThxXMLNodeHandler* AParent, ThxXLSXFormattedTextHandler* AOwner) : ThxXMLNodeHandler(AParent), FOwner(AOwner) {}
+  void OnAttributes(ThxXmlReader&) override { FText.clear(); }
   void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
   void OnEnd() override { FOwner->AppendText(ThxXMLHelper::DecodeString(FText)); }
 
@@ -56,9 +57,11 @@ private:
   ThxXLSXFormattedTextHandler* FOwner;
 };
 
+// One handler reads every "si" of the part in turn.
 class TSharedStringHandler : public ThxXLSXFormattedTextHandler {
 public:
   using ThxXLSXFormattedTextHandler::ThxXLSXFormattedTextHandler;
+  void OnAttributes(ThxXmlReader&) override { Reset(); }
   void OnEnd() override { Reader()->SharedStrings().push_back(CreateString()); }
 };
 }  // namespace
@@ -122,7 +125,10 @@ ThxXMLNodeHandler* ThxXLSXFormattedTextHandler::CreateHandler(ThxXmlReader& ARea
 {
   const QStringView name = AReader.LocalName();
   if (name == u"r") return new TRunHandler(this, this);
-  if (name == u"t") return new TTextHandler(this, this);
+  if (name == u"t") {
+    if (!FTextHandler) FTextHandler = Ref<ThxXMLNodeHandler>(new TTextHandler(this, this));
+    return FTextHandler.Get();
+  }
   if (name == u"rPr") return new TRunFontHandler(this, Owner(), this, Reader()->CreateFont());
   return nullptr;
 }
@@ -135,6 +141,12 @@ void ThxXLSXFormattedTextHandler::AddRun(std::unique_ptr<ThxSpreadSheetFontHandl
   FRuns.Add(int(FText.size()) + 1, font.Get());
 }
 
+void ThxXLSXFormattedTextHandler::Reset()
+{
+  FText.clear();
+  FRuns.Clear();
+}
+
 Ref<ThxSpreadSheetSharedString> ThxXLSXFormattedTextHandler::CreateString() const
 {
   return Reader()->AddFormattedSharedString(FText, FRuns.Count() > 0 ? &FRuns : nullptr);
@@ -142,8 +154,10 @@ Ref<ThxSpreadSheetSharedString> ThxXLSXFormattedTextHandler::CreateString() cons
 
 void ThxXLSXSharedStringReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
-  AHandlers.Add(QStringLiteral("si"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+  auto strings = std::make_shared<Ref<ThxXMLNodeHandler>>();
+  AHandlers.Add(QStringLiteral("si"), [this, strings](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     if (ProgressHelper()) ProgressHelper()->NextTask();
-    return new TSharedStringHandler(AParent, this);
+    if (!*strings) *strings = Ref<ThxXMLNodeHandler>(new TSharedStringHandler(AParent, this));
+    return strings->Get();
   });
 }

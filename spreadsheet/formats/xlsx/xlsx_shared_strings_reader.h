@@ -40,9 +40,14 @@ public:
   // The pooled string: formatted when there are runs.
   Ref<ThxSpreadSheetSharedString> CreateString() const;
 
+protected:
+  // Empties text and runs, for a handler that is used for one string after another.
+  void Reset();
+
 private:
   QString FText;
   ThxSpreadSheetFormattedSharedStringRuns FRuns;
+  Ref<ThxXMLNodeHandler> FTextHandler;  // every "t" of the string, one after another
 };
 
 // The shared-strings part: each "si" appends its pooled string to the reader's SharedStrings.

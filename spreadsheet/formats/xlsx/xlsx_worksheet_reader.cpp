@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 const hxResourceString shxXLSXDrawingsNotLoaded{"shxXLSXDrawingsNotLoaded", QStringLiteral("Drawings were not loaded")};
@@ -43,6 +45,32 @@ int LastIndex(const ThxSpreadSheetTableItems& AItems)
   return last ? last->Index() : -1;
 }
 
+bool IsName(QByteArrayView AName, const char* AText, qsizetype ALength)
+{
+  return AName.size() == ALength && std::memcmp(AName.data(), AText, std::size_t(ALength)) == 0;
+}
+
+// The common cell reference shape, read straight from the bytes: one to three upper-case letters
+// and a row number without leading zeros, both within the sheet. False for anything else, which
+// the general reference parser then reads.
+bool TryPlainCellReference(QByteArrayView AText, int& ARow, int& AColumn)
+{
+  const qsizetype n = AText.size();
+  qsizetype i = 0;
+  int column = 0;
+  while (i < n && i < 3 && AText[i] >= 'A' && AText[i] <= 'Z') column = column * 26 + (AText[i++] - 'A' + 1);
+  if (i == 0 || i == n || AText[i] < '1' || AText[i] > '9' || n - i > 7) return false;
+  int row = 0;
+  for (; i < n; ++i) {
+    if (AText[i] < '0' || AText[i] > '9') return false;
+    row = row * 10 + (AText[i] - '0');
+  }
+  if (column - 1 > hxSpreadSheetMaxColumnIndex || row > hxSpreadSheetMaxRowCount) return false;
+  ARow = row - 1;
+  AColumn = column - 1;
+  return true;
+}
+
 // --- Cells ---
 
 class TCellHandler;
@@ -50,14 +78,18 @@ class TCellHandler;
 class TCellValueHandler : public ThxXMLNodeHandler {
 public:
   TCellValueHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
-  void OnAttributes(ThxXmlReader&) override { FText.truncate(0); }  // keeps the buffer for the next value
-  void OnText(ThxXmlReader& AReader) override { FText.append(AReader.ActualValue()); }
+  void OnAttributes(ThxXmlReader&) override { FText.clear(); }  // keeps the buffer for the next value
+  void OnText(ThxXmlReader& AReader) override
+  {
+    const QByteArrayView text = AReader.ActualValueUtf8();
+    FText.append(text.data(), std::size_t(text.size()));
+  }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
   void OnEnd() override;
 
 private:
   TCellHandler* FCell;
-  QString FText;
+  std::string FText;  // UTF-8
 };
 
 class TCellFormulaHandler : public ThxXMLNodeHandler {
@@ -65,9 +97,12 @@ public:
   TCellFormulaHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
   void OnAttributes(ThxXmlReader& AReader) override
   {
-    FText.clear();
-    FType = AReader.GetAttribute(u"t");
-    FReference = AReader.GetAttribute(u"ref");
+    FText.truncate(0);  // keeps the buffer for the next formula
+    QByteArrayView present;
+    if (AReader.TryGetAttributeUtf8("t", present)) FType = AReader.GetAttribute(u"t");
+    else FType.clear();
+    if (AReader.TryGetAttributeUtf8("ref", present)) FReference = AReader.GetAttribute(u"ref");
+    else FReference.clear();
     FSharedIndex = FType.compare(u"shared", Qt::CaseInsensitive) == 0 ? AReader.GetAttributeAsInteger(u"si", -1) : -1;
   }
   void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
@@ -92,15 +127,19 @@ public:
   void OnAttributes(ThxXmlReader& AReader) override
   {
     FCell = nullptr;
-    QStringView reference;
+    QByteArrayView referenceBytes;
     int column;
-    if (AReader.TryGetAttributeView(u"r", reference)) {
+    if (AReader.TryGetAttributeUtf8("r", referenceBytes)) {
       int row = -1;
       column = -1;
-      hxSpreadSheetStringToCellReference(reference, row, column);
-      if (column < 0 || column > hxSpreadSheetMaxColumnIndex || row < 0) {
-        DoError(shxErrorInvalidColumnIndex, {reference.toString()}, ssmtError);
-        return;  // errors ignored: the cell is passed over
+      if (!TryPlainCellReference(referenceBytes, row, column)) {
+        QStringView reference;
+        AReader.TryGetAttributeView(u"r", reference);
+        hxSpreadSheetStringToCellReference(reference, row, column);
+        if (column < 0 || column > hxSpreadSheetMaxColumnIndex || row < 0) {
+          DoError(shxErrorInvalidColumnIndex, {reference.toString()}, ssmtError);
+          return;  // errors ignored: the cell is passed over
+        }
       }
     } else {
       const ThxSpreadSheetCell* last = FRow->LastCell();
@@ -111,17 +150,19 @@ public:
       }
     }
     FCell = FRow->CreateCell(column);
-    const int style = AReader.GetAttributeAsInteger(u"s", -1);
+    QByteArrayView text;
+    int style = -1;
+    if (AReader.TryGetAttributeUtf8("s", text) && !ThxXMLHelper::TryUtf8ToInt(text, style))
+      style = AReader.GetAttributeAsInteger(u"s", -1);
     if (style >= 0)
       if (ThxSpreadSheetCellStyleHandle* handle = FSheet->CheckedStyle(style)) FCell->SetStyleHandle(handle);
-    QStringView type;
-    if (!AReader.TryGetAttributeView(u"t", type) || type.isEmpty())
+    if (!AReader.TryGetAttributeUtf8("t", text) || text.isEmpty())
       FValueType = sxctUndefined;
     else {
       // Most cells of a sheet share a few types.
-      if (type != FLastTypeText) {
-        FLastTypeText = type.toString();
-        FLastType = ThxSpreadSheetXLSXHelper::StringToCellType(FLastTypeText);
+      if (text != QByteArrayView(FLastTypeText)) {
+        FLastTypeText = text.toByteArray();
+        FLastType = ThxSpreadSheetXLSXHelper::StringToCellType(AReader.GetAttribute(u"t"));
       }
       FValueType = FLastType;
     }
@@ -131,14 +172,53 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     if (!FCell) return nullptr;
-    const QStringView name = AReader.LocalName();
-    if (name == u"v") return FValueHandler.Get();
-    if (name == u"f") return FFormulaHandler.Get();
-    if (name == u"is") return CreateInlineString();
+    const QByteArrayView name = AReader.LocalNameUtf8();
+    if (IsName(name, "v", 1)) return FValueHandler.Get();
+    if (IsName(name, "f", 1)) return FFormulaHandler.Get();
+    if (IsName(name, "is", 2)) return CreateInlineString();
     return nullptr;
   }
 
   ThxXMLNodeHandler* CreateInlineString();
+
+  // The value as the part holds it: the usual numbers, shared-string indexes and Booleans are
+  // read from the bytes; the rest goes through the text.
+  void ApplyValueUtf8(QByteArrayView AText)
+  {
+    if (!FCell) return;
+    switch (FValueType) {
+      case sxctUndefined:
+      case sxctFloat: {
+        double value;
+        if (ThxXMLHelper::TryUtf8ToFloat(AText, value) && std::isfinite(value)) {
+          FCell->SetAsFloat(value);
+          return;
+        }
+        break;
+      }
+      case sxctSharedString: {
+        int index = -1;
+        if (ThxXMLHelper::TryUtf8ToInt(AText, index)) {
+          auto& strings = Reader()->SharedStrings();
+          if (index >= 0 && index < int(strings.size())) {
+            FCell->SetAsSharedString(strings[std::size_t(index)].Get());
+            return;
+          }
+        }
+        break;
+      }
+      case sxctBoolean: {
+        int number = 0;
+        if (ThxXMLHelper::TryUtf8ToInt(AText, number)) {
+          FCell->SetAsBoolean(number != 0);
+          return;
+        }
+        break;
+      }
+      default: break;
+    }
+    ApplyValue(QString::fromUtf8(AText));
+  }
 
   void ApplyValue(QStringView AText)
   {
@@ -200,7 +280,7 @@ public:
     }
   }
 
-  void FormulaRead(const QString& AText, const QString& AType, const QString& AReference, int ASharedIndex)
+  void FormulaRead(QStringView AText, const QString& AType, const QString& AReference, int ASharedIndex)
   {
     if (!FCell) return;
     // The stored result ("v" after "f") stays in the cell until the formula is parsed; a formula
@@ -223,7 +303,7 @@ private:
   ThxSpreadSheetTableRow* FRow = nullptr;
   ThxSpreadSheetCell* FCell = nullptr;
   ThxSpreadSheetXLSXCellType FValueType = sxctUnknown;
-  QString FLastTypeText;
+  QByteArray FLastTypeText;
   ThxSpreadSheetXLSXCellType FLastType = sxctUndefined;
   bool FFormula = false;
   Ref<ThxXMLNodeHandler> FValueHandler;
@@ -252,13 +332,20 @@ ThxXMLNodeHandler* TCellValueHandler::CreateHandler(ThxXmlReader& AReader)
 void TCellValueHandler::OnEnd()
 {
   // Values seldom hold "_xHHHH_" escapes: most are used as read.
-  if (FText.contains(u'_'))
-    FCell->ApplyValue(ThxXMLHelper::DecodeString(FText));
+  if (FText.find('_') != std::string::npos)
+    FCell->ApplyValue(ThxXMLHelper::DecodeString(QString::fromUtf8(FText.data(), qsizetype(FText.size()))));
   else
-    FCell->ApplyValue(FText);
+    FCell->ApplyValueUtf8(QByteArrayView(FText.data(), qsizetype(FText.size())));
 }
 
-void TCellFormulaHandler::OnEnd() { FCell->FormulaRead(ThxXMLHelper::DecodeString(FText), FType, FReference, FSharedIndex); }
+void TCellFormulaHandler::OnEnd()
+{
+  // Formulas seldom hold "_xHHHH_" escapes: most are used as read.
+  if (FText.contains(u'_'))
+    FCell->FormulaRead(ThxXMLHelper::DecodeString(FText), FType, FReference, FSharedIndex);
+  else
+    FCell->FormulaRead(FText, FType, FReference, FSharedIndex);
+}
 
 // --- Rows ---
 
@@ -273,11 +360,16 @@ public:
     ThxSpreadSheetTableRows& rows = FSheet->View()->Rows();
     FRow = nullptr;
     QStringView text;
+    QByteArrayView bytes;
     int index = -1;
-    if (AReader.TryGetAttributeView(u"r", text)) {
+    if (AReader.TryGetAttributeUtf8("r", bytes)) {
       int r = 0;
-      if (!ThxXMLHelper::TryStrToInt(text, r)) r = 0;
+      if (!ThxXMLHelper::TryUtf8ToInt(bytes, r)) {
+        AReader.TryGetAttributeView(u"r", text);
+        if (!ThxXMLHelper::TryStrToInt(text, r)) r = 0;
+      }
       if (r > hxSpreadSheetMaxRowCount) {
+        AReader.TryGetAttributeView(u"r", text);
         DoError(shxXLSXInvalidRowIndex, {text.toString()}, ssmtError);
         return;  // errors ignored: the row is passed over
       }
@@ -302,7 +394,7 @@ public:
   }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    return FRow && AReader.LocalName() == u"c" ? FCellHandler.Get() : nullptr;
+    return FRow && IsName(AReader.LocalNameUtf8(), "c", 1) ? FCellHandler.Get() : nullptr;
   }
 
 private:
@@ -322,7 +414,7 @@ public:
   ~TRowsHandler() override { Reader()->SpreadSheet()->ExcludeState(sssReadingCells); }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    return AReader.LocalName() == u"row" ? FRowHandler.Get() : nullptr;
+    return IsName(AReader.LocalNameUtf8(), "row", 3) ? FRowHandler.Get() : nullptr;
   }
 
 private:

@@ -249,10 +249,12 @@ TEST_P(TDefinedNamesTest, ReprocessingParsesEveryReferenceAgain)
 {
   ThxSpreadSheetDefinedName* name = Names().Add(QStringLiteral("Range"), QStringLiteral("=Data!$A$1:$B$2"));
   Names().Add(QStringLiteral("Empty"), QString());
-  const ThxSpreadSheetDefinedNameFormula* before = name->Formula();
+  // A new formula may land at the old one's address, so the parses are counted where the fake
+  // engine can count them.
+  const int parsesBefore = FFake.ParseCount;
   Names().ReprocessReferences();
   EXPECT_NE(name->Formula(), nullptr);
-  EXPECT_NE(name->Formula(), before);
+  if (IsFake()) EXPECT_GE(FFake.ParseCount, parsesBefore + 1);
   EXPECT_EQ(name->Reference(), QStringLiteral("=Data!$A$1:$B$2"));
 }
 

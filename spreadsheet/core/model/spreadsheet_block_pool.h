@@ -1,0 +1,138 @@
+// Pool of equal-sized blocks for the many small objects of a sheet (cells, rows); UI thread only.
+//
+// Blocks are cut from slabs by bumping a pointer, so a new slab costs nothing until its blocks are
+// used; freed blocks go to a free list and are handed out first. Slabs grow geometrically up to a
+// few megabytes; the large ones are aligned so that the kernel may back them with huge pages, which
+// spares a page fault per 4 KB when a million cells are made. Slabs are kept for reuse until the
+// process ends.
+//
+// Under the address sanitizer every block comes from the global allocator, so that a use after free
+// is still reported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_BLOCK_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_BLOCK_POOL 0
+#endif
+#endif
+#ifndef HX_BLOCK_POOL
+#define HX_BLOCK_POOL 1
+#endif
+
+#if HX_BLOCK_POOL && defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// The bytes the block pools have cut from their slabs (blocks in use or on a free list), for
+// measuring memory: the rest of a slab is address space the process has not touched.
+inline std::size_t& hxSpreadSheetBlockPoolBytes()
+{
+  static std::size_t bytes = 0;
+  return bytes;
+}
+
+// Slabs of the pools, mapped outside the heap where the system allows; those of a whole number of
+// huge pages start at a huge page boundary.
+class hxSpreadSheetBlockSlab {
+public:
+  static constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+
+  static unsigned char* Allocate(std::size_t ABytes)
+  {
+#if HX_BLOCK_POOL && defined(__linux__)
+    const bool huge = ABytes % HugePageBytes == 0;
+    // Map a huge page more than needed and give back the unaligned ends.
+    const std::size_t mappedBytes = huge ? ABytes + HugePageBytes : ABytes;
+    void* mapped = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* result = static_cast<unsigned char*>(mapped);
+    if (huge) {
+      const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(result);
+      const std::size_t head = std::size_t((HugePageBytes - address % HugePageBytes) % HugePageBytes);
+      if (head > 0) munmap(result, head);
+      result += head;
+      munmap(result + ABytes, HugePageBytes - head);
+#if defined(MADV_HUGEPAGE)
+      madvise(result, ABytes, MADV_HUGEPAGE);  // a hint: nothing is lost when refused
+#endif
+    }
+    return result;
+#else
+    auto* result = static_cast<unsigned char*>(std::malloc(ABytes));
+    if (!result) throw std::bad_alloc();
+    return result;
+#endif
+  }
+};
+
+template <std::size_t BlockSize, std::size_t MaxSlabBytes = hxSpreadSheetBlockSlab::HugePageBytes>
+class hxSpreadSheetBlockPool {
+public:
+  static void* Allocate()
+  {
+#if HX_BLOCK_POOL
+    hxSpreadSheetBlockPool& pool = Instance();
+    if (TNode* node = pool.FFree) {
+      pool.FFree = node->Next;
+      return node;
+    }
+    if (pool.FNext == pool.FEnd) pool.Grow();
+    void* result = pool.FNext;
+    pool.FNext += BlockSize;
+    hxSpreadSheetBlockPoolBytes() += BlockSize;
+    return result;
+#else
+    return ::operator new(BlockSize);
+#endif
+  }
+
+  static void Free(void* APointer) noexcept
+  {
+    if (!APointer) return;
+#if HX_BLOCK_POOL
+    hxSpreadSheetBlockPool& pool = Instance();
+    TNode* node = static_cast<TNode*>(APointer);
+    node->Next = pool.FFree;
+    pool.FFree = node;
+#else
+    ::operator delete(APointer);
+#endif
+  }
+
+private:
+  struct TNode { TNode* Next; };
+  static_assert(BlockSize >= sizeof(TNode) && BlockSize % alignof(TNode) == 0);
+
+  // 128 KB doubling to MaxSlabBytes: a small workbook keeps small slabs, a large one gets huge pages
+  // (when MaxSlabBytes is a huge page).
+  static constexpr std::size_t FirstSlabBytes = std::size_t(128) << 10;
+  static_assert(MaxSlabBytes >= FirstSlabBytes);
+
+  // Never destroyed: a workbook freed during exit still gives its blocks back to a live pool.
+  static hxSpreadSheetBlockPool& Instance()
+  {
+    static hxSpreadSheetBlockPool* pool = new hxSpreadSheetBlockPool;
+    return *pool;
+  }
+
+  void Grow()
+  {
+    const std::size_t bytes = FNextSlabBytes;
+    unsigned char* slab = hxSpreadSheetBlockSlab::Allocate(bytes);  // left uninitialised
+    FNext = slab;
+    FEnd = slab + bytes / BlockSize * BlockSize;
+    if (FNextSlabBytes < MaxSlabBytes) FNextSlabBytes *= 2;
+  }
+
+  TNode* FFree = nullptr;
+  unsigned char* FNext = nullptr;
+  unsigned char* FEnd = nullptr;
+  std::size_t FNextSlabBytes = FirstSlabBytes;
+};

@@ -1,0 +1,186 @@
+// ReadAll (every node handed to a visitor as it is parsed) against Read (the pull loop), and the
+// UTF-8 accessors against the string ones: the same nodes, the same contents, the same failures.
+#include "platform/core/xml_reader.h"
+
+#include "platform/core/streams.h"
+#include "platform/core/zip_package.h"
+#include "tests/test_support.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One line per node, with every accessor that the node has; the byte accessors must agree with
+// the string ones.
+QString Describe(const ThxXmlReader& AReader)
+{
+  QString line = QString::number(AReader.Depth()) + u' ';
+  switch (AReader.NodeType()) {
+    case xntElement:
+      EXPECT_EQ(AReader.NameUtf8().toByteArray(), AReader.Name().toUtf8());
+      EXPECT_EQ(AReader.LocalNameUtf8().toByteArray(), AReader.LocalName().toUtf8());
+      line += u'<' + AReader.Name();
+      for (int i = 0; i < AReader.AttributeCount(); ++i) {
+        QByteArrayView bytes;
+        EXPECT_TRUE(AReader.TryGetAttributeUtf8(AReader.AttributeName(i).toUtf8(), bytes));
+        // The first attribute of that name, as the string look-up finds it.
+        QStringView view;
+        AReader.TryGetAttributeView(AReader.AttributeName(i), view);
+        EXPECT_EQ(QString::fromUtf8(bytes), view.toString());
+        line += u' ' + AReader.AttributeName(i) + u'=' + AReader.AttributeValue(i);
+      }
+      line += AReader.IsEmptyElement() ? QStringLiteral("/>") : QStringLiteral(">");
+      break;
+    case xntEndElement: line += QStringLiteral("</") + AReader.Name() + u'>'; break;
+    case xntText:
+      EXPECT_TRUE(AReader.NameUtf8().isEmpty());
+      EXPECT_EQ(QString::fromUtf8(AReader.ActualValueUtf8()), AReader.ActualValue());
+      line += u'\'' + AReader.ActualValue() + u'\'' + (AReader.IsSpacePreserved() ? QStringLiteral(" preserved") : QString());
+      break;
+    case xntNone: break;
+  }
+  return line;
+}
+
+struct Outcome {
+  QStringList Nodes;
+  QString Error;
+};
+
+Outcome Pulled(hxStream& AStream)
+{
+  Outcome result;
+  ThxXmlReader reader(AStream);
+  try {
+    while (reader.Read()) result.Nodes << Describe(reader);
+  } catch (const EhxXMLError& e) {
+    result.Error = e.Message();
+  }
+  return result;
+}
+
+Outcome Visited(hxStream& AStream)
+{
+  Outcome result;
+  ThxXmlReader reader(AStream);
+  try {
+    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << Describe(AReader); });
+  } catch (const EhxXMLError& e) {
+    result.Error = e.Message();
+  }
+  return result;
+}
+
+void ExpectSameReading(const QByteArray& AXml)
+{
+  hxMemoryStream first(AXml), second(AXml);
+  const Outcome pulled = Pulled(first), visited = Visited(second);
+  EXPECT_EQ(visited.Error, pulled.Error);
+  if (pulled.Error.isEmpty())
+    EXPECT_EQ(visited.Nodes, pulled.Nodes);
+  else  // a failing chunk's nodes are not pulled, but they may be visited before the fault
+    EXPECT_EQ(visited.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
+}
+
+}  // namespace
+
+TEST(XmlReaderVisit, VisitsWhatReadReturns)
+{
+  QByteArray big = "<root xmlns:x=\"urn:x\">";
+  for (int i = 0; i < 6000; ++i)  // across parse chunks
+    big += "<x:c r=\"A" + QByteArray::number(i) + "\" s=\"\xc3\xa9\"><v>" + QByteArray::number(i) + "</v></x:c><e/><f a=\"\"></f>";
+  big += "</root>";
+  const QByteArray documents[] = {
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><?pi x?>\n<x:root xmlns:x=\"urn:x\" a='1 &amp; 2'>\n"
+    "  <x:c r=\"A1\"/>\n  <v>a&lt;<![CDATA[<b>]]>&#x41;<!-- split -->c</v>\n"
+    "  <t xml:space=\"preserve\">  </t><e>  </e><s xml:space=\"preserve\"><i> </i><j xml:space=\"default\"> </j></s>\n</x:root>",
+    "<a><b/><b></b><b> </b><c>\xe2\x82\xac_x0041_</c><d/></a>",
+    "<a/>",
+    big,
+    // Failures: syntax, a mismatched tag late in a long document, entities, nothing at all.
+    "<a><b></a>",
+    big.left(big.size() - 7) + "</wrong>",
+    "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+    "",
+    "<a>\xff</a>",
+  };
+  for (const QByteArray& xml : documents) {
+    SCOPED_TRACE(xml.left(60).toStdString());
+    ExpectSameReading(xml);
+  }
+}
+
+TEST(XmlReaderVisit, VisitorFailuresAndMisuse)
+{
+  // What the visitor raises comes out of ReadAll, and the reader is left at the end.
+  hxMemoryStream stream(QByteArray("<a><b/><c/></a>"));
+  ThxXmlReader reader(stream);
+  int seen = 0;
+  EXPECT_THROW(reader.ReadAll([&](ThxXmlReader& AReader) {
+                 ++seen;
+                 if (AReader.Name() == u"b") throw EhxException(QStringLiteral("stop"));
+               }),
+               EhxException);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(reader.NodeType(), xntNone);
+  EXPECT_THROW(reader.ReadAll([](ThxXmlReader&) {}), EhxXMLError);  // read already
+
+  // The visitor must not move the reader.
+  hxMemoryStream again(QByteArray("<a><b/></a>"));
+  ThxXmlReader nested(again);
+  EXPECT_THROW(nested.ReadAll([](ThxXmlReader& AReader) { AReader.Read(); }), EhxXMLError);
+
+  // A handler's failure in the middle of a document leaves no handler behind (the sanitizers
+  // would report a leak).
+  class Failing : public ThxXMLNodeHandler {
+  public:
+    using ThxXMLNodeHandler::ThxXMLNodeHandler;
+    ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+    {
+      if (AReader.Name() == u"boom") throw EhxException(QStringLiteral("boom"));
+      return new Failing(this);
+    }
+  };
+  hxMemoryStream document(QByteArray("<r><a><b><boom/></b></a></r>"));
+  ThxXMLDocumentHandler handler(document);
+  handler.Handlers().Add(QStringLiteral("r"), [](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* { return new Failing(AParent); });
+  EXPECT_THROW(handler.Run(), EhxException);
+}
+
+TEST(XmlReaderVisit, Utf8NumbersReadLikeText)
+{
+  const char* texts[] = {"0", "12", " 7\t", "+3", "-2147483648", "2147483648", "-", "", "1.5", "+1e3", "-0.25", "1e999", "nan",
+                         "inf", "0x10", "1,5", "\xc2\xa0" "1", "12a", " \r\n4.5e-3 \n", "1.", ".5", "--1"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const QString string = QString::fromUtf8(text);
+    int a = -99, b = -99;
+    EXPECT_EQ(ThxXMLHelper::TryUtf8ToInt(text, a), ThxXMLHelper::TryStrToInt(string, b));
+    EXPECT_EQ(a, b);
+    double x = -99, y = -99;
+    EXPECT_EQ(ThxXMLHelper::TryUtf8ToFloat(text, x), ThxXMLHelper::TryStrToFloat(string, y));
+    EXPECT_EQ(x, y);
+  }
+}
+
+TEST(XmlReaderVisit, CorpusPartsVisitAsTheyRead)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  int parts = 0;
+  const QDir excel(corpus + QStringLiteral("/xlsx-excel"));
+  for (const QString& name : excel.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files)) {
+    hxFileStream stream(excel.filePath(name), hxfmOpenRead);
+    ThxZIPStreamReader package(stream);
+    for (int i = 0; i < package.Count(); ++i) {
+      const QString part = package.Items(i).Name;
+      if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels"))) continue;
+      SCOPED_TRACE((name + u' ' + part).toStdString());
+      ExpectSameReading(package.ReadBytes(i));
+      ++parts;
+    }
+  }
+  EXPECT_GT(parts, 3000);
+}
