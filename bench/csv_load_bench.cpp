@@ -12,6 +12,8 @@
 #include "spreadsheet/formats/text/csv_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include "bench/bench_clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -26,11 +28,6 @@ namespace {
 
 constexpr int RowCount = 100000;
 constexpr int ColumnCount = 10;
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
-}
 
 // A date in the user's short date pattern, so that the reader takes it for a date.
 QString DateText(const FormatSettings& ASettings, int AYear, int AMonth, int ADay)

@@ -15,6 +15,8 @@
 
 #include "bench/mixed_formula_texts.h"
 
+#include "bench/bench_clock.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -24,11 +26,6 @@
 #include <cstring>
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
-}
 
 int RunMixed(int ARows, int ARepeat)
 {

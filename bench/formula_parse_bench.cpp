@@ -10,6 +10,8 @@
 
 #include "bench/mixed_formula_texts.h"
 
+#include "bench/bench_clock.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
@@ -19,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
-}
 
 constexpr int GRows = 100000;
 

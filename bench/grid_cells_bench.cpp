@@ -5,6 +5,8 @@
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 
+#include "bench/bench_clock.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
@@ -41,11 +43,6 @@ size_t ResidentBytes()
     std::fclose(file);
   }
   return resident * size_t(sysconf(_SC_PAGESIZE));
-}
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
 }
 
 void Run(int ARows, int AColumns)

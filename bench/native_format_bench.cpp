@@ -7,6 +7,8 @@
 #include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include "bench/bench_clock.h"
+
 #include <QDir>
 #include <QGuiApplication>
 
@@ -14,11 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
-}
 
 void Fill(ThxCustomSpreadSheet& ABook, int ARows)
 {

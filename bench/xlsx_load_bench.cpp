@@ -17,6 +17,8 @@
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include "bench/bench_clock.h"
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -47,11 +49,6 @@ long StatusKb(const char* AField)
     }
   std::fclose(f);
   return result;
-}
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
 }
 
 // The reader as the load frame runs it, inside one update and the reading state.

@@ -15,6 +15,8 @@
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include "bench/bench_clock.h"
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -39,11 +41,6 @@ long StatusKb(const char* AField)
     }
   std::fclose(f);
   return result;
-}
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
 }
 
 void Generate(ThxCustomSpreadSheet& ASpreadSheet, int ARows)

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <cmath>
 #include <cstring>
@@ -367,6 +370,8 @@ struct ThxXmlReader::Parser {
     Node* slot;
     if (Visit) {
       slot = &Owner.FNode;
+    } else if (Pipe) {
+      slot = &Scratch;
     } else {
       if (*TargetCount == Target->size()) Target->emplace_back();
       slot = &(*Target)[(*TargetCount)++];
@@ -381,11 +386,16 @@ struct ThxXmlReader::Parser {
     return node;
   }
 
-  // Hands a node that is complete to the visitor (nothing to do when queueing).
+  // Hands a node that is complete to the visitor or the pipeline (nothing to do when queueing).
   void Deliver()
   {
     if (Visit) (*Visit)(Owner);
+    else if (Pipe) Pipe->Pack(Scratch);
   }
+
+  // Whether nodes are handed on as they are parsed (to a visitor here or on another thread)
+  // rather than queued for Read.
+  bool Streaming() const { return Visit || Pipe; }
 
   void FlushText()
   {
@@ -411,7 +421,7 @@ struct ThxXmlReader::Parser {
   // again once the parser has returned; anything else means memory ran out.
   void Fail()
   {
-    if (Visit) {
+    if (Streaming()) {
       Pending = std::current_exception();
       XML_StopParser(P, XML_FALSE);
     } else {
@@ -443,7 +453,7 @@ struct ThxXmlReader::Parser {
         if (std::size_t(node.AttributeCount) == node.Attributes.size()) node.Attributes.emplace_back();
         NodeAttribute& attribute = node.Attributes[std::size_t(node.AttributeCount++)];
         self.AssignName(attribute.Name, a[0]);
-        if (self.Visit) {
+        if (self.Streaming()) {
           attribute.Raw = a[1];  // valid while the node is visited
           attribute.RawSize = -1;
         } else {
@@ -459,7 +469,7 @@ struct ThxXmlReader::Parser {
       node.Preserve = preserve;
       self.Preserve.push_back(preserve);
       ++self.Depth;
-      if (self.Visit) {
+      if (self.Streaming()) {
         // An empty-element tag is reported as such, with no end of its own, as Read reports it.
         node.Empty = self.StartTagIsEmpty();
         self.EmptyPending = node.Empty;
@@ -481,7 +491,7 @@ struct ThxXmlReader::Parser {
       self.Preserve.pop_back();
       // An empty-element tag ends with no bytes of its own; its start is still the last node.
       if (XML_GetCurrentByteCount(self.P) == 0) {
-        if (self.Visit) {
+        if (self.Streaming()) {
           if (self.EmptyPending) {
             self.EmptyPending = false;
             return;
@@ -527,7 +537,7 @@ struct ThxXmlReader::Parser {
   {
     if (Done) return false;
     if (ChunkSize == 0)  // small parts get a buffer of their size
-      ChunkSize = int(std::min<qint64>(Visit ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
+      ChunkSize = int(std::min<qint64>(Streaming() ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
     void* buffer = XML_GetBuffer(P, ChunkSize);
     if (!buffer) throw EhxXMLError(QStringLiteral("Out of memory while reading XML"));
     const qint64 n = AStream.Read(buffer, ChunkSize);
@@ -578,6 +588,217 @@ struct ThxXmlReader::Parser {
   const std::function<void(ThxXmlReader&)>* Visit = nullptr;
   std::exception_ptr Pending;
   bool EmptyPending = false;
+
+  // --- Parsing on a thread of its own ---
+  // For a large document ReadAll parses on a second thread, so that inflating and parsing run
+  // beside the visitor's work. The parser thread packs the nodes into batches (names as the
+  // parser's shared names, values and texts copied into the batch's bytes); the visitor's thread
+  // unpacks each node into the owner's current node and visits it. A few batches circulate, so the
+  // parser is at most that far ahead. Errors keep their order: the nodes parsed before a fault are
+  // visited, then the fault is raised; when the visitor raises, the parser is stopped.
+  // Offsets are into the batch's bytes.
+  struct PackedName {
+    const InternedName* Shared = nullptr;  // else the bytes at Offset
+    qsizetype Offset = 0, Size = 0;
+  };
+  struct PackedAttribute {
+    PackedName Name;
+    qsizetype Offset = 0, Size = 0;
+  };
+  struct PackedNode {
+    PackedName Name;
+    qsizetype TextOffset = 0, TextSize = 0;
+    std::size_t FirstAttribute = 0;
+    int AttributeCount = 0;
+    int Depth = 0;
+    ThxXmlNodeType Type = xntNone;
+    bool Empty = false;
+    bool Preserve = false;
+  };
+  struct Batch {
+    std::vector<PackedNode> Nodes;
+    std::vector<PackedAttribute> Attributes;
+    std::string Bytes;
+    bool Last = false;
+    std::exception_ptr Error;
+    void Clear()
+    {
+      Nodes.clear();
+      Attributes.clear();
+      Bytes.clear();
+      Last = false;
+      Error = nullptr;
+    }
+  };
+  // Raised on the parser thread when the visitor's side has given up.
+  struct Aborted {};
+
+  struct Pipeline {
+    static constexpr std::size_t kBatchNodes = 16384;
+    static constexpr std::size_t kBatchBytes = 0x80000;
+    static constexpr int kBatchCount = 4;
+
+    Pipeline()
+    {
+      Free.reserve(kBatchCount);
+      Full.reserve(kBatchCount);
+      for (Batch& batch : Batches) {
+        batch.Nodes.reserve(kBatchNodes);
+        batch.Bytes.reserve(kBatchBytes);
+        Free.push_back(&batch);
+      }
+    }
+
+    // Parser side.
+    Batch& Current()
+    {
+      if (!Filling) {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [this] { return Stop || !Free.empty(); });
+        if (Stop) throw Aborted();
+        Filling = Free.back();
+        Free.pop_back();
+      }
+      return *Filling;
+    }
+    void Publish()
+    {
+      std::lock_guard lock(Lock);
+      Full.insert(Full.begin(), Filling);  // at most kBatchCount: no reallocation
+      Filling = nullptr;
+      Changed.notify_all();
+    }
+    PackedName PackName(Batch& ABatch, const NodeName& AName)
+    {
+      PackedName result;
+      if (AName.Shared) {
+        result.Shared = AName.Shared;
+      } else {
+        result.Offset = qsizetype(ABatch.Bytes.size());
+        result.Size = AName.Own.Utf8.size();
+        ABatch.Bytes.append(AName.Own.Utf8.constData(), std::size_t(result.Size));
+      }
+      return result;
+    }
+    void Pack(const Node& ANode)
+    {
+      Batch& batch = Current();
+      PackedNode& packed = batch.Nodes.emplace_back();
+      packed.Type = ANode.Type;
+      packed.Depth = ANode.Depth;
+      packed.Empty = ANode.Empty;
+      packed.Preserve = ANode.Preserve;
+      if (ANode.Type == xntText) {
+        packed.TextOffset = qsizetype(batch.Bytes.size());
+        packed.TextSize = qsizetype(ANode.TextUtf8.size());
+        batch.Bytes.append(ANode.TextUtf8);
+      } else {
+        packed.Name = PackName(batch, ANode.Name);
+      }
+      packed.FirstAttribute = batch.Attributes.size();
+      packed.AttributeCount = ANode.AttributeCount;
+      for (int i = 0; i < ANode.AttributeCount; ++i) {
+        const NodeAttribute& attribute = ANode.Attributes[std::size_t(i)];
+        PackedAttribute& target = batch.Attributes.emplace_back();
+        target.Name = PackName(batch, attribute.Name);
+        const QByteArrayView value = attribute.Bytes();
+        target.Offset = qsizetype(batch.Bytes.size());
+        target.Size = value.size();
+        batch.Bytes.append(value.data(), std::size_t(value.size()));
+      }
+      if (batch.Nodes.size() >= kBatchNodes || batch.Bytes.size() >= kBatchBytes) Publish();
+    }
+    // The end of the document, or the fault that ended it.
+    void Finish(std::exception_ptr AError)
+    {
+      try {
+        Batch& batch = Current();
+        batch.Last = true;
+        batch.Error = std::move(AError);
+        Publish();
+      } catch (...) {
+        // stopped: nobody waits for the rest
+      }
+    }
+
+    // Visitor side.
+    Batch* TakeFull()
+    {
+      std::unique_lock lock(Lock);
+      Changed.wait(lock, [this] { return !Full.empty(); });
+      Batch* batch = Full.back();
+      Full.pop_back();
+      return batch;
+    }
+    void Recycle(Batch* ABatch)
+    {
+      ABatch->Clear();
+      std::lock_guard lock(Lock);
+      Free.push_back(ABatch);
+      Changed.notify_all();
+    }
+    void Abort()
+    {
+      std::lock_guard lock(Lock);
+      Stop = true;
+      Changed.notify_all();
+    }
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    Batch Batches[kBatchCount];
+    std::vector<Batch*> Free, Full;  // Full: the oldest at the back
+    Batch* Filling = nullptr;        // the parser thread's own
+    bool Stop = false;
+  };
+
+  // The parser thread: parses the whole stream into the pipeline.
+  void RunPipeline(hxStream& AStream)
+  {
+    std::exception_ptr error;
+    try {
+      while (ParseNext(AStream)) {
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    Pipe->Finish(std::move(error));
+  }
+
+  static void UnpackName(NodeName& ATarget, const PackedName& AName, const Batch& ABatch)
+  {
+    ATarget.Shared = AName.Shared;
+    if (AName.Shared) return;
+    ATarget.Own.Utf8 = QByteArray(ABatch.Bytes.data() + AName.Offset, AName.Size);
+    ATarget.Own.Text = QString::fromUtf8(ATarget.Own.Utf8);
+    ATarget.Own.LocalStart = ATarget.Own.Utf8.indexOf(':') + 1;
+  }
+
+  // Makes ATarget the packed node; its values point into the batch, which stays while it is
+  // visited.
+  static void Unpack(Node& ATarget, const PackedNode& ANode, const Batch& ABatch)
+  {
+    ATarget.Type = ANode.Type;
+    ATarget.Depth = ANode.Depth;
+    ATarget.Empty = ANode.Empty;
+    ATarget.Preserve = ANode.Preserve;
+    ATarget.TextDecoded = false;
+    if (ANode.Type == xntText) ATarget.TextUtf8.assign(ABatch.Bytes.data() + ANode.TextOffset, std::size_t(ANode.TextSize));
+    else UnpackName(ATarget.Name, ANode.Name, ABatch);
+    ATarget.AttributeCount = ANode.AttributeCount;
+    if (ATarget.Attributes.size() < std::size_t(ANode.AttributeCount)) ATarget.Attributes.resize(std::size_t(ANode.AttributeCount));
+    for (int i = 0; i < ANode.AttributeCount; ++i) {
+      const PackedAttribute& packed = ABatch.Attributes[ANode.FirstAttribute + std::size_t(i)];
+      NodeAttribute& attribute = ATarget.Attributes[std::size_t(i)];
+      UnpackName(attribute.Name, packed.Name, ABatch);
+      attribute.Raw = ABatch.Bytes.data() + packed.Offset;
+      attribute.RawSize = packed.Size;
+      attribute.Decoded = false;
+    }
+  }
+
+  Pipeline* Pipe = nullptr;
+  Node Scratch;  // the node being parsed, while packing
 };
 
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
@@ -587,7 +808,7 @@ ThxXmlReader::~ThxXmlReader() = default;
 bool ThxXmlReader::Fill()
 {
   Parser& p = *FParser;
-  if (p.Visit) throw EhxXMLError(QStringLiteral("The XML reader cannot move while it is visiting"));
+  if (p.Streaming()) throw EhxXMLError(QStringLiteral("The XML reader cannot move while it is visiting"));
   if (FHead == FCount) FHead = FCount = 0;  // every slot is free again
   while (FHead == FCount && p.ParseNext(FStream)) {
   }
@@ -608,8 +829,9 @@ bool ThxXmlReader::Read()
 void ThxXmlReader::ReadAll(const std::function<void(ThxXmlReader& AReader)>& AVisit)
 {
   Parser& p = *FParser;
-  if (p.Visit || p.Done || FHead != FCount || FNode.Type != xntNone)
+  if (p.Streaming() || p.Done || FHead != FCount || FNode.Type != xntNone)
     throw EhxXMLError(QStringLiteral("The XML reader has already been read"));
+  if (FStream.Remaining() >= kThreadedReadSize && ReadAllThreaded(AVisit)) return;
   p.Visit = &AVisit;
   try {
     while (p.ParseNext(FStream)) {
@@ -621,6 +843,50 @@ void ThxXmlReader::ReadAll(const std::function<void(ThxXmlReader& AReader)>& AVi
   }
   p.Visit = nullptr;
   FNode = Node();
+}
+
+bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReader)>& AVisit)
+{
+  Parser& p = *FParser;
+  Parser::Pipeline pipeline;
+  p.Pipe = &pipeline;
+  // Whatever happens on this side, the parser thread is stopped and joined before the pipeline
+  // goes.
+  struct Join {
+    Parser& P;
+    Parser::Pipeline& Pipeline;
+    std::thread Thread;
+    ~Join()
+    {
+      Pipeline.Abort();
+      if (Thread.joinable()) Thread.join();
+      P.Pipe = nullptr;
+    }
+  } join{p, pipeline, {}};
+  try {
+    join.Thread = std::thread([&p, this] { p.RunPipeline(FStream); });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: nothing is parsed yet, and the caller parses here
+  }
+  try {
+    for (;;) {
+      Parser::Batch* batch = pipeline.TakeFull();
+      for (const Parser::PackedNode& node : batch->Nodes) {
+        Parser::Unpack(FNode, node, *batch);
+        AVisit(*this);
+      }
+      if (batch->Last) {
+        if (batch->Error) std::rethrow_exception(batch->Error);
+        break;
+      }
+      pipeline.Recycle(batch);
+    }
+  } catch (...) {
+    FNode = Node();
+    throw;
+  }
+  FNode = Node();
+  return true;
 }
 
 const ThxXmlReader::NodeAttribute& ThxXmlReader::Attribute(int AIndex) const

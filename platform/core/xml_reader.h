@@ -141,8 +141,11 @@ public:
   // node as soon as it is parsed, in the order and with the contents Read would give; nothing is
   // queued. AVisit must not move the reader itself (Read, Skip, ReadElementText). Raises
   // EhxXMLError for bad XML (after the nodes before the fault were visited) and passes on what
-  // AVisit raises.
+  // AVisit raises. A stream with kThreadedReadSize bytes or more left is parsed on a second
+  // thread while AVisit runs on the calling one; the stream is then read from that thread, so
+  // AVisit must not use the stream itself.
   void ReadAll(const std::function<void(ThxXmlReader& AReader)>& AVisit);
+  static constexpr qint64 kThreadedReadSize = 0x100000;
 
 private:
   // Nodes are kept in reused slots: their strings keep their buffers from node to node, so that
@@ -193,6 +196,8 @@ private:
   struct Parser;
   friend struct Parser;
   bool Fill();
+  // False when no thread could be started (nothing has been read then).
+  bool ReadAllThreaded(const std::function<void(ThxXmlReader& AReader)>& AVisit);
   const NodeAttribute& Attribute(int AIndex) const;
 
   hxStream& FStream;

@@ -71,7 +71,8 @@ QString Quoted(const QString& name) { return QStringLiteral("\"%1\"").arg(name);
 // the member's data; the declared size and the CRC are checked at the end.
 class ThxZIPEntryReadStream : public hxStream {
 public:
-  ThxZIPEntryReadStream(hxStream& ASource, const ThxZIPFileEntry& AEntry) : FSource(ASource), FEntry(AEntry)
+  ThxZIPEntryReadStream(hxStream& ASource, std::mutex& ASourceLock, const ThxZIPFileEntry& AEntry)
+    : FSource(ASource), FSourceLock(ASourceLock), FEntry(AEntry)
   {
     if (FEntry.Method == kMethodDeflated) {
       std::memset(&FZ, 0, sizeof FZ);
@@ -137,6 +138,7 @@ private:
 
   qint64 ReadStored(char* out, qint64 count)
   {
+    std::lock_guard lock(FSourceLock);
     FSource.SetPosition(qint64(FEntry.DataOffset + FPosition));
     FSource.ReadBuffer(out, count);
     return count;
@@ -147,8 +149,11 @@ private:
   {
     if (FZ.avail_in > 0 || FInputUsed >= FEntry.CompressedSize) return;
     const qint64 n = qint64(std::min<quint64>(quint64(FInput.size()), FEntry.CompressedSize - FInputUsed));
-    FSource.SetPosition(qint64(FEntry.DataOffset + FInputUsed));
-    FSource.ReadBuffer(FInput.data(), n);
+    {
+      std::lock_guard lock(FSourceLock);
+      FSource.SetPosition(qint64(FEntry.DataOffset + FInputUsed));
+      FSource.ReadBuffer(FInput.data(), n);
+    }
     FInputUsed += quint64(n);
     FZ.next_in = reinterpret_cast<Bytef*>(FInput.data());
     FZ.avail_in = uInt(n);
@@ -195,6 +200,7 @@ private:
   }
 
   hxStream& FSource;
+  std::mutex& FSourceLock;
   ThxZIPFileEntry FEntry;
   z_stream FZ;
   bool FZActive = false;
@@ -382,7 +388,7 @@ std::unique_ptr<hxStream> ThxZIPStreamReader::OpenFile(int AIndex)
   } else {
     throw EhxZIPError(QStringLiteral("The ZIP member %1 uses the unsupported compression method %2").arg(name).arg(e.Method));
   }
-  return std::make_unique<ThxZIPEntryReadStream>(FStream, e);
+  return std::make_unique<ThxZIPEntryReadStream>(FStream, FSourceLock, e);
 }
 
 QByteArray ThxZIPStreamReader::ReadBytes(int AIndex)

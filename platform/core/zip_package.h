@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class hxStream;
@@ -83,7 +84,8 @@ public:
   QByteArray ReadBytes(int AIndex);
   // A read-only stream that inflates the member as it is read (forward; seeking back restarts it).
   // It reads from the package stream, so it must not outlive the reader. The CRC is checked when
-  // the last byte has been read.
+  // the last byte has been read. Members may be read on different threads at once: each stream
+  // takes the reader's lock around its reads of the package stream.
   std::unique_ptr<hxStream> OpenFile(int AIndex);
 
 private:
@@ -91,6 +93,7 @@ private:
   [[noreturn]] void Damaged(const QString& AWhat) const;
 
   hxStream& FStream;
+  std::mutex FSourceLock;  // held around each read of FStream by a member's stream
   std::vector<ThxZIPFileEntry> FEntries;
   QHash<QString, int> FIndex;
 };

@@ -12,6 +12,7 @@ ThxSpreadSheetCustomFormula::~ThxSpreadSheetCustomFormula()
 {
   if (FController && FRegistered) FController->Remove(this);
   FResultValue.reset();
+  FSpareResult.reset();
   ClearTokens();
 }
 
@@ -171,7 +172,16 @@ void ThxSpreadSheetCustomFormula::ClearResult()
   FCachedResultValueIsValid = false;
   FCachedResultValue = Variant();
   FIteration = 0;
-  FResultValue.reset();
+  if (FResultValue) {
+    FResultValue->Clear();
+    FSpareResult = std::move(FResultValue);
+  }
+}
+
+std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::NewResult()
+{
+  if (FSpareResult) return std::move(FSpareResult);
+  return std::make_unique<ThxSpreadSheetFormulaResult>(this);
 }
 
 // Whether a chain or the chains below it hold a function call (the tokens that cache results).
@@ -217,8 +227,11 @@ bool ThxSpreadSheetCustomFormula::EndIteration(int ADepth)
 
 std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::EvaluateTokens(ThxSpreadSheetFormulaToken* AChain)
 {
-  FTokenCachesUsed = true;
-  auto AResult = std::make_unique<ThxSpreadSheetFormulaResult>(this);
+  if (!FTokenCachesUsed) {
+    FTokenCachesUsed = true;
+    if (FController) FController->TokenCachesUsed(this);
+  }
+  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = NewResult();
   const bool ASetSubResult = FIsArrayFormula && !FCalculatingSubResult;
   if (ASetSubResult) FCalculatingSubResult = AResult.get();
   struct TRestore {
@@ -289,7 +302,7 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
   if (AAllowed) {
     AResult = EvaluateTokens(FTokens);
   } else {
-    AResult = std::make_unique<ThxSpreadSheetFormulaResult>(this);
+    AResult = NewResult();
     AResult->AddValue(0);
   }
   if (FController && FController->CircularReference()) {

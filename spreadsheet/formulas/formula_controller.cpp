@@ -126,12 +126,6 @@ void ThxSpreadSheetCustomFormulaController::ClearResults()
     if (F) F->ClearResult();
 }
 
-void ThxSpreadSheetCustomFormulaController::UpdateAnchorsAndBounds()
-{
-  for (ThxSpreadSheetCustomFormula* F : FFormulas)
-    if (F) F->UpdateArrayFormulaArea();
-}
-
 void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
 {
   hxSpreadSheetGetFunctionsRepository().TranslationChanged(&FormatSettings());
@@ -143,15 +137,20 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
   FLastView = nullptr;
   FLastViewData = nullptr;
   FCalculationInProcess = true;
+  FCalculatedSlots = 0;
+  FLateTokenCaches = false;
   FCircularReferencePaths.clear();
   FCircularPath.reset();
   struct TFinally {
     ThxSpreadSheetCustomFormulaController* C;
+    bool Completed = false;
     ~TFinally()
     {
-      // Most formulas dropped their caches as the walk passed them.
-      for (ThxSpreadSheetCustomFormula* F : C->FFormulas)
-        if (F && F->FTokenCachesUsed) F->ResetTokenCaches();
+      // The formulas dropped their caches as the walk passed them; only a walk that stopped
+      // early or a formula evaluated again after its slot leaves caches behind.
+      if (!Completed || C->FLateTokenCaches)
+        for (ThxSpreadSheetCustomFormula* F : C->FFormulas)
+          if (F && F->FTokenCachesUsed) F->ResetTokenCaches();
       C->FCalculationInProcess = false;
       C->FLastView = nullptr;
       C->FLastViewData = nullptr;
@@ -160,8 +159,13 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
       C->FPendingFormulas.clear();
     }
   } AFinally{this};
-  ClearResults();
-  UpdateAnchorsAndBounds();
+  // One pass drops the results and settles the anchors and array areas (neither depends on
+  // another formula): every pass over all formulas costs a walk through memory.
+  for (ThxSpreadSheetCustomFormula* F : FFormulas)
+    if (F) {
+      F->ClearResult();
+      F->UpdateArrayFormulaArea();
+    }
   // An ordinary formula in a non-anchor cell of an array area is kept: reading that cell gives
   // the array's element, and the cell keeps its formula.
   for (size_t I = 0; I < FFormulas.size(); ++I) {
@@ -187,7 +191,9 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
     // they are at hand, spares a second walk over every formula. (A formula freed meanwhile has
     // left its slot.)
     if (FFormulas[I] == F) F->ResetTokenCaches();
+    FCalculatedSlots = I + 1;
   }
+  AFinally.Completed = true;
 }
 
 void ThxSpreadSheetCustomFormulaController::EnsureCalculated(ThxSpreadSheetCustomFormula* AFormula)

@@ -105,12 +105,14 @@ static void CheckFunctionResult(ThxSpreadSheetFormulaResult& AResult, int ACount
     AResult.SetError(ecValue);
     return;
   }
-  if (auto* AFloat = dynamic_cast<ThxSpreadSheetFormulaFloatValueToken*>(AResult.LastItem())) {
+  ThxSpreadSheetFormulaToken* ALast = AResult.LastItem();
+  if (auto* AFloat = ALast->ClassTag() == tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaFloatValueToken*>(ALast) : nullptr) {
     if (!std::isfinite(AFloat->Value())) {
       AResult.Delete(AResult.Count() - 1);
       AResult.SetError(ecNUM);
     }
-  } else if (auto* AVariant = dynamic_cast<ThxSpreadSheetFormulaVariantToken*>(AResult.LastItem())) {
+  } else if (ALast->ClassTag() == tctVariant) {
+    auto* AVariant = static_cast<ThxSpreadSheetFormulaVariantToken*>(ALast);
     ThxSpreadSheetFormulaErrorCode AError = ecNone;
     if (!hxSpreadSheetCheckNumericResult(AVariant->Value(), AError)) {
       AResult.Delete(AResult.Count() - 1);
@@ -136,7 +138,8 @@ void ThxSpreadSheetFormulaFunctionToken::CallProc(ThxSpreadSheetFormulaResult& A
       FCachedResultErrorCode = AResult.ErrorCode();
       FCachedResultValue = Variant();
     } else if (ALast && ALast->IsSingleValue() && !ALast->IsEnumeration() &&
-               !dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ALast)) {  // a reference result must stay one
+               (ALast->ClassTag() == tctVariant || ALast->ClassTag() == tctNumeric ||
+                !dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ALast))) {  // a reference result must stay one
       Variant AValue;
       ThxSpreadSheetFormulaErrorCode AError = ecNone;
       ALast->GetValue(AValue, AError);

@@ -113,9 +113,10 @@ ThxSpreadSheetFormulaErrorCode CheckArithmetic(const Variant& AValue)
   return ecNone;
 }
 
-// The General text of a double when its shortest exact text is short: at most 9 significant
-// digits between 1E-4 and 1E9, which General shows unrounded; False for any other value.
-bool TryShortGeneralText(double AValue, const ThxSpreadSheetFormatSettings& ASettings, QString& AText)
+// Appends the General text of a double when its shortest exact text is short: at most 9
+// significant digits between 1E-4 and 1E9, which General shows unrounded; False (nothing
+// appended) for any other value.
+bool TryAppendShortGeneralText(double AValue, const ThxSpreadSheetFormatSettings& ASettings, QString& AText)
 {
   const double X = std::fabs(AValue);
   if (!(X >= 1E-4 && X < 1E9)) return false;
@@ -129,21 +130,35 @@ bool TryShortGeneralText(double AValue, const ThxSpreadSheetFormatSettings& ASet
   const int AIntegerDigits = (APoint - P == 1 && *P == '0') ? 0 : int(APoint - P);
   const int AFractionDigits = APoint < AStop ? int(AStop - APoint - 1) : 0;
   if (AIntegerDigits == 0 ? AFractionDigits > 9 : AIntegerDigits + AFractionDigits > 9) return false;
-  AText = QString::fromLatin1(ABuffer, int(AStop - ABuffer));
-  if (APoint < AStop) AText[int(APoint - ABuffer)] = ASettings.DecimalSeparator();
+  const qsizetype AStart = AText.size();
+  AText.append(QLatin1StringView(ABuffer, qsizetype(AStop - ABuffer)));
+  if (APoint < AStop) AText[AStart + qsizetype(APoint - ABuffer)] = ASettings.DecimalSeparator();
   return true;
 }
 
-// An operand of "&" as text.
-QString ConcatText(const Variant& AValue, const ThxSpreadSheetFormatSettings& ASettings)
+// Appends an operand of "&" as text.
+void AppendConcatText(QString& AText, const Variant& AValue, const ThxSpreadSheetFormatSettings& ASettings)
 {
   if (AValue.Kind() == vkDouble) {
-    QString S;
-    if (TryShortGeneralText(AValue.DoubleValue(), ASettings, S)) return S;
+    if (TryAppendShortGeneralText(AValue.DoubleValue(), ASettings, AText)) return;
   } else if (AValue.Kind() == vkString) {
-    return AValue.StringValue();
+    AText += AValue.StringValue();
+    return;
   }
-  return hxSpreadSheetValueToConcatText(AValue, ASettings);
+  AText += hxSpreadSheetValueToConcatText(AValue, ASettings);
+}
+
+// The text of "&": both operands written into one text.
+QString ConcatValues(const Variant& L, const Variant& R, const ThxSpreadSheetFormatSettings& ASettings)
+{
+  // A text operand on the left is shared, not copied, until the right one is appended.
+  QString AText = L.Kind() == vkString ? L.StringValue() : QString();
+  if (L.Kind() != vkString) {
+    AText.reserve(32);
+    AppendConcatText(AText, L, ASettings);
+  }
+  AppendConcatText(AText, R, ASettings);
+  return AText;
 }
 
 // The value of an operation from operands of any kind.
@@ -200,7 +215,7 @@ Variant ComputeValueCore(ThxSpreadSheetFormulaOperation AOperation, Variant L, V
         return AResult;
       }
       case opConcat:
-        return Variant(ConcatText(L, ASettings) + ConcatText(R, ASettings));
+        return Variant(ConcatValues(L, R, ASettings));
       case opUplus:
         return R;
       case opUminus: {
@@ -262,6 +277,13 @@ Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, const Variant& L
       case opAdd: AResult = A + B; break;
       case opSub: AResult = A - B; break;
       case opMul: AResult = A * B; break;
+      // Comparisons of two numbers (NaN is left to the general rules, which refuse it).
+      case opLT: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A < B);
+      case opLE: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A <= B);
+      case opEQ: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A == B);
+      case opGE: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A >= B);
+      case opGT: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A > B);
+      case opNE: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A != B);
       default: return ComputeValueCore(AOperation, L, R, AErrorCode, ASettings);
     }
     if (!std::isfinite(AResult)) AErrorCode = ecNUM;

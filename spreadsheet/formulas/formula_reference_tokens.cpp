@@ -58,8 +58,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Single references
 
-int ThxSpreadSheetFormulaReferenceToken::AnchorRow() const { return FOwner ? FOwner->AnchorRow() : 0; }
-int ThxSpreadSheetFormulaReferenceToken::AnchorColumn() const { return FOwner ? FOwner->AnchorColumn() : 0; }
 ThxObject* ThxSpreadSheetFormulaReferenceToken::FormulaView() const { return FOwner ? FOwner->View() : nullptr; }
 ThxObject* ThxSpreadSheetFormulaReferenceToken::View() const { return FormulaView(); }
 
@@ -402,12 +400,12 @@ bool ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(ThxSpreadSheetForEach
     AErrorCode = ecRefErr;
     return false;
   }
-  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
+  IhxSpreadSheetViewData* AViewData = AController ? AController->ViewDataOf(AView) : dynamic_cast<IhxSpreadSheetViewData*>(AView);
   if (!AViewData) {
     AErrorCode = ecNA;
     return false;
   }
-  ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
   const int ALastRow = std::min(AArea.Bottom, AViewData->GetMaxRowIndex());
   const int ALastColumn = std::min(AArea.Right, AViewData->GetMaxColumnIndex());
   // Without array formulas on the sheet a cell reads from its data directly: each cell is looked

@@ -170,9 +170,8 @@ bool ThxSpreadSheetFormulaResult::HasSingleValue() const
 void ThxSpreadSheetFormulaResult::ConvertNullToZero()
 {
   if (!Validate() || FValues.empty()) return;
-  if (auto* AToken = dynamic_cast<ThxSpreadSheetFormulaVariantToken*>(FValues.back().Token)) {
-    if (FValues.back().Owned) AToken->ConvertNullValueToZero();
-  }
+  if (FValues.back().Token->ClassTag() == tctVariant && FValues.back().Owned)
+    static_cast<ThxSpreadSheetFormulaVariantToken*>(FValues.back().Token)->ConvertNullValueToZero();
 }
 
 Variant ThxSpreadSheetFormulaResult::Value()

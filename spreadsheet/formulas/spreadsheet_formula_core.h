@@ -131,7 +131,8 @@ private:
 
 // The few token families the parser tells apart on its hot paths, without dynamic_cast. A class
 // and its descendants carry the tag of the nearest class that sets one.
-enum ThxSpreadSheetFormulaTokenClassTag : quint8 { tctOther, tctOperation, tctNumeric, tctFunction };
+// tctVariant: exactly ThxSpreadSheetFormulaVariantToken (the evaluation checks it without a cast).
+enum ThxSpreadSheetFormulaTokenClassTag : quint8 { tctOther, tctOperation, tctNumeric, tctFunction, tctVariant };
 
 class ThxSpreadSheetFormulaToken : public IhxSpreadSheetFormulaToken {
 public:
@@ -282,9 +283,9 @@ public:
 };
 
 // A computed value: operation results, array elements.
-class ThxSpreadSheetFormulaVariantToken : public ThxSpreadSheetFormulaToken {
+class ThxSpreadSheetFormulaVariantToken final : public ThxSpreadSheetFormulaToken {
 public:
-  explicit ThxSpreadSheetFormulaVariantToken(const Variant& AValue) : FValue(AValue) {}
+  explicit ThxSpreadSheetFormulaVariantToken(const Variant& AValue) : FValue(AValue) { FClassTag = tctVariant; }
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void ConvertNullValueToZero();
@@ -864,8 +865,9 @@ public:
   void ClearResult() override;
   void Calculate() override;
   void Validate() override;
-  int AnchorRow() const override { return FAnchorRow; }
-  int AnchorColumn() const override { return FAnchorColumn; }
+  // Final: references read them for every cell they touch.
+  int AnchorRow() const final { return FAnchorRow; }
+  int AnchorColumn() const final { return FAnchorColumn; }
   void SetAnchor(int ARow, int AColumn) override;
   void SetView(ThxObject* AView) override;
   // Calls AProc for every token, depth first (a token, its children, then its next sibling).
@@ -916,6 +918,8 @@ public:
 protected:
   virtual void UpdateArrayFormulaArea();
   void CacheResultValue();
+  // An empty result: the spare one when there is one.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> NewResult();
   void CalculateCore();
   void UpdateSlaveCells();
 
@@ -935,6 +939,9 @@ protected:
   TRect FArrayFormulaArea = hxSpreadSheetInvalidArea();
   QSize FArrayFormulaSize;
   std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
+  // The cleared last result, taken by the next evaluation: every recalculation clears and
+  // recomputes every formula, and this spares a free and an allocation each time.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> FSpareResult;
   ThxSpreadSheetFormulaToken* FTokens = nullptr;  // owned chain
   ThxSpreadSheetCustomFormulaController* FController;  // not owned
   ThxObject* FView;                                    // not owned
@@ -945,6 +952,9 @@ protected:
   TTokenCaches FTokenCaches = tcUnknown;
   bool FTokenCachesUsed = false;  // tokens were evaluated since the caches were last reset
 };
+
+inline int ThxSpreadSheetFormulaReferenceToken::AnchorRow() const { return FOwner ? FOwner->AnchorRow() : 0; }
+inline int ThxSpreadSheetFormulaReferenceToken::AnchorColumn() const { return FOwner ? FOwner->AnchorColumn() : 0; }
 
 // A formula of no cell, used to check or read a text (not registered with the controller).
 class ThxSpreadSheetFakeFormula : public ThxSpreadSheetCustomFormula {
@@ -1017,10 +1027,16 @@ public:
   int EvaluationDepth() const { return FEvaluationDepth; }
   // The view-data interface of a sheet (nullptr when it has none).
   IhxSpreadSheetViewData* ViewDataOf(ThxObject* AView);
+  // A formula's tokens began to cache results: a listed one whose slot the calculation has
+  // passed must be reset at its end.
+  void TokenCachesUsed(const ThxSpreadSheetCustomFormula* AFormula)
+  {
+    if (FCalculationInProcess && AFormula->FRegistered && AFormula->FControllerIndex < FCalculatedSlots)
+      FLateTokenCaches = true;
+  }
 
 private:
   void CalculateFormulaWithWorkList(ThxSpreadSheetCustomFormula* AFormula);
-  void UpdateAnchorsAndBounds();
   // Drops the empty slots that removed formulas leave (never while calculating).
   void Compact();
 
@@ -1031,6 +1047,8 @@ private:
   size_t FFreeSlots = 0;
   std::unordered_map<ThxObject*, std::vector<ThxSpreadSheetCustomFormula*>> FArrayFormulas;
   bool FCalculationInProcess = false;
+  size_t FCalculatedSlots = 0;     // slots the running calculation has finished with
+  bool FLateTokenCaches = false;   // caches used after their formula's slot was finished with
   std::unique_ptr<ThxSpreadSheetReferencePath> FCircularPath;
   bool FCircularReference = false;
   std::vector<std::unique_ptr<ThxSpreadSheetReferencePath>> FCircularReferencePaths;

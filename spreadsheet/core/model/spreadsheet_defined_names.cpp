@@ -23,7 +23,27 @@ const hxResourceString shxDefinedNameMovedWithNewCaption{
   QStringLiteral("The name \"%s\" of the deleted sheet became the workbook-level name \"%s\" because the workbook already has a "
                  "name \"%s\"")};
 
+// Captions compare by their lower case under the default locale.
 QString IndexKey(const QString& ACaption) { return QLocale().toLower(ACaption); }
+
+// Longest caption folded on the stack; longer ones (rare) take the locale's way.
+constexpr qsizetype hxIndexKeyBufferSize = 256;
+
+// True when IndexKey gives the ASCII lower case of the caption: a caption of plain ASCII lowers
+// so in every language but those with a dotless i, where "I" lowers to U+0131.
+bool LowersAsAscii(const QString& ACaption)
+{
+  if (ACaption.size() > hxIndexKeyBufferSize) return false;
+  bool capitalI = false;
+  for (const QChar c : ACaption) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80) return false;
+    if (u == u'I') capitalI = true;
+  }
+  if (!capitalI) return true;
+  const QLocale::Language language = QLocale().language();
+  return language != QLocale::Turkish && language != QLocale::Azerbaijani;
+}
 
 bool HistoryIsReplaying(ThxCustomSpreadSheet* ASpreadSheet)
 {
@@ -262,15 +282,34 @@ void ThxSpreadSheetDefinedNames::Remove(ThxSpreadSheetObjectListItem* AItem)
   ThxSpreadSheetObjectList::Remove(AItem);
 }
 
+ThxSpreadSheetDefinedNames::TIndex::const_iterator ThxSpreadSheetDefinedNames::FindInIndex(const QString& ACaption) const
+{
+  // The formula parser asks for every identifier: the common caption is folded without a string
+  // or a locale of its own.
+  if (LowersAsAscii(ACaption)) {
+    char16_t key[hxIndexKeyBufferSize];
+    const qsizetype size = ACaption.size();
+    const QChar* text = ACaption.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+      const char16_t u = text[i].unicode();
+      key[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return FIndex.find(QStringView(key, size));
+  }
+  const QString key = IndexKey(ACaption);
+  return FIndex.find(QStringView(key));
+}
+
 void ThxSpreadSheetDefinedNames::AddToIndex(ThxSpreadSheetDefinedName* AName)
 {
-  std::vector<ThxSpreadSheetDefinedName*>& list = FIndex[IndexKey(AName->Caption())];
+  AName->FIndexKey = IndexKey(AName->Caption());
+  std::vector<ThxSpreadSheetDefinedName*>& list = FIndex[AName->FIndexKey];
   if (std::find(list.begin(), list.end(), AName) == list.end()) list.push_back(AName);
 }
 
 void ThxSpreadSheetDefinedNames::RemoveFromIndex(ThxSpreadSheetDefinedName* AName)
 {
-  const auto it = FIndex.find(IndexKey(AName->Caption()));
+  const auto it = FIndex.find(QStringView(AName->FIndexKey));
   if (it == FIndex.end()) return;
   std::vector<ThxSpreadSheetDefinedName*>& list = it->second;
   list.erase(std::remove(list.begin(), list.end(), AName), list.end());
@@ -450,7 +489,7 @@ void ThxSpreadSheetDefinedNames::AddFromSelection(ThxSpreadSheetCustomView* AVie
 ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::GetItemByName(const QString& ACaption,
                                                                     const ThxSpreadSheetCustomView* AScope) const
 {
-  const auto it = FIndex.find(IndexKey(ACaption));
+  const auto it = FindInIndex(ACaption);
   if (it == FIndex.end()) return nullptr;
   for (ThxSpreadSheetDefinedName* name : it->second)
     if (name->Scope() == AScope) return name;
@@ -472,7 +511,7 @@ bool ThxSpreadSheetDefinedNames::Contains(const QString& ACaption, const ThxSpre
 int ThxSpreadSheetDefinedNames::IndexOf(const QString& ACaption) const
 {
   if (ThxSpreadSheetDefinedName* name = GetItemByName(ACaption, nullptr)) return IndexOf(name);
-  const auto it = FIndex.find(IndexKey(ACaption));
+  const auto it = FindInIndex(ACaption);
   if (it == FIndex.end() || it->second.empty()) return -1;
   int result = -1;
   for (ThxSpreadSheetDefinedName* name : it->second) {

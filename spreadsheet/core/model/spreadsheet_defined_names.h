@@ -11,6 +11,7 @@
 #include "spreadsheet/core/model/spreadsheet_persistent_objects.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -96,6 +97,7 @@ private:
   QString FComment;
   std::unique_ptr<ThxSpreadSheetDefinedNameFormula> FFormula;
   ThxSpreadSheetCustomView* FScope = nullptr;  // not owned
+  QString FIndexKey;  // the key the owner's caption index holds it under
 };
 
 class ThxSpreadSheetDefinedNames : public ThxSpreadSheetObjectList {
@@ -165,5 +167,18 @@ private:
   void AddFromCell(ThxSpreadSheetCustomView* AView, const IhxSpreadSheetCellStringSource& ASource, int ARow, int AColumn,
                    const TRect& ATarget);
 
-  std::unordered_map<QString, std::vector<ThxSpreadSheetDefinedName*>> FIndex;  // lower-cased caption
+  // Keys are looked up as views, so that a probe folded into a buffer needs no string of its own.
+  struct TIndexKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView AKey) const noexcept { return qHash(AKey); }
+  };
+  struct TIndexKeyEqual {
+    using is_transparent = void;
+    bool operator()(QStringView A, QStringView B) const noexcept { return A == B; }
+  };
+  using TIndex = std::unordered_map<QString, std::vector<ThxSpreadSheetDefinedName*>, TIndexKeyHash, TIndexKeyEqual>;
+  TIndex::const_iterator FindInIndex(const QString& ACaption) const;
+
+  TIndex FIndex;  // caption lower-cased under the default locale
+
 };

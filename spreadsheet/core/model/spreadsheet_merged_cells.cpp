@@ -49,13 +49,28 @@ void ThxSpreadSheetMergedCellList::Changed()
   FView->AddChanges({sscLayout, sscDimension});
 }
 
+bool ThxSpreadSheetMergedCellList::IsTall(const ThxSpreadSheetMergedCell* AItem)
+{
+  return qint64(AItem->FArea.Bottom) - std::max(0, AItem->FArea.Top) + 1 > hxMergedCellTallRows;
+}
+
 void ThxSpreadSheetMergedCellList::FileItem(ThxSpreadSheetMergedCell* AItem)
 {
+  AItem->FFiled = ++FFileCounter;
+  if (IsTall(AItem)) {
+    FTallItems.push_back(AItem);
+    return;
+  }
   for (int row = std::max(0, AItem->FArea.Top); row <= AItem->FArea.Bottom; ++row) FRows[row].push_back(AItem);
 }
 
 void ThxSpreadSheetMergedCellList::UnfileItem(ThxSpreadSheetMergedCell* AItem)
 {
+  if (IsTall(AItem)) {
+    auto pos = std::find(FTallItems.begin(), FTallItems.end(), AItem);
+    if (pos != FTallItems.end()) FTallItems.erase(pos);
+    return;
+  }
   for (int row = std::max(0, AItem->FArea.Top); row <= AItem->FArea.Bottom; ++row) {
     auto it = FRows.find(row);
     if (it == FRows.end()) continue;
@@ -138,6 +153,7 @@ void ThxSpreadSheetMergedCellList::Clear()
   FIsDeleting = true;
   FItems.clear();
   FRows.clear();
+  FTallItems.clear();
   FIsDeleting = false;
   Changed();
 }
@@ -155,6 +171,14 @@ ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::FindCell(int ARow, int A
         result = item;
         break;
       }
+  // Merges overlap only while a file is read; the one filed first answers, as within a row.
+  for (ThxSpreadSheetMergedCell* item : FTallItems) {
+    if (result && item->FFiled > result->FFiled) break;
+    if (item->Contains(ARow, AColumn)) {
+      result = item;
+      break;
+    }
+  }
   FCachedPoint = TPoint(AColumn, ARow);
   FCachedCell = result;
   return result;
@@ -184,6 +208,13 @@ TRect ThxSpreadSheetMergedCellList::ExpandArea(const TRect& AArea) const
         if (cutsLeft || cutsRight) hxSpreadSheetUnionAreas(result, M, result);
       }
     }
+    for (const ThxSpreadSheetMergedCell* item : FTallItems) {
+      const TRect& M = item->FArea;
+      if (M.Bottom < top || M.Top > bottom) continue;
+      const bool cutsLeft = result.Left >= M.Left && result.Left <= M.Right;
+      const bool cutsRight = result.Right >= M.Left && result.Right <= M.Right;
+      if (cutsLeft || cutsRight) hxSpreadSheetUnionAreas(result, M, result);
+    }
     if ((result.Top == top && result.Bottom == bottom) || result.Right == result.Left || result.Bottom == result.Top) break;
   }
   FCachedSourceArea = AArea;
@@ -195,17 +226,45 @@ void ThxSpreadSheetMergedCellList::EnumCells(const TRect& AArea, const std::func
 {
   if (FItems.empty()) return;
   const qint64 rows = qint64(AArea.Bottom) - AArea.Top + 1;
+  auto overlapsColumns = [&](const ThxSpreadSheetMergedCell* AItem) {
+    return AItem->FArea.Right >= AArea.Left && AItem->FArea.Left <= AArea.Right;
+  };
   auto visit = [&](const TRowList& AList) {
     for (ThxSpreadSheetMergedCell* item : AList)
-      if (item->FArea.Right >= AArea.Left && item->FArea.Left <= AArea.Right) AProc(item);
+      if (overlapsColumns(item)) AProc(item);
   };
   if (rows > qint64(FRows.size())) {
     for (const auto& [row, list] : FRows)
       if (row >= AArea.Top && row <= AArea.Bottom) visit(list);
+    // Each tall merge once for every row of it inside the area.
+    for (ThxSpreadSheetMergedCell* item : FTallItems) {
+      if (!overlapsColumns(item)) continue;
+      const int first = std::max({0, AArea.Top, item->FArea.Top});
+      const int last = std::min(AArea.Bottom, item->FArea.Bottom);
+      for (int row = first; row <= last; ++row) AProc(item);
+    }
   } else {
+    std::vector<ThxSpreadSheetMergedCell*> tall;
+    for (ThxSpreadSheetMergedCell* item : FTallItems)
+      if (overlapsColumns(item) && item->FArea.Bottom >= AArea.Top && item->FArea.Top <= AArea.Bottom) tall.push_back(item);
     for (int row = std::max(0, AArea.Top); row <= AArea.Bottom; ++row) {
       auto it = FRows.find(row);
-      if (it != FRows.end()) visit(it->second);
+      if (tall.empty()) {
+        if (it != FRows.end()) visit(it->second);
+        continue;
+      }
+      // The row's merges and the tall ones over it, in filing order.
+      static const TRowList empty;
+      const TRowList& list = it != FRows.end() ? it->second : empty;
+      auto pos = list.begin();
+      for (ThxSpreadSheetMergedCell* item : tall) {
+        if (row < item->FArea.Top || row > item->FArea.Bottom) continue;
+        for (; pos != list.end() && (*pos)->FFiled < item->FFiled; ++pos)
+          if (overlapsColumns(*pos)) AProc(*pos);
+        AProc(item);
+      }
+      for (; pos != list.end(); ++pos)
+        if (overlapsColumns(*pos)) AProc(*pos);
     }
   }
 }
@@ -219,7 +278,26 @@ void ThxSpreadSheetMergedCellList::Extract(const TRect& AArea, std::vector<ThxSp
 {
   ADest.clear();
   std::unordered_set<const ThxSpreadSheetMergedCell*> found;
-  EnumCells(AArea, [&](ThxSpreadSheetMergedCell* AItem) { found.insert(AItem); });
+  auto overlaps = [&](const ThxSpreadSheetMergedCell* AItem) {
+    return AItem->FArea.Right >= AArea.Left && AItem->FArea.Left <= AArea.Right;
+  };
+  const qint64 rows = qint64(AArea.Bottom) - AArea.Top + 1;
+  if (rows > qint64(FRows.size())) {
+    for (const auto& [row, list] : FRows)
+      if (row >= AArea.Top && row <= AArea.Bottom)
+        for (const ThxSpreadSheetMergedCell* item : list)
+          if (overlaps(item)) found.insert(item);
+  } else {
+    for (int row = std::max(0, AArea.Top); row <= AArea.Bottom; ++row) {
+      auto it = FRows.find(row);
+      if (it == FRows.end()) continue;
+      for (const ThxSpreadSheetMergedCell* item : it->second)
+        if (overlaps(item)) found.insert(item);
+    }
+  }
+  // A tall merge is met once, not once per row.
+  for (const ThxSpreadSheetMergedCell* item : FTallItems)
+    if (overlaps(item) && item->FArea.Bottom >= AArea.Top && item->FArea.Top <= AArea.Bottom) found.insert(item);
   if (found.empty()) return;
   // In list order, so that freeing the last collected first frees the newest first.
   ADest.reserve(found.size());

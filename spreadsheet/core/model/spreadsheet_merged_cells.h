@@ -1,10 +1,13 @@
 // The merged areas of a worksheet. Merges never overlap: adding one removes those it intersects.
 // Lookups go through an index by row and a one-entry cache, as painting and navigation ask for
-// the same cells again and again.
+// the same cells again and again. Merges taller than hxMergedCellTallRows (whole columns, long
+// runs) are kept apart in a short list that every query also checks, so that they are not filed
+// under each of their rows.
 #pragma once
 
 #include "platform/core/geometry.h"
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -31,7 +34,12 @@ private:
   friend class ThxSpreadSheetMergedCellList;
   TRect FArea;
   ThxSpreadSheetMergedCellList* FOwner;
+  // When the merge was last filed: a row's merges are met in this order.
+  std::uint64_t FFiled = 0;
 };
+
+// Merges with more rows than this are not filed by row.
+constexpr int hxMergedCellTallRows = 1024;
 
 class ThxSpreadSheetMergedCellList {
 public:
@@ -70,6 +78,7 @@ public:
 
 private:
   using TRowList = std::vector<ThxSpreadSheetMergedCell*>;
+  static bool IsTall(const ThxSpreadSheetMergedCell* AItem);
   void FileItem(ThxSpreadSheetMergedCell* AItem);
   void UnfileItem(ThxSpreadSheetMergedCell* AItem);
   void SetItemArea(ThxSpreadSheetMergedCell* AItem, const TRect& AArea);
@@ -78,7 +87,9 @@ private:
 
   ThxSpreadSheetTableView* FView;
   std::vector<std::unique_ptr<ThxSpreadSheetMergedCell>> FItems;  // insertion order
-  std::unordered_map<int, TRowList> FRows;
+  std::unordered_map<int, TRowList> FRows;  // the merges of each row, in filing order
+  TRowList FTallItems;                      // merges that are not filed by row, in filing order
+  std::uint64_t FFileCounter = 0;
   bool FIsDeleting = false;
   mutable ThxSpreadSheetMergedCell* FCachedCell = nullptr;
   mutable TPoint FCachedPoint{-1, -1};

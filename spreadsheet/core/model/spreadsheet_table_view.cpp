@@ -197,10 +197,12 @@ void ThxSpreadSheetTableView::ValidateDimension()
     FDimensions.Right = std::max(FDimensions.Right, row->LastCell()->Index());
     FDimensions.Bottom = row->Index();
   }
-  FMergedCells->EnumCells([&](ThxSpreadSheetMergedCell* AMerge) {
-    FDimensions.Right = std::max(FDimensions.Right, AMerge->Area().Right);
-    FDimensions.Bottom = std::max(FDimensions.Bottom, AMerge->Area().Bottom);
-  });
+  // Each merge once (enumerating by row would meet a whole-column merge a million times).
+  for (int i = 0; i < FMergedCells->Count(); ++i) {
+    const TRect& merge = FMergedCells->GetItem(i)->Area();
+    FDimensions.Right = std::max(FDimensions.Right, merge.Right);
+    FDimensions.Bottom = std::max(FDimensions.Bottom, merge.Bottom);
+  }
   FChanges.Exclude(sscDimension);
 }
 
@@ -698,6 +700,24 @@ bool ThxSpreadSheetTableView::GetCellString(int ARow, int AColumn, QString& ATex
 
 // ---------------------------------------------------------------------------------------------
 // Data interface of the formula engine
+
+const IhxSpreadSheetCellData* ThxSpreadSheetTableView::GetCellData(int ARow, int AColumn) const
+{
+  // Formulas read cells by the million. Where the rows up to ARow all exist (and the cells of the
+  // row up to AColumn), the item at that position is the one: no search.
+  const ThxSpreadSheetTableRow* row;
+  if (ARow >= 0 && ARow < FRows->Count() && FRows->ItemAt(ARow)->Index() == ARow)
+    row = static_cast<const ThxSpreadSheetTableRow*>(FRows->ItemAt(ARow));
+  else
+    row = FRows->GetItem(ARow);
+  if (!row) return nullptr;
+  const ThxSpreadSheetTableRowCells* cells = row->Cells();
+  if (AColumn >= 0 && AColumn < cells->Count()) {
+    ThxSpreadSheetCell* cell = cells->ItemAt(AColumn);
+    if (cell->Index() == AColumn) return cell;
+  }
+  return cells->Find(AColumn);
+}
 
 int ThxSpreadSheetTableView::GetMaxRowIndex() const { return const_cast<ThxSpreadSheetTableView*>(this)->Dimensions().Bottom; }
 

@@ -171,7 +171,7 @@ public:
   bool GetCellString(int ARow, int AColumn, QString& AText) const override;
 
   // --- IhxSpreadSheetViewData ---
-  const IhxSpreadSheetCellData* GetCellData(int ARow, int AColumn) const override { return GetCell(ARow, AColumn); }
+  const IhxSpreadSheetCellData* GetCellData(int ARow, int AColumn) const override;
   int GetMaxRowIndex() const override;
   int GetMaxColumnIndex() const override;
   int GetNextColumnWithNonEmptyCell(int ARow, int AColumn, bool AGoForward) const override;

@@ -344,10 +344,10 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   for (int i = 0; i < FCount; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
     if (item.IsShared || !item.Cell) continue;
-    // One buffer for every text: the parser keeps what it needs.
-    FText.resize(0);
-    FText.append(item.Formula);
-    if (!ResolveItem(item.Cell, FText, item.Reference, item.IsArray))
+    // The formula keeps its text: a string of the text's own size, not a share of a buffer that
+    // grew to the longest text so far.
+    const QString text = item.Formula.toString();
+    if (!ResolveItem(item.Cell, text, item.Reference, item.IsArray))
       FReader->DoError(shxXLSXInvalidFormula, {item.Formula.toString()}, ssmtWarning);
   }
   for (int i = 0; i < FCount; ++i) {

@@ -130,7 +130,6 @@ private:
   int FCount = 0;
   std::vector<std::unique_ptr<char16_t[]>> FTextBlocks;
   qsizetype FTextUsed = 0, FTextSize = 0;  // of the last text block
-  QString FText;  // the text being resolved
   QHash<qint64, int> FSharedFormulas;  // (sheet, shared index) -> item index of the master
 };
 

@@ -29,7 +29,23 @@ bool AccumulateValue(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpre
 {
   auto* A = static_cast<TAccumulator*>(AData);
   if (A->Mode == amCountOnly) AErrorCode = ecNone;
-  if (IsFilteredCell(A->ProcessingInfo(), ACell)) return true;
+  const ThxSpreadSheetEnumValuesProcessingInfo& AInfo = A->ProcessingInfo();
+  // A plain number added to a plain running total, the common case: the same counts and the
+  // same sum as the general step below, without its conversions.
+  if (AValue.Kind() == vkDouble && AErrorCode == ecNone && (A->Mode == amAdd || A->Mode == amCountOnly) &&
+      !AInfo.IgnoreHiddenRows && !AInfo.ForSubTotal) {
+    const Variant& ATotal = A->ResultValue();
+    const VariantKind ATotalKind = ATotal.Kind();
+    if (ATotalKind == vkDouble || ATotalKind == vkInt32) {
+      const double AX = AValue.DoubleValue();
+      ++A->FCount;
+      ++A->FNumericCount;
+      if (AInfo.PopulateNumericListWhenAccumulateResult) A->AddToNumericList(AValue, true);
+      A->SetResultValue(Variant((ATotalKind == vkDouble ? ATotal.DoubleValue() : double(ATotal.Int32Value())) + AX));
+      return true;
+    }
+  }
+  if (IsFilteredCell(AInfo, ACell)) return true;
   if (AErrorCode != ecNone) {
     A->SetErrorCode(AErrorCode);
     return false;

@@ -92,6 +92,14 @@ TEST(XmlReaderVisit, VisitsWhatReadReturns)
   for (int i = 0; i < 6000; ++i)  // across parse chunks
     big += "<x:c r=\"A" + QByteArray::number(i) + "\" s=\"\xc3\xa9\"><v>" + QByteArray::number(i) + "</v></x:c><e/><f a=\"\"></f>";
   big += "</root>";
+  // Past the size from which ReadAll parses on a thread of its own: many batches, names beyond
+  // the parser's shared names, and a text longer than a batch.
+  QByteArray huge = "<root xmlns:x=\"urn:x\">";
+  for (int i = 0; i < 12000; ++i)
+    huge += "<x:c r=\"A" + QByteArray::number(i) + "\" s=\"\xc3\xa9\"><v>" + QByteArray::number(i) + "</v></x:c><e/>" +
+            (i < 5000 ? "<n" + QByteArray::number(i) + " a" + QByteArray::number(i) + "=\"1\"/>" : QByteArray("<f a=\"\"></f>"));
+  huge += "<t xml:space=\"preserve\">" + QByteArray(800000, 'w') + "</t></root>";
+  EXPECT_GE(huge.size(), ThxXmlReader::kThreadedReadSize);
   const QByteArray documents[] = {
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><?pi x?>\n<x:root xmlns:x=\"urn:x\" a='1 &amp; 2'>\n"
     "  <x:c r=\"A1\"/>\n  <v>a&lt;<![CDATA[<b>]]>&#x41;<!-- split -->c</v>\n"
@@ -99,9 +107,12 @@ TEST(XmlReaderVisit, VisitsWhatReadReturns)
     "<a><b/><b></b><b> </b><c>\xe2\x82\xac_x0041_</c><d/></a>",
     "<a/>",
     big,
+    huge,
     // Failures: syntax, a mismatched tag late in a long document, entities, nothing at all.
     "<a><b></a>",
     big.left(big.size() - 7) + "</wrong>",
+    huge.left(huge.size() - 7) + "</wrong>",
+    huge.left(huge.size() / 2) + "<a b=\"1\" b=\"2\"/>",
     "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
     "",
     "<a>\xff</a>",
@@ -126,6 +137,35 @@ TEST(XmlReaderVisit, VisitorFailuresAndMisuse)
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(reader.NodeType(), xntNone);
   EXPECT_THROW(reader.ReadAll([](ThxXmlReader&) {}), EhxXMLError);  // read already
+
+  // The same with a document that is parsed on a thread of its own: the parser stops, and a
+  // failure of the stream comes out after the nodes before it.
+  QByteArray large = "<a>";
+  while (large.size() < 2 * ThxXmlReader::kThreadedReadSize) large += "<b x=\"1\">text</b>";
+  large += "</a>";
+  hxMemoryStream largeStream(large);
+  ThxXmlReader largeReader(largeStream);
+  seen = 0;
+  EXPECT_THROW(largeReader.ReadAll([&](ThxXmlReader&) {
+                 if (++seen == 50000) throw EhxException(QStringLiteral("stop"));
+               }),
+               EhxException);
+  EXPECT_EQ(seen, 50000);
+  EXPECT_EQ(largeReader.NodeType(), xntNone);
+  class FailingStream : public hxMemoryStream {
+  public:
+    using hxMemoryStream::hxMemoryStream;
+    qint64 Read(void* ABuffer, qint64 ACount) override
+    {
+      if (Position() > Size() / 2) throw EhxStreamError(QStringLiteral("read failed"));
+      return hxMemoryStream::Read(ABuffer, ACount);
+    }
+  };
+  FailingStream failing(large);
+  ThxXmlReader failingReader(failing);
+  seen = 0;
+  EXPECT_THROW(failingReader.ReadAll([&](ThxXmlReader&) { ++seen; }), EhxStreamError);
+  EXPECT_GT(seen, 1000);
 
   // The visitor must not move the reader.
   hxMemoryStream again(QByteArray("<a><b/></a>"));

@@ -5,6 +5,8 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "tests/test_support.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,61 @@ TEST_P(TDefinedNamesTest, IndexOfPrefersTheWorkbookName)
   Names().Add(QStringLiteral("Rate"), QStringLiteral("=Data!$A$2"));
   EXPECT_EQ(Names().IndexOf(QStringLiteral("rate")), 1);
   EXPECT_EQ(Names().IndexOf(QStringLiteral("none")), -1);
+}
+
+// Captions are found ignoring case exactly as the default locale lower-cases them, for plain
+// ASCII, letters with a dotless or dotted i, sharp s, final sigma and captions too long to fold
+// on the stack; and a rename after the locale changed leaves nothing under the old caption.
+TEST_P(TDefinedNamesTest, LookUpFollowsTheLowerCaseOfTheDefaultLocale)
+{
+  struct TLocaleRestore {
+    QLocale Saved;
+    ~TLocaleRestore() { QLocale::setDefault(Saved); }
+  } restore;
+  const QString longCaption = QStringLiteral("Long_") + QString(300, u'x');
+  const struct {
+    QString Caption, Probe;
+  } cases[] = {
+    {QStringLiteral("Tax"), QStringLiteral("TAX")},
+    {QStringLiteral("Tax"), QStringLiteral("tAx")},
+    {QStringLiteral("Tax"), QStringLiteral("Taxes")},
+    {QStringLiteral("Tax"), QStringLiteral("Ta")},
+    {QStringLiteral("_rate_2"), QStringLiteral("_RATE_2")},
+    {QStringLiteral("Income"), QStringLiteral("INCOME")},
+    {QStringLiteral("income"), QStringLiteral("INCOME")},
+    {QStringLiteral("income"), QStringLiteral("\u0130NCOME")},
+    {QStringLiteral("\u0131ncome"), QStringLiteral("INCOME")},
+    {QStringLiteral("\u00C4rger"), QStringLiteral("\u00E4RGER")},
+    {QStringLiteral("Stra\u00DFe"), QStringLiteral("STRASSE")},
+    {QStringLiteral("\u03C3\u03BF\u03C6\u03CC\u03C2"), QStringLiteral("\u03A3\u039F\u03A6\u038C\u03A3")},
+    {QStringLiteral("\u03C3\u03BF\u03C6\u03CC\u03C3"), QStringLiteral("\u03A3\u039F\u03A6\u038C\u03A3")},
+    {longCaption, longCaption.toUpper()},
+    {longCaption, longCaption.left(299).toUpper()},
+  };
+  const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Turkish),
+                             QLocale(QLocale::Azerbaijani), QLocale(QLocale::German), QLocale(QLocale::Greek),
+                             QLocale(QLocale::Lithuanian)};
+  for (const QLocale& locale : locales) {
+    QLocale::setDefault(locale);
+    for (const auto& c : cases) {
+      SCOPED_TRACE((locale.name() + u' ' + c.Caption + u' ' + c.Probe).toStdString());
+      ThxSpreadSheetDefinedName* name = Names().Add(c.Caption, QStringLiteral("=Data!$A$1"));
+      const bool same = QLocale().toLower(c.Caption) == QLocale().toLower(c.Probe);
+      EXPECT_EQ(Names().GetItemByName(c.Probe, nullptr), same ? name : nullptr);
+      EXPECT_EQ(Names().Contains(c.Probe, nullptr), same);
+      EXPECT_EQ(Names().IndexOf(c.Probe), same ? 0 : -1);
+      EXPECT_EQ(Names().GetItemByName(c.Caption, Data), nullptr);
+      delete name;
+      EXPECT_EQ(Names().GetItemByName(c.Caption, nullptr), nullptr);
+    }
+  }
+  QLocale::setDefault(QLocale(QLocale::English));
+  ThxSpreadSheetDefinedName* name = Names().Add(QStringLiteral("Income"), QStringLiteral("=Data!$A$1"));
+  QLocale::setDefault(QLocale(QLocale::Turkish));
+  name->SetCaption(QStringLiteral("Revenue"));
+  QLocale::setDefault(QLocale(QLocale::English));
+  EXPECT_EQ(Names().GetItemByName(QStringLiteral("income"), nullptr), nullptr);
+  EXPECT_EQ(Names().GetItemByName(QStringLiteral("REVENUE"), nullptr), name);
 }
 
 TEST_P(TDefinedNamesTest, RenamingUpdatesEveryTokenAndTheIndex)
@@ -254,7 +311,9 @@ TEST_P(TDefinedNamesTest, ReprocessingParsesEveryReferenceAgain)
   const int parsesBefore = FFake.ParseCount;
   Names().ReprocessReferences();
   EXPECT_NE(name->Formula(), nullptr);
-  if (IsFake()) EXPECT_GE(FFake.ParseCount, parsesBefore + 1);
+  if (IsFake()) {
+    EXPECT_GE(FFake.ParseCount, parsesBefore + 1);
+  }
   EXPECT_EQ(name->Reference(), QStringLiteral("=Data!$A$1:$B$2"));
 }
 

@@ -1,0 +1,2 @@
+add_executable(defined_name_lookup_bench ${CMAKE_CURRENT_SOURCE_DIR}/defined_name_lookup_bench.cpp)
+target_link_libraries(defined_name_lookup_bench PRIVATE spreadsheet_units)
