@@ -12,7 +12,7 @@
 #include "spreadsheet/formats/text/csv_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QDir>
 #include <QFile>

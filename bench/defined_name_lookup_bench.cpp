@@ -7,7 +7,7 @@
 #include "spreadsheet/formulas/spreadsheet_formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QGuiApplication>
 

@@ -15,7 +15,7 @@
 
 #include "bench/mixed_formula_texts.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QGuiApplication>
 

@@ -5,7 +5,7 @@
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QGuiApplication>
 

@@ -7,7 +7,7 @@
 #include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QDir>
 #include <QGuiApplication>

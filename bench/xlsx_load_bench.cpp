@@ -17,7 +17,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -33,23 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKb(const char* AField)
-{
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long result = -1;
-  const size_t n = std::strlen(AField);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, AField, n) == 0 && line[n] == ':') {
-      result = std::atol(line + n + 1);
-      break;
-    }
-  std::fclose(f);
-  return result;
-}
 
 // The reader as the load frame runs it, inside one update and the reading state.
 void ReadOnly(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)

@@ -15,7 +15,7 @@
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "bench/bench_clock.h"
+#include "bench/bench_measures.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -26,23 +26,6 @@
 #include <cstring>
 
 namespace {
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKb(const char* AField)
-{
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long result = -1;
-  const size_t n = std::strlen(AField);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, AField, n) == 0 && line[n] == ':') {
-      result = std::atol(line + n + 1);
-      break;
-    }
-  std::fclose(f);
-  return result;
-}
-
 void Generate(ThxCustomSpreadSheet& ASpreadSheet, int ARows)
 {
   auto* view = static_cast<ThxSpreadSheetTableView*>(ASpreadSheet.SheetCount() > 0 ? ASpreadSheet.Sheet(0) : ASpreadSheet.AddSheet());

@@ -94,6 +94,11 @@ public:
   // The item at index, or nil.
   T* Find(int index) const
   {
+    // Where every index up to this one is taken, the item sits at the position of its index.
+    if (index >= 0 && index < Count() && FItems[static_cast<size_t>(index)]->Index() == index) {
+      FCursor = index;
+      return FItems[static_cast<size_t>(index)].get();
+    }
     const int p = LowerBound(index);
     return p < Count() && FItems[p]->Index() == index ? FItems[p].get() : nullptr;
   }

@@ -2,40 +2,20 @@
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #include "platform/core/float_text.h"
+#include "spreadsheet/core/model/spreadsheet_block_pool.h"
 
 #include <cmath>
 
-// The free results kept for reuse (the sanitizers see every allocation instead).
-#if defined(__SANITIZE_ADDRESS__)
-#define HX_POOL_FORMULA_RESULTS 0
-#else
-#define HX_POOL_FORMULA_RESULTS 1
-#endif
-
-namespace {
-
-// Plain storage without a destructor, so that results freed late at exit find it intact; blocks
-// still kept when a thread ends are left to the system.
-constexpr int hxMaxFreeFormulaResults = 256;
-thread_local void* GFreeFormulaResults[hxMaxFreeFormulaResults];
-thread_local int GFreeFormulaResultCount = 0;
-
-}  // namespace
-
+// Results are made and freed for every evaluation: they come from a block pool of their size.
 void* ThxSpreadSheetFormulaResult::operator new(size_t ASize)
 {
-  if (HX_POOL_FORMULA_RESULTS && ASize == sizeof(ThxSpreadSheetFormulaResult) && GFreeFormulaResultCount > 0)
-    return GFreeFormulaResults[--GFreeFormulaResultCount];
+  if (ASize == sizeof(ThxSpreadSheetFormulaResult)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetFormulaResult)>::Allocate();
   return ::operator new(ASize);
 }
 
 void ThxSpreadSheetFormulaResult::operator delete(void* APointer, size_t ASize)
 {
-  if (HX_POOL_FORMULA_RESULTS && APointer && ASize == sizeof(ThxSpreadSheetFormulaResult) &&
-      GFreeFormulaResultCount < hxMaxFreeFormulaResults) {
-    GFreeFormulaResults[GFreeFormulaResultCount++] = APointer;
-    return;
-  }
+  if (ASize == sizeof(ThxSpreadSheetFormulaResult)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetFormulaResult)>::Free(APointer);
   ::operator delete(APointer);
 }
 

@@ -3,16 +3,16 @@
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #include "platform/core/float_text.h"
+#include "spreadsheet/core/model/spreadsheet_block_pool.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 const hxResourceString shxErrorViewDataNotSupported{"shxErrorViewDataNotSupported",
                                                     QStringLiteral("The IhxSpreadSheetViewData was not supported")};
@@ -107,99 +107,42 @@ QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
 // ---------------------------------------------------------------------------------------------
 // Token memory
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HX_TOKEN_POOL_DISABLED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HX_TOKEN_POOL_DISABLED 1
-#endif
-#endif
-
 namespace {
 
-#ifndef HX_TOKEN_POOL_DISABLED
-// Blocks of up to 256 bytes in steps of 8, cut from 2 MB chunks; a freed block goes onto the
-// free list of its size and is handed out again first. A size that is a multiple of 16 may
-// belong to a type aligned to 16, so such blocks start at multiples of 16. Chunks are kept for the life of the
-// process (tokens of formulas that outlive everything else may still be freed at exit). The
-// formula engine runs on one thread, so the pool takes no lock.
+// Tokens of up to 256 bytes come from the block pool of their size, in steps of 8 (a size that is a
+// multiple of 16 keeps 16-byte alignment, since every block of such a pool is); larger ones and all
+// of them under the address sanitizer from the global allocator.
 constexpr std::size_t GTokenGrain = 8;
 constexpr std::size_t GTokenSizeClassCount = 32;
-constexpr std::size_t GTokenChunkSize = 2 * 1024 * 1024;
 
-char* NewTokenChunk()
-{
-  // Aligned to its size so that the system may back it with one large page: a workbook of many
-  // formulas then touches a few hundred pages instead of a hundred thousand.
-  void* AChunk = std::aligned_alloc(GTokenChunkSize, GTokenChunkSize);
-  if (!AChunk) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(AChunk, GTokenChunkSize, MADV_HUGEPAGE);
-#endif
-  return static_cast<char*>(AChunk);
-}
-
-struct TTokenFreeBlock {
-  TTokenFreeBlock* Next;
+struct TTokenSizeClass {
+  void* (*Allocate)();
+  void (*Free)(void*) noexcept;
 };
 
-struct TTokenPool {
-  TTokenFreeBlock* FreeLists[GTokenSizeClassCount] = {};
-  char* Cursor = nullptr;
-  char* Limit = nullptr;
-  std::vector<void*> Chunks;
-};
-
-TTokenPool& TokenPool()
+template <std::size_t... I>
+constexpr std::array<TTokenSizeClass, sizeof...(I)> MakeTokenSizeClasses(std::index_sequence<I...>)
 {
-  static TTokenPool* APool = new TTokenPool();  // never freed: see above
-  return *APool;
+  return {{{&hxSpreadSheetBlockPool<(I + 1) * GTokenGrain>::Allocate, &hxSpreadSheetBlockPool<(I + 1) * GTokenGrain>::Free}...}};
 }
-#endif
+
+constexpr std::array<TTokenSizeClass, GTokenSizeClassCount> GTokenSizeClasses =
+  MakeTokenSizeClasses(std::make_index_sequence<GTokenSizeClassCount>());
 
 }  // namespace
 
 void* ThxSpreadSheetFormulaToken::operator new(std::size_t ASize)
 {
-#ifndef HX_TOKEN_POOL_DISABLED
   const std::size_t AClass = (ASize + GTokenGrain - 1) / GTokenGrain;
-  if (AClass > 0 && AClass <= GTokenSizeClassCount) {
-    TTokenPool& APool = TokenPool();
-    if (TTokenFreeBlock* ABlock = APool.FreeLists[AClass - 1]) {
-      APool.FreeLists[AClass - 1] = ABlock->Next;
-      return ABlock;
-    }
-    const std::size_t ABytes = AClass * GTokenGrain;
-    if (ABytes % 16 == 0 && APool.Cursor && (reinterpret_cast<std::uintptr_t>(APool.Cursor) & 15) != 0)
-      APool.Cursor += 8;  // chunks start aligned to their size, so the cursor is always a multiple of 8
-    if (std::size_t(APool.Limit - APool.Cursor) < ABytes) {
-      APool.Chunks.reserve(APool.Chunks.size() + 1);
-      char* AChunk = NewTokenChunk();
-      APool.Chunks.push_back(AChunk);
-      APool.Cursor = AChunk;
-      APool.Limit = AChunk + GTokenChunkSize;
-    }
-    void* AResult = APool.Cursor;
-    APool.Cursor += ABytes;
-    return AResult;
-  }
-#endif
+  if (HX_BLOCK_POOL && AClass > 0 && AClass <= GTokenSizeClassCount) return GTokenSizeClasses[AClass - 1].Allocate();
   return ::operator new(ASize);
 }
 
 void ThxSpreadSheetFormulaToken::operator delete(void* APointer, std::size_t ASize) noexcept
 {
   if (!APointer) return;
-#ifndef HX_TOKEN_POOL_DISABLED
   const std::size_t AClass = (ASize + GTokenGrain - 1) / GTokenGrain;
-  if (AClass > 0 && AClass <= GTokenSizeClassCount) {
-    TTokenPool& APool = TokenPool();
-    auto* ABlock = static_cast<TTokenFreeBlock*>(APointer);
-    ABlock->Next = APool.FreeLists[AClass - 1];
-    APool.FreeLists[AClass - 1] = ABlock;
-    return;
-  }
-#endif
+  if (HX_BLOCK_POOL && AClass > 0 && AClass <= GTokenSizeClassCount) return GTokenSizeClasses[AClass - 1].Free(APointer);
   ::operator delete(APointer, ASize);
 }
 

@@ -690,7 +690,7 @@ class ThxSpreadSheetFormulaResult {
 public:
   explicit ThxSpreadSheetFormulaResult(ThxSpreadSheetCustomFormula* AOwner);
   ~ThxSpreadSheetFormulaResult();
-  // Results are made and freed at a high rate during a calculation: freed ones are kept for reuse.
+  // Results are made and freed at a high rate during a calculation: they come from a block pool.
   static void* operator new(size_t ASize);
   static void operator delete(void* APointer, size_t ASize);
   ThxSpreadSheetFormulaResult(const ThxSpreadSheetFormulaResult&) = delete;

@@ -1,4 +1,5 @@
-// Pool of equal-sized blocks for the many small objects of a sheet (cells, rows); UI thread only.
+// Pool of equal-sized blocks for the many small objects of a workbook (cells, rows, formula tokens
+// and results); UI thread only.
 //
 // Blocks are cut from slabs by bumping a pointer, so a new slab costs nothing until its blocks are
 // used; freed blocks go to a free list and are handed out first. Slabs grow geometrically up to a

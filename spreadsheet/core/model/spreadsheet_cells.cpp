@@ -932,6 +932,11 @@ int ThxSpreadSheetTableRowCells::LowerBound(int AColumn) const
 
 ThxSpreadSheetCell* ThxSpreadSheetTableRowCells::Find(int AColumn) const
 {
+  // Where every column up to this one has a cell, the cell sits at the position of its column.
+  if (AColumn >= 0 && AColumn < Count() && FItems[std::size_t(AColumn)]->Index() == AColumn) {
+    FCursor = AColumn;
+    return FItems[std::size_t(AColumn)];
+  }
   const int p = LowerBound(AColumn);
   return p < Count() && FItems[std::size_t(p)]->Index() == AColumn ? FItems[std::size_t(p)] : nullptr;
 }

@@ -703,20 +703,9 @@ bool ThxSpreadSheetTableView::GetCellString(int ARow, int AColumn, QString& ATex
 
 const IhxSpreadSheetCellData* ThxSpreadSheetTableView::GetCellData(int ARow, int AColumn) const
 {
-  // Formulas read cells by the million. Where the rows up to ARow all exist (and the cells of the
-  // row up to AColumn), the item at that position is the one: no search.
-  const ThxSpreadSheetTableRow* row;
-  if (ARow >= 0 && ARow < FRows->Count() && FRows->ItemAt(ARow)->Index() == ARow)
-    row = static_cast<const ThxSpreadSheetTableRow*>(FRows->ItemAt(ARow));
-  else
-    row = FRows->GetItem(ARow);
-  if (!row) return nullptr;
-  const ThxSpreadSheetTableRowCells* cells = row->Cells();
-  if (AColumn >= 0 && AColumn < cells->Count()) {
-    ThxSpreadSheetCell* cell = cells->ItemAt(AColumn);
-    if (cell->Index() == AColumn) return cell;
-  }
-  return cells->Find(AColumn);
+  // Formulas read cells by the million: straight to the row's list, no virtual step.
+  const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow);
+  return row ? row->Cells()->Find(AColumn) : nullptr;
 }
 
 int ThxSpreadSheetTableView::GetMaxRowIndex() const { return const_cast<ThxSpreadSheetTableView*>(this)->Dimensions().Bottom; }

@@ -68,6 +68,22 @@ bool Measure(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
   return true;
 }
 
+// The searched argument AIndex: one area (a union gives #N/A) and its dimension.
+bool ReadSearchArea(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex, ThxArgumentToken& AArea,
+                    ThxSpreadSheetFormulaTokenDimension& ADimension)
+{
+  AArea = hxEvaluateArgument(AResult, AParams, AIndex);
+  if (!AArea.Ok()) {
+    Fail(AResult, AArea.Error);
+    return false;
+  }
+  if (AArea.Union()) {
+    AResult.SetError(ecNA);  // a search runs over one area
+    return false;
+  }
+  return Measure(AResult, AArea.Token, ADimension);
+}
+
 std::unique_ptr<ThxSpreadSheetVector> Extract(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AToken, bool AVertical,
                                               int AIndex)
 {
@@ -89,13 +105,9 @@ void TableLookup(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToke
       !ReadNumberDef(AResult, AParams, 3, 1, 0, rangeLookup))
     return;
   const double offset = std::trunc(index) - 1;
-  ThxArgumentToken table = hxEvaluateArgument(AResult, AParams, 1);
-  if (!table.Ok())
-    return Fail(AResult, table.Error);
-  if (table.Union())
-    return AResult.SetError(ecNA);  // a search runs over one area
+  ThxArgumentToken table;
   ThxSpreadSheetFormulaTokenDimension dimension;
-  if (!Measure(AResult, table.Token, dimension))
+  if (!ReadSearchArea(AResult, AParams, 1, table, dimension))
     return;
   std::unique_ptr<ThxSpreadSheetVector> keys = Extract(AResult, table.Token, AVertical, 0);
   if (!keys)
@@ -121,13 +133,9 @@ void FnLOOKUP(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
   Variant value;
   if (!ReadLookupValue(AResult, AParams, value))
     return;
-  ThxArgumentToken lookup = hxEvaluateArgument(AResult, AParams, 1);
-  if (!lookup.Ok())
-    return Fail(AResult, lookup.Error);
-  if (lookup.Union())
-    return AResult.SetError(ecNA);  // a search runs over one area
+  ThxArgumentToken lookup;
   ThxSpreadSheetFormulaTokenDimension dimension;
-  if (!Measure(AResult, lookup.Token, dimension))
+  if (!ReadSearchArea(AResult, AParams, 1, lookup, dimension))
     return;
   const bool wide = dimension.RowCount < dimension.ColumnCount;
   std::unique_ptr<ThxSpreadSheetVector> keys = Extract(AResult, lookup.Token, !wide, 0);
@@ -168,13 +176,9 @@ void FnMATCH(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
     return;
   if (!ThxSpreadSheetFormulaResult::ParameterExists(AParams, 1))
     return AResult.SetError(ecNA);
-  ThxArgumentToken array = hxEvaluateArgument(AResult, AParams, 1);
-  if (!array.Ok())
-    return Fail(AResult, array.Error);
-  if (array.Union())
-    return AResult.SetError(ecNA);  // a search runs over one area
+  ThxArgumentToken array;
   ThxSpreadSheetFormulaTokenDimension dimension;
-  if (!Measure(AResult, array.Token, dimension))
+  if (!ReadSearchArea(AResult, AParams, 1, array, dimension))
     return;
   if (dimension.RowCount > 1 && dimension.ColumnCount > 1)
     return AResult.SetError(ecNA);

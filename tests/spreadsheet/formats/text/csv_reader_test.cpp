@@ -6,20 +6,6 @@
 
 using namespace texttest;
 
-namespace {
-
-QString Message(const std::function<void()>& AProc)
-{
-  try {
-    AProc();
-  } catch (const EhxException& E) {
-    return E.Message();
-  }
-  return QString();
-}
-
-}  // namespace
-
 // Text in, cells out: "|" separates the cells of a row, a leading letter gives the cell's type
 // (s string, n number, b Boolean, d date, c currency) and an empty entry is no cell at all.
 TEST(CSVReader, ParsesValuesIntoCells)

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 #include "spreadsheet/formats/text/csv_format.h"
 #include "spreadsheet/formats/text/txt_format.h"
+#include "tests/spreadsheet/formats/format_test_support.h"
 #include "tests/test_support.h"
 
 #include <QStringList>
@@ -14,6 +15,9 @@
 #include <memory>
 
 namespace texttest {
+
+using formattest::Message;
+using formattest::Table;
 
 // Restores the shared CSV settings when a test has changed them.
 struct CSVSettingsScope {
@@ -31,24 +35,8 @@ std::unique_ptr<ThxCustomSpreadSheet> LoadCSV(const QByteArray& ABytes, ThxSprea
   auto reader = std::make_unique<TReader>(spreadSheet.get(), &stream);
   reader->Initialize();
   reader->SetIgnoreMessages(AIgnore);
-  spreadSheet->BeginUpdate();
-  spreadSheet->IncludeState(sssReading);
-  try {
-    reader->ReadData();
-  } catch (...) {
-    spreadSheet->ExcludeState(sssReading);
-    spreadSheet->CancelUpdate();
-    throw;
-  }
-  reader.reset();
-  spreadSheet->ExcludeState(sssReading);
-  spreadSheet->EndUpdate();
+  formattest::ReadAsTheLoadFrame(*spreadSheet, std::move(reader));
   return spreadSheet;
-}
-
-inline ThxSpreadSheetTableView* Table(ThxCustomSpreadSheet& ASpreadSheet, int AIndex = 0)
-{
-  return static_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(AIndex));
 }
 
 // The sheet as lines of tab-separated cell descriptions: "" for no cell, else a type letter

@@ -24,11 +24,6 @@ std::unique_ptr<ThxCustomSpreadSheet> LoadCorpusFile(const char* AName)
   return Load(file.readAll());
 }
 
-ThxSpreadSheetTableView* Table(ThxCustomSpreadSheet& ASpreadSheet, int AIndex = 0)
-{
-  return static_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(AIndex));
-}
-
 // Column widths in characters of the default font, converted as the reader must.
 int WidthPixels(ThxCustomSpreadSheet& ASpreadSheet, double AWidth)
 {

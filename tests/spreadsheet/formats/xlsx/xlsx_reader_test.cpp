@@ -14,23 +14,6 @@
 
 using namespace xlsxtest;
 
-namespace {
-ThxSpreadSheetTableView* Table(ThxCustomSpreadSheet& ASpreadSheet, int AIndex)
-{
-  return static_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(AIndex));
-}
-
-QString Message(const std::function<void()>& AProc)
-{
-  try {
-    AProc();
-  } catch (const EhxException& E) {
-    return E.Message();
-  }
-  return QString();
-}
-}  // namespace
-
 TEST(XLSXReader, CellValuesByType)
 {
   Package package;

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/model/spreadsheet_control.h"
 #include "spreadsheet/core/model/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
+#include "tests/spreadsheet/formats/format_test_support.h"
 #include "tests/test_support.h"
 
 #include <QMap>
@@ -15,6 +16,9 @@
 #include <memory>
 
 namespace xlsxtest {
+
+using formattest::Message;
+using formattest::Table;
 
 inline const char* const MainNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -103,18 +107,7 @@ inline std::unique_ptr<ThxCustomSpreadSheet> Load(const QByteArray& APackage, Th
     reader->OnFormulaText = [AFormulas](ThxSpreadSheetCell* ACell, const QString& AText) {
       AFormulas->append(QString::number(ACell->View()->Index()) + u':' + ACell->GetReference() + u' ' + AText);
     };
-  // As the load frame does: one update and the reading state around the read.
-  spreadSheet->BeginUpdate();
-  spreadSheet->IncludeState(sssReading);
-  try {
-    reader->ReadData();
-  } catch (...) {
-    spreadSheet->ExcludeState(sssReading);
-    spreadSheet->CancelUpdate();
-    throw;
-  }
-  spreadSheet->ExcludeState(sssReading);
-  spreadSheet->EndUpdate();
+  formattest::ReadAsTheLoadFrame(*spreadSheet, std::move(reader));
   return spreadSheet;
 }
 

@@ -54,10 +54,7 @@ inline QStringList PartNames(const QByteArray& APackage)
   return result;
 }
 
-inline ThxSpreadSheetTableView* Table(ThxCustomSpreadSheet& ASpreadSheet, int AIndex)
-{
-  return static_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(AIndex));
-}
+using formattest::Table;
 
 // System colours are saved as the colour they stand for.
 inline QString ColorText(TColor AColor)
