@@ -5,9 +5,9 @@
 // Usage: csv_load_bench [folder for the temporary files] [--no-ssconvert]
 // (the folder defaults to the system's temp folder)
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/formats/text/csv_format.h"
 #include "spreadsheet/spreadsheet_units.h"

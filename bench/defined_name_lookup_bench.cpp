@@ -1,9 +1,9 @@
 // Looks defined names up by caption in a workbook with 1000 names: 1,000,000 look-ups of present
 // captions (in another case than they were defined with) and of absent ones, then 100,000
 // formulas =Tax*A1 parsed through the formula engine (every identifier is looked up as a name).
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_defined_names.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/formulas/spreadsheet_formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 

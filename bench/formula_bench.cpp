@@ -7,10 +7,10 @@
 // recalculation after one edit, and the time to free the workbook.
 //
 // Usage: formula_bench [simple|mixed] [rows] [recalculations (mixed: the best one is reported)]
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/mixed_formula_texts.h"

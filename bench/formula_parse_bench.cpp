@@ -3,8 +3,8 @@
 // a workbook sheet, prints them back, and reports formulas per second for both. Then the same
 // through the formula engine, as cells are typed and loaded (one call per formula). An optional
 // argument repeats the parse-again round that many more times (to profile it alone).
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/formulas/spreadsheet_formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 

@@ -1,9 +1,9 @@
 // Creates 1,000,000 numeric cells through the model (1000 x 1000 and 100,000 x 10), reads them
 // back row by row, and reports the times and the memory per cell beyond the empty workbook (the
 // heap and pool blocks taken, and the growth of the resident set).
-#include "spreadsheet/core/model/spreadsheet_block_pool.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include "bench/bench_measures.h"
 

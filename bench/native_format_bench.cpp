@@ -2,8 +2,8 @@
 // repeated and unique texts, a few styles) in the native binary format, in memory and through a
 // file, and reports the times and the size.
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 

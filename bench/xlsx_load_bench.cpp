@@ -12,8 +12,8 @@
 // Each load runs in a process of its own, so that the peak resident set is that of one load. The
 // load average is printed with the results.
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 #include "spreadsheet/spreadsheet_units.h"
 

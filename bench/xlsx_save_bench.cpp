@@ -8,9 +8,9 @@
 // "soffice --headless --convert-to xlsx" on the same file by hand to compare.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/spreadsheet_units.h"

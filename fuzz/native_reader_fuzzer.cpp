@@ -3,8 +3,8 @@
 // with one of the engine's exceptions and leaves the previous workbook as it was.
 #include "platform/core/hx_exception.h"
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 

@@ -2,7 +2,7 @@
 // reader either loads the workbook or refuses it with one of the engine's exceptions.
 #include "platform/core/hx_exception.h"
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 #include "spreadsheet/spreadsheet_units.h"

@@ -1,9 +1,9 @@
 #include "spreadsheet/formulas/formula_references.h"
 
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_formulas.h"
-#include "spreadsheet/core/model/spreadsheet_views.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_views.h"
 #include "spreadsheet/formulas/spreadsheet_function_registry.h"
 
 #include <algorithm>

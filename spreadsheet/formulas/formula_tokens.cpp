@@ -3,7 +3,7 @@
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #include "platform/core/float_text.h"
-#include "spreadsheet/core/model/spreadsheet_block_pool.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 
 #include <array>
 #include <charconv>

@@ -8,7 +8,7 @@
 // top-level chain.
 #pragma once
 
-#include "spreadsheet/core/model/spreadsheet_formula_engine_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
 #include "spreadsheet/foundation/formula_engine_services.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"

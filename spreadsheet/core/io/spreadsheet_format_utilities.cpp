@@ -1,8 +1,8 @@
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
 
 #include "platform/core/hx_exception.h"
-#include "spreadsheet/core/model/spreadsheet_outline_groups.h"
-#include "spreadsheet/core/model/spreadsheet_table_items.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_predefined_formats.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"

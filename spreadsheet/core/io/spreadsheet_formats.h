@@ -12,7 +12,7 @@
 #include "platform/core/flag_set.h"
 #include "platform/core/format_settings.h"
 #include "platform/core/ref.h"
-#include "spreadsheet/core/model/spreadsheet_persistent_objects.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_persistent_objects.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 
 #include <QString>

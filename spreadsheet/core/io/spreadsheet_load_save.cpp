@@ -1,10 +1,10 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_history.h"
-#include "spreadsheet/core/model/spreadsheet_views.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_views.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <exception>

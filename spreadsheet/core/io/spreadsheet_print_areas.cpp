@@ -1,9 +1,9 @@
 #include "spreadsheet/core/io/spreadsheet_print_areas.h"
 
-#include "spreadsheet/core/model/spreadsheet_cell_helpers.h"
-#include "spreadsheet/core/model/spreadsheet_defined_names.h"
-#include "spreadsheet/core/model/spreadsheet_print_options.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 
 #include <algorithm>

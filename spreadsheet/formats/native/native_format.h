@@ -10,7 +10,7 @@
 #pragma once
 
 #include "spreadsheet/core/io/spreadsheet_formats.h"
-#include "spreadsheet/core/model/spreadsheet_protection.h"
+#include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 
 #include <QByteArray>
 

@@ -11,7 +11,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/stream_fields.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
-#include "spreadsheet/core/model/spreadsheet_cells.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 
 #include <vector>
 

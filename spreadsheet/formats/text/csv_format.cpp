@@ -2,9 +2,9 @@
 
 #include "platform/core/hx_exception.h"
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"

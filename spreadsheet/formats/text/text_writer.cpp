@@ -1,8 +1,8 @@
 #include "spreadsheet/formats/text/text_writer.h"
 
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 
 #include <algorithm>

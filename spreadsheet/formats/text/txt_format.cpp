@@ -1,6 +1,6 @@
 #include "spreadsheet/formats/text/txt_format.h"
 
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_styles_writer.h"
 
 #include "platform/core/xml_writer.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/column_width_helper.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"

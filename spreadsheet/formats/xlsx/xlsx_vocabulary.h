@@ -5,7 +5,7 @@
 
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
-#include "spreadsheet/core/model/spreadsheet_protection.h"
+#include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/foundation/spreadsheet_style_enums.h"
 
 #include <QHash>

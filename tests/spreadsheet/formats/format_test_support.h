@@ -4,8 +4,8 @@
 
 #include "platform/core/hx_exception.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The references listing of the cell editor: positions and areas of the references to the cell's
 // own sheet in finished and unfinished formula texts.
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formulas/formula_references.h"
 #include "tests/spreadsheet/formulas/formula_test_support.h"
 

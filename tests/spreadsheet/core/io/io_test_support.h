@@ -16,11 +16,11 @@
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_history.h"
-#include "spreadsheet/core/model/spreadsheet_options.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include "tests/spreadsheet/core/io/io_test_support.h"
 #include "tests/test_support.h"

@@ -1,8 +1,8 @@
 // A control with its first worksheet, for the grid tests.
 #pragma once
 
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <memory>
 

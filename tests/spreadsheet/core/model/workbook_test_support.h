@@ -1,8 +1,8 @@
 // A control whose formula controller counts calculations and reports circular references on demand.
 #pragma once
 
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
-#include "spreadsheet/core/model/spreadsheet_formula_services.h"
-#include "spreadsheet/core/model/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "tests/spreadsheet/formats/text/text_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/core/streams.h"
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/text/csv_format.h"
 #include "spreadsheet/formats/text/txt_format.h"
 #include "tests/spreadsheet/formats/format_test_support.h"

@@ -1,4 +1,4 @@
-#include "spreadsheet/core/model/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "tests/spreadsheet/formats/text/text_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // openpyxl reads from it (dumps in tests/data/xlsx_openpyxl, made by
 // tools/dump_xlsx_with_openpyxl.py); every file of the many-producers corpus loads or is refused
 // with a clear error, quickly.
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 

@@ -1,7 +1,7 @@
 // Cell references, indexes and values are read straight from the part's bytes when they have the
 // usual shape; every other spelling goes through the text readers. Both must give the same cells.
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Workbooks saved by LibreOffice Calc (corpus files whose docProps/app.xml names it): cell
 // formatting, merges, row and column sizes and visibility, outline groups, the view and the page
 // setup load as the parts of each file state them.
-#include "spreadsheet/core/model/spreadsheet_merged_cells.h"
-#include "spreadsheet/core/model/spreadsheet_options.h"
-#include "spreadsheet/core/model/spreadsheet_outline_groups.h"
-#include "spreadsheet/core/model/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/foundation/column_width_helper.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"

@@ -1,6 +1,6 @@
 // Print areas and print titles kept in the workbook's defined names.
-#include "spreadsheet/core/model/spreadsheet_defined_names.h"
-#include "spreadsheet/core/model/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 
 #include "platform/core/streams.h"
 #include "platform/core/zip_package.h"
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_control.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 #include "tests/spreadsheet/formats/format_test_support.h"
 #include "tests/test_support.h"

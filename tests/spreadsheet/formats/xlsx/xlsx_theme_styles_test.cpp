@@ -1,6 +1,6 @@
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
-#include "spreadsheet/core/model/spreadsheet_cells.h"
-#include "spreadsheet/core/model/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_theme.h"
 #include "spreadsheet/foundation/number_format_colors.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"

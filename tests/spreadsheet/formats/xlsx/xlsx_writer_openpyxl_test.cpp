@@ -1,7 +1,7 @@
 // Files we write are read by another program, Debian's python3-openpyxl (through
 // tools/check_xlsx_with_openpyxl.py), with the values, formulas, styles, merged cells and names
 // that were saved. Skipped when /usr/bin/python3 has no openpyxl.
-#include "spreadsheet/core/model/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/formats/xlsx/xlsx_vocabulary.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"

@@ -1,8 +1,8 @@
 // The parts the XLSX writer makes from small workbooks, and what reading them back gives.
-#include "spreadsheet/core/model/spreadsheet_hyperlinks.h"
-#include "spreadsheet/core/model/spreadsheet_options.h"
-#include "spreadsheet/core/model/spreadsheet_selection.h"
-#include "spreadsheet/core/model/spreadsheet_workbook_protection.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_selection.h"
+#include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
 #include "spreadsheet/formats/xlsx/xlsx_worksheet_writer.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"

@@ -1,0 +1,322 @@
+// The cells of a worksheet: one typed value or formula, one pooled style and a cached display value
+// per cell, the sparse column-ordered list of a row's cells, the stream form of a cell and the
+// helper that encodes cell positions.
+//
+// A cell is kept small (40 bytes): the value lives in an 8-byte store read by data type, the style
+// is a counted handle, and what only some cells need (the editable style object, the cached display
+// value) lives in a side record made on first use and dropped again by Dormant. Cells come from a
+// slab pool, so a million cells cost no more than the cells themselves.
+#pragma once
+
+#include "platform/core/currency.h"
+#include "platform/core/date_time.h"
+#include "platform/core/geometry.h"
+#include "platform/core/ref.h"
+#include "platform/core/stream_fields.h"
+#include "platform/core/variant.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_changes.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style.h"
+#include "spreadsheet/foundation/spreadsheet_number_format.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ThxCustomSpreadSheet;
+class ThxSpreadSheetTableColumn;
+class ThxSpreadSheetTableRow;
+class ThxSpreadSheetTableView;
+class ThxSpreadSheetCell;
+
+
+// The cached display of a cell's value.
+class ThxSpreadSheetCellDisplayValue {
+public:
+  // The font the painting caches here (one reference held).
+  ThxSpreadSheetFontHandle* Font() const { return FFont.Get(); }
+  void SetFont(ThxSpreadSheetFontHandle* AValue) { FFont = Ref<ThxSpreadSheetFontHandle>(AValue); }
+
+  QString FFormatCode;
+  ThxSpreadSheetNumberFormatResult FFormattedValue;
+  Variant FValue;
+  bool IsDirty = true;
+  int ShrinkToFitCacheContentWidth = 0;
+
+private:
+  Ref<ThxSpreadSheetFontHandle> FFont;
+};
+
+// One formula record of a cell stream: what the reader hands to the queue of formula texts that
+// are parsed once every sheet exists.
+struct ThxSpreadSheetCellFormulaRecord {
+  Variant FormulaResult;
+  TPoint Anchor;  // column, row
+  QString Formula;
+  bool IsArray = false;
+  bool IsShared = false;
+  TRect Reference;
+};
+
+// Where LoadFromStream puts the formula records it reads. Without a queue the text is assigned to
+// the cell at once with formula recognition.
+using ThxSpreadSheetCellFormulaQueue = std::function<void(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellFormulaRecord& ARecord)>;
+
+class ThxSpreadSheetCell : public IhxSpreadSheetFormulaCell {
+public:
+  // Cells are made by their row (ThxSpreadSheetTableRow::CreateCell) or the view.
+  ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn);
+  ~ThxSpreadSheetCell() override;
+  ThxSpreadSheetCell(const ThxSpreadSheetCell&) = delete;
+  ThxSpreadSheetCell& operator=(const ThxSpreadSheetCell&) = delete;
+
+  static void* operator new(std::size_t ASize);
+  static void operator delete(void* APointer, std::size_t ASize) noexcept;
+
+  // --- Position ---
+  int Index() const { return FColumnIndex; }
+  int ColumnIndex() const { return FColumnIndex; }
+  int RowIndex() const;
+  ThxSpreadSheetTableRow* Row() const { return FOwner; }
+  // The column item (every cell has one).
+  ThxSpreadSheetTableColumn* Column() const;
+  ThxSpreadSheetTableView* View() const;
+  ThxCustomSpreadSheet* SpreadSheet() const;
+  ThxSpreadSheetCell* Next() const;
+  ThxSpreadSheetCell* Prev() const;
+  // Moves the cell: indexes are clamped to the sheet; a cell at the target raises EhxSpreadSheetError.
+  void SetPosition(int ARow, int AColumn);
+  void SetPosition(ThxSpreadSheetTableRow* ARow, ThxSpreadSheetTableColumn* AColumn);
+  void SetRowIndex(int AValue) { SetPosition(AValue, FColumnIndex); }
+  void SetColumnIndex(int AValue) { SetPosition(RowIndex(), AValue); }
+
+  // --- Value ---
+  ThxSpreadSheetCellDataType DataType() const { return FDataType; }
+  ThxDefaultBoolean ShowFormula() const { return ThxDefaultBoolean(FShowFormula); }
+  void SetShowFormula(ThxDefaultBoolean AValue);
+  // ShowFormula resolved against the sheet's ActualShowFormulas.
+  bool ActualShowFormula() const;
+
+  bool AsBoolean() const;
+  Currency AsCurrency() const;
+  TDateTime AsDateTime() const { return AsFloat(); }
+  ThxSpreadSheetFormulaErrorCode AsError() const;
+  double AsFloat() const;
+  ThxSpreadSheetFormula* AsFormula() const { return FDataType == cdtFormula ? FData.Formula : nullptr; }
+  int AsInteger() const;
+  ThxSpreadSheetSharedString* AsSharedString() const { return FDataType == cdtString ? FData.String : nullptr; }
+  QString AsString() const;
+  Variant AsVariant() const;
+
+  void SetAsBoolean(bool AValue);
+  void SetAsCurrency(Currency AValue);
+  // -700000 clears; else the value must lie in -657434..2958465.99999 (EhxConvertError otherwise),
+  // rounded to 9 decimals, and 1..60 are stored minus 1.
+  void SetAsDateTime(TDateTime AValue);
+  void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
+  void SetAsFloat(double AValue);
+  // The cell takes ownership and becomes the formula's cell (a formula of no cell is attached,
+  // so its relative references count from here).
+  void SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AValue) override;
+  void SetAsInteger(int AValue);
+  void SetAsSharedString(ThxSpreadSheetSharedString* AValue);
+  void SetAsString(const QString& AValue);
+  void SetAsVariant(const Variant& AValue);
+
+  // Typed entry: raises EhxSpreadSheetCannotChangePartOfArrayError inside a multi-cell array area.
+  void SetText(const QString& AText, bool AFormulaChecking = true);
+  void AssignText(const QString& AText, bool AFormulaChecking, bool AIsArrayFormula);
+
+  // Releases the value (blank).
+  void Clear();
+  bool IsEmpty() const { return FDataType == cdtBlank; }
+  // True clears.
+  void SetIsEmpty(bool AValue) { if (AValue) Clear(); }
+  bool HasValue() const;
+  bool IsFormula() const { return FDataType == cdtFormula; }
+  bool IsFormattedSharedString() const;
+  bool IsMerged() const;
+  bool IsMultiline() const;
+  bool IsNumericValue() const;
+
+  // The data and style handle of another cell.
+  void Assign(const ThxSpreadSheetCell& ASource);
+  void AssignData(const ThxSpreadSheetCell& ASource);
+
+  // --- Display ---
+  ThxSpreadSheetNumberFormatResult DisplayValue();
+  QString DisplayText() { return DisplayValue().Text; }
+  ThxSpreadSheetCellDataType DisplayValueDataType();
+  // The cached display record (made dirty on first use).
+  ThxSpreadSheetCellDisplayValue& DisplayValueCache();
+  bool HasDisplayValueCache() const;
+  // Frees the display value and turns the style object back into the plain handle.
+  void Dormant();
+
+  // --- Style ---
+  // The editable style (made on first read).
+  ThxSpreadSheetCellStyle& Style();
+  bool HasStyleObject() const;
+  ThxSpreadSheetCellStyleHandle* StyleHandle() const;
+  void SetStyleHandle(ThxSpreadSheetCellStyleHandle* AValue);
+
+  // The reference text, R1C1 from the control's options when not given.
+  QString GetReference(ThxSpreadSheetCellReferenceOptions AOptions = {}) const;
+  QString GetReference(bool AR1C1ReferenceStyle, ThxSpreadSheetCellReferenceOptions AOptions) const;
+  TRect GetAbsoluteBounds() const;
+
+  // Tells the row, the view and the caches about a change.
+  void Changed(ThxSpreadSheetChanges AChanges);
+
+  // --- Stream form ---
+  void SaveToStream(hxStreamWriter& AWriter) const;
+  // Formula records go to AFormulas (see ThxSpreadSheetCellFormulaQueue).
+  void LoadFromStream(hxStreamReader& AReader, const ThxSpreadSheetCellFormulaQueue& AFormulas = {});
+  // The formula record of a formula cell in the stream layout (used by SaveToStream).
+  static void WriteFormulaRecord(hxStreamWriter& AWriter, const ThxSpreadSheetCellFormulaRecord& ARecord);
+  static ThxSpreadSheetCellFormulaRecord ReadFormulaRecord(hxStreamReader& AReader);
+
+  // --- IhxSpreadSheetCellData ---
+  ThxSpreadSheetCellDataType GetDataType() const override { return FDataType; }
+  ThxSpreadSheetFormulaErrorCode GetErrorCode() const override;
+  double GetDateTimeValue() const override { return AsFloat(); }
+  IhxSpreadSheetFormula* GetFormula() const override { return FDataType == cdtFormula ? &FData.Formula->Formula() : nullptr; }
+  Variant GetValue() const override { return AsVariant(); }
+
+  // --- IhxSpreadSheetFormulaCell ---
+  ThxSpreadSheetCustomView* GetFormulaView() const override;
+  int GetFormulaRowIndex() const override { return RowIndex(); }
+  int GetFormulaColumnIndex() const override { return FColumnIndex; }
+  ThxSpreadSheetFormula* GetAsFormula() const override { return AsFormula(); }
+  void ReleaseFormula(ThxSpreadSheetFormula* AFormula) override;
+  void FormulaResultChanged() override;
+  void SetFormulaResultValue(const Variant& AValue) override;
+
+  struct TExtras;
+
+  // The raw 8-byte store (ExchangeCells swaps it).
+  union TData {
+    std::uint8_t Byte;
+    qint64 Int64;
+    double Float;
+    qint32 Int32;
+    ThxSpreadSheetSharedString* String;
+    ThxSpreadSheetFormula* Formula;
+  };
+
+private:
+  friend class ThxSpreadSheetTableRow;
+  friend class ThxSpreadSheetTableColumn;
+  friend class ThxSpreadSheetTableRowCells;
+  friend class ThxSpreadSheetTableView;
+  friend class ThxSpreadSheetCellStyleOwnerLink;
+
+  TExtras* Extras() const;
+  TExtras& EnsureExtras();
+  void DropExtras();
+
+  // The common steps of every setter: equal value does nothing; release, store, Changed.
+  bool BeginSet(ThxSpreadSheetCellDataType AType, const TData& AData);
+  void ReleaseValue();
+  void StoreValue(ThxSpreadSheetCellDataType AType, const TData& AData, bool AApplyDefaultFormat);
+  void ApplyDefaultNumberFormat();
+  ThxSpreadSheetNumberFormatResult UpdateDisplayValue();
+  void StyleChanged();
+  void StyleChanging();
+  void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew);
+  bool InArrayFormulaNotAnchor() const;
+  void FormulaStep(const QString& AText, bool AIsArrayFormula);
+
+  ThxSpreadSheetTableRow* FOwner;
+  ThxSpreadSheetCellStyleHandle* FStyleHandle;  // one reference; nullptr while a style object holds it
+  TData FData;
+  int FColumnIndex;
+  ThxSpreadSheetCellDataType FDataType = cdtBlank;
+  std::uint8_t FShowFormula = bDefault;  // ThxDefaultBoolean, in a byte to keep the cell at 40 bytes
+  bool FHasExtras = false;
+};
+
+// The cells of one row in column order. Lookups near the last one found are cheap, so walking a
+// row cell by cell never searches from the start.
+class ThxSpreadSheetTableRowCells {
+public:
+  ThxSpreadSheetTableRowCells() = default;
+  ~ThxSpreadSheetTableRowCells() { Clear(); }
+  ThxSpreadSheetTableRowCells(const ThxSpreadSheetTableRowCells&) = delete;
+  ThxSpreadSheetTableRowCells& operator=(const ThxSpreadSheetTableRowCells&) = delete;
+
+  int Count() const { return int(FItems.size()); }
+  bool Empty() const { return FItems.empty(); }
+  ThxSpreadSheetCell* First() const { return FItems.empty() ? nullptr : FItems.front(); }
+  ThxSpreadSheetCell* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+  ThxSpreadSheetCell* ItemAt(int APosition) const { return FItems[std::size_t(APosition)]; }
+  // Position of the first cell at AColumn or after (Count when none).
+  int LowerBound(int AColumn) const;
+  ThxSpreadSheetCell* Find(int AColumn) const;
+  ThxSpreadSheetCell* FindAtOrAfter(int AColumn) const;
+  ThxSpreadSheetCell* FindAtOrBefore(int AColumn) const;
+  ThxSpreadSheetCell* Next(const ThxSpreadSheetCell* ACell) const;
+  ThxSpreadSheetCell* Prev(const ThxSpreadSheetCell* ACell) const;
+  bool IsDeleting() const { return FIsDeleting; }
+
+  // Takes ownership of a cell whose column is free.
+  void Insert(ThxSpreadSheetCell* ACell);
+  // Takes a cell out without freeing it.
+  void Unlink(ThxSpreadSheetCell* ACell);
+  // Frees every cell.
+  void Clear();
+
+  // Calls AProc for each cell of AFrom..ATo, forward or backward; AProc may return bool (False stops).
+  template <class Proc>
+  bool ForEachInRange(int AFrom, int ATo, Proc&& AProc, bool AForward = true) const;
+
+private:
+  std::vector<ThxSpreadSheetCell*> FItems;  // owned
+  mutable int FCursor = 0;
+  bool FIsDeleting = false;
+};
+
+template <class Proc>
+bool ThxSpreadSheetTableRowCells::ForEachInRange(int AFrom, int ATo, Proc&& AProc, bool AForward) const
+{
+  if (ATo < AFrom || FItems.empty()) return true;
+  const int first = LowerBound(AFrom);
+  const int last = ATo >= FItems.back()->Index() ? Count() : LowerBound(ATo + 1);
+  auto call = [&](ThxSpreadSheetCell* ACell) -> bool {
+    if constexpr (std::is_same_v<decltype(AProc(ACell)), bool>) return AProc(ACell);
+    else { AProc(ACell); return true; }
+  };
+  if (AForward) {
+    for (int p = first; p < last && p < Count(); ++p)
+      if (!call(FItems[std::size_t(p)])) return false;
+  } else {
+    for (int p = std::min(last, Count()) - 1; p >= first; --p)
+      if (!call(FItems[std::size_t(p)])) return false;
+  }
+  return true;
+}
+
+// Cell positions as one 64-bit key and the stream form of a cell reference.
+class ThxSpreadSheetCellHelper {
+public:
+  static qint64 EncodeRef(int ARow, int AColumn) { return (qint64(ARow) << 32) | quint32(AColumn); }
+  static qint64 EncodeRef(const ThxSpreadSheetCell* ACell);
+  static void DecodeRef(qint64 ARef, int& ARow, int& AColumn);
+  // Sheet caption + "." + column letters + row number.
+  static QString EncodeRefAsString(const ThxSpreadSheetCell* ACell);
+  // The view's cell (created when missing); nullptr for a negative or out-of-sheet index or a view
+  // that is no table view.
+  static ThxSpreadSheetCell* GetCell(int ARow, int AColumn, ThxObject* AView);
+  // Column offset, then row offset; a nil cell writes -1, -1.
+  static void WriteRef(hxStreamWriter& AWriter, const ThxSpreadSheetCell* ACell, int AAnchorRow, int AAnchorColumn);
+  static ThxSpreadSheetCell* ReadRef(hxStreamReader& AReader, ThxObject* AView, int AAnchorRow, int AAnchorColumn);
+};
+
+// The corrupted-document error of the readers.
+[[noreturn]] void hxSpreadSheetRaiseDocumentIsCorrupted();

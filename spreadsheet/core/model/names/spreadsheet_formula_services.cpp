@@ -1,0 +1,306 @@
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// ThxSpreadSheetControlFormatSettings
+
+ThxSpreadSheetControlFormatSettings::ThxSpreadSheetControlFormatSettings(ThxCustomSpreadSheet* AOwner) : FOwner(AOwner)
+{
+  UpdateSettings();
+}
+
+int ThxSpreadSheetControlFormatSettings::GetLocaleID() const
+{
+  const int id = hxGetUserLocaleId();
+  return id != 0 ? id : LOCALE_INVARIANT;
+}
+
+void ThxSpreadSheetControlFormatSettings::UpdateSettings()
+{
+  ThxSpreadSheetCustomFormatSettings::UpdateSettings();
+  const FormatSettings user = Data();
+  SetCurrencyFormat(user.CurrencyString);
+  SetListSeparator(user.ListSeparator);
+  SetDecimalSeparator(user.DecimalSeparator);
+  if (ListSeparator() == DecimalSeparator()) SetListSeparator(DecimalSeparator() == u',' ? u';' : u',');
+  SetArraySeparator(ListSeparator() == u';' ? u':' : u';');
+  if (FOwner && FOwner->HasOptionsView()) {
+    SetR1C1Reference(FOwner->OptionsView().R1C1Reference());
+    SetDateTimeSystem(FOwner->OptionsView().ActualDateTimeSystem());
+  } else {
+    SetR1C1Reference(false);
+    SetDateTimeSystem(dts1900);
+  }
+  InitializeOperations();
+}
+
+QString ThxSpreadSheetControlFormatSettings::GetFunctionName(const hxResourceString& AName) const
+{
+  return hxCoreLoadLocalizedResString(AName).toUpper();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ThxSpreadSheetFormulaController
+
+ThxSpreadSheetFormulaController::ThxSpreadSheetFormulaController(ThxCustomSpreadSheet* ASpreadSheet)
+  : ThxSpreadSheetPersistentObject(ASpreadSheet), FEngine(hxSpreadSheetFormulaEngine())
+{
+  if (FEngine) FEngineController = FEngine->CreateController(this);
+}
+
+ThxSpreadSheetFormulaController::~ThxSpreadSheetFormulaController()
+{
+  // Formulas still registered now belong to objects that outlive the controller; they must not
+  // reach it any more.
+  FFormulas.clear();
+  FEngineController.reset();
+}
+
+void ThxSpreadSheetFormulaController::Calculate()
+{
+  if (FEngineController) {
+    int limit = 1;
+    if (FSpreadSheet) {
+      const ThxSpreadSheetOptionsBehavior& behavior = FSpreadSheet->OptionsBehavior();
+      if (behavior.IterativeCalculation()) limit = std::max(behavior.IterativeCalculationMaxCount(), 0) + 1;
+    }
+    FEngineController->SetMaxIterationCount(limit);
+    FCalculating = true;
+    try {
+      // The defined names' formulas are not in the engine's list: their cached texts go with
+      // the results, and they are calculated after the cells.
+      std::vector<ThxSpreadSheetDefinedNameFormula*> names;
+      for (ThxSpreadSheetFormula* formula : LiveFormulas())
+        if (!formula->Cell())
+          if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(formula)) names.push_back(nameFormula);
+      for (ThxSpreadSheetDefinedNameFormula* nameFormula : names) nameFormula->ClearResult();
+      FEngineController->Calculate();
+      for (ThxSpreadSheetDefinedNameFormula* nameFormula : names) nameFormula->Calculate();
+      // Every cell of a formula shows its new result.
+      for (ThxSpreadSheetFormula* formula : FFormulas)
+        if (formula && formula->Cell()) formula->Cell()->FormulaResultChanged();
+    } catch (...) {
+      FCalculating = false;
+      throw;
+    }
+    FCalculating = false;
+  }
+  if (HasFormulas() && FSpreadSheet) FSpreadSheet->AddChanges(sscData);
+}
+
+void ThxSpreadSheetFormulaController::CalculateIfAutomatic()
+{
+  if (!FSpreadSheet || !FSpreadSheet->OptionsBehavior().AutomaticCalculation()) return;
+  ThxSpreadSheetUpdate update(*FSpreadSheet);
+  Calculate();
+}
+
+bool ThxSpreadSheetFormulaController::IsCalculating() const
+{
+  return FCalculating || (FEngineController && FEngineController->CalculationInProcess());
+}
+
+bool ThxSpreadSheetFormulaController::UpdatingSlaveCells() const
+{
+  return FEngineController && FEngineController->UpdatingSlaveCells();
+}
+
+void ThxSpreadSheetFormulaController::FormatSettingsChanged()
+{
+  if (FEngineController) FEngineController->FormatSettingsChanged();
+}
+
+QString ThxSpreadSheetFormulaController::TakeCircularReferenceMessage()
+{
+  if (!FEngineController) return QString();
+  try {
+    FEngineController->CheckCircularReferences();
+  } catch (const EhxSpreadSheetCircularReferencesError& E) {
+    return E.Message();
+  }
+  return QString();
+}
+
+void ThxSpreadSheetFormulaController::ClearResults()
+{
+  if (FEngineController) FEngineController->ClearResults();
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) formula->ClearResult();
+}
+
+std::unique_ptr<IhxSpreadSheetFormula> ThxSpreadSheetFormulaController::CreateEngineFormula(ThxSpreadSheetCustomView* AView,
+                                                                                           int ARow, int AColumn)
+{
+  if (!FEngine || !FEngineController) return nullptr;
+  return FEngine->CreateFormula(FEngineController.get(), AView, ARow, AColumn);
+}
+
+std::unique_ptr<ThxSpreadSheetControlFormulaParser> ThxSpreadSheetFormulaController::CreateParser()
+{
+  return std::make_unique<ThxSpreadSheetControlFormulaParser>(FSpreadSheet);
+}
+
+void ThxSpreadSheetFormulaController::Register(ThxSpreadSheetFormula* AFormula)
+{
+  if (!AFormula) return;
+  const std::size_t index = AFormula->FControllerIndex;
+  if (index < FFormulas.size() && FFormulas[index] == AFormula) return;
+  AFormula->FControllerIndex = FFormulas.size();
+  FFormulas.push_back(AFormula);
+}
+
+void ThxSpreadSheetFormulaController::Unregister(ThxSpreadSheetFormula* AFormula)
+{
+  if (!AFormula) return;
+  const std::size_t index = AFormula->FControllerIndex;
+  if (index >= FFormulas.size() || FFormulas[index] != AFormula) return;
+  FFormulas[index] = nullptr;
+  ++FFreeSlots;
+  if (FFreeSlots == FFormulas.size()) {
+    FFormulas.clear();
+    FFreeSlots = 0;
+  } else if (FFreeSlots > 1024 && FFreeSlots * 2 > FFormulas.size() && !FCalculating)
+    Compact();
+}
+
+void ThxSpreadSheetFormulaController::Compact() const
+{
+  if (FFreeSlots == 0) return;
+  std::size_t target = 0;
+  for (ThxSpreadSheetFormula* formula : FFormulas) {
+    if (!formula) continue;
+    formula->FControllerIndex = target;
+    FFormulas[target++] = formula;
+  }
+  FFormulas.resize(target);
+  FFreeSlots = 0;
+}
+
+std::vector<ThxSpreadSheetFormula*> ThxSpreadSheetFormulaController::LiveFormulas() const
+{
+  std::vector<ThxSpreadSheetFormula*> result;
+  result.reserve(FFormulas.size() - FFreeSlots);
+  for (ThxSpreadSheetFormula* formula : FFormulas)
+    if (formula) result.push_back(formula);
+  return result;
+}
+
+ThxSpreadSheetFormula* ThxSpreadSheetFormulaController::FindFormula(const IhxSpreadSheetFormula* AFormula) const
+{
+  if (!AFormula) return nullptr;
+  for (ThxSpreadSheetFormula* formula : FFormulas)
+    if (formula && &formula->Formula() == AFormula) return formula;
+  return nullptr;
+}
+
+void ThxSpreadSheetFormulaController::AddArrayFormula(ThxSpreadSheetFormula* AFormula)
+{
+  if (AFormula && FEngineController) FEngineController->AddArrayFormula(&AFormula->Formula());
+}
+
+int ThxSpreadSheetFormulaController::FindArrayFormula(ThxSpreadSheetCustomView* AView, int ARow, int AColumn, TRect& AArea,
+                                                      ThxSpreadSheetFormula** AFormula)
+{
+  AArea = hxSpreadSheetInvalidArea();
+  if (AFormula) *AFormula = nullptr;
+  if (!FEngineController) return 0;
+  IhxSpreadSheetFormula* found = nullptr;
+  const int result = FEngineController->FindArrayFormula(AView, ARow, AColumn, AArea, &found);
+  if (AFormula) *AFormula = FindFormula(found);
+  return result;
+}
+
+bool ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetFormula* AFormula, ThxSpreadSheetCustomView* AView,
+                                                       const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
+                                                       const TPoint& APoint)
+{
+  if (!AFormula) return false;
+  const bool keepText = AMode != urmInsert && FSpreadSheet && FSpreadSheet->History().CanAddCommand();
+  const QString oldText = keepText ? AFormula->AsText() : QString();
+  const bool changed = AFormula->Formula().UpdateReferences(AView, AArea, AMode, APoint);
+  if (changed && keepText) FormulaChanged(AFormula, oldText);
+  return changed;
+}
+
+void ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetCustomView* AView, const TRect& AArea,
+                                                       ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
+{
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) UpdateReferences(formula, AView, AArea, AMode, APoint);
+}
+
+void ThxSpreadSheetFormulaController::EnumTokens(
+  const std::function<bool(ThxSpreadSheetFormula& AFormula, IhxSpreadSheetFormulaToken& AToken)>& AProc,
+  std::optional<ThxSpreadSheetFormulaTokenKind> AKind)
+{
+  const auto matches = [&AKind](ThxSpreadSheetFormulaTokenKind AToken) {
+    if (!AKind) return true;
+    if (AToken == *AKind) return true;
+    return *AKind == ftkReference && AToken == ftkAreaReference;
+  };
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) {
+    const bool changed = formula->Formula().EnumTokens([&](IhxSpreadSheetFormulaToken& AToken) {
+      return matches(AToken.TokenKind()) && AProc(*formula, AToken);
+    });
+    if (!changed) continue;
+    // A changed formula reads as its new text when it is entered again.
+    if (formula->Formula().ErrorIndex() == 0) formula->Formula().SetSourceText(formula->AsText());
+    if (formula->Cell()) formula->Cell()->FormulaResultChanged();
+  }
+}
+
+ThxSpreadSheetFormatSettings& ThxSpreadSheetFormulaController::GetFormatSettings() { return FSpreadSheet->FormatSettings(); }
+
+bool ThxSpreadSheetFormulaController::IsWriting() const
+{
+  return FSpreadSheet && FSpreadSheet->State().Contains(sssWriting);
+}
+
+ThxObject* ThxSpreadSheetFormulaController::FindViewByName(const QString& AName) const
+{
+  return FSpreadSheet ? FSpreadSheet->GetSheetByName(AName) : nullptr;
+}
+
+ThxObject* ThxSpreadSheetFormulaController::ActiveView() const { return FSpreadSheet ? FSpreadSheet->ActiveSheet() : nullptr; }
+
+IhxSpreadSheetFormula* ThxSpreadSheetFormulaController::FindDefinedName(const QString& ACaption, ThxObject* AScope) const
+{
+  if (!FSpreadSheet) return nullptr;
+  const auto* scope = dynamic_cast<const ThxSpreadSheetCustomView*>(AScope);
+  if (AScope && !scope) return nullptr;
+  ThxSpreadSheetDefinedName* name = FSpreadSheet->DefinedNames().GetItemByName(ACaption, scope);
+  return name && name->Formula() ? &name->Formula()->Formula() : nullptr;
+}
+
+bool ThxSpreadSheetFormulaController::HasDefinedNames() const
+{
+  return FSpreadSheet && FSpreadSheet->DefinedNames().Count() > 0;
+}
+
+ThxObject* ThxSpreadSheetFormulaController::ExternalLink(int AIndex) const
+{
+  return FSpreadSheet ? FSpreadSheet->ExternalLinks().GetItem(AIndex) : nullptr;
+}
+
+int ThxSpreadSheetFormulaController::ExternalLinkIndex(const ThxObject* ALink) const
+{
+  const auto* link = dynamic_cast<const ThxSpreadSheetExternalLink*>(ALink);
+  return link && FSpreadSheet ? FSpreadSheet->ExternalLinks().IndexOf(link) : -1;
+}
+
+QString ThxSpreadSheetFormulaController::ExternalLinkTarget(const ThxObject* ALink) const
+{
+  const auto* link = dynamic_cast<const ThxSpreadSheetExternalLink*>(ALink);
+  return link ? link->ActualTarget() : QString();
+}
+
+ThxSpreadSheetDateTimeSystem ThxSpreadSheetFormulaController::DateTimeSystem() const
+{
+  return FSpreadSheet && FSpreadSheet->HasOptionsView() ? FSpreadSheet->OptionsView().ActualDateTimeSystem() : dts1900;
+}

@@ -1,0 +1,589 @@
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+
+#include "platform/core/mul_div.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// The style of an item, made on first use
+
+class ThxSpreadSheetTableItemStyleOwner : public IhxSpreadSheetCellStyleOwner {
+public:
+  explicit ThxSpreadSheetTableItemStyleOwner(ThxSpreadSheetTableItem* AItem) : FItem(AItem) {}
+  ThxSpreadSheetFormatSettings* GetFormatSettings() override { return &FItem->View()->SpreadSheet()->FormatSettings(); }
+  void StyleChanged() override {}
+  void StyleChanging() override {}
+  void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew) override
+  {
+    FItem->ProcessStyleChanges(APrev, ANew);
+  }
+  ThxSpreadSheetCellStyles* GetCellStyles() override { return &FItem->View()->SpreadSheet()->CellStyles(); }
+
+private:
+  ThxSpreadSheetTableItem* FItem;
+};
+
+struct ThxSpreadSheetTableItem::TStylePack {
+  explicit TStylePack(ThxSpreadSheetTableItem* AItem) : Owner(AItem) {}
+  ThxSpreadSheetTableItemStyleOwner Owner;
+  std::unique_ptr<ThxSpreadSheetCellStyle> Style;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+ThxSpreadSheetTableItem::ThxSpreadSheetTableItem(ThxSpreadSheetTableItems* AOwner, int AIndex) : FOwner(AOwner), FIndex(AIndex)
+{
+  FStyleHandle = AOwner->View()->SpreadSheet()->CellStyles().DefaultStyle();
+  FStyleHandle->AddRef();
+}
+
+ThxSpreadSheetTableItem::~ThxSpreadSheetTableItem()
+{
+  FStyle.reset();
+  if (FStyleHandle) FStyleHandle->Release();
+}
+
+ThxSpreadSheetTableView* ThxSpreadSheetTableItem::View() const { return FOwner->View(); }
+
+ThxSpreadSheetTableItem* ThxSpreadSheetTableItem::Next() const { return FOwner->Next(*this); }
+
+ThxSpreadSheetTableItem* ThxSpreadSheetTableItem::Prev() const { return FOwner->Prev(*this); }
+
+int ThxSpreadSheetTableItem::Size() const
+{
+  if (!FVisible) return 0;
+  return FDefaultSize ? FOwner->GetDefaultSize() : FSize;
+}
+
+void ThxSpreadSheetTableItem::SetSize(int AValue)
+{
+  if (!FDefaultSize && AValue == Size()) return;
+  const bool reading = View()->SpreadSheet()->State().Contains(sssReading);
+  if (!reading) FOwner->BeforeResize();
+  FSize = AValue;
+  FDefaultSize = false;
+  FIsCustomSize = true;
+  FVisible = true;
+  if (!reading) FOwner->AfterResize();
+  Changed();
+}
+
+void ThxSpreadSheetTableItem::SetVisible(bool AValue)
+{
+  FOwner->BeforeResize();
+  if (AValue != FVisible || (AValue && !FDefaultSize && FSize == 0)) {
+    if (AValue && !FDefaultSize && FSize == 0) {
+      FDefaultSize = true;
+      FIsCustomSize = false;
+    }
+    FVisible = AValue;
+    Changed();
+  }
+  FOwner->AfterResize();
+}
+
+void ThxSpreadSheetTableItem::SetDefaultSize(bool AValue)
+{
+  if (FDefaultSize == AValue) return;
+  FOwner->BeforeResize();
+  FDefaultSize = AValue;
+  FIsCustomSize = !AValue;
+  FOwner->AfterResize();
+  Changed();
+}
+
+ThxSpreadSheetCellStyle& ThxSpreadSheetTableItem::Style()
+{
+  if (!FStyle) FStyle = std::make_unique<TStylePack>(this);
+  if (!FStyle->Style) {
+    FStyle->Style = std::make_unique<ThxSpreadSheetCellStyle>(&FStyle->Owner, FStyleHandle);
+    FStyleHandle->Release();
+    FStyleHandle = nullptr;
+  }
+  return *FStyle->Style;
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetTableItem::StyleHandle() const
+{
+  return FStyleHandle ? FStyleHandle : FStyle->Style->Handle();
+}
+
+void ThxSpreadSheetTableItem::SetStyleHandle(ThxSpreadSheetCellStyleHandle* AValue)
+{
+  Style().SetHandle(AValue ? AValue : View()->SpreadSheet()->CellStyles().DefaultStyle());
+}
+
+bool ThxSpreadSheetTableItem::IsDefaultStyle() const
+{
+  return StyleHandle() == View()->SpreadSheet()->CellStyles().DefaultStyle();
+}
+
+void ThxSpreadSheetTableItem::Assign(const ThxSpreadSheetTableItem& ASource)
+{
+  FDefaultSize = ASource.FDefaultSize;
+  FIsCustomSize = ASource.FIsCustomSize;
+  FSize = ASource.FSize;
+  FVisible = ASource.FVisible;
+  SetStyleHandle(View()->SpreadSheet()->CellStyles().AddClone(ASource.StyleHandle()).Get());
+  Changed();
+}
+
+void ThxSpreadSheetTableItem::ApplyBestFit()
+{
+  if (FVisible) ApplyBestFitCore();
+}
+
+void ThxSpreadSheetTableItem::ApplyBestFitCore()
+{
+  if (!FVisible) return;
+  int size = CalculateBestFit();
+  if (size == 0) size = FOwner->GetDefaultSize();
+  if (size != Size()) SetSize(size);
+  FIsCustomSize = false;
+}
+
+bool ThxSpreadSheetTableItem::HasNonEmptyCells(int AFrom, int ATo) const
+{
+  bool found = false;
+  EnumCells([&](ThxSpreadSheetCell* ACell) {
+    if (ACell->Index() < AFrom || ACell->Index() > ATo) return true;
+    if (!ACell->IsEmpty()) found = true;
+    return !found;
+  });
+  return found;
+}
+
+void ThxSpreadSheetTableItem::EnumCells(const std::function<bool(ThxSpreadSheetCell*)>& AProc) const
+{
+  const int count = GetCellCount();
+  for (int i = 0; i < count; ++i)
+    if (ThxSpreadSheetCell* cell = GetCell(i))
+      if (!AProc(cell)) return;
+}
+
+QString ThxSpreadSheetTableItem::DisplayText() const { return FOwner->GetItemText(FIndex); }
+
+void ThxSpreadSheetTableItem::Changed() { FOwner->Changed(); }
+
+void ThxSpreadSheetTableItem::ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew)
+{
+  ThxSpreadSheetTableView* view = View();
+  if (view->MergeCellStylesLockCount() > 0) return;
+  view->BeginUpdate();
+  struct TEnd { ThxSpreadSheetTableView* V; ~TEnd() noexcept(false) { V->EndUpdate(); } } end{view};
+  const ThxSpreadSheetCellStyleMergeHelper helper(APrev, ANew);
+  std::vector<ThxSpreadSheetCell*> cells;
+  CollectStyleCells(APrev, cells);
+  for (ThxSpreadSheetCell* cell : cells) helper.ProcessCellStyle(cell->Style());
+  if (!FIsCustomSize && helper.IsUpdateBestFitNeeded()) BestFitChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+namespace {
+// Rows are ten or a hundred times fewer than cells: slabs of half a megabyte leave less unused.
+using TRowPool = hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetTableRow), std::size_t(512) << 10>;
+}  // namespace
+
+void* ThxSpreadSheetTableRow::operator new(std::size_t ASize)
+{
+  return ASize == sizeof(ThxSpreadSheetTableRow) ? TRowPool::Allocate() : ::operator new(ASize);
+}
+
+void ThxSpreadSheetTableRow::operator delete(void* APointer, std::size_t ASize) noexcept
+{
+  if (ASize == sizeof(ThxSpreadSheetTableRow)) TRowPool::Free(APointer);
+  else ::operator delete(APointer);
+}
+
+ThxSpreadSheetTableRow::~ThxSpreadSheetTableRow() { FCells.Clear(); }
+
+int ThxSpreadSheetTableRow::GetCellCount() const
+{
+  const ThxSpreadSheetCell* last = FCells.Last();
+  return last ? last->Index() + 1 : 0;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn)
+{
+  if (ThxSpreadSheetCell* cell = FCells.Find(AColumn)) return cell;
+  auto* cell = new ThxSpreadSheetCell(this, AColumn);
+  FCells.Insert(cell);
+  // Every cell has a column item.
+  View()->Columns().CreateItem(AColumn);
+  InitializeCell(cell);
+  return cell;
+}
+
+void ThxSpreadSheetTableRow::InitializeCell(ThxSpreadSheetCell* ACell)
+{
+  if (!View()->SpreadSheet()->State().Contains(sssReadingCells)) ThxSpreadSheetCellStyleHelper::Calculate(ACell);
+  Changed();
+}
+
+void ThxSpreadSheetTableRow::EnumCells(const std::function<bool(ThxSpreadSheetCell*)>& AProc) const
+{
+  for (int i = 0; i < FCells.Count(); ++i)
+    if (!AProc(FCells.ItemAt(i))) return;
+}
+
+int ThxSpreadSheetTableRow::CalculateBestFit()
+{
+  int result = FOwner->GetDefaultSize();
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  for (int i = 0; i < FCells.Count(); ++i) {
+    ThxSpreadSheetCell* cell = FCells.ItemAt(i);
+    ThxSpreadSheetTextMeasureCell measure;
+    measure.DisplayText = cell->DisplayText();
+    measure.Style = cell->StyleHandle();
+    measure.MultiLine = cell->IsMultiline();
+    measure.Width = View()->Columns().GetItemSize(cell->ColumnIndex());
+    measure.Height = Size();
+    int height = 0;
+    hxSpreadSheetTextService().MeasureSize(metrics, measure, nullptr, &height);
+    result = std::max(result, height);
+  }
+  return result;
+}
+
+void ThxSpreadSheetTableRow::ApplyBestFitCore()
+{
+  ThxSpreadSheetTableItem::ApplyBestFitCore();
+  FBestFitIsDirty = false;
+}
+
+void ThxSpreadSheetTableRow::BestFitChanged()
+{
+  FBestFitIsDirty = true;
+  Changed();
+}
+
+void ThxSpreadSheetTableRow::ClearCells()
+{
+  FCells.Clear();
+  View()->AddPendingChanges(sscDimension);
+}
+
+void ThxSpreadSheetTableRow::CollectStyleCells(ThxSpreadSheetCellStyleHandle* APrev, std::vector<ThxSpreadSheetCell*>& ACells)
+{
+  ThxSpreadSheetCellStyleHandle* defaultStyle = View()->SpreadSheet()->CellStyles().DefaultStyle();
+  ThxSpreadSheetTableColumns& columns = View()->Columns();
+  for (int p = 0; p < columns.Count(); ++p) {
+    ThxSpreadSheetTableItem* column = columns.ItemAt(p);
+    ThxSpreadSheetCell* cell = GetCell(column->Index());
+    if (!cell && column->StyleHandle() != defaultStyle) {
+      cell = CreateCell(column->Index());
+      if (APrev == defaultStyle) cell->SetStyleHandle(column->StyleHandle());
+    }
+    if (cell) ACells.push_back(cell);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+void ThxSpreadSheetTableColumn::ShiftIndex(int ADelta)
+{
+  ThxSpreadSheetTableRows& rows = View()->Rows();
+  for (int p = 0; p < rows.Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(rows.ItemAt(p));
+    if (ThxSpreadSheetCell* cell = row->GetCell(FIndex)) {
+      row->Cells()->Unlink(cell);
+      cell->FColumnIndex += ADelta;
+      row->Cells()->Insert(cell);
+    }
+  }
+  FIndex += ADelta;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableColumn::GetCell(int ARow) const
+{
+  const ThxSpreadSheetTableRow* row = View()->Rows().GetItem(ARow);
+  return row ? row->GetCell(FIndex) : nullptr;
+}
+
+int ThxSpreadSheetTableColumn::GetCellCount() const { return View()->Dimensions().Bottom + 1; }
+
+ThxSpreadSheetCell* ThxSpreadSheetTableColumn::CreateCell(int ARow) { return View()->Rows().CreateItem(ARow)->CreateCell(FIndex); }
+
+bool ThxSpreadSheetTableColumn::HasCells() const
+{
+  const ThxSpreadSheetTableRows& rows = View()->Rows();
+  for (int p = 0; p < rows.Count(); ++p)
+    if (static_cast<ThxSpreadSheetTableRow*>(rows.ItemAt(p))->GetCell(FIndex)) return true;
+  return false;
+}
+
+int ThxSpreadSheetTableColumn::CalculateBestFit()
+{
+  int result = 0;
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  const ThxSpreadSheetTableRows& rows = View()->Rows();
+  for (int p = 0; p < rows.Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(rows.ItemAt(p));
+    ThxSpreadSheetCell* cell = row->GetCell(FIndex);
+    if (!cell) continue;
+    ThxSpreadSheetTextMeasureCell measure;
+    measure.DisplayText = cell->DisplayText();
+    measure.Style = cell->StyleHandle();
+    measure.MultiLine = cell->IsMultiline();
+    measure.Width = Size();
+    measure.Height = row->Size();
+    int width = 0;
+    hxSpreadSheetTextService().MeasureSize(metrics, measure, &width, nullptr);
+    result = std::max(result, width);
+  }
+  return result;
+}
+
+void ThxSpreadSheetTableColumn::CollectStyleCells(ThxSpreadSheetCellStyleHandle* APrev, std::vector<ThxSpreadSheetCell*>& ACells)
+{
+  ThxSpreadSheetCellStyleHandle* defaultStyle = View()->SpreadSheet()->CellStyles().DefaultStyle();
+  ThxSpreadSheetTableRows& rows = View()->Rows();
+  for (int p = 0; p < rows.Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(rows.ItemAt(p));
+    ThxSpreadSheetCell* cell = row->GetCell(FIndex);
+    if (!cell && row->StyleHandle() != defaultStyle) {
+      cell = row->CreateCell(FIndex);
+      if (APrev == defaultStyle) cell->SetStyleHandle(row->StyleHandle());
+    }
+    if (cell) ACells.push_back(cell);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+ThxSpreadSheetTableItems::ThxSpreadSheetTableItems(ThxSpreadSheetTableView* AView)
+  : FView(AView), FGroups(std::make_unique<ThxSpreadSheetTableItemGroups>(this)) {}
+
+ThxSpreadSheetTableItems::~ThxSpreadSheetTableItems()
+{
+  FGroups.reset();
+  Clear();
+}
+
+ThxSpreadSheetTableItem* ThxSpreadSheetTableItems::CreateItem(int AIndex)
+{
+  if (ThxSpreadSheetTableItem* item = Find(AIndex)) return item;
+  return &Insert(CreateItemObject(AIndex));
+}
+
+int ThxSpreadSheetTableItems::GetItemSize(int AIndex) const
+{
+  const ThxSpreadSheetTableItem* item = Find(AIndex);
+  return item ? item->Size() : GetDefaultSize();
+}
+
+int ThxSpreadSheetTableItems::GetItemStoredSize(int AIndex) const
+{
+  const ThxSpreadSheetTableItem* item = Find(AIndex);
+  if (!item) return GetDefaultSize();
+  if (item->Visible()) return item->Size();
+  return item->DefaultSize() ? GetDefaultSize() : item->CustomSize();
+}
+
+bool ThxSpreadSheetTableItems::IsItemVisible(int AIndex) const
+{
+  const ThxSpreadSheetTableItem* item = Find(AIndex);
+  return !item || item->Size() >= 1;
+}
+
+int ThxSpreadSheetTableItems::CountVisibleItems(int AFrom, int ATo) const
+{
+  if (ATo < AFrom) return 0;
+  int result = ATo - AFrom + 1;
+  ForEachInRange(AFrom, ATo, [&](const ThxSpreadSheetTableItem& AItem) {
+    if (!AItem.Visible()) --result;
+  });
+  return result;
+}
+
+qint64 ThxSpreadSheetTableItems::GetDistance(int AStartIndex, int AFinishIndex) const
+{
+  const int limit = GetMaxItemIndex() + 1;
+  AStartIndex = std::min(AStartIndex, limit);
+  AFinishIndex = std::min(AFinishIndex, limit);
+  if (AFinishIndex < AStartIndex) return 0;
+  qint64 result = 0;
+  int existing = 0;
+  const int defaultSize = GetDefaultSize();
+  ForEachInRange(AStartIndex, AFinishIndex, [&](const ThxSpreadSheetTableItem& AItem) {
+    result += AItem.Size();
+    ++existing;
+  });
+  result += qint64(AFinishIndex - AStartIndex + 1 - existing) * defaultSize;
+  return result;
+}
+
+qint64 ThxSpreadSheetTableItems::GetPosition(int AIndex) const
+{
+  if (AIndex < 0) return 0;
+  if (AIndex < FPrevIndex) {
+    FPrevIndex = 0;
+    FPrevSize = 0;
+  }
+  FPrevSize += GetDistance(FPrevIndex, AIndex - 1);
+  FPrevIndex = AIndex;
+  qint64 result = FPrevSize;
+  const int frozen = GetFrozenIndex();
+  if (frozen >= 0 && frozen < AIndex) result += FView->SpreadSheet()->OptionsView().FrozenPaneSeparatorWidth() - 1;
+  return result;
+}
+
+int ThxSpreadSheetTableItems::GetItemIndexFromDistance(int AStartIndex, int ADistance) const
+{
+  const int step = ADistance < 0 ? -1 : 1;
+  int index = AStartIndex + step;
+  if (ADistance == 0) return index;
+  qint64 remaining = std::abs(qint64(ADistance));
+  const int maxIndex = GetMaxItemIndex();
+  while (index >= 1 && index <= maxIndex - 1) {
+    remaining -= GetItemSize(index);
+    if (remaining <= 0) break;
+    index += step;
+  }
+  return index;
+}
+
+int ThxSpreadSheetTableItems::GetNextVisibleItemIndex(int AIndex, bool AGoForward) const
+{
+  const int maxIndex = GetMaxItemIndex();
+  const int step = AGoForward ? 1 : -1;
+  for (int index = AIndex + step; index >= 0 && index <= maxIndex; index += step) {
+    const ThxSpreadSheetTableItem* item = Find(index);
+    if (!item) return index;  // a missing item is visible
+    if (item->Size() >= 1) return index;
+  }
+  return AIndex;
+}
+
+void ThxSpreadSheetTableItems::ResizeItem(int AIndex, int ADelta)
+{
+  if (ADelta <= 0) {
+    int delta = ADelta;
+    while (AIndex >= 0 && delta < 0) {
+      ThxSpreadSheetTableItem* item = CreateItem(AIndex);
+      const int size = item->Size();
+      item->SetSize(std::max(0, size + delta));
+      delta = size + delta < 0 ? size + delta : 0;
+      --AIndex;
+    }
+    return;
+  }
+  if (AIndex + 1 > GetMaxItemIndex() || IsItemVisible(AIndex + 1)) {
+    ThxSpreadSheetTableItem* item = CreateItem(AIndex);
+    item->SetSize(item->Size() + ADelta);
+    return;
+  }
+  int last = AIndex + 1;
+  while (last + 1 <= GetMaxItemIndex() && !IsItemVisible(last + 1)) ++last;
+  CreateItem(last)->SetSize(ADelta);
+}
+
+void ThxSpreadSheetTableItems::Changed()
+{
+  FPrevIndex = 0;
+  FPrevSize = 0;
+  FView->AddChanges({sscData, sscLayout, sscModified});
+}
+
+// Rows ------------------------------------------------------------------------------------------
+
+std::unique_ptr<ThxSpreadSheetTableItem> ThxSpreadSheetTableRows::CreateItemObject(int AIndex)
+{
+  return std::unique_ptr<ThxSpreadSheetTableItem>(new ThxSpreadSheetTableRow(this, AIndex));
+}
+
+int ThxSpreadSheetTableRows::GetDefaultSize() const
+{
+  return MulDiv(FView->Options().DefaultRowHeight(), 100, std::max(1, FView->ScaleFactor()));
+}
+
+void ThxSpreadSheetTableRows::SetDefaultSize(int AValue)
+{
+  FView->Options().SetDefaultRowHeight(MulDiv(AValue, FView->ScaleFactor(), 100));
+}
+
+int ThxSpreadSheetTableRows::GetFrozenIndex() const { return FView->FrozenRow(); }
+
+ThxSpreadSheetTableItems& ThxSpreadSheetTableRows::GetOppositeItems() const { return FView->Columns(); }
+
+bool ThxSpreadSheetTableRows::IsItemSelected(int AIndex) const { return FView->Selection().IsRowSelected(AIndex); }
+
+void ThxSpreadSheetTableRows::CalculateAutoHeight()
+{
+  if (!FView->SpreadSheet()->OptionsView().CellAutoHeight()) return;
+  FView->BeginUpdate();
+  struct TEnd { ThxSpreadSheetTableView* V; ~TEnd() noexcept(false) { V->EndUpdate(); } } end{FView};
+  for (int p = 0; p < Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(ItemAt(p));
+    if (!row->BestFitIsDirty()) continue;
+    if (!row->IsCustomSize()) row->ApplyBestFitCore();
+    row->SetBestFitIsDirty(false);
+  }
+}
+
+void ThxSpreadSheetTableRows::SetBestFitDirty()
+{
+  for (int p = 0; p < Count(); ++p) static_cast<ThxSpreadSheetTableRow*>(ItemAt(p))->SetBestFitIsDirty(true);
+}
+
+void ThxSpreadSheetTableRows::ClearCells()
+{
+  for (int p = 0; p < Count(); ++p) static_cast<ThxSpreadSheetTableRow*>(ItemAt(p))->ClearCells();
+}
+
+void ThxSpreadSheetTableRows::ForEachCell(const TRect& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool ARowsForward,
+                                         bool ACellsForward) const
+{
+  bool goOn = true;
+  ForEachInRange(AArea.Top, AArea.Bottom, [&](ThxSpreadSheetTableItem& AItem) -> bool {
+    auto& row = static_cast<ThxSpreadSheetTableRow&>(AItem);
+    goOn = row.Cells()->ForEachInRange(AArea.Left, AArea.Right, [&](ThxSpreadSheetCell* ACell) { return AProc(ACell); }, ACellsForward);
+    return goOn;
+  }, ARowsForward);
+}
+
+// Columns ---------------------------------------------------------------------------------------
+
+std::unique_ptr<ThxSpreadSheetTableItem> ThxSpreadSheetTableColumns::CreateItemObject(int AIndex)
+{
+  return std::make_unique<ThxSpreadSheetTableColumn>(this, AIndex);
+}
+
+ThxSpreadSheetTableColumn* ThxSpreadSheetTableColumns::CreateItem(const QString& AName)
+{
+  return CreateItem(FView->StringToColumnIndex(AName));
+}
+
+int ThxSpreadSheetTableColumns::GetDefaultSize() const
+{
+  return MulDiv(FView->Options().DefaultColumnWidth(), 100, std::max(1, FView->ScaleFactor()));
+}
+
+void ThxSpreadSheetTableColumns::SetDefaultSize(int AValue)
+{
+  FView->Options().SetDefaultColumnWidth(MulDiv(AValue, FView->ScaleFactor(), 100));
+}
+
+int ThxSpreadSheetTableColumns::GetFrozenIndex() const { return FView->FrozenColumn(); }
+
+QString ThxSpreadSheetTableColumns::GetItemText(int AIndex) const
+{
+  return ThxSpreadSheetColumnReferences::NameByIndex(AIndex, FView->SpreadSheet()->OptionsView().R1C1Reference());
+}
+
+ThxSpreadSheetTableItems& ThxSpreadSheetTableColumns::GetOppositeItems() const { return FView->Rows(); }
+
+bool ThxSpreadSheetTableColumns::IsItemSelected(int AIndex) const { return FView->Selection().IsColumnSelected(AIndex); }

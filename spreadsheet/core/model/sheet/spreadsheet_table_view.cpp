@@ -1,0 +1,801 @@
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+
+#include "platform/core/mul_div.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+#include <QUuid>
+
+namespace {
+struct TViewUpdate {
+  explicit TViewUpdate(ThxSpreadSheetCustomView* AView) : View(AView) { View->BeginUpdate(); }
+  ~TViewUpdate() noexcept(false) { View->EndUpdate(); }
+  ThxSpreadSheetCustomView* View;
+};
+}  // namespace
+
+void hxSpreadSheetRaiseCellProtected() { throw EhxSpreadSheetProtectionError(shxErrorCellProtected); }
+
+ThxSpreadSheetTableView::ThxSpreadSheetTableView(ThxCustomSpreadSheet* AOwner) : ThxSpreadSheetCustomView(AOwner)
+{
+  FOptionsProtection = std::make_unique<ThxSpreadSheetSheetProtectionOptions>([this] { ProtectionChanged(); });
+  FSelection = std::make_unique<ThxSpreadSheetTableViewSelection>(this);
+  FRows = std::make_unique<ThxSpreadSheetTableRows>(this);
+  FColumns = std::make_unique<ThxSpreadSheetTableColumns>(this);
+  FMergedCells = std::make_unique<ThxSpreadSheetMergedCellList>(this);
+  FGUID = QUuid::createUuid().toString();
+}
+
+ThxSpreadSheetTableView::~ThxSpreadSheetTableView()
+{
+  FIsDestroying = true;
+  ThxSpreadSheetHistoryLock lock(SpreadSheet()->History());
+  FMergedCells.reset();
+  FColumns.reset();
+  FRows.reset();
+  FSelection.reset();
+  FOptionsProtection.reset();
+}
+
+int ThxSpreadSheetTableView::GetZoomFactor() const { return MulDiv(Options().ZoomFactor(), ScaleFactor(), 100); }
+
+bool ThxSpreadSheetTableView::IsRightToLeft() const { return Options().ActualRightToLeftLayout(); }
+
+std::unique_ptr<ThxSpreadSheetCustomViewOptions> ThxSpreadSheetTableView::CreateOptions()
+{
+  return std::make_unique<ThxSpreadSheetTableViewOptions>(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text overloads
+
+TRect ThxSpreadSheetTableView::StringToArea(const QString& AArea) const
+{
+  TRect area;
+  if (!hxSpreadSheetTryStringToArea(AArea, SpreadSheet()->OptionsView().R1C1Reference(), area))
+    throw EhxSpreadSheetError(shxErrorInvalidCellsReference, {AArea});
+  return area;
+}
+
+void ThxSpreadSheetTableView::StringToCell(const QString& ACell, int& ARow, int& AColumn) const
+{
+  if (!hxSpreadSheetTryStringToCellReference(ACell, SpreadSheet()->OptionsView().R1C1Reference(), ARow, AColumn))
+    throw EhxSpreadSheetError(shxErrorInvalidCellReference, {ACell});
+}
+
+int ThxSpreadSheetTableView::StringToColumnIndex(const QString& AColumn) const
+{
+  int index = -1;
+  if (!ThxSpreadSheetColumnReferences::TryIndexByName(AColumn, index, SpreadSheet()->OptionsView().R1C1Reference()) ||
+      !hxSpreadSheetIsValidColumnIndex(index))
+    throw EhxSpreadSheetError(shxErrorInvalidColumnIndex, {AColumn});
+  return index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn)
+{
+  // A cell never lies beyond the last row or column.
+  if (!hxSpreadSheetIsValidCellIndex(ARow, AColumn)) throw EhxSpreadSheetError(shxErrorInvalidCellReference, {QString::number(ARow) + QLatin1Char(',') + QString::number(AColumn)});
+  return FRows->CreateItem(ARow)->CreateCell(AColumn);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(const QString& ACellReference)
+{
+  int row = 0, column = 0;
+  StringToCell(ACellReference, row, column);
+  return CreateCell(row, column);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::GetCell(int ARow, int AColumn) const
+{
+  const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow);
+  return row ? row->GetCell(AColumn) : nullptr;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::GetCellConsideringMerge(int ARow, int AColumn) const
+{
+  ThxSpreadSheetCell* cell = GetCell(ARow, AColumn);
+  if (!cell) return nullptr;
+  if (const ThxSpreadSheetMergedCell* merge = FMergedCells->FindCell(ARow, AColumn)) return merge->ActiveCell();
+  return cell;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::GetCellAbove(int ARow, int AColumn) const
+{
+  int top = ARow;
+  if (const ThxSpreadSheetMergedCell* merge = FMergedCells->FindCell(ARow, AColumn)) top = merge->Area().Top;
+  return top > 0 ? GetCell(top - 1, AColumn) : nullptr;
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetTableView::GetActualCellStyleHandle(int ARow, int AColumn,
+                                                                                const ThxSpreadSheetCell* ACell) const
+{
+  if (ACell) return ACell->StyleHandle();
+  const ThxSpreadSheetCellStyleHandle* defaultStyle = SpreadSheet()->CellStyles().DefaultStyle();
+  if (const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow))
+    if (row->StyleHandle() != defaultStyle) return row->StyleHandle();
+  if (const ThxSpreadSheetTableColumn* column = FColumns->GetItem(AColumn)) return column->StyleHandle();
+  return SpreadSheet()->CellStyles().DefaultStyle();
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetTableView::GetActualCellStyleHandle(int ARow, int AColumn) const
+{
+  return GetActualCellStyleHandle(ARow, AColumn, hxSpreadSheetIsValidCellIndex(ARow, AColumn) ? GetCell(ARow, AColumn) : nullptr);
+}
+
+void ThxSpreadSheetTableView::ForEachCell(const std::function<bool(ThxSpreadSheetCell*)>& AProc) const
+{
+  const TRect area = const_cast<ThxSpreadSheetTableView*>(this)->Dimensions();
+  ForEachCell(TRect(0, 0, area.Right, area.Bottom), AProc, true);
+}
+
+void ThxSpreadSheetTableView::ForEachCell(const TRect& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool AGoForward) const
+{
+  FRows->ForEachCell(AArea, AProc, AGoForward, AGoForward);
+}
+
+void ThxSpreadSheetTableView::ForEachCell(const QString& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool AGoForward) const
+{
+  ForEachCell(StringToArea(AArea), AProc, AGoForward);
+}
+
+void ThxSpreadSheetTableView::ExchangeCells(ThxSpreadSheetCell* ACell1, ThxSpreadSheetCell* ACell2)
+{
+  if (!ACell1 || !ACell2 || ACell1 == ACell2) return;
+  std::swap(ACell1->FDataType, ACell2->FDataType);
+  std::swap(ACell1->FData, ACell2->FData);
+  // Each formula now belongs to the other cell.
+  if (ThxSpreadSheetFormula* formula = ACell1->AsFormula()) formula->SetOwner(ACell1);
+  if (ThxSpreadSheetFormula* formula = ACell2->AsFormula()) formula->SetOwner(ACell2);
+  ThxSpreadSheetCellStyles& styles = SpreadSheet()->CellStyles();
+  // Each cell takes its partner's style but keeps its own borders.
+  auto build = [&](ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellStyleHandle* APartner) {
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> style = APartner->Clone();
+    style->SetBorders(ACell->StyleHandle()->Borders());
+    return styles.AddStyle(std::move(style));
+  };
+  const Ref<ThxSpreadSheetCellStyleHandle> style1 = build(ACell1, ACell2->StyleHandle());
+  const Ref<ThxSpreadSheetCellStyleHandle> style2 = build(ACell2, ACell1->StyleHandle());
+  ACell1->SetStyleHandle(style1.Get());
+  ACell2->SetStyleHandle(style2.Get());
+  ACell1->Changed({sscData, sscStyle, sscModified});
+  ACell2->Changed({sscData, sscStyle, sscModified});
+}
+
+void ThxSpreadSheetTableView::ExchangeCells(int ARow1, int AColumn1, int ARow2, int AColumn2)
+{
+  if (ARow1 == ARow2 && AColumn1 == AColumn2) return;
+  if (!GetCell(ARow1, AColumn1) && !GetCell(ARow2, AColumn2)) return;
+  ExchangeCells(CreateCell(ARow1, AColumn1), CreateCell(ARow2, AColumn2));
+}
+
+void ThxSpreadSheetTableView::CellRemoving(ThxSpreadSheetCell* /*ACell*/)
+{
+  // Containers anchored to the cell become absolutely anchored here once the sheet has them.
+  AddPendingChanges(sscDimension);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Used area
+
+void ThxSpreadSheetTableView::ValidateDimension()
+{
+  if (!FChanges.Contains(sscDimension)) return;
+  FDimensions = hxSpreadSheetInvalidArea();
+  for (int p = 0; p < FRows->Count(); ++p) {
+    auto* row = static_cast<ThxSpreadSheetTableRow*>(FRows->ItemAt(p));
+    if (!row->HasCells()) continue;
+    FDimensions.Right = std::max(FDimensions.Right, row->LastCell()->Index());
+    FDimensions.Bottom = row->Index();
+  }
+  // Each merge once (enumerating by row would meet a whole-column merge a million times).
+  for (int i = 0; i < FMergedCells->Count(); ++i) {
+    const TRect& merge = FMergedCells->GetItem(i)->Area();
+    FDimensions.Right = std::max(FDimensions.Right, merge.Right);
+    FDimensions.Bottom = std::max(FDimensions.Bottom, merge.Bottom);
+  }
+  FChanges.Exclude(sscDimension);
+}
+
+const TRect& ThxSpreadSheetTableView::Dimensions()
+{
+  ValidateDimension();
+  return FDimensions;
+}
+
+void ThxSpreadSheetTableView::ProcessChanges()
+{
+  ValidateDimension();
+  if (FChanges.Empty()) return;
+  const bool zoom = FChanges.Contains(sscZoom);
+  ThxSpreadSheetCustomView::ProcessChanges();
+  if (zoom) FChanges.Exclude(sscZoom);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frozen panes
+
+void ThxSpreadSheetTableView::SetFrozenColumn(int AValue)
+{
+  AValue = std::clamp(AValue, -1, hxSpreadSheetMaxColumnIndex);
+  if (AValue == FFrozenColumn) return;
+  FFrozenColumn = AValue;
+  FViewInfo->SetIsDirty(true);
+  AddChanges({sscLayout, sscModified});
+}
+
+void ThxSpreadSheetTableView::SetFrozenRow(int AValue)
+{
+  AValue = std::clamp(AValue, -1, hxSpreadSheetMaxRowIndex);
+  if (AValue == FFrozenRow) return;
+  FFrozenRow = AValue;
+  FViewInfo->SetIsDirty(true);
+  AddChanges({sscLayout, sscModified});
+}
+
+void ThxSpreadSheetTableView::FreezePanes(int ARow, int AColumn)
+{
+  TViewUpdate update(this);
+  SetFrozenRow(ARow);
+  SetFrozenColumn(AColumn);
+}
+
+void ThxSpreadSheetTableView::FreezePanes(const QString& ACellReference)
+{
+  int row = 0, column = 0;
+  StringToCell(ACellReference, row, column);
+  FreezePanes(row, column);
+}
+
+void ThxSpreadSheetTableView::FreezeColumns(const QString& AColumn) { FreezeColumns(StringToColumnIndex(AColumn)); }
+
+// ---------------------------------------------------------------------------------------------
+// Permissions
+
+namespace {
+bool IsEntireRows(const TRect& A) { return A.Left == 0 && A.Right >= hxSpreadSheetMaxColumnIndex; }
+bool IsEntireColumns(const TRect& A) { return A.Top == 0 && A.Bottom >= hxSpreadSheetMaxRowIndex; }
+}  // namespace
+
+bool ThxSpreadSheetTableView::IsDeletingAllowed() const
+{
+  const ThxSpreadSheetOptionsBehavior& behavior = SpreadSheet()->OptionsBehavior();
+  return behavior.Editing() && behavior.Deleting() &&
+         (FOptionsProtection->ActualAllowDeleteColumns() || FOptionsProtection->ActualAllowDeleteRows());
+}
+
+bool ThxSpreadSheetTableView::IsInsertingAllowed() const
+{
+  const ThxSpreadSheetOptionsBehavior& behavior = SpreadSheet()->OptionsBehavior();
+  return behavior.Editing() && behavior.Inserting() &&
+         (FOptionsProtection->ActualAllowInsertColumns() || FOptionsProtection->ActualAllowInsertRows());
+}
+
+bool ThxSpreadSheetTableView::CanDelete() const
+{
+  bool result = IsDeletingAllowed();
+  const TRect area = FSelection->Area();
+  if (!FOptionsProtection->ActualAllowDeleteColumns()) result = result && IsEntireRows(area);
+  if (!FOptionsProtection->ActualAllowDeleteRows()) result = result && IsEntireColumns(area);
+  return result;
+}
+
+bool ThxSpreadSheetTableView::CanDelete(ThxSpreadSheetCellsModification AModification) const
+{
+  bool result = IsDeletingAllowed();
+  if (!FOptionsProtection->ActualAllowDeleteColumns()) result = result && AModification == cmShiftRows;
+  if (!FOptionsProtection->ActualAllowDeleteRows()) result = result && AModification == cmShiftColumns;
+  return result;
+}
+
+bool ThxSpreadSheetTableView::CanInsert() const
+{
+  bool result = IsInsertingAllowed();
+  const TRect area = FSelection->Area();
+  if (!FOptionsProtection->ActualAllowInsertColumns()) result = result && IsEntireRows(area);
+  if (!FOptionsProtection->ActualAllowInsertRows()) result = result && IsEntireColumns(area);
+  return result;
+}
+
+bool ThxSpreadSheetTableView::CanInsert(ThxSpreadSheetCellsModification AModification) const
+{
+  bool result = IsInsertingAllowed();
+  if (!FOptionsProtection->ActualAllowInsertColumns()) result = result && AModification == cmShiftRows;
+  if (!FOptionsProtection->ActualAllowInsertRows()) result = result && AModification == cmShiftColumns;
+  return result;
+}
+
+bool ThxSpreadSheetTableView::CanFillData() const
+{
+  return FSelection->Count() == 1 && SpreadSheet()->OptionsBehavior().Editing();
+}
+
+bool ThxSpreadSheetTableView::CanMergeSelected() const
+{
+  return SpreadSheet()->OptionsBehavior().Editing() && !FOptionsProtection->Protected();
+}
+
+bool ThxSpreadSheetTableView::CanSplitSelected() const { return CanMergeSelected(); }
+
+bool ThxSpreadSheetTableView::CanEditContainers() const
+{
+  return SpreadSheet()->OptionsBehavior().Editing() && FOptionsProtection->ActualAllowEditContainers();
+}
+
+bool ThxSpreadSheetTableView::CanSort() const
+{
+  return SpreadSheet()->OptionsBehavior().Editing() && FOptionsProtection->ActualAllowSort();
+}
+
+bool ThxSpreadSheetTableView::CanClearCells() const { return CanClearCells(FSelection->Area()); }
+
+bool ThxSpreadSheetTableView::CanClearCells(const TRect& AArea) const
+{
+  if (!SpreadSheet()->OptionsBehavior().Editing()) return false;
+  return !(FOptionsProtection->Protected() && GetLockedStateOfCellsInArea(AArea) == cbsChecked);
+}
+
+bool ThxSpreadSheetTableView::CanClearCells(const QString& AArea) const { return CanClearCells(StringToArea(AArea)); }
+
+TkxCheckBoxState ThxSpreadSheetTableView::GetLockedStateOfCellsInArea(const TRect& AArea) const
+{
+  TRect area;
+  hxSpreadSheetNormalizeArea(AArea, area);
+  const bool defaultLocked = SpreadSheet()->CellStyles().DefaultStyle()->States().Contains(csLocked);
+  qint64 differing = 0;
+  ForEachCell(area, [&](ThxSpreadSheetCell* ACell) {
+    if (ACell->StyleHandle()->States().Contains(csLocked) != defaultLocked) ++differing;
+    return true;
+  });
+  // Up to 2^34 cells: counted in 64 bits.
+  const qint64 total = qint64(area.Right - area.Left + 1) * qint64(area.Bottom - area.Top + 1);
+  if (differing == 0) return defaultLocked ? cbsChecked : cbsUnchecked;
+  if (differing == total) return defaultLocked ? cbsUnchecked : cbsChecked;
+  return cbsGrayed;
+}
+
+bool ThxSpreadSheetTableView::CanModifyDataInArea(const TRect& AArea, ThxSpreadSheetCellsModificationMode AMode) const
+{
+  try {
+    CheckCanModifyDataInArea(AMode, AArea);
+    return true;
+  } catch (const EhxSpreadSheetError&) {
+    return false;
+  }
+}
+
+bool ThxSpreadSheetTableView::CanModifyDataInArea(const QString& AArea, ThxSpreadSheetCellsModificationMode AMode) const
+{
+  return CanModifyDataInArea(StringToArea(AArea), AMode);
+}
+
+void ThxSpreadSheetTableView::CheckCanModifyDataInArea(ThxSpreadSheetCellsModificationMode AMode, const TRect& AArea) const
+{
+  if (!SpreadSheet()->OptionsBehavior().Editing() ||
+      (FOptionsProtection->Protected() && GetLockedStateOfCellsInArea(AArea) != cbsUnchecked))
+    hxSpreadSheetRaiseCellProtected();
+  if (!CanModifyDataInArrayFormulaArea(AArea, AMode))
+    throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+}
+
+bool ThxSpreadSheetTableView::CanModifyDataInArrayFormulaArea(const TRect& AArea, ThxSpreadSheetCellsModificationMode AMode) const
+{
+  if (AMode == cmmReplace && hxSpreadSheetIsSingleCellArea(AArea)) return true;
+  bool result = true;
+  EnumArrayFormulaAreas([&](const TRect& F) {
+    if (hxSpreadSheetAreasIntersect(AArea, F) && !hxSpreadSheetAreaContainsArea(AArea, F)) result = false;
+    return result;
+  });
+  return result;
+}
+
+bool ThxSpreadSheetTableView::CanInsertCells(const TRect& AArea, ThxSpreadSheetCellsModification AModification) const
+{
+  bool result = true;
+  EnumArrayFormulaAreas([&](const TRect& F) {
+    switch (AModification) {
+      case cmShiftColumns: result = F.Left >= AArea.Left || F.Right < AArea.Left; break;
+      case cmShiftRows: result = F.Top >= AArea.Top || F.Bottom < AArea.Top; break;
+      default: result = !hxSpreadSheetAreasIntersect(F, AArea) || hxSpreadSheetAreaContainsArea(AArea, F); break;
+    }
+    return result;
+  });
+  return result;
+}
+
+void ThxSpreadSheetTableView::CheckSingleSelection() const
+{
+  if (FSelection->Count() != 1) throw EhxSpreadSheetError(shxErrorInvalidSelection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clearing
+
+void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, bool AClearValues, bool AClearFormats)
+{
+  ThxSpreadSheetTableViewClearCellsOptions options;
+  if (AClearValues) options += {ccoValues, ccoHyperlinks};
+  if (AClearFormats) options.Include(ccoStyles);
+  ClearCells(AArea, options);
+}
+
+void ThxSpreadSheetTableView::ClearCells(const QString& AArea, bool AClearValues, bool AClearFormats)
+{
+  ClearCells(StringToArea(AArea), AClearValues, AClearFormats);
+}
+
+void ThxSpreadSheetTableView::ClearCells(const QString& AArea, ThxSpreadSheetTableViewClearCellsOptions AOptions)
+{
+  ClearCells(StringToArea(AArea), AOptions);
+}
+
+void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTableViewClearCellsOptions AOptions)
+{
+  if (AOptions.Empty() || !CanClearCells(AArea)) return;
+  TViewUpdate update(this);
+  if (!CanModifyDataInArrayFormulaArea(AArea, cmmClear))
+    throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  // Hyperlinks and comments are cleared here once the sheet has them.
+  if (AOptions.Intersects({ccoValues, ccoStyles, ccoFreeCellInstances})) {
+    const bool isProtected = FOptionsProtection->Protected();
+    ThxSpreadSheetCellStyleHandle* defaultStyle = SpreadSheet()->CellStyles().DefaultStyle();
+    std::vector<ThxSpreadSheetCell*> cells;
+    ForEachCell(AArea, [&](ThxSpreadSheetCell* ACell) {
+      if (!(isProtected && ACell->StyleHandle()->States().Contains(csLocked))) cells.push_back(ACell);
+      return true;
+    });
+    for (ThxSpreadSheetCell* cell : cells) {
+      if (AOptions.Contains(ccoFreeCellInstances)) {
+        cell->Row()->Cells()->Unlink(cell);
+        delete cell;
+        continue;
+      }
+      if (AOptions.Contains(ccoValues)) cell->SetIsEmpty(true);
+      if (AOptions.Contains(ccoStyles)) {
+        cell->SetStyleHandle(defaultStyle);
+        if (isProtected) cell->Style().SetLocked(false);
+      }
+    }
+    AddChanges({sscData, sscStyle});
+  }
+  Pack();
+}
+
+void ThxSpreadSheetTableView::ClearCellValues()
+{
+  for (int i = 0; i < FSelection->Count(); ++i)
+    if (!CanModifyDataInArrayFormulaArea(FSelection->Items(i), cmmClear))
+      throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  TViewUpdate update(this);
+  for (int i = 0; i < FSelection->Count(); ++i) ClearCells(FSelection->Items(i), true, false);
+}
+
+void ThxSpreadSheetTableView::ClearCellsOutsideArea(const TRect& ASource, const TRect& ATarget,
+                                                    ThxSpreadSheetTableViewClearCellsOptions AOptions)
+{
+  TRect I;
+  if (!hxSpreadSheetIntersectAreas(ASource, ATarget, I)) {
+    ClearCells(ASource, AOptions);
+    return;
+  }
+  const TRect S = ASource;
+  const TRect bands[8] = {
+      {S.Left, S.Top, I.Left - 1, I.Top - 1},       {I.Left, S.Top, I.Right, I.Top - 1},
+      {I.Right + 1, S.Top, S.Right, I.Top - 1},     {S.Left, I.Top, I.Left - 1, I.Bottom},
+      {I.Right + 1, I.Top, S.Right, I.Bottom},      {S.Left, I.Bottom + 1, I.Left - 1, S.Bottom},
+      {I.Left, I.Bottom + 1, I.Right, S.Bottom},    {I.Right + 1, I.Bottom + 1, S.Right, S.Bottom}};
+  for (const TRect& band : bands)
+    if (hxSpreadSheetIsValidArea(band)) ClearCells(band, AOptions);
+}
+
+void ThxSpreadSheetTableView::DeleteAllCells()
+{
+  if (FRows->Empty() || !CanDelete()) return;
+  TViewUpdate update(this);
+  FRows->ClearCells();
+  FMergedCells->Clear();
+  FColumns->Groups().DeleteAll();
+  FRows->Groups().DeleteAll();
+}
+
+void ThxSpreadSheetTableView::SetAreaValue(const TRect& AArea, const Variant& AValue)
+{
+  TRect area;
+  hxSpreadSheetNormalizeArea(AArea, area);
+  TViewUpdate update(this);
+  for (int row = area.Top; row <= area.Bottom; ++row)
+    for (int column = area.Left; column <= area.Right; ++column) {
+      // Every cell written for the user is checked, not only the first one of the area.
+      CheckCanModifyDataInArea(cmmReplace, TRect(column, row, column, row));
+      CreateCell(row, column)->SetAsVariant(AValue);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merging, hiding and other commands
+
+void ThxSpreadSheetTableView::MergeSelected()
+{
+  if (!CanMergeSelected()) return;
+  TViewUpdate update(this);
+  SplitSelected();
+  for (int i = 0; i < FSelection->Count(); ++i) FMergedCells->Add(FSelection->Items(i));
+}
+
+void ThxSpreadSheetTableView::SplitSelected()
+{
+  if (!CanSplitSelected()) return;
+  TViewUpdate update(this);
+  for (int i = 0; i < FSelection->Count(); ++i) FMergedCells->DeleteItemsInArea(FSelection->Items(i), true);
+}
+
+void ThxSpreadSheetTableView::ChangeSelectedItemsVisibility(bool AColumns, bool AVisible)
+{
+  TViewUpdate update(this);
+  ThxSpreadSheetTableItems& items = AColumns ? static_cast<ThxSpreadSheetTableItems&>(*FColumns) : *FRows;
+  for (int i = 0; i < FSelection->Count(); ++i) {
+    TRect area;
+    hxSpreadSheetNormalizeArea(FSelection->Items(i), area);
+    const int from = AColumns ? area.Left : area.Top;
+    const int to = AColumns ? area.Right : area.Bottom;
+    if (AVisible) {
+      std::vector<ThxSpreadSheetTableItem*> hidden;
+      items.ForEachInRange(from, to, [&](ThxSpreadSheetTableItem& AItem) { hidden.push_back(&AItem); });
+      for (ThxSpreadSheetTableItem* item : hidden) item->SetVisible(true);
+    } else {
+      for (int index = from; index <= to; ++index) items.CreateItem(index)->SetVisible(false);
+    }
+  }
+  if (AVisible) Pack();
+}
+
+void ThxSpreadSheetTableView::ToggleShowFormulas()
+{
+  Options().SetShowFormulas(Options().ActualShowFormulas() ? bFalse : bTrue);
+}
+
+ThxSpreadSheetTableView* ThxSpreadSheetTableView::GetNextSheet(bool ACycle)
+{
+  ThxCustomSpreadSheet* owner = SpreadSheet();
+  const int count = owner->SheetCount();
+  int index = Index();
+  for (int step = 0; step < count; ++step) {
+    ++index;
+    if (index >= count) {
+      if (!ACycle) break;
+      index = 0;
+    }
+    ThxSpreadSheetCustomView* sheet = owner->Sheet(index);
+    if (sheet == this) break;
+    if (sheet->Visible())
+      if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(sheet)) return table;
+  }
+  return this;
+}
+
+void ThxSpreadSheetTableView::Pack()
+{
+  ThxSpreadSheetHistoryLock lock(SpreadSheet()->History());
+  AddPendingChanges(sscDimension);
+  ThxSpreadSheetTableViewPackHelper::Pack(this);
+}
+
+void ThxSpreadSheetTableView::ProtectionChanged()
+{
+  if (SpreadSheet()->State().Contains(sssReading)) return;
+  AddChanges(sscModified);
+  if (FOptionsProtection->Protected()) SpreadSheet()->History().Clear();
+  FSelection->Validate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formula binding seams
+
+int ThxSpreadSheetTableView::FindArrayFormula(int ARow, int AColumn, TRect& AArea) const
+{
+  ThxSpreadSheetFormula* formula = nullptr;
+  return FindArrayFormula(ARow, AColumn, AArea, formula);
+}
+
+int ThxSpreadSheetTableView::FindArrayFormula(int ARow, int AColumn, TRect& AArea, ThxSpreadSheetFormula*& AFormula) const
+{
+  AArea = hxSpreadSheetInvalidArea();
+  AFormula = nullptr;
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  if (!spreadSheet || !spreadSheet->FormulaController().EngineController()) return 0;
+  return spreadSheet->FormulaController().FindArrayFormula(const_cast<ThxSpreadSheetTableView*>(this), ARow, AColumn, AArea,
+                                                           &AFormula);
+}
+
+void ThxSpreadSheetTableView::EnumArrayFormulaAreas(const std::function<bool(const TRect&)>& AProc) const
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  IhxSpreadSheetFormulaController* controller = spreadSheet ? spreadSheet->FormulaController().EngineController() : nullptr;
+  if (!controller) return;
+  controller->EnumArrayFormulas(const_cast<ThxSpreadSheetTableView*>(this),
+                                [&](IhxSpreadSheetFormula* AFormula) { return AProc(AFormula->ArrayFormulaArea()); });
+}
+
+std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText)
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  if (!ACell || !spreadSheet || !spreadSheet->FormulaController().Engine()) return nullptr;
+  std::unique_ptr<ThxSpreadSheetFormula> formula = std::make_unique<ThxSpreadSheetFormula>(ACell);
+  std::unique_ptr<ThxSpreadSheetControlFormulaParser> parser = spreadSheet->FormulaController().CreateParser();
+  bool parsed = false;
+  try {
+    parsed = parser->ParseFormula(AText, formula.get());
+  } catch (const EhxException&) {
+    parsed = false;
+  }
+  if (!parsed) return nullptr;
+  formula->Formula().EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
+    if (AToken.TokenKind() == ftkAreaReference) AToken.OrderAreaCorners();
+    return false;
+  });
+  formula->Formula().Validate();
+  return formula;
+}
+
+void ThxSpreadSheetTableView::AddArrayFormula(const QString& AText, const TRect& AArea) { AddArrayFormulaCore(nullptr, AText, AArea); }
+
+void ThxSpreadSheetTableView::RegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TRect& AArea)
+{
+  if (AFormula) AddArrayFormulaCore(AFormula, QString(), AArea);
+}
+
+void ThxSpreadSheetTableView::AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea)
+{
+  TRect area;
+  hxSpreadSheetNormalizeArea(AArea, area);
+  if (!hxSpreadSheetIsValidArea(area)) return;
+  if (!CanModifyDataInArrayFormulaArea(area, cmmReplace))
+    throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  TViewUpdate update(this);
+  TRect existing;
+  ThxSpreadSheetFormula* existingFormula = nullptr;
+  if (FindArrayFormula(area.Top, area.Left, existing, existingFormula) != 0 &&
+      (area.Right < existing.Right || area.Bottom < existing.Bottom))
+    area = existing;
+  // Array formulas lying wholly inside the new area give way to it.
+  std::vector<TPoint> inner;
+  EnumArrayFormulaAreas([&](const TRect& F) {
+    if (hxSpreadSheetAreaContainsArea(area, F) && !(F.Left == area.Left && F.Top == area.Top)) inner.emplace_back(F.Left, F.Top);
+    return true;
+  });
+  for (const TPoint& anchor : inner)
+    if (ThxSpreadSheetCell* cell = GetCell(anchor.Y, anchor.X))
+      if (cell->IsFormula() && cell->AsFormula() != AFormula) cell->Clear();
+  ThxSpreadSheetFormula* formula = AFormula;
+  if (!formula) {
+    ThxSpreadSheetCell* cell = CreateCell(area.Top, area.Left);
+    if (cell->IsFormula()) cell->Clear();
+    cell->AssignText(AText, true, true);
+    formula = cell->AsFormula();
+    if (!formula) {
+      SetAreaValue(area, Variant(AText));
+      return;
+    }
+  }
+  hxSpreadSheetRegisterArrayFormula(formula, area);
+  AddChanges({sscData, sscModified});
+}
+
+bool ThxSpreadSheetTableView::GetCellString(int ARow, int AColumn, QString& AText) const
+{
+  const ThxSpreadSheetCell* cell = GetCell(ARow, AColumn);
+  if (!cell || cell->DataType() != cdtString) return false;
+  AText = cell->AsString();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data interface of the formula engine
+
+const IhxSpreadSheetCellData* ThxSpreadSheetTableView::GetCellData(int ARow, int AColumn) const
+{
+  // Formulas read cells by the million: straight to the row's list, no virtual step.
+  const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow);
+  return row ? row->Cells()->Find(AColumn) : nullptr;
+}
+
+int ThxSpreadSheetTableView::GetMaxRowIndex() const { return const_cast<ThxSpreadSheetTableView*>(this)->Dimensions().Bottom; }
+
+int ThxSpreadSheetTableView::GetMaxColumnIndex() const { return const_cast<ThxSpreadSheetTableView*>(this)->Dimensions().Right; }
+
+int ThxSpreadSheetTableView::GetNextColumn(int ARow, int AColumn, bool AGoForward) const
+{
+  if (const ThxSpreadSheetTableItem* column = FColumns->GetItem(AColumn)) {
+    const ThxSpreadSheetTableItem* next = AGoForward ? column->Next() : column->Prev();
+    return next ? next->Index() : (AGoForward ? hxSpreadSheetMaxColumnIndex : 0);
+  }
+  if (const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow)) {
+    const ThxSpreadSheetCell* cell = AGoForward ? row->Cells()->FindAtOrAfter(AColumn + 1)
+                                                : (AColumn > 0 ? row->Cells()->FindAtOrBefore(AColumn - 1) : nullptr);
+    if (cell) return cell->Index();
+  }
+  return AGoForward ? hxSpreadSheetMaxColumnIndex : 0;
+}
+
+int ThxSpreadSheetTableView::GetNextRow(int ARow, int AColumn, bool AGoForward) const
+{
+  if (const ThxSpreadSheetTableItem* row = FRows->GetItem(ARow)) {
+    const ThxSpreadSheetTableItem* next = AGoForward ? row->Next() : row->Prev();
+    return next ? next->Index() : (AGoForward ? hxSpreadSheetMaxRowIndex : 0);
+  }
+  int result = AGoForward ? hxSpreadSheetMaxRowIndex : 0;
+  if (AGoForward) {
+    FRows->ForEachInRange(ARow + 1, hxSpreadSheetMaxRowIndex, [&](ThxSpreadSheetTableItem& AItem) {
+      if (!AItem.GetCell(AColumn)) return true;
+      result = AItem.Index();
+      return false;
+    });
+  } else if (ARow > 0) {
+    FRows->ForEachInRange(0, ARow - 1, [&](ThxSpreadSheetTableItem& AItem) {
+      if (!AItem.GetCell(AColumn)) return true;
+      result = AItem.Index();
+      return false;
+    }, false);
+  }
+  return result;
+}
+
+int ThxSpreadSheetTableView::GetNextColumnWithNonEmptyCell(int ARow, int AColumn, bool AGoForward) const
+{
+  const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow);
+  if (!row) return AColumn;
+  const ThxSpreadSheetCell* cell = AGoForward ? row->Cells()->FindAtOrAfter(AColumn + 1)
+                                              : (AColumn > 0 ? row->Cells()->FindAtOrBefore(AColumn - 1) : nullptr);
+  return cell ? cell->Index() : AColumn;
+}
+
+int ThxSpreadSheetTableView::GetNextRowWithNonEmptyCell(int ARow, int AColumn, bool AGoForward) const
+{
+  int result = ARow;
+  if (AGoForward) {
+    FRows->ForEachInRange(ARow + 1, hxSpreadSheetMaxRowIndex, [&](ThxSpreadSheetTableItem& AItem) {
+      if (!AItem.GetCell(AColumn)) return true;
+      result = AItem.Index();
+      return false;
+    });
+  } else if (ARow > 0) {
+    FRows->ForEachInRange(0, ARow - 1, [&](ThxSpreadSheetTableItem& AItem) {
+      if (!AItem.GetCell(AColumn)) return true;
+      result = AItem.Index();
+      return false;
+    }, false);
+  }
+  return result;
+}
+
+void ThxSpreadSheetTableView::SetValue(int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode)
+{
+  ThxSpreadSheetCell* cell = CreateCell(ARow, AColumn);
+  // A formula of its own in a result cell (a file that disagrees on array areas) is kept; reading
+  // the cell gives the array's element all the same.
+  if (cell->IsFormula()) return;
+  if (AErrorCode != ecNone) cell->SetAsError(AErrorCode);
+  // A text result stays a text (it is no typed input).
+  else if (AValue.IsString()) cell->SetAsString(AValue.ToString());
+  else cell->SetAsVariant(AValue);
+}
+
+bool ThxSpreadSheetTableView::IsRowHidden(int ARow) const
+{
+  const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow);
+  return row && !row->Visible();
+}
+
+std::unique_ptr<ThxSpreadSheetCustomView> hxSpreadSheetCreateTableView(ThxCustomSpreadSheet* AOwner)
+{
+  return hxSpreadSheetCreateView<ThxSpreadSheetTableView>(AOwner);
+}

@@ -1,0 +1,224 @@
+// The worksheet: its rows and columns with their cells, merged areas, selection and protection,
+// the frozen panes and the used area, the permission queries and the sheet commands built on
+// them, and the data interface the formula engine reads.
+//
+// Clipboard transfer, inserting, deleting and moving cells, sorting, filling, conditional
+// formatting, hyperlinks and drawing objects attach through the seams marked below.
+#pragma once
+
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/protection/spreadsheet_protection.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_selection.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_views.h"
+
+#include <functional>
+#include <memory>
+
+enum ThxSpreadSheetCellsModificationMode { cmmClear, cmmDelete, cmmReplace };
+enum ThxSpreadSheetTableViewMergedCellsConflictResolution { mccrShowConfirmation, mccrUnmergeAllAffectedCells, mccrRaiseException };
+enum ThxSpreadSheetTableViewClearCellsOption { ccoValues, ccoHyperlinks, ccoComments, ccoStyles, ccoFreeCellInstances };
+using ThxSpreadSheetTableViewClearCellsOptions = FlagSet<ThxSpreadSheetTableViewClearCellsOption>;
+enum TkxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
+
+class ThxSpreadSheetTableView : public ThxSpreadSheetCustomView,
+                                public IhxSpreadSheetViewData,
+                                public IhxSpreadSheetFormulaCells,
+                                public IhxSpreadSheetCellStringSource,
+                                public IhxSpreadSheetLinkedObject {
+public:
+  explicit ThxSpreadSheetTableView(ThxCustomSpreadSheet* AOwner);
+  ~ThxSpreadSheetTableView() override;
+
+  ThxSpreadSheetTableViewOptions& Options() const { return static_cast<ThxSpreadSheetTableViewOptions&>(*FOptions); }
+  // The options' zoom applied to the scale factor.
+  int GetZoomFactor() const override;
+  // The options' resolved right-to-left layout.
+  bool IsRightToLeft() const override;
+
+  ThxSpreadSheetTableRows& Rows() const { return *FRows; }
+  ThxSpreadSheetTableColumns& Columns() const { return *FColumns; }
+  ThxSpreadSheetMergedCellList& MergedCells() const { return *FMergedCells; }
+  ThxSpreadSheetTableViewSelection& Selection() const { return *FSelection; }
+  ThxSpreadSheetSheetProtectionOptions& OptionsProtection() const { return *FOptionsProtection; }
+  void SetOptionsProtection(const ThxSpreadSheetSheetProtectionOptions& AValue) { FOptionsProtection->Assign(AValue); }
+  const QString& GUID() const { return FGUID; }
+  bool IsEditing() const { return false; }
+
+  // --- Cells ---
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn);
+  ThxSpreadSheetCell* CreateCell(const QString& ACellReference);
+  ThxSpreadSheetCell* GetCell(int ARow, int AColumn) const;
+  ThxSpreadSheetCell* GetCellConsideringMerge(int ARow, int AColumn) const;
+  ThxSpreadSheetCell* GetCellAbove(int ARow, int AColumn) const;
+  ThxSpreadSheetCellStyleHandle* GetActualCellStyleHandle(int ARow, int AColumn, const ThxSpreadSheetCell* ACell) const;
+  ThxSpreadSheetCellStyleHandle* GetActualCellStyleHandle(int ARow, int AColumn) const;
+  void ForEachCell(const std::function<bool(ThxSpreadSheetCell*)>& AProc) const;
+  void ForEachCell(const TRect& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool AGoForward = true) const;
+  void ForEachCell(const QString& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool AGoForward = true) const;
+  // Swaps data and styles (each keeps its own borders).
+  void ExchangeCells(ThxSpreadSheetCell* ACell1, ThxSpreadSheetCell* ACell2);
+  void ExchangeCells(int ARow1, int AColumn1, int ARow2, int AColumn2);
+  // Called by a cell that is about to go.
+  virtual void CellRemoving(ThxSpreadSheetCell* ACell);
+
+  // --- Used area (Right and Bottom; Left and Top stay -1) ---
+  const TRect& Dimensions();
+  void AddPendingChanges(ThxSpreadSheetChanges AChanges) { FChanges += AChanges; }
+
+  // --- Frozen panes ---
+  int FrozenColumn() const { return FFrozenColumn; }
+  void SetFrozenColumn(int AValue);
+  int FrozenRow() const { return FFrozenRow; }
+  void SetFrozenRow(int AValue);
+  void FreezePanes(int ARow, int AColumn);
+  void FreezePanes(const QString& ACellReference);
+  void FreezeColumns(int AColumn) { FreezePanes(-1, AColumn); }
+  void FreezeColumns(const QString& AColumn);
+  void FreezeRows(int ARow) { FreezePanes(ARow, -1); }
+  void UnfreezePanes() { FreezePanes(-1, -1); }
+  // The visible range; without a layout these are the frozen edges and the first screen.
+  int TopRow() const { return 0; }
+  int LeftColumn() const { return 0; }
+  int BottomRow() const { return 30; }
+  int RightColumn() const { return 12; }
+
+  // --- Permissions ---
+  bool IsDeletingAllowed() const;
+  bool IsInsertingAllowed() const;
+  bool CanDelete() const;
+  bool CanDelete(ThxSpreadSheetCellsModification AModification) const;
+  bool CanInsert() const;
+  bool CanInsert(ThxSpreadSheetCellsModification AModification) const;
+  bool CanFillData() const;
+  bool CanMergeSelected() const;
+  bool CanSplitSelected() const;
+  bool CanEditContainers() const override;
+  bool CanSort() const;
+  bool CanClearCells() const;
+  bool CanClearCells(const TRect& AArea) const;
+  bool CanClearCells(const QString& AArea) const;
+  TkxCheckBoxState GetLockedStateOfCellsInArea(const TRect& AArea) const;
+  bool CanModifyDataInArea(const TRect& AArea, ThxSpreadSheetCellsModificationMode AMode) const;
+  bool CanModifyDataInArea(const QString& AArea, ThxSpreadSheetCellsModificationMode AMode) const;
+  void CheckCanModifyDataInArea(ThxSpreadSheetCellsModificationMode AMode, const TRect& AArea) const;
+  bool CanModifyDataInArrayFormulaArea(const TRect& AArea, ThxSpreadSheetCellsModificationMode AMode) const;
+  bool CanInsertCells(const TRect& AArea, ThxSpreadSheetCellsModification AModification) const;
+  // Raises shxErrorInvalidSelection unless the selection has exactly one area.
+  void CheckSingleSelection() const;
+
+  // --- Commands ---
+  void ClearCells(const TRect& AArea, bool AClearValues = true, bool AClearFormats = true);
+  void ClearCells(const TRect& AArea, ThxSpreadSheetTableViewClearCellsOptions AOptions);
+  void ClearCells(const QString& AArea, bool AClearValues = true, bool AClearFormats = true);
+  void ClearCells(const QString& AArea, ThxSpreadSheetTableViewClearCellsOptions AOptions);
+  void ClearCellValues();
+  // The values (with AOptions) of the parts of ASource outside ATarget.
+  void ClearCellsOutsideArea(const TRect& ASource, const TRect& ATarget, ThxSpreadSheetTableViewClearCellsOptions AOptions);
+  void DeleteAllCells();
+  void MergeSelected();
+  void SplitSelected();
+  void HideSelectedColumns() { ChangeSelectedItemsVisibility(true, false); }
+  void HideSelectedRows() { ChangeSelectedItemsVisibility(false, false); }
+  void UnhideSelectedColumns() { ChangeSelectedItemsVisibility(true, true); }
+  void UnhideSelectedRows() { ChangeSelectedItemsVisibility(false, true); }
+  // Writes a value into every cell of AArea that the user may change; raises as
+  // CheckCanModifyDataInArea at the first refused cell.
+  void SetAreaValue(const TRect& AArea, const Variant& AValue);
+  void ToggleShowFormulas();
+  ThxSpreadSheetTableView* GetNextSheet(bool ACycle);
+  void Pack() override;
+
+  // --- Text parsing of the overloads ---
+  TRect StringToArea(const QString& AArea) const;
+  void StringToCell(const QString& ACell, int& ARow, int& AColumn) const;
+  int StringToColumnIndex(const QString& AColumn) const;
+
+  // --- Formulas ---
+  // The array formula holding the cell: 0 none, 1 its anchor, 2 another cell of AArea.
+  virtual int FindArrayFormula(int ARow, int AColumn, TRect& AArea) const;
+  // The same with the formula itself (nullptr when none).
+  int FindArrayFormula(int ARow, int AColumn, TRect& AArea, ThxSpreadSheetFormula*& AFormula) const;
+  // Every array formula area of the sheet; AProc returns False to stop.
+  virtual void EnumArrayFormulaAreas(const std::function<bool(const TRect&)>& AProc) const;
+  // A formula for the cell parsed from the text and checked against the size limits (raises
+  // EhxSpreadSheetFormulaIsTooLongError), not yet stored in the cell; nullptr when the text does
+  // not parse or no formula engine is installed.
+  virtual std::unique_ptr<ThxSpreadSheetFormula> CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText);
+  // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
+  // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
+  // when AArea cuts another array formula.
+  void AddArrayFormula(const QString& AText, const TRect& AArea);
+  void AddArrayFormula(const QString& AText, const QString& AArea) { AddArrayFormula(AText, StringToArea(AArea)); }
+
+  // --- IhxSpreadSheetFormulaCells ---
+  IhxSpreadSheetFormulaCell* CreateFormulaCell(int ARow, int AColumn) override { return CreateCell(ARow, AColumn); }
+  // Makes an existing formula the array formula of AArea.
+  void RegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TRect& AArea) override;
+
+  // --- IhxSpreadSheetLinkedObject: formulas refer to the sheet through its counted link ---
+  IhxSpreadSheetObjectLink* GetObjectLink() const override { return ReferenceLinkHost(); }
+
+  // --- IhxSpreadSheetCellStringSource ---
+  bool GetCellString(int ARow, int AColumn, QString& AText) const override;
+
+  // --- IhxSpreadSheetViewData ---
+  const IhxSpreadSheetCellData* GetCellData(int ARow, int AColumn) const override;
+  int GetMaxRowIndex() const override;
+  int GetMaxColumnIndex() const override;
+  int GetNextColumnWithNonEmptyCell(int ARow, int AColumn, bool AGoForward) const override;
+  int GetNextRowWithNonEmptyCell(int ARow, int AColumn, bool AGoForward) const override;
+  void SetValue(int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) override;
+  bool IsRowHidden(int ARow) const override;
+  int GetNextColumn(int ARow, int AColumn, bool AGoForward) const;
+  int GetNextRow(int ARow, int AColumn, bool AGoForward) const;
+  bool IsRowVisible(int ARow) const { return !IsRowHidden(ARow); }
+
+  // The selection changed (the view's base refreshes the layout and tells the control).
+  virtual void SelectionChanged() { Recalculate(); }
+  // The protection options' change handler.
+  virtual void ProtectionChanged();
+
+protected:
+  std::unique_ptr<ThxSpreadSheetCustomViewOptions> CreateOptions() override;
+  void ProcessChanges() override;
+  void ValidateDimension();
+  void AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea);
+  void ChangeSelectedItemsVisibility(bool AColumns, bool AVisible);
+
+  std::unique_ptr<ThxSpreadSheetSheetProtectionOptions> FOptionsProtection;
+  std::unique_ptr<ThxSpreadSheetTableViewSelection> FSelection;
+  std::unique_ptr<ThxSpreadSheetTableRows> FRows;
+  std::unique_ptr<ThxSpreadSheetTableColumns> FColumns;
+  std::unique_ptr<ThxSpreadSheetMergedCellList> FMergedCells;
+  TRect FDimensions{-1, -1, -1, -1};
+  int FFrozenColumn = -1;
+  int FFrozenRow = -1;
+  QString FGUID;
+
+  // --- Print options and hyperlinks ---
+public:
+  ThxSpreadSheetTableViewOptionsPrint& OptionsPrint() const { return *FOptionsPrint; }
+  void SetOptionsPrint(const ThxSpreadSheetTableViewOptionsPrint& AValue) { FOptionsPrint->Assign(AValue); }
+  // The print options' area when assigned, else the invalid area.
+  TRect GetPrintArea() const { return FOptionsPrint->PrintArea(); }
+  ThxSpreadSheetHyperlinks& Hyperlinks() const { return *FHyperlinks; }
+
+protected:
+  std::unique_ptr<ThxSpreadSheetTableViewOptionsPrint> FOptionsPrint = std::make_unique<ThxSpreadSheetTableViewOptionsPrint>(this);
+  std::unique_ptr<ThxSpreadSheetHyperlinks> FHyperlinks = std::make_unique<ThxSpreadSheetHyperlinks>(this);
+};
+
+// The sheet class of the table view (the default of AddSheet).
+std::unique_ptr<ThxSpreadSheetCustomView> hxSpreadSheetCreateTableView(ThxCustomSpreadSheet* AOwner);
+
+// Raises the protected-cell error.
+[[noreturn]] void hxSpreadSheetRaiseCellProtected();

@@ -1,0 +1,83 @@
+#include "spreadsheet/core/model/workbook/spreadsheet_persistent_objects.h"
+
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_views.h"
+
+#include <algorithm>
+
+ThxCustomSpreadSheet* ThxSpreadSheetViewPersistentObject::SpreadSheet() const
+{
+  return FView ? FView->SpreadSheet() : nullptr;
+}
+
+int ThxSpreadSheetViewPersistentObject::ScaleFactor() const { return FView ? FView->ScaleFactor() : 100; }
+
+// ---------------------------------------------------------------------------------------------
+// Object list items
+
+ThxSpreadSheetObjectListItem::ThxSpreadSheetObjectListItem(ThxSpreadSheetObjectList* AOwner) : FOwner(AOwner)
+{
+  if (FOwner) FOwner->FItems.push_back(this);
+}
+
+ThxSpreadSheetObjectListItem::~ThxSpreadSheetObjectListItem()
+{
+  if (FOwner) FOwner->Remove(this);
+}
+
+int ThxSpreadSheetObjectListItem::Index() const { return FOwner ? FOwner->IndexOf(this) : -1; }
+
+void ThxSpreadSheetObjectListItem::Changed()
+{
+  if (FOwner) FOwner->Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object list
+
+ThxSpreadSheetObjectList::~ThxSpreadSheetObjectList() { ClearItems(); }
+
+ThxSpreadSheetObjectListItem* ThxSpreadSheetObjectList::GetItem(int AIndex) const
+{
+  if (AIndex < 0 || AIndex >= Count()) return nullptr;
+  return FItems[std::size_t(AIndex)];
+}
+
+int ThxSpreadSheetObjectList::IndexOf(const ThxSpreadSheetObjectListItem* AItem) const
+{
+  const auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+void ThxSpreadSheetObjectList::Clear()
+{
+  if (!FSpreadSheet) {
+    ClearItems();
+    return;
+  }
+  ThxSpreadSheetUpdate update(*FSpreadSheet);
+  ClearItems();
+}
+
+void ThxSpreadSheetObjectList::Delete(int AIndex)
+{
+  delete GetItem(AIndex);
+}
+
+void ThxSpreadSheetObjectList::Remove(ThxSpreadSheetObjectListItem* AItem)
+{
+  const auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  Changed();
+}
+
+void ThxSpreadSheetObjectList::Changed()
+{
+  if (FSpreadSheet) FSpreadSheet->AddChanges({sscData, sscModified});
+}
+
+void ThxSpreadSheetObjectList::ClearItems()
+{
+  while (!FItems.empty()) delete FItems.back();  // each item takes itself out
+}

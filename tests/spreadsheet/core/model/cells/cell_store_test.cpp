@@ -1,0 +1,112 @@
+// The compact cell store: what the setters leave on a cell, and rows of many cells made, freed and
+// made again in any order.
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+#include "tests/spreadsheet/core/model/grid_test_support.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class CellStore : public ::testing::Test, public TGridFixture {};
+
+TEST_F(CellStore, DefaultNumberFormatLeavesNoStyleObjectBehind)
+{
+  // A cell that never had a style object is back to the plain handle after the format change.
+  ThxSpreadSheetCell* amount = Sheet().CreateCell(0, 0);
+  amount->SetAsCurrency(Currency::FromDouble(2.25));
+  EXPECT_FALSE(amount->HasStyleObject());
+  EXPECT_EQ(amount->StyleHandle()->DataFormat()->FormatCodeID(), 7);
+  ThxSpreadSheetCell* date = Sheet().CreateCell(1, 0);
+  date->SetAsDateTime(45000.25);
+  EXPECT_FALSE(date->HasStyleObject());
+  EXPECT_TRUE(date->StyleHandle()->DataFormat()->IsDateTime());
+  // A cell whose style object exists keeps it, with what was set on it.
+  ThxSpreadSheetCell* styled = Sheet().CreateCell(2, 0);
+  styled->Style().Font().SetStyle({fsBold});
+  styled->SetAsCurrency(Currency::FromDouble(3));
+  ASSERT_TRUE(styled->HasStyleObject());
+  EXPECT_EQ(styled->Style().DataFormat().FormatCodeID(), 7);
+  EXPECT_TRUE(styled->StyleHandle()->Font()->Style().Contains(fsBold));
+  // A cell with a cached display value shows the new value in the new format.
+  ThxSpreadSheetCell* shown = Sheet().CreateCell(3, 0);
+  shown->SetAsFloat(1);
+  EXPECT_EQ(shown->DisplayText(), QStringLiteral("1"));
+  shown->SetAsCurrency(Currency::FromDouble(4));
+  EXPECT_FALSE(shown->HasStyleObject());
+  EXPECT_EQ(shown->StyleHandle()->DataFormat()->FormatCodeID(), 7);
+  EXPECT_TRUE(shown->DisplayText().contains(QLatin1Char('4'))) << shown->DisplayText().toStdString();
+}
+
+// Rows filled out of order, thinned and filled again keep their cells in column order and every
+// value where it was put.
+TEST_F(CellStore, CellsMadeInAnyOrderWalkInColumnOrder)
+{
+  constexpr int Columns = 3000;
+  auto fill = [&](int ARow, int AColumn) { Sheet().CreateCell(ARow, AColumn)->SetAsFloat(ARow * 10000 + AColumn); };
+  for (int c = 0; c < Columns; ++c) fill(0, c);                    // appended
+  for (int c = Columns; c-- > 0;) fill(2, c);                      // prepended
+  for (int c = 0; c < Columns; c += 2) fill(1, c);                 // evens, then odds in between
+  for (int c = Columns - 1; c > 0; c -= 2) fill(1, c);
+  Sheet().ClearCells(TRect(100, 0, 1999, 2), {ccoValues, ccoStyles, ccoFreeCellInstances});
+  for (int c = 1999; c >= 1000; --c) fill(1, c);                   // a band made again
+  for (int r = 0; r < 3; ++r) {
+    const ThxSpreadSheetTableRow* row = Sheet().Rows().GetItem(r);
+    ASSERT_NE(row, nullptr);
+    std::vector<int> columns;
+    for (const ThxSpreadSheetCell* cell = row->FirstCell(); cell; cell = cell->Next()) {
+      EXPECT_EQ(cell->AsFloat(), r * 10000 + cell->ColumnIndex());
+      EXPECT_EQ(cell->Row(), row);
+      columns.push_back(cell->ColumnIndex());
+    }
+    std::vector<int> expected;
+    for (int c = 0; c < Columns; ++c)
+      if (c < 100 || c >= 2000 || (r == 1 && c >= 1000)) expected.push_back(c);
+    EXPECT_EQ(columns, expected) << "row " << r;
+    std::vector<int> backwards;
+    for (const ThxSpreadSheetCell* cell = row->LastCell(); cell; cell = cell->Prev()) backwards.push_back(cell->ColumnIndex());
+    EXPECT_TRUE(std::equal(backwards.rbegin(), backwards.rend(), expected.begin(), expected.end())) << "row " << r;
+  }
+  EXPECT_EQ(Sheet().GetCell(0, 100), nullptr);
+  EXPECT_EQ(Sheet().GetCell(1, 1500)->AsFloat(), 11500);
+}
+
+// A new cell takes the edges its neighbours turn towards it, wherever it lands in the row and
+// column lists: between two cells and two rows, at the end of both, before the first.
+TEST_F(CellStore, NewCellTakesTheEdgesItsNeighboursFaceItWith)
+{
+  struct TCase {
+    int Row, Column;
+    ThxSpreadSheetCellBorderStyle Left, Top, Right, Bottom;
+  };
+  // Around B2: A2 thick right, B1 dashed bottom, C2 medium left, B3 thin top; D4 stands alone.
+  Sheet().CreateCell(1, 0)->Style().Borders(bRight).SetStyle(sscbsThick);
+  Sheet().CreateCell(0, 1)->Style().Borders(bBottom).SetStyle(sscbsDashed);
+  Sheet().CreateCell(1, 2)->Style().Borders(bLeft).SetStyle(sscbsMedium);
+  Sheet().CreateCell(2, 1)->Style().Borders(bTop).SetStyle(sscbsThin);
+  Sheet().CreateCell(3, 3)->Style().Borders(bBottom).SetStyle(sscbsDouble);
+  const TCase cases[] = {
+      {1, 1, sscbsThick, sscbsDashed, sscbsMedium, sscbsThin},        // in the middle of both lists
+      {4, 3, sscbsDefault, sscbsDouble, sscbsDefault, sscbsDefault},  // a new last row under D4
+      {3, 4, sscbsDefault, sscbsDefault, sscbsDefault, sscbsDefault}, // appended to D4's row, D4 has no right edge
+      {0, 0, sscbsDefault, sscbsDefault, sscbsDefault, sscbsDefault}, // before B1; A2's edge faces right
+  };
+  for (const TCase& c : cases) {
+    const ThxSpreadSheetBordersHandle* borders = Sheet().CreateCell(c.Row, c.Column)->StyleHandle()->Borders();
+    EXPECT_EQ(borders->BorderStyle(bLeft), c.Left) << c.Row << "," << c.Column;
+    EXPECT_EQ(borders->BorderStyle(bTop), c.Top) << c.Row << "," << c.Column;
+    EXPECT_EQ(borders->BorderStyle(bRight), c.Right) << c.Row << "," << c.Column;
+    EXPECT_EQ(borders->BorderStyle(bBottom), c.Bottom) << c.Row << "," << c.Column;
+  }
+  // The row and column styles reach a new cell too; a plain sheet leaves it on the default style.
+  Sheet().Columns().CreateItem(7)->Style().Brush().SetBackgroundColor(0x00FF00);
+  EXPECT_EQ(Sheet().CreateCell(9, 7)->StyleHandle()->Brush()->BackgroundColor(), TColor(0x00FF00));
+  EXPECT_EQ(Sheet().CreateCell(9, 9)->StyleHandle(), SpreadSheet->CellStyles().DefaultStyle());
+}
+
+}  // namespace
