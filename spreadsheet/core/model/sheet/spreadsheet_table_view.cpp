@@ -1,7 +1,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include "platform/core/mul_div.h"
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/cells/spreadsheet_table_view_pack_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
