@@ -6,13 +6,13 @@ function(hx_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# hx_add_test(name MAIN main SOURCES ... DEPS ...): one GoogleTest executable, registered with CTest as
-# one test. MAIN is the test main of the folder's level (tests/CMakeLists.txt): it starts Qt offscreen
-# and registers the units that level needs.
+# hx_add_test(name [MAIN main] SOURCES ... DEPS ...): one GoogleTest executable, registered with CTest
+# as one test. MAIN is the test main of the folder's level (tests/CMakeLists.txt): it starts Qt
+# offscreen and registers the units that level needs; without it, the spreadsheet units (hx_test_main).
 function(hx_add_test name)
   cmake_parse_arguments(ARG "" "MAIN" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_MAIN)
-    message(FATAL_ERROR "hx_add_test(${name}): MAIN names the test main of the folder's level")
+    set(ARG_MAIN hx_test_main)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_MAIN} ${ARG_DEPS} GTest::gtest GTest::gmock)
