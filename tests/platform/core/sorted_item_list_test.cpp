@@ -172,7 +172,8 @@ TEST(SortedItemList, MillionItems)
   list.DeleteRange(0, n);
   EXPECT_EQ(list.FindAtOrAfter(0)->Index(), n + 1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 20.0);
+  // A generous bound: it catches quadratic behaviour, not a slow or busy machine.
+  EXPECT_LT(seconds, 120.0);
 }
 
 }  // namespace
