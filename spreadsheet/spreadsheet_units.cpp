@@ -3,7 +3,7 @@
 #include "spreadsheet/foundation/spreadsheet_patterns.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 #include "spreadsheet/formats/text/text_formats.h"
 #include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"

@@ -1,4 +1,4 @@
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
+#include "spreadsheet/formulas/enum_values.h"
 
 ThxSpreadSheetEnumValues::ThxSpreadSheetEnumValues(const ThxSpreadSheetFormatSettings& AFormatSettings,
                                                    const Variant& AInitialResultValue,

@@ -1,5 +1,8 @@
 // The formula object: text, tokens, anchor, array shape, evaluation and its cached result.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
 
 ThxSpreadSheetCustomFormula::ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView,
                                                          int AAnchorRow, int AAnchorColumn)

@@ -7,8 +7,10 @@
 // result is abandoned: the formula goes on a work list, is calculated on its own first, and the
 // abandoned evaluation starts again. Each restart finds the deferred values ready, so a chain of
 // n formulas costs O(n) evaluations whatever the order of the list.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include <algorithm>
 

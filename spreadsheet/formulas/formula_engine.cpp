@@ -1,7 +1,8 @@
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_parser.h"
+#include "spreadsheet/formulas/function_registry.h"
 #include "spreadsheet/formulas/functions/other_function_support.h"
 #include "spreadsheet/formulas/functions/statistical_functions.h"
 

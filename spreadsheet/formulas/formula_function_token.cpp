@@ -1,6 +1,11 @@
 // The function call token (parameter kinds, normal calls with their cache, broadcasting over
 // arrays, printing) and the defined-name token.
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include <cmath>
 

@@ -4,7 +4,10 @@
 // tightest, then unary plus and minus, power, multiplication and division, addition and
 // subtraction, concatenation, and the comparisons last; all binary operators are
 // left-associative.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_operators.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
 
 #include <algorithm>
 #include <charconv>

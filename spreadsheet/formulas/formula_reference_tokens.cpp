@@ -1,7 +1,13 @@
 // Reference tokens: reading cells and areas, vectors, walks, printing, moving and updating.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
 
 #include <cmath>
+
+// Read for every cell a reference touches: inline here, the only place that calls them.
+inline int ThxSpreadSheetFormulaReferenceToken::AnchorRow() const { return FOwner ? FOwner->AnchorRow() : 0; }
+inline int ThxSpreadSheetFormulaReferenceToken::AnchorColumn() const { return FOwner ? FOwner->AnchorColumn() : 0; }
 
 namespace {
 

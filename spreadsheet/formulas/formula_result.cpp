@@ -1,5 +1,8 @@
 // The evaluation stack and the parameter extraction of worksheet functions.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_result.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
 
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"

@@ -1,6 +1,10 @@
 // The token base, chain operations, value, array, parentheses and unknown-name tokens, sheet
 // links and printing.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_tokens.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_result.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
 
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"

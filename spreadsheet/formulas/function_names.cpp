@@ -1,7 +1,7 @@
 // The function name texts and the registration table of every worksheet function name.
 // Generated table data: one name text per function, then one registration row per name in the
 // order in which the categories register them.
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
 #include "spreadsheet/formulas/function_descriptions.h"
 
 #include <cstring>

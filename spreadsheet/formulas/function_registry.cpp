@@ -1,4 +1,4 @@
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include "spreadsheet/formulas/function_descriptions.h"
 

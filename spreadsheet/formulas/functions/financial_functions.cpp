@@ -2,7 +2,7 @@
 // present value NPV. The category's other names are registered without an implementation.
 #include "spreadsheet/formulas/functions/financial_math.h"
 #include "spreadsheet/formulas/functions/other_function_support.h"
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
+#include "spreadsheet/formulas/enum_values.h"
 
 using namespace hxOtherFunctions;
 

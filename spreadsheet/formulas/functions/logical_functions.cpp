@@ -3,7 +3,7 @@
 // argument has several items: then they work item by item over all their arguments.
 #include "spreadsheet/formulas/functions/argument_tokens.h"
 #include "spreadsheet/formulas/functions/other_function_support.h"
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
+#include "spreadsheet/formulas/enum_values.h"
 
 #include <algorithm>
 

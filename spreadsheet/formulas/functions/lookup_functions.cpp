@@ -5,7 +5,7 @@
 #include "spreadsheet/formulas/functions/argument_tokens.h"
 #include "spreadsheet/formulas/functions/lookup_search.h"
 #include "spreadsheet/formulas/functions/other_function_support.h"
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
+#include "spreadsheet/formulas/formula_parser.h"
 
 #include <algorithm>
 #include <cmath>

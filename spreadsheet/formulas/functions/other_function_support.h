@@ -3,7 +3,8 @@
 // category into its registered names, and the start-up registration of these categories.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #include <initializer_list>
 #include <utility>

@@ -3,7 +3,8 @@
 // into the registered names of a category.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #include <initializer_list>
 #include <memory>

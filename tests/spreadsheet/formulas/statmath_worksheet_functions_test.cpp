@@ -1,5 +1,5 @@
 #include "spreadsheet/formulas/functions/statistical_functions.h"
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 #include "tests/spreadsheet/formulas/formula_test_support.h"
 #include "tests/spreadsheet/formulas/statistical_golden_table.h"
 

@@ -8,7 +8,7 @@
 // texts come from the parser's format settings.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_tokens.h"
 
 enum ThxSpreadSheetFormulaParserErrorCode {
   pecNone,
