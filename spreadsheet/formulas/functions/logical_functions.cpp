@@ -1,14 +1,13 @@
 // The logical category: AND, FALSE, IF, IFERROR, IFNA, NOT, OR, TRUE and XOR. IF, IFERROR and
 // IFNA evaluate only the argument they choose, except in array formulas where their first
 // argument has several items: then they work item by item over all their arguments.
-#include "spreadsheet/formulas/functions/argument_tokens.h"
-#include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
 #include "spreadsheet/formulas/enum_values.h"
 
 #include <algorithm>
 
-using namespace hxOtherFunctions;
-using namespace hxArgumentTokens;
+using namespace hxArguments;
 
 namespace {
 
