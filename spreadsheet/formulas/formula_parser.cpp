@@ -557,6 +557,13 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetCustomFormula
   return std::make_unique<ThxSpreadSheet3DReferenceLink>(view);
 }
 
+bool ThxSpreadSheetCustomFormulaParser::IsPlainSheetName(QStringView AName)
+{
+  for (QChar c : AName)
+    if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u' ') return false;
+  return true;
+}
+
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseToken(int& APos, int AEnd, bool AJoinRanges)
 {
   // The caller has skipped the spaces that are not the intersection operator.
@@ -834,6 +841,15 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   if (identEnd == APos) return nullptr;
   if (identEnd < AEnd && FFormulaText[identEnd] == u'!') {
     const QString name = FFormulaSourceText.mid(APos, identEnd - APos);
+    if (!IsPlainSheetName(name)) {
+      // Characters no unquoted sheet name holds: an operator of another program this parser does
+      // not know (a union written "A1:B5~Sheet!D1"), unless a sheet of the workbook has that name.
+      ThxObject* view = nullptr;
+      if (!FindViewByName(name, view) || !view) {
+        SetError(pecUnknownIdentifier, APos);
+        return nullptr;
+      }
+    }
     APos = identEnd + 1;
     return ParseAfterSheetPrefix(APos, AEnd, CreateSheetLink(name), start);
   }

@@ -110,6 +110,8 @@ private:
   bool ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   bool ReadWholeReference(int AStart, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
+  // Whether an unquoted sheet name holds only letters, digits, "_", "." and spaces.
+  static bool IsPlainSheetName(QStringView AName);
   int FindKnownError(int APos, int AEnd, ThxSpreadSheetFormulaErrorCode& ACode) const;
   int FindKnownOperation(int APos, int AEnd, ThxSpreadSheetFormulaOperation& AOperation) const;
   void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);

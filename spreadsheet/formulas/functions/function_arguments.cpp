@@ -261,7 +261,8 @@ void PushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, co
   });
 }
 
-ThxArgumentToken hxEvaluateArrayArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex)
+ThxArgumentToken hxEvaluateArrayArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                                         bool AAsArray)
 {
   ThxArgumentToken argument;
   ThxSpreadSheetFormulaToken* param = ThxSpreadSheetFormulaResult::GetParam(AParams, AIndex);
@@ -277,7 +278,7 @@ ThxArgumentToken hxEvaluateArrayArgument(ThxSpreadSheetFormulaResult& AResult, T
     argument.Error = ecValue;
     return argument;
   }
-  argument.Scratch = AResult.Owner()->EvaluateTokens(chain);
+  argument.Scratch = AAsArray ? AResult.Owner()->EvaluateTokensAsArray(chain) : AResult.Owner()->EvaluateTokens(chain);
   if (!argument.Scratch->Validate())
     argument.Error = argument.Scratch->ErrorCode();
   else if (!(argument.Token = argument.Scratch->LastItem()))

@@ -109,7 +109,9 @@ ThxArgumentToken hxEvaluateArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpr
 // An array argument of the statistical and math functions: no token (and no error) when it is
 // missing or empty; a single reference or array constant stands for itself; anything else is
 // evaluated through the formula (as an array while an array formula evaluates).
-ThxArgumentToken hxEvaluateArrayArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex);
+// With AAsArray an expression is evaluated item by item as in an array formula ((A1:A9>5)*1).
+ThxArgumentToken hxEvaluateArrayArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                                         bool AAsArray = false);
 // A reference argument: as hxEvaluateArgument, but an array followed by further tokens is #N/A.
 ThxArgumentToken hxResolveReferenceArgument(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
                                             int AIndex);

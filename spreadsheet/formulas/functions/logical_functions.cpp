@@ -189,9 +189,8 @@ bool LogicalCallBack(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpre
     return false;
   }
   if (logical.Kind() == vkBoolean) {
+    // CheckValueOnLogical has counted a TRUE already (XOR reads the count).
     const bool v = logical.ToBoolean();
-    if (v)
-      ++state->FTrueCount;
     const bool current = state->ResultValue().ToBoolean();
     state->SetResultValue(Variant(Kind == lkAnd ? current && v : current || v));
     if ((Kind == lkAnd && !state->ResultValue().ToBoolean()) || (Kind == lkOr && state->ResultValue().ToBoolean()))

@@ -22,10 +22,10 @@ struct TArray {
 };
 
 TArray ReadArray(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
-                 ThxSpreadSheetFormulaErrorCode AMissing)
+                 ThxSpreadSheetFormulaErrorCode AMissing, bool AAsArray = false)
 {
   TArray A;
-  A.Argument = hxEvaluateArrayArgument(AResult, AParams, AIndex);
+  A.Argument = hxEvaluateArrayArgument(AResult, AParams, AIndex, AAsArray);
   if (A.Argument.Error != ecNone)
     A.Error = A.Argument.Error;
   else if (!A.Argument.Token)
@@ -181,7 +181,8 @@ void hxSpreadSheetFnSUMPRODUCT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSh
   }
   std::vector<TArray> arrays;
   for (int I = 0; I < count; ++I) {
-    arrays.push_back(ReadArray(AResult, AParams, I, ecValue));
+    // Its arguments are arrays: expressions over ranges are evaluated item by item.
+    arrays.push_back(ReadArray(AResult, AParams, I, ecValue, true));
     if (arrays.back().Error != ecNone) {
       AResult.SetError(arrays.back().Error);
       return;
