@@ -145,12 +145,12 @@ void ThxSpreadSheetFormulaFunctionToken::CallProc(ThxSpreadSheetFormulaResult& A
     } else if (last && last->IsSingleValue() && !last->IsEnumeration() &&
                (last->ClassTag() == tctVariant || last->ClassTag() == tctNumeric ||
                 !dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last))) {  // a reference result must stay one
-      Variant AValue;
-      ThxSpreadSheetFormulaErrorCode AError = ecNone;
-      last->GetValue(AValue, AError);
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error = ecNone;
+      last->GetValue(value, error);
       FIsCachedResultPresent = true;
-      FCachedResultErrorCode = AError;
-      FCachedResultValue = AValue;
+      FCachedResultErrorCode = error;
+      FCachedResultValue = value;
     }
   }
 }
@@ -200,11 +200,11 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
                  dynamic_cast<ThxSpreadSheetFormulaParenthesesToken*>(chain)) {
         P.Evaluated = FOwner->EvaluateTokens(chain);
         if (!P.Evaluated->Validate()) {
-          ThxSpreadSheetFormulaErrorCode AError = P.Evaluated->ErrorCode();
+          ThxSpreadSheetFormulaErrorCode error = P.Evaluated->ErrorCode();
           P.Evaluated->Clear();
           auto* array = new ThxSpreadSheetFormulaArrayToken();
           auto* element = new ThxSpreadSheetFormulaToken();
-          ThxSpreadSheetFormulaToken::AddChild(element, new ThxSpreadSheetFormulaErrorValueToken(AError));
+          ThxSpreadSheetFormulaToken::AddChild(element, new ThxSpreadSheetFormulaErrorValueToken(error));
           ThxSpreadSheetFormulaToken::AddChild(array, element);
           P.Evaluated->AddTemporary(array);
           P.Source = array;
@@ -215,9 +215,9 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
         }
       }
       if (P.Source) {
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        ThxSpreadSheetFormulaTokenDimension D = P.Source->GetDimension(AError);
-        if (AError != ecNone && dimensionError == ecNone) dimensionError = AError;
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        ThxSpreadSheetFormulaTokenDimension D = P.Source->GetDimension(error);
+        if (error != ecNone && dimensionError == ecNone) dimensionError = error;
         rows = std::max(rows, D.RowCount);
         columns = std::max(columns, D.ColumnCount);
       }
@@ -279,27 +279,27 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
         if (!P.Source) continue;
         ThxSpreadSheetFormulaToken* old = P.FakeHolder->FChildFirst;
         ThxSpreadSheetFormulaToken::DestroyTokens(old);
-        Variant AValue;
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        P.Source->GetValueFromArray(row, column, AValue, AError);
-        ThxSpreadSheetFormulaToken* element = AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
-                                                                : new ThxSpreadSheetFormulaVariantToken(AValue);
+        Variant value;
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        P.Source->GetValueFromArray(row, column, value, error);
+        ThxSpreadSheetFormulaToken* element = error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
+                                                                : new ThxSpreadSheetFormulaVariantToken(value);
         element->FOwner = FOwner;
         ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), element);
       }
       ThxSpreadSheetFormulaResult elementResult(FOwner);
       FInformation->Proc(elementResult, firstFake);
       CheckFunctionResult(elementResult, 0);
-      Variant AValue;
-      ThxSpreadSheetFormulaErrorCode AError = elementResult.ErrorCode();
-      if (AError == ecNone) {
-        AValue = elementResult.Value();
-        AError = elementResult.ErrorCode();
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error = elementResult.ErrorCode();
+      if (error == ecNone) {
+        value = elementResult.Value();
+        error = elementResult.ErrorCode();
       }
       auto* holder = new ThxSpreadSheetFormulaToken();
       holder->FOwner = FOwner;
-      ThxSpreadSheetFormulaToken* elementToken = AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
-                                                                   : new ThxSpreadSheetFormulaVariantToken(AValue);
+      ThxSpreadSheetFormulaToken* elementToken = error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
+                                                                   : new ThxSpreadSheetFormulaVariantToken(value);
       elementToken->FOwner = FOwner;
       ThxSpreadSheetFormulaToken::AddChild(holder, elementToken);
       ThxSpreadSheetFormulaToken::AddChild(array, holder);
@@ -320,13 +320,13 @@ void ThxSpreadSheetFormulaFunctionToken::CalculateDimension(ThxSpreadSheetFormul
   AErrorCode = ecNone;
   if (!FOwner || !FInformation || !FInformation->Proc) return;
   if (!IsEnumeration() && !NeedBroadcast()) return;
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  if (!AResult.Validate()) {
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  if (!result.Validate()) {
+    AErrorCode = result.ErrorCode();
     return;
   }
-  if (AResult.Count() > 0) ADimension = AResult.LastItem()->GetDimension(AErrorCode);
+  if (result.Count() > 0) ADimension = result.LastItem()->GetDimension(AErrorCode);
 }
 
 bool ThxSpreadSheetFormulaFunctionToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
@@ -336,16 +336,16 @@ bool ThxSpreadSheetFormulaFunctionToken::ForEachValue(ThxSpreadSheetForEachCallB
     AErrorCode = ecValue;
     return false;
   }
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  if (!AResult.Validate()) {
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  if (!result.Validate()) {
+    AErrorCode = result.ErrorCode();
     return false;
   }
-  if (AResult.Count() > 0 && AResult.LastItem()->IsEnumeration()) return AResult.LastItem()->ForEachValue(AProc, AData, AErrorCode);
-  Variant AValue = AResult.Value();
-  AErrorCode = AResult.ErrorCode();
-  return AProc(AValue, true, AErrorCode, nullptr, AData) && AErrorCode == ecNone;
+  if (result.Count() > 0 && result.LastItem()->IsEnumeration()) return result.LastItem()->ForEachValue(AProc, AData, AErrorCode);
+  Variant value = result.Value();
+  AErrorCode = result.ErrorCode();
+  return AProc(value, true, AErrorCode, nullptr, AData) && AErrorCode == ecNone;
 }
 
 void ThxSpreadSheetFormulaFunctionToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
@@ -354,10 +354,10 @@ void ThxSpreadSheetFormulaFunctionToken::GetValue(Variant& AValue, ThxSpreadShee
     AErrorCode = ecValue;
     return;
   }
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  AValue = AResult.Value();
-  AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  AValue = result.Value();
+  AErrorCode = result.ErrorCode();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,36 +420,36 @@ void ThxSpreadSheetFormulaDefinedNameToken::Calculate(ThxSpreadSheetFormulaResul
 
 void ThxSpreadSheetFormulaDefinedNameToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  AErrorCode = AResult.ErrorCode();
-  if (AResult.Validate()) {
-    AValue = AResult.Value();
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  AErrorCode = result.ErrorCode();
+  if (result.Validate()) {
+    AValue = result.Value();
+    AErrorCode = result.ErrorCode();
   }
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension,
                                                                ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  AErrorCode = result.ErrorCode();
   ADimension.SetDimension(1, 1);
-  if (AResult.Validate() && AResult.Count() > 0) ADimension = AResult.LastItem()->GetDimension(AErrorCode);
+  if (result.Validate() && result.Count() > 0) ADimension = result.LastItem()->GetDimension(AErrorCode);
 }
 
 bool ThxSpreadSheetFormulaDefinedNameToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
                                                          ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  if (!AResult.Validate()) {
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  if (!result.Validate()) {
+    AErrorCode = result.ErrorCode();
     return false;
   }
-  for (int I = 0; I < AResult.Count(); ++I)
-    if (!AResult.Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
+  for (int I = 0; I < result.Count(); ++I)
+    if (!result.Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
   return true;
 }
 

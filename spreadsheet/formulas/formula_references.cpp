@@ -192,8 +192,8 @@ void ThxSpreadSheetFormulaReferences::Initialize(ThxSpreadSheetCustomFormulaCont
 {
   Clear();
   ThxSpreadSheetCustomFormula formula(AController, AView, ARow, AColumn);
-  ThxSpreadSheetFormulaReferencesParser AParser(AController ? AController->Host() : nullptr);
-  if (!AParser.ParseFormula(AFormulaText, &formula)) return;
+  ThxSpreadSheetFormulaReferencesParser parser(AController ? AController->Host() : nullptr);
+  if (!parser.ParseFormula(AFormulaText, &formula)) return;
   formula.EnumReferences(
       [&](const TRect& AArea, ThxObject* AReferenceView, ThxSpreadSheetFormulaReferenceToken* AToken) {
         // A reference reads no sheet when it names an external workbook or a sheet that does not

@@ -196,13 +196,13 @@ std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractRow(int
 
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractValueVector(ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>(1);
+  auto vector = std::make_unique<ThxSpreadSheetSimpleVector>(1);
   Variant value;
   ThxSpreadSheetFormulaErrorCode error = ecNone;
   GetValue(value, error);
-  AVector->Add(value, error);
+  vector->Add(value, error);
   AErrorCode = ecNone;
-  return AVector;
+  return vector;
 }
 
 bool ThxSpreadSheetFormulaToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
@@ -822,15 +822,15 @@ Variant ThxSpreadSheetFormulaArrayToken::GetArray()
   ThxSpreadSheetFormulaErrorCode error = ecNone;
   ThxSpreadSheetFormulaTokenDimension dimension = GetDimension(error);
   if (error != ecNone) return Variant::Null();
-  Variant AArray = Variant::Array2D(dimension.RowCount, dimension.ColumnCount);
+  Variant array = Variant::Array2D(dimension.RowCount, dimension.ColumnCount);
   for (int R = 0; R < dimension.RowCount; ++R)
     for (int C = 0; C < dimension.ColumnCount; ++C) {
       Variant value;
       GetValueAsArrayItem(R, C, value, error);
       if (error != ecNone) return Variant::Null();
-      AArray.SetItem(R, C, value);
+      array.SetItem(R, C, value);
     }
-  return AArray;
+  return array;
 }
 
 bool ThxSpreadSheetFormulaArrayToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,

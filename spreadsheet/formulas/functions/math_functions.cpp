@@ -514,20 +514,20 @@ void FnMMULT(TResult& AResult, TParams AParams)
       }
   const FormatSettings& S = AResult.FormatSettings().Data();
   const int N = D[0].ColumnCount, rows = D[0].RowCount, columns = D[1].ColumnCount;
-  std::vector<Variant> AProduct;
+  std::vector<Variant> product;
   try {
     for (int R = 0; R < rows; ++R)
       for (int C = 0; C < columns; ++C) {
-        Variant ASum(0);
+        Variant sum(0);
         for (int K = 0; K < N; ++K)
-          ASum = VarAdd(ASum, VarMultiply(M[0][size_t(R) * N + K], M[1][size_t(K) * columns + C], S), S);
-        AProduct.push_back(ASum);
+          sum = VarAdd(sum, VarMultiply(M[0][size_t(R) * N + K], M[1][size_t(K) * columns + C], S), S);
+        product.push_back(sum);
       }
   } catch (const EhxVariantError&) {
     Fail(AResult, ecNUM);
     return;
   }
-  PushArray(AResult, rows, columns, AProduct);
+  PushArray(AResult, rows, columns, product);
 }
 
 } // namespace

@@ -332,17 +332,17 @@ void Rank(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APar
   else
     std::sort(L.begin(), L.end());
   const double X = double(number);
-  const auto AFirst = std::find(L.begin(), L.end(), X);
-  if (AFirst == L.end()) {
+  const auto first = std::find(L.begin(), L.end(), X);
+  if (first == L.end()) {
     AResult.SetError(ecNA);
     return;
   }
-  const long double start = static_cast<long double>(AFirst - L.begin()) + 1;
+  const long double start = static_cast<long double>(first - L.begin()) + 1;
   if (!AAverage) {
     PushInteger(AResult, start);
     return;
   }
-  auto last = AFirst;
+  auto last = first;
   while (last + 1 != L.end() && *(last + 1) == X) ++last;
   PushNumber(AResult, (start + static_cast<long double>(last - L.begin()) + 1) / 2);
 }
