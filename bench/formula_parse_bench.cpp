@@ -5,7 +5,7 @@
 // argument repeats the parse-again round that many more times (to profile it alone).
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
+#include "spreadsheet/formulas/formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/mixed_formula_texts.h"

@@ -1,7 +1,7 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "spreadsheet/foundation/foundation_units.h"
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 #include "spreadsheet/formats/text/text_formats.h"
 #include "spreadsheet/formats/native/native_format.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"

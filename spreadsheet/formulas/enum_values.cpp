@@ -1,4 +1,4 @@
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
+#include "spreadsheet/formulas/enum_values.h"
 
 ThxSpreadSheetEnumValues::ThxSpreadSheetEnumValues(const ThxSpreadSheetFormatSettings& AFormatSettings,
                                                    const Variant& AInitialResultValue,
@@ -56,16 +56,16 @@ bool ThxSpreadSheetEnumValues::CheckValueOnNumeric(const Variant& AValue, bool A
     return true;
   }
   if (AValue.IsString() && !AValue.StringValue().isEmpty() && ACanConvertStrToNumber) {
-    Variant ATyped;
-    if (hxSpreadSheetTextToValue(AValue.StringValue(), ATyped, FFormatSettings) && ATyped.IsNumeric()) {
+    Variant typed;
+    if (hxSpreadSheetTextToValue(AValue.StringValue(), typed, FFormatSettings) && typed.IsNumeric()) {
       ++FNumericCount;
-      hxSpreadSheetNormalizeValue(ATyped, AOutValue);
+      hxSpreadSheetNormalizeValue(typed, AOutValue);
       return true;
     }
-    TDateTime ADate;
-    if (hxSpreadSheetTryStrToDateTime(AValue.StringValue(), ADate, FFormatSettings) && ADate > 0) {
+    TDateTime date;
+    if (hxSpreadSheetTryStrToDateTime(AValue.StringValue(), date, FFormatSettings) && date > 0) {
       ++FNumericCount;
-      AOutValue = Variant::FromDate(ADate);
+      AOutValue = Variant::FromDate(date);
       return true;
     }
   }
@@ -77,43 +77,43 @@ bool ThxSpreadSheetEnumValues::CheckValueOnLogical(const Variant& AValue, bool A
 {
   ++FCount;
   AOutValue = Variant::Null();
-  bool AHandled = false;
+  bool handled = false;
   if (AValue.IsEmpty()) {
     ++FEmptyCount;
-    AHandled = true;
+    handled = true;
   } else if (AValue.IsNull()) {
     if (ACanConvertStrToNumber) {
       ++FNumericCount;
       AOutValue = Variant(false);
-      AHandled = true;
+      handled = true;
     } else {
       ++FNullCount;
     }
   } else if (AValue.IsString() && !ACanConvertStrToNumber) {
     ++FStringCount;
-    AHandled = true;
+    handled = true;
   } else if (AValue.IsNumeric()) {
     ++FNumericCount;
-    Variant ANormalized;
-    hxSpreadSheetNormalizeValue(AValue, ANormalized);
-    AOutValue = Variant(ANormalized.ToDouble() != 0);
-    AHandled = true;
+    Variant normalized;
+    hxSpreadSheetNormalizeValue(AValue, normalized);
+    AOutValue = Variant(normalized.ToDouble() != 0);
+    handled = true;
   } else if (AValue.IsString()) {
     const QString& S = AValue.StringValue();
     if (!S.isEmpty() && hxSpreadSheetSameText(S, ThxSpreadSheetLocalizationHelper::TrueText())) {
       ++FNumericCount;
       AOutValue = Variant(true);
-      AHandled = true;
+      handled = true;
     } else if (!S.isEmpty() && hxSpreadSheetSameText(S, ThxSpreadSheetLocalizationHelper::FalseText())) {
       ++FNumericCount;
       AOutValue = Variant(false);
-      AHandled = true;
+      handled = true;
     } else {
       ++FStringCount;
     }
   }
-  if (AHandled && AOutValue.IsBoolean() && AOutValue.BooleanValue()) ++FTrueCount;
-  return AHandled;
+  if (handled && AOutValue.IsBoolean() && AOutValue.BooleanValue()) ++FTrueCount;
+  return handled;
 }
 
 bool ThxSpreadSheetEnumValues::AddToNumericList(const Variant& AValue, bool AValueIsChecked)
@@ -144,15 +144,15 @@ namespace {
 bool PopulateCallBack(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpreadSheetFormulaErrorCode& AErrorCode,
                       const ThxSpreadSheetCellPosition*, ThxSpreadSheetForEachData* AData)
 {
-  auto* AValues = static_cast<ThxSpreadSheetEnumValues*>(AData);
+  auto* values = static_cast<ThxSpreadSheetEnumValues*>(AData);
   if (AErrorCode == ecNone) {
-    Variant ANumber;
-    if (AValues->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, true, ANumber))
-      AValues->AddToNumericList(ANumber, true);
+    Variant number;
+    if (values->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, true, number))
+      values->AddToNumericList(number, true);
     else if (ACanConvertStrToNumber)
       AErrorCode = ecValue;
   }
-  AValues->SetErrorCode(AErrorCode);
+  values->SetErrorCode(AErrorCode);
   return AErrorCode == ecNone;
 }
 }  // namespace
@@ -160,8 +160,8 @@ bool PopulateCallBack(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpr
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetEnumValues::PopulateNumericList(ThxSpreadSheetFormulaResult& AResult,
                                                                              ThxSpreadSheetFormulaToken* AParams, bool AProcessAllParams)
 {
-  for (ThxSpreadSheetFormulaToken* AParam = AParams; AParam && Validate(); AParam = AParam->Next()) {
-    AResult.ForEach(AParam, &PopulateCallBack, this);
+  for (ThxSpreadSheetFormulaToken* param = AParams; param && Validate(); param = param->Next()) {
+    AResult.ForEach(param, &PopulateCallBack, this);
     if (!AResult.Validate() && Validate()) SetErrorCode(AResult.ErrorCode());
     if (!AProcessAllParams) break;
   }
@@ -171,13 +171,13 @@ ThxSpreadSheetFormulaErrorCode ThxSpreadSheetEnumValues::PopulateNumericList(Thx
 void hxSpreadSheetEnumParameters(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
                                  ThxSpreadSheetEnumValues& AValues, ThxSpreadSheetForEachCallBack ACallBack)
 {
-  const int ACount = AParams ? AParams->ChildCount() : 0;
-  if (!AParams || !AParams->FirstChild() || ACount > 255) {
+  const int count = AParams ? AParams->ChildCount() : 0;
+  if (!AParams || !AParams->FirstChild() || count > 255) {
     AValues.SetErrorCode(ecNA);
     return;
   }
-  for (ThxSpreadSheetFormulaToken* AParam = AParams; AParam && !AValues.IsFinalResult(); AParam = AParam->Next()) {
-    AResult.ForEach(AParam, ACallBack, &AValues);
+  for (ThxSpreadSheetFormulaToken* param = AParams; param && !AValues.IsFinalResult(); param = param->Next()) {
+    AResult.ForEach(param, ACallBack, &AValues);
     if (!AResult.Validate() && AValues.Validate()) AValues.SetErrorCode(AResult.ErrorCode());
   }
 }

@@ -1,5 +1,8 @@
 // The formula object: text, tokens, anchor, array shape, evaluation and its cached result.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
 
 ThxSpreadSheetCustomFormula::ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView,
                                                          int AAnchorRow, int AAnchorColumn)
@@ -40,9 +43,9 @@ void ThxSpreadSheetCustomFormula::ClearTokens()
 QString ThxSpreadSheetCustomFormula::AsText() const
 {
   if (FErrorIndex != 0) return hxSpreadSheetFormulaTextWithPrefix(FSourceText.isEmpty() ? QStringLiteral("=") : FSourceText);
-  const QString APrefix = FormatSettings().Operation(opEQ);
-  if (!FTokens) return APrefix;
-  return APrefix + hxSpreadSheetTokensToText(FTokens);
+  const QString prefix = FormatSettings().Operation(opEQ);
+  if (!FTokens) return prefix;
+  return prefix + hxSpreadSheetTokensToText(FTokens);
 }
 
 void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
@@ -55,28 +58,28 @@ void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
 void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
 {
   if (AView == FView) return;
-  ThxObject* AOldView = FView;
+  ThxObject* oldView = FView;
   FView = AView;
   // An array formula stays listed under its sheet.
-  if (FController) FController->FormulaViewChanged(this, AOldView);
+  if (FController) FController->FormulaViewChanged(this, oldView);
   ClearResult();
 }
 
 bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc)
 {
   // An explicit stack: a token, then its children, then its next sibling.
-  bool AResult = false;
-  std::vector<ThxSpreadSheetFormulaToken*> AStack;
-  if (FTokens) AStack.push_back(FTokens);
-  while (!AStack.empty()) {
-    ThxSpreadSheetFormulaToken* T = AStack.back();
-    AStack.pop_back();
-    if (AProc(*T)) AResult = true;
-    if (T->Next()) AStack.push_back(T->Next());
-    if (T->FirstChild()) AStack.push_back(T->FirstChild());
+  bool result = false;
+  std::vector<ThxSpreadSheetFormulaToken*> stack;
+  if (FTokens) stack.push_back(FTokens);
+  while (!stack.empty()) {
+    ThxSpreadSheetFormulaToken* T = stack.back();
+    stack.pop_back();
+    if (AProc(*T)) result = true;
+    if (T->Next()) stack.push_back(T->Next());
+    if (T->FirstChild()) stack.push_back(T->FirstChild());
   }
-  if (AResult) ClearResult();
-  return AResult;
+  if (result) ClearResult();
+  return result;
 }
 
 void ThxSpreadSheetCustomFormula::SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex)
@@ -134,19 +137,19 @@ void ThxSpreadSheetCustomFormula::EnumReferences(const std::function<void(const 
 bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect& AArea,
                                                    ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
 {
-  bool AModified = false;
-  for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->UpdateReferences(AView, AArea, AModified, AMode, APoint);
-  if (AModified) ClearResult();
-  return AModified;
+  bool modified = false;
+  for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->UpdateReferences(AView, AArea, modified, AMode, APoint);
+  if (modified) ClearResult();
+  return modified;
 }
 
 // Checks the size limits of one chain and below; false when exceeded.
 static bool CheckTree(ThxSpreadSheetFormulaToken* AChain, int ADepth, int& AReferences)
 {
   if (ADepth > hxSpreadSheetMaxFormulaDepth) return false;
-  int ACount = 0;
+  int count = 0;
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
-    if (++ACount > hxSpreadSheetMaxFormulaChainLength) return false;
+    if (++count > hxSpreadSheetMaxFormulaChainLength) return false;
     if (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(T) && ++AReferences > hxSpreadSheetMaxFormulaReferenceCount) return false;
     if (T->FirstChild() && !CheckTree(T->FirstChild(), ADepth + 1, AReferences)) return false;
   }
@@ -156,8 +159,8 @@ static bool CheckTree(ThxSpreadSheetFormulaToken* AChain, int ADepth, int& ARefe
 void ThxSpreadSheetCustomFormula::Validate()
 {
   if (FSourceText.isEmpty()) FSourceText = AsText();
-  int AReferences = 0;
-  if (FSourceText.length() > hxSpreadSheetMaxFormulaLength || !CheckTree(FTokens, 0, AReferences))
+  int references = 0;
+  if (FSourceText.length() > hxSpreadSheetMaxFormulaLength || !CheckTree(FTokens, 0, references))
     throw EhxSpreadSheetFormulaIsTooLongError(FSourceText);
 }
 
@@ -204,15 +207,15 @@ void ThxSpreadSheetCustomFormula::ResetTokenCaches()
 
 int ThxSpreadSheetCustomFormula::BeginIteration(bool& AAllowed)
 {
-  const int ADepth = FIteration++;
-  const int AMax = FController ? FController->MaxIterationCount() : 1;
-  AAllowed = ADepth == 0 || ADepth + 1 < AMax;
-  if (!AAllowed && AMax == 1 && FController) {
+  const int depth = FIteration++;
+  const int max = FController ? FController->MaxIterationCount() : 1;
+  AAllowed = depth == 0 || depth + 1 < max;
+  if (!AAllowed && max == 1 && FController) {
     FController->SetCircularReference(true);
     if (FResultValue) FResultValue->SetHasCircularReferences(true);
     FController->AddCircularPath(FAnchorRow, FAnchorColumn, FView);
   }
-  return ADepth;
+  return depth;
 }
 
 bool ThxSpreadSheetCustomFormula::EndIteration(int ADepth)
@@ -231,9 +234,9 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
     FTokenCachesUsed = true;
     if (FController) FController->TokenCachesUsed(this);
   }
-  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = NewResult();
-  const bool ASetSubResult = FIsArrayFormula && !FCalculatingSubResult;
-  if (ASetSubResult) FCalculatingSubResult = AResult.get();
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
+  const bool setSubResult = FIsArrayFormula && !FCalculatingSubResult;
+  if (setSubResult) FCalculatingSubResult = result.get();
   struct TRestore {
     ThxSpreadSheetCustomFormula* F;
     bool Active;
@@ -241,33 +244,33 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
     {
       if (Active) F->FCalculatingSubResult = nullptr;
     }
-  } ARestore{this, ASetSubResult};
+  } restore{this, setSubResult};
   if (!AChain) {
-    AResult->SetError(FErrorCode);
-    return AResult;
+    result->SetError(FErrorCode);
+    return result;
   }
   try {
-    for (ThxSpreadSheetFormulaToken* T = AChain; T && AResult->Validate(); T = T->Next()) T->Calculate(*AResult);
-    AResult->CheckValue();
+    for (ThxSpreadSheetFormulaToken* T = AChain; T && result->Validate(); T = T->Next()) T->Calculate(*result);
+    result->CheckValue();
   } catch (const ThxSpreadSheetDeferredEvaluation&) {
     throw;
   } catch (...) {
     // A fault inside the evaluation never leaves a partial value that looks like a result.
-    AResult->ClearValues();
-    if (AResult->Validate()) AResult->SetError(ecValue);
+    result->ClearValues();
+    if (result->Validate()) result->SetError(ecValue);
   }
-  return AResult;
+  return result;
 }
 
 std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::EvaluateTokensAsArray(ThxSpreadSheetFormulaToken* AChain)
 {
-  const bool APrevious = FNeedCalculateParamsAsArray;
+  const bool previous = FNeedCalculateParamsAsArray;
   FNeedCalculateParamsAsArray = true;
   struct TRestore {
     bool& V;
     bool P;
     ~TRestore() { V = P; }
-  } ARestore{FNeedCalculateParamsAsArray, APrevious};
+  } restore{FNeedCalculateParamsAsArray, previous};
   return EvaluateTokens(AChain);
 }
 
@@ -287,9 +290,9 @@ void ThxSpreadSheetCustomFormula::Calculate()
 
 void ThxSpreadSheetCustomFormula::CalculateCore()
 {
-  bool AAllowed;
-  const int ADepth = BeginIteration(AAllowed);
-  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult;
+  bool allowed;
+  const int depth = BeginIteration(allowed);
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result;
   struct TEnd {
     ThxSpreadSheetCustomFormula* F;
     int Depth;
@@ -298,22 +301,22 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
     {
       if (!Done) F->EndIteration(Depth);
     }
-  } AEnd{this, ADepth};
-  if (AAllowed) {
-    AResult = EvaluateTokens(FTokens);
+  } end{this, depth};
+  if (allowed) {
+    result = EvaluateTokens(FTokens);
   } else {
-    AResult = NewResult();
-    AResult->AddValue(0);
+    result = NewResult();
+    result->AddValue(0);
   }
   if (FController && FController->CircularReference()) {
-    AResult->Clear();
-    AResult->SetHasCircularReferences(true);
-    AResult->AddValue(0);
+    result->Clear();
+    result->SetHasCircularReferences(true);
+    result->AddValue(0);
   }
-  FResultValue = std::move(AResult);
+  FResultValue = std::move(result);
   CacheResultValue();
-  AEnd.Done = true;
-  if (EndIteration(ADepth)) UpdateSlaveCells();
+  end.Done = true;
+  if (EndIteration(depth)) UpdateSlaveCells();
 }
 
 void ThxSpreadSheetCustomFormula::UpdateSlaveCells()
@@ -339,39 +342,39 @@ Variant ThxSpreadSheetCustomFormula::Value()
 {
   if (FCachedResultValueIsValid) return FCachedResultValue;
   if (IsCalculating()) {
-    ThxSpreadSheetFormulaResult* AResult = ResultValue();
-    return AResult ? AResult->Value() : Variant(0);
+    ThxSpreadSheetFormulaResult* result = ResultValue();
+    return result ? result->Value() : Variant(0);
   }
   if (FResultValue) {
-    bool AAllowed;
-    const int ADepth = BeginIteration(AAllowed);
-    Variant AValue = AAllowed ? FResultValue->Value() : Variant(0);
-    FCachedResultValue = AValue;
+    bool allowed;
+    const int depth = BeginIteration(allowed);
+    Variant value = allowed ? FResultValue->Value() : Variant(0);
+    FCachedResultValue = value;
     FCachedResultValueIsValid = true;
-    EndIteration(ADepth);
-    return AValue;
+    EndIteration(depth);
+    return value;
   }
-  ThxSpreadSheetFormulaResult* AResult = ResultValue();
-  return AResult ? AResult->Value() : Variant(0);
+  ThxSpreadSheetFormulaResult* result = ResultValue();
+  return result ? result->Value() : Variant(0);
 }
 
 Variant ThxSpreadSheetCustomFormula::ActualValue()
 {
-  Variant AValue = Value();
-  return AValue.IsEmptyOrNull() ? Variant(0) : AValue;
+  Variant value = Value();
+  return value.IsEmptyOrNull() ? Variant(0) : value;
 }
 
 QString ThxSpreadSheetCustomFormula::GetValueAsText()
 {
-  if (ThxSpreadSheetFormulaResult* AResult = ResultValue()) return AResult->ValueAsText();
+  if (ThxSpreadSheetFormulaResult* result = ResultValue()) return result->ValueAsText();
   return Value().ToString(FormatSettings().Data());
 }
 
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::ActualErrorCode()
 {
   if (FErrorCode != ecNone) return FErrorCode;
-  ThxSpreadSheetFormulaResult* AResult = ResultValue();
-  if (!AResult) return ecNone;
-  if (AResult->Validate()) AResult->Value();
-  return AResult->ErrorCode();
+  ThxSpreadSheetFormulaResult* result = ResultValue();
+  if (!result) return ecNone;
+  if (result->Validate()) result->Value();
+  return result->ErrorCode();
 }

@@ -7,8 +7,10 @@
 // result is abandoned: the formula goes on a work list, is calculated on its own first, and the
 // abandoned evaluation starts again. Each restart finds the deferred values ready, so a chain of
 // n formulas costs O(n) evaluations whatever the order of the list.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include <algorithm>
 
@@ -42,26 +44,26 @@ void ThxSpreadSheetCustomFormulaController::Register(ThxSpreadSheetCustomFormula
 void ThxSpreadSheetCustomFormulaController::Compact()
 {
   if (FFreeSlots == 0 || FCalculationInProcess) return;
-  size_t ATarget = 0;
+  size_t target = 0;
   for (ThxSpreadSheetCustomFormula* F : FFormulas) {
     if (!F) continue;
-    F->FControllerIndex = ATarget;
-    FFormulas[ATarget++] = F;
+    F->FControllerIndex = target;
+    FFormulas[target++] = F;
   }
-  FFormulas.resize(ATarget);
+  FFormulas.resize(target);
   FFreeSlots = 0;
 }
 
 void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* AFormula)
 {
-  auto AView = FArrayFormulas.find(AFormula->View());
-  if (AView != FArrayFormulas.end()) {
-    std::erase(AView->second, AFormula);
-    if (AView->second.empty()) FArrayFormulas.erase(AView);
+  auto view = FArrayFormulas.find(AFormula->View());
+  if (view != FArrayFormulas.end()) {
+    std::erase(view->second, AFormula);
+    if (view->second.empty()) FArrayFormulas.erase(view);
   }
-  const size_t AIndex = AFormula->FControllerIndex;
-  if (AFormula->FRegistered && AIndex < FFormulas.size() && FFormulas[AIndex] == AFormula) {
-    FFormulas[AIndex] = nullptr;
+  const size_t index = AFormula->FControllerIndex;
+  if (AFormula->FRegistered && index < FFormulas.size() && FFormulas[index] == AFormula) {
+    FFormulas[index] = nullptr;
     ++FFreeSlots;
     if (FFreeSlots == FFormulas.size()) {
       FFormulas.clear();
@@ -75,12 +77,12 @@ void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* 
 
 void ThxSpreadSheetCustomFormulaController::FormulaViewChanged(ThxSpreadSheetCustomFormula* AFormula, ThxObject* AOldView)
 {
-  auto AList = FArrayFormulas.find(AOldView);
-  if (AList == FArrayFormulas.end()) return;
-  const auto AItem = std::find(AList->second.begin(), AList->second.end(), AFormula);
-  if (AItem == AList->second.end()) return;
-  AList->second.erase(AItem);
-  if (AList->second.empty()) FArrayFormulas.erase(AList);
+  auto list = FArrayFormulas.find(AOldView);
+  if (list == FArrayFormulas.end()) return;
+  const auto item = std::find(list->second.begin(), list->second.end(), AFormula);
+  if (item == list->second.end()) return;
+  list->second.erase(item);
+  if (list->second.empty()) FArrayFormulas.erase(list);
   AddArrayFormula(AFormula);
 }
 
@@ -88,17 +90,17 @@ void ThxSpreadSheetCustomFormulaController::AddArrayFormula(IhxSpreadSheetFormul
 {
   auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(AFormula);
   if (!F) return;
-  std::vector<ThxSpreadSheetCustomFormula*>& AList = FArrayFormulas[F->View()];
-  if (std::find(AList.begin(), AList.end(), F) == AList.end()) AList.push_back(F);
+  std::vector<ThxSpreadSheetCustomFormula*>& list = FArrayFormulas[F->View()];
+  if (std::find(list.begin(), list.end(), F) == list.end()) list.push_back(F);
 }
 
 void ThxSpreadSheetCustomFormulaController::EnumArrayFormulas(ThxObject* AView,
                                                               const std::function<bool(IhxSpreadSheetFormula*)>& AProc)
 {
-  auto AList = FArrayFormulas.find(AView);
-  if (AList == FArrayFormulas.end()) return;
-  const std::vector<ThxSpreadSheetCustomFormula*> AItems = AList->second;
-  for (ThxSpreadSheetCustomFormula* F : AItems)
+  auto list = FArrayFormulas.find(AView);
+  if (list == FArrayFormulas.end()) return;
+  const std::vector<ThxSpreadSheetCustomFormula*> items = list->second;
+  for (ThxSpreadSheetCustomFormula* F : items)
     if (!AProc(F)) break;
 }
 
@@ -107,9 +109,9 @@ int ThxSpreadSheetCustomFormulaController::FindArrayFormula(ThxObject* AView, in
 {
   AArea = hxSpreadSheetInvalidArea();
   if (AFormula) *AFormula = nullptr;
-  auto AList = FArrayFormulas.find(AView);
-  if (AList == FArrayFormulas.end()) return 0;
-  for (ThxSpreadSheetCustomFormula* F : AList->second) {
+  auto list = FArrayFormulas.find(AView);
+  if (list == FArrayFormulas.end()) return 0;
+  for (ThxSpreadSheetCustomFormula* F : list->second) {
     const TRect R = F->ArrayFormulaArea();
     if (hxSpreadSheetAreaContainsCell(R, ARow, AColumn)) {
       AArea = R;
@@ -158,7 +160,7 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
       C->FCircularPath.reset();
       C->FPendingFormulas.clear();
     }
-  } AFinally{this};
+  } finally{this};
   // One pass drops the results and settles the anchors and array areas (neither depends on
   // another formula): every pass over all formulas costs a walk through memory.
   for (ThxSpreadSheetCustomFormula* F : FFormulas)
@@ -193,7 +195,7 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
     if (FFormulas[I] == F) F->ResetTokenCaches();
     FCalculatedSlots = I + 1;
   }
-  AFinally.Completed = true;
+  finally.Completed = true;
 }
 
 void ThxSpreadSheetCustomFormulaController::EnsureCalculated(ThxSpreadSheetCustomFormula* AFormula)
@@ -220,9 +222,9 @@ void ThxSpreadSheetCustomFormulaController::CalculateFormulaWithWorkList(ThxSpre
       F->CalculateCore();
       --FEvaluationDepth;
       FPendingFormulas.pop_back();
-    } catch (const ThxSpreadSheetDeferredEvaluation& ADeferred) {
+    } catch (const ThxSpreadSheetDeferredEvaluation& deferred) {
       --FEvaluationDepth;
-      FPendingFormulas.push_back(ADeferred.Formula);
+      FPendingFormulas.push_back(deferred.Formula);
     } catch (...) {
       --FEvaluationDepth;
       FPendingFormulas.clear();
@@ -240,13 +242,13 @@ void ThxSpreadSheetCustomFormulaController::CheckCircularReferences()
 
 QString ThxSpreadSheetCustomFormulaController::CircularReferencePathsAsString() const
 {
-  QStringList ALines;
-  for (const auto& APath : FCircularReferencePaths) {
-    QStringList ACells;
-    for (const ThxSpreadSheetReferencePath* N = APath.get(); N; N = N->FNext.get()) ACells << N->ToString();
-    ALines << hxCoreLoadLocalizedResString(shxErrorCircularPathPrefix) + ACells.join(QStringLiteral(" -> "));
+  QStringList lines;
+  for (const auto& path : FCircularReferencePaths) {
+    QStringList cells;
+    for (const ThxSpreadSheetReferencePath* N = path.get(); N; N = N->FNext.get()) cells << N->ToString();
+    lines << hxCoreLoadLocalizedResString(shxErrorCircularPathPrefix) + cells.join(QStringLiteral(" -> "));
   }
-  return ALines.join(QStringLiteral("\r\n"));
+  return lines.join(QStringLiteral("\r\n"));
 }
 
 void ThxSpreadSheetCustomFormulaController::AddCircularPath(int ARow, int AColumn, ThxObject* AView)
@@ -286,18 +288,18 @@ void ThxSpreadSheetCustomFormulaController::GetCellValue(ThxObject* AView, int A
     AErrorCode = ecRefErr;
     return;
   }
-  IhxSpreadSheetViewData* AViewData = ViewDataOf(AView);
-  if (!AViewData) {
+  IhxSpreadSheetViewData* viewData = ViewDataOf(AView);
+  if (!viewData) {
     AErrorCode = ecRefErr;
     return;
   }
-  TRect AArea;
-  IhxSpreadSheetFormula* AArrayFormula = nullptr;
-  if (!FArrayFormulas.empty() && FindArrayFormula(AView, ARow, AColumn, AArea, &AArrayFormula) != 0) {
-    GetArrayFormulaCellValue(static_cast<ThxSpreadSheetCustomFormula*>(AArrayFormula), ARow, AColumn, AValue, AErrorCode);
+  TRect area;
+  IhxSpreadSheetFormula* arrayFormula = nullptr;
+  if (!FArrayFormulas.empty() && FindArrayFormula(AView, ARow, AColumn, area, &arrayFormula) != 0) {
+    GetArrayFormulaCellValue(static_cast<ThxSpreadSheetCustomFormula*>(arrayFormula), ARow, AColumn, AValue, AErrorCode);
     return;
   }
-  ReadCellValue(AViewData, AView, ARow, AColumn, AValue, AErrorCode);
+  ReadCellValue(viewData, AView, ARow, AColumn, AValue, AErrorCode);
 }
 
 void ThxSpreadSheetCustomFormulaController::ReadCellValue(IhxSpreadSheetViewData* AViewData, ThxObject* AView, int ARow,
@@ -339,7 +341,7 @@ void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadShe
         return;
       }
       AddToCircularPath(ARow, AColumn, AView);
-      bool ACircular = false;
+      bool circular = false;
       struct TRemove {
         ThxSpreadSheetCustomFormulaController* C;
         int R, Col;
@@ -349,17 +351,17 @@ void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadShe
         {
           if (!Circular) C->RemoveFromCircularPath(R, Col, V);
         }
-      } ARemove{this, ARow, AColumn, AView, ACircular};
+      } remove{this, ARow, AColumn, AView, circular};
       ++FEvaluationDepth;
       try {
-        ThxSpreadSheetFormulaResult* AResult = F->CurrentResult();
-        if (AResult && AResult->HasCircularReferences()) {
+        ThxSpreadSheetFormulaResult* result = F->CurrentResult();
+        if (result && result->HasCircularReferences()) {
           FCircularReference = true;
-          ACircular = true;
+          circular = true;
         }
         AValue = F->ActualValue();
-        AResult = F->CurrentResult();
-        if (AResult) AErrorCode = AResult->ErrorCode();
+        result = F->CurrentResult();
+        if (result) AErrorCode = result->ErrorCode();
         if (F->ErrorCode() != ecNone) AErrorCode = F->ErrorCode();
       } catch (...) {
         --FEvaluationDepth;
@@ -379,16 +381,16 @@ void ThxSpreadSheetCustomFormulaController::GetArrayFormulaCellValue(ThxSpreadSh
 {
   AValue = Variant();
   AErrorCode = ecNone;
-  ThxSpreadSheetFormulaResult* AResult = AFormula->CurrentResult();
-  if (AResult && AResult->Validate() && AResult->Count() > 0) {
-    ThxSpreadSheetFormulaToken* AToken = AResult->LastItem();
-    AToken->GetValueFromArray(ARow - AFormula->AnchorRow(), AColumn - AFormula->AnchorColumn(), AValue, AErrorCode);
-    ThxSpreadSheetFormulaErrorCode ADimensionError;
-    if (AToken->GetDimension(ADimensionError).Count() == 0) AToken->SetIsDirty(true);
+  ThxSpreadSheetFormulaResult* result = AFormula->CurrentResult();
+  if (result && result->Validate() && result->Count() > 0) {
+    ThxSpreadSheetFormulaToken* token = result->LastItem();
+    token->GetValueFromArray(ARow - AFormula->AnchorRow(), AColumn - AFormula->AnchorColumn(), AValue, AErrorCode);
+    ThxSpreadSheetFormulaErrorCode dimensionError;
+    if (token->GetDimension(dimensionError).Count() == 0) token->SetIsDirty(true);
     if (AErrorCode == ecNone) hxSpreadSheetCheckNumericResult(AValue, AErrorCode);
     if (AErrorCode != ecNone) AValue = Variant(hxSpreadSheetErrorCodeToString(AErrorCode));
   } else {
-    AErrorCode = AResult ? AResult->ErrorCode() : ecValue;
+    AErrorCode = result ? result->ErrorCode() : ecValue;
     if (AErrorCode == ecNone) AErrorCode = ecValue;
     AValue = Variant(hxSpreadSheetErrorCodeToString(AErrorCode));
   }
@@ -396,23 +398,23 @@ void ThxSpreadSheetCustomFormulaController::GetArrayFormulaCellValue(ThxSpreadSh
 
 void ThxSpreadSheetCustomFormulaController::UpdateArrayFormulaSlaveCells(ThxSpreadSheetCustomFormula* AFormula)
 {
-  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AFormula->View());
-  if (!AViewData) throw EhxSpreadSheetError(shxErrorViewDataNotSupported);
-  const bool APrevious = FUpdatingSlaveCells;
+  auto* viewData = dynamic_cast<IhxSpreadSheetViewData*>(AFormula->View());
+  if (!viewData) throw EhxSpreadSheetError(shxErrorViewDataNotSupported);
+  const bool previous = FUpdatingSlaveCells;
   FUpdatingSlaveCells = true;
   struct TRestore {
     bool& V;
     bool P;
     ~TRestore() { V = P; }
-  } ARestore{FUpdatingSlaveCells, APrevious};
+  } restore{FUpdatingSlaveCells, previous};
   const TRect R = AFormula->ArrayFormulaArea();
-  for (int ARow = R.Top; ARow <= R.Bottom; ++ARow)
-    for (int AColumn = R.Left; AColumn <= R.Right; ++AColumn) {
-      if (ARow == AFormula->AnchorRow() && AColumn == AFormula->AnchorColumn()) continue;
-      Variant AValue;
-      ThxSpreadSheetFormulaErrorCode AError;
-      GetArrayFormulaCellValue(AFormula, ARow, AColumn, AValue, AError);
-      if (AValue.IsEmpty()) AValue = Variant(0);
-      AViewData->SetValue(ARow, AColumn, AValue, AError);
+  for (int row = R.Top; row <= R.Bottom; ++row)
+    for (int column = R.Left; column <= R.Right; ++column) {
+      if (row == AFormula->AnchorRow() && column == AFormula->AnchorColumn()) continue;
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error;
+      GetArrayFormulaCellValue(AFormula, row, column, value, error);
+      if (value.IsEmpty()) value = Variant(0);
+      viewData->SetValue(row, column, value, error);
     }
 }

@@ -1,8 +1,9 @@
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
-#include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_parser.h"
+#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
 #include "spreadsheet/formulas/functions/statistical_functions.h"
 
 namespace {
@@ -68,14 +69,14 @@ void RegisterFormulaEngine()
   if (GRegistrationCount++ > 0) return;
   hxResourceStringsRepository().RegisterProduct(QString::fromLatin1(hxSpreadSheetProductName), &AddEngineTexts);
   hxSpreadSheetRegisterFunctionTexts();
-  ThxSpreadSheetFunctionsRepository& ARepository = hxSpreadSheetGetFunctionsRepository();
-  ARepository.Clear();
-  hxSpreadSheetRegisterFunctionNames(ARepository);
-  hxSpreadSheetRegisterStatisticalCore(ARepository);
-  hxSpreadSheetRegisterStatisticalFunctions(ARepository);
-  hxSpreadSheetRegisterMathFunctions(ARepository);
-  hxSpreadSheetRegisterCompatibilityFunctions(ARepository);
-  hxSpreadSheetRegisterOtherFunctions(ARepository);
+  ThxSpreadSheetFunctionsRepository& repository = hxSpreadSheetGetFunctionsRepository();
+  repository.Clear();
+  hxSpreadSheetRegisterFunctionNames(repository);
+  hxSpreadSheetRegisterStatisticalCore(repository);
+  hxSpreadSheetRegisterStatisticalFunctions(repository);
+  hxSpreadSheetRegisterMathFunctions(repository);
+  hxSpreadSheetRegisterCompatibilityFunctions(repository);
+  hxSpreadSheetRegisterOtherFunctions(repository);
   GEngine = new TFormulaEngine();
   hxSpreadSheetSetFormulaEngine(GEngine);
 }

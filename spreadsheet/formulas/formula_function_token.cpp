@@ -1,6 +1,11 @@
 // The function call token (parameter kinds, normal calls with their cache, broadcasting over
 // arrays, printing) and the defined-name token.
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include <cmath>
 
@@ -15,15 +20,15 @@ void ThxSpreadSheetFormulaFunctionToken::InitializeParamInfo()
     FMaxParamCount = 0;
     return;
   }
-  const std::vector<ThxSpreadSheetFunctionParamKind>& AKinds = *FInformation->ParamInfo;
-  FParamKind.append(AKinds.data(), qsizetype(AKinds.size()));
+  const std::vector<ThxSpreadSheetFunctionParamKind>& kinds = *FInformation->ParamInfo;
+  FParamKind.append(kinds.data(), qsizetype(kinds.size()));
   FMaxParamCount = int(FParamKind.size());
-  const bool AUnlimited = std::any_of(FParamKind.begin(), FParamKind.end(),
+  const bool unlimited = std::any_of(FParamKind.begin(), FParamKind.end(),
                                       [](ThxSpreadSheetFunctionParamKind K) { return K == fpkUnlimited || K == fpkNonRequiredUnlimited; });
-  const int AGiven = ChildCount();
-  if (AUnlimited && AGiven > FMaxParamCount) {
-    while (FParamKind.size() < AGiven) FParamKind.append(fpkNonRequiredValue);
-    FMaxParamCount = AGiven;
+  const int given = ChildCount();
+  if (unlimited && given > FMaxParamCount) {
+    while (FParamKind.size() < given) FParamKind.append(fpkNonRequiredValue);
+    FMaxParamCount = given;
   }
   FIsDirtyParamInfo = false;
 }
@@ -61,8 +66,8 @@ void ThxSpreadSheetFormulaFunctionToken::AddText(std::vector<QString>& AStack)
 {
   QString S;
   if (FInformation) {
-    const bool AWriting = FOwner && FOwner->Controller() && FOwner->Controller()->IsWriting();
-    if (AWriting && FInformation->Token == hxSpreadSheetNoBiffToken && FInformation->PrefixID > 0) S += FInformation->GetPrefix();
+    const bool writing = FOwner && FOwner->Controller() && FOwner->Controller()->IsWriting();
+    if (writing && FInformation->Token == hxSpreadSheetNoBiffToken && FInformation->PrefixID > 0) S += FInformation->GetPrefix();
     S += FInformation->NamePtr ? FormatSettings().GetFunctionName(*FInformation->NamePtr) : FInformation->Name;
   }
   S += u'(';
@@ -80,8 +85,8 @@ static bool ChainContainsArrayConstant(ThxSpreadSheetFormulaToken* AChain)
     if (dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(T)) return true;
     if (dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(T) || dynamic_cast<ThxSpreadSheetFormulaParenthesesToken*>(T) ||
         !dynamic_cast<ThxSpreadSheetListToken*>(T)) {
-      for (ThxSpreadSheetFormulaToken* AHolder = T->FirstChild(); AHolder; AHolder = AHolder->Next())
-        if (ChainContainsArrayConstant(AHolder->FirstChild()) || dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AHolder))
+      for (ThxSpreadSheetFormulaToken* holder = T->FirstChild(); holder; holder = holder->Next())
+        if (ChainContainsArrayConstant(holder->FirstChild()) || dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(holder))
           return true;
     }
   }
@@ -92,8 +97,8 @@ bool ThxSpreadSheetFormulaFunctionToken::NeedBroadcast() const
 {
   if (!FInformation || FInformation->ResultKind != frkValue) return false;
   if (FOwner && FOwner->IsArrayFormula()) return true;
-  for (ThxSpreadSheetFormulaToken* AHolder = FChildFirst; AHolder; AHolder = AHolder->Next())
-    if (ChainContainsArrayConstant(AHolder->FirstChild())) return true;
+  for (ThxSpreadSheetFormulaToken* holder = FChildFirst; holder; holder = holder->Next())
+    if (ChainContainsArrayConstant(holder->FirstChild())) return true;
   return false;
 }
 
@@ -105,16 +110,16 @@ static void CheckFunctionResult(ThxSpreadSheetFormulaResult& AResult, int ACount
     AResult.SetError(ecValue);
     return;
   }
-  ThxSpreadSheetFormulaToken* ALast = AResult.LastItem();
-  if (auto* AFloat = ALast->ClassTag() == tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaFloatValueToken*>(ALast) : nullptr) {
+  ThxSpreadSheetFormulaToken* last = AResult.LastItem();
+  if (auto* AFloat = last->ClassTag() == tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaFloatValueToken*>(last) : nullptr) {
     if (!std::isfinite(AFloat->Value())) {
       AResult.Delete(AResult.Count() - 1);
       AResult.SetError(ecNUM);
     }
-  } else if (ALast->ClassTag() == tctVariant) {
-    auto* AVariant = static_cast<ThxSpreadSheetFormulaVariantToken*>(ALast);
+  } else if (last->ClassTag() == tctVariant) {
+    auto* variant = static_cast<ThxSpreadSheetFormulaVariantToken*>(last);
     ThxSpreadSheetFormulaErrorCode AError = ecNone;
-    if (!hxSpreadSheetCheckNumericResult(AVariant->Value(), AError)) {
+    if (!hxSpreadSheetCheckNumericResult(variant->Value(), AError)) {
       AResult.Delete(AResult.Count() - 1);
       AResult.SetError(AError);
     }
@@ -128,24 +133,24 @@ void ThxSpreadSheetFormulaFunctionToken::CallProc(ThxSpreadSheetFormulaResult& A
     if (FCachedResultErrorCode == ecNone) AResult.AddValue(FCachedResultValue);
     return;
   }
-  const int ACountBefore = AResult.Count();
+  const int countBefore = AResult.Count();
   FInformation->Proc(AResult, FChildFirst);
-  CheckFunctionResult(AResult, ACountBefore);
+  CheckFunctionResult(AResult, countBefore);
   if (FOwner && FOwner->IsCalculating()) {
-    ThxSpreadSheetFormulaToken* ALast = AResult.Count() > ACountBefore ? AResult.LastItem() : nullptr;
+    ThxSpreadSheetFormulaToken* last = AResult.Count() > countBefore ? AResult.LastItem() : nullptr;
     if (!AResult.Validate()) {
       FIsCachedResultPresent = true;
       FCachedResultErrorCode = AResult.ErrorCode();
       FCachedResultValue = Variant();
-    } else if (ALast && ALast->IsSingleValue() && !ALast->IsEnumeration() &&
-               (ALast->ClassTag() == tctVariant || ALast->ClassTag() == tctNumeric ||
-                !dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ALast))) {  // a reference result must stay one
-      Variant AValue;
-      ThxSpreadSheetFormulaErrorCode AError = ecNone;
-      ALast->GetValue(AValue, AError);
+    } else if (last && last->IsSingleValue() && !last->IsEnumeration() &&
+               (last->ClassTag() == tctVariant || last->ClassTag() == tctNumeric ||
+                !dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last))) {  // a reference result must stay one
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error = ecNone;
+      last->GetValue(value, error);
       FIsCachedResultPresent = true;
-      FCachedResultErrorCode = AError;
-      FCachedResultValue = AValue;
+      FCachedResultErrorCode = error;
+      FCachedResultValue = value;
     }
   }
 }
@@ -179,53 +184,53 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
     std::unique_ptr<ThxSpreadSheetFormulaResult> Evaluated;
     std::unique_ptr<ThxSpreadSheetFormulaToken> FakeHolder;
   };
-  std::vector<TPosition> APositions;
-  const bool AInArrayFormula = FOwner && FOwner->IsArrayFormula();
-  int ARows = 1, AColumns = 1, AIndex = 0;
-  ThxSpreadSheetFormulaErrorCode ADimensionError = ecNone;
-  for (ThxSpreadSheetFormulaToken* AHolder = FChildFirst; AHolder; AHolder = AHolder->Next(), ++AIndex) {
-    TPosition P{AHolder, nullptr, nullptr, nullptr};
-    ThxSpreadSheetFormulaToken* AChain = AHolder->FirstChild();
-    if (IsBroadcastable(AIndex) && AChain) {
-      const bool ASingle = !AChain->Next();
-      if (ASingle && (dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AChain) ||
-                      (AInArrayFormula && dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AChain)))) {
-        P.Source = AChain;
-      } else if (!ASingle || dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(AChain) ||
-                 dynamic_cast<ThxSpreadSheetFormulaParenthesesToken*>(AChain)) {
-        P.Evaluated = FOwner->EvaluateTokens(AChain);
+  std::vector<TPosition> positions;
+  const bool inArrayFormula = FOwner && FOwner->IsArrayFormula();
+  int rows = 1, columns = 1, index = 0;
+  ThxSpreadSheetFormulaErrorCode dimensionError = ecNone;
+  for (ThxSpreadSheetFormulaToken* holder = FChildFirst; holder; holder = holder->Next(), ++index) {
+    TPosition P{holder, nullptr, nullptr, nullptr};
+    ThxSpreadSheetFormulaToken* chain = holder->FirstChild();
+    if (IsBroadcastable(index) && chain) {
+      const bool single = !chain->Next();
+      if (single && (dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(chain) ||
+                      (inArrayFormula && dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(chain)))) {
+        P.Source = chain;
+      } else if (!single || dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(chain) ||
+                 dynamic_cast<ThxSpreadSheetFormulaParenthesesToken*>(chain)) {
+        P.Evaluated = FOwner->EvaluateTokens(chain);
         if (!P.Evaluated->Validate()) {
-          ThxSpreadSheetFormulaErrorCode AError = P.Evaluated->ErrorCode();
+          ThxSpreadSheetFormulaErrorCode error = P.Evaluated->ErrorCode();
           P.Evaluated->Clear();
-          auto* AArray = new ThxSpreadSheetFormulaArrayToken();
-          auto* AElement = new ThxSpreadSheetFormulaToken();
-          ThxSpreadSheetFormulaToken::AddChild(AElement, new ThxSpreadSheetFormulaErrorValueToken(AError));
-          ThxSpreadSheetFormulaToken::AddChild(AArray, AElement);
-          P.Evaluated->AddTemporary(AArray);
-          P.Source = AArray;
+          auto* array = new ThxSpreadSheetFormulaArrayToken();
+          auto* element = new ThxSpreadSheetFormulaToken();
+          ThxSpreadSheetFormulaToken::AddChild(element, new ThxSpreadSheetFormulaErrorValueToken(error));
+          ThxSpreadSheetFormulaToken::AddChild(array, element);
+          P.Evaluated->AddTemporary(array);
+          P.Source = array;
         } else if (P.Evaluated->Count() > 0 &&
                    (dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(P.Evaluated->LastItem()) ||
-                    (AInArrayFormula && dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(P.Evaluated->LastItem())))) {
+                    (inArrayFormula && dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(P.Evaluated->LastItem())))) {
           P.Source = P.Evaluated->LastItem();
         }
       }
       if (P.Source) {
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        ThxSpreadSheetFormulaTokenDimension D = P.Source->GetDimension(AError);
-        if (AError != ecNone && ADimensionError == ecNone) ADimensionError = AError;
-        ARows = std::max(ARows, D.RowCount);
-        AColumns = std::max(AColumns, D.ColumnCount);
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        ThxSpreadSheetFormulaTokenDimension D = P.Source->GetDimension(error);
+        if (error != ecNone && dimensionError == ecNone) dimensionError = error;
+        rows = std::max(rows, D.RowCount);
+        columns = std::max(columns, D.ColumnCount);
       }
     }
-    APositions.push_back(std::move(P));
+    positions.push_back(std::move(P));
   }
-  if (ADimensionError != ecNone) {
+  if (dimensionError != ecNone) {
     CallProc(AResult);
     if (AResult.Validate()) AResult.Delete(AResult.Count() - 1);
-    AResult.SetError(ADimensionError);
+    AResult.SetError(dimensionError);
     return;
   }
-  if (ARows == 1 && AColumns == 1) {
+  if (rows == 1 && columns == 1) {
     CallProc(AResult);
     return;
   }
@@ -237,74 +242,74 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
     {
       for (TPosition& P : Positions)
         if (!P.Source && P.FakeHolder && P.FakeHolder->FChildFirst) {
-          ThxSpreadSheetFormulaToken* AChain = P.FakeHolder->FChildFirst;
+          ThxSpreadSheetFormulaToken* chain = P.FakeHolder->FChildFirst;
           P.FakeHolder->FChildFirst = P.FakeHolder->FChildLast = nullptr;
-          for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->FNext) T->FParent = nullptr;
-          ThxSpreadSheetFormulaToken::AddChild(P.Holder, AChain);
+          for (ThxSpreadSheetFormulaToken* T = chain; T; T = T->FNext) T->FParent = nullptr;
+          ThxSpreadSheetFormulaToken::AddChild(P.Holder, chain);
         }
       // Unlink the fake holders from each other before they are freed.
       for (TPosition& P : Positions)
         if (P.FakeHolder) P.FakeHolder->FPrev = P.FakeHolder->FNext = nullptr;
     }
-  } ABorrow{APositions};
-  ThxSpreadSheetFormulaToken* APrev = nullptr;
-  for (TPosition& P : APositions) {
+  } borrow{positions};
+  ThxSpreadSheetFormulaToken* prev = nullptr;
+  for (TPosition& P : positions) {
     P.FakeHolder = std::make_unique<ThxSpreadSheetFormulaToken>();
     P.FakeHolder->FOwner = FOwner;
     P.FakeHolder->FIsDestroyingByParent = true;
     if (!P.Source && P.Holder->FChildFirst) {
-      ThxSpreadSheetFormulaToken* AChain = P.Holder->FChildFirst;
+      ThxSpreadSheetFormulaToken* chain = P.Holder->FChildFirst;
       P.Holder->FChildFirst = P.Holder->FChildLast = nullptr;
-      for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->FNext) T->FParent = nullptr;
-      ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), AChain);
+      for (ThxSpreadSheetFormulaToken* T = chain; T; T = T->FNext) T->FParent = nullptr;
+      ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), chain);
     }
-    if (APrev) {
-      APrev->FNext = P.FakeHolder.get();
-      P.FakeHolder->FPrev = APrev;
+    if (prev) {
+      prev->FNext = P.FakeHolder.get();
+      P.FakeHolder->FPrev = prev;
     }
-    APrev = P.FakeHolder.get();
+    prev = P.FakeHolder.get();
   }
-  ThxSpreadSheetFormulaToken* AFirstFake = APositions.empty() ? nullptr : APositions.front().FakeHolder.get();
-  auto* AArray = new ThxSpreadSheetFormulaArrayToken();
-  AResult.AddTemporary(AArray);
-  for (int ARow = 0; ARow < ARows; ++ARow) {
-    if (ARow > 0) ThxSpreadSheetFormulaToken::AddChild(AArray, new ThxSpreadSheetFormulaArrayRowSeparator());
-    for (int AColumn = 0; AColumn < AColumns; ++AColumn) {
-      for (TPosition& P : APositions) {
+  ThxSpreadSheetFormulaToken* firstFake = positions.empty() ? nullptr : positions.front().FakeHolder.get();
+  auto* array = new ThxSpreadSheetFormulaArrayToken();
+  AResult.AddTemporary(array);
+  for (int row = 0; row < rows; ++row) {
+    if (row > 0) ThxSpreadSheetFormulaToken::AddChild(array, new ThxSpreadSheetFormulaArrayRowSeparator());
+    for (int column = 0; column < columns; ++column) {
+      for (TPosition& P : positions) {
         if (!P.Source) continue;
-        ThxSpreadSheetFormulaToken* AOld = P.FakeHolder->FChildFirst;
-        ThxSpreadSheetFormulaToken::DestroyTokens(AOld);
-        Variant AValue;
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        P.Source->GetValueFromArray(ARow, AColumn, AValue, AError);
-        ThxSpreadSheetFormulaToken* AElement = AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
-                                                                : new ThxSpreadSheetFormulaVariantToken(AValue);
-        AElement->FOwner = FOwner;
-        ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), AElement);
+        ThxSpreadSheetFormulaToken* old = P.FakeHolder->FChildFirst;
+        ThxSpreadSheetFormulaToken::DestroyTokens(old);
+        Variant value;
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        P.Source->GetValueFromArray(row, column, value, error);
+        ThxSpreadSheetFormulaToken* element = error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
+                                                                : new ThxSpreadSheetFormulaVariantToken(value);
+        element->FOwner = FOwner;
+        ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), element);
       }
-      ThxSpreadSheetFormulaResult AElementResult(FOwner);
-      FInformation->Proc(AElementResult, AFirstFake);
-      CheckFunctionResult(AElementResult, 0);
-      Variant AValue;
-      ThxSpreadSheetFormulaErrorCode AError = AElementResult.ErrorCode();
-      if (AError == ecNone) {
-        AValue = AElementResult.Value();
-        AError = AElementResult.ErrorCode();
+      ThxSpreadSheetFormulaResult elementResult(FOwner);
+      FInformation->Proc(elementResult, firstFake);
+      CheckFunctionResult(elementResult, 0);
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error = elementResult.ErrorCode();
+      if (error == ecNone) {
+        value = elementResult.Value();
+        error = elementResult.ErrorCode();
       }
-      auto* AHolder = new ThxSpreadSheetFormulaToken();
-      AHolder->FOwner = FOwner;
-      ThxSpreadSheetFormulaToken* AElementToken = AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
-                                                                   : new ThxSpreadSheetFormulaVariantToken(AValue);
-      AElementToken->FOwner = FOwner;
-      ThxSpreadSheetFormulaToken::AddChild(AHolder, AElementToken);
-      ThxSpreadSheetFormulaToken::AddChild(AArray, AHolder);
+      auto* holder = new ThxSpreadSheetFormulaToken();
+      holder->FOwner = FOwner;
+      ThxSpreadSheetFormulaToken* elementToken = error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
+                                                                   : new ThxSpreadSheetFormulaVariantToken(value);
+      elementToken->FOwner = FOwner;
+      ThxSpreadSheetFormulaToken::AddChild(holder, elementToken);
+      ThxSpreadSheetFormulaToken::AddChild(array, holder);
     }
   }
   // The element tokens of the fake holders go with them.
-  for (TPosition& P : APositions)
+  for (TPosition& P : positions)
     if (P.Source && P.FakeHolder->FChildFirst) {
-      ThxSpreadSheetFormulaToken* AOld = P.FakeHolder->FChildFirst;
-      ThxSpreadSheetFormulaToken::DestroyTokens(AOld);
+      ThxSpreadSheetFormulaToken* old = P.FakeHolder->FChildFirst;
+      ThxSpreadSheetFormulaToken::DestroyTokens(old);
     }
 }
 
@@ -315,13 +320,13 @@ void ThxSpreadSheetFormulaFunctionToken::CalculateDimension(ThxSpreadSheetFormul
   AErrorCode = ecNone;
   if (!FOwner || !FInformation || !FInformation->Proc) return;
   if (!IsEnumeration() && !NeedBroadcast()) return;
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  if (!AResult.Validate()) {
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  if (!result.Validate()) {
+    AErrorCode = result.ErrorCode();
     return;
   }
-  if (AResult.Count() > 0) ADimension = AResult.LastItem()->GetDimension(AErrorCode);
+  if (result.Count() > 0) ADimension = result.LastItem()->GetDimension(AErrorCode);
 }
 
 bool ThxSpreadSheetFormulaFunctionToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
@@ -331,16 +336,16 @@ bool ThxSpreadSheetFormulaFunctionToken::ForEachValue(ThxSpreadSheetForEachCallB
     AErrorCode = ecValue;
     return false;
   }
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  if (!AResult.Validate()) {
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  if (!result.Validate()) {
+    AErrorCode = result.ErrorCode();
     return false;
   }
-  if (AResult.Count() > 0 && AResult.LastItem()->IsEnumeration()) return AResult.LastItem()->ForEachValue(AProc, AData, AErrorCode);
-  Variant AValue = AResult.Value();
-  AErrorCode = AResult.ErrorCode();
-  return AProc(AValue, true, AErrorCode, nullptr, AData) && AErrorCode == ecNone;
+  if (result.Count() > 0 && result.LastItem()->IsEnumeration()) return result.LastItem()->ForEachValue(AProc, AData, AErrorCode);
+  Variant value = result.Value();
+  AErrorCode = result.ErrorCode();
+  return AProc(value, true, AErrorCode, nullptr, AData) && AErrorCode == ecNone;
 }
 
 void ThxSpreadSheetFormulaFunctionToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
@@ -349,10 +354,10 @@ void ThxSpreadSheetFormulaFunctionToken::GetValue(Variant& AValue, ThxSpreadShee
     AErrorCode = ecValue;
     return;
   }
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  AValue = AResult.Value();
-  AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  AValue = result.Value();
+  AErrorCode = result.ErrorCode();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,17 +385,17 @@ ThxSpreadSheetFormulaDefinedNameToken::ThxSpreadSheetFormulaDefinedNameToken(
 ThxSpreadSheetCustomFormula* ThxSpreadSheetFormulaDefinedNameToken::DefinedName() const
 {
   if (!FOwner || !FOwner->Controller() || !FOwner->Controller()->Host()) return nullptr;
-  IhxSpreadSheetFormulaControllerHost* AHost = FOwner->Controller()->Host();
-  IhxSpreadSheetFormula* AFormula = nullptr;
+  IhxSpreadSheetFormulaControllerHost* host = FOwner->Controller()->Host();
+  IhxSpreadSheetFormula* formula = nullptr;
   if (FLink) {
-    ThxObject* AScope = FLink->ActualData();
-    if (!AScope) return nullptr;
-    AFormula = AHost->FindDefinedName(FValue, AScope);
+    ThxObject* scope = FLink->ActualData();
+    if (!scope) return nullptr;
+    formula = host->FindDefinedName(FValue, scope);
   } else {
-    if (FOwner->View()) AFormula = AHost->FindDefinedName(FValue, FOwner->View());
-    if (!AFormula) AFormula = AHost->FindDefinedName(FValue, nullptr);
+    if (FOwner->View()) formula = host->FindDefinedName(FValue, FOwner->View());
+    if (!formula) formula = host->FindDefinedName(FValue, nullptr);
   }
-  return dynamic_cast<ThxSpreadSheetCustomFormula*>(AFormula);
+  return dynamic_cast<ThxSpreadSheetCustomFormula*>(formula);
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::AddText(std::vector<QString>& AStack)
@@ -400,60 +405,60 @@ void ThxSpreadSheetFormulaDefinedNameToken::AddText(std::vector<QString>& AStack
 
 void ThxSpreadSheetFormulaDefinedNameToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
 {
-  TDefinedNameGuard AGuard;
-  ThxSpreadSheetCustomFormula* AFormula = DefinedName();
-  if (!AFormula || AFormula->ErrorCode() != ecNone) {
+  TDefinedNameGuard guard;
+  ThxSpreadSheetCustomFormula* formula = DefinedName();
+  if (!formula || formula->ErrorCode() != ecNone) {
     AResult.SetError(ecName);
     return;
   }
-  if (!AGuard.Allowed) {
+  if (!guard.Allowed) {
     AResult.SetError(ecValue);
     return;
   }
-  AResult.AddResultValue(AFormula->EvaluateTokens(AFormula->Tokens()));
+  AResult.AddResultValue(formula->EvaluateTokens(formula->Tokens()));
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  AErrorCode = AResult.ErrorCode();
-  if (AResult.Validate()) {
-    AValue = AResult.Value();
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  AErrorCode = result.ErrorCode();
+  if (result.Validate()) {
+    AValue = result.Value();
+    AErrorCode = result.ErrorCode();
   }
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension,
                                                                ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  AErrorCode = result.ErrorCode();
   ADimension.SetDimension(1, 1);
-  if (AResult.Validate() && AResult.Count() > 0) ADimension = AResult.LastItem()->GetDimension(AErrorCode);
+  if (result.Validate() && result.Count() > 0) ADimension = result.LastItem()->GetDimension(AErrorCode);
 }
 
 bool ThxSpreadSheetFormulaDefinedNameToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
                                                          ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxSpreadSheetFormulaResult AResult(FOwner);
-  Calculate(AResult);
-  if (!AResult.Validate()) {
-    AErrorCode = AResult.ErrorCode();
+  ThxSpreadSheetFormulaResult result(FOwner);
+  Calculate(result);
+  if (!result.Validate()) {
+    AErrorCode = result.ErrorCode();
     return false;
   }
-  for (int I = 0; I < AResult.Count(); ++I)
-    if (!AResult.Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
+  for (int I = 0; I < result.Count(); ++I)
+    if (!result.Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
   return true;
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
 {
   if (!AProcessDefinedNames) return;
-  TDefinedNameGuard AGuard;
-  if (!AGuard.Allowed) return;
-  if (ThxSpreadSheetCustomFormula* AFormula = DefinedName()) AFormula->EnumReferences(AProc, true);
+  TDefinedNameGuard guard;
+  if (!guard.Allowed) return;
+  if (ThxSpreadSheetCustomFormula* formula = DefinedName()) formula->EnumReferences(AProc, true);
 }
 
 bool ThxSpreadSheetFormulaDefinedNameToken::UpdateValue(const QString& AOldName, const QString& ANewName, ThxObject* AScope)
@@ -466,8 +471,8 @@ bool ThxSpreadSheetFormulaDefinedNameToken::UpdateValue(const QString& AOldName,
     // name: a sheet-level name is seen from its own sheet only, and a workbook-level one is
     // hidden on a sheet that has a name of the same caption.
     if (AScope && FOwner->View() != AScope) return false;
-    IhxSpreadSheetFormulaControllerHost* AHost = FOwner->Controller() ? FOwner->Controller()->Host() : nullptr;
-    if (!AScope && AHost && FOwner->View() && AHost->FindDefinedName(AOldName, FOwner->View())) return false;
+    IhxSpreadSheetFormulaControllerHost* host = FOwner->Controller() ? FOwner->Controller()->Host() : nullptr;
+    if (!AScope && host && FOwner->View() && host->FindDefinedName(AOldName, FOwner->View())) return false;
   }
   FValue = ANewName;
   return true;
@@ -488,8 +493,8 @@ bool ThxSpreadSheetFormulaDefinedNameToken::UpdateScope(const QString& AName, Th
 bool hxSpreadSheetTreeContainsFunction(ThxSpreadSheetFormulaToken* AChain, int AToken)
 {
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
-    if (auto* AFunction = dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(T))
-      if (AFunction->Information() && AFunction->Information()->Token == AToken) return true;
+    if (auto* function = dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(T))
+      if (function->Information() && function->Information()->Token == AToken) return true;
     if (T->FirstChild() && hxSpreadSheetTreeContainsFunction(T->FirstChild(), AToken)) return true;
   }
   return false;

@@ -4,7 +4,10 @@
 // tightest, then unary plus and minus, power, multiplication and division, addition and
 // subtraction, concatenation, and the comparisons last; all binary operators are
 // left-associative.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_operators.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
 
 #include <algorithm>
 #include <charconv>
@@ -51,20 +54,20 @@ int ThxSpreadSheetFormulaOperationToken::OperandCount() const
 
 bool ThxSpreadSheetFormulaOperationToken::CheckNeighbors()
 {
-  ThxSpreadSheetFormulaToken* APrev = FPrev;
-  if (FOperation == opPercent) return APrev != nullptr;
-  const bool APrevIsOperator = APrev && APrev->Priority() > 0;
-  auto* APrevOperation = dynamic_cast<ThxSpreadSheetFormulaOperationToken*>(APrev);
-  if (FOperation == opSub && (!APrev || APrevIsOperator || (APrevOperation && APrevOperation->Operation() == opUminus)))
+  ThxSpreadSheetFormulaToken* prev = FPrev;
+  if (FOperation == opPercent) return prev != nullptr;
+  const bool prevIsOperator = prev && prev->Priority() > 0;
+  auto* prevOperation = dynamic_cast<ThxSpreadSheetFormulaOperationToken*>(prev);
+  if (FOperation == opSub && (!prev || prevIsOperator || (prevOperation && prevOperation->Operation() == opUminus)))
     FOperation = opUminus;
-  else if (FOperation == opAdd && (!APrev || APrevIsOperator))
+  else if (FOperation == opAdd && (!prev || prevIsOperator))
     FOperation = opUplus;
   return true;
 }
 
 void ThxSpreadSheetFormulaOperationToken::AddText(std::vector<QString>& AStack)
 {
-  const QString& AText = FormatSettings().Operation(FOperation);
+  const QString& text = FormatSettings().Operation(FOperation);
   auto Pop = [&AStack]() {
     if (AStack.empty()) return QString();
     QString S = std::move(AStack.back());
@@ -75,12 +78,12 @@ void ThxSpreadSheetFormulaOperationToken::AddText(std::vector<QString>& AStack)
     case opUplus:
     case opUminus: {
       QString R = Pop();
-      AStack.push_back(AText + R);
+      AStack.push_back(text + R);
       break;
     }
     case opPercent: {
       QString R = Pop();
-      AStack.push_back(R + AText);
+      AStack.push_back(R + text);
       break;
     }
     case opParen: {
@@ -91,7 +94,7 @@ void ThxSpreadSheetFormulaOperationToken::AddText(std::vector<QString>& AStack)
     default: {
       QString R = Pop();
       QString L = Pop();
-      L += AText;
+      L += text;
       L += R;
       AStack.push_back(std::move(L));
       break;
@@ -120,19 +123,19 @@ bool TryAppendShortGeneralText(double AValue, const ThxSpreadSheetFormatSettings
 {
   const double X = std::fabs(AValue);
   if (!(X >= 1E-4 && X < 1E9)) return false;
-  char ABuffer[48];
-  const std::to_chars_result AEnd = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer), AValue, std::chars_format::fixed);
-  if (AEnd.ec != std::errc()) return false;
-  const char* P = ABuffer;
-  const char* const AStop = AEnd.ptr;
-  if (P < AStop && *P == '-') ++P;
-  const char* APoint = std::find(P, AStop, '.');
-  const int AIntegerDigits = (APoint - P == 1 && *P == '0') ? 0 : int(APoint - P);
-  const int AFractionDigits = APoint < AStop ? int(AStop - APoint - 1) : 0;
-  if (AIntegerDigits == 0 ? AFractionDigits > 9 : AIntegerDigits + AFractionDigits > 9) return false;
-  const qsizetype AStart = AText.size();
-  AText.append(QLatin1StringView(ABuffer, qsizetype(AStop - ABuffer)));
-  if (APoint < AStop) AText[AStart + qsizetype(APoint - ABuffer)] = ASettings.DecimalSeparator();
+  char buffer[48];
+  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof(buffer), AValue, std::chars_format::fixed);
+  if (end.ec != std::errc()) return false;
+  const char* P = buffer;
+  const char* const stop = end.ptr;
+  if (P < stop && *P == '-') ++P;
+  const char* point = std::find(P, stop, '.');
+  const int integerDigits = (point - P == 1 && *P == '0') ? 0 : int(point - P);
+  const int fractionDigits = point < stop ? int(stop - point - 1) : 0;
+  if (integerDigits == 0 ? fractionDigits > 9 : integerDigits + fractionDigits > 9) return false;
+  const qsizetype start = AText.size();
+  AText.append(QLatin1StringView(buffer, qsizetype(stop - buffer)));
+  if (point < stop) AText[start + qsizetype(point - buffer)] = ASettings.DecimalSeparator();
   return true;
 }
 
@@ -152,13 +155,13 @@ void AppendConcatText(QString& AText, const Variant& AValue, const ThxSpreadShee
 QString ConcatValues(const Variant& L, const Variant& R, const ThxSpreadSheetFormatSettings& ASettings)
 {
   // A text operand on the left is shared, not copied, until the right one is appended.
-  QString AText = L.Kind() == vkString ? L.StringValue() : QString();
+  QString text = L.Kind() == vkString ? L.StringValue() : QString();
   if (L.Kind() != vkString) {
-    AText.reserve(32);
-    AppendConcatText(AText, L, ASettings);
+    text.reserve(32);
+    AppendConcatText(text, L, ASettings);
   }
-  AppendConcatText(AText, R, ASettings);
-  return AText;
+  AppendConcatText(text, R, ASettings);
+  return text;
 }
 
 // The value of an operation from operands of any kind.
@@ -176,43 +179,43 @@ Variant ComputeValueCore(ThxSpreadSheetFormulaOperation AOperation, Variant L, V
           AErrorCode = ecValue;
           return Variant();
         }
-        Variant AResult = AOperation == opAdd   ? VarAdd(L, R, ASettings.Data())
+        Variant result = AOperation == opAdd   ? VarAdd(L, R, ASettings.Data())
                           : AOperation == opSub ? VarSubtract(L, R, ASettings.Data())
                                                 : VarMultiply(L, R, ASettings.Data());
-        AErrorCode = CheckArithmetic(AResult);
-        return AResult;
+        AErrorCode = CheckArithmetic(result);
+        return result;
       }
       case opDiv: {
         if (!hxSpreadSheetConvertToNumeric(L, true, false, ASettings) || !hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
           AErrorCode = ecValue;
           return Variant();
         }
-        const double ADivisor = R.ToDouble();
-        if (std::fabs(ADivisor) <= 4.9406564584124654e-324) {
+        const double divisor = R.ToDouble();
+        if (std::fabs(divisor) <= 4.9406564584124654e-324) {
           AErrorCode = ecDivByZero;
           return Variant();
         }
-        Variant AResult(L.ToDouble() / ADivisor);
-        AErrorCode = CheckArithmetic(AResult);
-        return AResult;
+        Variant result(L.ToDouble() / divisor);
+        AErrorCode = CheckArithmetic(result);
+        return result;
       }
       case opPower: {
         if (!hxSpreadSheetConvertToNumeric(L, true, false, ASettings) || !hxSpreadSheetConvertToNumeric(R, true, false, ASettings)) {
           AErrorCode = ecValue;
           return Variant();
         }
-        const double ABase = L.ToDouble(), AExponent = R.ToDouble();
-        if (ABase == 0 && AExponent == 0) {
+        const double base = L.ToDouble(), exponent = R.ToDouble();
+        if (base == 0 && exponent == 0) {
           AErrorCode = ecNUM;
           return Variant();
         }
-        if (ABase == 0 && AExponent < 0) {
+        if (base == 0 && exponent < 0) {
           AErrorCode = ecDivByZero;
           return Variant();
         }
-        Variant AResult(std::pow(ABase, AExponent));
-        AErrorCode = CheckArithmetic(AResult);
-        return AResult;
+        Variant result(std::pow(base, exponent));
+        AErrorCode = CheckArithmetic(result);
+        return result;
       }
       case opConcat:
         return Variant(ConcatValues(L, R, ASettings));
@@ -267,16 +270,16 @@ Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, const Variant& L
   AErrorCode = ecNone;
   // Two plain numbers, at least one of them a double: the common case, without conversions
   // (two integers keep the integer rules of the variant type).
-  const VariantKind ALeftKind = L.Kind(), ARightKind = R.Kind();
-  if ((ALeftKind == vkDouble && (ARightKind == vkDouble || ARightKind == vkInt32)) ||
-      (ALeftKind == vkInt32 && ARightKind == vkDouble)) {
-    const double A = ALeftKind == vkDouble ? L.DoubleValue() : double(L.Int32Value());
-    const double B = ARightKind == vkDouble ? R.DoubleValue() : double(R.Int32Value());
-    double AResult;
+  const VariantKind leftKind = L.Kind(), rightKind = R.Kind();
+  if ((leftKind == vkDouble && (rightKind == vkDouble || rightKind == vkInt32)) ||
+      (leftKind == vkInt32 && rightKind == vkDouble)) {
+    const double A = leftKind == vkDouble ? L.DoubleValue() : double(L.Int32Value());
+    const double B = rightKind == vkDouble ? R.DoubleValue() : double(R.Int32Value());
+    double result;
     switch (AOperation) {
-      case opAdd: AResult = A + B; break;
-      case opSub: AResult = A - B; break;
-      case opMul: AResult = A * B; break;
+      case opAdd: result = A + B; break;
+      case opSub: result = A - B; break;
+      case opMul: result = A * B; break;
       // Comparisons of two numbers (NaN is left to the general rules, which refuse it).
       case opLT: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A < B);
       case opLE: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A <= B);
@@ -286,8 +289,8 @@ Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, const Variant& L
       case opNE: return std::isnan(A) || std::isnan(B) ? ComputeValueCore(AOperation, L, R, AErrorCode, ASettings) : Variant(A != B);
       default: return ComputeValueCore(AOperation, L, R, AErrorCode, ASettings);
     }
-    if (!std::isfinite(AResult)) AErrorCode = ecNUM;
-    return Variant(AResult);
+    if (!std::isfinite(result)) AErrorCode = ecNUM;
+    return Variant(result);
   }
   return ComputeValueCore(AOperation, L, R, AErrorCode, ASettings);
 }
@@ -296,8 +299,8 @@ Variant ComputeValue(ThxSpreadSheetFormulaOperation AOperation, const Variant& L
 void PopOperand(ThxSpreadSheetFormulaResult& AResult, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   AErrorCode = ecNone;
-  bool ACanConvert;
-  AValue = AResult.ExtractValue(ACanConvert);
+  bool canConvert;
+  AValue = AResult.ExtractValue(canConvert);
   AErrorCode = AResult.ErrorCode();
   AResult.SetError(ecNone);
 }
@@ -316,55 +319,55 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
     CalculateReferenceOperation(AResult);
     return;
   }
-  const int ACount = OperandCount();
-  if (AResult.Count() < ACount) {
+  const int count = OperandCount();
+  if (AResult.Count() < count) {
     AResult.SetError(ecValue);
     return;
   }
   const ThxSpreadSheetFormatSettings& ASettings = FormatSettings();
   ThxSpreadSheetFormulaToken* ARight = AResult.Items(AResult.Count() - 1);
-  ThxSpreadSheetFormulaToken* ALeft = ACount == 2 ? AResult.Items(AResult.Count() - 2) : nullptr;
-  const bool AArrayWise = (FOwner && (FOwner->IsArrayFormula() || FOwner->NeedCalculateParamsAsArray())) ||
+  ThxSpreadSheetFormulaToken* ALeft = count == 2 ? AResult.Items(AResult.Count() - 2) : nullptr;
+  const bool arrayWise = (FOwner && (FOwner->IsArrayFormula() || FOwner->NeedCalculateParamsAsArray())) ||
                           IsArrayConstant(ARight) || (ALeft && IsArrayConstant(ALeft));
   ThxSpreadSheetFormulaTokenDimension ADimension;
   ADimension.SetDimension(1, 1);
-  if (AArrayWise) {
-    ThxSpreadSheetFormulaErrorCode AError = ecNone;
-    ThxSpreadSheetFormulaTokenDimension D = ARight->GetDimension(AError);
-    if (AError == ecNone && ALeft) {
-      ThxSpreadSheetFormulaTokenDimension D2 = ALeft->GetDimension(AError);
+  if (arrayWise) {
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    ThxSpreadSheetFormulaTokenDimension D = ARight->GetDimension(error);
+    if (error == ecNone && ALeft) {
+      ThxSpreadSheetFormulaTokenDimension D2 = ALeft->GetDimension(error);
       D.SetDimension(std::max(D.RowCount, D2.RowCount), std::max(D.ColumnCount, D2.ColumnCount));
     }
-    if (AError != ecNone) {
-      AResult.SetError(AError);
+    if (error != ecNone) {
+      AResult.SetError(error);
       return;
     }
     ADimension = D;
   }
-  if (!AArrayWise || ADimension.Count() == 1) {
+  if (!arrayWise || ADimension.Count() == 1) {
     Variant R, L;
-    ThxSpreadSheetFormulaErrorCode ARightError, ALeftError = ecNone;
-    PopOperand(AResult, R, ARightError);
-    if (ACount == 2) {
-      if (ARightError != ecNone) {
-        bool AOwned;
-        ThxSpreadSheetFormulaToken* T = AResult.ExtractValueToken(AOwned);
-        if (AOwned) {
+    ThxSpreadSheetFormulaErrorCode rightError, leftError = ecNone;
+    PopOperand(AResult, R, rightError);
+    if (count == 2) {
+      if (rightError != ecNone) {
+        bool owned;
+        ThxSpreadSheetFormulaToken* T = AResult.ExtractValueToken(owned);
+        if (owned) {
           T->FIsDestroyingByParent = true;
           delete T;
         }
       } else {
-        PopOperand(AResult, L, ALeftError);
+        PopOperand(AResult, L, leftError);
       }
     }
-    ThxSpreadSheetFormulaErrorCode AError = ARightError != ecNone ? ARightError : ALeftError;
-    Variant AValue;
-    if (AError == ecNone) AValue = ComputeValue(FOperation, L, R, AError, ASettings);
-    if (AError != ecNone) {
-      AResult.AddTemporary(new ThxSpreadSheetFormulaErrorValueToken(AError));
-      AResult.SetError(AError);
+    ThxSpreadSheetFormulaErrorCode error = rightError != ecNone ? rightError : leftError;
+    Variant value;
+    if (error == ecNone) value = ComputeValue(FOperation, L, R, error, ASettings);
+    if (error != ecNone) {
+      AResult.AddTemporary(new ThxSpreadSheetFormulaErrorValueToken(error));
+      AResult.SetError(error);
     } else {
-      AResult.AddValue(AValue);
+      AResult.AddValue(value);
     }
     return;
   }
@@ -372,32 +375,32 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   auto* AArray = new ThxSpreadSheetFormulaArrayToken();
   AResult.AddTemporary(AArray);
   auto Fill = [&](bool AInPlace) {
-    ThxSpreadSheetFormulaToken* AHolder = AArray->FirstChild();
-    for (int ARow = 0; ARow < ADimension.RowCount; ++ARow) {
-      if (ARow > 0) {
+    ThxSpreadSheetFormulaToken* holder = AArray->FirstChild();
+    for (int row = 0; row < ADimension.RowCount; ++row) {
+      if (row > 0) {
         if (!AInPlace) ThxSpreadSheetFormulaToken::AddChild(AArray, new ThxSpreadSheetFormulaArrayRowSeparator());
-        else AHolder = AHolder->Next();
+        else holder = holder->Next();
       }
-      for (int AColumn = 0; AColumn < ADimension.ColumnCount; ++AColumn) {
+      for (int column = 0; column < ADimension.ColumnCount; ++column) {
         Variant R, L;
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        ARight->GetValueFromArray(ARow, AColumn, R, AError);
-        if (AError == ecNone && ALeft) ALeft->GetValueFromArray(ARow, AColumn, L, AError);
-        Variant AValue;
-        if (AError == ecNone) AValue = ComputeValue(FOperation, L, R, AError, ASettings);
-        ThxSpreadSheetFormulaToken* AElement = AError != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(AError))
-                                                                : new ThxSpreadSheetFormulaVariantToken(AValue);
-        AElement->FOwner = FOwner;
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        ARight->GetValueFromArray(row, column, R, error);
+        if (error == ecNone && ALeft) ALeft->GetValueFromArray(row, column, L, error);
+        Variant value;
+        if (error == ecNone) value = ComputeValue(FOperation, L, R, error, ASettings);
+        ThxSpreadSheetFormulaToken* element = error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
+                                                                : new ThxSpreadSheetFormulaVariantToken(value);
+        element->FOwner = FOwner;
         if (!AInPlace) {
-          auto* ANewHolder = new ThxSpreadSheetFormulaToken();
-          ANewHolder->FOwner = FOwner;
-          ThxSpreadSheetFormulaToken::AddChild(ANewHolder, AElement);
-          ThxSpreadSheetFormulaToken::AddChild(AArray, ANewHolder);
+          auto* newHolder = new ThxSpreadSheetFormulaToken();
+          newHolder->FOwner = FOwner;
+          ThxSpreadSheetFormulaToken::AddChild(newHolder, element);
+          ThxSpreadSheetFormulaToken::AddChild(AArray, newHolder);
         } else {
-          ThxSpreadSheetFormulaToken* AOld = AHolder->FirstChild();
-          ThxSpreadSheetFormulaToken::DestroyTokens(AOld);
-          ThxSpreadSheetFormulaToken::AddChild(AHolder, AElement);
-          AHolder = AHolder->Next();
+          ThxSpreadSheetFormulaToken* old = holder->FirstChild();
+          ThxSpreadSheetFormulaToken::DestroyTokens(old);
+          ThxSpreadSheetFormulaToken::AddChild(holder, element);
+          holder = holder->Next();
         }
         AResult.SetError(ecNone);
       }
@@ -410,7 +413,7 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
     Fill(true);
   }
   // The operands below the new array leave the stack.
-  for (int I = 0; I < ACount; ++I) AResult.Delete(AResult.Count() - 2);
+  for (int I = 0; I < count; ++I) AResult.Delete(AResult.Count() - 2);
 }
 
 void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadSheetFormulaResult& AResult)
@@ -420,25 +423,25 @@ void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadS
     AResult.SetError(ecRefErr);
     return;
   }
-  bool ARightOwned, ALeftOwned;
-  ThxSpreadSheetFormulaToken* ARightToken = AResult.ExtractValueToken(ARightOwned);
-  std::unique_ptr<ThxSpreadSheetFormulaToken> ARightHolder(ARightOwned ? ARightToken : nullptr);
-  ThxSpreadSheetFormulaToken* ALeftToken = AResult.ExtractValueToken(ALeftOwned);
-  std::unique_ptr<ThxSpreadSheetFormulaToken> ALeftHolder(ALeftOwned ? ALeftToken : nullptr);
-  if (ARightHolder) ARightHolder->FIsDestroyingByParent = true;
-  if (ALeftHolder) ALeftHolder->FIsDestroyingByParent = true;
-  auto* ARight = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ARightToken);
-  auto* ALeft = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ALeftToken);
-  ThxObject* ALeftView = nullptr;
-  ThxObject* ARightView = nullptr;
+  bool rightOwned, leftOwned;
+  ThxSpreadSheetFormulaToken* rightToken = AResult.ExtractValueToken(rightOwned);
+  std::unique_ptr<ThxSpreadSheetFormulaToken> rightHolder(rightOwned ? rightToken : nullptr);
+  ThxSpreadSheetFormulaToken* leftToken = AResult.ExtractValueToken(leftOwned);
+  std::unique_ptr<ThxSpreadSheetFormulaToken> leftHolder(leftOwned ? leftToken : nullptr);
+  if (rightHolder) rightHolder->FIsDestroyingByParent = true;
+  if (leftHolder) leftHolder->FIsDestroyingByParent = true;
+  auto* right = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(rightToken);
+  auto* left = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(leftToken);
+  ThxObject* leftView = nullptr;
+  ThxObject* rightView = nullptr;
   TRect A, B;
-  if (!ARight || !ALeft || !ALeft->GetArea(ALeftView, A) || !ARight->GetArea(ARightView, B)) {
+  if (!right || !left || !left->GetArea(leftView, A) || !right->GetArea(rightView, B)) {
     AResult.SetError(ecRefErr);
     return;
   }
   hxSpreadSheetNormalizeArea(A, A);
   hxSpreadSheetNormalizeArea(B, B);
-  ThxObject* AView = ALeftView ? ALeftView : (ARightView ? ARightView : (FOwner ? FOwner->View() : nullptr));
+  ThxObject* view = leftView ? leftView : (rightView ? rightView : (FOwner ? FOwner->View() : nullptr));
   TRect R;
   switch (FOperation) {
     case opIsect:
@@ -459,13 +462,13 @@ void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadS
   }
   auto Row = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxRowIndex); };
   auto Column = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxColumnIndex); };
-  ThxSpreadSheetFormulaToken* AToken;
+  ThxSpreadSheetFormulaToken* token;
   if (R.Left == R.Right && R.Top == R.Bottom)
-    AToken = new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(AView), Row(R.Top),
+    token = new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(R.Top),
                                                        Column(R.Left));
   else
-    AToken = new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(AView),
-                                                           std::make_unique<ThxSpreadSheet3DReferenceLink>(AView), Row(R.Top),
+    token = new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view),
+                                                           std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(R.Top),
                                                            Column(R.Left), Row(R.Bottom), Column(R.Right));
-  AResult.AddTemporary(AToken);
+  AResult.AddTemporary(token);
 }

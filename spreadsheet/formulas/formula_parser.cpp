@@ -1,7 +1,11 @@
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
+#include "spreadsheet/formulas/formula_parser.h"
 
 #include "platform/core/float_text.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_operators.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include <algorithm>
 #include <utility>
@@ -46,8 +50,8 @@ void ThxSpreadSheetCustomFormulaParser::InitializeParser()
   std::stable_sort(FKnownOperations.begin(), FKnownOperations.end(),
                    [](const auto& A, const auto& B) { return A.first.length() > B.first.length(); });
   FKnownErrors.clear();
-  for (ThxSpreadSheetFormulaErrorCode ACode : {ecDivByZero, ecNA, ecName, ecNull, ecNUM, ecRefErr, ecValue})
-    FKnownErrors.emplace_back(hxSpreadSheetErrorCodeToString(ACode).toUpper(), ACode);
+  for (ThxSpreadSheetFormulaErrorCode code : {ecDivByZero, ecNA, ecName, ecNull, ecNUM, ecRefErr, ecValue})
+    FKnownErrors.emplace_back(hxSpreadSheetErrorCodeToString(code).toUpper(), code);
   std::stable_sort(FKnownErrors.begin(), FKnownErrors.end(),
                    [](const auto& A, const auto& B) { return A.first.length() > B.first.length(); });
   auto Has = [&](const QString& S) {
@@ -84,20 +88,20 @@ bool SameText(const QString& A, const QString& B) { return A.size() == B.size() 
 
 bool ThxSpreadSheetCustomFormulaParser::ReadsLike(const ThxSpreadSheetFormatSettings& ASettings) const
 {
-  const ThxSpreadSheetFormatSettings& AOwn = *FFormatSettings;
-  if (ASettings.R1C1Reference() != AOwn.R1C1Reference() || ASettings.ListSeparator() != AOwn.ListSeparator() ||
-      ASettings.ArraySeparator() != AOwn.ArraySeparator() || ASettings.DecimalSeparator() != AOwn.DecimalSeparator() ||
-      !SameText(ASettings.BreakChars(), AOwn.BreakChars()))
+  const ThxSpreadSheetFormatSettings& own = *FFormatSettings;
+  if (ASettings.R1C1Reference() != own.R1C1Reference() || ASettings.ListSeparator() != own.ListSeparator() ||
+      ASettings.ArraySeparator() != own.ArraySeparator() || ASettings.DecimalSeparator() != own.DecimalSeparator() ||
+      !SameText(ASettings.BreakChars(), own.BreakChars()))
     return false;
   for (int I = 0; I < hxSpreadSheetFormulaOperationCount; ++I) {
-    const auto AOperation = ThxSpreadSheetFormulaOperation(I);
+    const auto operation = ThxSpreadSheetFormulaOperation(I);
     // Once initialized, the parser reads the operations it took then.
-    const QString& AMine = FParserInitialized ? FOperationTexts[size_t(I)] : AOwn.Operation(AOperation);
-    if (!SameText(ASettings.Operation(AOperation), AMine)) return false;
+    const QString& mine = FParserInitialized ? FOperationTexts[size_t(I)] : own.Operation(operation);
+    if (!SameText(ASettings.Operation(operation), mine)) return false;
   }
   // The parser keeps the separators it took at its first parse.
-  if (FParserInitialized && (FListSeparator != AOwn.ListSeparator() || FArraySeparator != AOwn.ArraySeparator() ||
-                             FDecimalSeparator != AOwn.DecimalSeparator()))
+  if (FParserInitialized && (FListSeparator != own.ListSeparator() || FArraySeparator != own.ArraySeparator() ||
+                             FDecimalSeparator != own.DecimalSeparator()))
     return false;
   return true;
 }
@@ -128,25 +132,25 @@ void ThxSpreadSheetCustomFormulaParser::SkipSpaces(int& APos, int AStart, int AE
   for (;;) {
     while (APos < AEnd && (FFormulaText[APos] == u'\n' || FFormulaText[APos] == u'\r')) ++APos;
     if (APos >= AEnd || FFormulaText[APos] != u' ') return;
-    int ARunEnd = APos;
-    while (ARunEnd < AEnd && FFormulaText[ARunEnd] == u' ') ++ARunEnd;
+    int runEnd = APos;
+    while (runEnd < AEnd && FFormulaText[runEnd] == u' ') ++runEnd;
     if (FCanSpaceBeSignificant) {
-      const bool AAtEdge = APos == AStart || ARunEnd >= AEnd;
-      const bool ABreakBefore = APos > 0 && IsBreakChar(FFormulaText[APos - 1]) && FFormulaText[APos - 1] != u' ';
-      const bool ABreakAfter = ARunEnd < AEnd && IsBreakChar(FFormulaText[ARunEnd]) && FFormulaText[ARunEnd] != u' ';
-      if (!AAtEdge && !ABreakBefore && !ABreakAfter) return;  // the intersection operator
+      const bool atEdge = APos == AStart || runEnd >= AEnd;
+      const bool breakBefore = APos > 0 && IsBreakChar(FFormulaText[APos - 1]) && FFormulaText[APos - 1] != u' ';
+      const bool breakAfter = runEnd < AEnd && IsBreakChar(FFormulaText[runEnd]) && FFormulaText[runEnd] != u' ';
+      if (!atEdge && !breakBefore && !breakAfter) return;  // the intersection operator
     }
-    APos = ARunEnd;
+    APos = runEnd;
   }
 }
 
 int ThxSpreadSheetCustomFormulaParser::FindClosingQuote(int APos, int AEnd)
 {
-  const QChar AQuote = FFormulaText[APos];
+  const QChar quote = FFormulaText[APos];
   int I = APos + 1;
   while (I < AEnd) {
-    if (FFormulaText[I] == AQuote) {
-      if (I + 1 < AEnd && FFormulaText[I + 1] == AQuote) {
+    if (FFormulaText[I] == quote) {
+      if (I + 1 < AEnd && FFormulaText[I + 1] == quote) {
         I += 2;
         continue;
       }
@@ -166,21 +170,21 @@ int ThxSpreadSheetCustomFormulaParser::FindUnquotedChar(int APos, int AEnd, QCha
     const QChar C = FFormulaText[I];
     if (C == AChar) return I;
     if (C == u'"' || C == u'\'') {
-      int AClose = FindClosingQuote(I, AEnd);
-      if (AClose < 0) return -1;
-      I = AClose + 1;
+      int close = FindClosingQuote(I, AEnd);
+      if (close < 0) return -1;
+      I = close + 1;
       continue;
     }
     if (C == u'(') {
-      int AClose = FindUnquotedChar(I, AEnd, u')', pecUnexpectedEndOfExpression);
-      if (AClose < 0) return -1;
-      I = AClose + 1;
+      int close = FindUnquotedChar(I, AEnd, u')', pecUnexpectedEndOfExpression);
+      if (close < 0) return -1;
+      I = close + 1;
       continue;
     }
     if (C == u'{') {
-      int AClose = FindUnquotedChar(I, AEnd, u'}', pecUnexpectedEndOfArray);
-      if (AClose < 0) return -1;
-      I = AClose + 1;
+      int close = FindUnquotedChar(I, AEnd, u'}', pecUnexpectedEndOfArray);
+      if (close < 0) return -1;
+      I = close + 1;
       continue;
     }
     ++I;
@@ -232,16 +236,16 @@ void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, 
   FAnchorColumn = AFormula->AnchorColumn();
   if (!SameText(FBreakChars, FFormatSettings->BreakChars())) UpdateBreakCharTable();
   // Both texts are filled into the buffers of the previous parse when they are large enough.
-  const QStringView ABody = QStringView(AFormulaText).mid(1);
+  const QStringView body = QStringView(AFormulaText).mid(1);
   FFormulaSourceText.resize(0);
-  FFormulaSourceText.append(ABody);
+  FFormulaSourceText.append(body);
   // Upper-cased one character at a time, so positions in both texts stay the same ("ß" stays one
   // character instead of becoming "SS").
-  FFormulaText.resize(ABody.size());
-  QChar* AUpper = FFormulaText.data();
-  for (qsizetype I = 0; I < ABody.size(); ++I) {
-    const char16_t C = ABody[I].unicode();
-    AUpper[I] = C < 128 ? QChar(C >= u'a' && C <= u'z' ? char16_t(C - 32) : C) : ABody[I].toUpper();
+  FFormulaText.resize(body.size());
+  QChar* upper = FFormulaText.data();
+  for (qsizetype I = 0; I < body.size(); ++I) {
+    const char16_t C = body[I].unicode();
+    upper[I] = C < 128 ? QChar(C >= u'a' && C <= u'z' ? char16_t(C - 32) : C) : body[I].toUpper();
   }
   AFormula->ClearResult();
   AFormula->ClearTokens();
@@ -253,19 +257,19 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
 {
   if (!AFormulaText.startsWith(u'=')) return false;
   BeginParse(AFormulaText, AFormula);
-  ThxSpreadSheetFormulaToken* AChain = nullptr;
+  ThxSpreadSheetFormulaToken* chain = nullptr;
   try {
-    AChain = ParseExpressionOrList(0, int(FFormulaText.length()));
+    chain = ParseExpressionOrList(0, int(FFormulaText.length()));
   } catch (...) {
-    ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
+    ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     FFormula = nullptr;
     throw;
   }
   if (FErrorCode != pecNone) {
-    ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
+    ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     AFormula->SetError(hxSpreadSheetParserErrorToFormulaError(FErrorCode), FErrorIndex);
   } else {
-    AFormula->SetTokens(AChain);
+    AFormula->SetTokens(chain);
   }
   FFormula = nullptr;
   return true;
@@ -276,209 +280,209 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseExpressionOrList(int AStart, int AEnd)
 {
-  int APos = AStart;
-  ThxSpreadSheetFormulaToken* AChain = ArrangeTokens(APos, AEnd, false);
+  int pos = AStart;
+  ThxSpreadSheetFormulaToken* chain = ArrangeTokens(pos, AEnd, false);
   if (FErrorCode != pecNone) {
-    ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
+    ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     return nullptr;
   }
-  if (APos < AEnd) {
-    int ARest = APos + 1;
-    SkipSpaces(ARest, AStart, AEnd);
-    if (IsListSeparator(APos) && ARest >= AEnd) return AChain;  // a trailing list separator is ignored
-    if (IsListSeparator(APos)) {
-      ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
-      auto* AList = new ThxSpreadSheetListToken();
-      Finish(AList, AStart, AEnd - 1);
-      ParseParameters(AList, AStart, AEnd);
+  if (pos < AEnd) {
+    int rest = pos + 1;
+    SkipSpaces(rest, AStart, AEnd);
+    if (IsListSeparator(pos) && rest >= AEnd) return chain;  // a trailing list separator is ignored
+    if (IsListSeparator(pos)) {
+      ThxSpreadSheetFormulaToken::DestroyTokens(chain);
+      auto* list = new ThxSpreadSheetListToken();
+      Finish(list, AStart, AEnd - 1);
+      ParseParameters(list, AStart, AEnd);
       if (FErrorCode != pecNone) {
-        delete AList;
+        delete list;
         return nullptr;
       }
-      return AList;
+      return list;
     }
-    SetError(pecUnknownIdentifierInParameterList, APos);
-    ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
+    SetError(pecUnknownIdentifierInParameterList, pos);
+    ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     return nullptr;
   }
-  return AChain;
+  return chain;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int& APos, int AEnd, bool AParameters)
 {
-  const int AStart = APos;
+  const int start = APos;
   auto Stops = [&](int P) { return AParameters ? IsParameterSeparator(P) : IsListSeparator(P); };
-  SkipSpaces(APos, AStart, AEnd);
+  SkipSpaces(APos, start, AEnd);
   if (APos >= AEnd || Stops(APos)) {
-    auto* ANull = new ThxSpreadSheetFormulaNullToken();
-    Finish(ANull, APos, APos - 1);
-    return ANull;
+    auto* null = new ThxSpreadSheetFormulaNullToken();
+    Finish(null, APos, APos - 1);
+    return null;
   }
   // The pieces in source order.
   ThxSpreadSheetFormulaToken* AFirst = nullptr;
-  ThxSpreadSheetFormulaToken* ALast = nullptr;
+  ThxSpreadSheetFormulaToken* last = nullptr;
   while (APos < AEnd && !Stops(APos)) {
     if (FFormulaText[APos] == QChar(0)) {
       APos = AEnd;
       break;
     }
-    ThxSpreadSheetFormulaToken* AToken = ParseToken(APos, AEnd);
-    if (!AToken) {
+    ThxSpreadSheetFormulaToken* token = ParseToken(APos, AEnd);
+    if (!token) {
       if (FErrorCode == pecNone) SetError(pecUnknownIdentifier, APos);
       ThxSpreadSheetFormulaToken::DestroyTokens(AFirst);
       return nullptr;
     }
-    if (ALast)
-      ThxSpreadSheetFormulaToken::Add(ALast, AToken);
+    if (last)
+      ThxSpreadSheetFormulaToken::Add(last, token);
     else
-      AFirst = AToken;
-    ALast = AToken;
-    SkipSpaces(APos, AStart, AEnd);
+      AFirst = token;
+    last = token;
+    SkipSpaces(APos, start, AEnd);
   }
   if (!PrepareOperations(AFirst) || !AFirst) {
     ThxSpreadSheetFormulaToken::DestroyTokens(AFirst);
-    SetError(pecInvalidExpression, AStart);
+    SetError(pecInvalidExpression, start);
     return nullptr;
   }
   // Priority arrangement into postfix order (no piece is read from here on, so the work stacks
   // of the parser are free).
-  std::vector<ThxSpreadSheetFormulaToken*>& AOutput = FOutput;
-  std::vector<ThxSpreadSheetFormulaToken*>& AWaiting = FWaiting;
-  AOutput.clear();
-  AWaiting.clear();
+  std::vector<ThxSpreadSheetFormulaToken*>& output = FOutput;
+  std::vector<ThxSpreadSheetFormulaToken*>& waiting = FWaiting;
+  output.clear();
+  waiting.clear();
   for (ThxSpreadSheetFormulaToken* T = AFirst; T;) {
-    ThxSpreadSheetFormulaToken* ANext = T->Next();
+    ThxSpreadSheetFormulaToken* next = T->Next();
     T->FPrev = T->FNext = nullptr;
-    const int APriority = T->Priority();
-    if (APriority < 0) {
-      AOutput.push_back(T);
+    const int priority = T->Priority();
+    if (priority < 0) {
+      output.push_back(T);
     } else {
-      auto* AOperation = static_cast<ThxSpreadSheetFormulaOperationToken*>(T);
-      const bool AUnary = AOperation->OperandCount() == 1;
-      while (!AWaiting.empty()) {
-        auto* ATop = static_cast<ThxSpreadSheetFormulaOperationToken*>(AWaiting.back());
-        if (ATop->Priority() < APriority) break;
-        if (AUnary && ATop->OperandCount() == 1 && AOperation->Operation() == opUminus && ATop->Operation() == opUminus) break;
-        if (AUnary && ATop->OperandCount() == 1 && APriority <= ATop->Priority() && AOperation->Operation() != opUminus) {
+      auto* operation = static_cast<ThxSpreadSheetFormulaOperationToken*>(T);
+      const bool unary = operation->OperandCount() == 1;
+      while (!waiting.empty()) {
+        auto* top = static_cast<ThxSpreadSheetFormulaOperationToken*>(waiting.back());
+        if (top->Priority() < priority) break;
+        if (unary && top->OperandCount() == 1 && operation->Operation() == opUminus && top->Operation() == opUminus) break;
+        if (unary && top->OperandCount() == 1 && priority <= top->Priority() && operation->Operation() != opUminus) {
           // A unary sign after another unary sign that is not a minus pair: moved out, so that
           // the expression is found incomplete.
         }
-        AOutput.push_back(ATop);
-        AWaiting.pop_back();
+        output.push_back(top);
+        waiting.pop_back();
       }
-      AWaiting.push_back(T);
+      waiting.push_back(T);
     }
-    T = ANext;
+    T = next;
   }
-  while (!AWaiting.empty()) {
-    AOutput.push_back(AWaiting.back());
-    AWaiting.pop_back();
+  while (!waiting.empty()) {
+    output.push_back(waiting.back());
+    waiting.pop_back();
   }
-  for (size_t I = 1; I < AOutput.size(); ++I) ThxSpreadSheetFormulaToken::Add(AOutput[I - 1], AOutput[I]);
-  ThxSpreadSheetFormulaToken* AResult = AOutput.empty() ? nullptr : AOutput.front();
-  AOutput.clear();
-  if (!ValidateTokens(AResult)) {
-    ThxSpreadSheetFormulaToken::DestroyTokens(AResult);
-    SetError(pecInvalidExpression, AStart);
+  for (size_t I = 1; I < output.size(); ++I) ThxSpreadSheetFormulaToken::Add(output[I - 1], output[I]);
+  ThxSpreadSheetFormulaToken* result = output.empty() ? nullptr : output.front();
+  output.clear();
+  if (!ValidateTokens(result)) {
+    ThxSpreadSheetFormulaToken::DestroyTokens(result);
+    SetError(pecInvalidExpression, start);
     return nullptr;
   }
-  return AResult;
+  return result;
 }
 
 bool ThxSpreadSheetCustomFormulaParser::PrepareOperations(ThxSpreadSheetFormulaToken*& AChain)
 {
   for (ThxSpreadSheetFormulaToken* T = AChain; T;) {
-    ThxSpreadSheetFormulaToken* ANext = T->Next();
+    ThxSpreadSheetFormulaToken* next = T->Next();
     if (T->ClassTag() != tctOperation) {
-      T = ANext;
+      T = next;
       continue;
     }
-    auto* AOperation = static_cast<ThxSpreadSheetFormulaOperationToken*>(T);
-    if (AOperation->Operation() == opIsect) {
-      if (!(T->Prev() && T->Prev()->SupportsIsect() && ANext && ANext->SupportsIsect())) {
-        if (AChain == T) AChain = ANext;
+    auto* operation = static_cast<ThxSpreadSheetFormulaOperationToken*>(T);
+    if (operation->Operation() == opIsect) {
+      if (!(T->Prev() && T->Prev()->SupportsIsect() && next && next->SupportsIsect())) {
+        if (AChain == T) AChain = next;
         delete T;
       }
-      T = ANext;
+      T = next;
       continue;
     }
-    if (!AOperation->CheckNeighbors()) return false;
-    if ((AOperation->Operation() == opUminus || AOperation->Operation() == opUplus)) {
-      if (ANext && ANext->ClassTag() == tctNumeric) {
-        auto* ANumber = static_cast<ThxSpreadSheetFormulaNumericValueToken*>(ANext);
-        bool AFold = AOperation->Operation() == opUminus;
-        if (!AFold) {
-          Variant AValue;
-          ThxSpreadSheetFormulaErrorCode AError;
-          ANumber->GetValue(AValue, AError);
-          AFold = AValue.ToDouble() == 0;
+    if (!operation->CheckNeighbors()) return false;
+    if ((operation->Operation() == opUminus || operation->Operation() == opUplus)) {
+      if (next && next->ClassTag() == tctNumeric) {
+        auto* number = static_cast<ThxSpreadSheetFormulaNumericValueToken*>(next);
+        bool fold = operation->Operation() == opUminus;
+        if (!fold) {
+          Variant value;
+          ThxSpreadSheetFormulaErrorCode error;
+          number->GetValue(value, error);
+          fold = value.ToDouble() == 0;
         }
-        if (AFold) {
-          ANumber->CombineWithUnaryOperation(AOperation->Operation());
-          ANumber->SetSourcePosition(T->SourceStart(), ANumber->SourceFinish());
-          if (AChain == T) AChain = ANext;
+        if (fold) {
+          number->CombineWithUnaryOperation(operation->Operation());
+          number->SetSourcePosition(T->SourceStart(), number->SourceFinish());
+          if (AChain == T) AChain = next;
           delete T;
         }
       }
     }
-    T = ANext;
+    T = next;
   }
   return true;
 }
 
 bool ThxSpreadSheetCustomFormulaParser::ValidateTokens(ThxSpreadSheetFormulaToken* AChain)
 {
-  int ADepth = 0;
+  int depth = 0;
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
     if (T->ClassTag() == tctOperation) {
-      const int ANeeded = static_cast<ThxSpreadSheetFormulaOperationToken*>(T)->OperandCount();
-      if (ADepth < ANeeded) return false;
-      ADepth -= ANeeded - 1;
+      const int needed = static_cast<ThxSpreadSheetFormulaOperationToken*>(T)->OperandCount();
+      if (depth < needed) return false;
+      depth -= needed - 1;
     } else {
-      ++ADepth;
+      ++depth;
     }
   }
-  return ADepth == 1;
+  return depth == 1;
 }
 
 void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd)
 {
-  int APos = AStart;
+  int pos = AStart;
   for (;;) {
-    const int AParamStart = APos;
-    ThxSpreadSheetFormulaToken* AChain = ArrangeTokens(APos, AEnd, true);
+    const int paramStart = pos;
+    ThxSpreadSheetFormulaToken* chain = ArrangeTokens(pos, AEnd, true);
     if (FErrorCode != pecNone) {
-      ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
+      ThxSpreadSheetFormulaToken::DestroyTokens(chain);
       return;
     }
-    auto* AHolder = new ThxSpreadSheetFormulaToken();
-    Finish(AHolder, AParamStart, APos - 1);
-    ThxSpreadSheetFormulaToken::AddChild(AHolder, AChain);
-    ThxSpreadSheetFormulaToken::AddChild(AList, AHolder);
-    if (APos >= AEnd) return;
-    if (FFormulaText[APos] == FListSeparator) {
-      ++APos;
-      int ARest = APos;
-      SkipSpaces(ARest, AStart, AEnd);
-      if (ARest >= AEnd) {
-        auto* AEmpty = new ThxSpreadSheetFormulaToken();
-        Finish(AEmpty, APos, APos - 1);
-        auto* ANull = new ThxSpreadSheetFormulaNullToken();
-        Finish(ANull, APos, APos - 1);
-        ThxSpreadSheetFormulaToken::AddChild(AEmpty, ANull);
-        ThxSpreadSheetFormulaToken::AddChild(AList, AEmpty);
+    auto* holder = new ThxSpreadSheetFormulaToken();
+    Finish(holder, paramStart, pos - 1);
+    ThxSpreadSheetFormulaToken::AddChild(holder, chain);
+    ThxSpreadSheetFormulaToken::AddChild(AList, holder);
+    if (pos >= AEnd) return;
+    if (FFormulaText[pos] == FListSeparator) {
+      ++pos;
+      int rest = pos;
+      SkipSpaces(rest, AStart, AEnd);
+      if (rest >= AEnd) {
+        auto* empty = new ThxSpreadSheetFormulaToken();
+        Finish(empty, pos, pos - 1);
+        auto* null = new ThxSpreadSheetFormulaNullToken();
+        Finish(null, pos, pos - 1);
+        ThxSpreadSheetFormulaToken::AddChild(empty, null);
+        ThxSpreadSheetFormulaToken::AddChild(AList, empty);
         return;
       }
       continue;
     }
-    if (!FListSeparatorOnly && FFormulaText[APos] == FArraySeparator) {
-      auto* ASeparator = new ThxSpreadSheetFormulaArrayRowSeparator();
-      Finish(ASeparator, APos, APos);
-      ThxSpreadSheetFormulaToken::AddChild(AList, ASeparator);
-      ++APos;
+    if (!FListSeparatorOnly && FFormulaText[pos] == FArraySeparator) {
+      auto* separator = new ThxSpreadSheetFormulaArrayRowSeparator();
+      Finish(separator, pos, pos);
+      ThxSpreadSheetFormulaToken::AddChild(AList, separator);
+      ++pos;
       continue;
     }
-    SetError(pecUnknownIdentifierInParameterList, APos);
+    SetError(pecUnknownIdentifierInParameterList, pos);
     return;
   }
 }
@@ -489,28 +493,28 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
 bool ThxSpreadSheetCustomFormulaParser::ParseNumber(int APos, int AEnd, int& AFinish, bool& AIsInteger) const
 {
   if (APos >= AEnd || !FFormulaText[APos].isDigit()) return false;
-  int AState = 0;
+  int state = 0;
   int I = APos;
   for (; I < AEnd; ++I) {
     const QChar C = FFormulaText[I];
     if (C.isDigit() && C.unicode() < 128) {
-      if (AState == 2) AState = 3;
+      if (state == 2) state = 3;
       continue;
     }
-    if (AState == 2 && (C == u'+' || C == u'-')) {
-      AState = 3;
+    if (state == 2 && (C == u'+' || C == u'-')) {
+      state = 3;
       continue;
     }
     if (C == FDecimalSeparator) {
-      if (AState == 0) {
-        AState = 1;
+      if (state == 0) {
+        state = 1;
         continue;
       }
       return false;
     }
     if (C == u'E') {
-      if (AState <= 1) {
-        AState = 2;
+      if (state <= 1) {
+        state = 2;
         continue;
       }
       return false;
@@ -518,48 +522,55 @@ bool ThxSpreadSheetCustomFormulaParser::ParseNumber(int APos, int AEnd, int& AFi
     if (IsBreakChar(C) || C == u'+' || C == u'-') break;
     return false;
   }
-  if (AState == 2) return false;
+  if (state == 2) return false;
   AFinish = I;
-  AIsInteger = AState == 0;
+  AIsInteger = state == 0;
   return true;
 }
 
 bool ThxSpreadSheetCustomFormulaParser::ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow,
                                                       ThxSpreadSheetReference& AColumn) const
 {
-  int AStart = APos + 1;  // the reader counts from 1
-  if (!ThxSpreadSheetReferenceParser::Parse(QStringView(FFormulaText), R1C1Reference(), AStart, AEnd, ARow, AColumn)) return false;
-  const int AFinish = AStart - 1;  // 0-based position after the reference
-  if (AFinish < AEnd && !IsBreakChar(FFormulaText[AFinish])) return false;
+  int start = APos + 1;  // the reader counts from 1
+  if (!ThxSpreadSheetReferenceParser::Parse(QStringView(FFormulaText), R1C1Reference(), start, AEnd, ARow, AColumn)) return false;
+  const int finish = start - 1;  // 0-based position after the reference
+  if (finish < AEnd && !IsBreakChar(FFormulaText[finish])) return false;
   if (!R1C1Reference()) {
     if (!ARow.IsAbsolute() && !ARow.IsAllItems()) ARow.SetOffset(ARow.Offset() - FAnchorRow);
     if (!AColumn.IsAbsolute() && !AColumn.IsAllItems()) AColumn.SetOffset(AColumn.Offset() - FAnchorColumn);
   }
-  APos = AFinish;
+  APos = finish;
   return true;
 }
 
 bool ThxSpreadSheetCustomFormulaParser::ReadWholeReference(int AStart, int AEnd, ThxSpreadSheetReference& ARow,
                                                            ThxSpreadSheetReference& AColumn) const
 {
-  int APos = AStart;
-  return ReadReference(APos, AEnd, ARow, AColumn) && APos == AEnd;
+  int pos = AStart;
+  return ReadReference(pos, AEnd, ARow, AColumn) && pos == AEnd;
 }
 
 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetCustomFormulaParser::CreateSheetLink(const QString& AName)
 {
-  ThxObject* AView = nullptr;
-  if (!FindViewByName(AName, AView) || !AView) AView = ThxSpreadSheetInvalidObject::Instance();
-  return std::make_unique<ThxSpreadSheet3DReferenceLink>(AView);
+  ThxObject* view = nullptr;
+  if (!FindViewByName(AName, view) || !view) view = ThxSpreadSheetInvalidObject::Instance();
+  return std::make_unique<ThxSpreadSheet3DReferenceLink>(view);
+}
+
+bool ThxSpreadSheetCustomFormulaParser::IsPlainSheetName(QStringView AName)
+{
+  for (QChar c : AName)
+    if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u' ') return false;
+  return true;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseToken(int& APos, int AEnd, bool AJoinRanges)
 {
   // The caller has skipped the spaces that are not the intersection operator.
   if (APos >= AEnd) return nullptr;
-  ThxSpreadSheetFormulaToken* AToken = ParsePiece(APos, AEnd);
-  if (AToken && AJoinRanges && FIsRangeOperatorSupported) AToken = JoinRange(AToken, APos, AEnd);
-  return AToken;
+  ThxSpreadSheetFormulaToken* token = ParsePiece(APos, AEnd);
+  if (token && AJoinRanges && FIsRangeOperatorSupported) token = JoinRange(token, APos, AEnd);
+  return token;
 }
 
 namespace {
@@ -573,10 +584,10 @@ bool ReferenceAdapter(ThxSpreadSheetFormulaToken* AToken, bool AR1C1, int AAncho
   // are; of the rest only constants may be.
   switch (AToken->TokenKind()) {
     case ftkReference: {
-      auto* ARef = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
-      ARow = ARef->FRow;
-      AColumn = ARef->FColumn;
-      ALink = ARef->CellSheetLink();  // a 3D reference gives its link
+      auto* ref = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
+      ARow = ref->FRow;
+      AColumn = ref->FColumn;
+      ALink = ref->CellSheetLink();  // a 3D reference gives its link
       return true;
     }
     case ftkOperand:
@@ -584,15 +595,15 @@ bool ReferenceAdapter(ThxSpreadSheetFormulaToken* AToken, bool AR1C1, int AAncho
     default:
       return false;
   }
-  if (auto* AInteger = AToken->ClassTag() == tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaIntegerValueToken*>(AToken) : nullptr) {
-    const int N = AInteger->Value();
+  if (auto* integer = AToken->ClassTag() == tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaIntegerValueToken*>(AToken) : nullptr) {
+    const int N = integer->Value();
     if (N < 1 || N > hxSpreadSheetMaxRowCount) return false;
     ARow = ThxSpreadSheetReference::Create(AR1C1 ? N - 1 : N - 1 - AAnchorRow, false);
     AColumn = ThxSpreadSheetReference::AllItems();
     return true;
   }
-  if (auto* AError = AToken->ClassTag() != tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaErrorValueToken*>(AToken) : nullptr) {
-    if (AError->ErrorCode() != ecRefErr) return false;
+  if (auto* error = AToken->ClassTag() != tctNumeric ? dynamic_cast<ThxSpreadSheetFormulaErrorValueToken*>(AToken) : nullptr) {
+    if (error->ErrorCode() != ecRefErr) return false;
     ARow = ThxSpreadSheetReference::Invalid();
     AColumn = ThxSpreadSheetReference::Invalid();
     ARow.SetIsError(true);
@@ -612,270 +623,290 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::JoinRange(ThxSpre
   SkipSpaces(P, P, AEnd);
   if (P >= AEnd || FFormulaText[P] != u':') return AFirst;
   if (!ReferenceAdapter(AFirst, R1C1Reference(), FAnchorRow, R1, C1, L1)) return AFirst;
-  int ASecondPos = P + 1;
-  const ThxSpreadSheetFormulaParserErrorCode ASavedError = FErrorCode;
-  const int ASavedIndex = FErrorIndex;
-  SkipSpaces(ASecondPos, ASecondPos, AEnd);
-  ThxSpreadSheetFormulaToken* ASecond = ASecondPos < AEnd ? ParsePiece(ASecondPos, AEnd) : nullptr;
-  if (!ASecond || !ReferenceAdapter(ASecond, R1C1Reference(), FAnchorRow, R2, C2, L2)) {
-    delete ASecond;
-    FErrorCode = ASavedError;
-    FErrorIndex = ASavedIndex;
+  int secondPos = P + 1;
+  const ThxSpreadSheetFormulaParserErrorCode savedError = FErrorCode;
+  const int savedIndex = FErrorIndex;
+  SkipSpaces(secondPos, secondPos, AEnd);
+  ThxSpreadSheetFormulaToken* second = secondPos < AEnd ? ParsePiece(secondPos, AEnd) : nullptr;
+  if (!second || !ReferenceAdapter(second, R1C1Reference(), FAnchorRow, R2, C2, L2)) {
+    delete second;
+    FErrorCode = savedError;
+    FErrorIndex = savedIndex;
     return AFirst;  // the ":" is read later as the range operator
   }
-  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink1 = L1 ? L1->Clone() : nullptr;
-  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink2 = L2 ? L2->Clone() : nullptr;
-  if (ALink1 && ALink2) {
-    if (dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(ALink1.get()) && !dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(ALink2.get()))
-      ALink1.reset();
-    else if (dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(ALink2.get()) &&
-             !dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(ALink1.get()))
-      ALink2.reset();
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link1 = L1 ? L1->Clone() : nullptr;
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link2 = L2 ? L2->Clone() : nullptr;
+  if (link1 && link2) {
+    if (dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(link1.get()) && !dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(link2.get()))
+      link1.reset();
+    else if (dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(link2.get()) &&
+             !dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(link1.get()))
+      link2.reset();
   }
-  ThxSpreadSheetFormulaToken* AArea;
-  if (ALink1 || ALink2)
-    AArea = new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(ALink1), std::move(ALink2), R1, C1, R2, C2);
+  ThxSpreadSheetFormulaToken* area;
+  if (link1 || link2)
+    area = new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(link1), std::move(link2), R1, C1, R2, C2);
   else
-    AArea = new ThxSpreadSheetFormulaAreaReferenceToken(R1, C1, R2, C2);
-  Finish(AArea, AFirst->SourceStart() - 2, ASecond->SourceFinish() - 2);
+    area = new ThxSpreadSheetFormulaAreaReferenceToken(R1, C1, R2, C2);
+  Finish(area, AFirst->SourceStart() - 2, second->SourceFinish() - 2);
   delete AFirst;
-  delete ASecond;
-  APos = ASecondPos;
-  return AArea;
+  delete second;
+  APos = secondPos;
+  return area;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& APos, int AEnd)
 {
-  const int AStart = APos;
+  const int start = APos;
   const QChar C = FFormulaText[APos];
   // Array constant.
   if (C == u'{') {
-    const int AClose = FindUnquotedChar(APos, AEnd, u'}', pecUnexpectedEndOfArray);
-    if (AClose < 0) return nullptr;
-    auto* AArray = new ThxSpreadSheetFormulaArrayToken();
-    Finish(AArray, AStart, AClose);
-    ParseParameters(AArray, AStart + 1, AClose);
+    const int close = FindUnquotedChar(APos, AEnd, u'}', pecUnexpectedEndOfArray);
+    if (close < 0) return nullptr;
+    auto* array = new ThxSpreadSheetFormulaArrayToken();
+    Finish(array, start, close);
+    ParseParameters(array, start + 1, close);
     if (FErrorCode != pecNone) {
-      delete AArray;
+      delete array;
       return nullptr;
     }
-    APos = AClose + 1;
-    return AArray;
+    APos = close + 1;
+    return array;
   }
   // Number.
-  int ANumberEnd;
-  bool AIsInteger;
-  if (ParseNumber(APos, AEnd, ANumberEnd, AIsInteger)) {
-    ThxSpreadSheetFormulaToken* AToken = nullptr;
-    if (AIsInteger) {
+  int numberEnd;
+  bool isInteger;
+  if (ParseNumber(APos, AEnd, numberEnd, isInteger)) {
+    ThxSpreadSheetFormulaToken* token = nullptr;
+    if (isInteger) {
       // Only ASCII digits here: the value while it fits in 32 bits.
-      qint64 AValue = 0;
+      qint64 value = 0;
       int I = APos;
-      for (; I < ANumberEnd && AValue <= std::numeric_limits<qint32>::max(); ++I)
-        AValue = AValue * 10 + (FFormulaText[I].unicode() - u'0');
-      if (I == ANumberEnd && AValue <= std::numeric_limits<qint32>::max())
-        AToken = new ThxSpreadSheetFormulaIntegerValueToken(qint32(AValue));
+      for (; I < numberEnd && value <= std::numeric_limits<qint32>::max(); ++I)
+        value = value * 10 + (FFormulaText[I].unicode() - u'0');
+      if (I == numberEnd && value <= std::numeric_limits<qint32>::max())
+        token = new ThxSpreadSheetFormulaIntegerValueToken(qint32(value));
     }
-    if (!AToken) {
-      const QString AText = FFormulaText.mid(APos, ANumberEnd - APos);
-      double AValue;
-      if (!hxTryStrToFloat(AText, FFormatSettings->Data(), AValue)) {
+    if (!token) {
+      const QString text = FFormulaText.mid(APos, numberEnd - APos);
+      double value;
+      if (!hxTryStrToFloat(text, FFormatSettings->Data(), value)) {
         SetError(pecUnknownIdentifier, APos);
         return nullptr;
       }
-      AToken = new ThxSpreadSheetFormulaFloatValueToken(AValue);
+      token = new ThxSpreadSheetFormulaFloatValueToken(value);
     }
-    Finish(AToken, AStart, ANumberEnd - 1);
-    APos = ANumberEnd;
-    return AToken;
+    Finish(token, start, numberEnd - 1);
+    APos = numberEnd;
+    return token;
   }
   // Quoted text: a string constant, or a sheet name before "!".
   if (C == u'"' || C == u'\'') {
-    const int AClose = FindClosingQuote(APos, AEnd);
-    if (AClose < 0) return nullptr;
-    const QString AInside = hxSpreadSheetUnescapeQuotes(QStringView(FFormulaSourceText).mid(APos + 1, AClose - APos - 1), C);
-    if (AClose + 1 < AEnd && FFormulaText[AClose + 1] == u'!') {
-      APos = AClose + 2;
-      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink;
+    const int close = FindClosingQuote(APos, AEnd);
+    if (close < 0) return nullptr;
+    const QString inside = hxSpreadSheetUnescapeQuotes(QStringView(FFormulaSourceText).mid(APos + 1, close - APos - 1), C);
+    if (close + 1 < AEnd && FFormulaText[close + 1] == u'!') {
+      APos = close + 2;
+      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link;
       // '[n]Sheet'! names a sheet of an external workbook.
-      if (AInside.startsWith(u'[')) {
-        const int ABracket = AInside.indexOf(u']');
-        bool AOk = false;
-        const int AIndex = ABracket > 1 ? AInside.mid(1, ABracket - 1).toInt(&AOk) : 0;
-        if (!AOk || AIndex < 1) {
-          SetError(pecInvalidReference, AStart);
+      if (inside.startsWith(u'[')) {
+        const int bracket = inside.indexOf(u']');
+        bool ok = false;
+        const int index = bracket > 1 ? inside.mid(1, bracket - 1).toInt(&ok) : 0;
+        if (!ok || index < 1) {
+          SetError(pecInvalidReference, start);
           return nullptr;
         }
-        ALink = CreateExternalLink(AIndex, AInside.mid(ABracket + 1));
-        if (!ALink) ALink = std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance());
+        link = CreateExternalLink(index, inside.mid(bracket + 1));
+        if (!link) link = std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance());
       } else {
-        ALink = CreateSheetLink(AInside);
+        link = CreateSheetLink(inside);
       }
-      return ParseAfterSheetPrefix(APos, AEnd, std::move(ALink), AStart);
+      return ParseAfterSheetPrefix(APos, AEnd, std::move(link), start);
     }
-    auto* AToken = new ThxSpreadSheetFormulaStringValueToken(AInside);
-    Finish(AToken, AStart, AClose);
-    APos = AClose + 1;
-    return AToken;
+    auto* token = new ThxSpreadSheetFormulaStringValueToken(inside);
+    Finish(token, start, close);
+    APos = close + 1;
+    return token;
   }
   // Parenthesised expression.
   if (C == u'(') {
-    const int AClose = FindUnquotedChar(APos, AEnd, u')', pecUnexpectedEndOfExpression);
-    if (AClose < 0) return nullptr;
-    auto* AToken = new ThxSpreadSheetFormulaParenthesesToken();
-    Finish(AToken, AStart, AClose);
-    int AInner = AStart + 1;
-    SkipSpaces(AInner, AInner, AClose);
-    if (AInner < AClose) {
-      ThxSpreadSheetFormulaToken* AChild = ParseExpressionOrList(AStart + 1, AClose);
-      if (!AChild) {
-        delete AToken;
+    const int close = FindUnquotedChar(APos, AEnd, u')', pecUnexpectedEndOfExpression);
+    if (close < 0) return nullptr;
+    auto* token = new ThxSpreadSheetFormulaParenthesesToken();
+    Finish(token, start, close);
+    int inner = start + 1;
+    SkipSpaces(inner, inner, close);
+    if (inner < close) {
+      ThxSpreadSheetFormulaToken* child = ParseExpressionOrList(start + 1, close);
+      if (!child) {
+        delete token;
         return nullptr;
       }
-      ThxSpreadSheetFormulaToken::AddChild(AToken, AChild);
+      ThxSpreadSheetFormulaToken::AddChild(token, child);
     }
-    APos = AClose + 1;
-    return AToken;
+    APos = close + 1;
+    return token;
   }
   // Error constants; #REF! may be a deleted sheet's prefix.
   if (C == u'#') {
-    ThxSpreadSheetFormulaErrorCode ACode;
-    const int ALength = FindKnownError(APos, AEnd, ACode);
+    ThxSpreadSheetFormulaErrorCode code;
+    const int ALength = FindKnownError(APos, AEnd, code);
     if (ALength > 0) {
       APos += ALength;
-      if (ACode == ecRefErr && APos < AEnd && !IsBreakChar(FFormulaText[APos]) && FFormulaText[APos] != u' ')
+      if (code == ecRefErr && APos < AEnd && !IsBreakChar(FFormulaText[APos]) && FFormulaText[APos] != u' ')
         return ParseAfterSheetPrefix(APos, AEnd, std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance()),
-                                     AStart);
-      if (ACode == ecRefErr && APos < AEnd && FFormulaText[APos] == u'$')
+                                     start);
+      if (code == ecRefErr && APos < AEnd && FFormulaText[APos] == u'$')
         return ParseAfterSheetPrefix(APos, AEnd, std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance()),
-                                     AStart);
-      auto* AToken = new ThxSpreadSheetFormulaErrorValueToken(ACode);
-      Finish(AToken, AStart, APos - 1);
-      return AToken;
+                                     start);
+      auto* token = new ThxSpreadSheetFormulaErrorValueToken(code);
+      Finish(token, start, APos - 1);
+      return token;
     }
   }
   // External workbook number.
   if (C == u'[' && !R1C1Reference()) {
-    const int AClose = FindUnquotedChar(APos, AEnd, u']', pecUnexpectedEndOfExternalReference);
-    if (AClose < 0) return nullptr;
-    bool AOk = false;
-    const int AIndex = FFormulaText.mid(APos + 1, AClose - APos - 1).toInt(&AOk);
-    if (!AOk || AIndex < 1) {
+    const int close = FindUnquotedChar(APos, AEnd, u']', pecUnexpectedEndOfExternalReference);
+    if (close < 0) return nullptr;
+    bool ok = false;
+    const int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
+    if (!ok || index < 1) {
       SetError(pecInvalidReference, APos);
       return nullptr;
     }
-    APos = AClose + 1;
+    APos = close + 1;
     if (APos < AEnd && FFormulaText[APos] == u'!') {
       // [n]!Name: a name or a function of the external workbook.
       ++APos;
-      int AIdentEnd = APos;
-      while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
-      if (AIdentEnd == APos) return nullptr;
-      const QString AName = FFormulaSourceText.mid(APos, AIdentEnd - APos);
-      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink = CreateExternalLink(AIndex, QString());
-      int AOpen = AIdentEnd;
-      SkipSpaces(AOpen, AOpen, AEnd);
-      if (AOpen < AEnd && FFormulaText[AOpen] == u'(') {
-        APos = AOpen;
-        return ParseFunctionCall(AName, QStringView(), AStart, AOpen, APos, AEnd, std::move(ALink), false);
+      int identEnd = APos;
+      while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+      if (identEnd == APos) return nullptr;
+      const QString name = FFormulaSourceText.mid(APos, identEnd - APos);
+      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link = CreateExternalLink(index, QString());
+      int open = identEnd;
+      SkipSpaces(open, open, AEnd);
+      if (open < AEnd && FFormulaText[open] == u'(') {
+        APos = open;
+        return ParseFunctionCall(name, QStringView(), start, open, APos, AEnd, std::move(link), false);
       }
-      auto* AToken = new ThxSpreadSheetFormulaUnknownNameToken(AName, std::move(ALink));
-      Finish(AToken, AStart, AIdentEnd - 1);
-      APos = AIdentEnd;
-      return AToken;
+      auto* token = new ThxSpreadSheetFormulaUnknownNameToken(name, std::move(link));
+      Finish(token, start, identEnd - 1);
+      APos = identEnd;
+      return token;
     }
     // [n]Sheet!...
-    int AIdentEnd = APos;
-    QString AName;
+    int identEnd = APos;
+    QString name;
     if (APos < AEnd && (FFormulaText[APos] == u'\'' || FFormulaText[APos] == u'"')) {
-      const int AClose2 = FindClosingQuote(APos, AEnd);
-      if (AClose2 < 0) return nullptr;
-      AName = hxSpreadSheetUnescapeQuotes(QStringView(FFormulaSourceText).mid(APos + 1, AClose2 - APos - 1), FFormulaText[APos]);
-      AIdentEnd = AClose2 + 1;
+      const int close2 = FindClosingQuote(APos, AEnd);
+      if (close2 < 0) return nullptr;
+      name = hxSpreadSheetUnescapeQuotes(QStringView(FFormulaSourceText).mid(APos + 1, close2 - APos - 1), FFormulaText[APos]);
+      identEnd = close2 + 1;
     } else {
-      while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
-      AName = FFormulaSourceText.mid(APos, AIdentEnd - APos);
+      while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+      name = FFormulaSourceText.mid(APos, identEnd - APos);
     }
-    if (AIdentEnd >= AEnd || FFormulaText[AIdentEnd] != u'!') return nullptr;
-    APos = AIdentEnd + 1;
-    std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink = CreateExternalLink(AIndex, AName);
-    if (!ALink) ALink = std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance());
-    return ParseAfterSheetPrefix(APos, AEnd, std::move(ALink), AStart);
+    if (identEnd >= AEnd || FFormulaText[identEnd] != u'!') return nullptr;
+    APos = identEnd + 1;
+    std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link = CreateExternalLink(index, name);
+    if (!link) link = std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance());
+    return ParseAfterSheetPrefix(APos, AEnd, std::move(link), start);
   }
   // Operators.
-  ThxSpreadSheetFormulaOperation AOperation;
-  if (const int ALength = FindKnownOperation(APos, AEnd, AOperation)) {
-    auto* AToken = new ThxSpreadSheetFormulaOperationToken(AOperation);
-    Finish(AToken, AStart, APos + ALength - 1);
+  ThxSpreadSheetFormulaOperation operation;
+  if (const int ALength = FindKnownOperation(APos, AEnd, operation)) {
+    auto* token = new ThxSpreadSheetFormulaOperationToken(operation);
+    Finish(token, start, APos + ALength - 1);
     APos += ALength;
-    return AToken;
+    return token;
   }
   // The identifier that starts here (up to the next break character).
-  int AIdentEnd = APos;
-  while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
+  int identEnd = APos;
+  while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
   // References with "$" (A1) or any reference (R1C1); whole-column ranges. In A1 style a reference
   // read from here can give a token only with a "$" or before a ":": when the identifier ends at
   // none of these (nor at spaces or characters that a reference may go on with), the reading
   // would end at the identifier's end with no token, and is skipped.
-  bool ACanBeAbsoluteOrRange = true;
-  if (!R1C1Reference() && AIdentEnd > APos) {
-    const char16_t AAfter = AIdentEnd < AEnd ? FFormulaText[AIdentEnd].unicode() : u'\0';
-    ACanBeAbsoluteOrRange = AIdentEnd < AEnd && ((AAfter >= u'0' && AAfter <= u'9') || (AAfter >= u'A' && AAfter <= u'Z') ||
-                                                 AAfter == u'$' || AAfter == u':' || AAfter == u' ' || AAfter == u'\r' ||
-                                                 AAfter == u'\n');
+  bool canBeAbsoluteOrRange = true;
+  if (!R1C1Reference() && identEnd > APos) {
+    const char16_t after = identEnd < AEnd ? FFormulaText[identEnd].unicode() : u'\0';
+    canBeAbsoluteOrRange = identEnd < AEnd && ((after >= u'0' && after <= u'9') || (after >= u'A' && after <= u'Z') ||
+                                                 after == u'$' || after == u':' || after == u' ' || after == u'\r' ||
+                                                 after == u'\n');
   }
-  if (ACanBeAbsoluteOrRange) {
-    ThxSpreadSheetReference ARow, AColumn;
-    int P = APos;
-    if (ReadReference(P, AEnd, ARow, AColumn)) {
-      if (R1C1Reference() || ARow.IsAbsolute() || (AColumn.IsAbsolute() && !ARow.IsAllItems())) {
-        ThxSpreadSheetFormulaToken* AToken;
-        if (std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink = CreateDefaultLink())
-          AToken = new ThxSpreadSheetFormula3DReferenceToken(std::move(ALink), ARow, AColumn);
-        else
-          AToken = new ThxSpreadSheetFormulaReferenceToken(ARow, AColumn);
-        Finish(AToken, AStart, P - 1);
-        APos = P;
-        return AToken;
-      }
-      if (ARow.IsAllItems() && !AColumn.IsAllItems()) {
-        int Q = P;
-        SkipSpaces(Q, Q, AEnd);
-        ThxSpreadSheetReference ARow2, AColumn2;
-        if (Q < AEnd && FFormulaText[Q] == u':') {
-          ++Q;
-          SkipSpaces(Q, Q, AEnd);
-          if (ReadReference(Q, AEnd, ARow2, AColumn2) && ARow2.IsAllItems() && !AColumn2.IsAllItems()) {
-            ThxSpreadSheetFormulaToken* AToken;
-            if (std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink = CreateDefaultLink())
-              AToken = new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(ALink), nullptr, ARow, AColumn, ARow2, AColumn2);
-            else
-              AToken = new ThxSpreadSheetFormulaAreaReferenceToken(ARow, AColumn, ARow2, AColumn2);
-            Finish(AToken, AStart, Q - 1);
-            APos = Q;
-            return AToken;
-          }
-        }
+  if (canBeAbsoluteOrRange)
+    if (ThxSpreadSheetFormulaToken* reference = ParseReference(APos, AEnd, start, nullptr)) return reference;
+  // Identifier: a sheet name before "!", a function name before "(", else a name or reference.
+  if (identEnd == APos) return nullptr;
+  if (identEnd < AEnd && FFormulaText[identEnd] == u'!') {
+    const QString name = FFormulaSourceText.mid(APos, identEnd - APos);
+    if (!IsPlainSheetName(name)) {
+      // Characters no unquoted sheet name holds: an operator of another program this parser does
+      // not know (a union written "A1:B5~Sheet!D1"), unless a sheet of the workbook has that name.
+      ThxObject* view = nullptr;
+      if (!FindViewByName(name, view) || !view) {
+        SetError(pecUnknownIdentifier, APos);
+        return nullptr;
       }
     }
+    APos = identEnd + 1;
+    return ParseAfterSheetPrefix(APos, AEnd, CreateSheetLink(name), start);
   }
-  // Identifier: a sheet name before "!", a function name before "(", else a name or reference.
-  if (AIdentEnd == APos) return nullptr;
-  if (AIdentEnd < AEnd && FFormulaText[AIdentEnd] == u'!') {
-    const QString AName = FFormulaSourceText.mid(APos, AIdentEnd - APos);
-    APos = AIdentEnd + 1;
-    return ParseAfterSheetPrefix(APos, AEnd, CreateSheetLink(AName), AStart);
+  int open = identEnd;
+  SkipSpaces(open, open, AEnd);
+  if (open < AEnd && FFormulaText[open] == u'(') {
+    APos = open;
+    return ParseFunctionCall(QStringView(FFormulaSourceText).mid(start, identEnd - start),
+                             QStringView(FFormulaText).mid(start, identEnd - start), start, open, APos, AEnd, nullptr, false);
   }
-  int AOpen = AIdentEnd;
-  SkipSpaces(AOpen, AOpen, AEnd);
-  if (AOpen < AEnd && FFormulaText[AOpen] == u'(') {
-    APos = AOpen;
-    return ParseFunctionCall(QStringView(FFormulaSourceText).mid(AStart, AIdentEnd - AStart),
-                             QStringView(FFormulaText).mid(AStart, AIdentEnd - AStart), AStart, AOpen, APos, AEnd, nullptr, false);
+  ThxSpreadSheetFormulaToken* token = CreateIdentifierToken(start, identEnd);
+  if (token) APos = identEnd;
+  return token;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::NewCellReference(
+    std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink, ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn)
+{
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link = ASheetLink ? std::move(*ASheetLink) : CreateDefaultLink();
+  if (ASheetLink || link) return new ThxSpreadSheetFormula3DReferenceToken(std::move(link), ARow, AColumn);
+  return new ThxSpreadSheetFormulaReferenceToken(ARow, AColumn);
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::NewAreaReference(
+    std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink, ThxSpreadSheetReference ARow,
+    ThxSpreadSheetReference AColumn, ThxSpreadSheetReference ARow2, ThxSpreadSheetReference AColumn2)
+{
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link = ASheetLink ? std::move(*ASheetLink) : CreateDefaultLink();
+  if (ASheetLink || link)
+    return new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(link), nullptr, ARow, AColumn, ARow2, AColumn2);
+  return new ThxSpreadSheetFormulaAreaReferenceToken(ARow, AColumn, ARow2, AColumn2);
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseReference(
+    int& APos, int AEnd, int ATokenStart, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink)
+{
+  ThxSpreadSheetReference row, column;
+  int finish = APos;
+  if (!ReadReference(finish, AEnd, row, column)) return nullptr;
+  if (R1C1Reference() || row.IsAbsolute() || (column.IsAbsolute() && !row.IsAllItems())) {
+    ThxSpreadSheetFormulaToken* token = NewCellReference(ASheetLink, row, column);
+    Finish(token, ATokenStart, finish - 1);
+    APos = finish;
+    return token;
   }
-  ThxSpreadSheetFormulaToken* AToken = CreateIdentifierToken(AStart, AIdentEnd);
-  if (AToken) APos = AIdentEnd;
-  return AToken;
+  // Whole columns (A:C) are read here; whole rows (1:3) are joined from two numbers.
+  if (!row.IsAllItems() || column.IsAllItems()) return nullptr;
+  SkipSpaces(finish, finish, AEnd);
+  if (finish >= AEnd || FFormulaText[finish] != u':') return nullptr;
+  ++finish;
+  SkipSpaces(finish, finish, AEnd);
+  ThxSpreadSheetReference row2, column2;
+  if (!ReadReference(finish, AEnd, row2, column2) || !row2.IsAllItems() || column2.IsAllItems()) return nullptr;
+  ThxSpreadSheetFormulaToken* token = NewAreaReference(ASheetLink, row, column, row2, column2);
+  Finish(token, ATokenStart, finish - 1);
+  APos = finish;
+  return token;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall(QStringView AName, QStringView AUpperName,
@@ -883,137 +914,111 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall
                                                                                  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
                                                                                  bool /*AKnownOnly*/)
 {
-  const int AClose = FindUnquotedChar(AOpen, AEnd, u')', pecUnexpectedEndOfExpression);
-  if (AClose < 0) return nullptr;
-  ThxSpreadSheetFormulaToken* AToken;
-  ThxSpreadSheetFunctionInfo* AInfo = nullptr;
+  const int close = FindUnquotedChar(AOpen, AEnd, u')', pecUnexpectedEndOfExpression);
+  if (close < 0) return nullptr;
+  ThxSpreadSheetFormulaToken* token;
+  ThxSpreadSheetFunctionInfo* info = nullptr;
   if (!ALink) {
     // An ASCII name upper-cases the same character by character as a whole; others (such as
     // "ß") may not.
-    const bool AAscii =
+    const bool ascii =
         !AUpperName.isNull() && std::all_of(AName.begin(), AName.end(), [](QChar C) { return C.unicode() < 128; });
-    AInfo = AAscii ? hxSpreadSheetGetFunctionsRepository().GetInfoByName(AUpperName)
+    info = ascii ? hxSpreadSheetGetFunctionsRepository().GetInfoByName(AUpperName)
                    : hxSpreadSheetGetFunctionsRepository().GetInfoByName(AName.toString().toUpper());
   }
-  ThxSpreadSheetFormulaFunctionToken* AFunction = nullptr;
-  if (AInfo)
-    AToken = AFunction = new ThxSpreadSheetFormulaFunctionToken(AInfo);
+  ThxSpreadSheetFormulaFunctionToken* function = nullptr;
+  if (info)
+    token = function = new ThxSpreadSheetFormulaFunctionToken(info);
   else
-    AToken = new ThxSpreadSheetFormulaUnknownFunctionToken(AName.toString(), std::move(ALink));
-  Finish(AToken, ANameStart, AClose);
-  int AInner = AOpen + 1;
-  SkipSpaces(AInner, AInner, AClose);
-  if (AInner < AClose) {
-    ParseParameters(AToken, AOpen + 1, AClose);
+    token = new ThxSpreadSheetFormulaUnknownFunctionToken(AName.toString(), std::move(ALink));
+  Finish(token, ANameStart, close);
+  int inner = AOpen + 1;
+  SkipSpaces(inner, inner, close);
+  if (inner < close) {
+    ParseParameters(token, AOpen + 1, close);
     if (FErrorCode != pecNone) {
-      delete AToken;
+      delete token;
       return nullptr;
     }
   }
-  if (AFunction) AFunction->InitializeParamInfo();
-  APos = AClose + 1;
-  return AToken;
+  if (function) function->InitializeParamInfo();
+  APos = close + 1;
+  return token;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseAfterSheetPrefix(
     int& APos, int AEnd, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink, int ATokenStart)
 {
   if (APos >= AEnd) return nullptr;
-  const int AStart = APos;
+  const int start = APos;
   // #REF! after the prefix: an invalid reference.
   if (FFormulaText[APos] == u'#') {
-    ThxSpreadSheetFormulaErrorCode ACode;
-    const int ALength = FindKnownError(APos, AEnd, ACode);
-    if (ALength > 0 && ACode == ecRefErr) {
-      ThxSpreadSheetReference AInvalid = ThxSpreadSheetReference::Invalid();
-      AInvalid.SetIsError(true);
-      auto* AToken = new ThxSpreadSheetFormula3DReferenceToken(std::move(ALink), AInvalid, AInvalid);
-      Finish(AToken, ATokenStart, APos + ALength - 1);
+    ThxSpreadSheetFormulaErrorCode code;
+    const int ALength = FindKnownError(APos, AEnd, code);
+    if (ALength > 0 && code == ecRefErr) {
+      ThxSpreadSheetReference invalid = ThxSpreadSheetReference::Invalid();
+      invalid.SetIsError(true);
+      auto* token = new ThxSpreadSheetFormula3DReferenceToken(std::move(ALink), invalid, invalid);
+      Finish(token, ATokenStart, APos + ALength - 1);
       APos += ALength;
-      return AToken;
+      return token;
     }
     return nullptr;
   }
-  ThxSpreadSheetReference ARow, AColumn;
-  int P = APos;
-  if (ReadReference(P, AEnd, ARow, AColumn)) {
-    if (R1C1Reference() || ARow.IsAbsolute() || (AColumn.IsAbsolute() && !ARow.IsAllItems())) {
-      auto* AToken = new ThxSpreadSheetFormula3DReferenceToken(std::move(ALink), ARow, AColumn);
-      Finish(AToken, ATokenStart, P - 1);
-      APos = P;
-      return AToken;
-    }
-    if (ARow.IsAllItems() && !AColumn.IsAllItems()) {
-      int Q = P;
-      SkipSpaces(Q, Q, AEnd);
-      ThxSpreadSheetReference ARow2, AColumn2;
-      if (Q < AEnd && FFormulaText[Q] == u':') {
-        ++Q;
-        SkipSpaces(Q, Q, AEnd);
-        if (ReadReference(Q, AEnd, ARow2, AColumn2) && ARow2.IsAllItems() && !AColumn2.IsAllItems()) {
-          auto* AToken = new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(ALink), nullptr, ARow, AColumn, ARow2, AColumn2);
-          Finish(AToken, ATokenStart, Q - 1);
-          APos = Q;
-          return AToken;
-        }
-      }
-    }
-  }
-  int AIdentEnd = APos;
-  while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
-  if (AIdentEnd == APos) return nullptr;
-  const QString ASourceName = FFormulaSourceText.mid(AStart, AIdentEnd - AStart);
-  if (ThxSpreadSheetFormulaToken* AName = MayHaveDefinedNames()
-                                              ? TryCreateDefinedNameToken(FFormulaText.mid(AStart, AIdentEnd - AStart), ASourceName, ALink)
+  if (ThxSpreadSheetFormulaToken* reference = ParseReference(APos, AEnd, ATokenStart, &ALink)) return reference;
+  int identEnd = APos;
+  while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+  if (identEnd == APos) return nullptr;
+  const QString sourceName = FFormulaSourceText.mid(start, identEnd - start);
+  if (ThxSpreadSheetFormulaToken* name = MayHaveDefinedNames()
+                                              ? TryCreateDefinedNameToken(FFormulaText.mid(start, identEnd - start), sourceName, ALink)
                                               : nullptr) {
-    Finish(AName, ATokenStart, AIdentEnd - 1);
-    APos = AIdentEnd;
-    return AName;
+    Finish(name, ATokenStart, identEnd - 1);
+    APos = identEnd;
+    return name;
   }
-  if (ReadWholeReference(AStart, AIdentEnd, ARow, AColumn)) {
-    auto* AToken = new ThxSpreadSheetFormula3DReferenceToken(std::move(ALink), ARow, AColumn);
-    Finish(AToken, ATokenStart, AIdentEnd - 1);
-    APos = AIdentEnd;
-    return AToken;
+  ThxSpreadSheetReference row, column;
+  if (ReadWholeReference(start, identEnd, row, column)) {
+    ThxSpreadSheetFormulaToken* token = NewCellReference(&ALink, row, column);
+    Finish(token, ATokenStart, identEnd - 1);
+    APos = identEnd;
+    return token;
   }
-  int AOpen = AIdentEnd;
-  SkipSpaces(AOpen, AOpen, AEnd);
-  if (AOpen < AEnd && FFormulaText[AOpen] == u'(') {
-    APos = AOpen;
-    return ParseFunctionCall(ASourceName, QStringView(FFormulaText).mid(AStart, AIdentEnd - AStart), ATokenStart, AOpen, APos,
+  int open = identEnd;
+  SkipSpaces(open, open, AEnd);
+  if (open < AEnd && FFormulaText[open] == u'(') {
+    APos = open;
+    return ParseFunctionCall(sourceName, QStringView(FFormulaText).mid(start, identEnd - start), ATokenStart, open, APos,
                              AEnd, std::move(ALink), false);
   }
-  auto* AToken = new ThxSpreadSheetFormulaUnknownNameToken(ASourceName, std::move(ALink));
-  Finish(AToken, ATokenStart, AIdentEnd - 1);
-  APos = AIdentEnd;
-  return AToken;
+  auto* token = new ThxSpreadSheetFormulaUnknownNameToken(sourceName, std::move(ALink));
+  Finish(token, ATokenStart, identEnd - 1);
+  APos = identEnd;
+  return token;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::CreateIdentifierToken(int AStart, int AEnd)
 {
-  const QStringView AUpper = QStringView(FFormulaText).mid(AStart, AEnd - AStart);
-  ThxSpreadSheetFormulaToken* AToken = nullptr;
-  if (AUpper == u"TRUE" || AUpper == u"FALSE") {
-    AToken = new ThxSpreadSheetFormulaBooleanValueToken(AUpper == u"TRUE");
+  const QStringView upper = QStringView(FFormulaText).mid(AStart, AEnd - AStart);
+  ThxSpreadSheetFormulaToken* token = nullptr;
+  if (upper == u"TRUE" || upper == u"FALSE") {
+    token = new ThxSpreadSheetFormulaBooleanValueToken(upper == u"TRUE");
   } else {
     if (MayHaveDefinedNames()) {
-      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ANoLink;
-      AToken = TryCreateDefinedNameToken(AUpper.toString(), FFormulaSourceText.mid(AStart, AEnd - AStart), ANoLink);
+      std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> noLink;
+      token = TryCreateDefinedNameToken(upper.toString(), FFormulaSourceText.mid(AStart, AEnd - AStart), noLink);
     }
-    if (!AToken) {
-      ThxSpreadSheetReference ARow, AColumn;
-      if (ReadWholeReference(AStart, AEnd, ARow, AColumn) && (!ARow.IsAllItems() || R1C1Reference())) {
-        if (std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink = CreateDefaultLink())
-          AToken = new ThxSpreadSheetFormula3DReferenceToken(std::move(ALink), ARow, AColumn);
-        else
-          AToken = new ThxSpreadSheetFormulaReferenceToken(ARow, AColumn);
+    if (!token) {
+      ThxSpreadSheetReference row, column;
+      if (ReadWholeReference(AStart, AEnd, row, column) && (!row.IsAllItems() || R1C1Reference())) {
+        token = NewCellReference(nullptr, row, column);
       } else {
-        AToken = new ThxSpreadSheetFormulaUnknownNameToken(FFormulaSourceText.mid(AStart, AEnd - AStart), nullptr);
+        token = new ThxSpreadSheetFormulaUnknownNameToken(FFormulaSourceText.mid(AStart, AEnd - AStart), nullptr);
       }
     }
   }
-  Finish(AToken, AStart, AEnd - 1);
-  return AToken;
+  Finish(token, AStart, AEnd - 1);
+  return token;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1026,18 +1031,18 @@ ThxSpreadSheetFormulaParser::ThxSpreadSheetFormulaParser(IhxSpreadSheetFormulaCo
 
 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetFormulaParser::CreateDefaultLink()
 {
-  ThxSpreadSheetCustomFormula* AFormula = Formula();
-  if (!AFormula || AFormula->HasOwnerCell()) return nullptr;
-  ThxObject* AView = AFormula->View() ? AFormula->View() : (FHost ? FHost->ActiveView() : nullptr);
-  if (!AView) return nullptr;
-  return std::make_unique<ThxSpreadSheet3DReferenceAutoLink>(AView);
+  ThxSpreadSheetCustomFormula* formula = Formula();
+  if (!formula || formula->HasOwnerCell()) return nullptr;
+  ThxObject* view = formula->View() ? formula->View() : (FHost ? FHost->ActiveView() : nullptr);
+  if (!view) return nullptr;
+  return std::make_unique<ThxSpreadSheet3DReferenceAutoLink>(view);
 }
 
 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetFormulaParser::CreateExternalLink(int AIndex, const QString& AName)
 {
-  ThxObject* ALink = FHost ? FHost->ExternalLink(AIndex - 1) : nullptr;
-  if (!ALink) ALink = ThxSpreadSheetInvalidObject::Instance();
-  return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(ALink, AName, FHost);
+  ThxObject* link = FHost ? FHost->ExternalLink(AIndex - 1) : nullptr;
+  if (!link) link = ThxSpreadSheetInvalidObject::Instance();
+  return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(link, AName, FHost);
 }
 
 bool ThxSpreadSheetFormulaParser::MayHaveDefinedNames() const { return FHost && FHost->HasDefinedNames(); }
@@ -1046,20 +1051,20 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaParser::TryCreateDefinedNameTok
     const QString& AName, const QString& ASourceName, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink)
 {
   if (!FHost) return nullptr;
-  IhxSpreadSheetFormula* AFound = nullptr;
+  IhxSpreadSheetFormula* found = nullptr;
   if (ALink) {
-    ThxObject* AScope = ALink->ActualData();
-    if (!AScope) return nullptr;
-    AFound = FHost->FindDefinedName(AName, AScope);
+    ThxObject* scope = ALink->ActualData();
+    if (!scope) return nullptr;
+    found = FHost->FindDefinedName(AName, scope);
   } else {
-    ThxSpreadSheetCustomFormula* AFormula = Formula();
-    if (AFormula && AFormula->View()) AFound = FHost->FindDefinedName(AName, AFormula->View());
-    if (!AFound) AFound = FHost->FindDefinedName(AName, nullptr);
+    ThxSpreadSheetCustomFormula* formula = Formula();
+    if (formula && formula->View()) found = FHost->FindDefinedName(AName, formula->View());
+    if (!found) found = FHost->FindDefinedName(AName, nullptr);
   }
-  if (!AFound) return nullptr;
-  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ATokenLink;
-  if (dynamic_cast<ThxSpreadSheet3DReferenceLink*>(ALink.get())) ATokenLink = std::move(ALink);
-  return new ThxSpreadSheetFormulaDefinedNameToken(ASourceName, std::move(ATokenLink));
+  if (!found) return nullptr;
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> tokenLink;
+  if (dynamic_cast<ThxSpreadSheet3DReferenceLink*>(ALink.get())) tokenLink = std::move(ALink);
+  return new ThxSpreadSheetFormulaDefinedNameToken(ASourceName, std::move(tokenLink));
 }
 
 bool ThxSpreadSheetFormulaParser::FindViewByName(const QString& AName, ThxObject*& AView)
@@ -1076,8 +1081,8 @@ bool ThxSpreadSheetFormulaParserCache::ParseFormula(IhxSpreadSheetFormulaControl
 {
   if (FBusy) {
     // A parse started from within a parse gets a parser of its own.
-    ThxSpreadSheetFormulaParser AParser(AHost);
-    return AParser.ParseFormula(AText, AFormula);
+    ThxSpreadSheetFormulaParser parser(AHost);
+    return parser.ParseFormula(AText, AFormula);
   }
   if (!FParser || FHost != AHost || (AHost && !FParser->ReadsLike(AHost->GetFormatSettings()))) {
     FParser.reset();
@@ -1088,7 +1093,7 @@ bool ThxSpreadSheetFormulaParserCache::ParseFormula(IhxSpreadSheetFormulaControl
     bool& Flag;
     explicit TBusy(bool& AFlag) : Flag(AFlag) { Flag = true; }
     ~TBusy() { Flag = false; }
-  } ABusy(FBusy);
+  } busy(FBusy);
   return FParser->ParseFormula(AText, AFormula);
 }
 
@@ -1098,11 +1103,11 @@ bool ThxSpreadSheetFormulaParserCache::ParseFormula(IhxSpreadSheetFormulaControl
 void hxSpreadSheetParseFormulaOrRaise(const QString& AText, std::unique_ptr<ThxSpreadSheetCustomFormula>& AFormula)
 {
   const QString S = hxSpreadSheetFormulaTextWithPrefix(AText.trimmed());
-  ThxSpreadSheetFormulaParser AParser(AFormula->Controller() ? AFormula->Controller()->Host() : nullptr);
-  if (!AParser.ParseFormula(S.isEmpty() ? QStringLiteral("=") : S, AFormula.get()) || AFormula->ErrorIndex() != 0) {
-    const int AIndex = AFormula->ErrorIndex();
+  ThxSpreadSheetFormulaParser parser(AFormula->Controller() ? AFormula->Controller()->Host() : nullptr);
+  if (!parser.ParseFormula(S.isEmpty() ? QStringLiteral("=") : S, AFormula.get()) || AFormula->ErrorIndex() != 0) {
+    const int index = AFormula->ErrorIndex();
     AFormula.reset();
-    throw EhxSpreadSheetError(shxErrorInvalidReference, {S, AIndex});
+    throw EhxSpreadSheetError(shxErrorInvalidReference, {S, index});
   }
 }
 
@@ -1111,29 +1116,29 @@ bool hxSpreadSheetTryParseAreaReference(const QString& AText, ThxSpreadSheetCust
 {
   const QString S = AText.trimmed();
   if (S.isEmpty()) return false;
-  ThxSpreadSheetFakeFormula AFormula(AController);
-  ThxSpreadSheetFormulaParser AParser(AController ? AController->Host() : nullptr);
-  if (!AParser.ParseFormula(hxSpreadSheetFormulaTextWithPrefix(S), &AFormula) || AFormula.ErrorIndex() != 0) return false;
-  auto* AToken = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AFormula.Tokens());
-  if (!AToken || AToken->Next() || AToken->HasChildren()) return false;
-  return AToken->GetArea(AView, AArea);
+  ThxSpreadSheetFakeFormula formula(AController);
+  ThxSpreadSheetFormulaParser parser(AController ? AController->Host() : nullptr);
+  if (!parser.ParseFormula(hxSpreadSheetFormulaTextWithPrefix(S), &formula) || formula.ErrorIndex() != 0) return false;
+  auto* token = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(formula.Tokens());
+  if (!token || token->Next() || token->HasChildren()) return false;
+  return token->GetArea(AView, AArea);
 }
 
 int ThxModifyFormulasHelper::GetBracketsBalance(const QString& AFormula)
 {
-  int ABalance = 0;
+  int balance = 0;
   for (QChar C : AFormula) {
-    if (C == u'(') ++ABalance;
-    else if (C == u')') --ABalance;
+    if (C == u'(') ++balance;
+    else if (C == u')') --balance;
   }
-  return ABalance;
+  return balance;
 }
 
 bool hxSpreadSheetIsFormulaDelimiter(QChar AChar)
 {
-  static const FormatSettings AProcessSettings = hxGetUserFormatSettings();
-  if (AChar == u'(' || AChar == u'{' || AChar == u'\r' || AChar == u'\n' || AChar == AProcessSettings.ListSeparator) return true;
-  for (const QString& AText : hxSpreadSheetDefaultOperations)
-    if (!AText.isEmpty() && AText.back() == AChar) return true;
+  static const FormatSettings processSettings = hxGetUserFormatSettings();
+  if (AChar == u'(' || AChar == u'{' || AChar == u'\r' || AChar == u'\n' || AChar == processSettings.ListSeparator) return true;
+  for (const QString& text : hxSpreadSheetDefaultOperations)
+    if (!text.isEmpty() && text.back() == AChar) return true;
   return false;
 }

@@ -1,7 +1,13 @@
 // Reference tokens: reading cells and areas, vectors, walks, printing, moving and updating.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
 
 #include <cmath>
+
+// Read for every cell a reference touches: inline here, the only place that calls them.
+inline int ThxSpreadSheetFormulaReferenceToken::AnchorRow() const { return FOwner ? FOwner->AnchorRow() : 0; }
+inline int ThxSpreadSheetFormulaReferenceToken::AnchorColumn() const { return FOwner ? FOwner->AnchorColumn() : 0; }
 
 namespace {
 
@@ -21,26 +27,26 @@ public:
 
   ThxSpreadSheetVectorValue GetItem(int AIndex) const override
   {
-    ThxSpreadSheetVectorValue AResult;
+    ThxSpreadSheetVectorValue result;
     if (!FViewData || !FController) {
-      AResult.ErrorCode = ecRefErr;
-      AResult.Value = Variant(hxSpreadSheetErrorCodeToString(ecRefErr));
-      return AResult;
+      result.ErrorCode = ecRefErr;
+      result.Value = Variant(hxSpreadSheetErrorCodeToString(ecRefErr));
+      return result;
     }
-    const int ARow = FIsRow ? FTableItemIndex : FAnchorItemsIndex + AIndex;
-    const int AColumn = FIsRow ? FAnchorItemsIndex + AIndex : FTableItemIndex;
-    FController->GetCellValue(FView, ARow, AColumn, AResult.Value, AResult.ErrorCode);
-    return AResult;
+    const int row = FIsRow ? FTableItemIndex : FAnchorItemsIndex + AIndex;
+    const int column = FIsRow ? FAnchorItemsIndex + AIndex : FTableItemIndex;
+    FController->GetCellValue(FView, row, column, result.Value, result.ErrorCode);
+    return result;
   }
   int GetLength() const override { return FLength; }
   int GetNextItemIndex(int AIndex, bool AForward) const override
   {
     if (!FViewData) return -1;
-    const int APosition = FAnchorItemsIndex + AIndex;
-    const int ANext = FIsRow ? FViewData->GetNextColumnWithNonEmptyCell(FTableItemIndex, APosition, AForward)
-                             : FViewData->GetNextRowWithNonEmptyCell(APosition, FTableItemIndex, AForward);
-    if (ANext == APosition) return AForward ? AIndex + 1 : AIndex - 1;
-    return ANext - FAnchorItemsIndex;
+    const int position = FAnchorItemsIndex + AIndex;
+    const int next = FIsRow ? FViewData->GetNextColumnWithNonEmptyCell(FTableItemIndex, position, AForward)
+                             : FViewData->GetNextRowWithNonEmptyCell(position, FTableItemIndex, AForward);
+    if (next == position) return AForward ? AIndex + 1 : AIndex - 1;
+    return next - FAnchorItemsIndex;
   }
 
 private:
@@ -73,10 +79,10 @@ void ThxSpreadSheetFormulaReferenceToken::SetIsError(bool AValue)
 bool ThxSpreadSheetFormulaReferenceToken::GetArea(ThxObject*& AView, TRect& AArea) const
 {
   AView = View();
-  const int ARow = FRow.IsAllItems() ? 0 : ActualRow();
-  const int AColumn = FColumn.IsAllItems() ? 0 : ActualColumn();
-  AArea = hxSpreadSheetMakeArea(AColumn, ARow, AColumn, ARow);
-  return ARow >= 0 && AColumn >= 0;
+  const int row = FRow.IsAllItems() ? 0 : ActualRow();
+  const int column = FColumn.IsAllItems() ? 0 : ActualColumn();
+  AArea = hxSpreadSheetMakeArea(column, row, column, row);
+  return row >= 0 && column >= 0;
 }
 
 bool ThxSpreadSheetFormulaReferenceToken::IsValid() const
@@ -103,23 +109,23 @@ void ThxSpreadSheetFormulaReferenceToken::CalculateDimension(ThxSpreadSheetFormu
 void ThxSpreadSheetFormulaReferenceToken::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
 {
   ThxSpreadSheetFormulaToken::EnumReferences(AProc, AProcessDefinedNames);
-  ThxObject* AView;
-  TRect AArea;
-  if (GetArea(AView, AArea)) {
-    hxSpreadSheetNormalizeArea(AArea, AArea);
-    AProc(AArea, AView, this);
+  ThxObject* view;
+  TRect area;
+  if (GetArea(view, area)) {
+    hxSpreadSheetNormalizeArea(area, area);
+    AProc(area, view, this);
   }
 }
 
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaReferenceToken::ExtractVector(int ALength, bool AIsVertical)
 {
-  const int ARow = ActualRow(), AColumn = ActualColumn();
+  const int row = ActualRow(), column = ActualColumn();
   if (AIsVertical)
-    return std::make_unique<ThxSpreadSheetReferenceVector>(View(), FOwner ? FOwner->Controller() : nullptr, false, AColumn,
-                                                           FRow.IsAllItems() ? 0 : ARow,
+    return std::make_unique<ThxSpreadSheetReferenceVector>(View(), FOwner ? FOwner->Controller() : nullptr, false, column,
+                                                           FRow.IsAllItems() ? 0 : row,
                                                            FRow.IsAllItems() ? hxSpreadSheetMaxRowCount : ALength);
-  return std::make_unique<ThxSpreadSheetReferenceVector>(View(), FOwner ? FOwner->Controller() : nullptr, true, ARow,
-                                                         FColumn.IsAllItems() ? 0 : AColumn,
+  return std::make_unique<ThxSpreadSheetReferenceVector>(View(), FOwner ? FOwner->Controller() : nullptr, true, row,
+                                                         FColumn.IsAllItems() ? 0 : column,
                                                          FColumn.IsAllItems() ? hxSpreadSheetMaxColumnCount : ALength);
 }
 
@@ -139,13 +145,13 @@ void ThxSpreadSheetFormulaReferenceToken::GetValue(Variant& AValue, ThxSpreadShe
 {
   AValue = Variant();
   AErrorCode = ecNone;
-  ThxObject* AView = View();
-  if (!IsValid() || !ThxSpreadSheetInvalidObject::IsLive(AView)) {
+  ThxObject* view = View();
+  if (!IsValid() || !ThxSpreadSheetInvalidObject::IsLive(view)) {
     AErrorCode = ecRefErr;
     AValue = Variant(hxSpreadSheetErrorCodeToString(ecRefErr));
     return;
   }
-  GetCellValue(AView, ActualRow(), ActualColumn(), AValue, AErrorCode);
+  GetCellValue(view, ActualRow(), ActualColumn(), AValue, AErrorCode);
 }
 
 void ThxSpreadSheetFormulaReferenceToken::GetValueAsArrayItem(int, int, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
@@ -156,19 +162,19 @@ void ThxSpreadSheetFormulaReferenceToken::GetValueAsArrayItem(int, int, Variant&
 bool ThxSpreadSheetFormulaReferenceToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
                                                        ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  Variant AValue;
-  GetValue(AValue, AErrorCode);
-  ThxSpreadSheetCellPosition ACell{View(), ActualRow(), ActualColumn()};
-  bool AResult = AProc(AValue, false, AErrorCode, &ACell, AData);
-  return AResult && AErrorCode == ecNone;
+  Variant value;
+  GetValue(value, AErrorCode);
+  ThxSpreadSheetCellPosition cell{View(), ActualRow(), ActualColumn()};
+  bool result = AProc(value, false, AErrorCode, &cell, AData);
+  return result && AErrorCode == ecNone;
 }
 
 bool ThxSpreadSheetFormulaReferenceToken::GetValueAsText(QString& AText)
 {
-  Variant AValue;
-  ThxSpreadSheetFormulaErrorCode AError;
-  GetValue(AValue, AError);
-  AText = AError != ecNone ? hxSpreadSheetErrorCodeToString(AError) : hxSpreadSheetValueToConcatText(AValue, FormatSettings());
+  Variant value;
+  ThxSpreadSheetFormulaErrorCode error;
+  GetValue(value, error);
+  AText = error != ecNone ? hxSpreadSheetErrorCodeToString(error) : hxSpreadSheetValueToConcatText(value, FormatSettings());
   return true;
 }
 
@@ -182,35 +188,35 @@ void ThxSpreadSheetFormulaReferenceToken::UpdateReferences(ThxObject* AView, con
                                                            ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
 {
   ThxSpreadSheetFormulaToken::UpdateReferences(AView, AArea, AModified, AMode, APoint);
-  const bool AFormulaOnSheet = FormulaView() == AView;
-  const bool ATokenOnSheet = View() == AView;
-  if (!AFormulaOnSheet && !ATokenOnSheet) return;
-  const ThxSpreadSheetReference AOldRow = FRow, AOldColumn = FColumn;
-  const int AAnchorRow = AnchorRow(), AAnchorColumn = AnchorColumn();
-  const bool AWholeRows = hxSpreadSheetIsEntireRow(AArea), AWholeColumns = hxSpreadSheetIsEntireColumn(AArea);
+  const bool formulaOnSheet = FormulaView() == AView;
+  const bool tokenOnSheet = View() == AView;
+  if (!formulaOnSheet && !tokenOnSheet) return;
+  const ThxSpreadSheetReference oldRow = FRow, oldColumn = FColumn;
+  const int anchorRow = AnchorRow(), anchorColumn = AnchorColumn();
+  const bool wholeRows = hxSpreadSheetIsEntireRow(AArea), wholeColumns = hxSpreadSheetIsEntireColumn(AArea);
   if (AMode == urmMove) {
-    const bool AAnchorIn = AFormulaOnSheet && hxSpreadSheetAreaContainsCell(AArea, AAnchorRow, AAnchorColumn);
-    const bool ACellIn = ATokenOnSheet && hxSpreadSheetAreaContainsCell(AArea, ActualRow(), ActualColumn());
-    FRow.UpdateReference(AAnchorRow, AArea.Top, AArea.Bottom, APoint.Y, ACellIn, AAnchorIn);
-    FColumn.UpdateReference(AAnchorColumn, AArea.Left, AArea.Right, APoint.X, ACellIn, AAnchorIn);
-    if (!AModified && FRow == AOldRow && FColumn == AOldColumn) {
-      const TRect ADestination = hxSpreadSheetMakeArea(APoint.X, APoint.Y, APoint.X + AArea.Right - AArea.Left,
+    const bool anchorIn = formulaOnSheet && hxSpreadSheetAreaContainsCell(AArea, anchorRow, anchorColumn);
+    const bool cellIn = tokenOnSheet && hxSpreadSheetAreaContainsCell(AArea, ActualRow(), ActualColumn());
+    FRow.UpdateReference(anchorRow, AArea.Top, AArea.Bottom, APoint.Y, cellIn, anchorIn);
+    FColumn.UpdateReference(anchorColumn, AArea.Left, AArea.Right, APoint.X, cellIn, anchorIn);
+    if (!AModified && FRow == oldRow && FColumn == oldColumn) {
+      const TRect destination = hxSpreadSheetMakeArea(APoint.X, APoint.Y, APoint.X + AArea.Right - AArea.Left,
                                                        APoint.Y + AArea.Bottom - AArea.Top);
-      if (ATokenOnSheet && hxSpreadSheetAreaContainsCell(ADestination, ActualRow(), ActualColumn())) AModified = true;
+      if (tokenOnSheet && hxSpreadSheetAreaContainsCell(destination, ActualRow(), ActualColumn())) AModified = true;
     }
   } else {
     // Rows follow when the operation spans whole rows or the column in question lies within it;
     // columns likewise.
     if (APoint.Y != AArea.Top && !(AMode == urmDelete && APoint.Y >= 0))
-      FRow.UpdateReference(AAnchorRow, AArea.Top, AArea.Bottom, AMode == urmDelete ? -1 : APoint.Y,
-                           ATokenOnSheet && (AWholeRows || hxSpreadSheetAreaContainsColumn(AArea, ActualColumn())),
-                           AFormulaOnSheet && (AWholeRows || hxSpreadSheetAreaContainsColumn(AArea, AAnchorColumn)));
+      FRow.UpdateReference(anchorRow, AArea.Top, AArea.Bottom, AMode == urmDelete ? -1 : APoint.Y,
+                           tokenOnSheet && (wholeRows || hxSpreadSheetAreaContainsColumn(AArea, ActualColumn())),
+                           formulaOnSheet && (wholeRows || hxSpreadSheetAreaContainsColumn(AArea, anchorColumn)));
     if (APoint.X != AArea.Left && !(AMode == urmDelete && APoint.X >= 0))
-      FColumn.UpdateReference(AAnchorColumn, AArea.Left, AArea.Right, AMode == urmDelete ? -1 : APoint.X,
-                              ATokenOnSheet && (AWholeColumns || hxSpreadSheetAreaContainsRow(AArea, ActualRow())),
-                              AFormulaOnSheet && (AWholeColumns || hxSpreadSheetAreaContainsRow(AArea, AAnchorRow)));
+      FColumn.UpdateReference(anchorColumn, AArea.Left, AArea.Right, AMode == urmDelete ? -1 : APoint.X,
+                              tokenOnSheet && (wholeColumns || hxSpreadSheetAreaContainsRow(AArea, ActualRow())),
+                              formulaOnSheet && (wholeColumns || hxSpreadSheetAreaContainsRow(AArea, anchorRow)));
   }
-  if (FRow != AOldRow || FColumn != AOldColumn || IsError()) {
+  if (FRow != oldRow || FColumn != oldColumn || IsError()) {
     AModified = true;
     ResetDimension();
   }
@@ -225,30 +231,30 @@ int ThxSpreadSheetFormulaAreaReferenceToken::ActualColumn2() const { return FCol
 bool ThxSpreadSheetFormulaAreaReferenceToken::GetArea(ThxObject*& AView, TRect& AArea) const
 {
   AView = View();
-  int ATop = FRow.IsAllItems() ? 0 : ActualRow();
-  int ABottom = FRow2.IsAllItems() ? hxSpreadSheetMaxRowIndex : ActualRow2();
-  int ALeft = FColumn.IsAllItems() ? 0 : ActualColumn();
-  int ARight = FColumn2.IsAllItems() ? hxSpreadSheetMaxColumnIndex : ActualColumn2();
+  int top = FRow.IsAllItems() ? 0 : ActualRow();
+  int bottom = FRow2.IsAllItems() ? hxSpreadSheetMaxRowIndex : ActualRow2();
+  int left = FColumn.IsAllItems() ? 0 : ActualColumn();
+  int right = FColumn2.IsAllItems() ? hxSpreadSheetMaxColumnIndex : ActualColumn2();
   if (FRow.IsAllItems() || FRow2.IsAllItems()) {
-    ATop = 0;
-    ABottom = hxSpreadSheetMaxRowIndex;
+    top = 0;
+    bottom = hxSpreadSheetMaxRowIndex;
   }
   if (FColumn.IsAllItems() || FColumn2.IsAllItems()) {
-    ALeft = 0;
-    ARight = hxSpreadSheetMaxColumnIndex;
+    left = 0;
+    right = hxSpreadSheetMaxColumnIndex;
   }
-  AArea = hxSpreadSheetMakeArea(ALeft, ATop, ARight, ABottom);
-  return ATop >= 0 && ABottom >= 0 && ALeft >= 0 && ARight >= 0;
+  AArea = hxSpreadSheetMakeArea(left, top, right, bottom);
+  return top >= 0 && bottom >= 0 && left >= 0 && right >= 0;
 }
 
 bool ThxSpreadSheetFormulaAreaReferenceToken::IsValid() const
 {
   if (FRow.IsError() || FColumn.IsError() || FRow2.IsError() || FColumn2.IsError()) return false;
-  ThxObject* AView;
-  TRect AArea;
-  if (!GetArea(AView, AArea)) return false;
-  return hxSpreadSheetIsValidRowIndex(AArea.Top) && hxSpreadSheetIsValidRowIndex(AArea.Bottom) &&
-         hxSpreadSheetIsValidColumnIndex(AArea.Left) && hxSpreadSheetIsValidColumnIndex(AArea.Right);
+  ThxObject* view;
+  TRect area;
+  if (!GetArea(view, area)) return false;
+  return hxSpreadSheetIsValidRowIndex(area.Top) && hxSpreadSheetIsValidRowIndex(area.Bottom) &&
+         hxSpreadSheetIsValidColumnIndex(area.Left) && hxSpreadSheetIsValidColumnIndex(area.Right);
 }
 
 void ThxSpreadSheetFormulaAreaReferenceToken::AddText(std::vector<QString>& AStack)
@@ -266,37 +272,37 @@ void ThxSpreadSheetFormulaAreaReferenceToken::AddText(std::vector<QString>& ASta
 void ThxSpreadSheetFormulaAreaReferenceToken::CalculateDimension(ThxSpreadSheetFormulaTokenDimension& ADimension,
                                                                  ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxObject* AView;
-  TRect AArea;
-  if (!GetArea(AView, AArea)) {
+  ThxObject* view;
+  TRect area;
+  if (!GetArea(view, area)) {
     ADimension.SetDimension(0, 0);
     AErrorCode = ecRefErr;
     return;
   }
   AErrorCode = ecNone;
-  ADimension.SetDimension(std::abs(AArea.Bottom - AArea.Top) + 1, std::abs(AArea.Right - AArea.Left) + 1);
+  ADimension.SetDimension(std::abs(area.Bottom - area.Top) + 1, std::abs(area.Right - area.Left) + 1);
 }
 
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaAreaReferenceToken::ExtractColumn(int AIndex,
                                                                                             ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxObject* AView;
-  TRect AArea;
-  AErrorCode = GetArea(AView, AArea) ? ecNone : ecRefErr;
-  hxSpreadSheetNormalizeArea(AArea, AArea);
-  return std::make_unique<ThxSpreadSheetReferenceVector>(AView, FOwner ? FOwner->Controller() : nullptr, false, AArea.Left + AIndex,
-                                                         AArea.Top, AArea.Bottom - AArea.Top + 1);
+  ThxObject* view;
+  TRect area;
+  AErrorCode = GetArea(view, area) ? ecNone : ecRefErr;
+  hxSpreadSheetNormalizeArea(area, area);
+  return std::make_unique<ThxSpreadSheetReferenceVector>(view, FOwner ? FOwner->Controller() : nullptr, false, area.Left + AIndex,
+                                                         area.Top, area.Bottom - area.Top + 1);
 }
 
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaAreaReferenceToken::ExtractRow(int AIndex,
                                                                                          ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxObject* AView;
-  TRect AArea;
-  AErrorCode = GetArea(AView, AArea) ? ecNone : ecRefErr;
-  hxSpreadSheetNormalizeArea(AArea, AArea);
-  return std::make_unique<ThxSpreadSheetReferenceVector>(AView, FOwner ? FOwner->Controller() : nullptr, true, AArea.Top + AIndex,
-                                                         AArea.Left, AArea.Right - AArea.Left + 1);
+  ThxObject* view;
+  TRect area;
+  AErrorCode = GetArea(view, area) ? ecNone : ecRefErr;
+  hxSpreadSheetNormalizeArea(area, area);
+  return std::make_unique<ThxSpreadSheetReferenceVector>(view, FOwner ? FOwner->Controller() : nullptr, true, area.Top + AIndex,
+                                                         area.Left, area.Right - area.Left + 1);
 }
 
 bool ThxSpreadSheetFormulaReferenceToken::GetLiveArea(ThxObject*& AView, TRect& AArea) const
@@ -316,38 +322,38 @@ void ThxSpreadSheetFormulaAreaReferenceToken::GetValueRelatedWithCell(const TPoi
 {
   AValue = Variant();
   AErrorCode = ecNone;
-  ThxObject* AView;
-  TRect AArea;
-  if (!GetLiveArea(AView, AArea)) {
+  ThxObject* view;
+  TRect area;
+  if (!GetLiveArea(view, area)) {
     AErrorCode = ecRefErr;
     return;
   }
-  const bool ASingleRow = AArea.Top == AArea.Bottom, ASingleColumn = AArea.Left == AArea.Right;
-  int ARow = AArea.Top, AColumn = AArea.Left;
-  if (!ASingleRow && !ASingleColumn) {
+  const bool singleRow = area.Top == area.Bottom, singleColumn = area.Left == area.Right;
+  int row = area.Top, column = area.Left;
+  if (!singleRow && !singleColumn) {
     AErrorCode = ecValue;
     return;
   }
-  if (ASingleColumn && !ASingleRow) {
-    if (ACell.Y < AArea.Top || ACell.Y > AArea.Bottom) {
+  if (singleColumn && !singleRow) {
+    if (ACell.Y < area.Top || ACell.Y > area.Bottom) {
       if (!(FOwner && FOwner->IsArrayFormula())) {
         AErrorCode = ecValue;
         return;
       }
     } else {
-      ARow = ACell.Y;
+      row = ACell.Y;
     }
-  } else if (ASingleRow && !ASingleColumn) {
-    if (ACell.X < AArea.Left || ACell.X > AArea.Right) {
+  } else if (singleRow && !singleColumn) {
+    if (ACell.X < area.Left || ACell.X > area.Right) {
       if (!(FOwner && FOwner->IsArrayFormula())) {
         AErrorCode = ecValue;
         return;
       }
     } else {
-      AColumn = ACell.X;
+      column = ACell.X;
     }
   }
-  GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
+  GetCellValue(view, row, column, AValue, AErrorCode);
 }
 
 void ThxSpreadSheetFormulaAreaReferenceToken::GetValueAsArrayItem(int ARow, int AColumn, Variant& AValue,
@@ -355,36 +361,36 @@ void ThxSpreadSheetFormulaAreaReferenceToken::GetValueAsArrayItem(int ARow, int 
 {
   AValue = Variant();
   AErrorCode = ecNone;
-  ThxObject* AView;
-  TRect AArea;
-  if (!GetLiveArea(AView, AArea)) {
+  ThxObject* view;
+  TRect area;
+  if (!GetLiveArea(view, area)) {
     AErrorCode = ecRefErr;
     return;
   }
-  GetCellValue(AView, AArea.Top + ARow, AArea.Left + AColumn, AValue, AErrorCode);
+  GetCellValue(view, area.Top + ARow, area.Left + AColumn, AValue, AErrorCode);
 }
 
 bool ThxSpreadSheetFormulaAreaReferenceToken::GetValueAsText(QString& AText)
 {
-  ThxObject* AView;
-  TRect AArea;
-  if (!GetArea(AView, AArea)) return false;
-  hxSpreadSheetNormalizeArea(AArea, AArea);
-  const qint64 ACount = qint64(AArea.Right - AArea.Left + 1) * (AArea.Bottom - AArea.Top + 1);
-  if (ACount > 10) {
+  ThxObject* view;
+  TRect area;
+  if (!GetArea(view, area)) return false;
+  hxSpreadSheetNormalizeArea(area, area);
+  const qint64 count = qint64(area.Right - area.Left + 1) * (area.Bottom - area.Top + 1);
+  if (count > 10) {
     AText = QStringLiteral("{..}");
     return true;
   }
-  const ThxSpreadSheetFormatSettings& ASettings = FormatSettings();
+  const ThxSpreadSheetFormatSettings& settings = FormatSettings();
   AText = u'{';
-  for (int ARow = AArea.Top; ARow <= AArea.Bottom; ++ARow) {
-    if (ARow > AArea.Top) AText += ASettings.ArraySeparator();
-    for (int AColumn = AArea.Left; AColumn <= AArea.Right; ++AColumn) {
-      if (AColumn > AArea.Left) AText += ASettings.ListSeparator();
-      Variant AValue;
-      ThxSpreadSheetFormulaErrorCode AError;
-      GetCellValue(AView, ARow, AColumn, AValue, AError);
-      AText += u'"' + (AError != ecNone ? hxSpreadSheetErrorCodeToString(AError) : hxSpreadSheetValueToConcatText(AValue, ASettings)) + u'"';
+  for (int row = area.Top; row <= area.Bottom; ++row) {
+    if (row > area.Top) AText += settings.ArraySeparator();
+    for (int column = area.Left; column <= area.Right; ++column) {
+      if (column > area.Left) AText += settings.ListSeparator();
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error;
+      GetCellValue(view, row, column, value, error);
+      AText += u'"' + (error != ecNone ? hxSpreadSheetErrorCodeToString(error) : hxSpreadSheetValueToConcatText(value, settings)) + u'"';
     }
   }
   AText += u'}';
@@ -394,64 +400,64 @@ bool ThxSpreadSheetFormulaAreaReferenceToken::GetValueAsText(QString& AText)
 bool ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
                                                            ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  ThxObject* AView;
-  TRect AArea;
-  if (!GetLiveArea(AView, AArea)) {
+  ThxObject* view;
+  TRect area;
+  if (!GetLiveArea(view, area)) {
     AErrorCode = ecRefErr;
     return false;
   }
-  ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
-  IhxSpreadSheetViewData* AViewData = AController ? AController->ViewDataOf(AView) : dynamic_cast<IhxSpreadSheetViewData*>(AView);
-  if (!AViewData) {
+  ThxSpreadSheetCustomFormulaController* controller = FOwner ? FOwner->Controller() : nullptr;
+  IhxSpreadSheetViewData* viewData = controller ? controller->ViewDataOf(view) : dynamic_cast<IhxSpreadSheetViewData*>(view);
+  if (!viewData) {
     AErrorCode = ecNA;
     return false;
   }
-  const int ALastRow = std::min(AArea.Bottom, AViewData->GetMaxRowIndex());
-  const int ALastColumn = std::min(AArea.Right, AViewData->GetMaxColumnIndex());
+  const int lastRow = std::min(area.Bottom, viewData->GetMaxRowIndex());
+  const int lastColumn = std::min(area.Right, viewData->GetMaxColumnIndex());
   // Without array formulas on the sheet a cell reads from its data directly: each cell is looked
   // up once, when the walk checks whether the next row holds one.
-  const bool ADirect = AController && !AController->HasArrayFormulas(AView);
-  Variant AValue;
+  const bool direct = controller && !controller->HasArrayFormulas(view);
+  Variant value;
   // Cells beyond the used area are blank: a whole column counts only the used rows.
-  for (int AColumn = AArea.Left; AColumn <= ALastColumn; ++AColumn) {
-    int ARow = AArea.Top;
-    const IhxSpreadSheetCellData* ACellData = ADirect && ARow <= ALastRow ? AViewData->GetCellData(ARow, AColumn) : nullptr;
-    while (ARow <= ALastRow) {
-      ThxSpreadSheetFormulaErrorCode AError = ecNone;
-      if (ADirect) {
-        AController->ReadCellDataValue(ACellData, AView, ARow, AColumn, AValue, AError);
+  for (int column = area.Left; column <= lastColumn; ++column) {
+    int row = area.Top;
+    const IhxSpreadSheetCellData* cellData = direct && row <= lastRow ? viewData->GetCellData(row, column) : nullptr;
+    while (row <= lastRow) {
+      ThxSpreadSheetFormulaErrorCode error = ecNone;
+      if (direct) {
+        controller->ReadCellDataValue(cellData, view, row, column, value, error);
         // A text in a cell of another data type reads as a number, date or Boolean.
-        if (AError == ecNone && AValue.IsString() && ACellData && ACellData->GetDataType() != cdtString &&
-            ACellData->GetDataType() != cdtFormula) {
-          Variant ATyped;
-          if (hxSpreadSheetTextToValue(AValue.StringValue(), ATyped, FormatSettings()) && !ATyped.IsEmptyOrNull()) AValue = ATyped;
+        if (error == ecNone && value.IsString() && cellData && cellData->GetDataType() != cdtString &&
+            cellData->GetDataType() != cdtFormula) {
+          Variant typed;
+          if (hxSpreadSheetTextToValue(value.StringValue(), typed, FormatSettings()) && !typed.IsEmptyOrNull()) value = typed;
         }
       } else {
-        GetCellValueAsOrdinal(AView, ARow, AColumn, AValue, AError);
+        GetCellValueAsOrdinal(view, row, column, value, error);
       }
-      if (AController && AController->CircularReference()) return false;
-      ThxSpreadSheetCellPosition ACell{AView, ARow, AColumn};
-      AErrorCode = AError;
-      if (!AProc(AValue, false, AErrorCode, &ACell, AData) || AErrorCode != ecNone) return false;
+      if (controller && controller->CircularReference()) return false;
+      ThxSpreadSheetCellPosition cell{view, row, column};
+      AErrorCode = error;
+      if (!AProc(value, false, AErrorCode, &cell, AData) || AErrorCode != ecNone) return false;
       // Skip to the next row that may hold a value (most often the next one, which then holds a
       // cell: no search).
-      if (ARow >= ALastRow) break;
-      if (const IhxSpreadSheetCellData* ANextData = AViewData->GetCellData(ARow + 1, AColumn)) {
-        ++ARow;
-        ACellData = ANextData;
+      if (row >= lastRow) break;
+      if (const IhxSpreadSheetCellData* nextData = viewData->GetCellData(row + 1, column)) {
+        ++row;
+        cellData = nextData;
         continue;
       }
-      ACellData = nullptr;
-      int ANext = AViewData->GetNextRowWithNonEmptyCell(ARow, AColumn, true);
-      if (ANext <= ARow) ANext = ALastRow + 1;
-      ANext = std::min(ANext, ALastRow + 1);
-      if (ANext > ARow + 1) {
-        ThxSpreadSheetCellPosition AFirst{AView, ARow + 1, AColumn};
-        if (AData && !AData->PassEmptyCells(ANext - ARow - 1, AFirst, AErrorCode)) return false;
+      cellData = nullptr;
+      int next = viewData->GetNextRowWithNonEmptyCell(row, column, true);
+      if (next <= row) next = lastRow + 1;
+      next = std::min(next, lastRow + 1);
+      if (next > row + 1) {
+        ThxSpreadSheetCellPosition first{view, row + 1, column};
+        if (AData && !AData->PassEmptyCells(next - row - 1, first, AErrorCode)) return false;
         if (AErrorCode != ecNone) return false;
       }
-      ARow = ANext;
-      if (ADirect && ARow <= ALastRow) ACellData = AViewData->GetCellData(ARow, AColumn);
+      row = next;
+      if (direct && row <= lastRow) cellData = viewData->GetCellData(row, column);
     }
   }
   return true;
@@ -482,30 +488,30 @@ void ThxSpreadSheetFormulaAreaReferenceToken::UpdateReferences(ThxObject* AView,
                                                                ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
 {
   ThxSpreadSheetFormulaToken::UpdateReferences(AView, AArea, AModified, AMode, APoint);
-  const bool AFormulaOnSheet = FormulaView() == AView;
-  const bool ATokenOnSheet = View() == AView;
-  if (!AFormulaOnSheet && !ATokenOnSheet) return;
+  const bool formulaOnSheet = FormulaView() == AView;
+  const bool tokenOnSheet = View() == AView;
+  if (!formulaOnSheet && !tokenOnSheet) return;
   const ThxSpreadSheetReference R1 = FRow, C1 = FColumn, R2 = FRow2, C2 = FColumn2;
-  const int AAnchorRow = AnchorRow(), AAnchorColumn = AnchorColumn();
-  const bool AWholeRows = hxSpreadSheetIsEntireRow(AArea), AWholeColumns = hxSpreadSheetIsEntireColumn(AArea);
+  const int anchorRow = AnchorRow(), anchorColumn = AnchorColumn();
+  const bool wholeRows = hxSpreadSheetIsEntireRow(AArea), wholeColumns = hxSpreadSheetIsEntireColumn(AArea);
   if (AMode == urmMove) {
-    const bool AAnchorIn = AFormulaOnSheet && hxSpreadSheetAreaContainsCell(AArea, AAnchorRow, AAnchorColumn);
-    ThxObject* ATokenView;
-    TRect ARange;
-    const bool ACornersIn = ATokenOnSheet && GetArea(ATokenView, ARange) && hxSpreadSheetAreaContainsArea(AArea, ARange);
-    if (AAnchorIn || ACornersIn) {
-      FRow.UpdateAreaReference(AAnchorRow, AArea.Top, AArea.Bottom, APoint.Y, FRow2, ACornersIn, AAnchorIn);
-      FColumn.UpdateAreaReference(AAnchorColumn, AArea.Left, AArea.Right, APoint.X, FColumn2, ACornersIn, AAnchorIn);
+    const bool anchorIn = formulaOnSheet && hxSpreadSheetAreaContainsCell(AArea, anchorRow, anchorColumn);
+    ThxObject* tokenView;
+    TRect range;
+    const bool cornersIn = tokenOnSheet && GetArea(tokenView, range) && hxSpreadSheetAreaContainsArea(AArea, range);
+    if (anchorIn || cornersIn) {
+      FRow.UpdateAreaReference(anchorRow, AArea.Top, AArea.Bottom, APoint.Y, FRow2, cornersIn, anchorIn);
+      FColumn.UpdateAreaReference(anchorColumn, AArea.Left, AArea.Right, APoint.X, FColumn2, cornersIn, anchorIn);
     }
   } else {
     if (!(AMode == urmDelete && APoint.Y >= 0) && APoint.Y != AArea.Top)
-      FRow.UpdateAreaReference(AAnchorRow, AArea.Top, AArea.Bottom, AMode == urmDelete ? -1 : APoint.Y, FRow2,
-                               ATokenOnSheet && AWholeRows,
-                               AFormulaOnSheet && (AWholeRows || hxSpreadSheetAreaContainsColumn(AArea, AAnchorColumn)));
+      FRow.UpdateAreaReference(anchorRow, AArea.Top, AArea.Bottom, AMode == urmDelete ? -1 : APoint.Y, FRow2,
+                               tokenOnSheet && wholeRows,
+                               formulaOnSheet && (wholeRows || hxSpreadSheetAreaContainsColumn(AArea, anchorColumn)));
     if (!(AMode == urmDelete && APoint.X >= 0) && APoint.X != AArea.Left)
-      FColumn.UpdateAreaReference(AAnchorColumn, AArea.Left, AArea.Right, AMode == urmDelete ? -1 : APoint.X, FColumn2,
-                                  ATokenOnSheet && AWholeColumns,
-                                  AFormulaOnSheet && (AWholeColumns || hxSpreadSheetAreaContainsRow(AArea, AAnchorRow)));
+      FColumn.UpdateAreaReference(anchorColumn, AArea.Left, AArea.Right, AMode == urmDelete ? -1 : APoint.X, FColumn2,
+                                  tokenOnSheet && wholeColumns,
+                                  formulaOnSheet && (wholeColumns || hxSpreadSheetAreaContainsRow(AArea, anchorRow)));
   }
   if (FRow != R1 || FColumn != C1 || FRow2 != R2 || FColumn2 != C2 || FRow.IsError() || FColumn.IsError()) {
     AModified = true;
@@ -546,10 +552,10 @@ ThxSpreadSheetFormula3DAreaReferenceToken::ThxSpreadSheetFormula3DAreaReferenceT
 
 ThxObject* ThxSpreadSheetFormula3DAreaReferenceToken::View() const
 {
-  ThxSpreadSheet3DReferenceCustomLink* ALink = FLink ? FLink.get() : FLink2.get();
-  if (!ALink) return FormulaView();
-  if (dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(ALink)) return nullptr;
-  return ALink->ActualData();
+  ThxSpreadSheet3DReferenceCustomLink* link = FLink ? FLink.get() : FLink2.get();
+  if (!link) return FormulaView();
+  if (dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(link)) return nullptr;
+  return link->ActualData();
 }
 
 bool ThxSpreadSheetFormula3DAreaReferenceToken::IsValid() const

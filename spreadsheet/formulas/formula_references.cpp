@@ -4,7 +4,9 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include <algorithm>
 
@@ -40,14 +42,14 @@ bool ThxSpreadSheetFormulaReferencesParser::ParseFormula(const QString& AFormula
 {
   if (!AFormulaText.startsWith(u'=')) return false;
   BeginParse(AFormulaText, AFormula);
-  ThxSpreadSheetFormulaToken* AChain = nullptr;
+  ThxSpreadSheetFormulaToken* chain = nullptr;
   try {
-    AChain = ParsePieces(0, int(FFormulaText.length()));
+    chain = ParsePieces(0, int(FFormulaText.length()));
   } catch (...) {
     FFormula = nullptr;
     throw;
   }
-  AFormula->SetTokens(AChain);
+  AFormula->SetTokens(chain);
   FErrorCode = pecNone;
   FErrorIndex = 0;
   FFormula = nullptr;
@@ -56,32 +58,32 @@ bool ThxSpreadSheetFormulaReferencesParser::ParseFormula(const QString& AFormula
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParsePieces(int AStart, int AEnd)
 {
-  ThxSpreadSheetFormulaToken* AFirst = nullptr;
-  ThxSpreadSheetFormulaToken* ALast = nullptr;
-  int APos = AStart;
+  ThxSpreadSheetFormulaToken* first = nullptr;
+  ThxSpreadSheetFormulaToken* last = nullptr;
+  int pos = AStart;
   try {
-    while (APos < AEnd) {
-      ThxSpreadSheetFormulaToken* AToken = ParseLenientPiece(APos, AEnd);
-      if (!AToken) break;
-      if (ALast)
-        ThxSpreadSheetFormulaToken::Add(ALast, AToken);
+    while (pos < AEnd) {
+      ThxSpreadSheetFormulaToken* token = ParseLenientPiece(pos, AEnd);
+      if (!token) break;
+      if (last)
+        ThxSpreadSheetFormulaToken::Add(last, token);
       else
-        AFirst = AToken;
-      ALast = AToken;
+        first = token;
+      last = token;
     }
   } catch (...) {
-    ThxSpreadSheetFormulaToken::DestroyTokens(AFirst);
+    ThxSpreadSheetFormulaToken::DestroyTokens(first);
     throw;
   }
-  return AFirst;
+  return first;
 }
 
 int ThxSpreadSheetFormulaReferencesParser::FindLenientClosingQuote(int APos, int AEnd) const
 {
-  const QChar AQuote = FFormulaText[APos];
+  const QChar quote = FFormulaText[APos];
   for (int I = APos + 1; I < AEnd; ++I) {
-    if (FFormulaText[I] != AQuote) continue;
-    if (I + 1 < AEnd && FFormulaText[I + 1] == AQuote) {
+    if (FFormulaText[I] != quote) continue;
+    if (I + 1 < AEnd && FFormulaText[I + 1] == quote) {
       ++I;
       continue;
     }
@@ -92,16 +94,16 @@ int ThxSpreadSheetFormulaReferencesParser::FindLenientClosingQuote(int APos, int
 
 int ThxSpreadSheetFormulaReferencesParser::FindLenientClosingParenthesis(int AOpen, int AEnd) const
 {
-  int ADepth = 0;
+  int depth = 0;
   for (int I = AOpen; I < AEnd; ++I) {
     const QChar C = FFormulaText[I];
     if (C == u'"' || C == u'\'') {
-      const int AClose = FindLenientClosingQuote(I, AEnd);
-      if (AClose < 0) return AEnd;
-      I = AClose;
+      const int close = FindLenientClosingQuote(I, AEnd);
+      if (close < 0) return AEnd;
+      I = close;
     } else if (C == u'(') {
-      ++ADepth;
-    } else if (C == u')' && --ADepth == 0) {
+      ++depth;
+    } else if (C == u')' && --depth == 0) {
       return I;
     }
   }
@@ -110,15 +112,15 @@ int ThxSpreadSheetFormulaReferencesParser::FindLenientClosingParenthesis(int AOp
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::CreateTextPiece(int& APos, int AEnd, bool ARestOfText)
 {
-  int AFinish = APos + 1;
+  int finish = APos + 1;
   if (ARestOfText)
-    AFinish = AEnd;
+    finish = AEnd;
   else if (!IsPieceDelimiter(FFormulaText[APos]))
-    while (AFinish < AEnd && !IsPieceDelimiter(FFormulaText[AFinish])) ++AFinish;
-  auto* AToken = new ThxSpreadSheetFormulaTextValueToken(FFormulaSourceText.mid(APos, AFinish - APos));
-  Finish(AToken, APos, AFinish - 1);
-  APos = AFinish;
-  return AToken;
+    while (finish < AEnd && !IsPieceDelimiter(FFormulaText[finish])) ++finish;
+  auto* token = new ThxSpreadSheetFormulaTextValueToken(FFormulaSourceText.mid(APos, finish - APos));
+  Finish(token, APos, finish - 1);
+  APos = finish;
+  return token;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientPiece(int& APos, int AEnd)
@@ -130,27 +132,27 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientP
   if ((C == u'"' || C == u'\'') && FindLenientClosingQuote(APos, AEnd) < 0) return CreateTextPiece(APos, AEnd, true);
   if (C == u'[' && !R1C1Reference() && FFormulaText.indexOf(u']', APos) < 0) return CreateTextPiece(APos, AEnd, true);
   // Parentheses, arrays and operators are plain text here.
-  ThxSpreadSheetFormulaOperation AOperation;
-  if (C == u'(' || C == u'{' || FindKnownOperation(APos, AEnd, AOperation) > 0) return CreateTextPiece(APos, AEnd);
+  ThxSpreadSheetFormulaOperation operation;
+  if (C == u'(' || C == u'{' || FindKnownOperation(APos, AEnd, operation) > 0) return CreateTextPiece(APos, AEnd);
   // A function call: its arguments are read as pieces too, up to the closing parenthesis or
   // to the end of an unfinished text.
   if (!C.isDigit() && C != u'"' && C != u'\'' && C != u'#' && C != u'[') {
-    int AIdentEnd = APos;
-    while (AIdentEnd < AEnd && !IsBreakChar(FFormulaText[AIdentEnd])) ++AIdentEnd;
-    if (AIdentEnd > APos) {
-      int AOpen = AIdentEnd;
-      SkipSpaces(AOpen, AOpen, AEnd);
-      if (AOpen < AEnd && FFormulaText[AOpen] == u'(') return ParseLenientFunctionCall(APos, AIdentEnd, AOpen, APos, AEnd);
+    int identEnd = APos;
+    while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+    if (identEnd > APos) {
+      int open = identEnd;
+      SkipSpaces(open, open, AEnd);
+      if (open < AEnd && FFormulaText[open] == u'(') return ParseLenientFunctionCall(APos, identEnd, open, APos, AEnd);
     }
   }
   // References, names and constants as the workbook's parser reads them (ranges joined).
   int P = APos;
-  ThxSpreadSheetFormulaToken* AToken = ParseToken(P, AEnd);
-  if (AToken && FErrorCode == pecNone && P > APos) {
+  ThxSpreadSheetFormulaToken* token = ParseToken(P, AEnd);
+  if (token && FErrorCode == pecNone && P > APos) {
     APos = P;
-    return AToken;
+    return token;
   }
-  ThxSpreadSheetFormulaToken::DestroyTokens(AToken);
+  ThxSpreadSheetFormulaToken::DestroyTokens(token);
   FErrorCode = pecNone;
   FErrorIndex = 0;
   return CreateTextPiece(APos, AEnd);
@@ -159,27 +161,27 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientP
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientFunctionCall(int ANameStart, int ANameEnd, int AOpen,
                                                                                            int& APos, int AEnd)
 {
-  const QString AName = FFormulaSourceText.mid(ANameStart, ANameEnd - ANameStart);
-  const int AClose = FindLenientClosingParenthesis(AOpen, AEnd);
-  ThxSpreadSheetFormulaToken* AToken;
-  if (ThxSpreadSheetFunctionInfo* AInfo = hxSpreadSheetGetFunctionsRepository().GetInfoByName(AName.toUpper()))
-    AToken = new ThxSpreadSheetFormulaFunctionToken(AInfo);
+  const QString name = FFormulaSourceText.mid(ANameStart, ANameEnd - ANameStart);
+  const int close = FindLenientClosingParenthesis(AOpen, AEnd);
+  ThxSpreadSheetFormulaToken* token;
+  if (ThxSpreadSheetFunctionInfo* info = hxSpreadSheetGetFunctionsRepository().GetInfoByName(name.toUpper()))
+    token = new ThxSpreadSheetFormulaFunctionToken(info);
   else
-    AToken = new ThxSpreadSheetFormulaUnknownFunctionToken(AName, nullptr);
-  Finish(AToken, ANameStart, std::min(AClose, AEnd - 1));
+    token = new ThxSpreadSheetFormulaUnknownFunctionToken(name, nullptr);
+  Finish(token, ANameStart, std::min(close, AEnd - 1));
   try {
-    if (ThxSpreadSheetFormulaToken* AArguments = ParsePieces(AOpen + 1, AClose)) {
-      auto* AHolder = new ThxSpreadSheetFormulaToken();
-      Finish(AHolder, AOpen + 1, AClose - 1);
-      ThxSpreadSheetFormulaToken::AddChild(AHolder, AArguments);
-      ThxSpreadSheetFormulaToken::AddChild(AToken, AHolder);
+    if (ThxSpreadSheetFormulaToken* arguments = ParsePieces(AOpen + 1, close)) {
+      auto* holder = new ThxSpreadSheetFormulaToken();
+      Finish(holder, AOpen + 1, close - 1);
+      ThxSpreadSheetFormulaToken::AddChild(holder, arguments);
+      ThxSpreadSheetFormulaToken::AddChild(token, holder);
     }
   } catch (...) {
-    delete AToken;
+    delete token;
     throw;
   }
-  APos = AClose < AEnd ? AClose + 1 : AEnd;
-  return AToken;
+  APos = close < AEnd ? close + 1 : AEnd;
+  return token;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,24 +191,24 @@ void ThxSpreadSheetFormulaReferences::Initialize(ThxSpreadSheetCustomFormulaCont
                                                  int AColumn, const QString& AFormulaText)
 {
   Clear();
-  ThxSpreadSheetCustomFormula AFormula(AController, AView, ARow, AColumn);
-  ThxSpreadSheetFormulaReferencesParser AParser(AController ? AController->Host() : nullptr);
-  if (!AParser.ParseFormula(AFormulaText, &AFormula)) return;
-  AFormula.EnumReferences(
+  ThxSpreadSheetCustomFormula formula(AController, AView, ARow, AColumn);
+  ThxSpreadSheetFormulaReferencesParser parser(AController ? AController->Host() : nullptr);
+  if (!parser.ParseFormula(AFormulaText, &formula)) return;
+  formula.EnumReferences(
       [&](const TRect& AArea, ThxObject* AReferenceView, ThxSpreadSheetFormulaReferenceToken* AToken) {
         // A reference reads no sheet when it names an external workbook or a sheet that does not
         // exist: it is not outlined on this sheet either.
         if (AView ? AReferenceView != AView : !IsPlainReference(AToken)) return;
-        auto AInfo = std::make_unique<ThxSpreadSheetFormulaReferenceInfo>();
-        TRect AClamped = AArea;
-        AClamped.Left = std::clamp(AClamped.Left, 0, hxSpreadSheetMaxColumnCount - 1);
-        AClamped.Right = std::clamp(AClamped.Right, 0, hxSpreadSheetMaxColumnCount - 1);
-        AClamped.Top = std::clamp(AClamped.Top, 0, hxSpreadSheetMaxRowCount - 1);
-        AClamped.Bottom = std::clamp(AClamped.Bottom, 0, hxSpreadSheetMaxRowCount - 1);
-        AInfo->SetArea(AClamped);
-        AInfo->SetPositionInText(AToken->SourceStart());
-        AInfo->SetLength(AToken->SourceFinish() - AToken->SourceStart() + 1);
-        FItems.push_back(std::move(AInfo));
+        auto info = std::make_unique<ThxSpreadSheetFormulaReferenceInfo>();
+        TRect clamped = AArea;
+        clamped.Left = std::clamp(clamped.Left, 0, hxSpreadSheetMaxColumnCount - 1);
+        clamped.Right = std::clamp(clamped.Right, 0, hxSpreadSheetMaxColumnCount - 1);
+        clamped.Top = std::clamp(clamped.Top, 0, hxSpreadSheetMaxRowCount - 1);
+        clamped.Bottom = std::clamp(clamped.Bottom, 0, hxSpreadSheetMaxRowCount - 1);
+        info->SetArea(clamped);
+        info->SetPositionInText(AToken->SourceStart());
+        info->SetLength(AToken->SourceFinish() - AToken->SourceStart() + 1);
+        FItems.push_back(std::move(info));
       },
       false);
 }
@@ -214,10 +216,10 @@ void ThxSpreadSheetFormulaReferences::Initialize(ThxSpreadSheetCustomFormulaCont
 void ThxSpreadSheetFormulaReferences::Initialize(IhxSpreadSheetFormulaCell* ACell, const QString& AFormulaText)
 {
   Clear();
-  ThxSpreadSheetCustomView* AView = ACell ? ACell->GetFormulaView() : nullptr;
-  ThxCustomSpreadSheet* ASpreadSheet = AView ? AView->SpreadSheet() : nullptr;
-  if (!ASpreadSheet) return;
-  auto* AController = dynamic_cast<ThxSpreadSheetCustomFormulaController*>(ASpreadSheet->FormulaController().EngineController());
-  if (!AController) return;
-  Initialize(AController, AView, ACell->GetFormulaRowIndex(), ACell->GetFormulaColumnIndex(), AFormulaText);
+  ThxSpreadSheetCustomView* view = ACell ? ACell->GetFormulaView() : nullptr;
+  ThxCustomSpreadSheet* spreadSheet = view ? view->SpreadSheet() : nullptr;
+  if (!spreadSheet) return;
+  auto* controller = dynamic_cast<ThxSpreadSheetCustomFormulaController*>(spreadSheet->FormulaController().EngineController());
+  if (!controller) return;
+  Initialize(controller, view, ACell->GetFormulaRowIndex(), ACell->GetFormulaColumnIndex(), AFormulaText);
 }

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/core/geometry.h"
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
+#include "spreadsheet/formulas/formula_parser.h"
 
 #include <memory>
 #include <vector>

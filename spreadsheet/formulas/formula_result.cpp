@@ -1,5 +1,8 @@
 // The evaluation stack and the parameter extraction of worksheet functions.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_result.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
 
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
@@ -56,9 +59,9 @@ void ThxSpreadSheetFormulaResult::AddResultValue(std::unique_ptr<ThxSpreadSheetF
     return;
   }
   if (AResult->Validate()) {
-    for (TItem& AItem : AResult->FValues) {
-      if (AItem.Owned) AItem.Token->SetOwner(FOwner);
-      FValues.push_back(AItem);
+    for (TItem& item : AResult->FValues) {
+      if (item.Owned) item.Token->SetOwner(FOwner);
+      FValues.push_back(item);
     }
     AResult->FValues.clear();
   } else {
@@ -68,11 +71,11 @@ void ThxSpreadSheetFormulaResult::AddResultValue(std::unique_ptr<ThxSpreadSheetF
 
 void ThxSpreadSheetFormulaResult::Delete(int AIndex)
 {
-  TItem AItem = FValues[size_t(AIndex)];
+  TItem item = FValues[size_t(AIndex)];
   FValues.erase(size_t(AIndex));
-  if (AItem.Owned) {
-    AItem.Token->FIsDestroyingByParent = true;
-    delete AItem.Token;
+  if (item.Owned) {
+    item.Token->FIsDestroyingByParent = true;
+    delete item.Token;
   }
 }
 
@@ -93,31 +96,31 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaResult::ExtractValueToken(bool&
   if (!Validate()) return nullptr;
   if (FValues.empty()) {
     AOwned = true;
-    auto* AToken = new ThxSpreadSheetFormulaNullToken();
-    AToken->FOwner = FOwner;
-    return AToken;
+    auto* token = new ThxSpreadSheetFormulaNullToken();
+    token->FOwner = FOwner;
+    return token;
   }
-  TItem AItem = FValues.back();
+  TItem item = FValues.back();
   FValues.pop_back();
-  AOwned = AItem.Owned;
-  return AItem.Token;
+  AOwned = item.Owned;
+  return item.Token;
 }
 
 Variant ThxSpreadSheetFormulaResult::ExtractValue(bool& ACanConvertStrToNumber)
 {
   ACanConvertStrToNumber = false;
   if (FValues.empty()) return Variant::Null();
-  TItem AItem = FValues.back();
+  TItem item = FValues.back();
   FValues.pop_back();
-  std::unique_ptr<ThxSpreadSheetFormulaToken> AOwned(AItem.Owned ? AItem.Token : nullptr);
-  if (AOwned) AOwned->FIsDestroyingByParent = true;
-  Variant AValue;
-  ThxSpreadSheetFormulaErrorCode AError = ecNone;
-  const TPoint ACell = FOwner ? TPoint(FOwner->AnchorColumn(), FOwner->AnchorRow()) : TPoint(0, 0);
-  AItem.Token->GetValueRelatedWithCell(ACell, AValue, AError);
-  ACanConvertStrToNumber = AItem.Token->CanConvertStrToNumber();
-  if (AError != ecNone) SetError(AError);
-  return AValue;
+  std::unique_ptr<ThxSpreadSheetFormulaToken> owned(item.Owned ? item.Token : nullptr);
+  if (owned) owned->FIsDestroyingByParent = true;
+  Variant value;
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  const TPoint cell = FOwner ? TPoint(FOwner->AnchorColumn(), FOwner->AnchorRow()) : TPoint(0, 0);
+  item.Token->GetValueRelatedWithCell(cell, value, error);
+  ACanConvertStrToNumber = item.Token->CanConvertStrToNumber();
+  if (error != ecNone) SetError(error);
+  return value;
 }
 
 void ThxSpreadSheetFormulaResult::Clear()
@@ -129,10 +132,10 @@ void ThxSpreadSheetFormulaResult::Clear()
 
 void ThxSpreadSheetFormulaResult::ClearValues()
 {
-  for (TItem& AItem : FValues)
-    if (AItem.Owned) {
-      AItem.Token->FIsDestroyingByParent = true;
-      delete AItem.Token;
+  for (TItem& item : FValues)
+    if (item.Owned) {
+      item.Token->FIsDestroyingByParent = true;
+      delete item.Token;
     }
   FValues.clear();
 }
@@ -157,13 +160,13 @@ void ThxSpreadSheetFormulaResult::ConvertNullToZero()
 Variant ThxSpreadSheetFormulaResult::Value()
 {
   if (Validate() && !FValues.empty()) {
-    Variant AValue;
-    ThxSpreadSheetFormulaErrorCode AError = ecNone;
-    const TPoint ACell = FOwner ? TPoint(FOwner->AnchorColumn(), FOwner->AnchorRow()) : TPoint(0, 0);
-    FValues.back().Token->GetValueRelatedWithCell(ACell, AValue, AError);
-    if (AError == ecNone) hxSpreadSheetCheckNumericResult(AValue, AError);
-    if (AError == ecNone) return AValue;
-    SetError(AError);
+    Variant value;
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    const TPoint cell = FOwner ? TPoint(FOwner->AnchorColumn(), FOwner->AnchorRow()) : TPoint(0, 0);
+    FValues.back().Token->GetValueRelatedWithCell(cell, value, error);
+    if (error == ecNone) hxSpreadSheetCheckNumericResult(value, error);
+    if (error == ecNone) return value;
+    SetError(error);
   } else if (Validate()) {
     SetError(ecValue);
   }
@@ -196,8 +199,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaResult::GetParam(ThxSpreadSheet
 
 bool ThxSpreadSheetFormulaResult::ExtractParameter(Variant& AValue, ThxSpreadSheetFormulaToken* AParams, int AIndex)
 {
-  bool ACanConvert;
-  return ExtractParameter(AValue, ACanConvert, AParams, AIndex);
+  bool canConvert;
+  return ExtractParameter(AValue, canConvert, AParams, AIndex);
 }
 
 bool ThxSpreadSheetFormulaResult::ExtractParameter(Variant& AValue, bool& ACanConvertStrToNumber,
@@ -210,15 +213,15 @@ bool ThxSpreadSheetFormulaResult::ExtractParameter(Variant& AValue, bool& ACanCo
     return false;
   }
   if (Validate()) {
-    ThxSpreadSheetFormulaToken* AParam = GetParam(AParams, AIndex);
-    if (AParam) {
-      std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(AParam->FirstChild());
-      if (AResult->Validate()) {
-        AValue = AResult->Value();
-        SetError(AResult->ErrorCode());
-        ACanConvertStrToNumber = AParam->FirstChild() && AParam->FirstChild()->CanConvertStrToNumber();
+    ThxSpreadSheetFormulaToken* param = GetParam(AParams, AIndex);
+    if (param) {
+      std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(param->FirstChild());
+      if (result->Validate()) {
+        AValue = result->Value();
+        SetError(result->ErrorCode());
+        ACanConvertStrToNumber = param->FirstChild() && param->FirstChild()->CanConvertStrToNumber();
       } else {
-        SetError(AResult->ErrorCode());
+        SetError(result->ErrorCode());
       }
     }
   }
@@ -233,9 +236,9 @@ bool ThxSpreadSheetFormulaResult::ParameterIsNull(Variant& AValue, ThxSpreadShee
 bool ThxSpreadSheetFormulaResult::ExtractParameterDef(Variant& AValue, const Variant& ADefaultIfNull,
                                                       ThxSpreadSheetFormulaToken* AParams, int AIndex)
 {
-  bool AResult = ExtractParameter(AValue, AParams, AIndex);
-  if (AResult && AValue.IsNull()) AValue = ADefaultIfNull;
-  return AResult;
+  bool result = ExtractParameter(AValue, AParams, AIndex);
+  if (result && AValue.IsNull()) AValue = ADefaultIfNull;
+  return result;
 }
 
 bool ThxSpreadSheetFormulaResult::ExtractParameterDef(Variant& AValue, const Variant& ADefaultIfNoExist,
@@ -251,15 +254,15 @@ bool ThxSpreadSheetFormulaResult::ExtractParameterDef(Variant& AValue, const Var
 
 bool ThxSpreadSheetFormulaResult::ExtractNumericParameter(Variant& AValue, ThxSpreadSheetFormulaToken* AParams, int AIndex)
 {
-  bool ACanConvert;
-  if (!ExtractParameter(AValue, ACanConvert, AParams, AIndex)) return false;
-  Variant AOriginal = AValue;
-  if (ConvertToNumeric(AValue, ACanConvert, false)) return true;
-  if (AOriginal.IsString()) {
-    TDateTime ADate;
-    if (hxSpreadSheetTryStrToDateTime(AOriginal.StringValue(), ADate, FormatSettings()) && ADate > 0) {
+  bool canConvert;
+  if (!ExtractParameter(AValue, canConvert, AParams, AIndex)) return false;
+  Variant original = AValue;
+  if (ConvertToNumeric(AValue, canConvert, false)) return true;
+  if (original.IsString()) {
+    TDateTime date;
+    if (hxSpreadSheetTryStrToDateTime(original.StringValue(), date, FormatSettings()) && date > 0) {
       SetError(ecNone);
-      AValue = Variant::FromDate(ADate);
+      AValue = Variant::FromDate(date);
       return true;
     }
   }
@@ -269,20 +272,20 @@ bool ThxSpreadSheetFormulaResult::ExtractNumericParameter(Variant& AValue, ThxSp
 bool ThxSpreadSheetFormulaResult::ExtractNumericParameterWithoutBoolean(Variant& AValue, ThxSpreadSheetFormulaToken* AParams,
                                                                         int AIndex)
 {
-  bool ACanConvert;
-  return ExtractParameter(AValue, ACanConvert, AParams, AIndex) && ConvertToNumeric(AValue, ACanConvert, true);
+  bool canConvert;
+  return ExtractParameter(AValue, canConvert, AParams, AIndex) && ConvertToNumeric(AValue, canConvert, true);
 }
 
 bool ThxSpreadSheetFormulaResult::ExtractNumericParameterDef(Variant& AValue, const Variant& ADefaultIfNull,
                                                              ThxSpreadSheetFormulaToken* AParams, int AIndex)
 {
-  bool ACanConvert;
-  if (!ExtractParameter(AValue, ACanConvert, AParams, AIndex)) return false;
+  bool canConvert;
+  if (!ExtractParameter(AValue, canConvert, AParams, AIndex)) return false;
   if (AValue.IsNull()) {
     AValue = ADefaultIfNull;
     return true;
   }
-  return ConvertToNumeric(AValue, ACanConvert, false);
+  return ConvertToNumeric(AValue, canConvert, false);
 }
 
 bool ThxSpreadSheetFormulaResult::ExtractNumericParameterDef(Variant& AValue, const Variant& ADefaultIfNoExist,
@@ -303,48 +306,48 @@ bool ThxSpreadSheetFormulaResult::ExtractNumericParameterDefWithoutBoolean(Varia
     AValue = ADefault;
     return Validate();
   }
-  bool ACanConvert;
-  if (!ExtractParameter(AValue, ACanConvert, AParams, AIndex)) return false;
+  bool canConvert;
+  if (!ExtractParameter(AValue, canConvert, AParams, AIndex)) return false;
   if (AValue.IsNull()) {
     AValue = ADefault;
     return true;
   }
-  return ConvertToNumeric(AValue, ACanConvert, true);
+  return ConvertToNumeric(AValue, canConvert, true);
 }
 
 QString ThxSpreadSheetFormulaResult::ExtractStringParameter(ThxSpreadSheetFormulaToken* AParams, int AIndex)
 {
-  Variant AValue;
-  if (!ExtractParameter(AValue, AParams, AIndex)) return QString();
-  return hxSpreadSheetValueToConcatText(AValue, FormatSettings());
+  Variant value;
+  if (!ExtractParameter(value, AParams, AIndex)) return QString();
+  return hxSpreadSheetValueToConcatText(value, FormatSettings());
 }
 
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetFormulaResult::ExtractErrorCode(ThxSpreadSheetFormulaToken* AChain)
 {
   if (!FOwner) return ecValue;
-  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(AChain);
-  if (AResult->Validate()) AResult->CheckValue();
-  return AResult->ErrorCode();
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(AChain);
+  if (result->Validate()) result->CheckValue();
+  return result->ErrorCode();
 }
 
 bool ThxSpreadSheetFormulaResult::ExtractCondition(ThxSpreadSheetFormulaToken* AParams, int AMaxCount, int AIndex,
                                                    Variant& AConditionValue, ThxSpreadSheetFormulaOperation& AOperation)
 {
   AConditionValue = Variant::Null();
-  const int ACount = GetParamsCount(AParams);
-  if (AIndex >= ACount || (AMaxCount > 0 && AMaxCount < ACount)) SetError(ecValue);
-  ThxSpreadSheetFormulaToken* AParam = GetParam(AParams, AIndex);
-  if (!AParam || !AParam->FirstChild()) SetError(ecValue);
+  const int count = GetParamsCount(AParams);
+  if (AIndex >= count || (AMaxCount > 0 && AMaxCount < count)) SetError(ecValue);
+  ThxSpreadSheetFormulaToken* param = GetParam(AParams, AIndex);
+  if (!param || !param->FirstChild()) SetError(ecValue);
   if (Validate()) {
     AOperation = opEQ;
-    std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(AParam->FirstChild());
-    Variant AValue = AResult->Value();
-    if (!AResult->Validate()) {
-      SetError(AResult->ErrorCode());
+    std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(param->FirstChild());
+    Variant value = result->Value();
+    if (!result->Validate()) {
+      SetError(result->ErrorCode());
       return false;
     }
-    if (AValue.IsEmptyOrNull()) AValue = Variant(0);
-    hxSpreadSheetParseCondition(hxSpreadSheetValueToConcatText(AValue, FormatSettings()), FormatSettings(), AConditionValue,
+    if (value.IsEmptyOrNull()) value = Variant(0);
+    hxSpreadSheetParseCondition(hxSpreadSheetValueToConcatText(value, FormatSettings()), FormatSettings(), AConditionValue,
                                 AOperation);
   }
   return Validate();
@@ -354,29 +357,29 @@ void ThxSpreadSheetFormulaResult::ForEach(ThxSpreadSheetFormulaToken* AParams, T
                                           ThxSpreadSheetForEachData* AData)
 {
   if (!Validate() || !AParams || !FOwner) return;
-  ThxSpreadSheetFormulaToken* AChain = AParams->FirstChild();
-  if (AChain && !AChain->Next() && AChain->IsEnumeration() &&
-      (AChain->TokenKind() == ftkAreaReference || !dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(AChain))) {
-    ThxSpreadSheetFormulaErrorCode AError = FErrorCode;
-    AChain->ForEachValue(AProc, AData, AError);
-    SetError(AError);
+  ThxSpreadSheetFormulaToken* chain = AParams->FirstChild();
+  if (chain && !chain->Next() && chain->IsEnumeration() &&
+      (chain->TokenKind() == ftkAreaReference || !dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(chain))) {
+    ThxSpreadSheetFormulaErrorCode error = FErrorCode;
+    chain->ForEachValue(AProc, AData, error);
+    SetError(error);
     return;
   }
-  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(AChain);
-  if (AResult->Validate() && AResult->Count() == 1 && AResult->Items(0)->IsEnumeration()) {
-    ThxSpreadSheetFormulaErrorCode AError = FErrorCode;
-    AResult->Items(0)->ForEachValue(AProc, AData, AError);
-    SetError(AError);
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(chain);
+  if (result->Validate() && result->Count() == 1 && result->Items(0)->IsEnumeration()) {
+    ThxSpreadSheetFormulaErrorCode error = FErrorCode;
+    result->Items(0)->ForEachValue(AProc, AData, error);
+    SetError(error);
     return;
   }
-  if (!AResult->Validate()) {
-    AResult->ClearValues();
-    AResult->AddTemporary(new ThxSpreadSheetFormulaErrorValueToken(AResult->ErrorCode()));
+  if (!result->Validate()) {
+    result->ClearValues();
+    result->AddTemporary(new ThxSpreadSheetFormulaErrorValueToken(result->ErrorCode()));
   }
-  ThxSpreadSheetFormulaErrorCode AError = AResult->ErrorCode();
-  for (int I = 0; I < AResult->Count(); ++I)
-    if (!AResult->Items(I)->ForEachValue(AProc, AData, AError)) break;
-  if (AError != ecNone) SetError(AError);
+  ThxSpreadSheetFormulaErrorCode error = result->ErrorCode();
+  for (int I = 0; I < result->Count(); ++I)
+    if (!result->Items(I)->ForEachValue(AProc, AData, error)) break;
+  if (error != ecNone) SetError(error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,46 +389,46 @@ bool hxSpreadSheetTryTextToNumber(const QString& AText, double& ANumber, const T
 {
   QString S = AText.trimmed();
   if (S.isEmpty()) return false;
-  bool ANegative = false;
-  int AMinus = S.indexOf(u'-');
-  if (AMinus >= 0) {
-    ANegative = true;
-    S.remove(AMinus, 1);
+  bool negative = false;
+  int minus = S.indexOf(u'-');
+  if (minus >= 0) {
+    negative = true;
+    S.remove(minus, 1);
   } else if (S.startsWith(u'(') && S.endsWith(u')')) {
-    ANegative = true;
+    negative = true;
     S = S.mid(1, S.length() - 2);
   }
-  const QString& ACurrency = ASettings.Data().CurrencyString;
-  if (!ACurrency.isEmpty()) {
-    if (S.startsWith(ACurrency))
-      S = S.mid(ACurrency.length()).trimmed();
-    else if (S.endsWith(ACurrency))
-      S = S.left(S.length() - ACurrency.length()).trimmed();
-    if (S.isEmpty() || S.contains(ACurrency)) return false;
+  const QString& currency = ASettings.Data().CurrencyString;
+  if (!currency.isEmpty()) {
+    if (S.startsWith(currency))
+      S = S.mid(currency.length()).trimmed();
+    else if (S.endsWith(currency))
+      S = S.left(S.length() - currency.length()).trimmed();
+    if (S.isEmpty() || S.contains(currency)) return false;
   }
-  const QChar AThousand = ASettings.Data().ThousandSeparator;
-  const QChar ADecimal = ASettings.DecimalSeparator();
-  QString AClean;
-  AClean.reserve(S.length());
-  int ALastGroup = -1;  // position (in AClean) of the digit run after the last separator
-  bool ASeenSeparator = false;
+  const QChar thousand = ASettings.Data().ThousandSeparator;
+  const QChar decimal = ASettings.DecimalSeparator();
+  QString clean;
+  clean.reserve(S.length());
+  int lastGroup = -1;  // position (in AClean) of the digit run after the last separator
+  bool seenSeparator = false;
   int I = 0;
-  for (; I < S.length() && S[I] != ADecimal; ++I) {
-    if (S[I] == AThousand && AThousand != ADecimal) {
-      if (AClean.isEmpty()) return false;
-      if (ASeenSeparator && AClean.length() - ALastGroup != 3) return false;
-      ASeenSeparator = true;
-      ALastGroup = AClean.length();
+  for (; I < S.length() && S[I] != decimal; ++I) {
+    if (S[I] == thousand && thousand != decimal) {
+      if (clean.isEmpty()) return false;
+      if (seenSeparator && clean.length() - lastGroup != 3) return false;
+      seenSeparator = true;
+      lastGroup = clean.length();
       continue;
     }
-    AClean += S[I];
+    clean += S[I];
   }
-  if (ASeenSeparator && AClean.length() - ALastGroup != 3) return false;
-  AClean += S.mid(I);
-  FormatSettings AFormat = ASettings.Data();
-  double AValue;
-  if (!hxTryStrToFloat(AClean, AFormat, AValue)) return false;
-  ANumber = ANegative ? -AValue : AValue;
+  if (seenSeparator && clean.length() - lastGroup != 3) return false;
+  clean += S.mid(I);
+  FormatSettings format = ASettings.Data();
+  double value;
+  if (!hxTryStrToFloat(clean, format, value)) return false;
+  ANumber = negative ? -value : value;
   return true;
 }
 
@@ -445,19 +448,19 @@ bool hxSpreadSheetConvertToNumeric(Variant& AValue, bool ACanConvertStr, bool AW
   if (AValue.IsNumber() || AValue.IsDate()) return true;
   if (!AValue.IsString()) return false;
   const QString& S = AValue.StringValue();
-  double ANumber;
-  if (hxTryStrToFloat(S, ASettings.Data(), ANumber) || hxSpreadSheetTryTextToNumber(S, ANumber, ASettings)) {
-    AValue = Variant(ANumber);
+  double number;
+  if (hxTryStrToFloat(S, ASettings.Data(), number) || hxSpreadSheetTryTextToNumber(S, number, ASettings)) {
+    AValue = Variant(number);
     return true;
   }
-  TDateTime ADate;
-  if (hxSpreadSheetTryStrToDateTime(S, ADate, ASettings)) {
-    double ASerial = ADate;
+  TDateTime date;
+  if (hxSpreadSheetTryStrToDateTime(S, date, ASettings)) {
+    double serial = date;
     if (ASettings.DateTimeSystem() == dts1904)
-      ASerial = hxSpreadSheetDateTimeToSystem(dts1904, ASerial);
-    else if (ASerial >= 1 && ASerial <= 60)
-      ASerial -= 1;
-    AValue = Variant(ASerial);
+      serial = hxSpreadSheetDateTimeToSystem(dts1904, serial);
+    else if (serial >= 1 && serial <= 60)
+      serial -= 1;
+    AValue = Variant(serial);
     return true;
   }
   return false;

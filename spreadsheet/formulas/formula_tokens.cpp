@@ -1,6 +1,10 @@
 // The token base, chain operations, value, array, parentheses and unknown-name tokens, sheet
 // links and printing.
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_tokens.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_result.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
 
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
@@ -39,9 +43,9 @@ void ThxSpreadSheet3DReferenceCustomLink::SetData(ThxObject* AValue)
     FPlainData = AValue;
     return;
   }
-  if (auto* ALinked = dynamic_cast<IhxSpreadSheetLinkedObject*>(AValue)) {
-    if (IhxSpreadSheetObjectLink* ALink = ALinked->GetObjectLink()) {
-      FLink = Ref<IhxSpreadSheetObjectLink>(ALink);
+  if (auto* linked = dynamic_cast<IhxSpreadSheetLinkedObject*>(AValue)) {
+    if (IhxSpreadSheetObjectLink* link = linked->GetObjectLink()) {
+      FLink = Ref<IhxSpreadSheetObjectLink>(link);
       return;
     }
   }
@@ -51,8 +55,8 @@ void ThxSpreadSheet3DReferenceCustomLink::SetData(ThxObject* AValue)
 
 ThxObject* ThxSpreadSheet3DReferenceCustomLink::ActualData() const
 {
-  ThxObject* AData = Data();
-  return ThxSpreadSheetInvalidObject::IsLive(AData) ? AData : nullptr;
+  ThxObject* data = Data();
+  return ThxSpreadSheetInvalidObject::IsLive(data) ? data : nullptr;
 }
 
 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DReferenceLink::Clone() const
@@ -62,11 +66,11 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DReferenceLi
 
 QString ThxSpreadSheet3DReferenceLink::ToString() const
 {
-  ThxObject* AData = Data();
-  if (!AData) return QString();
-  if (ThxSpreadSheetInvalidObject::IsInvalid(AData)) return hxCoreLoadLocalizedResString(serRefError);
-  auto* ACaption = dynamic_cast<IhxSpreadSheetViewCaption*>(AData);
-  QString S = ACaption ? ThxSpreadSheetReferenceAsString::BuildViewReference(ACaption) : QString();
+  ThxObject* data = Data();
+  if (!data) return QString();
+  if (ThxSpreadSheetInvalidObject::IsInvalid(data)) return hxCoreLoadLocalizedResString(serRefError);
+  auto* caption = dynamic_cast<IhxSpreadSheetViewCaption*>(data);
+  QString S = caption ? ThxSpreadSheetReferenceAsString::BuildViewReference(caption) : QString();
   return S.isEmpty() ? hxCoreLoadLocalizedResString(serRefError) : S;
 }
 
@@ -88,17 +92,17 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DExternalRef
 
 QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
 {
-  ThxObject* AData = Data();
-  if (!AData) return FName;
-  if (ThxSpreadSheetInvalidObject::IsInvalid(AData))
+  ThxObject* data = Data();
+  if (!data) return FName;
+  if (ThxSpreadSheetInvalidObject::IsInvalid(data))
     return FName.isEmpty() ? hxCoreLoadLocalizedResString(serRefError) : FName + u'!';
   QString S;
-  bool AExpand = FOwner && FOwner->Owner() && FOwner->FormatSettings().ExpandExternalLinks();
-  if (AExpand) {
-    QString ATarget = FHost ? FHost->ExternalLinkTarget(AData) : QString();
-    S = ATarget.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? ATarget : u'[' + ATarget + u']';
+  bool expand = FOwner && FOwner->Owner() && FOwner->FormatSettings().ExpandExternalLinks();
+  if (expand) {
+    QString target = FHost ? FHost->ExternalLinkTarget(data) : QString();
+    S = target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? target : u'[' + target + u']';
   } else {
-    S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(AData) : -1) + 1) + u']';
+    S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(data) : -1) + 1) + u']';
   }
   if (!FName.isEmpty()) S += FName + u'!';
   return S;
@@ -151,12 +155,12 @@ void ThxSpreadSheetFormulaToken::operator delete(void* APointer, std::size_t ASi
 
 ThxSpreadSheetFormulaToken::~ThxSpreadSheetFormulaToken()
 {
-  ThxSpreadSheetFormulaToken* AChild = FChildFirst;
-  while (AChild) {
-    ThxSpreadSheetFormulaToken* ANext = AChild->FNext;
-    AChild->FIsDestroyingByParent = true;
-    delete AChild;
-    AChild = ANext;
+  ThxSpreadSheetFormulaToken* child = FChildFirst;
+  while (child) {
+    ThxSpreadSheetFormulaToken* next = child->FNext;
+    child->FIsDestroyingByParent = true;
+    delete child;
+    child = next;
   }
   FChildFirst = FChildLast = nullptr;
   if (!FIsDestroyingByParent) ExtractFromList(this);
@@ -192,22 +196,22 @@ std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractRow(int
 
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaToken::ExtractValueVector(ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>(1);
-  Variant AValue;
-  ThxSpreadSheetFormulaErrorCode AError = ecNone;
-  GetValue(AValue, AError);
-  AVector->Add(AValue, AError);
+  auto vector = std::make_unique<ThxSpreadSheetSimpleVector>(1);
+  Variant value;
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  GetValue(value, error);
+  vector->Add(value, error);
   AErrorCode = ecNone;
-  return AVector;
+  return vector;
 }
 
 bool ThxSpreadSheetFormulaToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
                                               ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  Variant AValue;
-  GetValue(AValue, AErrorCode);
-  bool AResult = AProc(AValue, CanConvertStrToNumber(), AErrorCode, nullptr, AData);
-  return AResult && AErrorCode == ecNone;
+  Variant value;
+  GetValue(value, AErrorCode);
+  bool result = AProc(value, CanConvertStrToNumber(), AErrorCode, nullptr, AData);
+  return result && AErrorCode == ecNone;
 }
 
 ThxObject* ThxSpreadSheetFormulaToken::View() const { return FOwner ? FOwner->View() : nullptr; }
@@ -234,9 +238,9 @@ void ThxSpreadSheetFormulaToken::GetValue(Variant& AValue, ThxSpreadSheetFormula
     AErrorCode = ecValue;
     return;
   }
-  std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(FChildFirst);
-  AValue = AResult->Value();
-  AErrorCode = AResult->ErrorCode();
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(FChildFirst);
+  AValue = result->Value();
+  AErrorCode = result->ErrorCode();
 }
 
 void ThxSpreadSheetFormulaToken::GetValueRelatedWithCell(const TPoint&, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
@@ -253,12 +257,12 @@ void ThxSpreadSheetFormulaToken::GetCellValue(ThxObject* AView, int ARow, int AC
     AErrorCode = ecRefErr;
     return;
   }
-  ThxSpreadSheetCustomFormulaController* AController = FOwner ? FOwner->Controller() : nullptr;
-  if (!AController) {
+  ThxSpreadSheetCustomFormulaController* controller = FOwner ? FOwner->Controller() : nullptr;
+  if (!controller) {
     AErrorCode = ecRefErr;
     return;
   }
-  AController->GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
+  controller->GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
 }
 
 void ThxSpreadSheetFormulaToken::GetCellValueAsOrdinal(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
@@ -266,12 +270,12 @@ void ThxSpreadSheetFormulaToken::GetCellValueAsOrdinal(ThxObject* AView, int ARo
 {
   GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
   if (AErrorCode != ecNone || !AValue.IsString()) return;
-  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
-  if (!AViewData) throw EhxSpreadSheetError(shxErrorViewDataNotSupported);
-  const IhxSpreadSheetCellData* ACell = AViewData->GetCellData(ARow, AColumn);
-  if (ACell && ACell->GetDataType() != cdtString && ACell->GetDataType() != cdtFormula) {
-    Variant ATyped;
-    if (hxSpreadSheetTextToValue(AValue.StringValue(), ATyped, FormatSettings()) && !ATyped.IsEmptyOrNull()) AValue = ATyped;
+  auto* viewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  if (!viewData) throw EhxSpreadSheetError(shxErrorViewDataNotSupported);
+  const IhxSpreadSheetCellData* cell = viewData->GetCellData(ARow, AColumn);
+  if (cell && cell->GetDataType() != cdtString && cell->GetDataType() != cdtFormula) {
+    Variant typed;
+    if (hxSpreadSheetTextToValue(AValue.StringValue(), typed, FormatSettings()) && !typed.IsEmptyOrNull()) AValue = typed;
   }
 }
 
@@ -290,17 +294,17 @@ void ThxSpreadSheetFormulaToken::GetValueFromArray(int ARowIndex, int AColumnInd
                                                    ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   AValue = Variant();
-  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AErrorCode);
+  ThxSpreadSheetFormulaTokenDimension dimension = GetDimension(AErrorCode);
   if (AErrorCode != ecNone) return;
-  if (ARowIndex >= ADimension.RowCount) {
-    if (ADimension.RowCount != 1) {
+  if (ARowIndex >= dimension.RowCount) {
+    if (dimension.RowCount != 1) {
       AErrorCode = ecNA;
       return;
     }
     ARowIndex = 0;
   }
-  if (AColumnIndex >= ADimension.ColumnCount) {
-    if (ADimension.ColumnCount != 1) {
+  if (AColumnIndex >= dimension.ColumnCount) {
+    if (dimension.ColumnCount != 1) {
       AErrorCode = ecNA;
       return;
     }
@@ -374,10 +378,10 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Add(ThxSpreadSheetFormul
 void ThxSpreadSheetFormulaToken::AddChild(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* AToken)
 {
   if (!AToken) return;
-  ThxSpreadSheetFormulaToken* ALast = AToken;
+  ThxSpreadSheetFormulaToken* last = AToken;
   for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
     T->FParent = AParent;
-    ALast = T;
+    last = T;
   }
   if (AParent->FChildLast) {
     AParent->FChildLast->FNext = AToken;
@@ -386,21 +390,21 @@ void ThxSpreadSheetFormulaToken::AddChild(ThxSpreadSheetFormulaToken* AParent, T
     AParent->FChildFirst = AToken;
     AToken->FPrev = nullptr;
   }
-  AParent->FChildLast = ALast;
+  AParent->FChildLast = last;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Append(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken)
 {
   if (!APrev) return AToken;
-  ThxSpreadSheetFormulaToken* ALast = APrev->LastSibling();
-  ALast->FNext = AToken;
-  AToken->FPrev = ALast;
-  ThxSpreadSheetFormulaToken* AEnd = AToken;
+  ThxSpreadSheetFormulaToken* last = APrev->LastSibling();
+  last->FNext = AToken;
+  AToken->FPrev = last;
+  ThxSpreadSheetFormulaToken* end = AToken;
   for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
-    T->FParent = ALast->FParent;
-    AEnd = T;
+    T->FParent = last->FParent;
+    end = T;
   }
-  if (ALast->FParent && ALast->FParent->FChildLast == ALast) ALast->FParent->FChildLast = AEnd;
+  if (last->FParent && last->FParent->FChildLast == last) last->FParent->FChildLast = end;
   return APrev;
 }
 
@@ -427,10 +431,10 @@ void ThxSpreadSheetFormulaToken::DestroyTokens(ThxSpreadSheetFormulaToken*& ATok
   ThxSpreadSheetFormulaToken* T = ATokens->FirstSibling();
   if (T->FParent) T->FParent->FChildFirst = T->FParent->FChildLast = nullptr;
   while (T) {
-    ThxSpreadSheetFormulaToken* ANext = T->FNext;
+    ThxSpreadSheetFormulaToken* next = T->FNext;
     T->FIsDestroyingByParent = true;
     delete T;
-    T = ANext;
+    T = next;
   }
   ATokens = nullptr;
 }
@@ -438,13 +442,13 @@ void ThxSpreadSheetFormulaToken::DestroyTokens(ThxSpreadSheetFormulaToken*& ATok
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::FindToken(int ASourcePosition, ThxSpreadSheetFormulaToken* ATokens)
 {
   for (ThxSpreadSheetFormulaToken* T = ATokens; T; T = T->FNext) {
-    bool AInside = T->FSourceFinish < T->FSourceStart ? ASourcePosition == T->FSourceStart
+    bool inside = T->FSourceFinish < T->FSourceStart ? ASourcePosition == T->FSourceStart
                                                      : ASourcePosition >= T->FSourceStart && ASourcePosition <= T->FSourceFinish;
-    if (AInside) {
-      ThxSpreadSheetFormulaToken* AInner = FindToken(ASourcePosition, T->FChildFirst);
-      return AInner ? AInner : T;
+    if (inside) {
+      ThxSpreadSheetFormulaToken* inner = FindToken(ASourcePosition, T->FChildFirst);
+      return inner ? inner : T;
     }
-    if (ThxSpreadSheetFormulaToken* AInner = FindToken(ASourcePosition, T->FChildFirst)) return AInner;
+    if (ThxSpreadSheetFormulaToken* inner = FindToken(ASourcePosition, T->FChildFirst)) return inner;
   }
   return nullptr;
 }
@@ -455,23 +459,23 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::FindToken(int ASourcePos
 QString hxSpreadSheetTokensToText(ThxSpreadSheetFormulaToken* AChain)
 {
   if (!AChain) return QString();
-  std::vector<QString> AStack;
-  AStack.reserve(8);
-  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->FNext) T->AddText(AStack);
-  if (AStack.size() == 1) return AStack.front();
+  std::vector<QString> stack;
+  stack.reserve(8);
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->FNext) T->AddText(stack);
+  if (stack.size() == 1) return stack.front();
   QString S;
-  for (const QString& A : AStack) S += A;
+  for (const QString& A : stack) S += A;
   return S;
 }
 
 QString hxSpreadSheetFloatToFormulaText(double AValue, QChar ADecimalSeparator)
 {
-  char ABuffer[64];
-  auto [APtr, AError] = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer), AValue);
+  char buffer[64];
+  auto [APtr, AError] = std::to_chars(buffer, buffer + sizeof(buffer), AValue);
   if (AError != std::errc()) return QString::number(AValue);
   QString S;
-  S.reserve(int(APtr - ABuffer));
-  for (char* C = ABuffer; C != APtr; ++C) {
+  S.reserve(int(APtr - buffer));
+  for (char* C = buffer; C != APtr; ++C) {
     if (*C == '.')
       S += ADecimalSeparator;
     else if (*C == 'e')
@@ -639,13 +643,13 @@ void ThxSpreadSheetFormulaErrorValueToken::GetValue(Variant& AValue, ThxSpreadSh
 
 void ThxSpreadSheetListToken::AppendParametersText(QString& ABuffer) const
 {
-  const ThxSpreadSheetFormatSettings& ASettings = FormatSettings();
+  const ThxSpreadSheetFormatSettings& settings = FormatSettings();
   for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
     if (T->HasChildren()) {
       ABuffer += hxSpreadSheetTokensToText(T->FChildFirst);
-      if (T->FNext && T->FNext->HasChildren()) ABuffer += ASettings.ListSeparator();
+      if (T->FNext && T->FNext->HasChildren()) ABuffer += settings.ListSeparator();
     } else {
-      ABuffer += ASettings.ArraySeparator();
+      ABuffer += settings.ArraySeparator();
     }
   }
 }
@@ -666,13 +670,13 @@ bool ThxSpreadSheetListToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, 
   }
   for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
     if (!T->HasChildren()) continue;
-    std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(T->FChildFirst);
-    if (!AResult->Validate()) {
-      AErrorCode = AResult->ErrorCode();
+    std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(T->FChildFirst);
+    if (!result->Validate()) {
+      AErrorCode = result->ErrorCode();
       return false;
     }
-    for (int I = 0; I < AResult->Count(); ++I)
-      if (!AResult->Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
+    for (int I = 0; I < result->Count(); ++I)
+      if (!result->Items(I)->ForEachValue(AProc, AData, AErrorCode)) return false;
   }
   return true;
 }
@@ -680,9 +684,9 @@ bool ThxSpreadSheetListToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, 
 void ThxSpreadSheetListToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   if (FChildFirst && FChildFirst->HasChildren() && FOwner) {
-    std::unique_ptr<ThxSpreadSheetFormulaResult> AResult = FOwner->EvaluateTokens(FChildFirst->FChildFirst);
-    AValue = AResult->Value();
-    AErrorCode = AResult->ErrorCode();
+    std::unique_ptr<ThxSpreadSheetFormulaResult> result = FOwner->EvaluateTokens(FChildFirst->FChildFirst);
+    AValue = result->Value();
+    AErrorCode = result->ErrorCode();
   } else {
     AErrorCode = ecValue;
   }
@@ -698,27 +702,27 @@ void ThxSpreadSheetFormulaArrayToken::AddText(std::vector<QString>& AStack)
 
 void ThxSpreadSheetFormulaArrayToken::BuildIndex()
 {
-  int AColumns = 0, ARows = 1, ACurrent = 0;
+  int columns = 0, rows = 1, current = 0;
   for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
     if (T->HasChildren()) {
-      ++ACurrent;
+      ++current;
     } else {
-      AColumns = std::max(AColumns, ACurrent);
-      ACurrent = 0;
-      ++ARows;
+      columns = std::max(columns, current);
+      current = 0;
+      ++rows;
     }
   }
-  AColumns = std::max(AColumns, ACurrent);
-  FSize = QSize(AColumns, ARows);
-  FIndex.assign(size_t(AColumns) * size_t(ARows), nullptr);
-  int ARow = 0, AColumn = 0;
+  columns = std::max(columns, current);
+  FSize = QSize(columns, rows);
+  FIndex.assign(size_t(columns) * size_t(rows), nullptr);
+  int row = 0, column = 0;
   for (ThxSpreadSheetFormulaToken* T = FChildFirst; T; T = T->FNext) {
     if (T->HasChildren()) {
-      FIndex[size_t(ARow) * size_t(AColumns) + size_t(AColumn)] = T;
-      ++AColumn;
+      FIndex[size_t(row) * size_t(columns) + size_t(column)] = T;
+      ++column;
     } else {
-      ++ARow;
-      AColumn = 0;
+      ++row;
+      column = 0;
     }
   }
 }
@@ -744,8 +748,8 @@ void ThxSpreadSheetFormulaArrayToken::CalculateDimension(ThxSpreadSheetFormulaTo
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaArrayToken::ElementHolder(int ARow, int AColumn)
 {
   if (!FIsDimensionCalculated) {
-    ThxSpreadSheetFormulaErrorCode AError;
-    GetDimension(AError);
+    ThxSpreadSheetFormulaErrorCode error;
+    GetDimension(error);
     if (FIndex.empty()) BuildIndex();
   }
   if (ARow < 0 || AColumn < 0 || ARow >= FSize.height() || AColumn >= FSize.width()) return nullptr;
@@ -756,13 +760,13 @@ void ThxSpreadSheetFormulaArrayToken::GetValueAsArrayItem(int ARow, int AColumn,
                                                           ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   AValue = Variant();
-  ThxSpreadSheetFormulaToken* AHolder = ElementHolder(ARow, AColumn);
-  if (!AHolder || !AHolder->FChildFirst) {
+  ThxSpreadSheetFormulaToken* holder = ElementHolder(ARow, AColumn);
+  if (!holder || !holder->FChildFirst) {
     AErrorCode = ecNA;
     return;
   }
   AErrorCode = ecNone;
-  AHolder->FChildFirst->GetValue(AValue, AErrorCode);
+  holder->FChildFirst->GetValue(AValue, AErrorCode);
 }
 
 void ThxSpreadSheetFormulaArrayToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
@@ -780,17 +784,17 @@ void ThxSpreadSheetFormulaArrayToken::GetValue(Variant& AValue, ThxSpreadSheetFo
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaArrayToken::ExtractColumn(int AIndex, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>();
-  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AErrorCode);
+  ThxSpreadSheetFormulaTokenDimension dimension = GetDimension(AErrorCode);
   if (AErrorCode != ecNone) return AVector;
-  if (AIndex < 0 || AIndex >= ADimension.ColumnCount) {
+  if (AIndex < 0 || AIndex >= dimension.ColumnCount) {
     AErrorCode = ecRefErr;
     return AVector;
   }
-  for (int R = 0; R < ADimension.RowCount; ++R) {
-    Variant AValue;
-    ThxSpreadSheetFormulaErrorCode AError = ecNone;
-    GetValueAsArrayItem(R, AIndex, AValue, AError);
-    AVector->Add(AValue, AError);
+  for (int R = 0; R < dimension.RowCount; ++R) {
+    Variant value;
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    GetValueAsArrayItem(R, AIndex, value, error);
+    AVector->Add(value, error);
   }
   return AVector;
 }
@@ -798,55 +802,55 @@ std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaArrayToken::ExtractCo
 std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaArrayToken::ExtractRow(int AIndex, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   auto AVector = std::make_unique<ThxSpreadSheetSimpleVector>();
-  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AErrorCode);
+  ThxSpreadSheetFormulaTokenDimension dimension = GetDimension(AErrorCode);
   if (AErrorCode != ecNone) return AVector;
-  if (AIndex < 0 || AIndex >= ADimension.RowCount) {
+  if (AIndex < 0 || AIndex >= dimension.RowCount) {
     AErrorCode = ecRefErr;
     return AVector;
   }
-  for (int C = 0; C < ADimension.ColumnCount; ++C) {
-    Variant AValue;
-    ThxSpreadSheetFormulaErrorCode AError = ecNone;
-    GetValueAsArrayItem(AIndex, C, AValue, AError);
-    AVector->Add(AValue, AError);
+  for (int C = 0; C < dimension.ColumnCount; ++C) {
+    Variant value;
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    GetValueAsArrayItem(AIndex, C, value, error);
+    AVector->Add(value, error);
   }
   return AVector;
 }
 
 Variant ThxSpreadSheetFormulaArrayToken::GetArray()
 {
-  ThxSpreadSheetFormulaErrorCode AError = ecNone;
-  ThxSpreadSheetFormulaTokenDimension ADimension = GetDimension(AError);
-  if (AError != ecNone) return Variant::Null();
-  Variant AArray = Variant::Array2D(ADimension.RowCount, ADimension.ColumnCount);
-  for (int R = 0; R < ADimension.RowCount; ++R)
-    for (int C = 0; C < ADimension.ColumnCount; ++C) {
-      Variant AValue;
-      GetValueAsArrayItem(R, C, AValue, AError);
-      if (AError != ecNone) return Variant::Null();
-      AArray.SetItem(R, C, AValue);
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  ThxSpreadSheetFormulaTokenDimension dimension = GetDimension(error);
+  if (error != ecNone) return Variant::Null();
+  Variant array = Variant::Array2D(dimension.RowCount, dimension.ColumnCount);
+  for (int R = 0; R < dimension.RowCount; ++R)
+    for (int C = 0; C < dimension.ColumnCount; ++C) {
+      Variant value;
+      GetValueAsArrayItem(R, C, value, error);
+      if (error != ecNone) return Variant::Null();
+      array.SetItem(R, C, value);
     }
-  return AArray;
+  return array;
 }
 
 bool ThxSpreadSheetFormulaArrayToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
                                                    ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  const bool AInArrayFormula = FOwner && FOwner->IsArrayFormula();
-  bool AResult = true;
+  const bool inArrayFormula = FOwner && FOwner->IsArrayFormula();
+  bool result = true;
   for (ThxSpreadSheetFormulaToken* T = FChildFirst; T && AErrorCode == ecNone; T = T->FNext) {
     if (dynamic_cast<ThxSpreadSheetFormulaArrayRowSeparator*>(T)) continue;
-    Variant AValue;
+    Variant value;
     if (!T->FChildFirst) {
       AErrorCode = ecValue;
       return false;
     }
-    T->FChildFirst->GetValue(AValue, AErrorCode);
-    if (AErrorCode != ecNone && !AInArrayFormula) return false;
-    AResult = AProc(AValue, false, AErrorCode, nullptr, AData);
-    if (AErrorCode != ecNone) return AInArrayFormula;
+    T->FChildFirst->GetValue(value, AErrorCode);
+    if (AErrorCode != ecNone && !inArrayFormula) return false;
+    result = AProc(value, false, AErrorCode, nullptr, AData);
+    if (AErrorCode != ecNone) return inArrayFormula;
   }
-  return AResult;
+  return result;
 }
 
 void ThxSpreadSheetFormulaParenthesesToken::AddText(std::vector<QString>& AStack)

@@ -402,15 +402,15 @@ constexpr std::string_view GSuffix = "Description";
 // Name identifier ("sfnAbs") -> description.
 const std::unordered_map<std::string_view, const hxResourceString*>& DescriptionsByName()
 {
-  static const std::unordered_map<std::string_view, const hxResourceString*> AMap = [] {
-    std::unordered_map<std::string_view, const hxResourceString*> AResult;
-    for (const hxResourceString& AText : GFunctionDescriptions) {
-      const std::string_view AIdentifier(AText.Name);
-      AResult.emplace(AIdentifier.substr(0, AIdentifier.size() - GSuffix.size()), &AText);
+  static const std::unordered_map<std::string_view, const hxResourceString*> map = [] {
+    std::unordered_map<std::string_view, const hxResourceString*> result;
+    for (const hxResourceString& text : GFunctionDescriptions) {
+      const std::string_view identifier(text.Name);
+      result.emplace(identifier.substr(0, identifier.size() - GSuffix.size()), &text);
     }
-    return AResult;
+    return result;
   }();
-  return AMap;
+  return map;
 }
 
 }  // namespace
@@ -418,9 +418,9 @@ const std::unordered_map<std::string_view, const hxResourceString*>& Description
 const hxResourceString* hxSpreadSheetFindFunctionDescription(const hxResourceString& AName)
 {
   if (!AName.Name) return nullptr;
-  const auto& AMap = DescriptionsByName();
-  const auto It = AMap.find(std::string_view(AName.Name));
-  return It == AMap.end() ? nullptr : It->second;
+  const auto& map = DescriptionsByName();
+  const auto It = map.find(std::string_view(AName.Name));
+  return It == map.end() ? nullptr : It->second;
 }
 
 int hxSpreadSheetFunctionDescriptionCount() { return int(std::size(GFunctionDescriptions)); }

@@ -1,7 +1,7 @@
 // The function name texts and the registration table of every worksheet function name.
 // Generated table data: one name text per function, then one registration row per name in the
 // order in which the categories register them.
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
 #include "spreadsheet/formulas/function_descriptions.h"
 
 #include <cstring>
@@ -944,10 +944,10 @@ const TFunctionRow GFunctionRows[] = {
 void AddFunctionTexts(ThxProductResourceStrings& AProduct)
 {
   // Each name text is followed by its description text, when the function has one.
-  for (const hxResourceString& AText : GFunctionTexts) {
-    AProduct.Add(QString::fromLatin1(AText.Name), &AText);
-    if (const hxResourceString* ADescription = hxSpreadSheetFindFunctionDescription(AText))
-      AProduct.Add(QString::fromLatin1(ADescription->Name), ADescription);
+  for (const hxResourceString& text : GFunctionTexts) {
+    AProduct.Add(QString::fromLatin1(text.Name), &text);
+    if (const hxResourceString* description = hxSpreadSheetFindFunctionDescription(text))
+      AProduct.Add(QString::fromLatin1(description->Name), description);
   }
 }
 
@@ -976,7 +976,7 @@ const hxResourceString GCategoryTexts[] = {
 
 void AddAllFunctionTexts(ThxProductResourceStrings& AProduct)
 {
-  for (const hxResourceString& AText : GCategoryTexts) AProduct.Add(QString::fromLatin1(AText.Name), &AText);
+  for (const hxResourceString& text : GCategoryTexts) AProduct.Add(QString::fromLatin1(text.Name), &text);
   AProduct.Add(QStringLiteral("sfnParamArray"), &sfnParamArray);
   AProduct.Add(QStringLiteral("sfnParamValue"), &sfnParamValue);
   AddFunctionTexts(AProduct);
@@ -996,17 +996,17 @@ void hxSpreadSheetUnregisterFunctionTexts()
 
 const hxResourceString* hxSpreadSheetFindFunctionText(const char* AIdentifier)
 {
-  for (const hxResourceString& AText : GFunctionTexts)
-    if (std::strcmp(AText.Name, AIdentifier) == 0) return &AText;
+  for (const hxResourceString& text : GFunctionTexts)
+    if (std::strcmp(text.Name, AIdentifier) == 0) return &text;
   return nullptr;
 }
 
 void hxSpreadSheetRegisterFunctionNames(ThxSpreadSheetFunctionsRepository& ARepository)
 {
-  for (const TFunctionRow& ARow : GFunctionRows) {
-    ThxSpreadSheetFunctionParamInfo AParams;
-    if (ARow.ParamCount >= 0) AParams.emplace(ARow.Params, ARow.Params + ARow.ParamCount);
-    ARepository.AddItem(GFunctionTexts[ARow.Text], nullptr, std::move(AParams), ARow.Result, ARow.Token, ARow.Type, nullptr,
-                        ARow.Prefix, ARow.Containers);
+  for (const TFunctionRow& row : GFunctionRows) {
+    ThxSpreadSheetFunctionParamInfo params;
+    if (row.ParamCount >= 0) params.emplace(row.Params, row.Params + row.ParamCount);
+    ARepository.AddItem(GFunctionTexts[row.Text], nullptr, std::move(params), row.Result, row.Token, row.Type, nullptr,
+                        row.Prefix, row.Containers);
   }
 }

@@ -1,4 +1,4 @@
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
 
 #include "spreadsheet/formulas/function_descriptions.h"
 
@@ -25,19 +25,19 @@ QString ThxSpreadSheetFunctionInfo::ToString() const
   QString S = Name;
   if (!ParamInfo) return S + QStringLiteral("(?)");
   S += u'(';
-  const QString AArray = hxCoreLoadLocalizedResString(sfnParamArray);
-  const QString AValue = hxCoreLoadLocalizedResString(sfnParamValue);
-  const std::vector<ThxSpreadSheetFunctionParamKind>& AKinds = *ParamInfo;
-  for (size_t I = 0; I < AKinds.size(); ++I) {
-    const ThxSpreadSheetFunctionParamKind K = AKinds[I];
-    const bool AOptional = K == fpkNonRequiredValue || K == fpkNonRequiredArray || K == fpkNonRequiredUnlimited;
-    if (AOptional) S += u'[';
-    S += (K == fpkArray || K == fpkNonRequiredArray) ? AArray : AValue;
+  const QString array = hxCoreLoadLocalizedResString(sfnParamArray);
+  const QString value = hxCoreLoadLocalizedResString(sfnParamValue);
+  const std::vector<ThxSpreadSheetFunctionParamKind>& kinds = *ParamInfo;
+  for (size_t I = 0; I < kinds.size(); ++I) {
+    const ThxSpreadSheetFunctionParamKind K = kinds[I];
+    const bool optional = K == fpkNonRequiredValue || K == fpkNonRequiredArray || K == fpkNonRequiredUnlimited;
+    if (optional) S += u'[';
+    S += (K == fpkArray || K == fpkNonRequiredArray) ? array : value;
     S += QString::number(int(I) + 1);
-    if (AOptional) S += u']';
+    if (optional) S += u']';
     if (K == fpkUnlimited || K == fpkNonRequiredUnlimited)
       S += QStringLiteral(", ...");
-    else if (I + 1 < AKinds.size())
+    else if (I + 1 < kinds.size())
       S += QStringLiteral(", ");
   }
   return S + u')';
@@ -51,8 +51,8 @@ void ThxSpreadSheetFunctionInfo::UpdateInfo(const ThxSpreadSheetFormatSettings* 
 
 ThxSpreadSheetFunctionsRepository& hxSpreadSheetGetFunctionsRepository()
 {
-  static ThxSpreadSheetFunctionsRepository ARepository;
-  return ARepository;
+  static ThxSpreadSheetFunctionsRepository repository;
+  return repository;
 }
 
 namespace {
@@ -84,14 +84,14 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Add(const hxResou
                                                                     bool AAvailableInContainerControls)
 {
   if (!ADescription) ADescription = hxSpreadSheetFindFunctionDescription(AName);
-  ThxSpreadSheetFunctionInfo* AInfo = GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper());
-  if (!AInfo)
+  ThxSpreadSheetFunctionInfo* info = GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper());
+  if (!info)
     return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
                    AAvailableInContainerControls);
-  FillInfo(*AInfo, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+  FillInfo(*info, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
            AAvailableInContainerControls);
   FSorted = false;
-  return AInfo;
+  return info;
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
@@ -101,31 +101,31 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxR
                                                                         const hxResourceString* ADescription, int APrefixID,
                                                                         bool AAvailableInContainerControls)
 {
-  auto AInfo = std::make_unique<ThxSpreadSheetFunctionInfo>();
-  FillInfo(*AInfo, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType,
+  auto info = std::make_unique<ThxSpreadSheetFunctionInfo>();
+  FillInfo(*info, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType,
            ADescription ? ADescription : hxSpreadSheetFindFunctionDescription(AName), APrefixID,
            AAvailableInContainerControls);
   FSorted = false;
-  FItems.push_back(std::move(AInfo));
+  FItems.push_back(std::move(info));
   return FItems.back().get();
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddUnknown(const QString& AName, ThxSpreadSheetFunctionType AType)
 {
-  auto AInfo = std::make_unique<ThxSpreadSheetFunctionInfo>();
-  AInfo->Name = AName;
-  AInfo->TypeID = AType;
-  AInfo->Token = hxSpreadSheetNoBiffToken;
-  AInfo->IsUnknown = true;
+  auto info = std::make_unique<ThxSpreadSheetFunctionInfo>();
+  info->Name = AName;
+  info->TypeID = AType;
+  info->Token = hxSpreadSheetNoBiffToken;
+  info->IsUnknown = true;
   FSorted = false;
-  FItems.push_back(std::move(AInfo));
+  FItems.push_back(std::move(info));
   return FItems.back().get();
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::GetInfoByID(int AID) const
 {
-  for (const auto& AInfo : FItems)
-    if (AInfo->Token == AID && !AInfo->IsUnknown) return AInfo.get();
+  for (const auto& info : FItems)
+    if (info->Token == AID && !info->IsUnknown) return info.get();
   return nullptr;
 }
 
@@ -134,7 +134,7 @@ void ThxSpreadSheetFunctionsRepository::Sort()
   FLookups.clear();
   FSortedItems.clear();
   FSortedItems.reserve(FItems.size());
-  for (const auto& AInfo : FItems) FSortedItems.push_back(AInfo.get());
+  for (const auto& info : FItems) FSortedItems.push_back(info.get());
   std::stable_sort(FSortedItems.begin(), FSortedItems.end(), [](ThxSpreadSheetFunctionInfo* A, ThxSpreadSheetFunctionInfo* B) {
     return CompareNames(A->Name, B->Name) < 0;
   });
@@ -146,14 +146,14 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::GetInfoByName(QSt
   if (AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0) AName = AName.mid(6);
   if (!FSorted) Sort();
   // Formulas name the same few functions over and over: each text is searched for once.
-  const std::u16string_view AKey(AName.utf16(), size_t(AName.size()));
-  if (const auto ALookup = FLookups.find(AKey); ALookup != FLookups.end()) return ALookup->second;
+  const std::u16string_view key(AName.utf16(), size_t(AName.size()));
+  if (const auto lookup = FLookups.find(key); lookup != FLookups.end()) return lookup->second;
   auto It = std::lower_bound(FSortedItems.begin(), FSortedItems.end(), AName,
                              [](ThxSpreadSheetFunctionInfo* A, QStringView B) { return CompareNames(A->Name, B) < 0; });
-  ThxSpreadSheetFunctionInfo* AResult = It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0 ? *It : nullptr;
+  ThxSpreadSheetFunctionInfo* result = It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0 ? *It : nullptr;
   if (FLookups.size() >= 4096) FLookups.clear();  // texts of unknown names do not pile up
-  FLookups.emplace(std::u16string(AKey), AResult);
-  return AResult;
+  FLookups.emplace(std::u16string(key), result);
+  return result;
 }
 
 void ThxSpreadSheetFunctionsRepository::Remove(const hxResourceString& AName)
@@ -167,7 +167,7 @@ void ThxSpreadSheetFunctionsRepository::Remove(const hxResourceString& AName)
 void ThxSpreadSheetFunctionsRepository::TranslationChanged(const ThxSpreadSheetFormatSettings* ASettings)
 {
   FSorted = false;
-  for (const auto& AInfo : FItems) AInfo->UpdateInfo(ASettings);
+  for (const auto& info : FItems) info->UpdateInfo(ASettings);
   Sort();
 }
 
@@ -178,9 +178,9 @@ bool ThxSpreadSheetFunctionsRepository::HasFunctions(ThxSpreadSheetFunctionType 
 
 bool ThxSpreadSheetFunctionsRepository::SetProc(const hxResourceString& AName, ThxSpreadSheetFunction AProc)
 {
-  for (const auto& AInfo : FItems)
-    if (AInfo->NamePtr == &AName) {
-      AInfo->Proc = AProc;
+  for (const auto& info : FItems)
+    if (info->NamePtr == &AName) {
+      info->Proc = AProc;
       return true;
     }
   return false;

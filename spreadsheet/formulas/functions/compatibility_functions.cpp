@@ -2,7 +2,7 @@
 // legacy cores of the distribution functions).
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 #include "spreadsheet/formulas/functions/statistical_functions.h"
-#include "spreadsheet/formulas/functions/statmath_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 
 void hxSpreadSheetRegisterCompatibilityFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
 {

@@ -3,13 +3,14 @@
 // WEEKNUM, WORKDAY(.INTL), YEAR and YEARFRAC.
 #include "platform/core/date_time.h"
 #include "spreadsheet/formulas/functions/date_time_math.h"
-#include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
 
 #include <QDateTime>
 
 #include <cmath>
 
-using namespace hxOtherFunctions;
+using namespace hxArguments;
 
 // The holiday list that the enumeration of a holidays argument fills.
 class ThxExtractHolidaysHelper : public ThxSpreadSheetForEachData {

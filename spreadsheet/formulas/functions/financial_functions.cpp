@@ -1,10 +1,11 @@
 // The financial category: the annuity functions FV, IPMT, NPER, PMT, PPMT and PV and the net
 // present value NPV. The category's other names are registered without an implementation.
 #include "spreadsheet/formulas/functions/financial_math.h"
-#include "spreadsheet/formulas/functions/other_function_support.h"
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
+#include "spreadsheet/formulas/enum_values.h"
 
-using namespace hxOtherFunctions;
+using namespace hxArguments;
 
 namespace {
 
@@ -21,20 +22,13 @@ bool ReadArguments(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaTo
   return true;
 }
 
-void Push(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode ACode, long double AValue)
-{
-  if (ACode != ecNone)
-    AResult.SetError(ACode);
-  else
-    PushNumber(AResult, AValue);
-}
-
 void FnFV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
   double a[5];
   long double r = 0;
   if (ReadArguments(AResult, AParams, 3, 5, a))
-    Push(AResult, hxFinancialFV(a[0], a[1], a[2], a[3], a[4], r), r);
+    if (Succeeded(AResult, hxFinancialFV(a[0], a[1], a[2], a[3], a[4], r)))
+      PushNumber(AResult, r);
 }
 
 void FnPMT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -42,7 +36,8 @@ void FnPMT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
   double a[5];
   long double r = 0;
   if (ReadArguments(AResult, AParams, 3, 5, a))
-    Push(AResult, hxFinancialPMT(a[0], a[1], a[2], a[3], a[4], r), r);
+    if (Succeeded(AResult, hxFinancialPMT(a[0], a[1], a[2], a[3], a[4], r)))
+      PushNumber(AResult, r);
 }
 
 void PaymentPart(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AInterest)
@@ -50,7 +45,8 @@ void PaymentPart(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToke
   double a[6];
   long double r = 0;
   if (ReadArguments(AResult, AParams, 4, 6, a))
-    Push(AResult, hxFinancialPaymentPart(AInterest, a[0], a[1], a[2], a[3], a[4], a[5], r), r);
+    if (Succeeded(AResult, hxFinancialPaymentPart(AInterest, a[0], a[1], a[2], a[3], a[4], a[5], r)))
+      PushNumber(AResult, r);
 }
 
 void FnIPMT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { PaymentPart(AResult, AParams, true); }
@@ -61,7 +57,8 @@ void FnNPER(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   double a[5];
   long double r = 0;
   if (ReadArguments(AResult, AParams, 3, 5, a))
-    Push(AResult, hxFinancialNPER(a[0], a[1], a[2], a[3], a[4], r), r);
+    if (Succeeded(AResult, hxFinancialNPER(a[0], a[1], a[2], a[3], a[4], r)))
+      PushNumber(AResult, r);
 }
 
 void FnPV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -69,7 +66,8 @@ void FnPV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APar
   double a[5];
   long double r = 0;
   if (ReadArguments(AResult, AParams, 3, 5, a))
-    Push(AResult, hxFinancialPV(a[0], a[1], a[2], a[3], a[4], r), r);
+    if (Succeeded(AResult, hxFinancialPV(a[0], a[1], a[2], a[3], a[4], r)))
+      PushNumber(AResult, r);
 }
 
 void FnNPV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -92,7 +90,8 @@ void FnNPV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
     values.assign(accumulator.NumericList().begin(), accumulator.NumericList().end());
   }
   long double r = 0;
-  Push(AResult, hxFinancialNPV(rate, values, r), r);
+  if (Succeeded(AResult, hxFinancialNPV(rate, values, r)))
+    PushNumber(AResult, r);
 }
 
 }  // namespace

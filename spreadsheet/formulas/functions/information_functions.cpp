@@ -1,9 +1,10 @@
 // The information category: the IS... tests, N and NA.
-#include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
 
 #include <cmath>
 
-using namespace hxOtherFunctions;
+using namespace hxArguments;
 
 namespace {
 

@@ -1,14 +1,13 @@
 // The logical category: AND, FALSE, IF, IFERROR, IFNA, NOT, OR, TRUE and XOR. IF, IFERROR and
 // IFNA evaluate only the argument they choose, except in array formulas where their first
 // argument has several items: then they work item by item over all their arguments.
-#include "spreadsheet/formulas/functions/argument_tokens.h"
-#include "spreadsheet/formulas/functions/other_function_support.h"
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
+#include "spreadsheet/formulas/enum_values.h"
 
 #include <algorithm>
 
-using namespace hxOtherFunctions;
-using namespace hxArgumentTokens;
+using namespace hxArguments;
 
 namespace {
 
@@ -190,9 +189,8 @@ bool LogicalCallBack(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpre
     return false;
   }
   if (logical.Kind() == vkBoolean) {
+    // CheckValueOnLogical has counted a TRUE already (XOR reads the count).
     const bool v = logical.ToBoolean();
-    if (v)
-      ++state->FTrueCount;
     const bool current = state->ResultValue().ToBoolean();
     state->SetResultValue(Variant(Kind == lkAnd ? current && v : current || v));
     if ((Kind == lkAnd && !state->ResultValue().ToBoolean()) || (Kind == lkOr && state->ResultValue().ToBoolean()))

@@ -2,16 +2,15 @@
 // reference, an area, an array or a defined name) and several push a reference as their result,
 // so that an enclosing function can use it as a range. CHOOSE evaluates only the chosen argument
 // outside array formulas.
-#include "spreadsheet/formulas/functions/argument_tokens.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
 #include "spreadsheet/formulas/functions/lookup_search.h"
-#include "spreadsheet/formulas/functions/other_function_support.h"
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
+#include "spreadsheet/formulas/formula_parser.h"
 
 #include <algorithm>
 #include <cmath>
 
-using namespace hxOtherFunctions;
-using namespace hxArgumentTokens;
+using namespace hxArguments;
 
 namespace {
 

@@ -182,7 +182,8 @@ int hxLookupSearchExact(const ThxSpreadSheetVector& AVector, const Variant& AVal
   const int length = EffectiveLength(AVector, ALength);
   const bool isText = AValue.IsString();
   const QString text = isText ? hxSpreadSheetUpperCase(AValue.StringValue()) : QString();
-  const bool isMask = isText && hxLookupIsWildcardPattern(text);
+  // A text with a wildcard, or with an escaped one ("~*" finds a literal star), is matched as a mask.
+  const bool isMask = isText && (hxLookupIsWildcardPattern(text) || text.contains(u"~*") || text.contains(u"~?"));
   const Variant mask(text);
   const bool isNull = AValue.IsEmptyOrNull();
   for (int index = 0; index >= 0 && index < length;) {

@@ -4,12 +4,12 @@
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 #include "spreadsheet/formulas/functions/statistical_functions.h"
 #include "spreadsheet/formulas/functions/statistical_special_functions.h"
-#include "spreadsheet/formulas/functions/statmath_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 
 #include <cmath>
 #include <random>
 
-using namespace hxStatMath;
+using namespace hxArguments;
 
 namespace {
 
@@ -477,17 +477,17 @@ void FnRANDBETWEEN(TResult& AResult, TParams AParams)
 // The matrix product of two arrays of numbers.
 void FnMMULT(TResult& AResult, TParams AParams)
 {
-  TArgumentToken A[2] = {EvaluateArgumentToken(AResult, AParams, 0), EvaluateArgumentToken(AResult, AParams, 1)};
+  ThxArgumentToken A[2] = {hxEvaluateArrayArgument(AResult, AParams, 0), hxEvaluateArrayArgument(AResult, AParams, 1)};
   ThxSpreadSheetFormulaTokenDimension D[2];
   for (int I = 0; I < 2; ++I) {
     if (A[I].Error != ecNone || !A[I].Token) {
       Fail(AResult, A[I].Error != ecNone ? A[I].Error : ecValue);
       return;
     }
-    ThxSpreadSheetFormulaErrorCode AError = ecNone;
-    D[I] = A[I].Token->GetDimension(AError);
-    if (AError != ecNone) {
-      Fail(AResult, AError);
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    D[I] = A[I].Token->GetDimension(error);
+    if (error != ecNone) {
+      Fail(AResult, error);
       return;
     }
   }
@@ -500,10 +500,10 @@ void FnMMULT(TResult& AResult, TParams AParams)
     for (int R = 0; R < D[I].RowCount; ++R)
       for (int C = 0; C < D[I].ColumnCount; ++C) {
         Variant V;
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        A[I].Token->GetValueAsArrayItem(R, C, V, AError);
-        if (AError != ecNone) {
-          Fail(AResult, AError);
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        A[I].Token->GetValueAsArrayItem(R, C, V, error);
+        if (error != ecNone) {
+          Fail(AResult, error);
           return;
         }
         if (!(V.IsNumber() || V.IsDate())) {
@@ -513,21 +513,21 @@ void FnMMULT(TResult& AResult, TParams AParams)
         M[I].push_back(V.IsDate() ? Variant(V.ToDouble()) : V);
       }
   const FormatSettings& S = AResult.FormatSettings().Data();
-  const int N = D[0].ColumnCount, ARows = D[0].RowCount, AColumns = D[1].ColumnCount;
-  std::vector<Variant> AProduct;
+  const int N = D[0].ColumnCount, rows = D[0].RowCount, columns = D[1].ColumnCount;
+  std::vector<Variant> product;
   try {
-    for (int R = 0; R < ARows; ++R)
-      for (int C = 0; C < AColumns; ++C) {
-        Variant ASum(0);
+    for (int R = 0; R < rows; ++R)
+      for (int C = 0; C < columns; ++C) {
+        Variant sum(0);
         for (int K = 0; K < N; ++K)
-          ASum = VarAdd(ASum, VarMultiply(M[0][size_t(R) * N + K], M[1][size_t(K) * AColumns + C], S), S);
-        AProduct.push_back(ASum);
+          sum = VarAdd(sum, VarMultiply(M[0][size_t(R) * N + K], M[1][size_t(K) * columns + C], S), S);
+        product.push_back(sum);
       }
   } catch (const EhxVariantError&) {
     Fail(AResult, ecNUM);
     return;
   }
-  PushArray(AResult, ARows, AColumns, AProduct);
+  PushArray(AResult, rows, columns, product);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // filter flags.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_enum_values.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/enum_values.h"
+#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 namespace hxStatAccumulation {
 

@@ -3,7 +3,7 @@
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
 #include "spreadsheet/formulas/functions/statistical_accumulation.h"
-#include "spreadsheet/formulas/functions/statmath_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,7 +11,7 @@
 #include <functional>
 
 using namespace hxStatAccumulation;
-using namespace hxStatMath;
+using namespace hxArguments;
 
 // ---------------------------------------------------------------------------------------------
 // Averages, counts, extremes and dispersion
@@ -30,23 +30,23 @@ void hxSpreadSheetFnAVEDEV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetF
 {
   TAccumulator A(AResult.FormatSettings(), Variant(0), DefaultInfo(true), true, amAdd);
   int N;
-  long double AMean;
-  AverageCore(AResult, AParams, A, N, AMean);
+  long double mean;
+  AverageCore(AResult, AParams, A, N, mean);
   if (A.Validate() && N < 1) A.SetErrorCode(ecNUM);
-  long double ASum = 0;
-  for (double X : A.NumericList()) ASum += std::fabs(X - AMean);
-  PushResult(AResult, A, A.Validate() ? Variant(double(ASum / N)) : Variant());
+  long double sum = 0;
+  for (double X : A.NumericList()) sum += std::fabs(X - mean);
+  PushResult(AResult, A, A.Validate() ? Variant(double(sum / N)) : Variant());
 }
 
 void hxSpreadSheetFnDEVSQ(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
   TAccumulator A(AResult.FormatSettings(), Variant(0), DefaultInfo(true), true, amAdd);
   int N;
-  long double AMean;
-  AverageCore(AResult, AParams, A, N, AMean);
-  long double ASum = 0;
-  for (double X : A.NumericList()) ASum += (X - AMean) * (X - AMean);
-  PushResult(AResult, A, Variant(double(ASum)));
+  long double mean;
+  AverageCore(AResult, AParams, A, N, mean);
+  long double sum = 0;
+  for (double X : A.NumericList()) sum += (X - mean) * (X - mean);
+  PushResult(AResult, A, Variant(double(sum)));
 }
 
 void hxSpreadSheetFnCOUNT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -68,27 +68,27 @@ void hxSpreadSheetFnCOUNTBLANK(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSh
   }
   // The enumeration of an area stops at the last used row and column of its sheet: the cells
   // it never reaches are blank and are added here.
-  qint64 AUnreached = 0;
+  qint64 unreached = 0;
   try {
-    for (ThxSpreadSheetFormulaToken* AParam = AParams; AParam && A.Validate(); AParam = AParam->Next()) {
-      const int ABefore = A.Count();
-      AResult.ForEach(AParam, &AccumulateValue, &A);
+    for (ThxSpreadSheetFormulaToken* param = AParams; param && A.Validate(); param = param->Next()) {
+      const int before = A.Count();
+      AResult.ForEach(param, &AccumulateValue, &A);
       if (!AResult.Validate()) return;
-      ThxSpreadSheetFormulaToken* AChain = AParam->FirstChild();
-      auto* AArea = AChain && !AChain->Next() ? dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AChain) : nullptr;
-      ThxObject* AView;
-      TRect ARect;
-      if (AArea && AArea->GetArea(AView, ARect)) {
-        hxSpreadSheetNormalizeArea(ARect, ARect);
-        const qint64 ACells = qint64(ARect.Right - ARect.Left + 1) * qint64(ARect.Bottom - ARect.Top + 1);
-        AUnreached += std::max<qint64>(0, ACells - (A.Count() - ABefore));
+      ThxSpreadSheetFormulaToken* chain = param->FirstChild();
+      auto* area = chain && !chain->Next() ? dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(chain) : nullptr;
+      ThxObject* view;
+      TRect rect;
+      if (area && area->GetArea(view, rect)) {
+        hxSpreadSheetNormalizeArea(rect, rect);
+        const qint64 cells = qint64(rect.Right - rect.Left + 1) * qint64(rect.Bottom - rect.Top + 1);
+        unreached += std::max<qint64>(0, cells - (A.Count() - before));
       }
     }
   } catch (const EhxVariantError&) {
     A.SetErrorCode(ecValue);
   }
-  const qint64 ABlank = qint64(A.EmptyCount()) + A.NullCount() + AUnreached;
-  PushResult(AResult, A, ABlank <= INT_MAX ? Variant(int(ABlank)) : Variant::FromInt64(ABlank));
+  const qint64 blank = qint64(A.EmptyCount()) + A.NullCount() + unreached;
+  PushResult(AResult, A, blank <= INT_MAX ? Variant(int(blank)) : Variant::FromInt64(blank));
 }
 
 void hxSpreadSheetFnMAX(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -191,28 +191,28 @@ void Skewness(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
 {
   TAccumulator A(AResult.FormatSettings(), Variant(0), DefaultInfo(true), true, amAdd);
   int N;
-  long double AMean;
-  AverageCore(AResult, AParams, A, N, AMean);
+  long double mean;
+  AverageCore(AResult, AParams, A, N, mean);
   if (A.Validate() && N < 3) A.SetErrorCode(ecDivByZero);
-  double ASum2 = 0, ASum3 = 0;
+  double sum2 = 0, sum3 = 0;
   for (double X : A.NumericList()) {
-    const double D = double(X - AMean);
-    ASum2 += D * D;
-    ASum3 += D * D * D;
+    const double D = double(X - mean);
+    sum2 += D * D;
+    sum3 += D * D * D;
   }
-  if (A.Validate() && ASum2 == 0) A.SetErrorCode(ecDivByZero);
-  Variant AValue;
+  if (A.Validate() && sum2 == 0) A.SetErrorCode(ecDivByZero);
+  Variant value;
   if (A.Validate()) {
     const double n = N;
     if (ASample) {
-      const double S = std::sqrt(ASum2 / (n - 1));
-      AValue = Variant(n * ASum3 / (n - 1) / (n - 2) / (S * S * S));
+      const double S = std::sqrt(sum2 / (n - 1));
+      value = Variant(n * sum3 / (n - 1) / (n - 2) / (S * S * S));
     } else {
-      const double S = std::sqrt(ASum2 / n);
-      AValue = Variant((ASum3 / n) / (S * S * S));
+      const double S = std::sqrt(sum2 / n);
+      value = Variant((sum3 / n) / (S * S * S));
     }
   }
-  PushResult(AResult, A, AValue);
+  PushResult(AResult, A, value);
 }
 
 }  // namespace
@@ -285,8 +285,8 @@ void PercentileExc(ThxSpreadSheetFormulaResult& AResult, std::vector<double> L, 
     return;
   }
   // The bounds as doubles, so that a fraction written as n/(n + 1) itself is accepted.
-  const double N = double(L.size()), AK = double(K);
-  if (AK < 1 / (N + 1) || AK > N / (N + 1)) {
+  const double N = double(L.size()), k = double(K);
+  if (k < 1 / (N + 1) || k > N / (N + 1)) {
     AResult.SetError(ecNUM);
     return;
   }
@@ -322,29 +322,29 @@ void KthValue(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
 
 void Rank(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool AAverage)
 {
-  long double ANumber, AOrder;
-  if (!ReadNumber(AResult, AParams, 0, ANumber)) return;
-  if (!ReadOptionalNumber(AResult, AParams, 2, 0, AOrder)) return;
+  long double number, order;
+  if (!ReadNumber(AResult, AParams, 0, number)) return;
+  if (!ReadOptionalNumber(AResult, AParams, 2, 0, order)) return;
   std::vector<double> L;
   if (!CollectNumbers(AResult, ThxSpreadSheetFormulaResult::GetParam(AParams, 1), false, L)) return;
-  if (AOrder == 0)
+  if (order == 0)
     std::sort(L.begin(), L.end(), std::greater<double>());
   else
     std::sort(L.begin(), L.end());
-  const double X = double(ANumber);
-  const auto AFirst = std::find(L.begin(), L.end(), X);
-  if (AFirst == L.end()) {
+  const double X = double(number);
+  const auto first = std::find(L.begin(), L.end(), X);
+  if (first == L.end()) {
     AResult.SetError(ecNA);
     return;
   }
-  const long double AStart = static_cast<long double>(AFirst - L.begin()) + 1;
+  const long double start = static_cast<long double>(first - L.begin()) + 1;
   if (!AAverage) {
-    PushInteger(AResult, AStart);
+    PushInteger(AResult, start);
     return;
   }
-  auto ALast = AFirst;
-  while (ALast + 1 != L.end() && *(ALast + 1) == X) ++ALast;
-  PushNumber(AResult, (AStart + static_cast<long double>(ALast - L.begin()) + 1) / 2);
+  auto last = first;
+  while (last + 1 != L.end() && *(last + 1) == X) ++last;
+  PushNumber(AResult, (start + static_cast<long double>(last - L.begin()) + 1) / 2);
 }
 
 // The groups of nearly equal numbers in order of first appearance: (first value, count).
@@ -352,23 +352,23 @@ bool ModeGroups(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken
                 std::vector<std::pair<double, int>>& AGroups, int& AHighest)
 {
   // Arguments written in the formula must be numbers themselves.
-  for (ThxSpreadSheetFormulaToken* AParam = AParams; AParam; AParam = AParam->Next()) {
-    ThxSpreadSheetFormulaToken* AChain = AParam->FirstChild();
-    if (!AChain) continue;
-    if (!AChain->Next() && (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AChain) ||
-                            dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AChain)))
+  for (ThxSpreadSheetFormulaToken* param = AParams; param; param = param->Next()) {
+    ThxSpreadSheetFormulaToken* chain = param->FirstChild();
+    if (!chain) continue;
+    if (!chain->Next() && (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(chain) ||
+                            dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(chain)))
       continue;
-    std::unique_ptr<ThxSpreadSheetFormulaResult> AValue = AResult.Owner()->EvaluateTokens(AChain);
-    if (!AValue->Validate()) {
-      AResult.SetError(AValue->ErrorCode());
+    std::unique_ptr<ThxSpreadSheetFormulaResult> value = AResult.Owner()->EvaluateTokens(chain);
+    if (!value->Validate()) {
+      AResult.SetError(value->ErrorCode());
       return false;
     }
-    ThxSpreadSheetFormulaToken* ATop = AValue->LastItem();
-    if (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ATop) || dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(ATop))
+    ThxSpreadSheetFormulaToken* top = value->LastItem();
+    if (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(top) || dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(top))
       continue;
-    const Variant V = AValue->Value();
-    if (!AValue->Validate()) {
-      AResult.SetError(AValue->ErrorCode());
+    const Variant V = value->Value();
+    if (!value->Validate()) {
+      AResult.SetError(value->ErrorCode());
       return false;
     }
     if (!(V.IsNumber() || V.IsDate())) {
@@ -384,12 +384,12 @@ bool ModeGroups(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken
   }
   AHighest = 0;
   for (double X : L) {
-    auto AGroup = std::find_if(AGroups.begin(), AGroups.end(), [X](const auto& G) { return std::fabs(G.first - X) < 1E-10; });
-    if (AGroup == AGroups.end()) {
+    auto group = std::find_if(AGroups.begin(), AGroups.end(), [X](const auto& G) { return std::fabs(G.first - X) < 1E-10; });
+    if (group == AGroups.end()) {
       AGroups.emplace_back(X, 1);
       AHighest = std::max(AHighest, 1);
     } else
-      AHighest = std::max(AHighest, ++AGroup->second);
+      AHighest = std::max(AHighest, ++group->second);
   }
   if (AHighest == 1) {
     AResult.SetError(ecNA);
@@ -415,11 +415,11 @@ void hxSpreadSheetFnMEDIAN(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetF
 
 void hxSpreadSheetFnMODE_SNGL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  std::vector<std::pair<double, int>> AGroups;
-  int AHighest;
-  if (!ModeGroups(AResult, AParams, AGroups, AHighest)) return;
-  for (const auto& [ANumber, ACount] : AGroups)
-    if (ACount == AHighest) {
+  std::vector<std::pair<double, int>> groups;
+  int highest;
+  if (!ModeGroups(AResult, AParams, groups, highest)) return;
+  for (const auto& [ANumber, ACount] : groups)
+    if (ACount == highest) {
       PushNumber(AResult, ANumber);
       return;
     }
@@ -427,13 +427,13 @@ void hxSpreadSheetFnMODE_SNGL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadShe
 
 void hxSpreadSheetFnMODE_MULT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  std::vector<std::pair<double, int>> AGroups;
-  int AHighest;
-  if (!ModeGroups(AResult, AParams, AGroups, AHighest)) return;
-  std::vector<Variant> AValues;
-  for (const auto& [ANumber, ACount] : AGroups)
-    if (ACount == AHighest) AValues.emplace_back(ANumber);
-  PushArray(AResult, int(AValues.size()), 1, AValues);
+  std::vector<std::pair<double, int>> groups;
+  int highest;
+  if (!ModeGroups(AResult, AParams, groups, highest)) return;
+  std::vector<Variant> values;
+  for (const auto& [ANumber, ACount] : groups)
+    if (ACount == highest) values.emplace_back(ANumber);
+  PushArray(AResult, int(values.size()), 1, values);
 }
 
 void hxSpreadSheetFnLARGE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)

@@ -3,7 +3,8 @@
 // statistics, conditional aggregates and paired-array statistics.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #define HX_AGGREGATE_PROC(name) void name(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 

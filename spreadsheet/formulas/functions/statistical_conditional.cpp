@@ -3,19 +3,19 @@
 // first criteria argument.
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
-#include "spreadsheet/formulas/functions/statmath_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 #include "spreadsheet/foundation/wildcard_mask.h"
 
 #include <algorithm>
 
-using namespace hxStatMath;
+using namespace hxArguments;
 
 namespace {
 
 // A range argument: its sheet, its area (whole rows and columns from index 0) and the token the
 // cells are read through.
 struct TRange {
-  TArgumentToken Argument;
+  ThxArgumentToken Argument;
   ThxSpreadSheetFormulaReferenceToken* Token = nullptr;
   ThxObject* View = nullptr;
   TRect Area;
@@ -23,21 +23,21 @@ struct TRange {
 
   Variant Cell(int ARowOffset, int AColumnOffset, ThxSpreadSheetFormulaErrorCode& AError) const
   {
-    Variant AValue;
+    Variant value;
     AError = ecNone;
-    Token->GetCellValue(View, Area.Top + ARowOffset, Area.Left + AColumnOffset, AValue, AError);
-    return AValue;
+    Token->GetCellValue(View, Area.Top + ARowOffset, Area.Left + AColumnOffset, value, AError);
+    return value;
   }
   // How many row (column) offsets from the first cell reach into the used part of the sheet.
   int UsedRows() const
   {
-    auto* AData = dynamic_cast<IhxSpreadSheetViewData*>(View);
-    return AData ? std::max(0, AData->GetMaxRowIndex() - Area.Top + 1) : 0;
+    auto* data = dynamic_cast<IhxSpreadSheetViewData*>(View);
+    return data ? std::max(0, data->GetMaxRowIndex() - Area.Top + 1) : 0;
   }
   int UsedColumns() const
   {
-    auto* AData = dynamic_cast<IhxSpreadSheetViewData*>(View);
-    return AData ? std::max(0, AData->GetMaxColumnIndex() - Area.Left + 1) : 0;
+    auto* data = dynamic_cast<IhxSpreadSheetViewData*>(View);
+    return data ? std::max(0, data->GetMaxColumnIndex() - Area.Left + 1) : 0;
   }
 };
 
@@ -45,22 +45,22 @@ struct TRange {
 ThxSpreadSheetFormulaErrorCode ReadRange(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
                                          TRange& ARange)
 {
-  ARange.Argument = EvaluateArgumentToken(AResult, AParams, AIndex);
+  ARange.Argument = hxEvaluateArrayArgument(AResult, AParams, AIndex);
   ARange.Token = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ARange.Argument.Token);
   if (!ARange.Token || !ARange.Token->GetArea(ARange.View, ARange.Area) || !ARange.View) return ecNA;
   hxSpreadSheetNormalizeArea(ARange.Area, ARange.Area);
-  ThxSpreadSheetFormulaErrorCode AError = ecNone;
-  ARange.Dimension = ARange.Token->GetDimension(AError);
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  ARange.Dimension = ARange.Token->GetDimension(error);
   return ecNone;
 }
 
 // The dimension error of either range, else #VALUE! when their shapes differ.
 ThxSpreadSheetFormulaErrorCode CompareDimensions(const TRange& A, const TRange& B)
 {
-  ThxSpreadSheetFormulaErrorCode AError = ecNone;
-  A.Token->GetDimension(AError);
-  if (AError == ecNone) B.Token->GetDimension(AError);
-  if (AError != ecNone) return AError;
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  A.Token->GetDimension(error);
+  if (error == ecNone) B.Token->GetDimension(error);
+  if (error != ecNone) return error;
   return A.Dimension == B.Dimension ? ecNone : ecValue;
 }
 
@@ -74,12 +74,12 @@ struct TAdditionalCondition {
 bool MeetsCriterion(Variant AValue, const Variant& ACondition, ThxSpreadSheetFormulaOperation AOperation)
 {
   if (AValue.IsString()) AValue = Variant(hxSpreadSheetUpperCase(AValue.StringValue()));
-  const bool AValueEmpty = AValue.IsEmptyOrNull();
-  const bool AConditionEmpty = ACondition.IsEmptyOrNull() || (ACondition.IsString() && ACondition.StringValue().isEmpty());
-  if (AValueEmpty || AConditionEmpty) {
-    const bool ABoth = AValueEmpty && AConditionEmpty;
-    if (AOperation == opNE) return !ABoth;
-    return ABoth && (AOperation == opLE || AOperation == opEQ || AOperation == opGE);
+  const bool valueEmpty = AValue.IsEmptyOrNull();
+  const bool conditionEmpty = ACondition.IsEmptyOrNull() || (ACondition.IsString() && ACondition.StringValue().isEmpty());
+  if (valueEmpty || conditionEmpty) {
+    const bool both = valueEmpty && conditionEmpty;
+    if (AOperation == opNE) return !both;
+    return both && (AOperation == opLE || AOperation == opEQ || AOperation == opGE);
   }
   // An order between a Boolean and a number or a text means nothing here.
   if (AOperation != opEQ && AOperation != opNE && AValue.IsBoolean() != ACondition.IsBoolean()) return false;
@@ -91,9 +91,9 @@ bool MeetsCriterion(Variant AValue, const Variant& ACondition, ThxSpreadSheetFor
       case opGT: return VarCompareValue(AValue, ACondition) == vrGreaterThan;
       case opEQ:
       case opNE: {
-        const bool AEqual = hxSpreadSheetVarCompare(AValue, ACondition, true) == 0 ||
+        const bool equal = hxSpreadSheetVarCompare(AValue, ACondition, true) == 0 ||
                             hxSpreadSheetMatchesWildcardMask(ACondition, AValue, 1, true) == 1;
-        return AOperation == opEQ ? AEqual : !AEqual;
+        return AOperation == opEQ ? equal : !equal;
       }
       default: return false;
     }
@@ -131,10 +131,10 @@ public:
 
   bool Meets(int R, int C) const
   {
-    ThxSpreadSheetFormulaErrorCode AError;
-    if (!MeetsCriterion(ConditionRange->Cell(R, C, AError), ConditionValue, Operation)) return false;
+    ThxSpreadSheetFormulaErrorCode error;
+    if (!MeetsCriterion(ConditionRange->Cell(R, C, error), ConditionValue, Operation)) return false;
     for (const TAdditionalCondition& A : AdditionalConditions)
-      if (!MeetsCriterion(A.FRange->Cell(R, C, AError), A.FValue, A.FOperation)) return false;
+      if (!MeetsCriterion(A.FRange->Cell(R, C, error), A.FValue, A.FOperation)) return false;
     return true;
   }
 
@@ -142,39 +142,39 @@ public:
   // they are judged once together.
   void Enumerate(TKind AKind)
   {
-    const qint64 ARows = qint64(ConditionRange->Area.Bottom) - ConditionRange->Area.Top + 1;
-    const qint64 AColumns = qint64(ConditionRange->Area.Right) - ConditionRange->Area.Left + 1;
-    int AUsedRows = ConditionRange->UsedRows(), AUsedColumns = ConditionRange->UsedColumns();
+    const qint64 rows = qint64(ConditionRange->Area.Bottom) - ConditionRange->Area.Top + 1;
+    const qint64 columns = qint64(ConditionRange->Area.Right) - ConditionRange->Area.Left + 1;
+    int usedRows = ConditionRange->UsedRows(), usedColumns = ConditionRange->UsedColumns();
     for (const TAdditionalCondition& A : AdditionalConditions) {
-      AUsedRows = std::max(AUsedRows, A.FRange->UsedRows());
-      AUsedColumns = std::max(AUsedColumns, A.FRange->UsedColumns());
+      usedRows = std::max(usedRows, A.FRange->UsedRows());
+      usedColumns = std::max(usedColumns, A.FRange->UsedColumns());
     }
     if (AKind != ckCount) {
-      AUsedRows = std::max(AUsedRows, ResultRange->UsedRows());
-      AUsedColumns = std::max(AUsedColumns, ResultRange->UsedColumns());
+      usedRows = std::max(usedRows, ResultRange->UsedRows());
+      usedColumns = std::max(usedColumns, ResultRange->UsedColumns());
     }
-    const int AWalkRows = int(std::min<qint64>(ARows, AUsedRows));
-    const int AWalkColumns = int(std::min<qint64>(AColumns, AUsedColumns));
-    for (int C = 0; C < AWalkColumns; ++C)
-      for (int R = 0; R < AWalkRows; ++R) {
+    const int walkRows = int(std::min<qint64>(rows, usedRows));
+    const int walkColumns = int(std::min<qint64>(columns, usedColumns));
+    for (int C = 0; C < walkColumns; ++C)
+      for (int R = 0; R < walkRows; ++R) {
         if (!Meets(R, C)) continue;
         if (AKind == ckCount) {
           ++ResultValue;
           continue;
         }
-        ThxSpreadSheetFormulaErrorCode AError;
-        const Variant AValue = ResultRange->Cell(R, C, AError);
-        if (AError == ecNone && (AValue.IsNumber() || AValue.IsDate())) {
-          ResultValue += AValue.ToDouble();
+        ThxSpreadSheetFormulaErrorCode error;
+        const Variant value = ResultRange->Cell(R, C, error);
+        if (error == ecNone && (value.IsNumber() || value.IsDate())) {
+          ResultValue += value.ToDouble();
           ++CountValues;
         }
       }
-    const qint64 ABlank = ARows * AColumns - qint64(AWalkRows) * AWalkColumns;
-    if (AKind == ckCount && ABlank > 0) {
-      bool AMeets = MeetsCriterion(Variant(), ConditionValue, Operation);
+    const qint64 blank = rows * columns - qint64(walkRows) * walkColumns;
+    if (AKind == ckCount && blank > 0) {
+      bool meets = MeetsCriterion(Variant(), ConditionValue, Operation);
       for (const TAdditionalCondition& A : AdditionalConditions)
-        AMeets = AMeets && MeetsCriterion(Variant(), A.FValue, A.FOperation);
-      if (AMeets) ResultValue += static_cast<long double>(ABlank);
+        meets = meets && MeetsCriterion(Variant(), A.FValue, A.FOperation);
+      if (meets) ResultValue += static_cast<long double>(blank);
     }
   }
 
@@ -200,105 +200,105 @@ void ConditionalAggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
                           ThxSpreadSheetEnumValuesWithCondition::TKind AKind, bool AMultiple)
 {
   using TKind = ThxSpreadSheetEnumValuesWithCondition::TKind;
-  const int ACount = ThxSpreadSheetFormulaResult::GetParamsCount(AParams);
-  const bool ACounting = AKind == TKind::ckCount;
+  const int count = ThxSpreadSheetFormulaResult::GetParamsCount(AParams);
+  const bool counting = AKind == TKind::ckCount;
   // Argument positions: the first criteria range and its criterion, the result range.
-  const int AConditionIndex = AMultiple && !ACounting ? 1 : 0;
-  const int ACriterionIndex = AConditionIndex + 1;
-  const int AMaxCount = ACounting ? (AMultiple ? 254 : 2) : (AMultiple ? 255 : 3);
-  if (AMultiple && !ACounting && ACount < 3) {
+  const int conditionIndex = AMultiple && !counting ? 1 : 0;
+  const int criterionIndex = conditionIndex + 1;
+  const int maxCount = counting ? (AMultiple ? 254 : 2) : (AMultiple ? 255 : 3);
+  if (AMultiple && !counting && count < 3) {
     AResult.SetError(ecNA);
     return;
   }
   std::vector<std::unique_ptr<TRange>> ARanges;
   auto Range = [&](int AIndex) -> TRange* {
     ARanges.push_back(std::make_unique<TRange>());
-    const ThxSpreadSheetFormulaErrorCode AError = ReadRange(AResult, AParams, AIndex, *ARanges.back());
-    if (AError != ecNone) {
-      AResult.SetError(AError);
+    const ThxSpreadSheetFormulaErrorCode error = ReadRange(AResult, AParams, AIndex, *ARanges.back());
+    if (error != ecNone) {
+      AResult.SetError(error);
       return nullptr;
     }
     return ARanges.back().get();
   };
   ThxSpreadSheetEnumValuesWithCondition E;
-  if (!(E.ConditionRange = Range(AConditionIndex))) return;
+  if (!(E.ConditionRange = Range(conditionIndex))) return;
   E.ResultRange = E.ConditionRange;
-  if (!ACounting) {
+  if (!counting) {
     if (AMultiple) {
       if (!(E.ResultRange = Range(0))) return;
-      if (const ThxSpreadSheetFormulaErrorCode AError = CompareDimensions(*E.ResultRange, *E.ConditionRange); AError != ecNone) {
-        AResult.SetError(AError);
+      if (const ThxSpreadSheetFormulaErrorCode error = CompareDimensions(*E.ResultRange, *E.ConditionRange); error != ecNone) {
+        AResult.SetError(error);
         return;
       }
-    } else if (ACount >= 3 && ThxSpreadSheetFormulaResult::GetParam(AParams, 2)->FirstChild()) {
+    } else if (count >= 3 && ThxSpreadSheetFormulaResult::GetParam(AParams, 2)->FirstChild()) {
       if (!(E.ResultRange = Range(2))) return;
     }
   }
   if (AMultiple) {
-    if ((ACount % 2 == 0) != ACounting) {
+    if ((count % 2 == 0) != counting) {
       AResult.SetError(ecNA);
       return;
     }
-    for (int I = ACriterionIndex + 1; I + 1 < ACount; I += 2) {
-      const TRange* ARange = Range(I);
-      if (!ARange) return;
-      if (const ThxSpreadSheetFormulaErrorCode AError = CompareDimensions(*ARange, *E.ConditionRange); AError != ecNone) {
-        AResult.SetError(AError);
+    for (int I = criterionIndex + 1; I + 1 < count; I += 2) {
+      const TRange* range = Range(I);
+      if (!range) return;
+      if (const ThxSpreadSheetFormulaErrorCode error = CompareDimensions(*range, *E.ConditionRange); error != ecNone) {
+        AResult.SetError(error);
         return;
       }
-      Variant AValue;
-      ThxSpreadSheetFormulaOperation AOperation = opEQ;
-      if (!AResult.ExtractCondition(AParams, 255, I + 1, AValue, AOperation)) return;
-      E.AddAdditionalCondition(ARange, AValue, AOperation);
+      Variant value;
+      ThxSpreadSheetFormulaOperation operation = opEQ;
+      if (!AResult.ExtractCondition(AParams, 255, I + 1, value, operation)) return;
+      E.AddAdditionalCondition(range, value, operation);
     }
   }
   if (AResult.Owner() && AResult.Owner()->IsArrayFormula()) {
-    if (ACount > AMaxCount) {
+    if (count > maxCount) {
       AResult.SetError(ecValue);
       return;
     }
-    TArgumentToken ACriteria = EvaluateArgumentToken(AResult, AParams, ACriterionIndex);
-    if (ACriteria.Error != ecNone || !ACriteria.Token) {
-      AResult.SetError(ACriteria.Error != ecNone ? ACriteria.Error : ecValue);
+    ThxArgumentToken criteria = hxEvaluateArrayArgument(AResult, AParams, criterionIndex);
+    if (criteria.Error != ecNone || !criteria.Token) {
+      AResult.SetError(criteria.Error != ecNone ? criteria.Error : ecValue);
       return;
     }
-    ThxSpreadSheetFormulaErrorCode ADimensionError = ecNone;
-    const ThxSpreadSheetFormulaTokenDimension D = ACriteria.Token->GetDimension(ADimensionError);
-    if (ADimensionError != ecNone) {
-      AResult.SetError(ADimensionError);
+    ThxSpreadSheetFormulaErrorCode dimensionError = ecNone;
+    const ThxSpreadSheetFormulaTokenDimension D = criteria.Token->GetDimension(dimensionError);
+    if (dimensionError != ecNone) {
+      AResult.SetError(dimensionError);
       return;
     }
-    std::vector<Variant> AValues(size_t(std::max<qint64>(0, D.Count())));
-    std::vector<ThxSpreadSheetFormulaErrorCode> AErrors(AValues.size(), ecNone);
+    std::vector<Variant> values(size_t(std::max<qint64>(0, D.Count())));
+    std::vector<ThxSpreadSheetFormulaErrorCode> errors(values.size(), ecNone);
     for (int R = 0; R < D.RowCount; ++R)
       for (int C = 0; C < D.ColumnCount; ++C) {
         const size_t I = size_t(R) * size_t(D.ColumnCount) + size_t(C);
         E.Reset();
-        Variant ACriterion;
-        ThxSpreadSheetFormulaErrorCode AError = ecNone;
-        ACriteria.Token->GetValueFromArray(R, C, ACriterion, AError);
-        if (AError != ecNone) {
-          AErrors[I] = AError;
+        Variant criterion;
+        ThxSpreadSheetFormulaErrorCode error = ecNone;
+        criteria.Token->GetValueFromArray(R, C, criterion, error);
+        if (error != ecNone) {
+          errors[I] = error;
           continue;
         }
-        if (ACriterion.IsEmptyOrNull()) ACriterion = Variant(0);
-        hxSpreadSheetParseCondition(hxSpreadSheetValueToConcatText(ACriterion, AResult.FormatSettings()), AResult.FormatSettings(),
+        if (criterion.IsEmptyOrNull()) criterion = Variant(0);
+        hxSpreadSheetParseCondition(hxSpreadSheetValueToConcatText(criterion, AResult.FormatSettings()), AResult.FormatSettings(),
                                     E.ConditionValue, E.Operation);
         E.Enumerate(AKind);
-        E.Result(AKind, AValues[I], AErrors[I]);
+        E.Result(AKind, values[I], errors[I]);
       }
-    PushArray(AResult, D.RowCount, D.ColumnCount, AValues, AErrors);
+    PushArray(AResult, D.RowCount, D.ColumnCount, values, errors);
     return;
   }
-  if (!AResult.ExtractCondition(AParams, AMaxCount, ACriterionIndex, E.ConditionValue, E.Operation)) return;
+  if (!AResult.ExtractCondition(AParams, maxCount, criterionIndex, E.ConditionValue, E.Operation)) return;
   E.Enumerate(AKind);
-  Variant AValue;
-  ThxSpreadSheetFormulaErrorCode AError;
-  E.Result(AKind, AValue, AError);
-  if (AError != ecNone)
-    AResult.SetError(AError);
+  Variant value;
+  ThxSpreadSheetFormulaErrorCode error;
+  E.Result(AKind, value, error);
+  if (error != ecNone)
+    AResult.SetError(error);
   else
-    AResult.AddValue(AValue);
+    AResult.AddValue(value);
 }
 
 }  // namespace

@@ -12,14 +12,14 @@ constexpr int hxSubtotalBiffToken = 344;
 bool IsFilteredCell(const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, const ThxSpreadSheetCellPosition* ACell)
 {
   if (!ACell || !ACell->View || !(AInfo.IgnoreHiddenRows || AInfo.ForSubTotal)) return false;
-  auto* AViewData = dynamic_cast<IhxSpreadSheetViewData*>(ACell->View);
-  if (!AViewData) return false;
-  if (AInfo.IgnoreHiddenRows && AViewData->IsRowHidden(ACell->Row)) return true;
+  auto* viewData = dynamic_cast<IhxSpreadSheetViewData*>(ACell->View);
+  if (!viewData) return false;
+  if (AInfo.IgnoreHiddenRows && viewData->IsRowHidden(ACell->Row)) return true;
   if (AInfo.ForSubTotal) {
-    const IhxSpreadSheetCellData* AData = AViewData->GetCellData(ACell->Row, ACell->Column);
-    if (AData && AData->GetDataType() == cdtFormula)
-      if (auto* AFormula = dynamic_cast<ThxSpreadSheetCustomFormula*>(AData->GetFormula()))
-        if (AFormula->ContainsFunction(hxSubtotalBiffToken)) return true;
+    const IhxSpreadSheetCellData* data = viewData->GetCellData(ACell->Row, ACell->Column);
+    if (data && data->GetDataType() == cdtFormula)
+      if (auto* formula = dynamic_cast<ThxSpreadSheetCustomFormula*>(data->GetFormula()))
+        if (formula->ContainsFunction(hxSubtotalBiffToken)) return true;
   }
   return false;
 }
@@ -29,42 +29,42 @@ bool AccumulateValue(const Variant& AValue, bool ACanConvertStrToNumber, ThxSpre
 {
   auto* A = static_cast<TAccumulator*>(AData);
   if (A->Mode == amCountOnly) AErrorCode = ecNone;
-  const ThxSpreadSheetEnumValuesProcessingInfo& AInfo = A->ProcessingInfo();
+  const ThxSpreadSheetEnumValuesProcessingInfo& info = A->ProcessingInfo();
   // A plain number added to a plain running total, the common case: the same counts and the
   // same sum as the general step below, without its conversions.
   if (AValue.Kind() == vkDouble && AErrorCode == ecNone && (A->Mode == amAdd || A->Mode == amCountOnly) &&
-      !AInfo.IgnoreHiddenRows && !AInfo.ForSubTotal) {
-    const Variant& ATotal = A->ResultValue();
-    const VariantKind ATotalKind = ATotal.Kind();
-    if (ATotalKind == vkDouble || ATotalKind == vkInt32) {
-      const double AX = AValue.DoubleValue();
+      !info.IgnoreHiddenRows && !info.ForSubTotal) {
+    const Variant& total = A->ResultValue();
+    const VariantKind totalKind = total.Kind();
+    if (totalKind == vkDouble || totalKind == vkInt32) {
+      const double x = AValue.DoubleValue();
       ++A->FCount;
       ++A->FNumericCount;
-      if (AInfo.PopulateNumericListWhenAccumulateResult) A->AddToNumericList(AValue, true);
-      A->SetResultValue(Variant((ATotalKind == vkDouble ? ATotal.DoubleValue() : double(ATotal.Int32Value())) + AX));
+      if (info.PopulateNumericListWhenAccumulateResult) A->AddToNumericList(AValue, true);
+      A->SetResultValue(Variant((totalKind == vkDouble ? total.DoubleValue() : double(total.Int32Value())) + x));
       return true;
     }
   }
-  if (IsFilteredCell(AInfo, ACell)) return true;
+  if (IsFilteredCell(info, ACell)) return true;
   if (AErrorCode != ecNone) {
     A->SetErrorCode(AErrorCode);
     return false;
   }
-  Variant ANumber;
-  if (A->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, A->NumbersOnly, ANumber)) {
-    if (ANumber.IsDate()) ANumber = Variant(ANumber.ToDouble());
-    if (A->ProcessingInfo().PopulateNumericListWhenAccumulateResult) A->AddToNumericList(ANumber, true);
+  Variant number;
+  if (A->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, A->NumbersOnly, number)) {
+    if (number.IsDate()) number = Variant(number.ToDouble());
+    if (A->ProcessingInfo().PopulateNumericListWhenAccumulateResult) A->AddToNumericList(number, true);
     const FormatSettings& S = A->FormatSettings().Data();
     switch (A->Mode) {
       case amAdd:
       case amCountOnly:
-        A->SetResultValue(VarAdd(A->ResultValue(), ANumber, S));
+        A->SetResultValue(VarAdd(A->ResultValue(), number, S));
         break;
       case amAddSquare:
-        A->SetResultValue(VarAdd(A->ResultValue(), VarMultiply(ANumber, ANumber, S), S));
+        A->SetResultValue(VarAdd(A->ResultValue(), VarMultiply(number, number, S), S));
         break;
       case amMultiply:
-        A->SetResultValue(VarMultiply(A->ResultValue(), ANumber, S));
+        A->SetResultValue(VarMultiply(A->ResultValue(), number, S));
         break;
     }
     return true;
@@ -88,19 +88,19 @@ bool AccumulateExtreme(const Variant& AValue, bool ACanConvertStrToNumber, ThxSp
     A->SetErrorCode(AErrorCode);
     return false;
   }
-  Variant ANumber;
-  double AX;
-  if (A->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, A->NumbersOnly, ANumber))
-    AX = ANumber.ToDouble();
+  Variant number;
+  double x;
+  if (A->CheckValueOnNumeric(AValue, ACanConvertStrToNumber, A->NumbersOnly, number))
+    x = number.ToDouble();
   else if (ACanConvertStrToNumber) {
     A->SetErrorCode(ecValue);
     AErrorCode = ecValue;
     return false;
   } else if (!A->NumbersOnly && !AValue.IsEmptyOrNull())
-    AX = 0;
+    x = 0;
   else
     return true;
-  if (!A->HasExtreme || (A->IsMaximum ? AX > A->Extreme : AX < A->Extreme)) A->Extreme = AX;
+  if (!A->HasExtreme || (A->IsMaximum ? x > A->Extreme : x < A->Extreme)) A->Extreme = x;
   A->HasExtreme = true;
   return true;
 }
@@ -112,9 +112,9 @@ void PushResult(ThxSpreadSheetFormulaResult& AResult, const TAccumulator& A, con
     return;
   }
   if (!AResult.Validate()) return;
-  ThxSpreadSheetFormulaErrorCode AError = ecNone;
-  if (!hxSpreadSheetCheckNumericResult(AValue, AError)) {
-    AResult.SetError(AError);
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  if (!hxSpreadSheetCheckNumericResult(AValue, error)) {
+    AResult.SetError(error);
     return;
   }
   AResult.AddValue(AValue);
@@ -132,9 +132,9 @@ void Accumulate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken
 
 ThxSpreadSheetEnumValuesProcessingInfo DefaultInfo(bool APopulate)
 {
-  ThxSpreadSheetEnumValuesProcessingInfo AInfo;
-  AInfo.Init(true, APopulate, false, false, false);
-  return AInfo;
+  ThxSpreadSheetEnumValuesProcessingInfo info;
+  info.Init(true, APopulate, false, false, false);
+  return info;
 }
 
 void AverageCore(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, TAccumulator& A, int& ACount,
@@ -159,10 +159,10 @@ void Average(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
 {
   TAccumulator A(AResult.FormatSettings(), Variant(0), AInfo, !AAllValues, amAdd);
   int N;
-  long double AMean;
-  AverageCore(AResult, AParams, A, N, AMean);
+  long double mean;
+  AverageCore(AResult, AParams, A, N, mean);
   if (A.Validate() && N < 1) A.SetErrorCode(ecDivByZero);
-  PushResult(AResult, A, A.Validate() ? Variant(double(AMean)) : Variant());
+  PushResult(AResult, A, A.Validate() ? Variant(double(mean)) : Variant());
 }
 
 void Count(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
@@ -170,8 +170,8 @@ void Count(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
 {
   TAccumulator A(AResult.FormatSettings(), Variant(0), AInfo, !AAllValues, amCountOnly);
   Accumulate(AResult, AParams, A);
-  const int ACount = AAllValues ? A.Count() - A.EmptyCount() - A.NullCount() : A.NumericCount();
-  PushResult(AResult, A, Variant(ACount));
+  const int count = AAllValues ? A.Count() - A.EmptyCount() - A.NullCount() : A.NumericCount();
+  PushResult(AResult, A, Variant(count));
 }
 
 void Extreme(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
@@ -202,22 +202,22 @@ void Sum(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APara
 void Variance(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams,
               const ThxSpreadSheetEnumValuesProcessingInfo& AInfo, bool ASample, bool AAllValues, bool AStandardDeviation)
 {
-  ThxSpreadSheetEnumValuesProcessingInfo AListInfo = AInfo;
-  AListInfo.PopulateNumericListWhenAccumulateResult = true;
-  TAccumulator A(AResult.FormatSettings(), Variant(0), AListInfo, !AAllValues, amAdd);
+  ThxSpreadSheetEnumValuesProcessingInfo listInfo = AInfo;
+  listInfo.PopulateNumericListWhenAccumulateResult = true;
+  TAccumulator A(AResult.FormatSettings(), Variant(0), listInfo, !AAllValues, amAdd);
   int N;
-  long double AMean;
-  AverageCore(AResult, AParams, A, N, AMean);
+  long double mean;
+  AverageCore(AResult, AParams, A, N, mean);
   const int D = ASample ? 1 : 0;
   if (A.Validate() && N - D < 1) A.SetErrorCode(ecDivByZero);
-  Variant AValue;
+  Variant value;
   if (A.Validate()) {
-    long double ASum = 0;
-    for (double X : A.NumericList()) ASum += (X - AMean) * (X - AMean);
-    const long double AVariance = ASum / (N - D);
-    AValue = Variant(double(AStandardDeviation ? std::sqrt(AVariance) : AVariance));
+    long double sum = 0;
+    for (double X : A.NumericList()) sum += (X - mean) * (X - mean);
+    const long double variance = sum / (N - D);
+    value = Variant(double(AStandardDeviation ? std::sqrt(variance) : variance));
   }
-  PushResult(AResult, A, AValue);
+  PushResult(AResult, A, value);
 }
 
 }  // namespace hxStatAccumulation
@@ -243,33 +243,33 @@ void hxSpreadSheetFnPRODUCT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheet
 
 void hxSpreadSheetFnSUBTOTAL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  Variant ACodeValue;
-  if (!AResult.ExtractNumericParameter(ACodeValue, AParams, 0)) return;
-  const double AReal = std::trunc(ACodeValue.ToDouble());
-  const int ACode = std::fabs(AReal) < 1000 ? int(AReal) : 0;
-  if (!((ACode >= 1 && ACode <= 11) || (ACode >= 101 && ACode <= 111))) {
+  Variant codeValue;
+  if (!AResult.ExtractNumericParameter(codeValue, AParams, 0)) return;
+  const double real = std::trunc(codeValue.ToDouble());
+  const int code = std::fabs(real) < 1000 ? int(real) : 0;
+  if (!((code >= 1 && code <= 11) || (code >= 101 && code <= 111))) {
     AResult.SetError(ecValue);
     return;
   }
-  ThxSpreadSheetFormulaToken* ARefs = AParams ? AParams->Next() : nullptr;
-  if (!ARefs) {
+  ThxSpreadSheetFormulaToken* refs = AParams ? AParams->Next() : nullptr;
+  if (!refs) {
     AResult.SetError(ecValue);
     return;
   }
-  ThxSpreadSheetEnumValuesProcessingInfo AInfo;
-  AInfo.Init(true, false, true, ACode > 100, true);
-  switch (ACode % 100) {
-    case 1: Average(AResult, ARefs, AInfo, false); break;
-    case 2: Count(AResult, ARefs, AInfo, false); break;
-    case 3: Count(AResult, ARefs, AInfo, true); break;
-    case 4: Extreme(AResult, ARefs, AInfo, true, false); break;
-    case 5: Extreme(AResult, ARefs, AInfo, false, false); break;
-    case 6: Product(AResult, ARefs, AInfo); break;
-    case 7: Variance(AResult, ARefs, AInfo, true, false, true); break;
-    case 8: Variance(AResult, ARefs, AInfo, false, false, true); break;
-    case 9: Sum(AResult, ARefs, AInfo); break;
-    case 10: Variance(AResult, ARefs, AInfo, true, false, false); break;
-    case 11: Variance(AResult, ARefs, AInfo, false, false, false); break;
+  ThxSpreadSheetEnumValuesProcessingInfo info;
+  info.Init(true, false, true, code > 100, true);
+  switch (code % 100) {
+    case 1: Average(AResult, refs, info, false); break;
+    case 2: Count(AResult, refs, info, false); break;
+    case 3: Count(AResult, refs, info, true); break;
+    case 4: Extreme(AResult, refs, info, true, false); break;
+    case 5: Extreme(AResult, refs, info, false, false); break;
+    case 6: Product(AResult, refs, info); break;
+    case 7: Variance(AResult, refs, info, true, false, true); break;
+    case 8: Variance(AResult, refs, info, false, false, true); break;
+    case 9: Sum(AResult, refs, info); break;
+    case 10: Variance(AResult, refs, info, true, false, false); break;
+    case 11: Variance(AResult, refs, info, false, false, false); break;
   }
 }
 
@@ -279,7 +279,7 @@ void hxSpreadSheetRegisterStatisticalCore(ThxSpreadSheetFunctionsRepository& ARe
     const char* Identifier;
     ThxSpreadSheetFunction Proc;
   };
-  for (const TItem& AItem : {TItem{"sfnSum", &hxSpreadSheetFnSUM}, TItem{"sfnSumSQ", &hxSpreadSheetFnSUMSQ},
+  for (const TItem& item : {TItem{"sfnSum", &hxSpreadSheetFnSUM}, TItem{"sfnSumSQ", &hxSpreadSheetFnSUMSQ},
                              TItem{"sfnProduct", &hxSpreadSheetFnPRODUCT}, TItem{"sfnSubTotal", &hxSpreadSheetFnSUBTOTAL}})
-    if (const hxResourceString* AName = hxSpreadSheetFindFunctionText(AItem.Identifier)) ARepository.SetProc(*AName, AItem.Proc);
+    if (const hxResourceString* name = hxSpreadSheetFindFunctionText(item.Identifier)) ARepository.SetProc(*name, item.Proc);
 }

@@ -2,11 +2,11 @@
 
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 #include "spreadsheet/formulas/functions/statistical_distributions.h"
-#include "spreadsheet/formulas/functions/statmath_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 
 #include <array>
 
-using namespace hxStatMath;
+using namespace hxArguments;
 
 namespace {
 

@@ -3,7 +3,8 @@
 // compatibility procedures into the function registry.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/spreadsheet_formula_core.h"
 
 #define HX_STAT_PROC(name) void name(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 

@@ -3,12 +3,12 @@
 // SUMXMY2.
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
-#include "spreadsheet/formulas/functions/statmath_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 
 #include <cmath>
 #include <optional>
 
-using namespace hxStatMath;
+using namespace hxArguments;
 
 namespace {
 
@@ -16,16 +16,16 @@ bool IsPlainNumber(const Variant& AValue) { return AValue.IsNumber() || AValue.I
 
 // An argument with its shape.
 struct TArray {
-  TArgumentToken Argument;
+  ThxArgumentToken Argument;
   ThxSpreadSheetFormulaTokenDimension Dimension;
   ThxSpreadSheetFormulaErrorCode Error = ecNone;
 };
 
 TArray ReadArray(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
-                 ThxSpreadSheetFormulaErrorCode AMissing)
+                 ThxSpreadSheetFormulaErrorCode AMissing, bool AAsArray = false)
 {
   TArray A;
-  A.Argument = EvaluateArgumentToken(AResult, AParams, AIndex);
+  A.Argument = hxEvaluateArrayArgument(AResult, AParams, AIndex, AAsArray);
   if (A.Argument.Error != ecNone)
     A.Error = A.Argument.Error;
   else if (!A.Argument.Token)
@@ -55,9 +55,9 @@ bool PairedSums(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken
   auto Items = [](ThxSpreadSheetFormulaToken* T) {
     return dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(T) || dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(T);
   };
-  const bool AHasItems = Items(Y.Argument.Token) && Items(X.Argument.Token);
-  std::vector<std::pair<long double, long double>> APairs;
-  if (AHasItems)
+  const bool hasItems = Items(Y.Argument.Token) && Items(X.Argument.Token);
+  std::vector<std::pair<long double, long double>> pairs;
+  if (hasItems)
     for (int R = 0; R < Y.Dimension.RowCount; ++R)
       for (int C = 0; C < Y.Dimension.ColumnCount; ++C) {
         Variant VY, VX;
@@ -65,20 +65,20 @@ bool PairedSums(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken
         Y.Argument.Token->GetValueAsArrayItem(R, C, VY, EY);
         X.Argument.Token->GetValueAsArrayItem(R, C, VX, EX);
         if (EY == ecNone && EX == ecNone && IsPlainNumber(VY) && IsPlainNumber(VX))
-          APairs.emplace_back(VX.ToDouble(), VY.ToDouble());
+          pairs.emplace_back(VX.ToDouble(), VY.ToDouble());
       }
-  if (int(APairs.size()) <= AMinimumCount) {
+  if (int(pairs.size()) <= AMinimumCount) {
     AResult.SetError(ecDivByZero);
     return false;
   }
-  S.N = static_cast<long double>(APairs.size());
-  for (const auto& [XV, YV] : APairs) {
+  S.N = static_cast<long double>(pairs.size());
+  for (const auto& [XV, YV] : pairs) {
     S.MeanX += XV;
     S.MeanY += YV;
   }
   S.MeanX /= S.N;
   S.MeanY /= S.N;
-  for (const auto& [XV, YV] : APairs) {
+  for (const auto& [XV, YV] : pairs) {
     S.Sxx += (XV - S.MeanX) * (XV - S.MeanX);
     S.Syy += (YV - S.MeanY) * (YV - S.MeanY);
     S.Sxy += (XV - S.MeanX) * (YV - S.MeanY);
@@ -90,9 +90,9 @@ enum TPairedFunction { pfCovarianceP, pfCovarianceS, pfPearson, pfRsq, pfSlope, 
 
 void Paired(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, TPairedFunction AFunction)
 {
-  const int AMinimum = AFunction == pfSteyx ? 2 : (AFunction == pfCovarianceP || AFunction == pfCovarianceS ? 0 : 1);
+  const int minimum = AFunction == pfSteyx ? 2 : (AFunction == pfCovarianceP || AFunction == pfCovarianceS ? 0 : 1);
   TPairedSums S;
-  if (!PairedSums(AResult, AParams, 0, AMinimum, S)) return;
+  if (!PairedSums(AResult, AParams, 0, minimum, S)) return;
   long double N = 0, D = 0;
   switch (AFunction) {
     case pfCovarianceP: N = S.Sxy; D = S.N; break;
@@ -160,8 +160,8 @@ void hxSpreadSheetFnSTEYX(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
 
 void hxSpreadSheetFnFORECAST(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  long double AX;
-  if (!ReadNumber(AResult, AParams, 0, AX)) return;
+  long double x;
+  if (!ReadNumber(AResult, AParams, 0, x)) return;
   TPairedSums S;
   if (!PairedSums(AResult, AParams, 1, 1, S)) return;
   if (S.Sxx == 0) {
@@ -169,65 +169,66 @@ void hxSpreadSheetFnFORECAST(ThxSpreadSheetFormulaResult& AResult, ThxSpreadShee
     return;
   }
   const long double B = S.Sxy / S.Sxx;
-  PushNumber(AResult, (S.MeanY - B * S.MeanX) + B * AX);
+  PushNumber(AResult, (S.MeanY - B * S.MeanX) + B * x);
 }
 
 void hxSpreadSheetFnSUMPRODUCT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
-  const int ACount = ThxSpreadSheetFormulaResult::GetParamsCount(AParams);
-  if (ACount == 0) {
+  const int count = ThxSpreadSheetFormulaResult::GetParamsCount(AParams);
+  if (count == 0) {
     AResult.SetError(ecValue);
     return;
   }
-  std::vector<TArray> AArrays;
-  for (int I = 0; I < ACount; ++I) {
-    AArrays.push_back(ReadArray(AResult, AParams, I, ecValue));
-    if (AArrays.back().Error != ecNone) {
-      AResult.SetError(AArrays.back().Error);
+  std::vector<TArray> arrays;
+  for (int I = 0; I < count; ++I) {
+    // Its arguments are arrays: expressions over ranges are evaluated item by item.
+    arrays.push_back(ReadArray(AResult, AParams, I, ecValue, true));
+    if (arrays.back().Error != ecNone) {
+      AResult.SetError(arrays.back().Error);
       return;
     }
-    if (!(AArrays.back().Dimension == AArrays.front().Dimension)) {
+    if (!(arrays.back().Dimension == arrays.front().Dimension)) {
       AResult.SetError(ecValue);
       return;
     }
   }
   const bool A1904 = AResult.FormatSettings().DateTimeSystem() == dts1904;
-  const ThxSpreadSheetFormulaTokenDimension D = AArrays.front().Dimension;
-  long double ASum = 0;
-  bool AAnyNumeric = false;
+  const ThxSpreadSheetFormulaTokenDimension D = arrays.front().Dimension;
+  long double sum = 0;
+  bool anyNumeric = false;
   for (int C = 0; C < D.ColumnCount; ++C)
     for (int R = 0; R < D.RowCount; ++R) {
-      long double AProduct = 1;
-      bool ANumeric = true;
-      for (size_t I = 0; I < AArrays.size() && AProduct != 0; ++I) {
+      long double product = 1;
+      bool numeric = true;
+      for (size_t I = 0; I < arrays.size() && product != 0; ++I) {
         Variant V;
         ThxSpreadSheetFormulaErrorCode E = ecNone;
-        ThxSpreadSheetFormulaToken* T = AArrays[I].Argument.Token;
+        ThxSpreadSheetFormulaToken* T = arrays[I].Argument.Token;
         T->GetValueAsArrayItem(R, C, V, E);
         if (E != ecNone) {
           AResult.SetError(E);
           return;
         }
         if (V.IsDate()) {
-          double ASerial = V.ToDouble();
-          if (ASerial <= 60 && !A1904) ASerial -= 1;
-          AProduct *= ASerial;
+          double serial = V.ToDouble();
+          if (serial <= 60 && !A1904) serial -= 1;
+          product *= serial;
         } else if (V.IsNumber())
-          AProduct *= V.ToDouble();
+          product *= V.ToDouble();
         else if (V.IsBoolean() && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(T))
-          AProduct *= V.BooleanValue() ? 1 : 0;
+          product *= V.BooleanValue() ? 1 : 0;
         else {
-          AProduct = 0;
-          ANumeric = false;
+          product = 0;
+          numeric = false;
         }
       }
-      ASum += AProduct;
-      AAnyNumeric = AAnyNumeric || ANumeric;
+      sum += product;
+      anyNumeric = anyNumeric || numeric;
     }
-  if (!AAnyNumeric)
+  if (!anyNumeric)
     AResult.SetError(ecValue);
   else
-    PushNumber(AResult, ASum);
+    PushNumber(AResult, sum);
 }
 
 namespace {
@@ -254,31 +255,31 @@ void PairSum(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
     AResult.SetError(ecNA);
     return;
   }
-  long double ASum = 0;
-  bool AMet = false;
+  long double sum = 0;
+  bool met = false;
   for (int R = 0; R < X.Dimension.RowCount; ++R)
     for (int C = 0; C < X.Dimension.ColumnCount; ++C) {
-      const qint64 AIndex = qint64(C) + qint64(R) * X.Dimension.ColumnCount;
+      const qint64 index = qint64(C) + qint64(R) * X.Dimension.ColumnCount;
       Variant VX, VY;
       ThxSpreadSheetFormulaErrorCode EX = ecNone, EY = ecNone;
       X.Argument.Token->GetValueAsArrayItem(R, C, VX, EX);
-      Y.Argument.Token->GetValueAsArrayItem(int(AIndex / Y.Dimension.ColumnCount), int(AIndex % Y.Dimension.ColumnCount), VY, EY);
+      Y.Argument.Token->GetValueAsArrayItem(int(index / Y.Dimension.ColumnCount), int(index % Y.Dimension.ColumnCount), VY, EY);
       if (EX != ecNone || EY != ecNone) {
         AResult.SetError(EX != ecNone ? EX : EY);
         return;
       }
       if (IsPlainNumber(VX) && IsPlainNumber(VY)) {
         const long double A = VX.ToDouble(), B = VY.ToDouble();
-        ASum += AKind == psX2MY2 ? A * A - B * B : (AKind == psX2PY2 ? A * A + B * B : (A - B) * (A - B));
-        AMet = true;
+        sum += AKind == psX2MY2 ? A * A - B * B : (AKind == psX2PY2 ? A * A + B * B : (A - B) * (A - B));
+        met = true;
       } else if ((VX.IsBoolean() && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(X.Argument.Token)) ||
                  (VY.IsBoolean() && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(Y.Argument.Token)))
-        AMet = true;
+        met = true;
     }
-  if (!AMet)
+  if (!met)
     AResult.SetError(ecValue);
   else
-    PushNumber(AResult, ASum);
+    PushNumber(AResult, sum);
 }
 
 }  // namespace

@@ -279,7 +279,8 @@ ThxSpreadSheetFormulaErrorCode hxTextFormatValue(const Variant& AValue, const QS
                                                  const ThxSpreadSheetCustomFormatSettings& ASettings,
                                                  QString& AResult)
 {
-  const QString code = hxSpreadSheetUnescapeQuotes(hxSpreadSheetUnescapeQuotes(AFormatCode, u'"'), u'\'');
+  // The code as the text holds it: the parser has already turned doubled quotes into one.
+  const QString& code = AFormatCode;
   if (code.isEmpty() && hxSpreadSheetIsNumericValue(AValue) && AValue.Kind() != vkBoolean) {
     AResult.clear();
     return ecNone;

@@ -1,9 +1,10 @@
 // The text category: CHAR, CLEAN, CODE, CONCATENATE, DOLLAR, EXACT, FIND, FIXED, LEFT, LEN,
 // LOWER, MID, PROPER, REPLACE, REPT, RIGHT, SEARCH, SUBSTITUTE, T, TEXT, TRIM, UPPER and VALUE.
-#include "spreadsheet/formulas/functions/other_function_support.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
+#include "spreadsheet/formulas/functions/function_categories.h"
 #include "spreadsheet/formulas/functions/text_function_helpers.h"
 
-using namespace hxOtherFunctions;
+using namespace hxArguments;
 
 namespace {
 
@@ -12,28 +13,13 @@ QString Str(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   return AResult.ExtractStringParameter(AParams, AIndex);
 }
 
-void PushText(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode ACode, const QString& AText)
-{
-  if (ACode != ecNone)
-    AResult.SetError(ACode);
-  else
-    AResult.AddValue(AText);
-}
-
-void PushInt(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode ACode, int AValue)
-{
-  if (ACode != ecNone)
-    AResult.SetError(ACode);
-  else
-    AResult.AddValue(AValue);
-}
-
 void FnCHAR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
   double code;
   QString s;
   if (ReadNumber(AResult, AParams, 0, code))
-    PushText(AResult, hxTextChar(code, s), s);
+    if (Succeeded(AResult, hxTextChar(code, s)))
+      AResult.AddValue(s);
 }
 
 void FnCLEAN(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -48,7 +34,8 @@ void FnCODE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   const QString s = Str(AResult, AParams, 0);
   int n = 0;
   if (AResult.Validate())
-    PushInt(AResult, hxTextCode(s, n), n);
+    if (Succeeded(AResult, hxTextCode(s, n)))
+      AResult.AddValue(n);
 }
 
 void FnCONCATENATE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -69,7 +56,8 @@ void FnDOLLAR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
   double number, decimals;
   QString s;
   if (ReadNumber(AResult, AParams, 0, number) && ReadNumberDef(AResult, AParams, 1, 2, 0, decimals))
-    PushText(AResult, hxTextDollar(number, decimals, AResult.FormatSettings(), s), s);
+    if (Succeeded(AResult, hxTextDollar(number, decimals, AResult.FormatSettings(), s)))
+      AResult.AddValue(s);
 }
 
 void FnEXACT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -85,7 +73,8 @@ void FnFIND(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   double start;
   int n = 0;
   if (AResult.Validate() && ReadNumberDef(AResult, AParams, 2, 1, 0, start))
-    PushInt(AResult, hxTextFind(find, within, start, n), n);
+    if (Succeeded(AResult, hxTextFind(find, within, start, n)))
+      AResult.AddValue(n);
 }
 
 void FnSEARCH(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -94,7 +83,8 @@ void FnSEARCH(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
   double start;
   int n = 0;
   if (AResult.Validate() && ReadNumberDef(AResult, AParams, 2, 1, 1, start))
-    PushInt(AResult, hxTextSearch(find, within, start, n), n);
+    if (Succeeded(AResult, hxTextSearch(find, within, start, n)))
+      AResult.AddValue(n);
 }
 
 void FnFIXED(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -103,7 +93,8 @@ void FnFIXED(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
   QString s;
   if (ReadNumber(AResult, AParams, 0, number) && ReadNumberDef(AResult, AParams, 1, 2, 2, decimals) &&
       ReadNumberDef(AResult, AParams, 2, 0, 0, noCommas))
-    PushText(AResult, hxTextFixed(number, decimals, noCommas != 0, AResult.FormatSettings().Data(), s), s);
+    if (Succeeded(AResult, hxTextFixed(number, decimals, noCommas != 0, AResult.FormatSettings().Data(), s)))
+      AResult.AddValue(s);
 }
 
 void Side(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, bool ALeft)
@@ -112,7 +103,8 @@ void Side(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APar
   double count;
   QString s;
   if (AResult.Validate() && ReadNumberDef(AResult, AParams, 1, 1, 0, count))
-    PushText(AResult, ALeft ? hxTextLeft(text, count, s) : hxTextRight(text, count, s), s);
+    if (Succeeded(AResult, ALeft ? hxTextLeft(text, count, s) : hxTextRight(text, count, s)))
+      AResult.AddValue(s);
 }
 
 void FnLEFT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Side(AResult, AParams, true); }
@@ -145,7 +137,8 @@ void FnMID(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
   double start, count;
   QString s;
   if (AResult.Validate() && ReadNumber(AResult, AParams, 1, start) && ReadNumber(AResult, AParams, 2, count))
-    PushText(AResult, hxTextMid(text, start, count, s), s);
+    if (Succeeded(AResult, hxTextMid(text, start, count, s)))
+      AResult.AddValue(s);
 }
 
 void FnPROPER(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -164,7 +157,8 @@ void FnREPLACE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken*
   const QString replacement = Str(AResult, AParams, 3);
   QString s;
   if (AResult.Validate())
-    PushText(AResult, hxTextReplace(text, start, count, replacement, s), s);
+    if (Succeeded(AResult, hxTextReplace(text, start, count, replacement, s)))
+      AResult.AddValue(s);
 }
 
 void FnREPT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -173,7 +167,8 @@ void FnREPT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   double times;
   QString s;
   if (AResult.Validate() && ReadNumber(AResult, AParams, 1, times))
-    PushText(AResult, hxTextRept(text, times, s), s);
+    if (Succeeded(AResult, hxTextRept(text, times, s)))
+      AResult.AddValue(s);
 }
 
 void FnSUBSTITUTE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -186,7 +181,8 @@ void FnSUBSTITUTE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaTok
   if (hasInstance && !ReadNumber(AResult, AParams, 3, instance))
     return;
   QString s;
-  PushText(AResult, hxTextSubstitute(text, old, replacement, hasInstance, instance, s), s);
+  if (Succeeded(AResult, hxTextSubstitute(text, old, replacement, hasInstance, instance, s)))
+    AResult.AddValue(s);
 }
 
 void FnT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
@@ -207,7 +203,8 @@ void FnTEXT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
     return;
   }
   QString s;
-  PushText(AResult, hxTextFormatValue(value, format.ToString(), AResult.FormatSettings(), s), s);
+  if (Succeeded(AResult, hxTextFormatValue(value, format.ToString(), AResult.FormatSettings(), s)))
+    AResult.AddValue(s);
 }
 
 void FnTRIM(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "spreadsheet/formulas/spreadsheet_formula_core.h"
-#include "spreadsheet/formulas/spreadsheet_formula_parser.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/formula_parser.h"
+#include "spreadsheet/formulas/function_registry.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The function texts: description texts registered after their name texts, and picked up by the
 // function registry.
 #include "spreadsheet/formulas/function_descriptions.h"
-#include "spreadsheet/formulas/spreadsheet_function_registry.h"
+#include "spreadsheet/formulas/function_registry.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "tests/test_support.h"
 

@@ -73,7 +73,7 @@ TEST(LookupSearch, FindsThePositionsOfTheSortedAndExactSearches)
       {"10,20,20,30", "20", 'e', 1},
       {"xyz,abc,ab", "A*", 'e', 1},
       {"xyz,abc,ab", "a?", 'e', 2},
-      {"*,~*,a", "~*", 'e', 1},
+      {"*,~*,a", "~*", 'e', 0},  // "~*" is an escaped star: it finds the text "*"
       {"*,~*,a", "*", 'e', 0},
       {"a,B,c", "b", 'e', 1},
       {"1,TRUE", "TRUE", 'e', 1},
@@ -372,37 +372,14 @@ Expected Actual(TFormulaWorkbook& AWorkbook, const QString& AFormula)
     return Text(QStringLiteral("<parse error>"));
   ThxSpreadSheetFormulaResult* result = formula->ResultValue();
   const Variant value = result->Value();
-  if (result->ErrorCode() != ecNone)
-    return Error(result->ErrorCode());
-  if (value.IsBoolean())
-    return {QStringLiteral("b"), value.BooleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
-  if (value.IsString())
-    return Text(value.StringValue());
-  if (value.IsEmptyOrNull())
-    return {QStringLiteral("z"), QString()};
-  return Number(value.ToDouble());
+  return ResultOf(result->ErrorCode(), value);
 }
 
 TEST(LookupGolden, AgreesWithTheComparisonTable)
 {
   TFormulaWorkbook workbook;
-  const QList<QStringList> data = ReadFields(QStringLiteral("lookup_data.tsv"));
-  ASSERT_GT(data.size(), 40);
-  static const QRegularExpression name(QStringLiteral("^([A-Z]+)([0-9]+)$"));
-  for (const QStringList& fields : data) {
-    const QRegularExpressionMatch match = name.match(fields.value(0));
-    ASSERT_TRUE(match.hasMatch()) << fields.value(0).toStdString();
-    int column = 0;
-    for (QChar c : match.captured(1))
-      column = column * 26 + (c.unicode() - u'A' + 1);
-    const int row = match.captured(2).toInt() - 1;
-    if (fields.value(1) == u"n")
-      workbook.Sheet1.SetNumber(row, column - 1, fields.value(2).toDouble());
-    else if (fields.value(1) == u"f")
-      workbook.SetFormula(workbook.Sheet1, row, column - 1, fields.value(2));
-    else
-      workbook.Sheet1.SetText(row, column - 1, fields.value(2));
-  }
+  const int cells = FillLookupCells(workbook);
+  ASSERT_GT(cells, 40);
   int checked = 0;
   for (const Row& row : ExpectedRows()) {
     if (!IsLookupRow(row.Formula))

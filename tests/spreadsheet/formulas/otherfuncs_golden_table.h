@@ -115,6 +115,54 @@ inline Expected Number(long double AValue) { return {QStringLiteral("n"), QStrin
 inline Expected Text(const QString& AValue) { return {QStringLiteral("s"), AValue}; }
 inline Expected Error(ThxSpreadSheetFormulaErrorCode ACode) { return {QStringLiteral("e"), ErrorText(ACode)}; }
 
+// A result in the table's kinds: its error, or its value.
+inline Expected ResultOf(ThxSpreadSheetFormulaErrorCode ACode, const Variant& AValue)
+{
+  if (ACode != ecNone)
+    return Error(ACode);
+  if (AValue.IsBoolean())
+    return {QStringLiteral("b"), AValue.BooleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+  if (AValue.IsString())
+    return Text(AValue.StringValue());
+  if (AValue.IsEmptyOrNull())
+    return {QStringLiteral("z"), QString()};
+  return Number(AValue.ToDouble());
+}
+
+// Calls AProc for every cell of the block the lookup rows refer to (lookup_data.tsv): its
+// 0-based row and column, its kind (n number, f formula, s text) and its text; the number of cells.
+inline int ForEachLookupCell(const std::function<void(int ARow, int AColumn, const QString& AKind, const QString& AText)>& AProc)
+{
+  static const QRegularExpression name(QStringLiteral("^([A-Z]+)([0-9]+)$"));
+  int count = 0;
+  for (const QStringList& fields : ReadFields(QStringLiteral("lookup_data.tsv"))) {
+    const QRegularExpressionMatch match = name.match(fields.value(0));
+    EXPECT_TRUE(match.hasMatch()) << fields.value(0).toStdString();
+    if (!match.hasMatch())
+      continue;
+    int column = 0;
+    for (QChar c : match.captured(1))
+      column = column * 26 + (c.unicode() - u'A' + 1);
+    AProc(match.captured(2).toInt() - 1, column - 1, fields.value(1), fields.value(2));
+    ++count;
+  }
+  return count;
+}
+
+// Fills the block into Sheet1 of a test workbook (formula_test_support.h); the number of cells.
+template <typename TWorkbook>
+int FillLookupCells(TWorkbook& AWorkbook)
+{
+  return ForEachLookupCell([&](int ARow, int AColumn, const QString& AKind, const QString& AText) {
+    if (AKind == u"n")
+      AWorkbook.Sheet1.SetNumber(ARow, AColumn, AText.toDouble());
+    else if (AKind == u"f")
+      AWorkbook.SetFormula(AWorkbook.Sheet1, ARow, AColumn, AText);
+    else
+      AWorkbook.Sheet1.SetText(ARow, AColumn, AText);
+  });
+}
+
 // A literal argument: a number (TRUE and FALSE are 1 and 0 with IsBoolean), a text, a numeric
 // array constant, or missing.
 struct Arg {

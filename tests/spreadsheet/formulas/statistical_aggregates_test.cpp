@@ -1,7 +1,7 @@
 // The aggregate worksheet functions over a small workbook: counts, averages, dispersion, order
 // statistics, conditional aggregates, paired arrays, array sums and the matrix product.
 #include "spreadsheet/formulas/functions/statistical_functions.h"
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 #include "tests/spreadsheet/formulas/formula_test_support.h"
 
 #include <gtest/gtest.h>

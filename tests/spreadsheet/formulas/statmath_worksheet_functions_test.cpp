@@ -1,5 +1,5 @@
 #include "spreadsheet/formulas/functions/statistical_functions.h"
-#include "spreadsheet/formulas/spreadsheet_formula_engine.h"
+#include "spreadsheet/formulas/formula_engine.h"
 #include "tests/spreadsheet/formulas/formula_test_support.h"
 #include "tests/spreadsheet/formulas/statistical_golden_table.h"
 
@@ -132,20 +132,21 @@ TEST_F(StatMathWorksheetFunctions, AgreeWithComparisonTable)
       continue;
     SCOPED_TRACE(row.Formula + " (line " + std::to_string(row.Line) + ")");
     ++compared;
-    auto formula = book.Parse(QString::fromStdString(row.Formula));
+    // Typed into cell Z100 and recalculated, as a user enters it.
+    ThxSpreadSheetCustomFormula* formula = book.SetFormula(book.Sheet1, 99, 25, QString::fromStdString(row.Formula));
     ASSERT_EQ(formula->ErrorIndex(), 0);
-    ThxSpreadSheetFormulaResult* result = formula->ResultValue();
-    const Variant value = result->Value();
-    const std::string actual = result->ErrorCode() != ecNone
-                                   ? hxSpreadSheetErrorCodeToString(result->ErrorCode()).toStdString()
-                                   : TFormulaWorkbook::ValueText(value).toStdString();
+    book.Controller.Calculate();
+    const ThxSpreadSheetFormulaErrorCode code = formula->ActualErrorCode();
+    const Variant value = book.Sheet1.Cell(99, 25).GetValue();
+    const std::string actual =
+        code != ecNone ? hxSpreadSheetErrorCodeToString(code).toStdString() : TFormulaWorkbook::ValueText(value).toStdString();
     if (Differences().count(row.Formula) || StatGoldenDistributionDifferences().count(row.Formula)) {
       used.insert(row.Formula);
       continue;
     }
-    if (result->ErrorCode() == ecNone && value.IsString())
+    if (code == ecNone && value.IsString())
       EXPECT_EQ(value.StringValue().toStdString(), row.Expected); // digits of BASE read back as text
-    else if (row.Kind == 'n' && result->ErrorCode() == ecNone && value.IsNumeric()) {
+    else if (row.Kind == 'n' && code == ecNone && value.IsNumeric()) {
       const bool inverse = name.find("INV") != std::string::npos;
       EXPECT_TRUE(StatGoldenAgrees(value.ToDouble(), std::strtod(row.Expected.c_str(), nullptr), inverse ? 1E-6 : 1E-9))
           << actual << " vs " << row.Expected;

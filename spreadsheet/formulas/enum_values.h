@@ -2,7 +2,7 @@
 // arguments.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_result.h"
 
 #include <vector>
 

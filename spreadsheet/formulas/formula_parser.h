@@ -8,7 +8,7 @@
 // texts come from the parser's format settings.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_tokens.h"
 
 enum ThxSpreadSheetFormulaParserErrorCode {
   pecNone,
@@ -86,6 +86,18 @@ private:
   ThxSpreadSheetFormulaToken* ParsePiece(int& APos, int AEnd);
   ThxSpreadSheetFormulaToken* ParseAfterSheetPrefix(int& APos, int AEnd, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
                                                    int ATokenStart);
+  // The reference, area or whole-column range that starts at APos, with the sheet link when one
+  // was written before it (ASheetLink, moved into the token) or the parser's default link; nullptr
+  // (nothing read, the link untouched) when none starts there.
+  ThxSpreadSheetFormulaToken* ParseReference(int& APos, int AEnd, int ATokenStart,
+                                             std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink);
+  // A cell or area token: 3D with the written sheet link, else with the default link when there is
+  // one, else plain.
+  ThxSpreadSheetFormulaToken* NewCellReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
+                                               ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn);
+  ThxSpreadSheetFormulaToken* NewAreaReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
+                                               ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn,
+                                               ThxSpreadSheetReference ARow2, ThxSpreadSheetReference AColumn2);
   // AName is the name as typed; AUpperName, when not null, the same name upper-cased character
   // by character.
   ThxSpreadSheetFormulaToken* ParseFunctionCall(QStringView AName, QStringView AUpperName, int ANameStart, int AOpen, int& APos,
@@ -98,6 +110,8 @@ private:
   bool ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   bool ReadWholeReference(int AStart, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
+  // Whether an unquoted sheet name holds only letters, digits, "_", "." and spaces.
+  static bool IsPlainSheetName(QStringView AName);
   int FindKnownError(int APos, int AEnd, ThxSpreadSheetFormulaErrorCode& ACode) const;
   int FindKnownOperation(int APos, int AEnd, ThxSpreadSheetFormulaOperation& AOperation) const;
   void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);

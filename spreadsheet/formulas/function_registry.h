@@ -3,7 +3,7 @@
 // file prefix; and the function name texts.
 #pragma once
 
-#include "spreadsheet/formulas/spreadsheet_formula_core.h"
+#include "spreadsheet/formulas/formula_function_token.h"
 
 #include <functional>
 #include <initializer_list>

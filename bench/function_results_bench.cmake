@@ -1,0 +1,2 @@
+add_executable(function_results_bench ${CMAKE_CURRENT_SOURCE_DIR}/function_results_bench.cpp)
+target_link_libraries(function_results_bench PRIVATE spreadsheet_units)

@@ -1,0 +1,122 @@
+// The formula object: its token chain, its result and the evaluation of a cell's or a defined
+// name's formula (formula.cpp).
+#pragma once
+
+#include "spreadsheet/formulas/formula_result.h"
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class ThxSpreadSheetCustomFormula : public IhxSpreadSheetFormula {
+public:
+  explicit ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView = nullptr,
+                                       int AAnchorRow = 0, int AAnchorColumn = 0);
+  ~ThxSpreadSheetCustomFormula() override;
+
+  // IhxSpreadSheetFormula
+  QString AsText() const override;
+  const QString& SourceText() const override { return FSourceText; }
+  void SetSourceText(const QString& AValue) override { FSourceText = AValue; }
+  Variant ActualValue() override;
+  Variant Value() override;
+  QString GetValueAsText() override;
+  ThxSpreadSheetFormulaErrorCode ActualErrorCode() override;
+  void ClearResult() override;
+  void Calculate() override;
+  void Validate() override;
+  // Final: references read them for every cell they touch.
+  int AnchorRow() const final { return FAnchorRow; }
+  int AnchorColumn() const final { return FAnchorColumn; }
+  void SetAnchor(int ARow, int AColumn) override;
+  void SetView(ThxObject* AView) override;
+  // Calls AProc for every token, depth first (a token, its children, then its next sibling).
+  bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc) override;
+  ThxSpreadSheetFormulaErrorCode ErrorCode() const override { return FErrorCode; }
+  int ErrorIndex() const override { return FErrorIndex; }
+  void SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex) override;
+  bool IsArrayFormula() const override { return FIsArrayFormula; }
+  void SetIsArrayFormula(bool AValue) override;
+  void SetArrayFormulaSize(const QSize& ASize) override;
+  TRect ArrayFormulaArea() const override { return FArrayFormulaArea; }
+  QSize ArrayFormulaSize() const { return FArrayFormulaSize; }
+  void OffsetReferences(int ARowDelta, int AColumnDelta) override;
+  void EnumReferences(const std::function<void(const TRect& AArea, ThxObject* AView)>& AProc,
+                      bool AProcessDefinedNames) override;
+  void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames);
+  bool UpdateReferences(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
+                        const TPoint& APoint) override;
+
+  // Evaluates a chain into a new result.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokens(ThxSpreadSheetFormulaToken* AChain);
+  std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokensAsArray(ThxSpreadSheetFormulaToken* AChain);
+  // The last result, calculated when there is none.
+  ThxSpreadSheetFormulaResult* ResultValue();
+  ThxSpreadSheetFormulaResult* CurrentResult();  // the sub-result while an array formula evaluates
+  bool HasResult() const { return FResultValue != nullptr; }
+  // A formula of a cell (registered with the controller); formulas of defined names are not.
+  bool HasOwnerCell() const { return FRegistered; }
+  void ResetTokenCaches();
+
+  ThxSpreadSheetCustomFormulaController* Controller() const { return FController; }
+  ThxObject* View() const { return FView; }
+  const ThxSpreadSheetFormatSettings& FormatSettings() const;
+  ThxSpreadSheetFormulaToken* Tokens() const { return FTokens; }
+  // Takes ownership of the chain (the old one is freed); sets the owner of every token.
+  void SetTokens(ThxSpreadSheetFormulaToken* ATokens);
+  void ClearTokens();
+  bool NeedCalculateParamsAsArray() const { return FNeedCalculateParamsAsArray; }
+  int Iteration() const { return FIteration; }
+  bool IsCalculating() const;
+  // Whether some function call of the tree has the BIFF number AToken.
+  bool ContainsFunction(int AToken) const;
+
+  // Nested evaluations: returns the previous depth; the evaluation may run when AllowIteration.
+  int BeginIteration(bool& AAllowed);
+  bool EndIteration(int ADepth);
+
+protected:
+  virtual void UpdateArrayFormulaArea();
+  void CacheResultValue();
+  // An empty result: the spare one when there is one.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> NewResult();
+  void CalculateCore();
+  void UpdateSlaveCells();
+
+  friend class ThxSpreadSheetCustomFormulaController;
+
+  Variant FCachedResultValue;
+  bool FCachedResultValueIsValid = false;
+  ThxSpreadSheetFormulaResult* FCalculatingSubResult = nullptr;  // not owned
+  ThxSpreadSheetFormulaErrorCode FErrorCode = ecNone;
+  int FErrorIndex = 0;
+  bool FIsArrayFormula = false;
+  int FIteration = 0;
+  bool FNeedCalculateParamsAsArray = false;
+  QString FSourceText;
+  int FAnchorColumn = 0;
+  int FAnchorRow = 0;
+  TRect FArrayFormulaArea = hxSpreadSheetInvalidArea();
+  QSize FArrayFormulaSize;
+  std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
+  // The cleared last result, taken by the next evaluation: every recalculation clears and
+  // recomputes every formula, and this spares a free and an allocation each time.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> FSpareResult;
+  ThxSpreadSheetFormulaToken* FTokens = nullptr;  // owned chain
+  ThxSpreadSheetCustomFormulaController* FController;  // not owned
+  ThxObject* FView;                                    // not owned
+  bool FRegistered = false;
+  size_t FControllerIndex = 0;  // the slot in the controller's list while registered
+  // Whether the tree holds tokens with cached results (function calls), found on first need.
+  enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
+  TTokenCaches FTokenCaches = tcUnknown;
+  bool FTokenCachesUsed = false;  // tokens were evaluated since the caches were last reset
+};
+
+
+class ThxSpreadSheetFakeFormula : public ThxSpreadSheetCustomFormula {
+public:
+  explicit ThxSpreadSheetFakeFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView = nullptr)
+    : ThxSpreadSheetCustomFormula(AController, AView) {}
+};
