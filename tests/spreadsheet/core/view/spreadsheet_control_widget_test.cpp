@@ -2,6 +2,9 @@
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 
+#include <QDir>
+#include <QFile>
+
 TEST_F(ViewFixture, NewWidgetShowsSheet1WithHeadersTabsAndScrollBars)
 {
   EXPECT_EQ(Book().SheetCount(), 1);
@@ -40,4 +43,39 @@ TEST_F(ViewFixture, SampleSheetPicture)
   Cell(3, 2)->SetAsBoolean(true);
   Sheet().Selection().Add(TRect(1, 1, 3, 4));
   Picture("sample");
+}
+
+TEST_F(ViewFixture, LoadedXlsxWorkbookShowsValuesFillsAndBorders)
+{
+  // A workbook written as XLSX by the program and opened again in a fresh control.
+  Cell(1, 1)->SetAsFloat(4321);
+  ThxSpreadSheetCell* filled = Cell(3, 2);
+  filled->SetAsString(QStringLiteral("Fill"));
+  filled->Style().BeginUpdate();
+  filled->Style().Brush().SetBackgroundColor(hxRGB(0, 176, 80));
+  filled->Style().Borders(bBottom).Assign(sscbsThick, clBlack);
+  filled->Style().EndUpdate();
+  Book().AddSheet(QStringLiteral("Second"));
+  const QString path = QDir::temp().filePath(QStringLiteral("hx_view_loaded.xlsx"));
+  Book().SaveToFile(path);
+
+  ThxSpreadSheetControlWidget other;
+  other.resize(800, 600);
+  other.SpreadSheet().LoadFromFile(path);
+  other.UpdateGeometry();
+  ASSERT_EQ(other.SpreadSheet().SheetCount(), 2);
+  ThxSpreadSheetTableViewInfo* layout = other.ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  layout->Validate();
+  const QImage image = other.Grab();
+  if (const char* dir = std::getenv("HX_VIEW_SHOTS_DIR")) image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/loaded_xlsx.png"));
+  const TRect fill = layout->ContentRectToScreenRect(layout->GetCellBounds(3, 2));
+  EXPECT_EQ(image.pixel(fill.Right - 5, fill.Top + 4), qRgb(0, 176, 80));
+  // The thick bottom border under the fill.
+  EXPECT_EQ(image.pixel(fill.Left + 30, fill.Bottom), qRgb(0, 0, 0));
+  const TRect number = layout->ContentRectToScreenRect(layout->GetCellBounds(1, 1));
+  EXPECT_GT(DarkPixels(image, number), 15);
+  // Both sheets have tabs.
+  EXPECT_GT(DarkPixels(image, other.PageControl().Bounds()), 40);
+  QFile::remove(path);
 }
