@@ -203,3 +203,18 @@ TEST_F(ViewFixture, MergedAreaIsPaintedOnceWithoutInnerLines)
   // The text lies in the area's first row band once.
   EXPECT_GT(DarkPixels(image, layout.ContentRectToScreenRect(merged->BoundsRaw())), 20);
 }
+
+TEST_F(ViewFixture, ZoomScalesThePaintedCells)
+{
+  ThxSpreadSheetCell* filled = Cell(1, 1);
+  Fill(filled, hxRGB(255, 0, 0));
+  for (const int zoom : {100, 200, 50}) {
+    Sheet().Options().SetZoomFactor(zoom);
+    const QImage image = Picture();
+    const TRect r = CellRect(1, 1);
+    // The fill covers the cell's rectangle scaled by the zoom.
+    const int x = (r.Left + r.Right) / 2 * zoom / 100, y = (r.Top + r.Bottom) / 2 * zoom / 100;
+    EXPECT_EQ(image.pixel(x, y), qRgb(255, 0, 0)) << zoom;
+    EXPECT_NE(image.pixel((r.Right + 10) * zoom / 100, y), qRgb(255, 0, 0)) << zoom;
+  }
+}
