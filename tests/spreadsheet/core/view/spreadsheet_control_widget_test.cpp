@@ -1,6 +1,8 @@
 #include "tests/spreadsheet/core/view/view_test_support.h"
 
+#include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "tests/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,4 +80,35 @@ TEST_F(ViewFixture, LoadedXlsxWorkbookShowsValuesFillsAndBorders)
   // Both sheets have tabs.
   EXPECT_GT(DarkPixels(image, other.PageControl().Bounds()), 40);
   QFile::remove(path);
+}
+
+// Workbooks made by another program open and paint: formats, merged areas, rich strings, outlines,
+// row and column formats, hidden items and frozen panes.
+TEST(ViewCorpus, RealWorkbooksPaint)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
+  const QStringList names = dir.entryList({QStringLiteral("format*.xlsx"), QStringLiteral("merge_range*.xlsx"), QStringLiteral("rich_string*.xlsx"),
+                                           QStringLiteral("outline*.xlsx"), QStringLiteral("row_col_format*.xlsx"), QStringLiteral("hide*.xlsx"),
+                                           QStringLiteral("top_left_cell*.xlsx"), QStringLiteral("set_row*.xlsx"), QStringLiteral("simple*.xlsx")},
+                                          QDir::Files, QDir::Name);
+  ASSERT_FALSE(names.isEmpty());
+  int painted = 0;
+  for (const QString& name : names) {
+    ThxSpreadSheetControlWidget widget;
+    widget.resize(640, 480);
+    try {
+      widget.SpreadSheet().LoadFromFile(dir.filePath(name));
+    } catch (const EhxException&) {
+      continue;  // the reader's business
+    }
+    widget.UpdateGeometry();
+    const QImage image = widget.Grab();
+    ASSERT_EQ(image.size(), QSize(640, 480)) << name.toStdString();
+    if (const char* shots = std::getenv("HX_VIEW_SHOTS_DIR")) image.save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    EXPECT_FALSE(widget.SpreadSheet().Modified()) << name.toStdString();
+    ++painted;
+  }
+  EXPECT_GT(painted, names.size() / 2);
 }
