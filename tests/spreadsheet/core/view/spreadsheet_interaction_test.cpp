@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QThread>
 
 namespace {
 
@@ -123,4 +124,38 @@ TEST_F(ViewFixture, OutlineGroupsGetAnAreaWithButtons)
   Mouse(*Widget, QEvent::MouseButtonPress, QPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
   Mouse(*Widget, QEvent::MouseButtonRelease, QPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2), Qt::NoButton);
   EXPECT_FALSE(Sheet().Columns().IsItemVisible(2));
+}
+
+TEST_F(ViewFixture, TabsScrollWithTheButtonsAndWhileATabIsDraggedToTheEdge)
+{
+  for (int i = 0; i < 30; ++i) Book().AddSheet();
+  Widget->UpdateGeometry();
+  ThxSpreadSheetPageControl& tabs = Widget->PageControl();
+  ASSERT_LT(tabs.LastVisiblePageIndex(), Book().VisibleSheetCount() - 1);
+  auto button = [&](ThxSpreadSheetPageControlButton AType) -> ThxSpreadSheetPageControlCellViewInfo* {
+    for (int i = 0; i < tabs.Cells().Count(); ++i) {
+      auto* cell = static_cast<ThxSpreadSheetPageControlCellViewInfo*>(tabs.Cells().Item(i));
+      if (cell->Kind() == ThxSpreadSheetPageControlCellViewInfo::kButton && cell->ButtonType == AType) return cell;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(button(sspcbNext), nullptr);
+  EXPECT_EQ(button(sspcbPrev)->State(), kxbsDisabled);
+  EXPECT_NE(button(sspcbNext)->State(), kxbsDisabled);
+  const TRect next = button(sspcbNext)->BoundsRaw();
+  Mouse(*Widget, QEvent::MouseButtonPress, QPoint(next.Left + 3, next.Top + 3));
+  Mouse(*Widget, QEvent::MouseButtonRelease, QPoint(next.Left + 3, next.Top + 3), Qt::NoButton);
+  EXPECT_EQ(tabs.FirstVisiblePageIndex(), 1);
+  // A dragged tab held over the right end scrolls the tabs on.
+  const TRect first = tabs.TabOf(tabs.GetVisiblePage(1))->BoundsRaw();
+  Mouse(*Widget, QEvent::MouseButtonPress, QPoint(first.Left + 4, first.Top + 4));
+  const QPoint edge(tabs.RightScrollArea().Left + 5, first.Top + 4);
+  Mouse(*Widget, QEvent::MouseMove, edge);
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+    QThread::msleep(30);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_GT(tabs.FirstVisiblePageIndex(), 2);
+  Mouse(*Widget, QEvent::MouseButtonRelease, edge, Qt::NoButton);
 }
