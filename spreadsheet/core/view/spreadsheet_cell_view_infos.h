@@ -262,6 +262,9 @@ public:
   bool GetIsEditing() const override;
   bool IsPermanent() const override;
   bool InitHitTest(ThxSpreadSheetHitTest& AHitTest) override;
+  // A cell outside the visible columns placed only for the text it runs into view.
+  bool IsOverflowCell() const { return FIsOverflowCell; }
+  void SetIsOverflowCell(bool AValue) { FIsOverflowCell = AValue; }
   bool HasComment() const { return FHasComment; }
   void SetHasComment(bool AValue) { FHasComment = AValue; }
   TColor CommentMarkColor() const;
@@ -284,6 +287,7 @@ protected:
   ThxSpreadSheetCellBorderStyles FBorderStyle{sscbsDefault, sscbsDefault, sscbsDefault, sscbsDefault};
   ThxSpreadSheetCellBordersColors FBorderColor{clDefault, clDefault, clDefault, clDefault};
   bool FHasComment = false;
+  bool FIsOverflowCell = false;
 };
 
 class ThxSpreadSheetTableViewMergedCellViewInfo : public ThxSpreadSheetTableViewCustomDataCellViewInfo {

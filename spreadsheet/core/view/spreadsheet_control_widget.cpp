@@ -3,7 +3,9 @@
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_cursors.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/view/spreadsheet_formatted_text.h"
 #include "spreadsheet/core/view/spreadsheet_resize_drag.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
@@ -24,6 +26,7 @@ TPoint ToPoint(const QPointF& P) { return TPoint(int(P.x()), int(P.y())); }
 ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
   : ThxControl(AParent), FSpreadSheet(ThxCustomSpreadSheet::Create<ThxSpreadSheetViewControl>())
 {
+  hxSpreadSheetRegisterFormattedTextService();
   FPageControl = std::make_unique<ThxSpreadSheetPageControl>(FSpreadSheet.get());
   FPageControl->OnInvalidate = [this](const TRect& R) { update(R.ToQRect()); };
   FPageControl->OnChanged = [this]() { UpdateGeometry(); };
@@ -41,6 +44,7 @@ ThxSpreadSheetControlWidget::~ThxSpreadSheetControlWidget()
   FSpreadSheet->SetHost(nullptr);
   FPageControl.reset();
   FSpreadSheet.reset();
+  hxSpreadSheetUnregisterFormattedTextService();
 }
 
 ThxSpreadSheetTableViewInfo* ThxSpreadSheetControlWidget::ActiveViewInfo() const
@@ -126,8 +130,10 @@ void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& AReg
       ACanvas.IntersectClipRect(FSpreadSheet->ClientBounds());
       viewInfo->Draw(ACanvas);
       ACanvas.RestoreClipRegion();
-      // The area right of and below the last cells.
-      ACanvas.ExcludeClipRect(TRect(0, 0, viewInfo->CellsArea().Right, viewInfo->CellsArea().Bottom));
+      // What the sheet painted (at its zoom); the background fills the rest.
+      const int zoom = viewInfo->View()->GetZoomFactor();
+      const TRect painted(0, 0, MulDiv(viewInfo->CellsArea().Right, zoom, 100), MulDiv(viewInfo->CellsArea().Bottom, zoom, 100));
+      ACanvas.ExcludeClipRect(painted.Intersected(FSpreadSheet->ClientBounds()));
     }
   }
   ACanvas.FillRect(TRect(0, 0, width(), height()), background);
@@ -218,10 +224,22 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
   FActiveController = ControllerAt(p);
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   if (FActiveController) FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p);
-  // Without the keyboard and mouse controller of a worksheet a click still selects the cell.
+  // Without the keyboard and mouse controller of a worksheet a click still selects the cell and
+  // the outline buttons expand and collapse.
   if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
       AEvent->button() == Qt::LeftButton) {
     const int zoom = viewInfo->View()->GetZoomFactor();
+    ThxSpreadSheetHitTest hitTest;
+    hitTest.SetHitPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)));
+    viewInfo->InitHitTest(hitTest);
+    if (auto* group = dynamic_cast<ThxSpreadSheetTableViewGroupViewInfo*>(hitTest.HitObject());
+        group && hitTest.GetHitCode(hcExpandButton)) {
+      ThxSpreadSheetTableItems& items = group->Vertical() ? static_cast<ThxSpreadSheetTableItems&>(viewInfo->View()->Rows())
+                                                          : viewInfo->View()->Columns();
+      if (group->Level() >= 0) items.Groups().ExpandToLevel(group->Level() - 1);
+      else if (group->Group()) group->Group()->ToggleExpanded();
+      return;
+    }
     int row = -1, column = -1;
     if (viewInfo->GetCellAtPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)), row, column, false, true))
       viewInfo->View()->Selection().SelectCell(row, column, AEvent->modifiers());
@@ -285,6 +303,12 @@ void ThxSpreadSheetControlWidget::wheelEvent(QWheelEvent* AEvent)
   if (controller && controller->DoMouseWheel(AEvent->modifiers(), AEvent->angleDelta().y(), p)) return;
   ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
   if (!sheet) return;
+  if (AEvent->modifiers().testFlag(Qt::ControlModifier)) {
+    // Ctrl and the wheel zoom in steps of 10 percent.
+    if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(sheet))
+      table->Options().SetZoomFactor(table->Options().ZoomFactor() + AEvent->angleDelta().y() / 120 * 10);
+    return;
+  }
   const int steps = AEvent->angleDelta().y() / 120 * 3;
   const Qt::Orientation kind = AEvent->modifiers().testFlag(Qt::ShiftModifier) ? Qt::Horizontal : Qt::Vertical;
   int pos = 0;

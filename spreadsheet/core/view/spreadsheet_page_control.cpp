@@ -349,6 +349,23 @@ bool ThxSpreadSheetPageControl::MouseMove(const TPoint& P)
     return true;
   }
   if (FDragView) {
+    FDragPos = P;
+    const int delta = FLeftScrollArea.Contains(P) ? -1 : FRightScrollArea.Contains(P) ? 1 : 0;
+    if (delta == 0) {
+      if (FScrollTimer) FScrollTimer->stop();
+    } else if (!FScrollTimer || !FScrollTimer->isActive() || FScrollDelta != delta) {
+      FScrollDelta = delta;
+      if (!FScrollTimer) {
+        FScrollTimer = std::make_unique<QTimer>();
+        FScrollTimer->setInterval(50);
+        QObject::connect(FScrollTimer.get(), &QTimer::timeout, [this]() {
+          if (!FDragView) return;
+          SetFirstVisiblePageIndex(FFirstVisiblePageIndex + FScrollDelta);
+          MouseMove(FDragPos);
+        });
+      }
+      FScrollTimer->start();
+    }
     CalculateHitTest(P);
     FDropIndex = -1;
     FDropArrowRect = TRect(-1, -1, -1, -1);
@@ -378,6 +395,7 @@ bool ThxSpreadSheetPageControl::MouseMove(const TPoint& P)
 bool ThxSpreadSheetPageControl::MouseUp(Qt::MouseButton /*AButton*/, const TPoint& P)
 {
   const bool wasActive = FPressedObject || FDragView || FSplitterDrag;
+  if (FScrollTimer) FScrollTimer->stop();
   if (FDragView) {
     ThxSpreadSheetCustomView* view = FDragView;
     const int drop = FDropIndex;

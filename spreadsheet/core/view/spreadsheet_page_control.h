@@ -9,6 +9,8 @@
 #include "platform/core/geometry.h"
 #include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -126,6 +128,10 @@ private:
   ThxSpreadSheetCustomView* FDragView = nullptr;
   int FDropIndex = -1;
   TRect FDropArrowRect{-1, -1, -1, -1};
+  // Scrolls the tabs every 50 ms while a dragged tab hovers over a scroll area.
+  std::unique_ptr<QTimer> FScrollTimer;
+  int FScrollDelta = 0;
+  TPoint FDragPos;
   bool FSplitterDrag = false;
   int FSplitterStartX = 0;
   int FSplitterStartWidth = 0;

@@ -175,6 +175,12 @@ void ThxSpreadSheetTableViewSelectionViewInfo::Invalidate()
   if (!r.IsEmpty()) FOwnerViewInfo->View()->InvalidateRect(FOwnerViewInfo->ContentRectToScreenRect(r));
 }
 
+TColor ThxSpreadSheetTableViewSelectionViewInfo::FrameColor() const
+{
+  // The frame in a darker shade of the fill.
+  return hxRGB(hxGetRValue(FFillColor) * 3 / 5, hxGetGValue(FFillColor) * 3 / 5, hxGetBValue(FFillColor) * 3 / 5);
+}
+
 void ThxSpreadSheetTableViewSelectionViewInfo::Calculate()
 {
   Invalidate();
@@ -192,10 +198,12 @@ void ThxSpreadSheetTableViewSelectionViewInfo::CalculateAreas()
   FIsFrameVisible = focused.Left >= 0 && focused.Top >= 0;
   if (FIsFrameVisible) focused = view->MergedCells().ExpandArea(focused.Left, focused.Top);
   const TRect frameArea = selection.Count() < 2 && selection.Count() > 0 ? selection.Area() : focused;
-  FFocusedCellBounds = FOwnerViewInfo->GetAreaBounds(focused).Offset(-1, -1);
-  FFrameBounds = FOwnerViewInfo->GetAreaBounds(frameArea);
+  // Only the part of an area that can show is measured: a whole column costs no walk over every row.
+  FFocusedCellBounds = FOwnerViewInfo->GetAreaBounds(FOwnerViewInfo->ClipAreaToView(focused)).Offset(-1, -1);
+  FFrameBounds = FOwnerViewInfo->GetAreaBounds(FOwnerViewInfo->ClipAreaToView(frameArea));
   FFillAreas.clear();
-  for (int i = 0; i < selection.Count(); ++i) FFillAreas.push_back(FOwnerViewInfo->GetAreaBounds(selection.Items(i)).Offset(-1, -1));
+  for (int i = 0; i < selection.Count(); ++i)
+    FFillAreas.push_back(FOwnerViewInfo->GetAreaBounds(FOwnerViewInfo->ClipAreaToView(selection.Items(i))).Offset(-1, -1));
 }
 
 void ThxSpreadSheetTableViewSelectionViewInfo::Draw(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage)
@@ -214,7 +222,7 @@ void ThxSpreadSheetTableViewSelectionViewInfo::Draw(hxCanvas& ACanvas, ThxSpread
     }
   }
   if (AStage == dsSecond && FIsFrameVisible && !FFrameBounds.IsEmpty())
-    ThxSpreadSheetSelectionHelper::Draw(ACanvas, FFrameBounds, FFillColor, FOwnerViewInfo->ContentColor(),
+    ThxSpreadSheetSelectionHelper::Draw(ACanvas, FFrameBounds, FrameColor(), FOwnerViewInfo->ContentColor(),
                                         ThxSpreadSheetSelectionElements{ssseFrame, ssseCorners}, TkxCorners{coBottomRight});
 }
 
@@ -224,4 +232,176 @@ bool ThxSpreadSheetTableViewSelectionViewInfo::InitHitTest(ThxSpreadSheetHitTest
   if (!ThxSpreadSheetSelectionHelper::IsInFrame(FFrameBounds.Inflated(1), AHitTest.ActualHitPoint())) return false;
   AHitTest.SetHitCode(hcSelectionFrame, true);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grouping areas
+
+ThxSpreadSheetTableViewGroupViewInfo::ThxSpreadSheetTableViewGroupViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo,
+                                                                           ThxSpreadSheetTableItemGroup* AGroup, bool AVertical, int ALevel)
+  : ThxSpreadSheetTableViewCustomCellViewInfo(AViewInfo), FGroup(AGroup), FVertical(AVertical), FLevel(ALevel)
+{
+}
+
+void ThxSpreadSheetTableViewGroupViewInfo::DoCalculate()
+{
+  ThxSpreadSheetCellViewInfo::DoCalculate();
+  if (FLevel >= 0 || !FGroup) return;
+  FExpanded = FGroup->Expanded();
+  const int button = hxLookAndFeelPainter().GroupExpandButtonSize();
+  const bool atFinish = FGroup->Owner()->Groups().ExpandButtonPosition() == gebpGroupFinish;
+  const TRect& b = FBounds;
+  if (!FVertical) {
+    const int cy = (b.Top + b.Bottom) / 2;
+    FExpandButtonRect = atFinish ? TRect(b.Right - button, cy - button / 2, b.Right, cy - button / 2 + button)
+                                 : TRect(b.Left, cy - button / 2, b.Left + button, cy - button / 2 + button);
+    FLineRect = atFinish ? TRect(b.Left, cy - 1, FExpandButtonRect.Left, cy + 1) : TRect(FExpandButtonRect.Right, cy - 1, b.Right, cy + 1);
+    FLineTailRect = atFinish ? TRect(b.Left, cy - 1, b.Left + 2, cy + 4) : TRect(b.Right - 2, cy - 1, b.Right, cy + 4);
+  } else {
+    const int cx = (b.Left + b.Right) / 2;
+    FExpandButtonRect = atFinish ? TRect(cx - button / 2, b.Bottom - button, cx - button / 2 + button, b.Bottom)
+                                 : TRect(cx - button / 2, b.Top, cx - button / 2 + button, b.Top + button);
+    FLineRect = atFinish ? TRect(cx - 1, b.Top, cx + 1, FExpandButtonRect.Top) : TRect(cx - 1, FExpandButtonRect.Bottom, cx + 1, b.Bottom);
+    FLineTailRect = atFinish ? TRect(cx - 1, b.Top, cx + 4, b.Top + 2) : TRect(cx - 1, b.Bottom - 2, cx + 4, b.Bottom);
+  }
+}
+
+bool ThxSpreadSheetTableViewGroupViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
+{
+  Calculate();
+  const TPoint& p = AHitTest.ActualHitPoint();
+  if (!FClipRect.Contains(p)) return false;
+  const TRect button = FLevel >= 0 ? FBounds : FExpandButtonRect;
+  const bool onButton = button.Contains(p);
+  if (!onButton && !(FExpanded && FLineRect.Contains(p))) return false;
+  AHitTest.SetHitObject(this);
+  AHitTest.SetHitCode(hcGroup, FLevel < 0);
+  AHitTest.SetHitCode(hcExpandButton, onButton);
+  if (FLevel >= 0) AHitTest.SetHitObjectData(FLevel);
+  return true;
+}
+
+void ThxSpreadSheetTableViewGroupViewInfo::DoDraw(hxCanvas& ACanvas)
+{
+  ThxLookAndFeelPainter& painter = LookAndFeelPainter();
+  if (FLevel >= 0) {
+    ThxCanvasFont font = FViewInfo->HeaderFont();
+    font.Size = std::max(6, font.Size - 2);
+    ACanvas.SetFont(font);
+    painter.DrawGroupLevelButton(ACanvas, FBounds, FLevel, kxbsNormal);
+    return;
+  }
+  if (FExpanded) {
+    ACanvas.FillRect(FLineRect, painter.GroupLineColor());
+    ACanvas.FillRect(FLineTailRect, painter.GroupLineColor());
+  }
+  painter.DrawGroupExpandButton(ACanvas, FExpandButtonRect, FExpanded, kxbsNormal);
+}
+
+ThxSpreadSheetTableViewGroupingAreaViewInfo::ThxSpreadSheetTableViewGroupingAreaViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo,
+                                                                                         bool AVertical)
+  : ThxSpreadSheetTableViewCustomCellViewInfo(AViewInfo), FVertical(AVertical)
+{
+}
+
+ThxSpreadSheetTableItems& ThxSpreadSheetTableViewGroupingAreaViewInfo::Items() const
+{
+  return FVertical ? static_cast<ThxSpreadSheetTableItems&>(View()->Rows()) : View()->Columns();
+}
+
+int ThxSpreadSheetTableViewGroupingAreaViewInfo::GroupLevelSize() const { return hxLookAndFeelPainter().GroupExpandButtonSize() + 3; }
+
+int ThxSpreadSheetTableViewGroupingAreaViewInfo::MeasureSize() const
+{
+  return GroupLevelSize() * Items().Groups().Root().GetDepth() + 4;
+}
+
+void ThxSpreadSheetTableViewGroupingAreaViewInfo::CalculateGroup(ThxSpreadSheetTableItemGroup* AGroup, int ALevel)
+{
+  const TRect& visible = FViewInfo->VisibleCells();
+  const int first = FVertical ? visible.Top : visible.Left;
+  const int last = FVertical ? visible.Bottom : visible.Right;
+  const int start = AGroup->StartIndex(), finish = AGroup->FinishIndex();
+  if (finish < first || start > last) {
+    // Outside the visible range; its children too, unless the range is split by frozen items.
+    const int frozen = FVertical ? FViewInfo->FrozenRow() : FViewInfo->FrozenColumn();
+    if (frozen < 0) return;
+  }
+  const int levelSize = GroupLevelSize();
+  const TRect area = FVertical ? TRect(0, start, 0, finish) : TRect(start, 0, finish, 0);
+  const TRect clipped = FViewInfo->ClipAreaToView(area);
+  const TRect items = FViewInfo->GetAreaBounds(clipped);
+  const int across = (FVertical ? FBounds.Left : FBounds.Top) + 2 + ALevel * levelSize;
+  TRect band = FVertical ? TRect(across, items.Top, across + levelSize, items.Bottom) : TRect(items.Left, across, items.Right, across + levelSize);
+  if (band.IsEmpty() && clipped == area) return;
+  const ThxSpreadSheetTableItemGroup* parent = AGroup->Parent();
+  const bool endsAtParent = parent && parent->Parent() && parent->FinishIndex() == finish;
+  if (!endsAtParent) {
+    // The band widened by half the following item for the button.
+    const int button = hxLookAndFeelPainter().GroupExpandButtonSize();
+    const ThxSpreadSheetTableItems& list = Items();
+    const bool atFinish = list.Groups().ExpandButtonPosition() == gebpGroupFinish;
+    const int next = atFinish ? list.GetItemSize(std::min(finish + 1, list.GetMaxItemIndex())) : list.GetItemSize(std::max(0, start - 1));
+    const int grow = (button + next) / 2;
+    if (FVertical) {
+      if (atFinish) band.Bottom += grow - button / 2;
+      else band.Top -= grow - button / 2;
+      band.Top = std::min(band.Top, band.Bottom - button);
+    } else {
+      if (atFinish) band.Right += grow - button / 2;
+      else band.Left -= grow - button / 2;
+      band.Left = std::min(band.Left, band.Right - button);
+    }
+    auto group = std::make_unique<ThxSpreadSheetTableViewGroupViewInfo>(FViewInfo, AGroup, FVertical);
+    group->SetBounds(band, FBounds.Offset(FVertical ? 0 : FViewInfo->FirstScrollableColumnOffset(),
+                                          FVertical ? FViewInfo->FirstScrollableRowOffset() : 0));
+    FCells.Add(std::move(group));
+  }
+  if (AGroup->Expanded())
+    for (int i = 0; i < AGroup->Count(); ++i) CalculateGroup(AGroup->Items(i), ALevel + 1);
+}
+
+void ThxSpreadSheetTableViewGroupingAreaViewInfo::CalculateGroups(bool AWithLevelButtons)
+{
+  FCells.Clear();
+  FMarks.clear();
+  Calculate();
+  const ThxSpreadSheetTableItemGroup& root = Items().Groups().Root();
+  for (int i = 0; i < root.Count(); ++i) CalculateGroup(root.Items(i), 0);
+  if (!AWithLevelButtons) return;
+  const int depth = root.GetDepth();
+  const int levelSize = GroupLevelSize();
+  const int button = hxLookAndFeelPainter().GroupExpandButtonSize();
+  const TRect& cells = FViewInfo->CellsArea();
+  for (int level = 0; level < depth; ++level) {
+    TRect r;
+    if (!FVertical) {
+      const int cx = (FBounds.Left + cells.Left) / 2;
+      r = TRect::FromSize(cx - button / 2, FBounds.Top + 2 + level * levelSize, button, button);
+    } else {
+      const int cy = (FBounds.Top + cells.Top) / 2;
+      r = TRect::FromSize(FBounds.Left + 2 + level * levelSize, cy - button / 2, button, button);
+    }
+    auto levelButton = std::make_unique<ThxSpreadSheetTableViewGroupViewInfo>(FViewInfo, nullptr, FVertical, level);
+    levelButton->SetBounds(r, FBounds);
+    FCells.Add(std::move(levelButton));
+  }
+}
+
+bool ThxSpreadSheetTableViewGroupingAreaViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
+{
+  Calculate();
+  if (!FClipRect.Contains(AHitTest.ActualHitPoint())) return false;
+  AHitTest.SetHitObject(this);
+  AHitTest.SetHitCode(hcGroupingArea, true);
+  FCells.CalculateHitTest(AHitTest);
+  return true;
+}
+
+void ThxSpreadSheetTableViewGroupingAreaViewInfo::DoDraw(hxCanvas& ACanvas)
+{
+  ACanvas.FillRect(FBounds, hxLookAndFeelPainter().DefaultHeaderColor());
+  const TColor line = FViewInfo->GridLineColor();
+  if (FVertical) ACanvas.FillRect(TRect(FBounds.Right - 1, FBounds.Top, FBounds.Right, FBounds.Bottom), line);
+  else ACanvas.FillRect(TRect(FBounds.Left, FBounds.Bottom - 1, FBounds.Right, FBounds.Bottom), line);
 }

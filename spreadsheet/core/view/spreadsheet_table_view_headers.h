@@ -89,6 +89,7 @@ public:
   bool IsFrameVisible() const { return FIsFrameVisible; }
   TRect BoundsRect() const;
   TColor FillColor() const { return FFillColor; }
+  TColor FrameColor() const;
 
   void Calculate();
   void Draw(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage);
@@ -104,4 +105,57 @@ private:
   TRect FFrameBounds;
   bool FIsFrameVisible = false;
   TColor FFillColor = clHighlight;
+};
+
+class ThxSpreadSheetTableItemGroup;
+
+// A group's line and expand button, or a level button (ALevel >= 0) of a grouping area.
+class ThxSpreadSheetTableViewGroupViewInfo : public ThxSpreadSheetTableViewCustomCellViewInfo {
+public:
+  ThxSpreadSheetTableViewGroupViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo, ThxSpreadSheetTableItemGroup* AGroup, bool AVertical,
+                                       int ALevel = -1);
+  ThxSpreadSheetTableItemGroup* Group() const { return FGroup; }
+  int Level() const { return FLevel; }
+  bool Vertical() const { return FVertical; }
+  bool Expanded() const { return FExpanded; }
+  const TRect& ExpandButtonRect() const { return FExpandButtonRect; }
+  const TRect& LineRect() const { return FLineRect; }
+  bool InitHitTest(ThxSpreadSheetHitTest& AHitTest) override;
+
+protected:
+  void DoCalculate() override;
+  void DoDraw(hxCanvas& ACanvas) override;
+
+  ThxSpreadSheetTableItemGroup* FGroup;
+  bool FVertical;
+  int FLevel;
+  bool FExpanded = true;
+  TRect FExpandButtonRect;
+  TRect FLineRect;
+  TRect FLineTailRect;
+};
+
+// The outline area above the column headers (AVertical false) or left of the row headers.
+class ThxSpreadSheetTableViewGroupingAreaViewInfo : public ThxSpreadSheetTableViewCustomCellViewInfo {
+public:
+  ThxSpreadSheetTableViewGroupingAreaViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo, bool AVertical);
+  bool Vertical() const { return FVertical; }
+  ThxSpreadSheetTableItems& Items() const;
+  int GroupLevelSize() const;
+  // The depth of the groups times the level size, plus 4.
+  int MeasureSize() const;
+  ThxSpreadSheetCellViewInfoList& Cells() { return FCells; }
+  const std::vector<TRect>& Marks() const { return FMarks; }
+  // Places the groups of the visible items and, with headers, the level buttons.
+  void CalculateGroups(bool AWithLevelButtons);
+  bool InitHitTest(ThxSpreadSheetHitTest& AHitTest) override;
+  void UpdateState() override {}
+
+protected:
+  void DoDraw(hxCanvas& ACanvas) override;
+  void CalculateGroup(ThxSpreadSheetTableItemGroup* AGroup, int ALevel);
+
+  bool FVertical;
+  ThxSpreadSheetCellViewInfoList FCells;
+  std::vector<TRect> FMarks;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -200,9 +201,13 @@ void ThxSpreadSheetTableViewInfo::BeforeCalculate()
 void ThxSpreadSheetTableViewInfo::DoCalculate()
 {
   ++FCellsVisited;
+  if (!FScrollPass) FColumnOrigin.Valid = FRowOrigin.Valid = false;
+  FScrollPass = false;
   CalculateCellsArea(FBounds);
   CalculateHeaders();
+  CalculateGroupingAreas();
   CalculateCells();
+  CalculatePrintAreas();
 }
 
 void ThxSpreadSheetTableViewInfo::AfterCalculate()
@@ -221,8 +226,15 @@ void ThxSpreadSheetTableViewInfo::MeasureHeaderSize()
   FHeaderSize = QSize(painter.ScaledHeaderWidth(FHeaderFont, text) + 4, painter.ScaledHeaderHeight(canvas.TextHeight(QStringLiteral("Zq"))) + 2);
 }
 
-void ThxSpreadSheetTableViewInfo::CalculateCellsArea(const TRect& R)
+void ThxSpreadSheetTableViewInfo::CalculateCellsArea(const TRect& ABounds)
 {
+  FGroupingAreaTop.reset();
+  FGroupingAreaLeft.reset();
+  if (Columns().Groups().Count() > 0) FGroupingAreaTop = std::make_unique<ThxSpreadSheetTableViewGroupingAreaViewInfo>(this, false);
+  if (Rows().Groups().Count() > 0) FGroupingAreaLeft = std::make_unique<ThxSpreadSheetTableViewGroupingAreaViewInfo>(this, true);
+  TRect R = ABounds;
+  if (FGroupingAreaTop) R.Top += FGroupingAreaTop->MeasureSize();
+  if (FGroupingAreaLeft) R.Left += FGroupingAreaLeft->MeasureSize();
   FCellsArea = R;
   if (View()->Options().ActualHeaders()) {
     for (int round = 0; round < 2; ++round) {
@@ -275,10 +287,13 @@ void ThxSpreadSheetTableViewInfo::CalculateVisibleCells()
                         FirstScrollableColumn(), frozenColumn, Columns(), FVisibleCells.Right, FFrozenColumnSeparatorPosition);
   CalculateVisibleItems(FCellsArea.Height(), FVisibleCells.Top, FCellsArea.Top, hxSpreadSheetMaxRowIndex, FirstScrollableRow(),
                         frozenRow, Rows(), FVisibleCells.Bottom, FFrozenRowSeparatorPosition);
-  FFirstColumnOrigin = Columns().GetDistance(0, FVisibleCells.Left - 1);
-  FFirstRowOrigin = Rows().GetDistance(0, FVisibleCells.Top - 1);
-  FFirstScrollableColumnOffset = frozenColumn >= 0 ? int(Columns().GetDistance(frozenColumn + 1, FFirstScrollableColumn - 1)) : 0;
-  FFirstScrollableRowOffset = frozenRow >= 0 ? int(Rows().GetDistance(frozenRow + 1, FFirstScrollableRow - 1)) : 0;
+  AnchorOrigin(true, FirstScrollableColumn());
+  AnchorOrigin(false, FirstScrollableRow());
+  FFirstColumnOrigin = ItemOrigin(true, FVisibleCells.Left);
+  FFirstRowOrigin = ItemOrigin(false, FVisibleCells.Top);
+  FFirstScrollableColumnOffset =
+    frozenColumn >= 0 ? int(ItemOrigin(true, FFirstScrollableColumn) - ItemOrigin(true, frozenColumn + 1)) : 0;
+  FFirstScrollableRowOffset = frozenRow >= 0 ? int(ItemOrigin(false, FFirstScrollableRow) - ItemOrigin(false, frozenRow + 1)) : 0;
 }
 
 void ThxSpreadSheetTableViewInfo::CalculateHeaders()
@@ -404,6 +419,59 @@ void ThxSpreadSheetTableViewInfo::CalculateRowsHeader()
     previous = added;
   }
   FCellsArea.Bottom = std::max(FCellsArea.Bottom, y);
+}
+
+void ThxSpreadSheetTableViewInfo::CalculateGroupingAreas()
+{
+  const int topSize = FGroupingAreaTop ? FGroupingAreaTop->MeasureSize() : 0;
+  const int leftSize = FGroupingAreaLeft ? FGroupingAreaLeft->MeasureSize() : 0;
+  const bool headers = View()->Options().ActualHeaders();
+  if (FGroupingAreaTop) {
+    const TRect r(FBounds.Left + leftSize, FBounds.Top, FBounds.Right + FFirstScrollableColumnOffset, FBounds.Top + topSize);
+    FGroupingAreaTop->SetBounds(r, FBounds.Offset(FFirstScrollableColumnOffset, 0));
+    FGroupingAreaTop->CalculateGroups(headers);
+  }
+  if (FGroupingAreaLeft) {
+    const TRect r(FBounds.Left, FBounds.Top + topSize, FBounds.Left + leftSize, FBounds.Bottom + FFirstScrollableRowOffset);
+    FGroupingAreaLeft->SetBounds(r, FBounds.Offset(0, FFirstScrollableRowOffset));
+    FGroupingAreaLeft->CalculateGroups(headers);
+  }
+}
+
+void ThxSpreadSheetTableViewInfo::CalculatePrintAreas()
+{
+  if (!OptionsView().PrintAreas()) return;
+  ThxSpreadSheetTableView* view = View();
+  const TColor option = OptionsView().PrintAreaColor();
+  const TColor color = option == clDefault ? hxRGB(0x40, 0x40, 0x40) : hxColorToRGB(option);
+  const TRect printArea = view->GetPrintArea();
+  const bool assigned = printArea.Left >= 0 && printArea.Top >= 0;
+  const TRect area = assigned ? printArea : view->Dimensions();
+  if (area.Right < 0 || area.Bottom < 0) return;
+  const TRect whole(std::max(0, area.Left), std::max(0, area.Top), area.Right, area.Bottom);
+  const TRect bounds = GetAreaBounds(ClipAreaToView(whole)).Offset(-1, -1);
+  if (assigned) {
+    auto frame = std::make_unique<ThxSpreadSheetTableViewAreaFrameViewInfo>(this, color, sscbsDashed);
+    frame->SetBounds(bounds, CellClipRect());
+    FCellsOverlay.Add(std::move(frame));
+  }
+  const ThxSpreadSheetTableViewOptionsPrintPagination& pagination = view->OptionsPrint().Pagination();
+  for (quint32 r : pagination.RowPageBreaks()) {
+    const int row = int(r);
+    if (row <= whole.Top || row > whole.Bottom || row < FVisibleCells.Top || row > FVisibleCells.Bottom + 1) continue;
+    const int y = GetCellBounds(row, whole.Left).Top - 1;
+    auto line = std::make_unique<ThxSpreadSheetTableViewAreaFrameViewInfo>(this, color, sscbsDashed);
+    line->SetBounds(TRect(bounds.Left, y, bounds.Right, y + 1), CellClipRect());
+    FCellsOverlay.Add(std::move(line));
+  }
+  for (quint32 c : pagination.ColumnPageBreaks()) {
+    const int column = int(c);
+    if (column <= whole.Left || column > whole.Right || column < FVisibleCells.Left || column > FVisibleCells.Right + 1) continue;
+    const int x = GetCellBounds(whole.Top, column).Left - 1;
+    auto line = std::make_unique<ThxSpreadSheetTableViewAreaFrameViewInfo>(this, color, sscbsDashed);
+    line->SetBounds(TRect(x, bounds.Top, x + 1, bounds.Bottom), CellClipRect());
+    FCellsOverlay.Add(std::move(line));
+  }
 }
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetTableViewInfo::ActualStyleHandle(ThxSpreadSheetTableRow* ARow, int AColumn,
@@ -533,10 +601,12 @@ void ThxSpreadSheetTableViewInfo::AddOverflowCell(ThxSpreadSheetTableRow* ARow, 
   created->SetPosition(ARowIndex, index);
   ThxSpreadSheetTableViewCellViewInfo* viewInfo = FCells.AddCell(std::move(created));
   viewInfo->SetCell(found);
+  viewInfo->SetIsOverflowCell(true);
   viewInfo->SetStyleHandle(found->StyleHandle());
   viewInfo->SetBounds(r, FCellsArea);
   viewInfo->Calculate();
   viewInfo->CalculateCellBounds();
+  for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) viewInfo->SetBorderNone(side);
 }
 
 void ThxSpreadSheetTableViewInfo::CalculateBorders(ThxSpreadSheetTableViewHeaderCellViewInfo* APrev,
@@ -549,6 +619,7 @@ void ThxSpreadSheetTableViewInfo::CalculateBorders(ThxSpreadSheetTableViewHeader
   ThxSpreadSheetTableViewCellViewInfo* previousCell = nullptr;
   for (int i = ARow->FirstCellIndex; i <= ARow->LastCellIndex; ++i) {
     ThxSpreadSheetTableViewCellViewInfo* cell = FCells.Cell(i);
+    if (cell->IsOverflowCell()) continue;
     if (!APrev) {
       cell->SetBorder(bTop, nullptr);
     } else if (ThxSpreadSheetTableViewCellViewInfo* above = FCells.Find(APrev->Index(), cell->Column())) {
@@ -591,7 +662,7 @@ void ThxSpreadSheetTableViewInfo::CalculateTextOverflow(ThxSpreadSheetTableViewH
           break;
         }
         ThxSpreadSheetTableViewCellViewInfo* next = cells[std::size_t(j + 1)];
-        if (occupied(next) || next->Column() != walked->Column() + 1) {
+        if (occupied(next)) {
           limit = walked->BoundsRaw().Right - 2;
           break;
         }
@@ -614,7 +685,7 @@ void ThxSpreadSheetTableViewInfo::CalculateTextOverflow(ThxSpreadSheetTableViewH
           break;
         }
         ThxSpreadSheetTableViewCellViewInfo* prev = cells[std::size_t(j - 1)];
-        if (occupied(prev) || prev->Column() != walked->Column() - 1) {
+        if (occupied(prev)) {
           limit = walked->BoundsRaw().Left + 3;
           break;
         }
@@ -634,10 +705,54 @@ void ThxSpreadSheetTableViewInfo::CalculateTextOverflow(ThxSpreadSheetTableViewH
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
+void ThxSpreadSheetTableViewInfo::AnchorOrigin(bool AColumns, int AIndex)
+{
+  const ThxSpreadSheetTableItems& items = AColumns ? Columns() : Rows();
+  TOriginCache& cache = AColumns ? FColumnOrigin : FRowOrigin;
+  const qint64 value = ItemOrigin(AColumns, AIndex);
+  cache.Index = AIndex;
+  cache.Value = value;
+  cache.Valid = true;
+  cache.DefaultSize = items.GetDefaultSize();
+  cache.Count = items.Count();
+}
+
+qint64 ThxSpreadSheetTableViewInfo::ItemOrigin(bool AColumns, int AIndex) const
+{
+  const ThxSpreadSheetTableItems& items = AColumns ? Columns() : Rows();
+  const TOriginCache& cache = AColumns ? FColumnOrigin : FRowOrigin;
+  AIndex = std::max(0, AIndex);
+  const bool valid = cache.Valid && cache.DefaultSize == items.GetDefaultSize() && cache.Count == items.Count();
+  if (!valid || (AIndex < cache.Index / 2)) return items.GetDistance(0, AIndex - 1);
+  if (AIndex >= cache.Index) return cache.Value + items.GetDistance(cache.Index, AIndex - 1);
+  return cache.Value - items.GetDistance(AIndex, cache.Index - 1);
+}
+
+TRect ThxSpreadSheetTableViewInfo::ClipAreaToView(const TRect& AArea) const
+{
+  // An axis is cut to one item before and one after the visible range; a range wholly outside
+  // becomes that one item (never shown).
+  auto clip = [](int& AFirst, int& ALast, int ALow, int AHigh) {
+    if (AFirst > AHigh) AFirst = ALast = AHigh;
+    else if (ALast < ALow) AFirst = ALast = ALow;
+    else {
+      AFirst = std::max(AFirst, ALow);
+      ALast = std::min(ALast, AHigh);
+    }
+  };
+  TRect r = AArea;
+  const int rowLow = FrozenRow() >= 0 && r.Top > FrozenRow() ? FirstScrollableRow() - 1 : FVisibleCells.Top - 1;
+  const int columnLow = FrozenColumn() >= 0 && r.Left > FrozenColumn() ? FirstScrollableColumn() - 1 : FVisibleCells.Left - 1;
+  clip(r.Top, r.Bottom, std::max(0, rowLow), std::min(hxSpreadSheetMaxRowIndex, FVisibleCells.Bottom + 1));
+  clip(r.Left, r.Right, std::max(0, columnLow), std::min(hxSpreadSheetMaxColumnIndex, FVisibleCells.Right + 1));
+  return r;
+}
+
 TRect ThxSpreadSheetTableViewInfo::GetAreaAbsoluteBounds(const TRect& AArea) const
 {
-  const qint64 top = Rows().GetPosition(AArea.Top);
-  const qint64 left = Columns().GetPosition(AArea.Left);
+  const int separatorExtra = FrozenPaneSeparatorWidth() - 1;
+  const qint64 top = ItemOrigin(false, AArea.Top) + (FrozenRow() >= 0 && FrozenRow() < AArea.Top ? separatorExtra : 0);
+  const qint64 left = ItemOrigin(true, AArea.Left) + (FrozenColumn() >= 0 && FrozenColumn() < AArea.Left ? separatorExtra : 0);
   const qint64 right = left + Columns().GetDistance(AArea.Left, AArea.Right);
   const qint64 bottom = top + Rows().GetDistance(AArea.Top, AArea.Bottom);
   auto clampInt = [](qint64 v) { return int(std::clamp<qint64>(v, -1000000000, 1000000000)); };
@@ -815,6 +930,7 @@ void ThxSpreadSheetTableViewInfo::SetFirstScrollableColumn(int AValue)
   const int previous = FirstScrollableColumn();
   if (frozen < 0) FVisibleCells.Left = AValue;
   else FFirstScrollableColumn = std::max(frozen + 1, AValue);
+  FScrollPass = FScrollPass || !FIsDirty;
   if (FirstScrollableColumn() != previous) FIsDirty = true;
   if (FIsDirty) RaiseScroll(Qt::Horizontal, FirstScrollableColumn());
 }
@@ -826,6 +942,7 @@ void ThxSpreadSheetTableViewInfo::SetFirstScrollableRow(int AValue)
   const int previous = FirstScrollableRow();
   if (frozen < 0) FVisibleCells.Top = AValue;
   else FFirstScrollableRow = std::max(frozen + 1, AValue);
+  FScrollPass = FScrollPass || !FIsDirty;
   if (FirstScrollableRow() != previous) FIsDirty = true;
   if (FIsDirty) RaiseScroll(Qt::Vertical, FirstScrollableRow());
 }
@@ -846,6 +963,7 @@ int ThxSpreadSheetTableViewInfo::GetVisibleEdge(int AEdge)
 
 void ThxSpreadSheetTableViewInfo::SetVisibleEdge(int AEdge, int AIndex)
 {
+  const bool scrollPass = FScrollPass || !FIsDirty;
   const bool horizontal = AEdge == 0 || AEdge == 2;
   AIndex = std::clamp(AIndex, 0, horizontal ? hxSpreadSheetMaxColumnIndex : hxSpreadSheetMaxRowIndex);
   const int frozen = horizontal ? FrozenColumn() : FrozenRow();
@@ -871,6 +989,7 @@ void ThxSpreadSheetTableViewInfo::SetVisibleEdge(int AEdge, int AIndex)
     }
   }
   FIsDirty = true;
+  FScrollPass = scrollPass;
   if (!raised) RaiseScroll(horizontal ? Qt::Horizontal : Qt::Vertical, horizontal ? FirstScrollableColumn() : FirstScrollableRow());
 }
 
@@ -971,6 +1090,10 @@ void ThxSpreadSheetTableViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
   const TPoint p = AHitTest.HitPoint();
   if (!FBounds.Contains(p)) return;
   const TPoint offset = GetPaneOffset(GetPaneAtPoint(p));
+  AHitTest.SetActualHitPoint(TPoint(p.X + offset.X, p.Y));
+  if (FGroupingAreaTop && FGroupingAreaTop->InitHitTest(AHitTest)) return;
+  AHitTest.SetActualHitPoint(TPoint(p.X, p.Y + offset.Y));
+  if (FGroupingAreaLeft && FGroupingAreaLeft->InitHitTest(AHitTest)) return;
   AHitTest.SetActualHitPoint(p + offset);
   if (FSelectionCell->InitHitTest(AHitTest)) return;
   // Headers are tested at the point shifted only along their own axis.
@@ -1032,11 +1155,19 @@ void ThxSpreadSheetTableViewInfo::DrawPane(hxCanvas& ACanvas, const TPoint& AOff
   DrawCells(ACanvas);
   // Headers shift only along their own axis.
   ACanvas.SetWorldTransform(QTransform(saved).translate(-AOffset.X, 0));
+  if (FGroupingAreaTop) {
+    FGroupingAreaTop->Draw(ACanvas, dsFirst);
+    FGroupingAreaTop->Cells().Draw(ACanvas);
+  }
   ACanvas.SaveClipRegion();
   ACanvas.IntersectClipRect(TRect(FCellsArea.Left + AOffset.X, FBounds.Top, FBounds.Right + AOffset.X, FCellsArea.Top));
   for (int i = 1; i < FColumnsHeader.Count(); ++i) FColumnsHeader.Item(i)->Draw(ACanvas, dsFirst);
   ACanvas.RestoreClipRegion();
   ACanvas.SetWorldTransform(QTransform(saved).translate(0, -AOffset.Y));
+  if (FGroupingAreaLeft) {
+    FGroupingAreaLeft->Draw(ACanvas, dsFirst);
+    FGroupingAreaLeft->Cells().Draw(ACanvas);
+  }
   ACanvas.SaveClipRegion();
   ACanvas.IntersectClipRect(TRect(FBounds.Left, FCellsArea.Top + AOffset.Y, FCellsArea.Left, FBounds.Bottom + AOffset.Y));
   FRowsHeader.Draw(ACanvas);

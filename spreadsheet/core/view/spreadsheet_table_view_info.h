@@ -71,6 +71,9 @@ public:
   ThxSpreadSheetCellViewInfoList& RowsHeader() { return FRowsHeader; }
   ThxSpreadSheetTableViewMergedCellViewInfoList& MergedCells() { return FMergedCells; }
   ThxSpreadSheetTableViewSelectionViewInfo& SelectionCell() { return *FSelectionCell; }
+  // The outline areas (nullptr when the columns or rows have no groups).
+  ThxSpreadSheetTableViewGroupingAreaViewInfo* GroupingAreaTop() const { return FGroupingAreaTop.get(); }
+  ThxSpreadSheetTableViewGroupingAreaViewInfo* GroupingAreaLeft() const { return FGroupingAreaLeft.get(); }
   // The focused cell's view info (validated first), or nullptr.
   ThxSpreadSheetTableViewCellViewInfo* FocusedCell();
 
@@ -112,6 +115,11 @@ public:
   TRect GetCellBounds(int ARow, int AColumn) const { return GetAreaBounds(TRect(AColumn, ARow, AColumn, ARow)); }
   // The bounds of the area holding the cell whose rectangle is ACellBounds.
   TRect GetAreaBounds(int ARow, int AColumn, const TRect& ACellBounds, const TRect& AArea) const;
+  // The size of columns (rows) 0..AIndex-1, without the frozen separator; cheap near the view.
+  qint64 ItemOrigin(bool AColumns, int AIndex) const;
+  // The part of an area that can show: each axis cut to one item before and after the visible
+  // range (so that measuring a whole column walks no more rows than the screen shows).
+  TRect ClipAreaToView(const TRect& AArea) const;
   // A content-frame rectangle in control coordinates (unzoomed).
   TRect ContentRectToScreenRect(const TRect& R) const;
   TPoint GetContentOrigin() const override;
@@ -158,6 +166,8 @@ protected:
   void CalculateVisibleItems(int AAvailable, int AFirst, int AOrigin, int AMaxIndex, int AFirstScrollable, int AFrozen,
                              ThxSpreadSheetTableItems& AItems, int& ALast, int& ASeparatorPosition);
   void CalculateHeaders();
+  void CalculateGroupingAreas();
+  void CalculatePrintAreas();
   void CalculateColumnsHeader();
   void CalculateRowsHeader();
   void CalculateCells();
@@ -183,6 +193,8 @@ protected:
   ThxSpreadSheetCellViewInfoList FRowsHeader;
   ThxSpreadSheetTableViewMergedCellViewInfoList FMergedCells;
   std::unique_ptr<ThxSpreadSheetTableViewSelectionViewInfo> FSelectionCell;
+  std::unique_ptr<ThxSpreadSheetTableViewGroupingAreaViewInfo> FGroupingAreaTop;
+  std::unique_ptr<ThxSpreadSheetTableViewGroupingAreaViewInfo> FGroupingAreaLeft;
   std::vector<std::unique_ptr<ThxSpreadSheetCellViewInfo>> FPermanentCells;
   ThxSpreadSheetTableViewCellViewInfo* FFocusedCell = nullptr;
 
@@ -213,11 +225,23 @@ protected:
   ThxCanvasFont FHeaderFont;
   int FCellsVisited = 0;
   bool FInAutoHeight = false;
-  // The origins of the previous pass: walking from there is cheaper than from the first row.
-  int FOriginCacheColumn = 0;
-  qint64 FOriginCacheColumnValue = 0;
-  int FOriginCacheRow = 0;
-  qint64 FOriginCacheRowValue = 0;
+  // The total size of the items before an anchor index, kept from pass to pass: scrolling walks
+  // only the items between the old and the new anchor. Good while the items do not change.
+  struct TOriginCache {
+    int Index = 0;
+    qint64 Value = 0;
+    bool Valid = false;
+    int DefaultSize = -1;
+    int Count = -1;
+  };
+  // Moves the anchor of the cache to AIndex.
+  void AnchorOrigin(bool AColumns, int AIndex);
+  mutable TOriginCache FColumnOrigin;
+  mutable TOriginCache FRowOrigin;
+  // Set by scrolling: the pass that follows changes no item, so the cached origins stay good.
+  // Every other pass (a change of the sheet may lie behind it) measures them afresh.
+  bool FScrollPass = false;
+
 };
 
 // The painter of a worksheet: prepares header fonts.

@@ -1,6 +1,11 @@
 #include "tests/spreadsheet/core/view/view_test_support.h"
 
+#include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "tests/test_support.h"
+
+#include <QDir>
+#include <QFile>
 
 TEST_F(ViewFixture, NewWidgetShowsSheet1WithHeadersTabsAndScrollBars)
 {
@@ -40,4 +45,70 @@ TEST_F(ViewFixture, SampleSheetPicture)
   Cell(3, 2)->SetAsBoolean(true);
   Sheet().Selection().Add(TRect(1, 1, 3, 4));
   Picture("sample");
+}
+
+TEST_F(ViewFixture, LoadedXlsxWorkbookShowsValuesFillsAndBorders)
+{
+  // A workbook written as XLSX by the program and opened again in a fresh control.
+  Cell(1, 1)->SetAsFloat(4321);
+  ThxSpreadSheetCell* filled = Cell(3, 2);
+  filled->SetAsString(QStringLiteral("Fill"));
+  filled->Style().BeginUpdate();
+  filled->Style().Brush().SetBackgroundColor(hxRGB(0, 176, 80));
+  filled->Style().Borders(bBottom).Assign(sscbsThick, clBlack);
+  filled->Style().EndUpdate();
+  Book().AddSheet(QStringLiteral("Second"));
+  const QString path = QDir::temp().filePath(QStringLiteral("hx_view_loaded.xlsx"));
+  Book().SaveToFile(path);
+
+  ThxSpreadSheetControlWidget other;
+  other.resize(800, 600);
+  other.SpreadSheet().LoadFromFile(path);
+  other.UpdateGeometry();
+  ASSERT_EQ(other.SpreadSheet().SheetCount(), 2);
+  ThxSpreadSheetTableViewInfo* layout = other.ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  layout->Validate();
+  const QImage image = other.Grab();
+  if (const char* dir = std::getenv("HX_VIEW_SHOTS_DIR")) image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/loaded_xlsx.png"));
+  const TRect fill = layout->ContentRectToScreenRect(layout->GetCellBounds(3, 2));
+  EXPECT_EQ(image.pixel(fill.Right - 5, fill.Top + 4), qRgb(0, 176, 80));
+  // The thick bottom border under the fill.
+  EXPECT_EQ(image.pixel(fill.Left + 30, fill.Bottom), qRgb(0, 0, 0));
+  const TRect number = layout->ContentRectToScreenRect(layout->GetCellBounds(1, 1));
+  EXPECT_GT(DarkPixels(image, number), 15);
+  // Both sheets have tabs.
+  EXPECT_GT(DarkPixels(image, other.PageControl().Bounds()), 40);
+  QFile::remove(path);
+}
+
+// Workbooks made by another program open and paint: formats, merged areas, rich strings, outlines,
+// row and column formats, hidden items and frozen panes.
+TEST(ViewCorpus, RealWorkbooksPaint)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
+  const QStringList names = dir.entryList({QStringLiteral("format*.xlsx"), QStringLiteral("merge_range*.xlsx"), QStringLiteral("rich_string*.xlsx"),
+                                           QStringLiteral("outline*.xlsx"), QStringLiteral("row_col_format*.xlsx"), QStringLiteral("hide*.xlsx"),
+                                           QStringLiteral("top_left_cell*.xlsx"), QStringLiteral("set_row*.xlsx"), QStringLiteral("simple*.xlsx")},
+                                          QDir::Files, QDir::Name);
+  ASSERT_FALSE(names.isEmpty());
+  int painted = 0;
+  for (const QString& name : names) {
+    ThxSpreadSheetControlWidget widget;
+    widget.resize(640, 480);
+    try {
+      widget.SpreadSheet().LoadFromFile(dir.filePath(name));
+    } catch (const EhxException&) {
+      continue;  // the reader's business
+    }
+    widget.UpdateGeometry();
+    const QImage image = widget.Grab();
+    ASSERT_EQ(image.size(), QSize(640, 480)) << name.toStdString();
+    if (const char* shots = std::getenv("HX_VIEW_SHOTS_DIR")) image.save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    EXPECT_FALSE(widget.SpreadSheet().Modified()) << name.toStdString();
+    ++painted;
+  }
+  EXPECT_GT(painted, names.size() / 2);
 }

@@ -44,6 +44,7 @@ protected:
       image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
     return image;
   }
+public:
   static QRgb Rgb(TColor AColor) { return qRgb(hxGetRValue(AColor), hxGetGValue(AColor), hxGetBValue(AColor)); }
   static bool IsDark(QRgb APixel) { return qRed(APixel) + qGreen(APixel) + qBlue(APixel) < 3 * 110; }
   // Pixels in the rectangle darker than text would be.

@@ -1,0 +1,100 @@
+// Painting and scrolling a large sheet offscreen: a 1920 x 1080 control over a sheet of 1,000,000
+// filled cells (100,000 rows x 10 columns) with styles (fills, borders, bold fonts, number
+// formats) and merged areas. Reports the time of one full paint at the top and at the last row for
+// zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls (layout pass + paint).
+#include "bench/bench_measures.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/view/spreadsheet_control_widget.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/spreadsheet_units.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int RowCount = 100000;
+constexpr int ColumnCount = 10;
+
+void Fill(ThxSpreadSheetTableView& ASheet)
+{
+  ThxCustomSpreadSheet& book = *ASheet.SpreadSheet();
+  book.BeginUpdate();
+  for (int r = 0; r < RowCount; ++r)
+    for (int c = 0; c < ColumnCount; ++c) {
+      ThxSpreadSheetCell* cell = ASheet.CreateCell(r, c);
+      if (c == 0) cell->SetAsString(QStringLiteral("Row %1 text that overflows").arg(r));
+      else cell->SetAsFloat(r * 10.0 + c + 0.25);
+      if ((r + c) % 7 == 0) {
+        ThxSpreadSheetCellStyle& style = cell->Style();
+        style.BeginUpdate();
+        style.Brush().SetBackgroundColor(hxRGB(255, 242, 204));
+        style.Borders(bBottom).Assign(sscbsThin, clBlack);
+        if (c % 2) style.Font().SetStyle({fsBold});
+        style.DataFormat().SetFormatCode(QStringLiteral("#,##0.00"));
+        style.EndUpdate();
+      }
+    }
+  for (int r = 0; r < RowCount; r += 50) ASheet.MergedCells().Add(TRect(ColumnCount, r, ColumnCount + 2, r + 1));
+  book.EndUpdate();
+}
+
+double PaintMs(ThxSpreadSheetControlWidget& AWidget, QImage& AImage, int ARepeat)
+{
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < ARepeat; ++i) {
+    hxCanvas canvas(AImage);
+    AWidget.ActiveViewInfo()->Draw(canvas);
+  }
+  return Seconds(start) * 1000.0 / ARepeat;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  RegisterSpreadsheetUnits();
+  {
+    ThxSpreadSheetControlWidget widget;
+    widget.resize(1920, 1080);
+    widget.UpdateGeometry();
+    ThxSpreadSheetTableView& sheet = *widget.SpreadSheet().ActiveSheetAsTable();
+    auto start = std::chrono::steady_clock::now();
+    Fill(sheet);
+    std::printf("fill: %.2f s for %d cells\n", Seconds(start), RowCount * ColumnCount);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (int zoom : {100, 50, 200}) {
+      sheet.Options().SetZoomFactor(zoom);
+      sheet.SetTopRow(0);
+      widget.ActiveViewInfo()->Validate();
+      PaintMs(widget, image, 2);
+      const double top = PaintMs(widget, image, 20);
+      sheet.SetBottomRow(RowCount - 1);
+      widget.ActiveViewInfo()->Validate();
+      PaintMs(widget, image, 2);
+      const double bottom = PaintMs(widget, image, 20);
+      std::printf("zoom %3d: paint %.2f ms at the top, %.2f ms at the last row\n", zoom, top, bottom);
+    }
+    sheet.Options().SetZoomFactor(100);
+    sheet.SetTopRow(0);
+    ThxSpreadSheetTableViewInfo& layout = *widget.ActiveViewInfo();
+    layout.Validate();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+      int pos = 0;
+      layout.Scroll(Qt::Vertical, scPageDown, pos);
+      hxCanvas canvas(image);
+      layout.Draw(canvas);
+    }
+    std::printf("page down: %.3f ms per step (layout and paint), at row %d\n", Seconds(start), layout.FirstScrollableRow());
+  }
+  UnregisterSpreadsheetUnits();
+  return 0;
+}

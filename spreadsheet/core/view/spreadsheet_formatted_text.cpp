@@ -1,0 +1,285 @@
+#include "spreadsheet/core/view/spreadsheet_formatted_text.h"
+
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+
+namespace {
+
+ThxCanvasFont CanvasFontOf(const ThxFormattedTextCharProps& AProps, TColor ADefaultColor)
+{
+  ThxCanvasFont font;
+  font.Name = AProps.FontName;
+  font.Size = AProps.Script == ftsNone ? AProps.Size : std::max(1, AProps.Size * 2 / 3);
+  font.Style = AProps.Style;
+  font.Color = hxIsValidColor(AProps.Color) ? hxColorToRGB(AProps.Color) : ADefaultColor;
+  return font;
+}
+
+// One laid-out line: pieces of spans with their x offsets.
+struct TPiece {
+  QString Text;
+  ThxCanvasFont Font;
+  int X = 0;
+  int Width = 0;
+  ThxFormattedTextScript Script = ftsNone;
+};
+struct TLine {
+  std::vector<TPiece> Pieces;
+  int Width = 0;
+  int Ascent = 0;
+  int Height = 0;
+};
+
+// The rich text in lines (split at line breaks and, with word wrap, at spaces to fit AWidth).
+std::vector<TLine> LayOut(hxCanvas& ACanvas, const ThxFormattedText& AText, TColor ADefaultColor, bool AWordWrap, int AWidth)
+{
+  std::vector<TLine> lines(1);
+  auto addPiece = [&](const QString& AText2, const ThxFormattedTextSpan& ASpan) {
+    if (AText2.isEmpty()) return;
+    TPiece piece;
+    piece.Text = AText2;
+    piece.Font = CanvasFontOf(ASpan.Props, ADefaultColor);
+    piece.Script = ASpan.Props.Script;
+    ACanvas.SetFont(piece.Font);
+    piece.Width = ACanvas.TextWidth(AText2);
+    const ThxCanvasTextMetrics metrics = ACanvas.TextMetrics();
+    TLine& line = lines.back();
+    piece.X = line.Width;
+    line.Width += piece.Width;
+    line.Ascent = std::max(line.Ascent, metrics.Ascent);
+    line.Height = std::max(line.Height, metrics.Height());
+    line.Pieces.push_back(piece);
+  };
+  for (const ThxFormattedTextSpan& span : AText.Spans()) {
+    const QString text = AText.Text().mid(span.Start, span.Length);
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < parts.size(); ++i) {
+      if (i > 0) lines.emplace_back();
+      if (!AWordWrap) {
+        addPiece(parts[i], span);
+        continue;
+      }
+      // Word by word, breaking before a word that does not fit.
+      const QStringList words = parts[i].split(QLatin1Char(' '));
+      for (int w = 0; w < words.size(); ++w) {
+        const QString word = w + 1 < words.size() ? words[w] + QLatin1Char(' ') : words[w];
+        ACanvas.SetFont(CanvasFontOf(span.Props, ADefaultColor));
+        if (lines.back().Width > 0 && lines.back().Width + ACanvas.TextWidth(word.trimmed()) > AWidth) lines.emplace_back();
+        addPiece(word, span);
+      }
+    }
+  }
+  // Empty lines keep the height of the default font.
+  for (TLine& line : lines)
+    if (line.Height == 0 && !AText.Spans().empty()) {
+      ACanvas.SetFont(CanvasFontOf(AText.Spans().front().Props, ADefaultColor));
+      line.Ascent = ACanvas.TextMetrics().Ascent;
+      line.Height = ACanvas.TextMetrics().Height();
+    }
+  return lines;
+}
+
+ThxFormattedText RichTextOf(ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, const ThxSpreadSheetFontHandle*& AFont)
+{
+  ThxSpreadSheetCell* cell = AViewInfo.Cell();
+  ThxSpreadSheetCellStyleHandle* style = AViewInfo.StyleHandle();
+  AFont = style && style->Font() ? style->Font() : cell->SpreadSheet()->CellStyles().Fonts().DefaultFont();
+  ThxFormattedText text = ThxSpreadSheetFormattedText::ToFormattedText(*cell->AsSharedString(), *AFont);
+  // A shrunk display font shifts every run's size alike.
+  text.AdjustFontSize(AViewInfo.TextFont().Size - AFont->Size());
+  return text;
+}
+
+int& ServiceRegistrations()
+{
+  static int count = 0;
+  return count;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ThxFormattedTextCharProps ThxSpreadSheetFormattedText::PropsOf(const ThxSpreadSheetFontHandle& AFont)
+{
+  ThxFormattedTextCharProps props;
+  props.FontName = AFont.Name();
+  props.Size = AFont.Size();
+  props.Color = AFont.Color();
+  props.Style = AFont.Style();
+  props.Script = AFont.Script() == fsSuperscript ? ftsSuperscript : AFont.Script() == fsSubscript ? ftsSubscript : ftsNone;
+  return props;
+}
+
+Ref<ThxSpreadSheetFontHandle> ThxSpreadSheetFormattedText::CreateFontHandle(ThxSpreadSheetFonts& AFontTable,
+                                                                            const ThxFormattedTextCharProps& AProps)
+{
+  std::unique_ptr<ThxSpreadSheetFontHandle> font = AFontTable.CreateFont();
+  font->SetName(AProps.FontName);
+  font->SetSize(AProps.Size);
+  font->SetColor(AProps.Color);
+  font->SetStyle(AProps.Style);
+  font->SetScript(AProps.Script == ftsSuperscript ? fsSuperscript : AProps.Script == ftsSubscript ? fsSubscript : fsNone);
+  return AFontTable.AddFont(std::move(font));
+}
+
+ThxFormattedText ThxSpreadSheetFormattedText::ToFormattedText(const ThxSpreadSheetSharedString& AString,
+                                                              const ThxSpreadSheetFontHandle& ADefaultFont)
+{
+  ThxFormattedText result;
+  const QString& text = AString.Value();
+  const ThxFormattedTextCharProps defaultProps = PropsOf(ADefaultFont);
+  const auto* formatted = dynamic_cast<const ThxSpreadSheetFormattedSharedString*>(&AString);
+  if (!formatted || formatted->Runs().Count() == 0) {
+    result.Append(text, defaultProps);
+    return result;
+  }
+  const ThxSpreadSheetFormattedSharedStringRuns& runs = formatted->Runs();
+  auto start = [&](int AIndex) { return std::clamp<int>(runs.Items(AIndex).StartIndex() - 1, 0, int(text.size())); };
+  if (start(0) > 0) result.Append(text.left(start(0)), defaultProps);
+  for (int i = 0; i < runs.Count(); ++i) {
+    const int from = start(i);
+    const int to = i + 1 < runs.Count() ? std::max(from, start(i + 1)) : int(text.size());
+    const ThxSpreadSheetFontHandle* font = runs.Items(i).FontHandle();
+    result.Append(text.mid(from, to - from), font ? PropsOf(*font) : defaultProps);
+  }
+  return result;
+}
+
+std::unique_ptr<ThxSpreadSheetFormattedSharedString> ThxSpreadSheetFormattedText::FromFormattedText(const ThxFormattedText& AText,
+                                                                                                    ThxSpreadSheetFonts& AFontTable)
+{
+  auto result = std::make_unique<ThxSpreadSheetFormattedSharedString>(AText.Text());
+  for (const ThxFormattedTextSpan& span : AText.Spans()) {
+    Ref<ThxSpreadSheetFontHandle> font = CreateFontHandle(AFontTable, span.Props);
+    result->Runs().Add(span.Start + 1, font.Get());
+  }
+  return result;
+}
+
+std::unique_ptr<ThxSpreadSheetFormattedSharedString> ThxSpreadSheetFormattedText::FromRtf(const QString& ARtf,
+                                                                                          const ThxSpreadSheetFontHandle& ADefaultFont,
+                                                                                          ThxSpreadSheetFonts& AFontTable)
+{
+  return FromFormattedText(ThxFormattedTextConverterRTF::Import(ARtf, PropsOf(ADefaultFont)), AFontTable);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool ThxSpreadSheetFormattedTextService::IsFormattedEditValue(const QString& AEditValue)
+{
+  if (!AEditValue.startsWith(hxRtfPrefix)) return false;
+  try {
+    const ThxFormattedTextCharProps defaults;
+    return ThxFormattedTextConverterRTF::Import(AEditValue, defaults).HasFormatting(defaults);
+  } catch (const EhxRtfError&) {
+    return false;
+  }
+}
+
+bool ThxSpreadSheetFormattedTextService::IsFormattedTextValue(const ThxSpreadSheetCell* ACell)
+{
+  return ACell && ACell->DataType() == cdtString && dynamic_cast<ThxSpreadSheetFormattedSharedString*>(ACell->AsSharedString());
+}
+
+bool ThxSpreadSheetFormattedTextService::GetAsRTF(ThxSpreadSheetCell* ACell, QString& AValue, bool ARichEditCompatibility)
+{
+  if (!IsFormattedTextValue(ACell)) return false;
+  ThxSpreadSheetCellStyleHandle* style = ACell->StyleHandle();
+  const ThxSpreadSheetFontHandle* font = style && style->Font() ? style->Font() : ACell->SpreadSheet()->CellStyles().Fonts().DefaultFont();
+  AValue = ThxFormattedTextConverterRTF::Export(ThxSpreadSheetFormattedText::ToFormattedText(*ACell->AsSharedString(), *font),
+                                                ARichEditCompatibility);
+  return true;
+}
+
+bool ThxSpreadSheetFormattedTextService::SetAsRTFValue(ThxSpreadSheetCell* ACell, const QString& AEditValue, bool AForce)
+{
+  if (!ACell || !AEditValue.startsWith(hxRtfPrefix)) return false;
+  ThxCustomSpreadSheet* spreadSheet = ACell->SpreadSheet();
+  ThxSpreadSheetFonts& fonts = spreadSheet->CellStyles().Fonts();
+  ThxSpreadSheetCellStyleHandle* style = ACell->StyleHandle();
+  const ThxSpreadSheetFontHandle* cellFont = style && style->Font() ? style->Font() : fonts.DefaultFont();
+  const ThxFormattedTextCharProps defaults = ThxSpreadSheetFormattedText::PropsOf(*cellFont);
+  // The import may raise; nothing has changed then.
+  const ThxFormattedText text = ThxFormattedTextConverterRTF::Import(AEditValue, defaults);
+  if (ACell->AsSharedString()) spreadSheet->FormattedSharedStringCache().RemoveItems(ACell->AsSharedString());
+  std::unique_ptr<ThxSpreadSheetFormattedSharedString> formatted = ThxSpreadSheetFormattedText::FromFormattedText(text, fonts);
+  const int runs = formatted->Runs().Count();
+  const bool hasFormatting = runs > 1 || (runs == 1 && formatted->Runs().Items(0).StartIndex() > 1) ||
+                             (runs == 1 && !(text.Spans().front().Props == defaults));
+  if (AForce || runs > 1 || (runs == 1 && formatted->Runs().Items(0).StartIndex() > 1)) {
+    Ref<ThxSpreadSheetSharedString> interned = spreadSheet->StringTable().Add(std::move(formatted));
+    ACell->SetAsSharedString(interned.Get());
+    return true;
+  }
+  if (runs == 1) {
+    // One run: the cell's font takes it and the cell the plain text.
+    if (hasFormatting) {
+      ThxSpreadSheetCellStyle& cellStyle = ACell->Style();
+      cellStyle.BeginUpdate();
+      cellStyle.Font().Assign(*formatted->Runs().Items(0).FontHandle());
+      cellStyle.EndUpdate();
+    }
+    ACell->AssignText(text.Text(), false, false);
+    return true;
+  }
+  return false;
+}
+
+void ThxSpreadSheetFormattedTextService::CalculateTextBounds(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
+                                                             TRect& ABounds) const
+{
+  if (!IsFormattedTextValue(AViewInfo.Cell()) || AViewInfo.Rotation() != 0) {
+    ThxSpreadSheetViewTextService::CalculateTextBounds(ACanvas, AViewInfo, ABounds);
+    return;
+  }
+  const ThxSpreadSheetFontHandle* font = nullptr;
+  const ThxFormattedText text = RichTextOf(AViewInfo, font);
+  const std::vector<TLine> lines = LayOut(ACanvas, text, AViewInfo.TextColor(), AViewInfo.Multiline(), ABounds.Width());
+  int width = 0, height = 0;
+  for (const TLine& line : lines) {
+    width = std::max(width, line.Width);
+    height += line.Height;
+  }
+  ABounds.Right = ABounds.Left + width;
+  ABounds.Bottom = ABounds.Top + height;
+}
+
+void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
+                                                  const TRect& ABounds) const
+{
+  if (!IsFormattedTextValue(AViewInfo.Cell()) || AViewInfo.Rotation() != 0) {
+    ThxSpreadSheetViewTextService::DrawText(ACanvas, AViewInfo, ABounds);
+    return;
+  }
+  const ThxSpreadSheetFontHandle* font = nullptr;
+  const ThxFormattedText text = RichTextOf(AViewInfo, font);
+  const std::vector<TLine> lines = LayOut(ACanvas, text, AViewInfo.TextColor(), AViewInfo.Multiline(), ABounds.Width());
+  int y = ABounds.Top;
+  for (const TLine& line : lines) {
+    int x = ABounds.Left;
+    if (AViewInfo.AlignHorz() == taRight) x = ABounds.Right - line.Width;
+    else if (AViewInfo.AlignHorz() == taCenterX) x = ABounds.Left + (ABounds.Width() - line.Width) / 2;
+    for (const TPiece& piece : line.Pieces) {
+      ACanvas.SetFont(piece.Font);
+      const int ascent = ACanvas.TextMetrics().Ascent;
+      int top = y + line.Ascent - ascent;
+      if (piece.Script == ftsSuperscript) top -= line.Ascent / 3;
+      if (piece.Script == ftsSubscript) top += line.Ascent / 4;
+      ACanvas.TextOut(x + piece.X, top, piece.Text);
+    }
+    y += line.Height;
+  }
+}
+
+void hxSpreadSheetRegisterFormattedTextService()
+{
+  static const ThxSpreadSheetFormattedTextService service;
+  if (ServiceRegistrations()++ == 0) hxSpreadSheetSetViewTextService(&service);
+}
+
+void hxSpreadSheetUnregisterFormattedTextService()
+{
+  if (ServiceRegistrations() > 0 && --ServiceRegistrations() == 0) hxSpreadSheetSetViewTextService(nullptr);
+}

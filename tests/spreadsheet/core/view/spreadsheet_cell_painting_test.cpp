@@ -1,0 +1,220 @@
+#include "tests/spreadsheet/core/view/view_test_support.h"
+
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+
+namespace {
+
+// The leftmost and rightmost columns of dark (text) pixels inside R, or -1.
+std::pair<int, int> DarkSpan(const QImage& AImage, const TRect& R)
+{
+  int first = -1, last = -1;
+  for (int x = R.Left; x < R.Right; ++x)
+    for (int y = R.Top; y < R.Bottom; ++y)
+      if (ViewFixture::IsDark(AImage.pixel(x, y))) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+void Fill(ThxSpreadSheetCell* ACell, TColor AColor)
+{
+  ThxSpreadSheetCellStyle& style = ACell->Style();
+  style.BeginUpdate();
+  style.Brush().SetBackgroundColor(AColor);
+  style.EndUpdate();
+}
+
+} // namespace
+
+TEST_F(ViewFixture, NumbersAreRightAlignedAndTextLeftAligned)
+{
+  Cell(1, 1)->SetAsFloat(42);
+  Cell(2, 1)->SetAsString(QStringLiteral("ab"));
+  Cell(3, 1)->SetAsBoolean(true);
+  const QImage image = Picture("alignment");
+  // (The top pixels of B2 hold the corner of the selection frame around A1.)
+  const TRect number = CellRect(1, 1), text = CellRect(2, 1), boolean = CellRect(3, 1);
+  const auto [numberFirst, numberLast] = DarkSpan(image, number.Inflated(-1, -5, -1, -1));
+  const auto [textFirst, textLast] = DarkSpan(image, text.Inflated(-1));
+  const auto [boolFirst, boolLast] = DarkSpan(image, boolean.Inflated(-1));
+  ASSERT_GE(numberFirst, 0);
+  // The number ends 2 pixels before the cell's right edge (its content rectangle), text starts 3
+  // pixels in, a Boolean is centred.
+  EXPECT_GE(numberLast, number.Right - 6);
+  EXPECT_GT(numberFirst, number.Left + number.Width() / 2);
+  EXPECT_LE(textFirst, text.Left + 6);
+  EXPECT_LT(textLast, text.Left + text.Width() / 2);
+  EXPECT_NEAR((boolFirst + boolLast) / 2, (boolean.Left + boolean.Right) / 2, 3);
+}
+
+TEST_F(ViewFixture, TooWideNumberIsCutInsteadOfOverflowing)
+{
+  ThxSpreadSheetCell* cell = Cell(1, 1);
+  cell->SetAsFloat(123456789012345.0);
+  cell->Style().BeginUpdate();
+  cell->Style().DataFormat().SetFormatCode(QStringLiteral("0.000000"));
+  cell->Style().EndUpdate();
+  ASSERT_GT(cell->DisplayText().size(), 20);
+  const QImage image = Picture("wide_number");
+  const TRect r = CellRect(1, 1);
+  const auto [first, last] = DarkSpan(image, r.Inflated(5, -5, 5, -1));
+  ASSERT_GE(first, 0);
+  // Drawn from the content's left and cut 2 pixels before the right edge: no digit in either neighbour.
+  EXPECT_GE(first, r.Left + 2);
+  EXPECT_LE(last, r.Right - 2);
+  EXPECT_GE(last, r.Right - 6);
+  EXPECT_FALSE(cell->DisplayText().contains(QLatin1Char('#')));
+}
+
+TEST_F(ViewFixture, TextOverflowStopsBeforeAFilledNeighbour)
+{
+  Cell(1, 0)->SetAsString(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+  ThxSpreadSheetCell* filled = Cell(1, 3);
+  filled->SetAsString(QStringLiteral("x"));
+  Fill(filled, clYellow);
+  const QImage image = Picture("overflow");
+  const TRect b = CellRect(1, 1), c = CellRect(1, 2), d = CellRect(1, 3);
+  // The text runs through the empty B and C without their grid lines ...
+  EXPECT_GT(DarkPixels(image, b.Inflated(0, -2)), 20);
+  EXPECT_GT(DarkPixels(image, c.Inflated(0, -2)), 20);
+  EXPECT_NE(image.pixel(b.Right, b.Top + 10), Rgb(Layout().GridLineColor()));
+  // ... and stops 2 pixels before the filled D, whose yellow is untouched by it.
+  const auto [first, last] = DarkSpan(image, TRect(c.Left, c.Top + 2, d.Left + 1, c.Bottom - 2));
+  EXPECT_LE(last, c.Right - 2);
+  EXPECT_EQ(image.pixel(d.Left + 20, d.Top + 10), qRgb(255, 255, 0));
+  // No grid line beside the fill.
+  EXPECT_EQ(image.pixel(d.Right, d.Top + 10), qRgb(255, 255, 255));
+}
+
+TEST_F(ViewFixture, ThickBorderBeatsThinOnASharedSide)
+{
+  ThxSpreadSheetCell* left = Cell(2, 1);
+  ThxSpreadSheetCell* right = Cell(2, 2);
+  left->Style().Borders(bRight).Assign(sscbsThin, clRed);
+  right->Style().Borders(bLeft).Assign(sscbsThick, clBlue);
+  const QImage image = Picture("borders");
+  const TRect r = CellRect(2, 2);
+  // The shared edge is 3 pixels of blue around the column boundary, no red.
+  int blue = 0, red = 0;
+  for (int x = r.Left - 3; x <= r.Left + 3; ++x) {
+    const QRgb p = image.pixel(x, r.Top + 10);
+    if (p == qRgb(0, 0, 255)) ++blue;
+    if (p == qRgb(255, 0, 0)) ++red;
+  }
+  EXPECT_EQ(blue, 3);
+  EXPECT_EQ(red, 0);
+  // The facing border resolution itself: equal weights keep the first cell's unless its colour is default.
+  auto* info = Layout().Cells().Find(2, 1);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetBorderStyle(bRight), sscbsThick);
+}
+
+TEST_F(ViewFixture, SelectionIsShadedExceptTheFocusedCellAndHeadersShowIt)
+{
+  Sheet().Selection().Add(TRect(1, 1, 3, 3));
+  const QImage image = Picture("selection");
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  const TColor selection = layout.SelectionCell().FillColor();
+  // Alpha 127 over white.
+  const QRgb expected = qRgb(255 + (hxGetRValue(selection) - 255) * 127 / 255, 255 + (hxGetGValue(selection) - 255) * 127 / 255,
+                             255 + (hxGetBValue(selection) - 255) * 127 / 255);
+  const TRect shaded = CellRect(2, 2);
+  const QRgb p = image.pixel(shaded.Left + 20, shaded.Top + 10);
+  EXPECT_NEAR(qRed(p), qRed(expected), 2);
+  EXPECT_NEAR(qGreen(p), qGreen(expected), 2);
+  EXPECT_NEAR(qBlue(p), qBlue(expected), 2);
+  // The focused cell (B2) stays white.
+  const TRect focused = CellRect(1, 1);
+  EXPECT_EQ(image.pixel(focused.Left + 20, focused.Top + 10), qRgb(255, 255, 255));
+  // The headers of the selected columns and rows take the selected header colour, others not.
+  const QRgb selectedHeader = Rgb(hxLookAndFeelPainter().HeaderSelectedColor());
+  const TColor headerColor = layout.HeaderParams().Color;
+  const QRgb header = Rgb(hxIsValidColor(headerColor) ? hxColorToRGB(headerColor) : hxLookAndFeelPainter().DefaultHeaderColor());
+  const int headerY = layout.CellsArea().Top - 4;
+  EXPECT_EQ(image.pixel(CellRect(0, 2).Left + 5, headerY), selectedHeader);
+  EXPECT_EQ(image.pixel(CellRect(0, 5).Left + 5, headerY), header);
+  const int headerX = layout.CellsArea().Left - 4;
+  EXPECT_EQ(image.pixel(headerX, CellRect(3, 0).Top + 5), selectedHeader);
+  EXPECT_EQ(image.pixel(headerX, CellRect(6, 0).Top + 5), header);
+}
+
+TEST_F(ViewFixture, FrozenPaneSeparatorsAreDrawnAndPanesScrollApart)
+{
+  Cell(0, 0)->SetAsString(QStringLiteral("frozen"));
+  Cell(40, 5)->SetAsString(QStringLiteral("far"));
+  Sheet().FreezePanes(1, 1);
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  layout.SetFirstScrollableRow(40);
+  layout.SetFirstScrollableColumn(5);
+  layout.Validate();
+  const QImage image = Picture("frozen");
+  const QRgb separator = Rgb(hxLookAndFeelPainter().SpreadSheetFrozenPaneSeparatorColor());
+  const int x = layout.FrozenColumnSeparatorPosition() - 1;
+  const int y = layout.FrozenRowSeparatorPosition() - 1;
+  EXPECT_EQ(image.pixel(x, y + 100), separator);
+  EXPECT_EQ(image.pixel(x + 200, y), separator);
+  // The frozen cell A1 and the scrolled cell F41 both show.
+  EXPECT_GT(DarkPixels(image, CellRect(0, 0)), 10);
+  const TRect far = CellRect(40, 5);
+  EXPECT_GT(far.Left, x);
+  EXPECT_GT(far.Top, y);
+  EXPECT_GT(DarkPixels(image, far), 10);
+}
+
+TEST_F(ViewFixture, RotatedTextStandsUp)
+{
+  Sheet().Rows().CreateItem(2)->SetSize(80);
+  ThxSpreadSheetCell* cell = Cell(2, 1);
+  cell->SetAsString(QStringLiteral("Rotated"));
+  {
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> handle = cell->StyleHandle()->Clone();
+    handle->SetRotation(90);
+    cell->SetStyleHandle(Sheet().CellStyles().AddStyle(std::move(handle)).Get());
+  }
+  const QImage image = Picture("rotated");
+  const TRect r = CellRect(2, 1);
+  // Upright text: its ink is taller than it is wide.
+  int top = r.Bottom, bottom = r.Top, left = r.Right, right = r.Left;
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+    for (int x = r.Left + 1; x < r.Right - 1; ++x)
+      if (IsDark(image.pixel(x, y))) {
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+      }
+  ASSERT_LT(top, bottom);
+  EXPECT_GT(bottom - top, 2 * (right - left));
+}
+
+TEST_F(ViewFixture, MergedAreaIsPaintedOnceWithoutInnerLines)
+{
+  Cell(1, 1)->SetAsString(QStringLiteral("Merged"));
+  Sheet().MergedCells().Add(TRect(1, 1, 3, 2));
+  const QImage image = Picture("merged");
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  ASSERT_EQ(layout.MergedCells().Count(), 1);
+  auto* merged = static_cast<ThxSpreadSheetTableViewMergedCellViewInfo*>(layout.MergedCells().Item(0));
+  EXPECT_EQ(merged->DrawCount(), 1);
+  // No grid line inside the area (between B and C in row 2, between rows 2 and 3 in D).
+  const TRect c2 = CellRect(1, 2), d3 = CellRect(2, 3);
+  EXPECT_EQ(image.pixel(c2.Left, c2.Bottom - 3), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(d3.Left + 40, d3.Top), qRgb(255, 255, 255));
+  // The text lies in the area's first row band once.
+  EXPECT_GT(DarkPixels(image, layout.ContentRectToScreenRect(merged->BoundsRaw())), 20);
+}
+
+TEST_F(ViewFixture, ZoomScalesThePaintedCells)
+{
+  ThxSpreadSheetCell* filled = Cell(1, 1);
+  Fill(filled, hxRGB(255, 0, 0));
+  for (const int zoom : {100, 200, 50}) {
+    Sheet().Options().SetZoomFactor(zoom);
+    const QImage image = Picture();
+    const TRect r = CellRect(1, 1);
+    // The fill covers the cell's rectangle scaled by the zoom.
+    const int x = (r.Left + r.Right) / 2 * zoom / 100, y = (r.Top + r.Bottom) / 2 * zoom / 100;
+    EXPECT_EQ(image.pixel(x, y), qRgb(255, 0, 0)) << zoom;
+    EXPECT_NE(image.pixel((r.Right + 10) * zoom / 100, y), qRgb(255, 0, 0)) << zoom;
+  }
+}
