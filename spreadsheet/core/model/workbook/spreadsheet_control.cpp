@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
 
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
@@ -54,6 +55,7 @@ ThxCustomSpreadSheet::~ThxCustomSpreadSheet()
 {
   if (FSheets) FinishEditing();
   FIsDestroying = true;
+  hxSpreadSheetUnregisterClipboardListener(this);
   DestroyWorkbookObjects();
   hxSecureClear(FPassword);
 }
