@@ -914,6 +914,17 @@ void ThxSpreadSheetCell::LoadFromStream(hxStreamReader& AReader, const ThxSpread
 // ---------------------------------------------------------------------------------------------
 // The row's cell list
 
+std::vector<ThxSpreadSheetCell*> ThxSpreadSheetTableRowCells::ShiftIndexes(int AFromColumn, int ADelta)
+{
+  std::vector<ThxSpreadSheetCell*> moved;
+  if (ADelta == 0) return moved;
+  for (std::size_t p = std::size_t(LowerBound(AFromColumn)); p < FItems.size(); ++p) {
+    FItems[p]->FColumnIndex += ADelta;
+    moved.push_back(FItems[p]);
+  }
+  return moved;
+}
+
 int ThxSpreadSheetTableRowCells::LowerBound(int AColumn) const
 {
   const int n = Count();

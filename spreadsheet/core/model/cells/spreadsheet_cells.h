@@ -269,6 +269,9 @@ public:
   void Insert(ThxSpreadSheetCell* ACell);
   // Takes a cell out without freeing it.
   void Unlink(ThxSpreadSheetCell* ACell);
+  // Adds ADelta to the column of every cell from AFromColumn on (the order stays; the caller
+  // makes sure no cell lands on another or off the sheet). Returns the cells moved.
+  std::vector<ThxSpreadSheetCell*> ShiftIndexes(int AFromColumn, int ADelta);
   // Frees every cell.
   void Clear();
 

@@ -12,6 +12,11 @@ public:
   virtual void Lock() { ++FLockCount; }
   virtual void Unlock() { if (FLockCount > 0) --FLockCount; }
   bool IsLocked() const { return FLockCount > 0; }
+  // Suppresses recording while the count is above 0, without clearing the history afterwards
+  // (packing and other housekeeping inside an operation record nothing).
+  void Suspend() { ++FSuspendCount; }
+  void Resume() { if (FSuspendCount > 0) --FSuspendCount; }
+  bool IsSuspended() const { return FSuspendCount > 0; }
   // Forgets every undo and redo action.
   virtual void Clear() {}
   // Whether a model operation should record its commands now (never in this base).
@@ -22,7 +27,20 @@ public:
 
 protected:
   int FLockCount = 0;
+  int FSuspendCount = 0;
   int FMaxActionCount = 0;
+};
+
+// Suspends recording for a scope.
+class ThxSpreadSheetHistorySuspend {
+public:
+  explicit ThxSpreadSheetHistorySuspend(ThxSpreadSheetCustomHistory& AHistory) : FHistory(AHistory) { FHistory.Suspend(); }
+  ~ThxSpreadSheetHistorySuspend() { FHistory.Resume(); }
+  ThxSpreadSheetHistorySuspend(const ThxSpreadSheetHistorySuspend&) = delete;
+  ThxSpreadSheetHistorySuspend& operator=(const ThxSpreadSheetHistorySuspend&) = delete;
+
+private:
+  ThxSpreadSheetCustomHistory& FHistory;
 };
 
 // Locks the history for a scope.

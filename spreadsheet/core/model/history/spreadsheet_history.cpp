@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
@@ -200,7 +201,7 @@ bool ThxSpreadSheetHistory::Locked() const
   return FLockCount > 0 || !spreadSheet || spreadSheet->IsDestroying() || !spreadSheet->OptionsBehavior().History();
 }
 
-bool ThxSpreadSheetHistory::CanAddCommand() const { return !Locked() && !IsReplaying(); }
+bool ThxSpreadSheetHistory::CanAddCommand() const { return !Locked() && !IsReplaying() && !IsSuspended(); }
 
 void ThxSpreadSheetHistory::BeginAction(ThxSpreadSheetHistoryActionClass AActionClass)
 {

@@ -96,10 +96,7 @@ private:
   ThxSpreadSheetHistoryAction* FOwner = nullptr;  // not owned
 };
 
-// The command that changes the style of a cell, a row or a column; insert-cells actions do not
-// record it. Its stored state comes with the model operations.
-class ThxSpreadSheetHistoryAbstractChangeCellStyleCommand : public ThxSpreadSheetHistoryCustomCommand {};
-class ThxSpreadSheetHistoryChangeCellStyleCommand : public ThxSpreadSheetHistoryAbstractChangeCellStyleCommand {};
+// The command classes are in spreadsheet_history_commands.h.
 
 // ---------------------------------------------------------------------------------------------
 // Actions

@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
@@ -227,6 +228,12 @@ bool ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetFormula* AF
   const bool changed = AFormula->Formula().UpdateReferences(AView, AArea, AMode, APoint);
   if (changed && keepText) FormulaChanged(AFormula, oldText);
   return changed;
+}
+
+void ThxSpreadSheetFormulaController::FormulaChanged(ThxSpreadSheetFormula* AFormula, const QString& AOldText)
+{
+  auto* history = FSpreadSheet ? dynamic_cast<ThxSpreadSheetHistory*>(&FSpreadSheet->History()) : nullptr;
+  if (history && history->CanAddCommand()) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryFormulaChangedCommand>(AFormula, AOldText));
 }
 
 void ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetCustomView* AView, const TRect& AArea,

@@ -131,7 +131,7 @@ public:
 protected:
   // A formula changed by a deletion or a move of cells, with its text before (the history
   // records the change here when it accepts commands).
-  virtual void FormulaChanged(ThxSpreadSheetFormula* /*AFormula*/, const QString& /*AOldText*/) {}
+  virtual void FormulaChanged(ThxSpreadSheetFormula* AFormula, const QString& AOldText);
 
   bool FCalculating = false;
   int FLockCount = 0;

@@ -92,6 +92,18 @@ void ThxSpreadSheetTableItem::SetVisible(bool AValue)
   FOwner->AfterResize();
 }
 
+void ThxSpreadSheetTableItem::RestoreSizeState(int ASize, bool ADefaultSize, bool ACustomSize, bool AVisible)
+{
+  if (FSize == ASize && FDefaultSize == ADefaultSize && FIsCustomSize == ACustomSize && FVisible == AVisible) return;
+  FOwner->BeforeResize();
+  FSize = ASize;
+  FDefaultSize = ADefaultSize;
+  FIsCustomSize = ACustomSize;
+  FVisible = AVisible;
+  FOwner->AfterResize();
+  Changed();
+}
+
 void ThxSpreadSheetTableItem::SetDefaultSize(bool AValue)
 {
   if (FDefaultSize == AValue) return;
@@ -293,8 +305,24 @@ void ThxSpreadSheetTableRow::CollectStyleCells(ThxSpreadSheetCellStyleHandle* AP
 // ---------------------------------------------------------------------------------------------
 // Columns
 
+void ThxSpreadSheetTableColumns::ShiftItemIndexesOnly(int AFromIndex, int ADelta)
+{
+  FShiftingItemsOnly = true;
+  try {
+    ShiftIndexes(AFromIndex, ADelta);
+  } catch (...) {
+    FShiftingItemsOnly = false;
+    throw;
+  }
+  FShiftingItemsOnly = false;
+}
+
 void ThxSpreadSheetTableColumn::ShiftIndex(int ADelta)
 {
+  if (static_cast<ThxSpreadSheetTableColumns*>(FOwner)->IsShiftingItemsOnly()) {
+    FIndex += ADelta;
+    return;
+  }
   ThxSpreadSheetTableRows& rows = View()->Rows();
   for (int p = 0; p < rows.Count(); ++p) {
     auto* row = static_cast<ThxSpreadSheetTableRow*>(rows.ItemAt(p));

@@ -42,6 +42,8 @@ public:
   bool DefaultSize() const { return FDefaultSize; }
   void SetDefaultSize(bool AValue);
   bool IsCustomSize() const { return FIsCustomSize; }
+  // Puts back a size state taken before (undo of an item change).
+  void RestoreSizeState(int ASize, bool ADefaultSize, bool ACustomSize, bool AVisible);
 
   // The item's style (made on first use over the handle); the handle alone costs nothing more.
   ThxSpreadSheetCellStyle& Style();
@@ -215,6 +217,8 @@ protected:
 };
 
 class ThxSpreadSheetTableColumns : public ThxSpreadSheetTableItems {
+  bool FShiftingItemsOnly = false;
+
 public:
   using ThxSpreadSheetTableItems::ThxSpreadSheetTableItems;
 
@@ -229,6 +233,10 @@ public:
   void SetDefaultSize(int AValue) override;
   int GetFrozenIndex() const override;
   int GetMaxItemIndex() const override { return hxSpreadSheetMaxColumnIndex; }
+  // Adds ADelta to the index of every column item from AFromIndex on and leaves the cells where
+  // they are (the caller moves them row by row).
+  void ShiftItemIndexesOnly(int AFromIndex, int ADelta);
+  bool IsShiftingItemsOnly() const { return FShiftingItemsOnly; }
   QString GetItemText(int AIndex) const override;
   ThxSpreadSheetTableItems& GetOppositeItems() const override;
   bool IsItemSelected(int AIndex) const override;

@@ -89,7 +89,7 @@ void ThxSpreadSheetMergedCellList::SetItemArea(ThxSpreadSheetMergedCell* AItem, 
   FileItem(AItem);
   const ThxSpreadSheetStates state = FView->SpreadSheet()->State();
   ClearCaches();
-  if (!state.Contains(sssReading) && !state.Contains(sssReadingFromClipboard))
+  if (!state.Contains(sssReading) && !state.Contains(sssReadingFromClipboard) && !FKeepCells)
     ThxSpreadSheetTableViewMergedCellStyleHelper::Calculate(AItem);
   Changed();
 }
@@ -109,6 +109,26 @@ ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::Add(const TRect& AArea)
 }
 
 ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::Add(const QString& AArea) { return Add(FView->StringToArea(AArea)); }
+
+ThxSpreadSheetMergedCell* ThxSpreadSheetMergedCellList::Insert(int AIndex, const TRect& AArea)
+{
+  if (AArea.Left < 0 || AArea.Top < 0 || AArea.Right < AArea.Left || AArea.Bottom < AArea.Top) return nullptr;
+  const int index = std::clamp(AIndex, 0, Count());
+  FItems.insert(FItems.begin() + index, std::make_unique<ThxSpreadSheetMergedCell>(this));
+  ThxSpreadSheetMergedCell* item = FItems[std::size_t(index)].get();
+  item->FArea = hxSpreadSheetInvalidArea();
+  FKeepCells = true;
+  SetItemArea(item, AArea);
+  FKeepCells = false;
+  return item;
+}
+
+void ThxSpreadSheetMergedCellList::SetArea(ThxSpreadSheetMergedCell* AItem, const TRect& AArea)
+{
+  FKeepCells = true;
+  SetItemArea(AItem, AArea);
+  FKeepCells = false;
+}
 
 void ThxSpreadSheetMergedCellList::Delete(ThxSpreadSheetMergedCell* AItem)
 {

@@ -60,6 +60,11 @@ public:
   ThxSpreadSheetMergedCell* Add(const TRect& AArea);
   ThxSpreadSheetMergedCell* Add(const QString& AArea);
   void Delete(ThxSpreadSheetMergedCell* AItem);
+  // A merge of AArea at AIndex of the list (clamped), nothing removed first (undo puts a merge
+  // back in its place).
+  ThxSpreadSheetMergedCell* Insert(int AIndex, const TRect& AArea);
+  // Gives a merge another area (a shift moved or stretched it); the cells stay as they are.
+  void SetArea(ThxSpreadSheetMergedCell* AItem, const TRect& AArea);
   void DeleteItemsInArea(const TRect& AArea, bool AEnclosedItemsOnly = false);
   void Clear();
 
@@ -91,6 +96,7 @@ private:
   TRowList FTallItems;                      // merges that are not filed by row, in filing order
   std::uint64_t FFileCounter = 0;
   bool FIsDeleting = false;
+  bool FKeepCells = false;  // filing an area leaves the cells' values and styles alone
   mutable ThxSpreadSheetMergedCell* FCachedCell = nullptr;
   mutable TPoint FCachedPoint{-1, -1};
   mutable TRect FCachedSourceArea{-1, -1, -1, -1};

@@ -5,6 +5,9 @@
 #include "spreadsheet/core/model/cells/spreadsheet_table_view_pack_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
+#include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
@@ -152,6 +155,10 @@ void ThxSpreadSheetTableView::ForEachCell(const QString& AArea, const std::funct
 void ThxSpreadSheetTableView::ExchangeCells(ThxSpreadSheetCell* ACell1, ThxSpreadSheetCell* ACell2)
 {
   if (!ACell1 || !ACell2 || ACell1 == ACell2) return;
+  if (ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(this)) {
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(ACell1));
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(ACell2));
+  }
   std::swap(ACell1->FDataType, ACell2->FDataType);
   std::swap(ACell1->FData, ACell2->FData);
   // Each formula now belongs to the other cell.
@@ -176,6 +183,9 @@ void ThxSpreadSheetTableView::ExchangeCells(int ARow1, int AColumn1, int ARow2, 
 {
   if (ARow1 == ARow2 && AColumn1 == AColumn2) return;
   if (!GetCell(ARow1, AColumn1) && !GetCell(ARow2, AColumn2)) return;
+  // A cell made only for the exchange is recorded as missing, so undo takes it away again.
+  if (!GetCell(ARow1, AColumn1)) hxSpreadSheetRecordCellChange(this, ARow1, AColumn1);
+  if (!GetCell(ARow2, AColumn2)) hxSpreadSheetRecordCellChange(this, ARow2, AColumn2);
   ExchangeCells(CreateCell(ARow1, AColumn1), CreateCell(ARow2, AColumn2));
 }
 
@@ -445,7 +455,11 @@ void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTable
   TViewUpdate update(this);
   if (!CanModifyDataInArrayFormulaArea(AArea, cmmClear))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
-  // Hyperlinks and comments are cleared here once the sheet has them.
+  if (AOptions.Contains(ccoHyperlinks) && FHyperlinks->Count() > 0) {
+    hxSpreadSheetRecord(this, [&] { return std::make_unique<ThxSpreadSheetHistoryChangeHyperlinksCommand>(this); });
+    FHyperlinks->DeleteInArea(AArea);
+  }
+  // Comments are cleared here once the sheet has them.
   if (AOptions.Intersects({ccoValues, ccoStyles, ccoFreeCellInstances})) {
     const bool isProtected = FOptionsProtection->Protected();
     ThxSpreadSheetCellStyleHandle* defaultStyle = SpreadSheet()->CellStyles().DefaultStyle();
@@ -454,6 +468,8 @@ void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTable
       if (!(isProtected && ACell->StyleHandle()->States().Contains(csLocked))) cells.push_back(ACell);
       return true;
     });
+    if (hxSpreadSheetRecordingHistory(this))
+      for (ThxSpreadSheetCell* cell : cells) hxSpreadSheetRecordCellChange(this, cell->RowIndex(), cell->ColumnIndex());
     for (ThxSpreadSheetCell* cell : cells) {
       if (AOptions.Contains(ccoFreeCellInstances)) {
         cell->Row()->Cells()->Unlink(cell);
@@ -476,6 +492,9 @@ void ThxSpreadSheetTableView::ClearCellValues()
   for (int i = 0; i < FSelection->Count(); ++i)
     if (!CanModifyDataInArrayFormulaArea(FSelection->Items(i), cmmClear))
       throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  std::unique_ptr<ThxSpreadSheetHistoryActionScope> action;
+  if (auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&SpreadSheet()->History()))
+    action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryClearCellsAction>());
   TViewUpdate update(this);
   for (int i = 0; i < FSelection->Count(); ++i) ClearCells(FSelection->Items(i), true, false);
 }
@@ -524,24 +543,60 @@ void ThxSpreadSheetTableView::SetAreaValue(const TRect& AArea, const Variant& AV
 // ---------------------------------------------------------------------------------------------
 // Merging, hiding and other commands
 
+namespace {
+// The view's history action for a scope (none when the control keeps no full history).
+std::unique_ptr<ThxSpreadSheetHistoryActionScope> BeginHistoryAction(ThxSpreadSheetTableView* AView, ThxSpreadSheetHistoryActionClass AClass)
+{
+  if (auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&AView->SpreadSheet()->History()))
+    return std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, AClass);
+  return nullptr;
+}
+}  // namespace
+
 void ThxSpreadSheetTableView::MergeSelected()
 {
   if (!CanMergeSelected()) return;
+  const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryMergeCellsAction>());
   TViewUpdate update(this);
   SplitSelected();
-  for (int i = 0; i < FSelection->Count(); ++i) FMergedCells->Add(FSelection->Items(i));
+  for (int i = 0; i < FSelection->Count(); ++i) {
+    TRect area;
+    hxSpreadSheetNormalizeArea(FSelection->Items(i), area);
+    if (area.Left == area.Right && area.Top == area.Bottom) continue;
+    // Merging moves values and styles: the cells of the area are recorded first.
+    if (hxSpreadSheetRecordingHistory(this)) {
+      hxSpreadSheetRecordCellsChange(this, area);
+      hxSpreadSheetRecord(this, [&] { return std::make_unique<ThxSpreadSheetHistoryMergeCellsCommand>(this, nullptr, area); });
+    }
+    FMergedCells->Add(area);
+  }
 }
 
 void ThxSpreadSheetTableView::SplitSelected()
 {
   if (!CanSplitSelected()) return;
+  const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryMergeCellsAction>());
   TViewUpdate update(this);
-  for (int i = 0; i < FSelection->Count(); ++i) FMergedCells->DeleteItemsInArea(FSelection->Items(i), true);
+  for (int i = 0; i < FSelection->Count(); ++i) {
+    std::vector<ThxSpreadSheetMergedCell*> doomed;
+    FMergedCells->Extract(FSelection->Items(i), doomed);
+    TRect area;
+    hxSpreadSheetNormalizeArea(FSelection->Items(i), area);
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+      if (!hxSpreadSheetAreaContainsArea(area, (*it)->Area())) continue;
+      hxSpreadSheetRecord(this, [&] {
+        return std::make_unique<ThxSpreadSheetHistoryMergeCellsCommand>(this, *it, hxSpreadSheetInvalidArea());
+      });
+      FMergedCells->Delete(*it);
+    }
+  }
 }
 
 void ThxSpreadSheetTableView::ChangeSelectedItemsVisibility(bool AColumns, bool AVisible)
 {
+  const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeRowColumnItemAction>());
   TViewUpdate update(this);
+  ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(this);
   ThxSpreadSheetTableItems& items = AColumns ? static_cast<ThxSpreadSheetTableItems&>(*FColumns) : *FRows;
   for (int i = 0; i < FSelection->Count(); ++i) {
     TRect area;
@@ -551,12 +606,348 @@ void ThxSpreadSheetTableView::ChangeSelectedItemsVisibility(bool AColumns, bool 
     if (AVisible) {
       std::vector<ThxSpreadSheetTableItem*> hidden;
       items.ForEachInRange(from, to, [&](ThxSpreadSheetTableItem& AItem) { hidden.push_back(&AItem); });
-      for (ThxSpreadSheetTableItem* item : hidden) item->SetVisible(true);
+      for (ThxSpreadSheetTableItem* item : hidden) {
+        if (history && !item->Visible()) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(item));
+        item->SetVisible(true);
+      }
     } else {
-      for (int index = from; index <= to; ++index) items.CreateItem(index)->SetVisible(false);
+      for (int index = from; index <= to; ++index) {
+        ThxSpreadSheetTableItem* item = items.CreateItem(index);
+        // A new item is recorded visible: undo shows it again and packing drops it.
+        if (history) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(item));
+        item->SetVisible(false);
+      }
     }
   }
   if (AVisible) Pack();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting, inserting and moving cells
+
+namespace {
+TRect ModificationArea(const TRect& AArea, ThxSpreadSheetCellsModification AModification)
+{
+  TRect a;
+  hxSpreadSheetNormalizeArea(AArea, a);
+  switch (AModification) {
+    case cmShiftCellsHorizontally: return TRect(a.Left, a.Top, hxSpreadSheetMaxColumnIndex, a.Bottom);
+    case cmShiftCellsVertically: return TRect(a.Left, a.Top, a.Right, hxSpreadSheetMaxRowIndex);
+    case cmShiftColumns: return TRect(a.Left, 0, a.Right, hxSpreadSheetMaxRowIndex);
+    case cmShiftRows: return TRect(0, a.Top, hxSpreadSheetMaxColumnIndex, a.Bottom);
+  }
+  return a;
+}
+
+bool PickModification(const TRect& AArea, bool ADeleting, ThxCustomSpreadSheet* ASpreadSheet, ThxSpreadSheetCellsModification& AModification)
+{
+  if (IsEntireColumns(AArea)) AModification = cmShiftColumns;
+  else if (IsEntireRows(AArea)) AModification = cmShiftRows;
+  else return hxSpreadSheetShowCellsModificationDialog(AModification, ADeleting, ASpreadSheet);
+  return true;
+}
+}  // namespace
+
+void ThxSpreadSheetTableView::DeleteCells()
+{
+  if (!CanDelete()) return;
+  CheckSingleSelection();
+  ThxSpreadSheetCellsModification modification = cmShiftCellsVertically;
+  if (!PickModification(FSelection->Area(), true, SpreadSheet(), modification)) return;
+  DeleteCells(FSelection->Area(), modification, mccrShowConfirmation);
+}
+
+void ThxSpreadSheetTableView::DeleteCells(const TRect& AArea, ThxSpreadSheetCellsModification AModification,
+                                          ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict)
+{
+  if (!CanDelete(AModification)) return;
+  if (!CanModifyDataInArrayFormulaArea(ModificationArea(AArea, AModification), cmmDelete))
+    throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  ThxSpreadSheetTableViewDeleteCellsHelper helper(this);
+  helper.SetMergedCellsConflictResolution(AConflict);
+  helper.SetModification(AModification);
+  helper.Process(AArea);
+}
+
+void ThxSpreadSheetTableView::DeleteCells(const QString& AArea, ThxSpreadSheetCellsModification AModification,
+                                          ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict)
+{
+  DeleteCells(StringToArea(AArea), AModification, AConflict);
+}
+
+void ThxSpreadSheetTableView::DeleteColumns(int AStartColumn, int ACount)
+{
+  if (ACount <= 0) return;
+  const qint64 last = qint64(AStartColumn) + ACount - 1;
+  DeleteCells(TRect(AStartColumn, 0, int(std::min<qint64>(last, hxSpreadSheetMaxColumnIndex)), 0), cmShiftColumns, mccrRaiseException);
+}
+
+void ThxSpreadSheetTableView::DeleteRows(int AStartRow, int ACount)
+{
+  if (ACount <= 0) return;
+  const qint64 last = qint64(AStartRow) + ACount - 1;
+  DeleteCells(TRect(0, AStartRow, 0, int(std::min<qint64>(last, hxSpreadSheetMaxRowIndex))), cmShiftRows, mccrRaiseException);
+}
+
+void ThxSpreadSheetTableView::InsertCells()
+{
+  if (!CanInsert()) return;
+  CheckSingleSelection();
+  ThxSpreadSheetCellsModification modification = cmShiftCellsVertically;
+  if (!PickModification(FSelection->Area(), false, SpreadSheet(), modification)) return;
+  InsertCells(FSelection->Area(), modification, mccrShowConfirmation);
+}
+
+void ThxSpreadSheetTableView::InsertCells(const TRect& AArea, ThxSpreadSheetCellsModification AModification,
+                                          ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict)
+{
+  if (!CanInsert(AModification)) return;
+  if (!CanInsertCells(ModificationArea(AArea, AModification), AModification))
+    throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  ThxSpreadSheetTableViewInsertCellsHelper helper(this);
+  helper.SetMergedCellsConflictResolution(AConflict);
+  helper.SetModification(AModification);
+  helper.Process(AArea);
+}
+
+void ThxSpreadSheetTableView::InsertCells(const QString& AArea, ThxSpreadSheetCellsModification AModification,
+                                          ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict)
+{
+  InsertCells(StringToArea(AArea), AModification, AConflict);
+}
+
+void ThxSpreadSheetTableView::InsertColumns(int AColumn, int ACount)
+{
+  if (ACount <= 0) return;
+  const qint64 last = qint64(AColumn) + ACount - 1;
+  InsertCells(TRect(AColumn, 0, int(std::min<qint64>(last, hxSpreadSheetMaxColumnIndex)), 0), cmShiftColumns, mccrRaiseException);
+}
+
+void ThxSpreadSheetTableView::InsertRows(int ARow, int ACount)
+{
+  if (ACount <= 0) return;
+  const qint64 last = qint64(ARow) + ACount - 1;
+  InsertCells(TRect(0, ARow, 0, int(std::min<qint64>(last, hxSpreadSheetMaxRowIndex))), cmShiftRows, mccrRaiseException);
+}
+
+void ThxSpreadSheetTableView::MoveCells(const TRect& AArea, const TPoint& ATargetPoint)
+{
+  ThxSpreadSheetTableViewMoveCellsModificationHelper helper(this);
+  helper.Process(AArea, ATargetPoint);
+}
+
+void ThxSpreadSheetTableView::AddShiftParticipant(IhxSpreadSheetShiftParticipant* AParticipant)
+{
+  if (AParticipant && std::find(FShiftParticipants.begin(), FShiftParticipants.end(), AParticipant) == FShiftParticipants.end())
+    FShiftParticipants.push_back(AParticipant);
+}
+
+void ThxSpreadSheetTableView::RemoveShiftParticipant(IhxSpreadSheetShiftParticipant* AParticipant)
+{
+  FShiftParticipants.erase(std::remove(FShiftParticipants.begin(), FShiftParticipants.end(), AParticipant), FShiftParticipants.end());
+}
+
+void ThxSpreadSheetTableView::SaveSelectionToStream(hxStream& AStream)
+{
+  hxStreamWriter writer(AStream, 16);
+  FSelection->SaveToStream(writer);
+}
+
+void ThxSpreadSheetTableView::LoadSelectionFromStream(hxStream& AStream)
+{
+  hxStreamReader reader(AStream, 16);
+  FSelection->LoadFromStream(reader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+bool ThxSpreadSheetTableView::CanCopyToClipboard() const { return !IsEditing(); }
+
+bool ThxSpreadSheetTableView::CanCutToClipboard() const
+{
+  if (IsEditing()) return false;
+  try {
+    CheckCanCut();
+    return true;
+  } catch (const EhxSpreadSheetError&) {
+    return false;
+  }
+}
+
+bool ThxSpreadSheetTableView::CanPasteFromClipboard() const { return CanPasteFromClipboard(hxSpreadSheetStandardPasteOptions()); }
+
+bool ThxSpreadSheetTableView::CanPasteFromClipboard(ThxSpreadSheetClipboardPasteOptions AOptions) const
+{
+  return !IsEditing() && SpreadSheet()->OptionsBehavior().Editing() && ThxSpreadSheetTableViewClipboardHelper::CanPaste(AOptions);
+}
+
+void ThxSpreadSheetTableView::CheckCanCut() const
+{
+  CheckSingleSelection();
+  CheckCanModifyDataInArea(cmmClear, FSelection->Area());
+}
+
+void ThxSpreadSheetTableView::CopyToClipboard()
+{
+  if (!CanCopyToClipboard()) return;
+  TViewUpdate update(this);
+  CheckSingleSelection();
+  ThxSpreadSheetClipboardListener& listener = hxSpreadSheetRegisterClipboardListener(SpreadSheet());
+  listener.Lock();
+  try {
+    ThxSpreadSheetTableViewClipboardHelper::Copy(this);
+  } catch (...) {
+    listener.Unlock();
+    throw;
+  }
+  listener.Unlock();
+}
+
+void ThxSpreadSheetTableView::CutToClipboard()
+{
+  CheckCanCut();
+  TViewUpdate update(this);
+  ThxSpreadSheetClipboardListener& listener = hxSpreadSheetRegisterClipboardListener(SpreadSheet());
+  listener.Lock();
+  try {
+    const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryCutToClipboardAction>());
+    ThxSpreadSheetTableViewClipboardHelper::Cut(this);
+  } catch (...) {
+    listener.Unlock();
+    throw;
+  }
+  listener.Unlock();
+}
+
+void ThxSpreadSheetTableView::PasteFromClipboard()
+{
+  if (!CanPasteFromClipboard()) return;
+  ThxSpreadSheetClipboardDataRef data = ThxSpreadSheetTableViewClipboardHelper::GetData(SpreadSheet(), hxSpreadSheetStandardPasteOptions());
+  if (!data) return;
+  ThxSpreadSheetClipboardPasteOptions options = hxSpreadSheetStandardPasteOptions();
+  const TRect area = data->GetOriginalArea();
+  if (area != hxSpreadSheetInvalidArea() && IsEntireColumns(area)) options.Include(cpoColumnWidths);
+  PasteFromClipboardData(options, data);
+}
+
+void ThxSpreadSheetTableView::PasteFromClipboard(ThxSpreadSheetClipboardPasteOptions AOptions)
+{
+  if (!CanPasteFromClipboard(AOptions)) return;
+  if (ThxSpreadSheetClipboardDataRef data = ThxSpreadSheetTableViewClipboardHelper::GetData(SpreadSheet(), AOptions))
+    PasteFromClipboardData(AOptions, data);
+}
+
+void ThxSpreadSheetTableView::PasteFromClipboardData(ThxSpreadSheetClipboardPasteOptions AOptions,
+                                                     const std::shared_ptr<IhxSpreadSheetClipboardData>& AData)
+{
+  if (!AData) return;
+  CheckCanPaste(AData->GetOriginalArea(), AData->GetMode());
+  const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryPasteFromClipboardAction>());
+  TViewUpdate update(this);
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  spreadSheet->IncludeState(sssReadingFromClipboard);
+  try {
+    ThxSpreadSheetTableViewClipboardHelper::Paste(this, AData, AOptions);
+  } catch (...) {
+    spreadSheet->ExcludeState(sssReadingFromClipboard);
+    throw;
+  }
+  spreadSheet->ExcludeState(sssReadingFromClipboard);
+}
+
+void ThxSpreadSheetTableView::CheckCanPaste(const TRect& ACopiedArea, ThxSpreadSheetClipboardCopyMode AMode) const
+{
+  if (AMode == ccmCut) CheckSingleSelection();
+  else if (FSelection->Count() == 0) throw EhxSpreadSheetError(shxErrorInvalidSelection);
+  const bool hasArea = ACopiedArea != hxSpreadSheetInvalidArea();
+  const qint64 W = hasArea ? qint64(ACopiedArea.Right) - ACopiedArea.Left + 1 : 1;
+  const qint64 H = hasArea ? qint64(ACopiedArea.Bottom) - ACopiedArea.Top + 1 : 1;
+  if (!IsPasteAreaValid(ACopiedArea)) throw EhxSpreadSheetError(shxErrorInvalidPasteArea);
+  for (int i = 0; i < FSelection->Count(); ++i) {
+    TRect area;
+    hxSpreadSheetNormalizeArea(FSelection->Items(i), area);
+    // The whole target: every cell written must be changeable, not only the first block.
+    const TRect target(area.Left, area.Top, int(std::max<qint64>(area.Right, area.Left + W - 1)),
+                       int(std::max<qint64>(area.Bottom, area.Top + H - 1)));
+    CheckCanModifyDataInArea(cmmReplace, TRect(target.Left, target.Top, int(std::min<qint64>(target.Left + W - 1, target.Right)),
+                                               int(std::min<qint64>(target.Top + H - 1, target.Bottom))));
+    if (FOptionsProtection->Protected() && GetLockedStateOfCellsInArea(target) != cbsUnchecked) hxSpreadSheetRaiseCellProtected();
+  }
+}
+
+bool ThxSpreadSheetTableView::IsPasteAreaValid(const TRect& ACopiedArea) const
+{
+  const bool hasArea = ACopiedArea != hxSpreadSheetInvalidArea();
+  const qint64 W = hasArea ? qint64(ACopiedArea.Right) - ACopiedArea.Left + 1 : 1;
+  const qint64 H = hasArea ? qint64(ACopiedArea.Bottom) - ACopiedArea.Top + 1 : 1;
+  const auto fits = [&](const TRect& A) {
+    return qint64(A.Left) + W - 1 <= hxSpreadSheetMaxColumnIndex && qint64(A.Top) + H - 1 <= hxSpreadSheetMaxRowIndex;
+  };
+  if (FSelection->Count() == 1) {
+    TRect area;
+    hxSpreadSheetNormalizeArea(FSelection->Items(0), area);
+    return fits(area);
+  }
+  for (int i = 0; i < FSelection->Count(); ++i) {
+    TRect area;
+    hxSpreadSheetNormalizeArea(FSelection->Items(i), area);
+    if (!fits(area)) return false;
+    const qint64 columns = qint64(area.Right) - area.Left + 1;
+    const qint64 rows = qint64(area.Bottom) - area.Top + 1;
+    const bool columnsOk = columns == 1 || columns % W == 0;
+    const bool rowsOk = rows == 1 || rows % H == 0;
+    if (!columnsOk || !rowsOk) return false;
+  }
+  return true;
+}
+
+void ThxSpreadSheetTableView::CopyCellDataToStream(const TRect& AArea, hxStream& AStream)
+{
+  AStream.WriteBuffer(QByteArray("FCSS", 4));
+  ThxSpreadSheetBinaryClipboardFormatData::Build(this, AArea, ccmCopy)->SaveToStream(AStream);
+}
+
+void ThxSpreadSheetTableView::PasteCellDataFromStream(const TPoint& ADestination, hxStream& AStream)
+{
+  if (AStream.Size() - AStream.Position() < 4) return;
+  QByteArray signature(4, Qt::Uninitialized);
+  AStream.ReadBuffer(signature.data(), 4);
+  std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> data;
+  const quint32 value = quint32(quint8(signature[0])) | (quint32(quint8(signature[1])) << 8) | (quint32(quint8(signature[2])) << 16) |
+                        (quint32(quint8(signature[3])) << 24);
+  if (signature == QByteArray("FCSS", 4)) data = ThxSpreadSheetBinaryClipboardFormatData::LoadFromStream(AStream, SpreadSheet());
+  else if (value == 0x53500001u) data = ThxSpreadSheetPasteCellDataFromStreamHelper::Create(AStream, SpreadSheet());
+  else return;
+  // Every cell the data writes is checked before anything changes.
+  const qint64 right = qint64(ADestination.X) + data->FDataArea.Right - data->FDataArea.Left;
+  const qint64 bottom = qint64(ADestination.Y) + data->FDataArea.Bottom - data->FDataArea.Top;
+  if (ADestination.X < 0 || ADestination.Y < 0 || right > hxSpreadSheetMaxColumnIndex || bottom > hxSpreadSheetMaxRowIndex)
+    throw EhxSpreadSheetError(shxErrorInvalidPasteArea);
+  CheckCanModifyDataInArea(cmmReplace, TRect(ADestination.X, ADestination.Y, int(right), int(bottom)));
+  const std::vector<TRect> areas = FSelection->ToRectList();
+  const int focusedRow = FSelection->FocusedRow();
+  const int focusedColumn = FSelection->FocusedColumn();
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  const auto restore = [&] {
+    spreadSheet->ExcludeState(sssReadingFromClipboard);
+    FSelection->BeginUpdate();
+    FSelection->Clear();
+    for (std::size_t i = 0; i < areas.size(); ++i)
+      FSelection->Add(areas[i], i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier, i + 1 == areas.size() ? focusedRow : -1,
+                      i + 1 == areas.size() ? focusedColumn : -1);
+    FSelection->EndUpdate();
+  };
+  TViewUpdate update(this);
+  FSelection->SelectCell(ADestination.Y, ADestination.X);
+  spreadSheet->IncludeState(sssReadingFromClipboard);
+  try {
+    data->Paste(this, ADestination, hxSpreadSheetStandardPasteOptions());
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void ThxSpreadSheetTableView::ToggleShowFormulas()
@@ -585,7 +976,8 @@ ThxSpreadSheetTableView* ThxSpreadSheetTableView::GetNextSheet(bool ACycle)
 
 void ThxSpreadSheetTableView::Pack()
 {
-  ThxSpreadSheetHistoryLock lock(SpreadSheet()->History());
+  // Packing drops only what holds nothing: it records nothing and keeps the history.
+  ThxSpreadSheetHistorySuspend suspend(SpreadSheet()->History());
   AddPendingChanges(sscDimension);
   ThxSpreadSheetTableViewPackHelper::Pack(this);
 }

@@ -19,6 +19,7 @@
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
+#include "spreadsheet/core/model/history/spreadsheet_history.h"
 
 #include <functional>
 #include <memory>
@@ -28,12 +29,26 @@ enum ThxSpreadSheetTableViewMergedCellsConflictResolution { mccrShowConfirmation
 enum ThxSpreadSheetTableViewClearCellsOption { ccoValues, ccoHyperlinks, ccoComments, ccoStyles, ccoFreeCellInstances };
 using ThxSpreadSheetTableViewClearCellsOptions = FlagSet<ThxSpreadSheetTableViewClearCellsOption>;
 enum TkxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
+enum ThxSortOrder { soNone, soAscending, soDescending };
+enum TkxDirection { dirNone, dirLeft, dirRight, dirUp, dirDown };
+enum ThxSpreadSheetClipboardCopyMode { ccmNone, ccmCopy, ccmCut };
+enum ThxSpreadSheetClipboardPasteOption { cpoValues, cpoFormulas, cpoComments, cpoNumberFormatting, cpoStyles, cpoColumnWidths, cpoSkipBlanks };
+using ThxSpreadSheetClipboardPasteOptions = FlagSet<ThxSpreadSheetClipboardPasteOption>;
+// The options of a plain paste (values, formulas, comments, number formatting and styles).
+inline ThxSpreadSheetClipboardPasteOptions hxSpreadSheetStandardPasteOptions()
+{
+  return {cpoValues, cpoFormulas, cpoComments, cpoNumberFormatting, cpoStyles};
+}
+
+class IhxSpreadSheetClipboardData;
+class IhxSpreadSheetShiftParticipant;
 
 class ThxSpreadSheetTableView : public ThxSpreadSheetCustomView,
                                 public IhxSpreadSheetViewData,
                                 public IhxSpreadSheetFormulaCells,
                                 public IhxSpreadSheetCellStringSource,
-                                public IhxSpreadSheetLinkedObject {
+                                public IhxSpreadSheetLinkedObject,
+                                public IhxSpreadSheetHistorySelection {
 public:
   explicit ThxSpreadSheetTableView(ThxCustomSpreadSheet* AOwner);
   ~ThxSpreadSheetTableView() override;
@@ -146,6 +161,77 @@ public:
   void SetAreaValue(const TRect& AArea, const Variant& AValue);
   void ToggleShowFormulas();
   ThxSpreadSheetTableView* GetNextSheet(bool ACycle);
+
+  // --- Deleting, inserting and moving cells ---
+  // The selection's area with the shift the user picks (whole rows and columns need no question).
+  void DeleteCells();
+  void DeleteCells(const TRect& AArea, ThxSpreadSheetCellsModification AModification,
+                   ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict = mccrShowConfirmation);
+  void DeleteCells(const QString& AArea, ThxSpreadSheetCellsModification AModification,
+                   ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict = mccrShowConfirmation);
+  void DeleteColumns(int AStartColumn, int ACount);
+  void DeleteRows(int AStartRow, int ACount);
+  void InsertCells();
+  void InsertCells(const TRect& AArea, ThxSpreadSheetCellsModification AModification,
+                   ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict = mccrShowConfirmation);
+  void InsertCells(const QString& AArea, ThxSpreadSheetCellsModification AModification,
+                   ThxSpreadSheetTableViewMergedCellsConflictResolution AConflict = mccrShowConfirmation);
+  void InsertColumns(int AColumn, int ACount);
+  void InsertColumns(const QString& AColumn, int ACount) { InsertColumns(StringToColumnIndex(AColumn), ACount); }
+  void InsertRows(int ARow, int ACount);
+  // Moves AArea so that its top-left cell lands on ATargetPoint (column, row): the drag-move.
+  void MoveCells(const TRect& AArea, const TPoint& ATargetPoint);
+  // The models that keep areas or anchors of the sheet take part in every shift (not owned).
+  void AddShiftParticipant(IhxSpreadSheetShiftParticipant* AParticipant);
+  void RemoveShiftParticipant(IhxSpreadSheetShiftParticipant* AParticipant);
+  const std::vector<IhxSpreadSheetShiftParticipant*>& ShiftParticipants() const { return FShiftParticipants; }
+
+  // --- Filling ---
+  void FillData(TkxDirection ADirection, int ACount);
+  void FillData(const TRect& ASourceArea, TkxDirection ADirection, int ACount);
+  void FillData(const QString& ASourceArea, TkxDirection ADirection, int ACount) { FillData(StringToArea(ASourceArea), ADirection, ACount); }
+  void FillData(const TRect& ASourceArea, const TRect& ATargetArea);
+  void FillData(const QString& ASourceArea, const QString& ATargetArea) { FillData(StringToArea(ASourceArea), StringToArea(ATargetArea)); }
+  // Fill down (True) or right (False) for every area of the selection.
+  void FillCells(bool AToDown);
+
+  // --- Clipboard ---
+  bool CanCopyToClipboard() const;
+  bool CanCutToClipboard() const;
+  bool CanPasteFromClipboard() const;
+  bool CanPasteFromClipboard(ThxSpreadSheetClipboardPasteOptions AOptions) const;
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void PasteFromClipboard(ThxSpreadSheetClipboardPasteOptions AOptions);
+  void PasteFromClipboardData(ThxSpreadSheetClipboardPasteOptions AOptions, const std::shared_ptr<IhxSpreadSheetClipboardData>& AData);
+  void CheckCanCut() const;
+  // Every target of the paste must be changeable (each cell is checked before anything is
+  // written) and have a shape that IsPasteAreaValid accepts.
+  void CheckCanPaste(const TRect& ACopiedArea, ThxSpreadSheetClipboardCopyMode AMode) const;
+  bool IsPasteAreaValid(const TRect& ACopiedArea) const;
+  // "FCSS" and the area as the native clipboard format stores it.
+  void CopyCellDataToStream(const TRect& AArea, hxStream& AStream);
+  void CopyCellDataToStream(const QString& AArea, hxStream& AStream) { CopyCellDataToStream(StringToArea(AArea), AStream); }
+  // Pastes cell data written by CopyCellDataToStream (or the older cell stream) at ADestination
+  // (column, row); a stream of another kind changes nothing.
+  void PasteCellDataFromStream(const TPoint& ADestination, hxStream& AStream);
+
+  // --- Sorting ---
+  void SortByColumnValues(const TRect& AArea, const std::vector<ThxSortOrder>& ASortOrders, const std::vector<int>& AColumns);
+  void SortByColumnValues(const QString& AArea, const std::vector<ThxSortOrder>& ASortOrders, const std::vector<int>& AColumns)
+  {
+    SortByColumnValues(StringToArea(AArea), ASortOrders, AColumns);
+  }
+  void SortByRowValues(const TRect& AArea, const std::vector<ThxSortOrder>& ASortOrders, const std::vector<int>& ARows);
+  void SortByRowValues(const QString& AArea, const std::vector<ThxSortOrder>& ASortOrders, const std::vector<int>& ARows)
+  {
+    SortByRowValues(StringToArea(AArea), ASortOrders, ARows);
+  }
+
+  // --- IhxSpreadSheetHistorySelection ---
+  void SaveSelectionToStream(hxStream& AStream) override;
+  void LoadSelectionFromStream(hxStream& AStream) override;
   void Pack() override;
 
   // --- Text parsing of the overloads ---
@@ -213,6 +299,7 @@ protected:
   std::unique_ptr<ThxSpreadSheetTableColumns> FColumns;
   std::unique_ptr<ThxSpreadSheetMergedCellList> FMergedCells;
   TRect FDimensions{-1, -1, -1, -1};
+  std::vector<IhxSpreadSheetShiftParticipant*> FShiftParticipants;
   int FFrozenColumn = -1;
   int FFrozenRow = -1;
   QString FGUID;

@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
@@ -55,6 +56,7 @@ ThxCustomSpreadSheet::~ThxCustomSpreadSheet()
 {
   if (FSheets) FinishEditing();
   FIsDestroying = true;
+  hxSpreadSheetUnregisterClipboardListener(this);
   DestroyWorkbookObjects();
   hxSecureClear(FPassword);
 }

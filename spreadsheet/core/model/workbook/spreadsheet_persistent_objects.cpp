@@ -81,3 +81,14 @@ void ThxSpreadSheetObjectList::ClearItems()
 {
   while (!FItems.empty()) delete FItems.back();  // each item takes itself out
 }
+
+void ThxSpreadSheetObjectList::Move(ThxSpreadSheetObjectListItem* AItem, int AIndex)
+{
+  const int from = IndexOf(AItem);
+  if (from < 0) return;
+  const int to = std::clamp(AIndex, 0, Count() - 1);
+  if (from == to) return;
+  FItems.erase(FItems.begin() + from);
+  FItems.insert(FItems.begin() + to, AItem);
+  Changed();
+}

@@ -80,6 +80,8 @@ public:
   void Delete(int AIndex);
   // Takes the item out of the list (it is not freed); a change when it was there.
   virtual void Remove(ThxSpreadSheetObjectListItem* AItem);
+  // Moves an item of the list to AIndex (clamped); a change when it moved.
+  void Move(ThxSpreadSheetObjectListItem* AItem, int AIndex);
   // Adds [sscData, sscModified] to the control.
   virtual void Changed();
 

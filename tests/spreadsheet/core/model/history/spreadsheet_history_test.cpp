@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -57,7 +58,7 @@ private:
 };
 
 // A sheet that keeps its selection as a text.
-class TSelectionView : public ThxSpreadSheetTableView, public IhxSpreadSheetHistorySelection {
+class TSelectionView : public ThxSpreadSheetTableView {
 public:
   using ThxSpreadSheetTableView::ThxSpreadSheetTableView;
   void SaveSelectionToStream(hxStream& AStream) override { AStream.WriteBuffer(Selection.toUtf8()); }

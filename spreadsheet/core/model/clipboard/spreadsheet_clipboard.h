@@ -1,0 +1,232 @@
+// The clipboard framework of a worksheet: copy offers the selected area to every registered
+// clipboard format, each format that can represent it puts its own representation into one
+// QMimeData, and that one object becomes the system clipboard's content. A paste asks the formats
+// in the same order, takes the first that yields data and lets the data paste itself over the
+// selection, tiling the copied block where the selection is larger. A cut is a copy whose data
+// carries the cut mode and the source sheet; pasting it clears the source and empties the
+// clipboard, so a cut pastes once.
+//
+// The formats here: our own binary layout under hxSpreadSheetNativeMimeType (values, formulas,
+// styles, merged areas, hyperlinks and column widths of the copied area) and plain text under
+// "text/plain;charset=utf-8" (tab-separated display texts). The control learns that another
+// program took the clipboard from QClipboard::dataChanged together with QClipboard::ownsClipboard(),
+// which is what tells it to drop the copy frame (ThxSpreadSheetClipboardListener).
+#pragma once
+
+#include "platform/core/geometry.h"
+#include "platform/core/streams.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMimeData;
+
+// Our native binary clipboard data.
+inline const char* const hxSpreadSheetNativeMimeType = "application/x-hxspreadsheet";
+inline const char* const hxSpreadSheetTextMimeType = "text/plain;charset=utf-8";
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+class IhxSpreadSheetClipboardData {
+public:
+  virtual ~IhxSpreadSheetClipboardData() = default;
+  virtual ThxSpreadSheetClipboardCopyMode GetMode() const = 0;
+  // The copied area of the source sheet; the invalid area when the data has none.
+  virtual TRect GetOriginalArea() const = 0;
+  // The GUID text of the source sheet.
+  virtual QString GetViewID() const = 0;
+  // Pastes the content with its top-left cell at ADestPoint (X column, Y row).
+  virtual void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) = 0;
+  // Pastes the block once at each tile of AArea: tiles of ASize (columns, rows) from AArea's
+  // top-left corner, row of tiles by row of tiles. The base pastes tile by tile; data that can do
+  // better (one copied cell over a whole sheet) overrides it and stays in bounded memory.
+  virtual void PasteTiles(ThxSpreadSheetTableView* AView, const TRect& AArea, const TPoint& ASize, ThxSpreadSheetClipboardPasteOptions AOptions);
+};
+
+using ThxSpreadSheetClipboardDataRef = std::shared_ptr<IhxSpreadSheetClipboardData>;
+
+class ThxSpreadSheetCustomClipboardData : public IhxSpreadSheetClipboardData {
+public:
+  ThxSpreadSheetClipboardCopyMode GetMode() const override { return FMode; }
+  TRect GetOriginalArea() const override { return FOriginalArea; }
+  QString GetViewID() const override { return FViewID; }
+
+  ThxSpreadSheetClipboardCopyMode FMode = ccmNone;
+  TRect FOriginalArea{-1, -1, -1, -1};
+  QString FViewID;
+};
+
+// The native binary data: the copied area's cells with their styles, merged areas, hyperlinks and
+// column widths, in one stream layout (the native binary clipboard layout).
+class ThxSpreadSheetBinaryClipboardFormatData : public ThxSpreadSheetCustomClipboardData {
+public:
+  struct TCellRecord {
+    int Column = 0;  // offsets from the data area's top-left cell
+    int Row = 0;
+    int Style = 0;   // index into FStyleHandles
+    QByteArray Cell;       // the cell's own stream data
+    QByteArray Hyperlink;  // the hyperlink's own stream data, empty when none
+  };
+
+  // Collects an area of a sheet.
+  static std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> Build(ThxSpreadSheetTableView* AView, const TRect& AArea,
+                                                                        ThxSpreadSheetClipboardCopyMode AMode);
+  void SaveToStream(hxStream& AStream) const;
+  // Every count, index and offset is checked against the sheet limits and the bytes left: bad
+  // data raises the corrupted-document error before anything is pasted.
+  static std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> LoadFromStream(hxStream& AStream, ThxCustomSpreadSheet* ASpreadSheet);
+
+  void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
+  void PasteTiles(ThxSpreadSheetTableView* AView, const TRect& AArea, const TPoint& ASize, ThxSpreadSheetClipboardPasteOptions AOptions) override;
+
+  TRect FDataArea{-1, -1, -1, -1};
+  std::vector<TRect> FMergedCells;  // relative to FDataArea's top-left cell
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FStyleHandles;
+  std::vector<TCellRecord> FCells;  // in row order, then column order
+  std::vector<std::pair<int, int>> FColumnWidths;  // (offset, size; -1 the default size) of copied whole columns
+  int FVersion = 16;
+
+protected:
+  // Writes one record at (ARow, AColumn); formulas are queued to AFormulas.
+  void PasteRecord(ThxSpreadSheetTableView* AView, const TCellRecord& ARecord, int ARow, int AColumn,
+                   ThxSpreadSheetClipboardPasteOptions AOptions, ThxSpreadSheetFormulaAsTextInfoList& AFormulas);
+  int Width() const { return FDataArea.Right - FDataArea.Left + 1; }
+  int Height() const { return FDataArea.Bottom - FDataArea.Top + 1; }
+};
+
+// The older cell stream of a sheet area (after the value 0x53500001): read once, every count and
+// index checked against the sheet limits and the bytes left, then pasted like the native data.
+// It can only paste: Copy raises "Unavailable".
+class ThxSpreadSheetPasteCellDataFromStreamHelper : public ThxSpreadSheetBinaryClipboardFormatData {
+public:
+  static std::shared_ptr<ThxSpreadSheetPasteCellDataFromStreamHelper> Create(hxStream& AStream, ThxCustomSpreadSheet* ASpreadSheet);
+  [[noreturn]] void Copy();
+
+private:
+  void ReadData(hxStreamReader& AReader, ThxCustomSpreadSheet* ASpreadSheet);
+};
+
+// Text from another program or from a copy: pasted into cells as typed input, tab by tab and line
+// by line.
+class ThxSpreadSheetTextClipboardFormatData : public ThxSpreadSheetCustomClipboardData {
+public:
+  void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
+  QString FText;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Formats: one object per format, used only through its operations.
+
+class ThxSpreadSheetCustomClipboardFormat {
+public:
+  virtual ~ThxSpreadSheetCustomClipboardFormat() = default;
+  // The MIME type of the representation.
+  virtual QString GetFormatID() const = 0;
+  virtual QString GetDescription() const { return GetFormatID(); }
+  virtual bool IsPasteOptionsSupported() const { return false; }
+  virtual ThxSpreadSheetClipboardDataRef Build(ThxSpreadSheetTableView* AView, const TRect& AArea, ThxSpreadSheetClipboardCopyMode AMode) const = 0;
+  virtual bool CanLoadFromClipboard(const QMimeData* AMimeData) const;
+  virtual ThxSpreadSheetClipboardDataRef LoadFromClipboard(const QMimeData* AMimeData, ThxCustomSpreadSheet* ASpreadSheet) const = 0;
+  virtual void SaveToClipboard(QMimeData* AMimeData, const ThxSpreadSheetClipboardDataRef& AData) const = 0;
+};
+
+class ThxSpreadSheetBinaryClipboardFormat : public ThxSpreadSheetCustomClipboardFormat {
+public:
+  static const ThxSpreadSheetBinaryClipboardFormat& Instance();
+  QString GetFormatID() const override { return QString::fromLatin1(hxSpreadSheetNativeMimeType); }
+  bool IsPasteOptionsSupported() const override { return true; }
+  ThxSpreadSheetClipboardDataRef Build(ThxSpreadSheetTableView* AView, const TRect& AArea, ThxSpreadSheetClipboardCopyMode AMode) const override;
+  ThxSpreadSheetClipboardDataRef LoadFromClipboard(const QMimeData* AMimeData, ThxCustomSpreadSheet* ASpreadSheet) const override;
+  void SaveToClipboard(QMimeData* AMimeData, const ThxSpreadSheetClipboardDataRef& AData) const override;
+};
+
+class ThxSpreadSheetTextClipboardFormat : public ThxSpreadSheetCustomClipboardFormat {
+public:
+  static const ThxSpreadSheetTextClipboardFormat& Instance();
+  QString GetFormatID() const override { return QString::fromLatin1(hxSpreadSheetTextMimeType); }
+  // The copied area as tab-separated display texts (only the used part of it).
+  ThxSpreadSheetClipboardDataRef Build(ThxSpreadSheetTableView* AView, const TRect& AArea, ThxSpreadSheetClipboardCopyMode AMode) const override;
+  bool CanLoadFromClipboard(const QMimeData* AMimeData) const override;
+  ThxSpreadSheetClipboardDataRef LoadFromClipboard(const QMimeData* AMimeData, ThxCustomSpreadSheet* ASpreadSheet) const override;
+  void SaveToClipboard(QMimeData* AMimeData, const ThxSpreadSheetClipboardDataRef& AData) const override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The system clipboard as the framework sees it.
+
+// Where the framework reads and writes: the system clipboard (QGuiApplication::clipboard()) by
+// default; a test may put its own store in between.
+class IhxSpreadSheetClipboardStore {
+public:
+  virtual ~IhxSpreadSheetClipboardStore() = default;
+  virtual const QMimeData* MimeData() const = 0;
+  // Takes ownership; replaces the content.
+  virtual void SetMimeData(QMimeData* AData) = 0;
+  virtual void Clear() = 0;
+  // The content is the one this program put there last.
+  virtual bool OwnsClipboard() const = 0;
+};
+IhxSpreadSheetClipboardStore& hxSpreadSheetClipboardStore();
+// nullptr goes back to the system clipboard.
+void hxSpreadSheetSetClipboardStore(IhxSpreadSheetClipboardStore* AStore);
+
+// Stands in for the clipboard viewer registration of the control: while registered it hears
+// QClipboard::dataChanged, and when the content is no longer the one this program put there
+// (ownsClipboard() is False) the control's copy frame goes.
+class ThxSpreadSheetClipboardListener : public QObject {
+public:
+  explicit ThxSpreadSheetClipboardListener(ThxCustomSpreadSheet* ASpreadSheet);
+  ~ThxSpreadSheetClipboardListener() override;
+  void ClipboardChanged();
+  // While locked (the control's own copy) changes are not heard.
+  void Lock() { ++FLockCount; }
+  void Unlock() { if (FLockCount > 0) --FLockCount; }
+
+private:
+  ThxCustomSpreadSheet* FSpreadSheet;  // not owned
+  int FLockCount = 0;
+};
+
+// The control's listener, created on its first copy.
+ThxSpreadSheetClipboardListener& hxSpreadSheetRegisterClipboardListener(ThxCustomSpreadSheet* ASpreadSheet);
+// Forgets the control (it is going).
+void hxSpreadSheetUnregisterClipboardListener(ThxCustomSpreadSheet* ASpreadSheet);
+// Empties the clipboard when the control's own copy is still there.
+void hxSpreadSheetClearClipboard(ThxCustomSpreadSheet* ASpreadSheet);
+
+// ---------------------------------------------------------------------------------------------
+// The helper of the table view's clipboard commands.
+
+class ThxSpreadSheetTableViewClipboardHelper {
+public:
+  using TFormatProc = std::function<void(const ThxSpreadSheetCustomClipboardFormat&)>;
+  // The formats in the order of copying and of the search for paste data.
+  static void EnumFormats(const TFormatProc& AProc);
+  static void EnumFormatsForPaste(const TFormatProc& AProc, bool AIsPasteSpecial);
+  static bool IsPasteSpecial(ThxSpreadSheetClipboardPasteOptions AOptions) { return AOptions != hxSpreadSheetStandardPasteOptions(); }
+
+  static void Copy(ThxSpreadSheetTableView* AView) { CopyDataToClipboard(AView, ccmCopy); }
+  static void Cut(ThxSpreadSheetTableView* AView) { CopyDataToClipboard(AView, ccmCut); }
+  static void CopyDataToClipboard(ThxSpreadSheetTableView* AView, ThxSpreadSheetClipboardCopyMode AMode);
+  static bool CanPaste(ThxSpreadSheetClipboardPasteOptions AOptions);
+  static ThxSpreadSheetClipboardDataRef GetData(ThxCustomSpreadSheet* ASpreadSheet, ThxSpreadSheetClipboardPasteOptions AOptions);
+  // Pastes over the selection (tiling), then clears a cut source and empties the clipboard.
+  static void Paste(ThxSpreadSheetTableView* AView, const ThxSpreadSheetClipboardDataRef& AData, ThxSpreadSheetClipboardPasteOptions AOptions);
+  static void GetDataInfoFromClipboard(ThxCustomSpreadSheet* ASpreadSheet, QString& AViewID, ThxSpreadSheetClipboardCopyMode& AMode, TRect& AArea);
+
+  // The regions a paste of a block of ASize covers for each selection area (each region a whole
+  // number of tiles, or the block once where it does not tile the area), in order.
+  struct TPasteRegion {
+    TRect Area;   // the part of the sheet the tiles cover
+    bool Tiled;   // False: the block is pasted once at Area's top-left
+  };
+  static std::vector<TPasteRegion> GetPasteRegions(const std::vector<TRect>& ASelection, const TRect& AOriginalArea,
+                                                   ThxSpreadSheetClipboardCopyMode AMode);
+};
