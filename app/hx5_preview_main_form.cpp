@@ -4,6 +4,8 @@
 #include "app/user_prompts.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +18,8 @@ THX5PreviewMainForm::THX5PreviewMainForm(QWidget* AParent) : QMainWindow(AParent
 {
   setWindowTitle(QStringLiteral("HX5 Preview"));
   resize(874, 531);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 
   sbMain = new QStatusBar(this);
   sbMain->setObjectName(QStringLiteral("sbMain"));

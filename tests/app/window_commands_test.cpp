@@ -264,3 +264,15 @@ TEST(CommandExceptionHandler, ShowsTheMessageAndNothingForTheSilentAbort)
   EXPECT_TRUE(hxRunCommand(nullptr, [] {}));
   EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("It went wrong"), QStringLiteral("plain failure")}));
 }
+
+TEST(CommandExceptionHandler, TheApplicationCatchesWhatLeavesAnEventHandler)
+{
+  class TThrowingObject : public QObject {
+  protected:
+    bool event(QEvent*) override { throw EhxException(QStringLiteral("From an event handler")); }
+  } object;
+  ThxScriptedUserPrompts prompts;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+  EXPECT_EQ(prompts.Errors, QStringList{QStringLiteral("From an event handler")});
+}
