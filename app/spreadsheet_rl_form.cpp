@@ -62,7 +62,7 @@ void CreateOwnerOnlyFolder(const QString& AFolder)
 TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* AParent)
   : THX5PreviewMainForm(AParent), FParameters(AParameters)
 {
-  hxSpreadSheet1 = new ThxMainSpreadSheetControl(this);
+  hxSpreadSheet1 = new ThxSpreadSheetControlWidget(this);
   hxSpreadSheet1->setObjectName(QStringLiteral("hxSpreadSheet1"));
   setCentralWidget(hxSpreadSheet1);
 
@@ -159,6 +159,11 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
     hxSpreadSheet1ActiveCellChanging(ASheet, ACell, ACanSelect);
   };
 
+  // Another sheet brings its own active cell.
+  SpreadSheet().OnActiveSheetChanged = [this](ThxCustomSpreadSheet*) {
+    if (!SpreadSheet().State().Contains(sssReading)) hxRunCommand(this, [this] { RefreshCellEdit(); });
+  };
+
   LoadBuiltInWorkbook();
   FormCreate();
 }
@@ -166,6 +171,7 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
 TSpreadSheetRLForm::~TSpreadSheetRLForm()
 {
   SpreadSheet().OnActiveCellChanging = nullptr;
+  SpreadSheet().OnActiveSheetChanged = nullptr;
   try {
     SaveSettings();
   } catch (...) {
@@ -196,6 +202,7 @@ void TSpreadSheetRLForm::LoadBuiltInWorkbook()
   data.SetPosition(0);
   const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
   SpreadSheet().LoadFromStream(data, repository ? repository->NativeFormat() : nullptr);
+  RefreshCellEdit();
 }
 
 void TSpreadSheetRLForm::FormCreate()
@@ -205,7 +212,7 @@ void TSpreadSheetRLForm::FormCreate()
   // A first parameter that is the settings folder option names no workbook.
   const bool hasWorkbook =
     FParameters.size() >= 2 && !FParameters[1].startsWith(QStringLiteral("/PP="), Qt::CaseInsensitive);
-  if (hasWorkbook && !hxRunCommand(this, [this] { SpreadSheet().LoadFromFile(FParameters[1]); })) return;
+  if (hasWorkbook && !hxRunCommand(this, [this] { LoadWorkbook(FParameters[1]); })) return;
   try {
     LoadSettings();
   } catch (...) {
@@ -280,7 +287,34 @@ QString TSpreadSheetRLForm::CellEditText(int ARow, int AColumn) const
 
 void TSpreadSheetRLForm::hxSpreadSheet1ActiveCellChanging(ThxSpreadSheetTableView*, const TPoint& ANewActiveCell, bool&)
 {
+  // A reader placing the selection moves through cells of a workbook that is not complete yet; the
+  // box shows the active cell once the load is over.
+  if (SpreadSheet().State().Contains(sssReading)) return;
   edtCellEdit->setText(CellEditText(ANewActiveCell.Y, ANewActiveCell.X));
+}
+
+void TSpreadSheetRLForm::RefreshCellEdit()
+{
+  const ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  if (!sheet || sheet->Selection().FocusedRow() < 0 || sheet->Selection().FocusedColumn() < 0) {
+    edtCellEdit->clear();
+    return;
+  }
+  const TPoint cell = sheet->Selection().FocusedCellPosition();
+  edtCellEdit->setText(CellEditText(cell.Y, cell.X));
+}
+
+void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
+{
+  // The box shows the active cell of whichever workbook the window holds afterwards, also when the
+  // load failed and the previous one came back.
+  try {
+    SpreadSheet().LoadFromFile(AFileName);
+  } catch (...) {
+    RefreshCellEdit();
+    throw;
+  }
+  RefreshCellEdit();
 }
 
 void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)
@@ -308,7 +342,7 @@ void TSpreadSheetRLForm::actOpenExecute()
   const QString filter = repository ? hxSpreadSheetDialogFilterToQtFilter(repository->GetOpenDialogFilter()) : QString();
   const QString fileName = hxUserPrompts().GetOpenFileName(this, filter);
   if (fileName.isEmpty()) return;
-  SpreadSheet().LoadFromFile(fileName);
+  LoadWorkbook(fileName);
 }
 
 void TSpreadSheetRLForm::actSaveExecute()

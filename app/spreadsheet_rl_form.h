@@ -5,8 +5,8 @@
 
 #include "app/hx5_preview_main_form.h"
 #include "app/printing_settings_stream.h"
-#include "app/spreadsheet_control_stand_in.h"
 #include "platform/core/geometry.h"
+#include "spreadsheet/core/view/spreadsheet_control_widget.h"
 
 #include <QStringList>
 
@@ -19,8 +19,6 @@ class ThxCustomSpreadSheet;
 class ThxSpreadSheetCell;
 class ThxSpreadSheetTableView;
 
-// The spreadsheet control widget the window shows.
-using ThxMainSpreadSheetControl = ThxSpreadSheetControlStandIn;
 
 class TSpreadSheetRLForm : public THX5PreviewMainForm {
 public:
@@ -31,7 +29,7 @@ public:
   ~TSpreadSheetRLForm() override;
 
   ThxCustomSpreadSheet& SpreadSheet() const;
-  ThxMainSpreadSheetControl* hxSpreadSheet1 = nullptr;
+  ThxSpreadSheetControlWidget* hxSpreadSheet1 = nullptr;
 
   // --- The strip ---
   QToolBar* ToolBar2 = nullptr;
@@ -95,6 +93,10 @@ protected:
 private:
   void FormCreate();
   void LoadBuiltInWorkbook();
+  // Opens a workbook file and shows its active cell in the edit box.
+  void LoadWorkbook(const QString& AFileName);
+  // Shows the active sheet's focused cell in the edit box.
+  void RefreshCellEdit();
   // The existing cell of the active sheet there, never creating one.
   ThxSpreadSheetCell* FindActiveSheetCell(int ARow, int AColumn) const;
   // What the edit box shows for a cell of the active sheet.

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -123,4 +124,53 @@ TEST_F(CellEditBox, RespectsProtectionAndHiddenFormulas)
   Sheet->OptionsProtection().SetProtected(false);
   Sheet->Selection().SelectCell(0, 0);
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=2*21"));
+}
+
+TEST_F(CellEditBox, AClickOnACellInTheGridShowsItsText)
+{
+  Sheet->CreateCell(3, 2)->SetText(QStringLiteral("=4*5"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  ThxSpreadSheetTableViewInfo* layout = Window.hxSpreadSheet1->ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  const TRect bounds = layout->GetCellBounds(3, 2);
+  QTest::mouseClick(Window.hxSpreadSheet1, Qt::LeftButton, {},
+                    QPoint((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2));
+  EXPECT_EQ(Sheet->Selection().FocusedRow(), 3);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=4*5"));
+}
+
+TEST_F(CellEditBox, AnOpenedWorkbookOrAnotherSheetShowsItsOwnActiveCell)
+{
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("book.xlsx"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    ThxSpreadSheetTableView* first = workbook->ActiveSheetAsTable();
+    first->CreateCell(0, 0)->SetText(QStringLiteral("top left"));
+    first->CreateCell(4, 3)->SetText(QStringLiteral("=10/4"));
+    first->Selection().SelectCell(4, 3);
+    auto* second = static_cast<ThxSpreadSheetTableView*>(workbook->AddSheet(QStringLiteral("Second")));
+    second->CreateCell(1, 1)->SetText(QStringLiteral("second sheet"));
+    second->Selection().SelectCell(1, 1);
+    workbook->SaveToFile(fileName);
+  }
+  Sheet->Selection().SelectCell(0, 5);
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("stale"));
+
+  Prompts.FileNames.push_back(fileName);
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty());
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+
+  Window.SpreadSheet().SetActiveSheetIndex(1);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("second sheet"));
+  Window.SpreadSheet().SetActiveSheetIndex(0);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+
+  // A failed open brings the workbook back, and the box with it.
+  WriteFile(dir.filePath(QStringLiteral("broken.xlsx")), QByteArray("not a package"));
+  Prompts.FileNames.push_back(dir.filePath(QStringLiteral("broken.xlsx")));
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.Errors.size(), 1);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
 }
