@@ -1,18 +1,18 @@
-// The program: registers the spreadsheet units, shows the main window and runs the message loop.
+// The program: registers the spreadsheet units, creates the main window with the command line,
+// shows it and runs the message loop.
+#include "app/application.h"
+#include "app/spreadsheet_rl_form.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-  QApplication app(argc, argv);
+  ThxApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   int result = 0;
   {
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Spreadsheet"));
-    window.resize(800, 600);
+    TSpreadSheetRLForm window(QCoreApplication::arguments());
     window.show();
     result = app.exec();
   }

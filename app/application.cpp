@@ -1,0 +1,50 @@
+#include "app/application.h"
+
+#include "app/user_prompts.h"
+#include "platform/core/hx_exception.h"
+
+#include <QString>
+
+ThxApplication::ThxApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+  SetUpNames();
+}
+
+void ThxApplication::SetUpNames()
+{
+  QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
+  QCoreApplication::setApplicationName(QStringLiteral("HX5Preview"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("HX5 Preview"));
+}
+
+void ThxApplication::HandleException(QWidget* AParent, std::exception_ptr AException)
+{
+  if (!AException) return;
+  QString text;
+  try {
+    std::rethrow_exception(AException);
+  } catch (const EhxAbort&) {
+    return;
+  } catch (const EhxException& e) {
+    text = e.Message();
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what());
+  } catch (...) {
+    text = QStringLiteral("Unknown error");
+  }
+  try {
+    hxUserPrompts().ShowError(AParent, text);
+  } catch (...) {
+    // A failing message box has nobody left to tell.
+  }
+}
+
+bool ThxApplication::notify(QObject* AReceiver, QEvent* AEvent)
+{
+  try {
+    return QApplication::notify(AReceiver, AEvent);
+  } catch (...) {
+    HandleException(activeWindow(), std::current_exception());
+    return false;
+  }
+}

@@ -1,0 +1,423 @@
+#include "app/spreadsheet_rl_form.h"
+
+#include "app/application.h"
+#include "app/user_prompts.h"
+#include "platform/core/hx_exception.h"
+#include "platform/core/streams.h"
+#include "spreadsheet/core/io/spreadsheet_formats.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace {
+
+const QString SingleCellPrintAreaWarning = QStringLiteral(
+  "You've selected a single cell for print area.\n\nIf this is correct, click OK.\nIf you selected single cell by "
+  "mistake, click Cancel, select the cell you want to include, and then click Set Print Area again.");
+
+const QString SaveChangesQuestion = QStringLiteral("Do you want to save the changes you made to the workbook?");
+
+// The longest folder name "/PP=" may give.
+constexpr int MaxSettingsPathLength = 260;
+
+// Creates AFolder with its missing parents; every folder made here is readable, writable and
+// searchable by its owner only.
+void CreateOwnerOnlyFolder(const QString& AFolder)
+{
+  QStringList missing;
+  for (QString folder = QDir::cleanPath(QDir(AFolder).absolutePath()); !QFileInfo::exists(folder);) {
+    missing.prepend(folder);
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  for (const QString& folder : missing) {
+    if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+      throw EhxException(QStringLiteral("Cannot create the folder \"%1\"").arg(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+}
+
+[[noreturn]] void RaiseNotAvailable(const QString& ACommand)
+{
+  throw EhxException(QStringLiteral("%1 is not available in this version.").arg(ACommand));
+}
+
+}  // namespace
+
+TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* AParent)
+  : THX5PreviewMainForm(AParent), FParameters(AParameters)
+{
+  hxSpreadSheet1 = new ThxSpreadSheetControlWidget(this);
+  hxSpreadSheet1->setObjectName(QStringLiteral("hxSpreadSheet1"));
+  setCentralWidget(hxSpreadSheet1);
+
+  // --- Commands ---
+  actOpen = CreateAction("actOpen", QStringLiteral("&Open"), {}, {}, QStringLiteral("open"), [this] { actOpenExecute(); });
+  actSave = CreateAction("actSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), {}, QStringLiteral("save"),
+                         [this] { actSaveExecute(); });
+  actCut = CreateAction("actCut", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), QStringLiteral("Cut"),
+                        QStringLiteral("cut"), [this] { actCutExecute(); });
+  actCopy = CreateAction("actCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QStringLiteral("Copy"),
+                         QStringLiteral("copy"), [this] { actCopyExecute(); });
+  actPaste = CreateAction("actPaste", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), QStringLiteral("Paste"),
+                          QStringLiteral("paste"), [this] { actPasteExecute(); });
+  actFormatCells = CreateAction("actFormatCells", QStringLiteral("Format Cells..."), {}, {}, QStringLiteral("format_cells"),
+                                [this] { hxSpreadSheetShowFormatCellsDialog(&ActiveSheet(), -1); });
+  actDeleteCells = CreateAction("actDeleteCells", QStringLiteral("Delete..."), {}, {}, QStringLiteral("delete_cells"),
+                                [this] { actDeleteCellsExecute(); });
+  actInsertCells = CreateAction("actInsertCells", QStringLiteral("Insert..."), {}, {}, QStringLiteral("insert_cells"),
+                                [this] { actInsertCellsExecute(); });
+  actSetPrintArea = CreateAction("actSetPrintArea", QStringLiteral("&Set Print Area"), {}, {}, {},
+                                 [this] { actSetPrintAreaExecute(); });
+  actClearPrintArea = CreateAction("actClearPrintArea", QStringLiteral("&Clear Print Area"), {}, {}, {}, [this] {
+    if (FPrintAreaTarget) FPrintAreaTarget(TRect(-1, -1, -1, -1));
+  });
+  // Format Cells needs the spreadsheet dialogs, the print-area commands the printing layer's report
+  // link, and the clipboard the clipboard formats; until they are there these commands stay off.
+  actFormatCells->setEnabled(hxSpreadSheetDialogs() != nullptr);
+  actSetPrintArea->setEnabled(false);
+  actClearPrintArea->setEnabled(false);
+  for (QAction* action : {actCut, actCopy, actPaste}) action->setEnabled(false);
+
+  // --- Toolbar and menus ---
+  for (QAction* action : {actOpen, actSave, actCut, actCopy, actPaste}) ToolBar1->addAction(action);
+
+  miFile->insertAction(actPageSetup, actOpen);
+  miFile->insertAction(actPageSetup, actSave);
+  miFile->insertSeparator(actPageSetup);
+  miPrintArea = new QMenu(QStringLiteral("Print &Area"), miFile);
+  miPrintArea->setObjectName(QStringLiteral("miPrintArea"));
+  miPrintArea->addAction(actSetPrintArea);
+  miPrintArea->addAction(actClearPrintArea);
+  miFile->insertMenu(actPageSetup, miPrintArea);
+  miPrintArea->menuAction()->setVisible(false);
+
+  miEdit = new QMenu(QStringLiteral("&Edit"), this);
+  miEdit->setObjectName(QStringLiteral("miEdit"));
+  miEdit->addAction(actCut);
+  miEdit->addAction(actCopy);
+  miEdit->addAction(actPaste);
+  miEdit->addSeparator();
+  miCells = miEdit->addMenu(QStringLiteral("C&ells"));
+  miCells->setObjectName(QStringLiteral("miCells"));
+  miCells->addAction(actFormatCells);
+  miCells->addAction(actDeleteCells);
+  miCells->addAction(actInsertCells);
+  menuBar()->insertMenu(miOptions->menuAction(), miEdit);
+
+  // --- The strip: cell reference panel, label and edit box ---
+  addToolBarBreak(Qt::TopToolBarArea);
+  ToolBar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
+  ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+  ToolBar2->setMovable(false);
+  ToolBar2->setMinimumHeight(29);
+  addToolBar(Qt::TopToolBarArea, ToolBar2);
+
+  pnCellsRect = new QLabel(QStringLiteral("A1"), ToolBar2);
+  pnCellsRect->setObjectName(QStringLiteral("pnCellsRect"));
+  pnCellsRect->setFixedWidth(81);
+  pnCellsRect->setAlignment(Qt::AlignCenter);
+  pnCellsRect->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pnCellsRect->setAutoFillBackground(true);
+  pnCellsRect->setBackgroundRole(QPalette::Highlight);
+  pnCellsRect->setForegroundRole(QPalette::HighlightedText);
+  ToolBar2->addWidget(pnCellsRect);
+
+  Panel2 = new QLabel(QStringLiteral("Cell text = "), ToolBar2);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Panel2->setMinimumWidth(std::max(56, Panel2->sizeHint().width()));
+  ToolBar2->addWidget(Panel2);
+
+  edtCellEdit = new QLineEdit(ToolBar2);
+  edtCellEdit->setObjectName(QStringLiteral("edtCellEdit"));
+  edtCellEdit->setMinimumWidth(120);
+  edtCellEdit->resize(571, edtCellEdit->height());
+  edtCellEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  edtCellEdit->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+  ToolBar2->addWidget(edtCellEdit);
+  // textEdited comes from the user's typing only, never from the refresh's setText.
+  connect(edtCellEdit, &QLineEdit::textEdited, this,
+          [this](const QString& AText) { hxRunCommand(this, [&] { edtCellEditChange(AText); }); });
+
+  SpreadSheet().OnActiveCellChanging = [this](ThxSpreadSheetTableView* ASheet, const TPoint& ACell, bool& ACanSelect) {
+    hxSpreadSheet1ActiveCellChanging(ASheet, ACell, ACanSelect);
+  };
+
+  // Another sheet brings its own active cell.
+  SpreadSheet().OnActiveSheetChanged = [this](ThxCustomSpreadSheet*) {
+    if (!SpreadSheet().State().Contains(sssReading)) hxRunCommand(this, [this] { RefreshCellEdit(); });
+  };
+
+  LoadBuiltInWorkbook();
+  FormCreate();
+}
+
+TSpreadSheetRLForm::~TSpreadSheetRLForm()
+{
+  SpreadSheet().OnActiveCellChanging = nullptr;
+  SpreadSheet().OnActiveSheetChanged = nullptr;
+  try {
+    SaveSettings();
+  } catch (...) {
+    // Nothing to tell at this point; the previous settings file stays as it was.
+  }
+}
+
+ThxCustomSpreadSheet& TSpreadSheetRLForm::SpreadSheet() const { return hxSpreadSheet1->SpreadSheet(); }
+
+ThxSpreadSheetTableView& TSpreadSheetRLForm::ActiveSheet() const
+{
+  ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  if (!sheet) throw EhxException(QStringLiteral("The workbook has no active worksheet."));
+  return *sheet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TSpreadSheetRLForm::LoadBuiltInWorkbook()
+{
+  // The workbook the window starts with: one empty sheet, Sheet1, in the native format.
+  hxMemoryStream data;
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->SaveToStream(data);
+  }
+  data.SetPosition(0);
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  SpreadSheet().LoadFromStream(data, repository ? repository->NativeFormat() : nullptr);
+  RefreshCellEdit();
+}
+
+void TSpreadSheetRLForm::FormCreate()
+{
+  // A workbook that cannot be opened is reported; the window keeps the built-in workbook and
+  // neither loads nor later saves the printing settings.
+  // A first parameter that is the settings folder option names no workbook.
+  const bool hasWorkbook =
+    FParameters.size() >= 2 && !FParameters[1].startsWith(QStringLiteral("/PP="), Qt::CaseInsensitive);
+  if (hasWorkbook && !hxRunCommand(this, [this] { LoadWorkbook(FParameters[1]); })) return;
+  try {
+    LoadSettings();
+  } catch (...) {
+    // The window opens with the printing settings it has.
+  }
+  // "/PREVIEW" as the second parameter opens the print preview, which comes with the printing layer.
+}
+
+// ---------------------------------------------------------------------------------------------
+// The printing settings file
+
+QString TSpreadSheetRLForm::GetSettingsFolder()
+{
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (folder.isEmpty()) throw EhxException(QStringLiteral("There is no configuration folder for this user."));
+  CreateOwnerOnlyFolder(folder);
+  return QDir::cleanPath(folder);
+}
+
+QString TSpreadSheetRLForm::GetSettingsPathParameter(const QStringList& AParameters)
+{
+  static const QString option = QStringLiteral("/PP=");
+  for (const QString& parameter : AParameters) {
+    const qsizetype position = parameter.indexOf(option, 0, Qt::CaseInsensitive);
+    if (position >= 0) return parameter.mid(position + option.size()).left(MaxSettingsPathLength);
+  }
+  return QString();
+}
+
+void TSpreadSheetRLForm::LoadSettings()
+{
+  QString fileName = GetSettingsFolder() + QLatin1Char('/') + SettingsFileName();
+  const QString folder = GetSettingsPathParameter(FParameters);
+  // The "/PP=" folder is taken as it is; it is not created.
+  if (!folder.isEmpty()) fileName = QDir::cleanPath(folder + QLatin1Char('/') + SettingsFileName());
+  FSettingsIniFilename = fileName;
+  if (!QFileInfo::exists(fileName)) return;
+  try {
+    FPrintingSettings.LoadFromFile(fileName);
+  } catch (const EhxException&) {
+    ThxApplication::HandleException(this);
+  }
+}
+
+void TSpreadSheetRLForm::SaveSettings()
+{
+  if (FSettingsIniFilename.isEmpty()) return;
+  FPrintingSettings.SaveToFile(FSettingsIniFilename);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The edit box
+
+ThxSpreadSheetCell* TSpreadSheetRLForm::FindActiveSheetCell(int ARow, int AColumn) const
+{
+  ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  return sheet ? sheet->GetCell(ARow, AColumn) : nullptr;
+}
+
+QString TSpreadSheetRLForm::CellEditText(int ARow, int AColumn) const
+{
+  const ThxSpreadSheetCell* cell = FindActiveSheetCell(ARow, AColumn);
+  if (!cell) return QString();
+  if (!cell->IsFormula()) return cell->AsString();
+  // A hidden formula on a protected sheet is not shown at all.
+  const ThxSpreadSheetTableView* sheet = cell->View();
+  if (sheet->OptionsProtection().Protected() &&
+      sheet->GetActualCellStyleHandle(ARow, AColumn, cell)->States().Contains(csHidden))
+    return QString();
+  return cell->AsFormula()->AsText();
+}
+
+void TSpreadSheetRLForm::hxSpreadSheet1ActiveCellChanging(ThxSpreadSheetTableView*, const TPoint& ANewActiveCell, bool&)
+{
+  // A reader placing the selection moves through cells of a workbook that is not complete yet; the
+  // box shows the active cell once the load is over.
+  if (SpreadSheet().State().Contains(sssReading)) return;
+  edtCellEdit->setText(CellEditText(ANewActiveCell.Y, ANewActiveCell.X));
+}
+
+void TSpreadSheetRLForm::RefreshCellEdit()
+{
+  const ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  if (!sheet || sheet->Selection().FocusedRow() < 0 || sheet->Selection().FocusedColumn() < 0) {
+    edtCellEdit->clear();
+    return;
+  }
+  const TPoint cell = sheet->Selection().FocusedCellPosition();
+  edtCellEdit->setText(CellEditText(cell.Y, cell.X));
+}
+
+void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
+{
+  // The box shows the active cell of whichever workbook the window holds afterwards, also when the
+  // load failed and the previous one came back.
+  try {
+    SpreadSheet().LoadFromFile(AFileName);
+  } catch (...) {
+    RefreshCellEdit();
+    throw;
+  }
+  RefreshCellEdit();
+}
+
+void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)
+{
+  ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  if (!sheet) return;
+  const TRect area = sheet->Selection().Area();
+  if (area.Left < 0 || area.Top < 0) return;
+  try {
+    sheet->CheckCanModifyDataInArea(cmmReplace, TRect(area.Left, area.Top, area.Left, area.Top));
+    sheet->CreateCell(area.Top, area.Left)->SetText(AText, true);
+  } catch (...) {
+    // The cell keeps what it held, and the box shows it again.
+    edtCellEdit->setText(CellEditText(area.Top, area.Left));
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TSpreadSheetRLForm::actOpenExecute()
+{
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  const QString filter = repository ? hxSpreadSheetDialogFilterToQtFilter(repository->GetOpenDialogFilter()) : QString();
+  const QString fileName = hxUserPrompts().GetOpenFileName(this, filter);
+  if (fileName.isEmpty()) return;
+  LoadWorkbook(fileName);
+}
+
+void TSpreadSheetRLForm::actSaveExecute()
+{
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  // The PDF entry joins the list once the PDF export is there.
+  const QString filter = repository ? hxSpreadSheetDialogFilterToQtFilter(repository->GetSaveDialogFilter()) : QString();
+  const QString fileName = hxUserPrompts().GetSaveFileName(this, filter, QStringLiteral("xls"));
+  if (fileName.isEmpty()) return;
+  SaveWorkbookAs(fileName);
+}
+
+void TSpreadSheetRLForm::SaveWorkbookAs(const QString& AFileName)
+{
+  if (hxSpreadSheetFileExt(AFileName).toUpper() == QLatin1String(".PDF")) RaiseNotAvailable(QStringLiteral("PDF export"));
+  SpreadSheet().SaveToFile(AFileName);
+  SpreadSheet().ClearModified();
+}
+
+void TSpreadSheetRLForm::actCutExecute() { RaiseNotAvailable(QStringLiteral("Cut")); }
+
+void TSpreadSheetRLForm::actCopyExecute() { RaiseNotAvailable(QStringLiteral("Copy")); }
+
+void TSpreadSheetRLForm::actPasteExecute() { RaiseNotAvailable(QStringLiteral("Paste")); }
+
+void TSpreadSheetRLForm::actDeleteCellsExecute()
+{
+  ActiveSheet().CheckSingleSelection();
+  RaiseNotAvailable(QStringLiteral("Deleting cells"));
+}
+
+void TSpreadSheetRLForm::actInsertCellsExecute()
+{
+  ActiveSheet().CheckSingleSelection();
+  RaiseNotAvailable(QStringLiteral("Inserting cells"));
+}
+
+void TSpreadSheetRLForm::SetPrintAreaTarget(std::function<void(const TRect&)> ATarget)
+{
+  FPrintAreaTarget = std::move(ATarget);
+  actSetPrintArea->setEnabled(bool(FPrintAreaTarget));
+  actClearPrintArea->setEnabled(bool(FPrintAreaTarget));
+}
+
+void TSpreadSheetRLForm::actSetPrintAreaExecute()
+{
+  if (!FPrintAreaTarget) return;
+  const TRect area = ActiveSheet().Selection().Area();
+  if (area.Left == area.Right && area.Top == area.Bottom &&
+      !hxUserPrompts().ConfirmWarning(this, SingleCellPrintAreaWarning))
+    return;
+  FPrintAreaTarget(area);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool TSpreadSheetRLForm::CanCloseWorkbook()
+{
+  if (!SpreadSheet().Modified()) return true;
+  switch (hxUserPrompts().AskSaveChanges(this, SaveChangesQuestion)) {
+    case scaSave:
+      // Closes only when the workbook was saved (a cancelled dialog or a failed save keeps it open).
+      hxRunCommand(this, [this] { actSaveExecute(); });
+      return !SpreadSheet().Modified();
+    case scaDontSave: return true;
+    case scaCancel: break;
+  }
+  return false;
+}
+
+void TSpreadSheetRLForm::closeEvent(QCloseEvent* AEvent)
+{
+  if (CanCloseWorkbook())
+    AEvent->accept();
+  else
+    AEvent->ignore();
+}

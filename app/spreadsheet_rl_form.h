@@ -1,0 +1,112 @@
+// The program's main window: the printing shell around one spreadsheet control, with the strip of
+// the cell reference panel and the cell edit box, the file, clipboard and cell commands, the
+// start-up from the command line and the printing settings file.
+#pragma once
+
+#include "app/hx5_preview_main_form.h"
+#include "app/printing_settings_stream.h"
+#include "platform/core/geometry.h"
+#include "spreadsheet/core/view/spreadsheet_control_widget.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class ThxCustomSpreadSheet;
+class ThxSpreadSheetCell;
+class ThxSpreadSheetTableView;
+
+
+class TSpreadSheetRLForm : public THX5PreviewMainForm {
+public:
+  // AParameters: the command line, the program's own path first. The window is created with the
+  // built-in one-sheet workbook and then starts up (FormCreate) before it is shown.
+  explicit TSpreadSheetRLForm(const QStringList& AParameters, QWidget* AParent = nullptr);
+  // Saves the printing settings (errors are ignored).
+  ~TSpreadSheetRLForm() override;
+
+  ThxCustomSpreadSheet& SpreadSheet() const;
+  ThxSpreadSheetControlWidget* hxSpreadSheet1 = nullptr;
+
+  // --- The strip ---
+  QToolBar* ToolBar2 = nullptr;
+  QLabel* pnCellsRect = nullptr;
+  QLabel* Panel2 = nullptr;
+  QLineEdit* edtCellEdit = nullptr;
+
+  // --- Commands ---
+  QAction* actOpen = nullptr;
+  QAction* actSave = nullptr;
+  QAction* actCut = nullptr;
+  QAction* actCopy = nullptr;
+  QAction* actPaste = nullptr;
+  QAction* actFormatCells = nullptr;
+  QAction* actDeleteCells = nullptr;
+  QAction* actInsertCells = nullptr;
+  QAction* actSetPrintArea = nullptr;
+  QAction* actClearPrintArea = nullptr;
+  QMenu* miEdit = nullptr;
+  QMenu* miCells = nullptr;
+  QMenu* miPrintArea = nullptr;
+
+  void actOpenExecute();
+  void actSaveExecute();
+  void actCutExecute();
+  void actCopyExecute();
+  void actPasteExecute();
+  void actDeleteCellsExecute();
+  void actInsertCellsExecute();
+  void actSetPrintAreaExecute();
+
+  // Saves the workbook under AFileName in the format its extension names; a workbook format
+  // resets the Modified state.
+  void SaveWorkbookAs(const QString& AFileName);
+
+  // Where Set Print Area puts the area (the printing layer's report link); while none is there the
+  // print-area commands stay disabled.
+  void SetPrintAreaTarget(std::function<void(const TRect&)> ATarget);
+
+  // --- The printing settings file ---
+  static QString SettingsFileName() { return QStringLiteral("HX5Preview.pso"); }
+  // The user's own configuration folder for the program, created (owner-only) when missing.
+  static QString GetSettingsFolder();
+  // The text after the first "/PP=" (in any case) among AParameters, from the program's path on,
+  // with its case kept and cut to 260 characters; empty when none holds it.
+  static QString GetSettingsPathParameter(const QStringList& AParameters);
+  // Chooses the settings file and loads it when it exists.
+  void LoadSettings();
+  // Writes the settings file chosen by LoadSettings; nothing when none was chosen.
+  void SaveSettings();
+  // The full name of the settings file; empty until LoadSettings chose it.
+  const QString& SettingsIniFilename() const { return FSettingsIniFilename; }
+  ThxPrintingSettingsStream& PrintingSettings() { return FPrintingSettings; }
+
+  // Asks to save a modified workbook: True when the window may close.
+  bool CanCloseWorkbook();
+
+protected:
+  void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+  void FormCreate();
+  void LoadBuiltInWorkbook();
+  // Opens a workbook file and shows its active cell in the edit box.
+  void LoadWorkbook(const QString& AFileName);
+  // Shows the active sheet's focused cell in the edit box.
+  void RefreshCellEdit();
+  // The existing cell of the active sheet there, never creating one.
+  ThxSpreadSheetCell* FindActiveSheetCell(int ARow, int AColumn) const;
+  // What the edit box shows for a cell of the active sheet.
+  QString CellEditText(int ARow, int AColumn) const;
+  void hxSpreadSheet1ActiveCellChanging(ThxSpreadSheetTableView* ASheet, const TPoint& ANewActiveCell, bool& ACanSelect);
+  void edtCellEditChange(const QString& AText);
+  ThxSpreadSheetTableView& ActiveSheet() const;
+
+  QStringList FParameters;
+  QString FSettingsIniFilename;
+  ThxPrintingSettingsStream FPrintingSettings;
+  std::function<void(const TRect&)> FPrintAreaTarget;
+};

@@ -1,0 +1,19 @@
+// Main of the window's tests: the program's application object on the offscreen platform, the
+// spreadsheet units registered as the program registers them, then GoogleTest.
+#include "app/application.h"
+#include "spreadsheet/spreadsheet_units.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ThxApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  RegisterSpreadsheetUnits();
+  const int result = RUN_ALL_TESTS();
+  UnregisterSpreadsheetUnits();
+  return result;
+}

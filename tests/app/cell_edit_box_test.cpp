@@ -1,0 +1,176 @@
+// The cell edit box: what it shows when the active cell moves, and how each keystroke writes it
+// back into a cell.
+#include "app/spreadsheet_rl_form.h"
+#include "tests/app/app_test_support.h"
+
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class CellEditBox : public ::testing::Test {
+protected:
+  CellEditBox() : Window(CommandLine())
+  {
+    Window.show();
+    Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  }
+
+  ThxSpreadSheetCell* Cell(int ARow, int AColumn) const { return Sheet->GetCell(ARow, AColumn); }
+
+  ThxTemporaryHome Home;
+  ThxScriptedUserPrompts Prompts;
+  TSpreadSheetRLForm Window;
+  ThxSpreadSheetTableView* Sheet = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CellEditBox, TypingEqualsOnePlusOneStoresTheTextUntilItIsAFormula)
+{
+  Sheet->Selection().SelectCell(1, 2);  // C2
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("=1+"));
+  ThxSpreadSheetCell* cell = Cell(1, 2);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->DataType(), cdtString);
+  EXPECT_EQ(cell->AsString(), QStringLiteral("=1+"));
+
+  QTest::keyClick(Window.edtCellEdit, Qt::Key_1);
+  ASSERT_TRUE(cell->IsFormula());
+  EXPECT_EQ(cell->AsFormula()->AsText(), QStringLiteral("=1+1"));
+  EXPECT_EQ(cell->AsVariant().ToDouble(), 2.0);
+  EXPECT_TRUE(Window.SpreadSheet().Modified());
+
+  // Taking the text away again empties the cell.
+  for (int i = 0; i < 4; ++i) QTest::keyClick(Window.edtCellEdit, Qt::Key_Backspace);
+  EXPECT_TRUE(Cell(1, 2) == nullptr || Cell(1, 2)->IsEmpty());
+  EXPECT_TRUE(Prompts.Errors.isEmpty());
+}
+
+TEST_F(CellEditBox, MovingToACellShowsItsFormulaOrItsText)
+{
+  Sheet->CreateCell(3, 1)->SetText(QStringLiteral("1.5"));
+  Sheet->CreateCell(4, 1)->SetText(QStringLiteral("=SUM(B4,2)"));
+  Sheet->CreateCell(5, 1)->SetText(QStringLiteral("words"));
+  struct TCase {
+    int Row, Column;
+    QString Expected;
+  } cases[] = {
+    {4, 1, QStringLiteral("=SUM(B4,2)")},
+    {3, 1, QStringLiteral("1.5")},
+    {5, 1, QStringLiteral("words")},
+    {7, 7, QString()},
+    {4, 1, QStringLiteral("=SUM(B4,2)")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expected.toStdString());
+    Sheet->Selection().SelectCell(c.Row, c.Column);
+    EXPECT_EQ(Window.edtCellEdit->text(), c.Expected);
+  }
+  // Looking never creates a cell.
+  EXPECT_EQ(Cell(7, 7), nullptr);
+  // The refresh writes nothing back.
+  EXPECT_TRUE(Cell(4, 1)->IsFormula());
+}
+
+TEST_F(CellEditBox, WritesIntoTheTopLeftCellOfTheWholeSelection)
+{
+  Sheet->Selection().Add(TRect(3, 5, 4, 6));                          // D6:E7
+  Sheet->Selection().Add(TRect(1, 2, 1, 2), Qt::ControlModifier);     // B3
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("7"));
+  ASSERT_NE(Cell(2, 1), nullptr);
+  EXPECT_EQ(Cell(2, 1)->AsVariant().ToDouble(), 7.0);
+  EXPECT_EQ(Cell(5, 3), nullptr);
+}
+
+TEST_F(CellEditBox, RespectsProtectionAndHiddenFormulas)
+{
+  ThxSpreadSheetCell* hidden = Sheet->CreateCell(0, 0);
+  hidden->SetText(QStringLiteral("=2*21"));
+  hidden->Style().SetHidden(true);
+  ThxSpreadSheetCell* open = Sheet->CreateCell(1, 0);
+  open->SetText(QStringLiteral("=1+2"));
+  open->Style().SetLocked(false);
+  Sheet->CreateCell(2, 0)->SetText(QStringLiteral("locked"));
+  Sheet->OptionsProtection().SetProtected(true);
+
+  Sheet->Selection().SelectCell(1, 0);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=1+2"));
+  Sheet->Selection().SelectCell(0, 0);
+  EXPECT_EQ(Window.edtCellEdit->text(), QString());
+
+  // Typing into a locked cell: the protected-cell message, and nothing changes.
+  Sheet->Selection().SelectCell(2, 0);
+  QTest::keyClick(Window.edtCellEdit, Qt::Key_X);
+  ASSERT_EQ(Prompts.Errors.size(), 1);
+  EXPECT_EQ(Prompts.Errors[0], QStringLiteral("The cell that you are trying to change is protected and therefore read-only."));
+  EXPECT_EQ(Cell(2, 0)->AsString(), QStringLiteral("locked"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("locked"));
+
+  // An unlocked cell takes the text.
+  Sheet->Selection().SelectCell(1, 0);
+  Window.edtCellEdit->selectAll();
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("9"));
+  EXPECT_EQ(Cell(1, 0)->AsVariant().ToDouble(), 9.0);
+  EXPECT_EQ(Prompts.Errors.size(), 1);
+
+  // Without protection the hidden formula shows.
+  Sheet->OptionsProtection().SetProtected(false);
+  Sheet->Selection().SelectCell(0, 0);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=2*21"));
+}
+
+TEST_F(CellEditBox, AClickOnACellInTheGridShowsItsText)
+{
+  Sheet->CreateCell(3, 2)->SetText(QStringLiteral("=4*5"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  ThxSpreadSheetTableViewInfo* layout = Window.hxSpreadSheet1->ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  const TRect bounds = layout->GetCellBounds(3, 2);
+  QTest::mouseClick(Window.hxSpreadSheet1, Qt::LeftButton, {},
+                    QPoint((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2));
+  EXPECT_EQ(Sheet->Selection().FocusedRow(), 3);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=4*5"));
+}
+
+TEST_F(CellEditBox, AnOpenedWorkbookOrAnotherSheetShowsItsOwnActiveCell)
+{
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("book.xlsx"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    ThxSpreadSheetTableView* first = workbook->ActiveSheetAsTable();
+    first->CreateCell(0, 0)->SetText(QStringLiteral("top left"));
+    first->CreateCell(4, 3)->SetText(QStringLiteral("=10/4"));
+    first->Selection().SelectCell(4, 3);
+    auto* second = static_cast<ThxSpreadSheetTableView*>(workbook->AddSheet(QStringLiteral("Second")));
+    second->CreateCell(1, 1)->SetText(QStringLiteral("second sheet"));
+    second->Selection().SelectCell(1, 1);
+    workbook->SaveToFile(fileName);
+  }
+  Sheet->Selection().SelectCell(0, 5);
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("stale"));
+
+  Prompts.FileNames.push_back(fileName);
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty());
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+
+  Window.SpreadSheet().SetActiveSheetIndex(1);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("second sheet"));
+  Window.SpreadSheet().SetActiveSheetIndex(0);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+
+  // A failed open brings the workbook back, and the box with it.
+  WriteFile(dir.filePath(QStringLiteral("broken.xlsx")), QByteArray("not a package"));
+  Prompts.FileNames.push_back(dir.filePath(QStringLiteral("broken.xlsx")));
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.Errors.size(), 1);
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+}

@@ -1,0 +1,278 @@
+// The window's toolbar, menus and commands: open, save and the save prompt on closing, the cell
+// commands, About, the print-area warning and the exception handler of the commands.
+#include "app/application.h"
+#include "app/spreadsheet_rl_form.h"
+#include "tests/app/app_test_support.h"
+
+#include "platform/core/hx_exception.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+// The captions of a menu's items ("-" for a separator, a trailing "*" for one not shown).
+QStringList Items(const QMenu* AMenu)
+{
+  QStringList result;
+  for (const QAction* action : AMenu->actions())
+    result << (action->isSeparator() ? QStringLiteral("-") : action->text()) + (action->isVisible() ? "" : "*");
+  return result;
+}
+
+class WindowCommands : public ::testing::Test {
+protected:
+  WindowCommands() : Window(CommandLine()) { Sheet = Window.SpreadSheet().ActiveSheetAsTable(); }
+
+  ThxTemporaryHome Home;
+  ThxScriptedUserPrompts Prompts;
+  QTemporaryDir Dir;
+  TSpreadSheetRLForm Window;
+  ThxSpreadSheetTableView* Sheet = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowCommands, ToolbarAndMenusHoldTheItemsInOrder)
+{
+  QStringList toolbar;
+  for (const QAction* action : Window.ToolBar1->actions())
+    toolbar << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+  EXPECT_EQ(toolbar, (QStringList{"actPageSetup", "actPreview", "actPrint", "actDesigner", "actImageAntiAliasing", "-",
+                                  "actOpen", "actSave", "actCut", "actCopy", "actPaste"}));
+
+  QStringList menus;
+  for (const QAction* action : Window.menuBar()->actions()) menus << action->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Options", "&Help"}));
+  EXPECT_EQ(Items(Window.miFile), (QStringList{"&Open", "&Save", "-", "Print &Area*", "Page &Setup", "Print Pre&view",
+                                               "&Print", "-", "E&xit"}));
+  EXPECT_EQ(Items(Window.miPrintArea), (QStringList{"&Set Print Area", "&Clear Print Area"}));
+  EXPECT_EQ(Items(Window.miEdit), (QStringList{"Cu&t", "&Copy", "&Paste", "-", "C&ells"}));
+  EXPECT_EQ(Items(Window.miCells), (QStringList{"Format Cells...", "Delete...", "Insert..."}));
+  EXPECT_EQ(Items(Window.miOptions), (QStringList{"Printing &Designer*", "Image Anti-Aliasing", "Preview Dialog Style*",
+                                                  "Dialogs LookAndFeel*"}));
+  EXPECT_EQ(Items(Window.miHelp), QStringList{"&About..."});
+
+  EXPECT_EQ(Window.actSave->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+  EXPECT_EQ(Window.actCut->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+  EXPECT_EQ(Window.actCopy->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_EQ(Window.actPaste->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+  EXPECT_EQ(Window.actExit->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
+  EXPECT_EQ(Window.actImageAntiAliasing->toolTip(), QStringLiteral("Improve the quality of resized images"));
+  EXPECT_EQ(Window.actExit->toolTip(), QStringLiteral("Press to quit the demo-program"));
+  EXPECT_TRUE(Window.actImageAntiAliasing->isCheckable() && Window.actImageAntiAliasing->isChecked());
+  for (const QAction* action : {Window.actOpen, Window.actSave, Window.actCut, Window.actPageSetup, Window.actExit})
+    EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+
+  // What the printing system and the dialogs bring is there but off.
+  for (const QAction* action : {Window.actPageSetup, Window.actPreview, Window.actPrint, Window.actDesigner,
+                                Window.actImageAntiAliasing, Window.actFormatCells, Window.actSetPrintArea})
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  for (const QAction* action : {Window.actOpen, Window.actSave, Window.actInsertCells, Window.actDeleteCells,
+                                Window.actExit, Window.actAbout})
+    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+
+  EXPECT_EQ(Window.pnCellsRect->text(), QStringLiteral("A1"));
+  EXPECT_EQ(Window.Panel2->text(), QStringLiteral("Cell text = "));
+  EXPECT_EQ(Window.windowTitle(), QStringLiteral("HX5 Preview"));
+  EXPECT_FALSE(Window.sbMain->isVisibleTo(&Window));
+}
+
+TEST_F(WindowCommands, TheStripIsPaintedBelowTheToolbar)
+{
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  const QImage image = Window.grab().toImage();
+  // The reference panel is filled with the highlight colour; the edit box stretches to the right.
+  const QPoint panel = Window.pnCellsRect->mapTo(&Window, QPoint(4, Window.pnCellsRect->height() / 2));
+  EXPECT_EQ(image.pixelColor(panel * image.devicePixelRatio()), Window.pnCellsRect->palette().color(QPalette::Highlight));
+  EXPECT_GT(Window.pnCellsRect->mapTo(&Window, QPoint()).y(), Window.ToolBar1->mapTo(&Window, QPoint()).y());
+  EXPECT_GT(Window.edtCellEdit->width(), Window.width() / 2);
+  const QPoint edit = Window.edtCellEdit->mapTo(&Window, QPoint(Window.edtCellEdit->width() - 6, Window.edtCellEdit->height() / 2));
+  EXPECT_EQ(image.pixelColor(edit * image.devicePixelRatio()), Window.edtCellEdit->palette().color(QPalette::Base));
+}
+
+TEST_F(WindowCommands, InsertAndDeleteRefuseTwoAreas)
+{
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("kept"));
+  Sheet->Selection().Add(TRect(0, 0, 1, 1));
+  Sheet->Selection().Add(TRect(4, 4, 5, 5), Qt::ControlModifier);
+  ASSERT_EQ(Sheet->Selection().Count(), 2);
+  Window.SpreadSheet().ClearModified();
+  for (QAction* action : {Window.actInsertCells, Window.actDeleteCells}) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    Prompts.Errors.clear();
+    action->trigger();
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_EQ(Prompts.Errors[0], QStringLiteral("This command cannot be used on multiple selections or an empty selection"));
+    EXPECT_EQ(Sheet->GetCell(0, 0)->AsString(), QStringLiteral("kept"));
+  }
+  EXPECT_FALSE(Window.SpreadSheet().Modified());
+}
+
+TEST_F(WindowCommands, SaveWritesTheFormatOfTheExtensionAndResetsModified)
+{
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("12"));
+  ASSERT_TRUE(Window.SpreadSheet().Modified());
+
+  // A cancelled dialog does nothing.
+  Window.actSave->trigger();
+  EXPECT_TRUE(Window.SpreadSheet().Modified());
+  EXPECT_TRUE(Prompts.LastFilter.contains(QStringLiteral("(*.xlsx)")));
+  EXPECT_TRUE(Prompts.LastFilter.contains(QStringLiteral(";;")));
+  EXPECT_EQ(Prompts.LastDefaultSuffix, QStringLiteral("xls"));
+
+  const QString csv = Dir.filePath(QStringLiteral("book.csv"));
+  Prompts.FileNames.push_back(csv);
+  Window.actSave->trigger();
+  EXPECT_TRUE(Prompts.Errors.isEmpty());
+  EXPECT_TRUE(FileBytes(csv).trimmed().endsWith("12"));
+  EXPECT_FALSE(Window.SpreadSheet().Modified());
+
+  // PDF in any case is no workbook format: no workbook file, the state stays.
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("13"));
+  const QString pdf = Dir.filePath(QStringLiteral("book.PdF"));
+  Prompts.FileNames.push_back(pdf);
+  Window.actSave->trigger();
+  EXPECT_EQ(Prompts.Errors.size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_TRUE(Window.SpreadSheet().Modified());
+
+  // An unknown extension: the format error, no file.
+  const QString unknown = Dir.filePath(QStringLiteral("book.zzz"));
+  Prompts.FileNames.push_back(unknown);
+  Window.actSave->trigger();
+  ASSERT_EQ(Prompts.Errors.size(), 2);
+  EXPECT_EQ(Prompts.Errors[1], QStringLiteral("Unsupported document format"));
+  EXPECT_FALSE(QFileInfo::exists(unknown));
+}
+
+TEST_F(WindowCommands, OpenLoadsTheChosenFileAndAFailedOpenKeepsTheWorkbook)
+{
+  const QString fileName = Dir.filePath(QStringLiteral("other.xlsx"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->AddSheet(QStringLiteral("Second"));
+    workbook->SaveToFile(fileName);
+  }
+  Window.actOpen->trigger();  // cancelled
+  EXPECT_EQ(Window.SpreadSheet().SheetCount(), 1);
+  EXPECT_TRUE(Prompts.LastFilter.startsWith(QStringLiteral("All Supported (")));
+
+  Prompts.FileNames.push_back(fileName);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Window.SpreadSheet().SheetCount(), 2);
+
+  WriteFile(Dir.filePath(QStringLiteral("broken.xlsx")), QByteArray("not a package"));
+  Prompts.FileNames.push_back(Dir.filePath(QStringLiteral("broken.xlsx")));
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.Errors.size(), 1);
+  EXPECT_EQ(Window.SpreadSheet().SheetCount(), 2);
+}
+
+TEST_F(WindowCommands, ClosingAModifiedWorkbookAsksToSave)
+{
+  Window.show();
+  // Nothing to ask about.
+  EXPECT_TRUE(Window.CanCloseWorkbook());
+  EXPECT_TRUE(Prompts.SaveQuestions.isEmpty());
+
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("edited"));
+  // Cancel keeps the window open.
+  EXPECT_FALSE(Window.close());
+  EXPECT_TRUE(Window.isVisible());
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 1);
+
+  // Save with a cancelled dialog keeps it open too.
+  Prompts.SaveAnswers.push_back(scaSave);
+  EXPECT_FALSE(Window.close());
+
+  // Save with a name saves and closes.
+  const QString fileName = Dir.filePath(QStringLiteral("saved.xlsx"));
+  Prompts.SaveAnswers.push_back(scaSave);
+  Prompts.FileNames.push_back(fileName);
+  EXPECT_TRUE(Window.close());
+  EXPECT_TRUE(QFileInfo::exists(fileName));
+  EXPECT_FALSE(Window.SpreadSheet().Modified());
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 3);
+
+  // After a save nothing asks.
+  Window.show();
+  EXPECT_TRUE(Window.close());
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 3);
+
+  // Don't Save closes; Exit goes the same way.
+  Window.show();
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("again"));
+  Prompts.SaveAnswers.push_back(scaDontSave);
+  Window.actExit->trigger();
+  EXPECT_FALSE(Window.isVisible());
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 4);
+}
+
+TEST_F(WindowCommands, AboutShowsTheProgramsVersion)
+{
+  Window.miAbout->trigger();
+  EXPECT_EQ(Prompts.Messages, QStringList{QStringLiteral("HX5Preview v3.52")});
+}
+
+TEST_F(WindowCommands, ASingleCellPrintAreaAsksFirst)
+{
+  std::vector<TRect> areas;
+  Window.SetPrintAreaTarget([&](const TRect& AArea) { areas.push_back(AArea); });
+  ASSERT_TRUE(Window.actSetPrintArea->isEnabled());
+
+  Sheet->Selection().SelectCell(2, 3);
+  Window.actSetPrintArea->trigger();  // Cancel
+  ASSERT_EQ(Prompts.Warnings.size(), 1);
+  EXPECT_TRUE(Prompts.Warnings[0].startsWith(QStringLiteral("You've selected a single cell for print area.\n\nIf this is correct, click OK.\n")));
+  EXPECT_TRUE(areas.empty());
+
+  Prompts.WarningAnswers.push_back(true);
+  Window.actSetPrintArea->trigger();
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0], TRect(3, 2, 3, 2));
+
+  Sheet->Selection().Add(TRect(1, 1, 4, 6));
+  Window.actSetPrintArea->trigger();
+  EXPECT_EQ(Prompts.Warnings.size(), 2);
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[1], TRect(1, 1, 4, 6));
+
+  Window.actClearPrintArea->trigger();
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[2], TRect(-1, -1, -1, -1));
+}
+
+TEST(CommandExceptionHandler, ShowsTheMessageAndNothingForTheSilentAbort)
+{
+  ThxScriptedUserPrompts prompts;
+  EXPECT_FALSE(hxRunCommand(nullptr, [] { hxAbort(); }));
+  EXPECT_TRUE(prompts.Errors.isEmpty());
+  EXPECT_FALSE(hxRunCommand(nullptr, [] { throw EhxException(QStringLiteral("It went wrong")); }));
+  EXPECT_FALSE(hxRunCommand(nullptr, [] { throw std::runtime_error("plain failure"); }));
+  EXPECT_TRUE(hxRunCommand(nullptr, [] {}));
+  EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("It went wrong"), QStringLiteral("plain failure")}));
+}
+
+TEST(CommandExceptionHandler, TheApplicationCatchesWhatLeavesAnEventHandler)
+{
+  class TThrowingObject : public QObject {
+  protected:
+    bool event(QEvent*) override { throw EhxException(QStringLiteral("From an event handler")); }
+  } object;
+  ThxScriptedUserPrompts prompts;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+  EXPECT_EQ(prompts.Errors, QStringList{QStringLiteral("From an event handler")});
+}
