@@ -99,7 +99,7 @@ bool ThxSpreadSheetTableViewEditingController::PrepareEditor()
   if (!view->Active()) return false;
   const TPoint position = view->Selection().FocusedCellPosition();
   if (position.X < 0 || position.Y < 0) return false;
-  if (FOwner->MakeVisibleProvider) FOwner->MakeVisibleProvider(position.Y, position.X);
+  FOwner->MakeVisible(position.Y, position.X);
   // The cell may not be changed: the editor does not open.
   const bool locked = view->GetLockedStateOfCellsInArea(TRect(position.X, position.Y, position.X, position.Y)) == cbsChecked;
   if (!SpreadSheet()->OptionsBehavior().Editing() || (view->OptionsProtection().Protected() && locked))
@@ -207,6 +207,10 @@ void ThxSpreadSheetTableViewEditingController::UpdateEditBounds()
   const TRect merge = View()->MergedCells().ExpandArea(position.X, position.Y);
   QRect bounds;
   bounds = FOwner->CellBounds(merge.Top, merge.Left).united(FOwner->CellBounds(merge.Bottom, merge.Right));
+  // The cell bounds are unzoomed; the editor sits in window pixels.
+  const int zoom = View()->GetZoomFactor();
+  if (zoom > 0 && zoom != 100)
+    bounds = QRect(bounds.left() * zoom / 100, bounds.top() * zoom / 100, bounds.width() * zoom / 100, bounds.height() * zoom / 100);
   // A single-line text wider than the cell widens the editor to the right.
   const int textWidth = FEdit->fontMetrics().horizontalAdvance(FEdit->Text()) + 8;
   if (textWidth > bounds.width()) bounds.setWidth(textWidth);

@@ -2,31 +2,18 @@
 // header, and the object that answers for the point (the reference highlighter, the selection
 // frame). Every mouse action starts with a hit test.
 //
-// The sheet's layout fills the hit test; until a layout is attached the controller uses a plain
-// grid (hxSpreadSheetDefaultGrid*) with fixed header and cell sizes and no scrolling.
+// The sheet's layout (ThxSpreadSheetTableViewInfo) fills the hit test; a sheet without one (a
+// control with no window) uses a plain grid (hxSpreadSheetDefaultGrid*) with fixed header and cell
+// sizes and no scrolling. The hit codes are the layout's (hcCell and the like).
 #pragma once
 
 #include "platform/core/geometry.h"
+#include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
 
 #include <QRect>
 
 class ThxSpreadSheetTableView;
 
-enum ThxSpreadSheetTableViewHitCode {
-  hcBackground = 1,
-  hcColumnHeader = 2,
-  hcRowHeader = 4,
-  hcResizeArea = 8,
-  hcCell = 16,
-  hcFrozenPaneSeparator = 32,
-  hcContainer = 64,
-  hcContainerSelection = 128,
-  hcExpandButton = 256,
-  hcGroup = 512,
-  hcGroupingArea = 1024,
-  hcHyperlink = 2048,
-  hcSelectionFrame = 4096
-};
 
 // What answers for a point besides the cell under it.
 enum ThxSpreadSheetHitObjectKind { hokNone, hokCell, hokHeader, hokReferenceHighlighter, hokSelectionFrame };

@@ -10,7 +10,10 @@
 
 #include "platform/core/resource_strings.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -269,4 +272,15 @@ void ThxSpreadSheetInplaceEdit::focusOutEvent(QFocusEvent* AEvent)
 {
   QTextEdit::focusOutEvent(AEvent);
   CloseAutoComplete();
+  // A menu or another window taking the focus for a while leaves the edit open.
+  if (AEvent->reason() == Qt::PopupFocusReason || AEvent->reason() == Qt::ActiveWindowFocusReason) return;
+  // Once the focus has settled: a control outside the spreadsheet commits the edit; the
+  // spreadsheet's own window and its children do not.
+  QTimer::singleShot(0, this, [this] {
+    if (!FController || !FController->IsEditing() || hasFocus()) return;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* host = parentWidget();
+    if (!focus || (host && (focus == host || host->isAncestorOf(focus)))) return;
+    FController->HideEdit(true);
+  });
 }

@@ -12,6 +12,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHash>
 #include <QKeyEvent>
 #include <QTime>
 #include <QTimer>
@@ -88,6 +90,12 @@ void ThxSpreadSheetTableViewController::ShowError(const EhxException& AError)
 void ThxSpreadSheetTableViewController::FinishEditing()
 {
   if (FEditingController->IsEditing()) FEditingController->HideEdit(true);
+}
+
+void ThxSpreadSheetTableViewController::MakeVisible(int ARow, int AColumn)
+{
+  if (MakeVisibleProvider) MakeVisibleProvider(ARow, AColumn);
+  else if (Layout()) View()->MakeVisible(ARow, AColumn);
 }
 
 void ThxSpreadSheetTableViewController::ClearCopyMarquee()
@@ -172,10 +180,10 @@ void ThxSpreadSheetTableViewController::FocusCell(int ARow, int AColumn, Qt::Key
       area = View()->MergedCells().ExpandArea(Normalized(TRect(FocusedColumn(), FocusedRow(), AColumn, ARow)));
     if (!selection.CanSelectArea(area)) return;
     selection.SetItem(selection.Count() - 1, area);
-    if (MakeVisibleProvider) MakeVisibleProvider(ARow, AColumn);
+    MakeVisible(ARow, AColumn);
   } else {
     selection.SetFocused(ARow, AColumn, AShift);
-    if (MakeVisibleProvider) MakeVisibleProvider(FocusedRow(), FocusedColumn());
+    MakeVisible(FocusedRow(), FocusedColumn());
   }
 }
 
@@ -195,7 +203,7 @@ void ThxSpreadSheetTableViewController::FocusColumn(int AColumn, Qt::KeyboardMod
   }
   if (!selection.CanSelectArea(area)) return;
   selection.SetItem(selection.Count() - 1, area);
-  if (MakeVisibleProvider) MakeVisibleProvider(FocusedRow(), AColumn > FocusedColumn() ? area.Right : area.Left);
+  MakeVisible(FocusedRow(), AColumn > FocusedColumn() ? area.Right : area.Left);
 }
 
 void ThxSpreadSheetTableViewController::FocusRow(int ARow, Qt::KeyboardModifiers AShift)
@@ -214,7 +222,7 @@ void ThxSpreadSheetTableViewController::FocusRow(int ARow, Qt::KeyboardModifiers
   }
   if (!selection.CanSelectArea(area)) return;
   selection.SetItem(selection.Count() - 1, area);
-  if (MakeVisibleProvider) MakeVisibleProvider(ARow > FocusedRow() ? area.Bottom : area.Top, FocusedColumn());
+  MakeVisible(ARow > FocusedRow() ? area.Bottom : area.Top, FocusedColumn());
 }
 
 bool ThxSpreadSheetTableViewController::IsCellUnlocked(int ARow, int AColumn) const
@@ -285,7 +293,7 @@ void ThxSpreadSheetTableViewController::MoveFocusWithinSelection(int ADirection,
       if (!found) return;
     }
     selection.SetFocused(newRow, newColumn, shift);
-    if (MakeVisibleProvider) MakeVisibleProvider(newRow, newColumn);
+    MakeVisible(newRow, newColumn);
     return;
   }
 
@@ -313,7 +321,7 @@ void ThxSpreadSheetTableViewController::MoveFocusWithinSelection(int ADirection,
     if (stepped == across || stepped < crossFirst || stepped > crossLast) {
       nextArea(newRow, newColumn);
       selection.SetFocused(newRow, newColumn, shift);
-      if (MakeVisibleProvider) MakeVisibleProvider(FocusedRow(), FocusedColumn());
+      MakeVisible(FocusedRow(), FocusedColumn());
       return;
     }
     across = stepped;
@@ -321,7 +329,7 @@ void ThxSpreadSheetTableViewController::MoveFocusWithinSelection(int ADirection,
   newRow = byRows ? across : along;
   newColumn = byRows ? along : across;
   selection.SetFocused(newRow, newColumn, shift);
-  if (MakeVisibleProvider) MakeVisibleProvider(FocusedRow(), FocusedColumn());
+  MakeVisible(FocusedRow(), FocusedColumn());
 }
 
 int ThxSpreadSheetTableViewController::FindDataEdge(bool AColumns, int AIndex, bool AForward) const
@@ -452,7 +460,9 @@ void ThxSpreadSheetTableViewController::SelectWholeColumnsOrRows(Qt::KeyboardMod
 
 void ThxSpreadSheetTableViewController::PageScroll(bool ADown, Qt::KeyboardModifiers AShift)
 {
-  const int page = PageRowCountProvider ? std::max(1, PageRowCountProvider()) : 30;
+  int page = 30;
+  if (PageRowCountProvider) page = std::max(1, PageRowCountProvider());
+  else if (ThxSpreadSheetTableViewInfo* layout = Layout()) page = std::max(1, layout->VisibleRowCount() - 1);
   const int start = (AShift & Qt::ShiftModifier) && Selection().Count() > 0 ? MovingEnd(true) : FocusedRow();
   int row = start;
   for (int i = 0; i < page; ++i) {
@@ -775,9 +785,40 @@ bool hxSpreadSheetProcessKeyEvent(ThxCustomSpreadSheet* ASpreadSheet, QKeyEvent*
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
+ThxSpreadSheetTableViewInfo* ThxSpreadSheetTableViewController::Layout() const
+{
+  return dynamic_cast<ThxSpreadSheetTableViewInfo*>(&View()->ViewInfo());
+}
+
 QRect ThxSpreadSheetTableViewController::CellBounds(int ARow, int AColumn) const
 {
-  return CellBoundsProvider ? CellBoundsProvider(ARow, AColumn) : hxSpreadSheetDefaultGridCellBounds(ARow, AColumn);
+  if (CellBoundsProvider) return CellBoundsProvider(ARow, AColumn);
+  if (ThxSpreadSheetTableViewInfo* layout = Layout()) {
+    layout->Validate();
+    return layout->ContentRectToScreenRect(layout->GetCellBounds(ARow, AColumn)).ToQRect();
+  }
+  return hxSpreadSheetDefaultGridCellBounds(ARow, AColumn);
+}
+
+namespace {
+QHash<const ThxCustomSpreadSheet*, QWidget*>& InputHosts()
+{
+  static QHash<const ThxCustomSpreadSheet*, QWidget*> hosts;
+  return hosts;
+}
+}  // namespace
+
+void hxSpreadSheetSetInputHost(const ThxCustomSpreadSheet* ASpreadSheet, QWidget* AHost)
+{
+  if (AHost) InputHosts().insert(ASpreadSheet, AHost);
+  else InputHosts().remove(ASpreadSheet);
+}
+
+QWidget* ThxSpreadSheetTableViewController::HostWidget() const
+{
+  if (FHostWidget) return FHostWidget;
+  // The window of a control on screen hosts the editor.
+  return InputHosts().value(GetSpreadSheet(), nullptr);
 }
 
 ThxSpreadSheetTableViewHitTest& ThxSpreadSheetTableViewController::CalculateHitTest(const TPoint& P)
@@ -786,8 +827,26 @@ ThxSpreadSheetTableViewHitTest& ThxSpreadSheetTableViewController::CalculateHitT
   FHitTest.HitPoint = P;
   FHitTest.ActualHitPoint = P;
   FHitTest.Row = FHitTest.Column = -1;
-  if (HitTestProvider) HitTestProvider(FHitTest);
-  else hxSpreadSheetDefaultGridHitTest(View(), FHitTest);
+  if (HitTestProvider) {
+    HitTestProvider(FHitTest);
+  } else if (ThxSpreadSheetTableViewInfo* layout = Layout()) {
+    ThxSpreadSheetHitTest hitTest;
+    hitTest.SetHitPoint(P);
+    layout->InitHitTest(hitTest);
+    FHitTest.SetHitCode(hitTest.HitCodes(), true);
+    int row = -1, column = -1;
+    layout->GetCellAtPoint(P, row, column, false, false);
+    FHitTest.Row = row;
+    FHitTest.Column = column;
+    if (FHitTest.HitAtCell()) FHitTest.HitObject = hokCell;
+    else if (FHitTest.HitAtColumnHeader() || FHitTest.HitAtRowHeader()) FHitTest.HitObject = hokHeader;
+    if (!FHitTest.HitAtCell() && row >= 0 && column >= 0 && !FHitTest.HitAtColumnHeader() && !FHitTest.HitAtRowHeader()) {
+      FHitTest.SetHitCode(hcCell, true);
+      FHitTest.HitObject = hokCell;
+    }
+  } else {
+    hxSpreadSheetDefaultGridHitTest(View(), FHitTest);
+  }
   // The frames of the references being edited, and else the selection frame, lie over the cells.
   int index = 0, corner = 0;
   bool onHandle = false;
@@ -975,9 +1034,25 @@ bool ThxSpreadSheetTableViewController::MouseWheel(Qt::KeyboardModifiers AShift,
     FinishEditing();
     ThxSpreadSheetTableViewOptions& options = View()->Options();
     options.SetZoomFactor(options.ZoomFactor() + (AWheelDelta > 0 ? 15 : AWheelDelta < 0 ? -15 : 0));
-  } else if (ScrollProvider) {
+  } else {
     const int distance = std::max(std::abs(AWheelDelta) / 2, 1);
-    ScrollProvider(AWheelDelta > 0 ? -distance : distance);
+    if (ScrollProvider) {
+      ScrollProvider(AWheelDelta > 0 ? -distance : distance);
+    } else if (ThxSpreadSheetTableViewInfo* layout = Layout()) {
+      ThxSpreadSheetTableView* view = View();
+      const int first = layout->FirstScrollableRow();
+      int row = view->Rows().GetItemIndexFromDistance(first, distance);
+      if (AWheelDelta > 0) {
+        // Upwards: the first row from which the distance reaches the current one.
+        row = first;
+        for (int covered = 0; row > view->FrozenRow() + 1 && covered < distance;) {
+          --row;
+          covered += view->Rows().GetItemSize(row);
+        }
+      }
+      layout->SetFirstScrollableRow(std::max(row, view->FrozenRow() + 1));
+      layout->Validate();
+    }
   }
   FEditingController->UpdateEditBounds();
   return true;

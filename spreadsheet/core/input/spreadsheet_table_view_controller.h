@@ -24,6 +24,7 @@ class ThxSpreadSheetTableViewSelection;
 class ThxSpreadSheetTableViewEditingController;
 class ThxSpreadSheetTableViewCellHintController;
 class ThxSpreadSheetCustomDragAndDropObject;
+class ThxSpreadSheetTableViewInfo;
 class QTimer;
 
 class ThxSpreadSheetTableViewController : public ThxSpreadSheetCustomViewController {
@@ -39,13 +40,16 @@ public:
   int FocusedColumn() const;
 
   // The widget that hosts the in-place editor (the spreadsheet control's window).
-  QWidget* HostWidget() const { return FHostWidget; }
+  QWidget* HostWidget() const;
   void SetHostWidget(QWidget* AValue) { FHostWidget = AValue; }
   // Where a cell lies in the host widget (the layout answers it; without one a fixed grid of
   // 64 x 20 pixels from the origin).
   std::function<QRect(int ARow, int AColumn)> CellBoundsProvider;
   // The bounds of a cell (the top-left of a merge covers the merge) in host pixels.
   QRect CellBounds(int ARow, int AColumn) const;
+  // The sheet's layout when it has one.
+  ThxSpreadSheetTableViewInfo* Layout() const;
+  void MakeVisible(int ARow, int AColumn);
   // Scrolls a cell into view (the layout does it; nothing without one).
   std::function<void(int ARow, int AColumn)> MakeVisibleProvider;
   // The rows a page scroll moves (the layout answers it; 30 without one).
@@ -143,6 +147,9 @@ private:
 
 // The controller of a worksheet (nullptr when it has another kind).
 ThxSpreadSheetTableViewController* hxSpreadSheetTableViewController(ThxSpreadSheetTableView* AView);
+
+// The window that shows a control: its worksheets' in-place editors open in it (nullptr: none).
+void hxSpreadSheetSetInputHost(const ThxCustomSpreadSheet* ASpreadSheet, QWidget* AHost);
 
 // Installs the worksheet controller for the sheets created from now on.
 void RegisterSpreadsheetInput();

@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include <algorithm>
 
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
@@ -808,6 +809,35 @@ bool ThxSpreadSheetTableView::IsRowHidden(int ARow) const
 {
   const ThxSpreadSheetTableRow* row = FRows->GetItem(ARow);
   return row && !row->Visible();
+}
+
+std::unique_ptr<ThxSpreadSheetCustomViewViewInfo> ThxSpreadSheetTableView::CreateViewInfo()
+{
+  if (FSpreadSheet)
+    if (std::unique_ptr<ThxSpreadSheetCustomViewViewInfo> result = FSpreadSheet->CreateTableViewInfo(this)) return result;
+  return ThxSpreadSheetCustomView::CreateViewInfo();
+}
+
+bool ThxSpreadSheetTableView::MakeVisible(const TRect& AArea)
+{
+  const TRect area(std::clamp(AArea.Left, 0, hxSpreadSheetMaxColumnIndex), std::clamp(AArea.Top, 0, hxSpreadSheetMaxRowIndex),
+                   std::clamp(AArea.Right, 0, hxSpreadSheetMaxColumnIndex), std::clamp(AArea.Bottom, 0, hxSpreadSheetMaxRowIndex));
+  // One axis: the bottom (right) edge first, then the top (left) one; with frozen items the
+  // first scrollable one (edge 4 column, 5 row) is what moves.
+  auto axis = [&](int AFirstEdge, int ALastEdge, int AScrollEdge, int AStart, int AFinish, int AFrozen) {
+    if (AFinish > FViewInfo->GetVisibleEdge(ALastEdge) && AFinish > AFrozen) FViewInfo->ChangeVisibleEdge(ALastEdge, AFinish);
+    const int first = FViewInfo->GetVisibleEdge(AFrozen >= 0 ? AScrollEdge : AFirstEdge);
+    if (AStart > AFrozen && AStart < first) FViewInfo->ChangeVisibleEdge(AFirstEdge, AStart);
+  };
+  axis(1, 3, 5, area.Top, area.Bottom, FFrozenRow);
+  axis(0, 2, 4, area.Left, area.Right, FFrozenColumn);
+  FViewInfo->Validate();
+  const auto shown = [&](int AFirstEdge, int ALastEdge, int AScrollEdge, int AIndex, int AFrozen) {
+    if (AFrozen >= 0 && AIndex <= AFrozen) return true;
+    return AIndex >= FViewInfo->GetVisibleEdge(AFrozen >= 0 ? AScrollEdge : AFirstEdge) &&
+           AIndex <= FViewInfo->GetVisibleEdge(ALastEdge);
+  };
+  return shown(1, 3, 5, area.Top, FFrozenRow) && shown(0, 2, 4, area.Left, FFrozenColumn);
 }
 
 std::unique_ptr<ThxSpreadSheetCustomView> hxSpreadSheetCreateTableView(ThxCustomSpreadSheet* AOwner)

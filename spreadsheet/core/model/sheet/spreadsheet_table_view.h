@@ -51,7 +51,8 @@ public:
   ThxSpreadSheetSheetProtectionOptions& OptionsProtection() const { return *FOptionsProtection; }
   void SetOptionsProtection(const ThxSpreadSheetSheetProtectionOptions& AValue) { FOptionsProtection->Assign(AValue); }
   const QString& GUID() const { return FGUID; }
-  bool IsEditing() const { return false; }
+  // A cell is being edited in place (the controller's editing state).
+  bool IsEditing() const { return FController && FController->IsEditing(); }
 
   // --- Cells ---
   ThxSpreadSheetCell* CreateCell(int ARow, int AColumn);
@@ -85,11 +86,21 @@ public:
   void FreezeColumns(const QString& AColumn);
   void FreezeRows(int ARow) { FreezePanes(ARow, -1); }
   void UnfreezePanes() { FreezePanes(-1, -1); }
-  // The visible range; without a layout these are the frozen edges and the first screen.
-  int TopRow() const { return 0; }
-  int LeftColumn() const { return 0; }
-  int BottomRow() const { return 30; }
-  int RightColumn() const { return 12; }
+  // The visible range from the validated layout (the right column and bottom row are the last
+  // fully visible ones); the setters scroll. Without a layout: the first screen.
+  int TopRow() const { return FViewInfo->GetVisibleEdge(1); }
+  int LeftColumn() const { return FViewInfo->GetVisibleEdge(0); }
+  int BottomRow() const { return FViewInfo->GetVisibleEdge(3); }
+  int RightColumn() const { return FViewInfo->GetVisibleEdge(2); }
+  void SetTopRow(int AValue) { FViewInfo->ChangeVisibleEdge(1, AValue); }
+  void SetLeftColumn(int AValue) { FViewInfo->ChangeVisibleEdge(0, AValue); }
+  void SetBottomRow(int AValue) { FViewInfo->ChangeVisibleEdge(3, AValue); }
+  void SetRightColumn(int AValue) { FViewInfo->ChangeVisibleEdge(2, AValue); }
+  // Scrolls so that the area (clamped to the sheet) is in view, bottom-right edge first, then the
+  // top-left one; every cell can be reached, frozen panes or not. False when the layout cannot
+  // show the area's top-left cell (no layout, or a view too small to show any cell).
+  bool MakeVisible(const TRect& AArea);
+  bool MakeVisible(int ARow, int AColumn) { return MakeVisible(TRect(AColumn, ARow, AColumn, ARow)); }
 
   // --- Permissions ---
   bool IsDeletingAllowed() const;
@@ -190,6 +201,8 @@ public:
 protected:
   std::unique_ptr<ThxSpreadSheetCustomViewController> CreateController() override;
   std::unique_ptr<ThxSpreadSheetCustomViewOptions> CreateOptions() override;
+  // The control's layout object for worksheets when it has one.
+  std::unique_ptr<ThxSpreadSheetCustomViewViewInfo> CreateViewInfo() override;
   void ProcessChanges() override;
   void ValidateDimension();
   void AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea);

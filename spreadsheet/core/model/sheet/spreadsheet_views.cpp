@@ -133,6 +133,12 @@ void ThxSpreadSheetCustomViewViewInfo::AfterCalculate()
   RightToLeftConversion(bounds);
 }
 
+int ThxSpreadSheetCustomViewViewInfo::GetVisibleEdge(int AEdge)
+{
+  static constexpr int firstScreen[6] = {0, 0, 12, 30, 0, 0};
+  return AEdge >= 0 && AEdge < 6 ? firstScreen[AEdge] : 0;
+}
+
 void ThxSpreadSheetCustomViewViewInfo::Recalculate()
 {
   Calculate();
@@ -339,9 +345,17 @@ void ThxSpreadSheetCustomView::Recalculate()
 
 void ThxSpreadSheetCustomView::Invalidate() { InvalidateRect(FViewInfo->Bounds()); }
 
-void ThxSpreadSheetCustomView::InvalidateRect(const TRect& /*R*/)
+void ThxSpreadSheetCustomView::InvalidateRect(const TRect& R)
 {
-  // Repainting belongs to the widget side; a hidden sheet is never repainted.
+  if (!FVisible || !FSpreadSheet) return;
+  const int zoom = GetZoomFactor();
+  if (zoom == 100 || zoom <= 0) {
+    FSpreadSheet->InvalidateRect(R);
+    return;
+  }
+  const TRect scaled(MulDiv(R.Left, zoom, 100), MulDiv(R.Top, zoom, 100), MulDiv(R.Right, zoom, 100),
+                     MulDiv(R.Bottom, zoom, 100));
+  FSpreadSheet->InvalidateRect(scaled.Inflated(1));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,6 +81,8 @@ public:
   virtual void KeyPress(QChar& /*AKey*/) {}
   virtual void ProcessDblClick(Qt::MouseButton /*AButton*/, Qt::KeyboardModifiers /*AShift*/, const TPoint& /*P*/) {}
   virtual bool IMEStartComposition() { return false; }
+  // A cell is being edited in place (the editing controller answers; nothing edits here).
+  virtual bool IsEditing() const { return false; }
 
   // Entry points in control coordinates: the point is brought to zoom 100 first (MulDiv).
   void DoMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const TPoint& P);
@@ -147,6 +149,12 @@ public:
   virtual void Clear() {}
   // Drawing comes with the widget side.
   virtual TPoint GetContentOrigin() const { return {}; }
+  // The visible range of the layout: AEdge 0 the left column, 1 the top row, 2 the right column,
+  // 3 the bottom row (validated first), 4 the first scrollable column, 5 the first scrollable row.
+  // Without a layout: the first screen of a sheet.
+  virtual int GetVisibleEdge(int AEdge);
+  // Scrolls so that AIndex becomes that edge (see GetVisibleEdge); nothing without a layout.
+  virtual void ChangeVisibleEdge(int /*AEdge*/, int /*AIndex*/) {}
 
   // The unzoomed extent of a zoomed pixel value: ceil(AValue * (100 / AZoom)), the factor held as
   // a 32-bit float and the product taken in double (600 at zoom 300 gives 201).

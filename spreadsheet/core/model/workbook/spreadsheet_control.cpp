@@ -651,6 +651,11 @@ void ThxCustomSpreadSheet::ApplyBiDiMode()
   FState.Exclude(sssBiDiModeChanging);
 }
 
+void ThxCustomSpreadSheet::UpdateScrollBars()
+{
+  if (ThxSpreadSheetCustomView* sheet = ActiveSheet()) sheet->InitScrollBars();
+}
+
 void ThxCustomSpreadSheet::SetClientBounds(const TRect& AValue)
 {
   if (FClientBounds == AValue) return;

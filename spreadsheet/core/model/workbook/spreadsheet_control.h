@@ -161,6 +161,20 @@ public:
   // The DPI scale in percent (100 at 96 DPI).
   int ScaleFactor() const { return FScaleFactor; }
 
+  // --- The window side (the widget overrides these; headless they do nothing) -----------------
+  // Repaints a rectangle of the window (control coordinates).
+  virtual void InvalidateRect(const TRect& /*R*/) {}
+  // Sets one scroll bar: range, step, page, position and visibility.
+  virtual void SetScrollBarInfo(Qt::Orientation /*AKind*/, int /*AMin*/, int /*AMax*/, int /*AStep*/, int /*APage*/,
+                                int /*APos*/, bool /*AVisible*/) {}
+  // The active sheet sets both scroll bars (nothing without an active sheet).
+  virtual void UpdateScrollBars();
+  // The layout object of a new worksheet; nullptr gives the layout-less base.
+  virtual std::unique_ptr<ThxSpreadSheetCustomViewViewInfo> CreateTableViewInfo(ThxSpreadSheetTableView* /*AView*/)
+  {
+    return nullptr;
+  }
+
   // Applies pending in-place edits and drags of every sheet; drops the pending metadata stamp.
   virtual void FinishEditing();
 
@@ -270,6 +284,8 @@ public:
   std::function<void(ThxCustomSpreadSheet*)> OnModifiedChanged;
   std::function<void(ThxCustomSpreadSheet*, int APercent)> OnProgress;
   std::function<void(ThxSpreadSheetCustomView*)> OnSelectionChanged;
+  // A worksheet scrolled: the axis and its first scrollable column or row.
+  std::function<void(ThxCustomSpreadSheet*, Qt::Orientation, int AFirstScrollable)> OnScroll;
   std::function<void(ThxCustomSpreadSheet*, int& AKey, Qt::KeyboardModifiers)> OnKeyDown;
 
 protected:

@@ -1,5 +1,5 @@
-// Main of the input tests: like the shared test main, but with a QApplication, because the
-// in-place editor and the menus are widgets. (The linker then leaves the shared main out.)
+// Shared main of the test executables that need widgets: a QApplication on the offscreen
+// platform, then the spreadsheet units registered as the program registers them, then GoogleTest.
 #include "spreadsheet/spreadsheet_units.h"
 
 #include <QApplication>

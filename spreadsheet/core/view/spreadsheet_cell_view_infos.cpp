@@ -1,0 +1,636 @@
+#include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
+
+#include "platform/core/font_metrics.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+
+#include <QPolygon>
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------------------------
+// Bases
+
+void ThxSpreadSheetCustomCellViewInfo::Draw(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage)
+{
+  if (!CanDraw(ACanvas, AStage)) return;
+  FDrawingStage = AStage;
+  if (!DoCustomDraw(ACanvas)) DoDraw(ACanvas);
+}
+
+bool ThxSpreadSheetCellViewInfo::CanDraw(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage)
+{
+  Calculate();
+  return FVisible && FSupportedDrawingStages.Contains(AStage) && ACanvas.RectVisible(FClipRect);
+}
+
+void ThxSpreadSheetCellViewInfo::CalculateBounds()
+{
+  FClipRect = FBounds.Intersected(FScreenClipRect);
+  FVisible = !FClipRect.IsEmpty();
+}
+
+void ThxSpreadSheetCellViewInfo::DoCalculate()
+{
+  CalculateBounds();
+  FCalculated = true;
+}
+
+bool ThxSpreadSheetCellViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
+{
+  Calculate();
+  if (!FClipRect.Contains(AHitTest.ActualHitPoint())) return false;
+  AHitTest.SetHitObject(this);
+  return true;
+}
+
+void ThxSpreadSheetCellViewInfo::Offset(int ADX, int ADY)
+{
+  FBounds = FBounds.Offset(ADX, ADY);
+  FClipRect = FClipRect.Offset(ADX, ADY);
+  if (FScreenClipRect != hxUnclippedRect) FScreenClipRect = FScreenClipRect.Offset(ADX, ADY);
+}
+
+void ThxSpreadSheetCellViewInfo::Invalidate()
+{
+  Calculate();
+  if (FVisible) InvalidateRect(FBounds);
+}
+
+ThxSpreadSheetCellViewInfo* ThxSpreadSheetCellViewInfoList::Item(int AIndex) const
+{
+  ThxSpreadSheetCellViewInfo* item = FItems[std::size_t(AIndex)].get();
+  item->Calculate();
+  return item;
+}
+
+ThxSpreadSheetCellViewInfo* ThxSpreadSheetCellViewInfoList::Add(std::unique_ptr<ThxSpreadSheetCellViewInfo> AItem)
+{
+  FItems.push_back(std::move(AItem));
+  return FItems.back().get();
+}
+
+void ThxSpreadSheetCellViewInfoList::Clear(std::vector<std::unique_ptr<ThxSpreadSheetCellViewInfo>>* AKeep)
+{
+  if (AKeep)
+    for (auto& item : FItems)
+      if (item->IsPermanent()) AKeep->push_back(std::move(item));
+  FItems.clear();
+}
+
+void ThxSpreadSheetCellViewInfoList::Draw(hxCanvas& ACanvas)
+{
+  Draw(ACanvas, dsFirst);
+  Draw(ACanvas, dsSecond);
+}
+
+void ThxSpreadSheetCellViewInfoList::Draw(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage)
+{
+  for (auto& item : FItems) item->Draw(ACanvas, AStage);
+}
+
+bool ThxSpreadSheetCellViewInfoList::CalculateHitTest(ThxSpreadSheetHitTest& AHitTest, bool AReverse)
+{
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    ThxSpreadSheetCellViewInfo* item = FItems[std::size_t(AReverse ? count - 1 - i : i)].get();
+    if (item->InitHitTest(AHitTest)) return true;
+  }
+  return false;
+}
+
+void ThxSpreadSheetCellViewInfoList::UpdateState()
+{
+  for (auto& item : FItems) item->UpdateState();
+}
+
+void ThxSpreadSheetCellViewInfoList::Offset(int ADX, int ADY)
+{
+  for (auto& item : FItems) item->Offset(ADX, ADY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table view view infos
+
+ThxSpreadSheetTableViewCustomCellViewInfo::ThxSpreadSheetTableViewCustomCellViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo)
+  : ThxSpreadSheetCellViewInfo(AViewInfo), FViewInfo(AViewInfo)
+{
+}
+
+ThxSpreadSheetTableView* ThxSpreadSheetTableViewCustomCellViewInfo::View() const { return FViewInfo->View(); }
+ThxCustomSpreadSheet* ThxSpreadSheetTableViewCustomCellViewInfo::SpreadSheet() const { return View()->SpreadSheet(); }
+
+void ThxSpreadSheetTableViewCustomCellViewInfo::Invalidate()
+{
+  Calculate();
+  if (FVisible) View()->InvalidateRect(FViewInfo->ContentRectToScreenRect(FBounds));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data cells
+
+namespace {
+
+const ThxSpreadSheetViewTextService*& InstalledTextService()
+{
+  static const ThxSpreadSheetViewTextService* service = nullptr;
+  return service;
+}
+
+// The text rotation as an angle counter-clockwise: 1..90 up, 91..180 down (as stored), 255 stacked.
+int TextAngle(int ARotation)
+{
+  if (ARotation == 255) return 255;
+  if (ARotation > 90 && ARotation <= 180) return 90 - ARotation;
+  return std::clamp(ARotation, -90, 90);
+}
+
+} // namespace
+
+const ThxSpreadSheetViewTextService& hxSpreadSheetViewTextService()
+{
+  static const ThxSpreadSheetViewTextService plain;
+  return InstalledTextService() ? *InstalledTextService() : plain;
+}
+
+void hxSpreadSheetSetViewTextService(const ThxSpreadSheetViewTextService* AService) { InstalledTextService() = AService; }
+
+void ThxSpreadSheetViewTextService::CalculateTextBounds(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
+                                                        TRect& ABounds) const
+{
+  const QString& text = AViewInfo.DisplayText();
+  if (AViewInfo.Rotation() != 0) {
+    // The rotated text's bounding box.
+    if (AViewInfo.Rotation() == 255) {
+      const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
+      int width = 0;
+      for (QChar c : text) width = std::max(width, ACanvas.TextWidth(QString(c)));
+      ABounds.Right = ABounds.Left + width;
+      ABounds.Bottom = ABounds.Top + lineHeight * int(text.size());
+      return;
+    }
+    const QSize extent = ACanvas.TextExtent(text);
+    const double a = std::abs(AViewInfo.Rotation()) * M_PI / 180.0;
+    const int w = int(std::ceil(extent.width() * std::cos(a) + extent.height() * std::sin(a)));
+    const int h = int(std::ceil(extent.width() * std::sin(a) + extent.height() * std::cos(a)));
+    ABounds.Right = ABounds.Left + w;
+    ABounds.Bottom = ABounds.Top + h;
+    return;
+  }
+  if (AViewInfo.Multiline()) {
+    const hxFontDescription font = ACanvas.Font().Description();
+    const QStringList rows = ThxSpreadSheetTextService::LayoutRows(hxGetFontMetrics(), font, text, std::max(1, ABounds.Width()), true);
+    int width = 0;
+    for (const QString& row : rows) width = std::max(width, ACanvas.TextWidth(row));
+    const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
+    ABounds.Right = ABounds.Left + std::min(width, ABounds.Width());
+    ABounds.Bottom = ABounds.Top + lineHeight * std::max<int>(1, int(rows.size()));
+    return;
+  }
+  const QSize extent = ACanvas.TextExtent(text);
+  ABounds.Right = ABounds.Left + extent.width();
+  ABounds.Bottom = ABounds.Top + extent.height();
+}
+
+void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
+                                             const TRect& ABounds) const
+{
+  const QString& text = AViewInfo.DisplayText();
+  const int rotation = AViewInfo.Rotation();
+  if (rotation == 255) {
+    const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
+    int y = ABounds.Top;
+    for (QChar c : text) {
+      const QString s(c);
+      ACanvas.TextOut(ABounds.Left + (ABounds.Width() - ACanvas.TextWidth(s)) / 2, y, s);
+      y += lineHeight;
+    }
+    return;
+  }
+  if (rotation != 0) {
+    QPainter& p = ACanvas.PreparedPainter();
+    p.save();
+    const QColor color = QColor(hxGetRValue(hxColorToRGB(ACanvas.Font().Color)), hxGetGValue(hxColorToRGB(ACanvas.Font().Color)),
+                                hxGetBValue(hxColorToRGB(ACanvas.Font().Color)));
+    p.setPen(color);
+    p.setFont(ACanvas.Font().ToQFont());
+    const QSize extent = ACanvas.TextExtent(text);
+    p.translate((ABounds.Left + ABounds.Right) / 2.0, (ABounds.Top + ABounds.Bottom) / 2.0);
+    p.rotate(-rotation);
+    const QFontMetrics metrics(p.font());
+    p.drawText(QPointF(-extent.width() / 2.0, -extent.height() / 2.0 + metrics.ascent()), text);
+    p.restore();
+    return;
+  }
+  ThxCanvasTextFlags flags;
+  if (AViewInfo.Multiline()) flags.Include(ctfWordBreak);
+  const TkxTextAlignX alignX = AViewInfo.AlignHorz();
+  const int textWidth = AViewInfo.Multiline() ? 0 : ACanvas.TextWidth(text);
+  // A number too wide for its rectangle starts at the rectangle's left and is cut on the right.
+  const bool numericTooWide = AViewInfo.IsNumeric() && textWidth > ABounds.Width();
+  if (!numericTooWide) {
+    if (alignX == taRight) flags.Include(ctfRight);
+    else if (alignX == taCenterX) flags.Include(ctfCenter);
+  }
+  flags.Include(ctfNoClip);
+  ACanvas.DrawText(ABounds, text, flags);
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::SetStyleHandle(ThxSpreadSheetCellStyleHandle* AHandle)
+{
+  FStyle = Ref<ThxSpreadSheetCellStyleHandle>(AHandle);
+  FCalculated = false;
+}
+
+bool ThxSpreadSheetTableViewCustomDataCellViewInfo::IsFillAligned() const
+{
+  return FStyle && FStyle->AlignHorz() == ssahFill;
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateStyle()
+{
+  const ThxSpreadSheetBrushHandle* brush = FStyle ? FStyle->Brush() : nullptr;
+  const TColor background = brush ? brush->BackgroundColor() : clDefault;
+  const TColor foreground = brush ? brush->ForegroundColor() : clDefault;
+  FBackgroundColor = hxSpreadSheetIsInvalidColor(background) ? FViewInfo->ContentColor() : hxColorToRGB(background);
+  FForegroundColor = hxSpreadSheetIsInvalidColor(foreground) ? FViewInfo->ContentTextColor() : hxColorToRGB(foreground);
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSpreadSheetCell* ACell)
+{
+  const ThxSpreadSheetFontHandle* font = FStyle && FStyle->Font() ? FStyle->Font() : nullptr;
+  ThxSpreadSheetCellStyleHandle* defaultStyle = FViewInfo->DefaultCellStyleHandle();
+  if (!font && defaultStyle) font = defaultStyle->Font();
+  if (!font) font = View()->CellStyles().Fonts().DefaultFont();
+  FTextFont = font->GraphicObject();
+  TColor color = clDefault;
+  ThxSpreadSheetNumberFormatResult value;
+  if (ACell) {
+    value = ACell->DisplayValue();
+    color = value.Color;
+  }
+  if (!hxIsValidColor(color)) color = font->Color();
+  if (!hxIsValidColor(color) && defaultStyle && defaultStyle->Font()) color = defaultStyle->Font()->Color();
+  if (!hxIsValidColor(color)) color = FViewInfo->ContentTextColor();
+  FTextColor = hxColorToRGB(color);
+  FTextFont.Color = FTextColor;
+  FDisplayText.clear();
+  if (!ACell) {
+    FTextBounds = TRect(FContentBounds.Left, FContentBounds.Top, FContentBounds.Left, FContentBounds.Bottom);
+    FIsNumeric = false;
+    return;
+  }
+  const ThxSpreadSheetDataAlignHorz alignHorz = FStyle ? FStyle->AlignHorz() : ssahGeneral;
+  const ThxSpreadSheetDataAlignVert alignVert = FStyle ? FStyle->AlignVert() : ssavBottom;
+  switch (alignHorz) {
+  case ssahCenter: FAlignHorz = taCenterX; break;
+  case ssahRight: FAlignHorz = taRight; break;
+  case ssahJustify: FAlignHorz = taJustifyX; break;
+  case ssahDistributed: FAlignHorz = taDistributeX; break;
+  default: FAlignHorz = taLeft; break;
+  }
+  switch (alignVert) {
+  case ssavTop: FAlignVert = taTop; break;
+  case ssavCenter: FAlignVert = taCenterY; break;
+  case ssavBottom: FAlignVert = taBottom; break;
+  default: FAlignVert = taDistributeY; break;
+  }
+  FIsNumeric = ACell->IsNumericValue();
+  FMultiline = ACell->IsMultiline();
+  FRotation = FStyle ? TextAngle(FStyle->Rotation()) : 0;
+  TRect r = FContentBounds;
+  const int indent = FStyle ? FStyle->AlignHorzIndent() : 0;
+  if (alignHorz == ssahLeft || alignHorz == ssahDistributed) r.Left += indent;
+  if (alignHorz == ssahRight || alignHorz == ssahDistributed) r.Right -= indent;
+  if (alignHorz == ssahGeneral) {
+    switch (ACell->DisplayValueDataType()) {
+    case cdtBoolean:
+    case cdtError: FAlignHorz = taCenterX; break;
+    case cdtCurrency:
+    case cdtFloat:
+    case cdtDateTime:
+    case cdtInteger: FAlignHorz = taRight; break;
+    default: FAlignHorz = taLeft; break;
+    }
+    if (value.IsText == bTrue && FAlignHorz == taRight) FAlignHorz = taLeft;
+  }
+  if (alignHorz == ssahFill) {
+    FAlignVert = taBottom;
+    FMultiline = false;
+  }
+  CalculateTextBounds(r, ACell);
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TRect& R, ThxSpreadSheetCell* ACell)
+{
+  FDisplayText = ACell ? ACell->DisplayValue().Text : QString();
+  if (FDisplayText.isEmpty()) {
+    FTextBounds = TRect(R.Left, R.Top, R.Left, R.Bottom);
+    return;
+  }
+  if (FStyle && FStyle->AlignHorz() == ssahFill) {
+    // The text repeated to fill the rectangle.
+    hxCanvas& canvas = hxScreenCanvas();
+    canvas.SetFont(FTextFont);
+    const int w = canvas.TextWidth(FDisplayText);
+    if (w > 0) {
+      const int count = std::max(1, R.Width() / w);
+      FDisplayText = FDisplayText.repeated(count);
+    }
+  }
+  // Shrink to fit: the font size is reduced until the text fits the width (cached with the width).
+  if (FStyle && FStyle->States().Contains(csShrinkToFit) && !FStyle->States().Contains(csWordWrap) && FRotation == 0) {
+    ThxSpreadSheetCellDisplayValue& cache = ACell->DisplayValueCache();
+    if (cache.Font() && cache.ShrinkToFitCacheContentWidth == R.Width()) {
+      FTextFont = cache.Font()->GraphicObject();
+      FTextFont.Color = FTextColor;
+    } else {
+      hxCanvas& canvas = hxScreenCanvas();
+      ThxCanvasFont font = FTextFont;
+      canvas.SetFont(font);
+      while (font.Size > 1 && canvas.TextWidth(FDisplayText) > R.Width()) {
+        --font.Size;
+        canvas.SetFont(font);
+      }
+      ThxSpreadSheetFonts& fonts = View()->CellStyles().Fonts();
+      const ThxSpreadSheetFontHandle* base = FStyle->Font() ? FStyle->Font() : fonts.DefaultFont();
+      std::unique_ptr<ThxSpreadSheetFontHandle> clone = base->Clone();
+      clone->SetSize(font.Size);
+      Ref<ThxSpreadSheetFontHandle> interned = fonts.AddFont(std::move(clone));
+      cache.SetFont(interned.Get());
+      cache.ShrinkToFitCacheContentWidth = R.Width();
+      FTextFont.Size = font.Size;
+    }
+  }
+  hxCanvas& canvas = hxScreenCanvas();
+  canvas.SetFont(FTextFont);
+  TRect bounds = R;
+  hxSpreadSheetViewTextService().CalculateTextBounds(canvas, *this, bounds);
+  const int width = bounds.Width(), height = bounds.Height();
+  switch (FAlignHorz) {
+  case taLeft: bounds.Left = R.Left; bounds.Right = R.Left + width; break;
+  case taCenterX: bounds.Left = (R.Left + R.Right) / 2 - width / 2; bounds.Right = bounds.Left + width; break;
+  case taRight: bounds.Right = R.Right; bounds.Left = R.Right - width; break;
+  default: bounds.Left = R.Left; bounds.Right = std::max(R.Right, R.Left + width); break;
+  }
+  bounds.Top = R.Top;
+  bounds.Bottom = R.Top + height;
+  if (FAlignVert == taBottom) {
+    bounds.Bottom = R.Bottom;
+    bounds.Top = R.Bottom - height;
+  } else if (FAlignVert == taCenterY) {
+    bounds.Top = (R.Top + R.Bottom) / 2 - height / 2;
+    if (FMultiline) bounds.Top = std::max(bounds.Top, R.Top);
+    bounds.Bottom = bounds.Top + height;
+  }
+  // A number never extends left of its rectangle.
+  if (FIsNumeric) bounds.Left = std::max(bounds.Left, R.Left);
+  // Rotated text stays inside its cell.
+  if (FRotation != 0) {
+    bounds.Left = std::max(bounds.Left, R.Left);
+    bounds.Right = std::min(bounds.Right, R.Right);
+  }
+  FTextBounds = bounds;
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::PrepareCanvasFont(hxCanvas& ACanvas)
+{
+  ThxCanvasFont font = FTextFont;
+  font.PixelsPerInch = 96;
+  font.Color = FTextColor;
+  ACanvas.SetFont(font);
+  ACanvas.SetBrushColor(FBackgroundColor);
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::DrawValue(hxCanvas& ACanvas)
+{
+  if (GetIsEditing() || FDisplayText.isEmpty()) return;
+  const TRect r = FContentBounds.Intersected(FScreenClipRect);
+  if (r.IsEmpty() || !ACanvas.RectVisible(r)) return;
+  ACanvas.SaveClipRegion();
+  ACanvas.IntersectClipRect(r);
+  PrepareCanvasFont(ACanvas);
+  hxSpreadSheetViewTextService().DrawText(ACanvas, *this, FTextBounds);
+  ACanvas.RestoreClipRegion();
+  // Cells painted later in this pass do not paint over the text (the bottom 2 pixels stay free
+  // for the border below).
+  ACanvas.ExcludeClipRect(TRect(r.Left, r.Top, r.Right, r.Bottom - 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// One cell
+
+ThxSpreadSheetTableViewCellViewInfo::ThxSpreadSheetTableViewCellViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo)
+  : ThxSpreadSheetTableViewCustomDataCellViewInfo(AViewInfo)
+{
+}
+
+int ThxSpreadSheetTableViewCellViewInfo::BorderWeight(ThxSpreadSheetCellBorderStyle AStyle)
+{
+  static constexpr int weights[hxSpreadSheetBorderStyleCount] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1};
+  return weights[AStyle];
+}
+
+ThxSpreadSheetCellBorderStyle ThxSpreadSheetTableViewCellViewInfo::OwnBorderStyle(TkxBorder ASide, TColor* AColor, bool* AAuto) const
+{
+  const ThxSpreadSheetBordersHandle* borders = FStyle ? FStyle->Borders() : nullptr;
+  if (AColor) *AColor = borders ? borders->BorderColor(ASide) : clDefault;
+  if (AAuto) *AAuto = borders ? borders->BorderIsAuto(ASide) : false;
+  return borders ? borders->BorderStyle(ASide) : sscbsDefault;
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::SetBorder(TkxBorder ASide, ThxSpreadSheetCellStyleHandle* ANeighbor)
+{
+  ThxSpreadSheetCellBorderStyle style;
+  TColor color;
+  if (FMergedCell) {
+    const TRect& area = FMergedCell->Area();
+    const bool outer = (ASide == bLeft && FColumn == area.Left) || (ASide == bRight && FColumn == area.Right) ||
+                       (ASide == bTop && FRow == area.Top) || (ASide == bBottom && FRow == area.Bottom);
+    if (!outer) {
+      FBorderStyle[ASide] = sscbsNone;
+      FBorderColor[ASide] = clNone;
+      FCalculated = false;
+      return;
+    }
+  }
+  bool ownAuto = false;
+  TColor ownColor;
+  const ThxSpreadSheetCellBorderStyle own = OwnBorderStyle(ASide, &ownColor, &ownAuto);
+  static constexpr TkxBorder opposite[4] = {bRight, bBottom, bLeft, bTop};
+  const ThxSpreadSheetBordersHandle* theirBorders = ANeighbor ? ANeighbor->Borders() : nullptr;
+  const ThxSpreadSheetCellBorderStyle theirs = theirBorders ? theirBorders->BorderStyle(opposite[ASide]) : sscbsDefault;
+  const TColor theirColor = theirBorders ? theirBorders->BorderColor(opposite[ASide]) : clDefault;
+  const bool theirAuto = theirBorders ? theirBorders->BorderIsAuto(opposite[ASide]) : false;
+  const int ownWeight = ownAuto ? 0 : BorderWeight(own);
+  const int theirWeight = theirAuto ? 0 : BorderWeight(theirs);
+  if (theirWeight > ownWeight || (theirWeight == ownWeight && ownColor == clDefault)) {
+    style = theirs;
+    color = theirColor;
+  } else {
+    style = own;
+    color = ownColor;
+  }
+  if (style == sscbsDefault) {
+    color = clDefault;
+    const ThxSpreadSheetBrushHandle* theirBrush = ANeighbor ? ANeighbor->Brush() : nullptr;
+    const ThxSpreadSheetBrushHandle* ownBrush = FStyle ? FStyle->Brush() : nullptr;
+    if ((ownBrush && hxIsValidColor(ownBrush->BackgroundColor())) || (theirBrush && hxIsValidColor(theirBrush->BackgroundColor())))
+      style = sscbsNone;
+  }
+  if (!hxIsValidColor(color)) color = style == sscbsDefault ? FViewInfo->GridLineColor() : clBlack;
+  if (style == sscbsDefault && !FViewInfo->HasGridLines()) style = sscbsNone;
+  FBorderStyle[ASide] = style;
+  FBorderColor[ASide] = hxColorToRGB(color);
+  FCalculated = false;
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::SetBorderNone(TkxBorder ASide)
+{
+  FBorderStyle[ASide] = sscbsNone;
+  FBorderColor[ASide] = clNone;
+  FCalculated = false;
+}
+
+TColor ThxSpreadSheetTableViewCellViewInfo::CommentMarkColor() const
+{
+  const TColor color = SpreadSheet()->OptionsView().CommentMarkColor();
+  return color == clDefault ? clRed : color;
+}
+
+bool ThxSpreadSheetTableViewCellViewInfo::GetIsEditing() const
+{
+  const ThxSpreadSheetTableView* view = View();
+  if (!view->IsEditing()) return false;
+  const ThxSpreadSheetTableViewSelection& selection = view->Selection();
+  const TPoint focused = selection.FocusedCellPosition();
+  return focused.X == FColumn && focused.Y == FRow;
+}
+
+bool ThxSpreadSheetTableViewCellViewInfo::IsPermanent() const
+{
+  return GetIsEditing() && !View()->IsDestroying() && !SpreadSheet()->IsDestroying();
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::CalculateCellBounds()
+{
+  FCellBounds = FBounds;
+  if (FMergedCell) FCellBounds = FViewInfo->GetAreaBounds(FRow, FColumn, FBounds, FMergedCell->Area());
+  const int bottom = hxSpreadSheetBorderStyleWidth(OwnBorderStyle(bBottom)) / 2;
+  FContentBounds = FCellBounds.Inflated(-3, -1, -2, -bottom);
+  FOwnContentBounds = FContentBounds;
+  ThxSpreadSheetCell* cell = FMergedCell ? nullptr : FCell;
+  CalculateStyle();
+  CalculateDisplayParams(cell);
+  if (FMergedCell) {
+    FTextBounds = TRect(FContentBounds.Left, FContentBounds.Top, FContentBounds.Left, FContentBounds.Bottom);
+    FDisplayText.clear();
+  } else if (!IsFillAligned() && !FDisplayText.isEmpty() && FRotation == 0) {
+    FContentBounds.Left = std::min(FContentBounds.Left, FTextBounds.Left);
+    FContentBounds.Right = std::max(FContentBounds.Right, FTextBounds.Right);
+  }
+  CalculateDrawingStages();
+}
+
+bool ThxSpreadSheetTableViewCellViewInfo::HasTextOverflow() const
+{
+  return !FDisplayText.isEmpty() && (FContentBounds.Right > FOwnContentBounds.Right || FContentBounds.Left < FOwnContentBounds.Left);
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DoCalculate()
+{
+  CalculateStyle();
+  ThxSpreadSheetCellViewInfo::DoCalculate();
+  CalculateDrawingStages();
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::CalculateDrawingStages()
+{
+  FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsFirst};
+  if (!FMergedCell && !FDisplayText.isEmpty()) FSupportedDrawingStages.Include(dsSecond);
+  for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
+    if (FBorderStyle[side] != sscbsNone && FBorderStyle[side] != sscbsDefault) FSupportedDrawingStages.Include(dsSecond);
+}
+
+bool ThxSpreadSheetTableViewCellViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
+{
+  const bool hit = ThxSpreadSheetCellViewInfo::InitHitTest(AHitTest);
+  AHitTest.SetHitCode(hcCell, hit);
+  return hit;
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DoDraw(hxCanvas& ACanvas)
+{
+  if (FDrawingStage == dsFirst) {
+    DrawBackground(ACanvas);
+    if (FHasComment) DrawCommentMark(ACanvas);
+  }
+  DrawBorders(ACanvas);
+  if (FDrawingStage == dsSecond) DrawValue(ACanvas);
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DrawBackground(hxCanvas& ACanvas)
+{
+  const ThxSpreadSheetBrushHandle* brush = FStyle ? FStyle->Brush() : nullptr;
+  const ThxSpreadSheetCellFillStyle fill = brush ? brush->Style() : sscfsSolid;
+  hxSpreadSheetDrawFill(ACanvas, FBounds, FBackgroundColor, fill, FForegroundColor);
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas)
+{
+  TRect r = FBounds;
+  QTransform saved;
+  hxSpreadSheetResetCanvasScale(ACanvas, r, saved);
+  for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+    const ThxSpreadSheetCellBorderStyle style = FBorderStyle[side];
+    if (style == sscbsNone) continue;
+    if ((style == sscbsDefault) != (FDrawingStage == dsFirst)) continue;
+    hxSpreadSheetDrawCellBorder(ACanvas, r, FBorderColor[side], FBorderStyle, side, FBackgroundColor);
+  }
+  hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DrawCommentMark(hxCanvas& ACanvas)
+{
+  QPainter& p = ACanvas.PreparedPainter();
+  const TColor color = hxColorToRGB(CommentMarkColor());
+  const TPoint pt(FCellBounds.Right - 1, FCellBounds.Top + 1);
+  QPolygon triangle;
+  triangle << QPoint(pt.X, pt.Y) << QPoint(pt.X - 4, pt.Y) << QPoint(pt.X, pt.Y + 4);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(hxGetRValue(color), hxGetGValue(color), hxGetBValue(color)));
+  p.drawPolygon(triangle);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merged areas
+
+ThxSpreadSheetTableViewMergedCellViewInfo::ThxSpreadSheetTableViewMergedCellViewInfo(ThxSpreadSheetTableViewInfo* AViewInfo,
+                                                                                     ThxSpreadSheetMergedCell* AMergedCell)
+  : ThxSpreadSheetTableViewCustomDataCellViewInfo(AViewInfo), FMergedCell(AMergedCell)
+{
+  FCell = AMergedCell->ActiveCell();
+}
+
+const TRect& ThxSpreadSheetTableViewMergedCellViewInfo::Area() const { return FMergedCell->Area(); }
+
+void ThxSpreadSheetTableViewMergedCellViewInfo::DoCalculate()
+{
+  CalculateStyle();
+  ThxSpreadSheetCellViewInfo::DoCalculate();
+  FContentBounds = FBounds.Inflated(-3, -1, -2, 0);
+  CalculateDisplayParams(FCell);
+  FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsSecond};
+}
+
+void ThxSpreadSheetTableViewMergedCellViewInfo::DoDraw(hxCanvas& ACanvas)
+{
+  if (FDrawingStage != dsSecond || FDisplayText.isEmpty()) return;
+  ++FDrawCount;
+  DrawValue(ACanvas);
+}

@@ -1,0 +1,377 @@
+#include "spreadsheet/core/view/spreadsheet_control_widget.h"
+
+#include "spreadsheet/core/input/spreadsheet_cell_hints.h"
+#include "spreadsheet/core/input/spreadsheet_popup_menus.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+
+#include "platform/core/mul_div.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/view/spreadsheet_resize_drag.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <typeinfo>
+
+namespace {
+
+TPoint ToPoint(const QPointF& P) { return TPoint(int(P.x()), int(P.y())); }
+
+// The worksheets of the control get the keyboard and mouse controller.
+std::unique_ptr<ThxSpreadSheetViewControl> CreateViewControl()
+{
+  RegisterSpreadsheetInput();
+  return ThxCustomSpreadSheet::Create<ThxSpreadSheetViewControl>();
+}
+
+// Runs an input step; a refused command shows its message instead of leaving the event handler.
+template <class F>
+void Guarded(F&& AStep)
+{
+  try {
+    AStep();
+  } catch (const EhxException& e) {
+    ThxSpreadSheetTableViewController::ShowError(e);
+  }
+}
+
+} // namespace
+
+ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
+  : ThxControl(AParent), FSpreadSheet(CreateViewControl())
+{
+  FPageControl = std::make_unique<ThxSpreadSheetPageControl>(FSpreadSheet.get());
+  FPageControl->OnInvalidate = [this](const TRect& R) { update(R.ToQRect()); };
+  FPageControl->OnChanged = [this]() { UpdateGeometry(); };
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(460, 240);
+  FSpreadSheet->SetHost(this);
+  hxSpreadSheetSetInputHost(FSpreadSheet.get(), this);
+  UpdateGeometry();
+}
+
+ThxSpreadSheetControlWidget::~ThxSpreadSheetControlWidget()
+{
+  FResizeDrag.reset();
+  hxSpreadSheetSetInputHost(FSpreadSheet.get(), nullptr);
+  FSpreadSheet->SetHost(nullptr);
+  FPageControl.reset();
+  FSpreadSheet.reset();
+}
+
+ThxSpreadSheetTableViewInfo* ThxSpreadSheetControlWidget::ActiveViewInfo() const
+{
+  ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
+  return sheet ? dynamic_cast<ThxSpreadSheetTableViewInfo*>(&sheet->ViewInfo()) : nullptr;
+}
+
+void ThxSpreadSheetControlWidget::SetZoomFactor(int AValue)
+{
+  if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet())) table->Options().SetZoomFactor(AValue);
+}
+
+void ThxSpreadSheetControlWidget::UpdateGeometry()
+{
+  if (FUpdatingGeometry || !FSpreadSheet) return;
+  FUpdatingGeometry = true;
+  const int w = width(), h = height();
+  const bool vertical = IsScrollBarVisible(Qt::Vertical);
+  const bool horizontal = IsScrollBarVisible(Qt::Horizontal);
+  const int vw = vertical ? ScrollBar(Qt::Vertical)->sizeHint().width() : 0;
+  const int stripHeight = std::max(FPageControl->Visible() ? FPageControl->MeasureHeight() : 0,
+                                   horizontal ? ScrollBar(Qt::Horizontal)->sizeHint().height() : 0);
+  const TRect client(0, 0, std::max(0, w - vw), std::max(0, h - stripHeight));
+  const int tabWidth = FPageControl->MeasureWidth(client.Width(), horizontal);
+  FTabBarBounds = TRect(0, client.Bottom, tabWidth, client.Bottom + stripHeight);
+  FPageControl->Calculate(FTabBarBounds, horizontal);
+  FSpreadSheet->SetClientBounds(client);
+  PlaceScrollBars();
+  FUpdatingGeometry = false;
+  update();
+}
+
+void ThxSpreadSheetControlWidget::PlaceScrollBars()
+{
+  const int w = width(), h = height();
+  const TRect client = FSpreadSheet ? FSpreadSheet->ClientBounds() : TRect(0, 0, w, h);
+  QScrollBar* vbar = ScrollBar(Qt::Vertical);
+  QScrollBar* hbar = ScrollBar(Qt::Horizontal);
+  vbar->setGeometry(client.Right, 0, w - client.Right, client.Bottom);
+  hbar->setGeometry(FTabBarBounds.Right, client.Bottom, std::max(0, client.Right - FTabBarBounds.Right), h - client.Bottom);
+}
+
+void ThxSpreadSheetControlWidget::resizeEvent(QResizeEvent* AEvent)
+{
+  QWidget::resizeEvent(AEvent);
+  UpdateGeometry();
+}
+
+void ThxSpreadSheetControlWidget::HostInvalidateRect(const TRect& R) { update(R.ToQRect()); }
+
+void ThxSpreadSheetControlWidget::HostSetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos,
+                                                       bool AVisible)
+{
+  const bool wasVisible = IsScrollBarVisible(AKind);
+  SetScrollBarInfo(AKind, AMin, AMax, AStep, APage, APos, AVisible);
+  if (wasVisible != AVisible) UpdateGeometry();
+}
+
+void ThxSpreadSheetControlWidget::HostLayoutChanged()
+{
+  if (FUpdatingGeometry) return;
+  FPageControl->Calculate(FTabBarBounds, IsScrollBarVisible(Qt::Horizontal));
+  if (ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet()) FPageControl->MakeVisible(sheet);
+  update();
+}
+
+void ThxSpreadSheetControlWidget::Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos)
+{
+  if (ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet()) sheet->ViewInfo().Scroll(AKind, ACode, APos);
+}
+
+void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& ARegion)
+{
+  ACanvas.SetClipRegion(ARegion);
+  const TColor background = hxIsValidColor(FSpreadSheet->Styles().GetBackgroundStyle().Color)
+                              ? hxColorToRGB(FSpreadSheet->Styles().GetBackgroundStyle().Color)
+                              : hxLookAndFeelPainter().DefaultHeaderColor();
+  if (FSpreadSheet->LockCount() == 0) {
+    if (FPageControl->Visible()) FPageControl->Draw(ACanvas);
+    if (ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo()) {
+      ACanvas.SaveClipRegion();
+      ACanvas.IntersectClipRect(FSpreadSheet->ClientBounds());
+      viewInfo->Draw(ACanvas);
+      ACanvas.RestoreClipRegion();
+      // The area right of and below the last cells.
+      ACanvas.ExcludeClipRect(TRect(0, 0, viewInfo->CellsArea().Right, viewInfo->CellsArea().Bottom));
+    }
+  }
+  ACanvas.FillRect(TRect(0, 0, width(), height()), background);
+  if (FResizeDrag && !FResizeDrag->IsFinished()) {
+    // The guide lines: dotted, over everything.
+    ACanvas.ResetClipRegion();
+    const TRect client = FSpreadSheet->ClientBounds();
+    for (const TPoint& p : {FResizeDrag->ItemStartPos(), FResizeDrag->CurrentPos()}) {
+      const TRect r = FResizeDrag->GetGuideLineRect(p, client);
+      for (int y = r.Top; y < r.Bottom; y += 2)
+        for (int x = r.Left; x < r.Right; x += 2) ACanvas.FillRect(TRect(x, y, x + 1, y + 1), clBlack);
+    }
+  }
+}
+
+void ThxSpreadSheetControlWidget::paintEvent(QPaintEvent* AEvent)
+{
+  QPainter painter(this);
+  hxCanvas canvas(painter, size());
+  PaintTo(canvas, AEvent->region());
+}
+
+QImage ThxSpreadSheetControlWidget::Grab()
+{
+  QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    hxCanvas canvas(image);
+    PaintTo(canvas, QRegion(rect()));
+  }
+  // The scroll bars are children: they paint themselves.
+  for (QScrollBar* bar : {ScrollBar(Qt::Horizontal), ScrollBar(Qt::Vertical)}) {
+    if (bar->isHidden() || bar->width() <= 0 || bar->height() <= 0) continue;
+    QPainter p(&image);
+    p.drawPixmap(bar->pos(), bar->grab());
+  }
+  return image;
+}
+
+ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(const TPoint& P) const
+{
+  if (FActiveController) return FActiveController;
+  ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
+  if (sheet && FSpreadSheet->ClientBounds().Contains(P)) return &sheet->Controller();
+  return nullptr;
+}
+
+Qt::CursorShape ThxSpreadSheetControlWidget::CursorAt(const QPoint& P)
+{
+  if (FResizeDrag && !FResizeDrag->IsFinished()) return FResizeDrag->GetDragAndDropCursor();
+  ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
+  if (!viewInfo) return Qt::ArrowCursor;
+  if (FPageControl->Bounds().Contains(TPoint(P.x(), P.y()))) {
+    return FPageControl->HitTest().GetHitCode(pchSplitter) ? Qt::SplitHCursor : Qt::ArrowCursor;
+  }
+  const int zoom = viewInfo->View()->GetZoomFactor();
+  ThxSpreadSheetHitTest hitTest;
+  hitTest.SetHitPoint(TPoint(MulDiv(P.x(), 100, zoom), MulDiv(P.y(), 100, zoom)));
+  viewInfo->InitHitTest(hitTest);
+  if (!hitTest.HitObject()) return Qt::ArrowCursor;
+  switch (hitTest.HitObject()->GetCursor(hitTest)) {
+  case 2109: return Qt::SplitVCursor;
+  case 2110: return Qt::SplitHCursor;
+  case 2129: return Qt::CrossCursor;
+  case 2127:
+  case crhxSpreadSheetDownArrow: return Qt::PointingHandCursor;
+  default: return Qt::ArrowCursor;
+  }
+}
+
+void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
+{
+  const TPoint p = ToPoint(AEvent->position());
+  if (FPageControl->MouseDown(AEvent->button(), p)) return;
+  ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
+  if (viewInfo && AEvent->button() == Qt::LeftButton) {
+    const int zoom = viewInfo->View()->GetZoomFactor();
+    ThxSpreadSheetHitTest hitTest;
+    hitTest.SetHitPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)));
+    viewInfo->InitHitTest(hitTest);
+    if (hitTest.GetHitCode(hcResizeArea) && (hitTest.GetHitCode(hcColumnHeader) || hitTest.GetHitCode(hcRowHeader))) {
+      FResizeDrag = std::make_unique<ThxSpreadSheetResizeTableItemDragAndDropObject>(viewInfo->View(), hitTest, p);
+      if (FResizeDrag->IsFinished()) FResizeDrag.reset();
+      update();
+      return;
+    }
+  }
+  FActiveController = ControllerAt(p);
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (FActiveController) Guarded([&] { FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
+  // Without the keyboard and mouse controller of a worksheet a click still selects the cell.
+  if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
+      AEvent->button() == Qt::LeftButton) {
+    const int zoom = viewInfo->View()->GetZoomFactor();
+    int row = -1, column = -1;
+    if (viewInfo->GetCellAtPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)), row, column, false, true))
+      viewInfo->View()->Selection().SelectCell(row, column, AEvent->modifiers());
+  }
+}
+
+void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
+{
+  const TPoint p = ToPoint(AEvent->position());
+  if (FResizeDrag) {
+    FResizeDrag->DragAndDrop(p);
+    update();
+    return;
+  }
+  if (FPageControl->MouseMove(p)) {
+    setCursor(CursorAt(AEvent->position().toPoint()));
+    return;
+  }
+  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p)) Guarded([&] { controller->DoMouseMove(AEvent->modifiers(), p); });
+  setCursor(CursorAt(AEvent->position().toPoint()));
+}
+
+void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+  const TPoint p = ToPoint(AEvent->position());
+  if (FResizeDrag) {
+    std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> drag = std::move(FResizeDrag);
+    drag->DragAndDrop(p);
+    drag->EndDragAndDrop(true);
+    update();
+    return;
+  }
+  if (FPageControl->MouseUp(AEvent->button(), p)) return;
+  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
+    Guarded([&] { controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p); });
+  FActiveController = nullptr;
+}
+
+void ThxSpreadSheetControlWidget::mouseDoubleClickEvent(QMouseEvent* AEvent)
+{
+  const TPoint p = ToPoint(AEvent->position());
+  ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
+  if (viewInfo) {
+    const int zoom = viewInfo->View()->GetZoomFactor();
+    ThxSpreadSheetHitTest hitTest;
+    hitTest.SetHitPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)));
+    viewInfo->InitHitTest(hitTest);
+    if (hitTest.GetHitCode(hcResizeArea))
+      if (auto* header = dynamic_cast<ThxSpreadSheetTableViewHeaderCellViewInfo*>(hitTest.HitObject())) {
+        header->ApplyBestFit();
+        return;
+      }
+  }
+  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
+    Guarded([&] { controller->ProcessDblClick(AEvent->button(), AEvent->modifiers(), controller->ToUnzoomed(p)); });
+}
+
+void ThxSpreadSheetControlWidget::wheelEvent(QWheelEvent* AEvent)
+{
+  const TPoint p = ToPoint(AEvent->position());
+  ThxSpreadSheetCustomViewController* controller = ControllerAt(p);
+  bool handled = false;
+  if (controller) Guarded([&] { handled = controller->DoMouseWheel(AEvent->modifiers(), AEvent->angleDelta().y(), p); });
+  if (handled) {
+    update();
+    return;
+  }
+  ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
+  if (!sheet) return;
+  const int steps = AEvent->angleDelta().y() / 120 * 3;
+  const Qt::Orientation kind = AEvent->modifiers().testFlag(Qt::ShiftModifier) ? Qt::Horizontal : Qt::Vertical;
+  int pos = 0;
+  for (int i = 0; i < std::abs(steps); ++i) sheet->ViewInfo().Scroll(kind, steps > 0 ? scLineUp : scLineDown, pos);
+}
+
+void ThxSpreadSheetControlWidget::keyPressEvent(QKeyEvent* AEvent)
+{
+  if (hxSpreadSheetProcessKeyEvent(FSpreadSheet.get(), AEvent)) return;
+  ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
+  if (!sheet) return;
+  int key = AEvent->key();
+  FSpreadSheet->DoKeyDown(key, AEvent->modifiers());
+  if (key) sheet->Controller().KeyDown(key, AEvent->modifiers());
+  for (QChar c : AEvent->text())
+    if (c.isPrint()) {
+      QChar ch = c;
+      sheet->Controller().KeyPress(ch);
+    }
+}
+
+void ThxSpreadSheetControlWidget::keyReleaseEvent(QKeyEvent* AEvent)
+{
+  ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
+  if (!sheet) return;
+  int key = AEvent->key();
+  sheet->Controller().KeyUp(key, AEvent->modifiers());
+}
+
+void ThxSpreadSheetControlWidget::leaveEvent(QEvent* AEvent)
+{
+  QWidget::leaveEvent(AEvent);
+  FPageControl->CalculateHitTest(TPoint(-1, -1));
+}
+
+bool ThxSpreadSheetControlWidget::focusNextPrevChild(bool /*ANext*/)
+{
+  // Tab and Shift+Tab move within the sheet (and the in-place editor commits with them).
+  return false;
+}
+
+void ThxSpreadSheetControlWidget::contextMenuEvent(QContextMenuEvent* AEvent)
+{
+  const TPoint p(AEvent->pos().x(), AEvent->pos().y());
+  ThxSpreadSheetCustomPopupMenu* menu = nullptr;
+  if (FPageControl->Visible() && FPageControl->Bounds().Contains(p)) {
+    if (!FTabPopupMenu) FTabPopupMenu = std::make_unique<ThxSpreadSheetBuiltInPageControlTabPopupMenu>(FSpreadSheet.get());
+    menu = FTabPopupMenu.get();
+  } else if (FSpreadSheet->ClientBounds().Contains(p) && dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet())) {
+    if (!FTablePopupMenu) FTablePopupMenu = std::make_unique<ThxSpreadSheetBuiltInTableViewPopupMenu>(FSpreadSheet.get());
+    menu = FTablePopupMenu.get();
+  }
+  if (!menu) return;
+  // Hints stay away while the menu is open.
+  auto* controller = hxSpreadSheetTableViewController(dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet()));
+  if (controller) controller->CellHintController().LockHint();
+  Guarded([&] { menu->Popup(p, this); });
+  if (controller) controller->CellHintController().UnlockHint();
+  update();
+}

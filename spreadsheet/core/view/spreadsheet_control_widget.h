@@ -1,0 +1,70 @@
+// The spreadsheet control on screen: a widget that owns the workbook model, paints its active
+// sheet with headers, panes and cells, and carries the scroll bars and the sheet tab bar in the
+// bottom strip. Keyboard and mouse input go to the active sheet's controller; the tab bar and the
+// row and column resizing by drag are handled here.
+#pragma once
+
+#include "platform/widgets/control.h"
+#include "spreadsheet/core/view/spreadsheet_page_control.h"
+#include "spreadsheet/core/view/spreadsheet_view_control.h"
+
+#include <memory>
+
+class ThxSpreadSheetResizeTableItemDragAndDropObject;
+class ThxSpreadSheetBuiltInPageControlTabPopupMenu;
+class ThxSpreadSheetBuiltInTableViewPopupMenu;
+class ThxSpreadSheetTableViewInfo;
+
+class ThxSpreadSheetControlWidget : public ThxControl, private IhxSpreadSheetViewHost {
+public:
+  explicit ThxSpreadSheetControlWidget(QWidget* AParent = nullptr);
+  ~ThxSpreadSheetControlWidget() override;
+
+  // The workbook model the widget shows (it owns it).
+  ThxCustomSpreadSheet& SpreadSheet() const { return *FSpreadSheet; }
+  ThxSpreadSheetPageControl& PageControl() const { return *FPageControl; }
+  // The layout of the active sheet when it is a worksheet (nullptr otherwise).
+  ThxSpreadSheetTableViewInfo* ActiveViewInfo() const;
+  // Paints the whole control onto an image of the widget's size (what a screen shot shows).
+  QImage Grab();
+  // The zoom of the active worksheet in percent.
+  void SetZoomFactor(int AValue);
+  // Recomputes the geometry of the sheet area, the tab bar and the scroll bars.
+  void UpdateGeometry();
+  // The cursor for a point in widget coordinates.
+  Qt::CursorShape CursorAt(const QPoint& P);
+
+protected:
+  void paintEvent(QPaintEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseMoveEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+  void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+  void wheelEvent(QWheelEvent* AEvent) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+  void keyReleaseEvent(QKeyEvent* AEvent) override;
+  void leaveEvent(QEvent* AEvent) override;
+  void contextMenuEvent(QContextMenuEvent* AEvent) override;
+  bool focusNextPrevChild(bool ANext) override;
+  void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) override;
+  void PlaceScrollBars() override;
+
+private:
+  // IhxSpreadSheetViewHost
+  void HostInvalidateRect(const TRect& R) override;
+  void HostSetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos, bool AVisible) override;
+  void HostLayoutChanged() override;
+
+  void PaintTo(hxCanvas& ACanvas, const QRegion& ARegion);
+  ThxSpreadSheetCustomViewController* ControllerAt(const TPoint& P) const;
+
+  std::unique_ptr<ThxSpreadSheetViewControl> FSpreadSheet;
+  std::unique_ptr<ThxSpreadSheetPageControl> FPageControl;
+  std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> FResizeDrag;
+  std::unique_ptr<ThxSpreadSheetBuiltInPageControlTabPopupMenu> FTabPopupMenu;
+  std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
+  ThxSpreadSheetCustomViewController* FActiveController = nullptr;
+  TRect FTabBarBounds;
+  bool FUpdatingGeometry = false;
+};
