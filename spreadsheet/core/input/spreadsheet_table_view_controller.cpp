@@ -87,6 +87,8 @@ void ThxSpreadSheetTableViewController::ShowError(const EhxException& AError)
   hxSpreadSheetInputPrompts().ShowMessage(AError.Message());
 }
 
+bool ThxSpreadSheetTableViewController::IsEditing() const { return FEditingController->IsEditing(); }
+
 void ThxSpreadSheetTableViewController::FinishEditing()
 {
   if (FEditingController->IsEditing()) FEditingController->HideEdit(true);

@@ -86,6 +86,7 @@ public:
   void KeyUp(int& AKey, Qt::KeyboardModifiers AShift) override;
   // Commits an open in-place editor; a refused commit leaves it open and shows why.
   void FinishEditing() override;
+  bool IsEditing() const override;
   bool CanFocusCell(int AColumn, int ARow) const;
 
   // --- Focus and selection steps (public for the editing controller and the mouse) ----------

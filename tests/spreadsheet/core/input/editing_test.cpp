@@ -87,6 +87,15 @@ TEST_F(TInputFixture, FormulasCalculateAfterCommit)
   EXPECT_EQ(Sheet().GetCell(0, 1)->DisplayText(), QStringLiteral("9"));
 }
 
+TEST_F(TInputFixture, TheSheetKnowsItIsBeingEdited)
+{
+  EXPECT_FALSE(Sheet().IsEditing());
+  Type(QStringLiteral("x"));
+  EXPECT_TRUE(Sheet().IsEditing());
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(Sheet().IsEditing());
+}
+
 TEST_F(TInputFixture, AltEnterBreaksTheLine)
 {
   Type(QStringLiteral("one"));
