@@ -6,12 +6,16 @@ function(hx_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# hx_add_test(name SOURCES ... DEPS ...): one GoogleTest executable, registered with CTest as one test.
-# The shared test main starts Qt offscreen and registers the spreadsheet units.
+# hx_add_test(name [MAIN main] SOURCES ... DEPS ...): one GoogleTest executable, registered with CTest
+# as one test. MAIN is the test main of the folder's level (tests/CMakeLists.txt): it starts Qt
+# offscreen and registers the units that level needs; without it, the spreadsheet units (hx_test_main).
 function(hx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN hx_test_main)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE hx_test_main ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_MAIN} ${ARG_DEPS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HX_SOURCE_DIR=${PROJECT_SOURCE_DIR};HX_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus")

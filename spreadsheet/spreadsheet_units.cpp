@@ -1,8 +1,6 @@
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "spreadsheet/foundation/spreadsheet_patterns.h"
-#include "spreadsheet/foundation/spreadsheet_texts.h"
-#include "spreadsheet/foundation/spreadsheet_values.h"
+#include "spreadsheet/foundation/foundation_units.h"
 #include "spreadsheet/formulas/spreadsheet_formula_engine.h"
 #include "spreadsheet/formats/text/text_formats.h"
 #include "spreadsheet/formats/native/native_format.h"
@@ -16,9 +14,7 @@ void RegisterSpreadsheetUnits()
 {
   if (GRegistrationCount++ > 0)
     return;
-  RegisterSpreadsheetTexts();
-  ThxSpreadSheetLocalizationHelper::Register();
-  RegisterSpreadsheetPatterns();
+  RegisterFoundationUnits();
   RegisterFormulaEngine();
   // The formats in the repository's search order: the native format first, then XLSX and XLTX.
   RegisterNativeFormat();
@@ -34,7 +30,5 @@ void UnregisterSpreadsheetUnits()
   UnregisterXLSXFormats();
   UnregisterNativeFormat();
   UnregisterFormulaEngine();
-  UnregisterSpreadsheetPatterns();
-  ThxSpreadSheetLocalizationHelper::Unregister();
-  UnregisterSpreadsheetTexts();
+  UnregisterFoundationUnits();
 }

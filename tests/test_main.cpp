@@ -1,19 +1,5 @@
-// Shared main of every test executable: Qt's GUI classes on the offscreen platform, then the
-// spreadsheet units registered as the program registers them, then GoogleTest.
+// Main of the spreadsheet's tests: the spreadsheet units registered as the program registers them.
 #include "spreadsheet/spreadsheet_units.h"
+#include "tests/test_runner.h"
 
-#include <QGuiApplication>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
-int main(int argc, char** argv)
-{
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  RegisterSpreadsheetUnits();
-  const int result = RUN_ALL_TESTS();
-  UnregisterSpreadsheetUnits();
-  return result;
-}
+int main(int argc, char** argv) { return hxRunTests(argc, argv, RegisterSpreadsheetUnits, UnregisterSpreadsheetUnits); }

@@ -1,6 +1,6 @@
 #include "spreadsheet/core/io/spreadsheet_print_areas.h"
 
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_name_helper.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"

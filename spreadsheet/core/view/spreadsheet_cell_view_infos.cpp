@@ -3,6 +3,7 @@
 #include "platform/core/font_metrics.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/cells/spreadsheet_text_service.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"

@@ -6,6 +6,7 @@
 
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_cursors.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_resize_drag.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/view/spreadsheet_table_view_headers.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_cursors.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"

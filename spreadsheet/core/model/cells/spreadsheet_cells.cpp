@@ -2,7 +2,7 @@
 
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"

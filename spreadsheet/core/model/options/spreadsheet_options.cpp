@@ -1,18 +1,14 @@
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 
 #include "platform/core/mul_div.h"
+#include "platform/core/user_account.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
-#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
-#include "spreadsheet/foundation/spreadsheet_patterns.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPalette>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -221,16 +217,7 @@ TDateTime ThxSpreadSheetOptionsMetadata::NowUTC()
   return 25569.0 + double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
 }
 
-QString ThxSpreadSheetOptionsMetadata::UserDisplayName()
-{
-  if (const passwd* entry = ::getpwuid(::getuid())) {
-    const QString gecos = QString::fromLocal8Bit(entry->pw_gecos ? entry->pw_gecos : "").section(u',', 0, 0).trimmed();
-    if (!gecos.isEmpty()) return gecos;
-    if (entry->pw_name && *entry->pw_name) return QString::fromLocal8Bit(entry->pw_name);
-  }
-  const QString login = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
-  return login;
-}
+QString ThxSpreadSheetOptionsMetadata::UserDisplayName() { return hxUserDisplayName(); }
 
 // ---------------------------------------------------------------------------------------------
 // Styles
@@ -273,165 +260,9 @@ void ThxSpreadSheetStyles::Assign(const ThxSpreadSheetStyles& ASource)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Default cell style
-
-ThxSpreadSheetDefaultCellStyle::ThxSpreadSheetDefaultCellStyle(IhxSpreadSheetCellStyleOwner* AOwner)
-  : ThxSpreadSheetCellStyle(AOwner)
-{
-  FConstructed = true;
-}
-
-void ThxSpreadSheetDefaultCellStyle::CloneHandle()
-{
-  // The edit works on a private copy; the owner records the change before it.
-  FOwner->StyleChanging();
-  FPrevHandle = FHandle;
-  std::unique_ptr<ThxSpreadSheetCellStyleHandle> clone = FHandle->Clone();
-  FHandle = Ref<ThxSpreadSheetCellStyleHandle>(clone.release());
-}
-
-void ThxSpreadSheetDefaultCellStyle::ReplaceHandle()
-{
-  const Ref<ThxSpreadSheetCellStyleHandle> edited = std::move(FHandle);
-  FPrevHandle = nullptr;
-  ThxSpreadSheetCellStyleHandle* defaultStyle = CellStyles().DefaultStyle();
-  FHandle = Ref<ThxSpreadSheetCellStyleHandle>(defaultStyle);
-  if (!edited || edited.Get() == defaultStyle || edited->IsEqual(*defaultStyle)) return;
-  CellStyles().AssignDefaultStyle(*edited);
-  FOwner->StyleChanged();
-}
-
-void ThxSpreadSheetDefaultCellStyle::DoSetHandle(ThxSpreadSheetCellStyleHandle* AValue)
-{
-  ThxSpreadSheetCellStyleHandle* defaultStyle = CellStyles().DefaultStyle();
-  if (!FConstructed || !FHandle) {
-    FHandle = Ref<ThxSpreadSheetCellStyleHandle>(defaultStyle);
-    return;
-  }
-  if (FUpdateLockCount > 0) {
-    // Inside an edit the private copy takes the handle's contents.
-    if (AValue && AValue != FHandle.Get()) FHandle->Assign(*AValue);
-    return;
-  }
-  if (!AValue || AValue == defaultStyle) return;
-  if (AValue->IsEqual(*defaultStyle)) return;
-  FOwner->StyleChanging();
-  CellStyles().AssignDefaultStyle(*AValue);
-  FOwner->StyleChanged();
-}
-
-void ThxSpreadSheetDefaultCellStyle::ReleaseHandle()
-{
-  FPrevHandle = nullptr;
-  FHandle = nullptr;
-}
-
-void ThxSpreadSheetDefaultCellStyle::Reset()
-{
-  const Ref<ThxSpreadSheetCellStyleHandle> fresh = CellStyles().AddStyle(CellStyles().CreateStyle());
-  SetHandle(fresh.Get());
-}
-
-// ---------------------------------------------------------------------------------------------
 // View info root
 
 const ThxViewParams& ThxSpreadSheetViewInfo::BackgroundParams() const
 {
   return FSpreadSheet->Styles().GetBackgroundStyle();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Text service
-
-namespace {
-
-const ThxSpreadSheetTextService GBaseTextService;
-const ThxSpreadSheetTextService* GTextService = &GBaseTextService;
-
-}  // namespace
-
-const ThxSpreadSheetTextService& hxSpreadSheetTextService() { return *GTextService; }
-
-void hxSpreadSheetSetTextServiceClass(const ThxSpreadSheetTextService* AService)
-{
-  GTextService = AService ? AService : &GBaseTextService;
-}
-
-void hxSpreadSheetResetTextServiceClass() { GTextService = &GBaseTextService; }
-
-hxFontDescription ThxSpreadSheetTextService::FontOf(const ThxSpreadSheetCellStyleHandle* AStyle)
-{
-  const ThxSpreadSheetFontHandle* font = AStyle ? AStyle->Font() : nullptr;
-  return font ? font->Description() : hxFontDescription();
-}
-
-QStringList ThxSpreadSheetTextService::LayoutRows(const hxFontMetrics& AMetrics, const hxFontDescription& AFont,
-                                                  const QString& AText, int AWidth, bool AWordBreak)
-{
-  QStringList rows;
-  const QStringList lines = QString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
-  for (const QString& line : lines) {
-    if (!AWordBreak) {
-      rows << line;
-      continue;
-    }
-    QString row;
-    for (const QString& word : line.split(u' ')) {
-      const QString candidate = row.isEmpty() ? word : row + u' ' + word;
-      if (!row.isEmpty() && AMetrics.TextWidth(AFont, candidate) > AWidth) {
-        rows << row;
-        row = word;
-      } else {
-        row = candidate;
-      }
-    }
-    rows << row;
-  }
-  return rows;
-}
-
-void ThxSpreadSheetTextService::CalculateSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell,
-                                              const TRect& ABounds, bool AIsMerged, int* AWidth, int* AHeight) const
-{
-  const bool onlyMergedHeight = AIsMerged && AHeight && !AWidth;
-  const bool wordBreak = ACell.MultiLine && !onlyMergedHeight;
-  const hxFontDescription font = FontOf(ACell.Style);
-  const int rowHeight = std::max(1, AMetrics.Height(font));
-  const int fitRows = std::max(1, (ABounds.Bottom - ABounds.Top) / rowHeight);
-  const QStringList rows = LayoutRows(AMetrics, font, ACell.DisplayText, ABounds.Right - ABounds.Left, wordBreak);
-  if (AHeight) *AHeight = int(rows.size()) * rowHeight;
-  if (AWidth) {
-    int width = 0;
-    const int count = std::min<int>(int(rows.size()), rows.size() > fitRows ? fitRows : int(rows.size()));
-    for (int i = 0; i < count; ++i) width = std::max(width, AMetrics.TextWidth(font, rows[i]));
-    *AWidth = width + 2;
-  }
-}
-
-void ThxSpreadSheetTextService::MeasureSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell,
-                                            int* AWidth, int* AHeight) const
-{
-  if (AWidth) *AWidth = 0;
-  if (AHeight) *AHeight = 0;
-  const bool hasText = !ACell.DisplayText.isEmpty();
-  if (!hasText && !AHeight) return;
-  if (ACell.IsMerged) {
-    if ((AHeight && ACell.MergedRowCount > 1) || (AWidth && ACell.MergedColumnCount > 1) || !ACell.IsMergedTopLeft)
-      return;
-  }
-  int bottomBorder = 0;
-  if (ACell.Style && ACell.Style->Borders())
-    bottomBorder = hxSpreadSheetBorderStyleWidth(ACell.Style->Borders()->BorderStyle(bBottom)) / 2;
-  int left = 3;
-  const int top = 1;
-  const int right = 2;
-  if (ACell.IconIndex >= 0) left += ACell.IconWidth + 2;
-  const int indent = ACell.Style ? ACell.Style->AlignHorzIndent() : 0;
-  TRect content(left, top, ACell.Width - right, ACell.Height - bottomBorder);
-  content.Right = std::max(content.Right - indent, content.Left + 1);
-  int width = 0;
-  int height = 0;
-  CalculateSize(AMetrics, ACell, content, ACell.IsMerged, AWidth ? &width : nullptr, AHeight ? &height : nullptr);
-  if (AHeight) *AHeight = height + top + bottomBorder;
-  if (AWidth) *AWidth = hasText ? width + left + right + indent : 0;
 }

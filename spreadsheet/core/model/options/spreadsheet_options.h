@@ -1,14 +1,13 @@
-// The control's settings objects and small services: behaviour options, view options, document
-// metadata, the visual styles, the workbook's default cell style, the view-info root, the base
-// text service that measures cell text, and the ids of the cursors the core uses.
+// The control's settings objects: behaviour options, view options, document metadata, the visual
+// styles and the view-info root that paints the background with them. The workbook's default cell
+// style is in cells/spreadsheet_default_cell_style.h, the text measuring service in
+// cells/spreadsheet_text_service.h.
 #pragma once
 
 #include "platform/core/colors.h"
 #include "platform/core/date_time.h"
-#include "platform/core/font_metrics.h"
 #include "platform/core/geometry.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_persistent_objects.h"
-#include "spreadsheet/foundation/spreadsheet_cell_style.h"
 
 #include <QFont>
 #include <QString>
@@ -262,85 +261,9 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-// The workbook's default cell style: its handle is always the pool's DefaultStyle itself. An edit
-// works on a private copy as usual, but ends by copying the result into the pool's default style
-// (whose identity never changes) instead of interning a new handle.
-class ThxSpreadSheetDefaultCellStyle : public ThxSpreadSheetCellStyle {
-public:
-  explicit ThxSpreadSheetDefaultCellStyle(IhxSpreadSheetCellStyleOwner* AOwner);
-  // All attributes to their defaults (no font, format, borders or brush of its own).
-  void Reset();
-
-protected:
-  void CloneHandle() override;
-  void DoSetHandle(ThxSpreadSheetCellStyleHandle* AValue) override;
-  void ReplaceHandle() override;
-  void ReleaseHandle() override;
-
-private:
-  bool FConstructed = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-
 // The root of the control's view information: the background parameters.
 class ThxSpreadSheetViewInfo : public ThxSpreadSheetPersistentObject {
 public:
   using ThxSpreadSheetPersistentObject::ThxSpreadSheetPersistentObject;
   const ThxViewParams& BackgroundParams() const;
 };
-
-// ---------------------------------------------------------------------------------------------
-
-// What measuring a cell's text needs of the cell (the grid fills it from the cell, its merged area,
-// column and row).
-struct ThxSpreadSheetTextMeasureCell {
-  QString DisplayText;
-  ThxSpreadSheetCellStyleHandle* Style = nullptr;  // the cell's (or the display style's) handle
-  bool MultiLine = false;
-  // Bounds: the column width and row height, or the merged area's totals.
-  int Width = 85;
-  int Height = 20;
-  bool IsMerged = false;
-  int MergedColumnCount = 1;
-  int MergedRowCount = 1;
-  bool IsMergedTopLeft = true;
-  // Conditional-formatting icon: index -1 for none.
-  int IconIndex = -1;
-  int IconWidth = 16;
-};
-
-// Measures cell text for automatic row heights and column widths. The service in force is a
-// process-wide instance that the rich-text service replaces and restores.
-class ThxSpreadSheetTextService {
-public:
-  virtual ~ThxSpreadSheetTextService() = default;
-
-  // The size the cell's text needs; nullptr outputs are not wanted.
-  virtual void MeasureSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell, int* AWidth,
-                           int* AHeight) const;
-  // The text's extent within ABounds.
-  virtual void CalculateSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell,
-                             const TRect& ABounds, bool AIsMerged, int* AWidth, int* AHeight) const;
-  virtual bool IsFormattedEditValue() const { return false; }
-  virtual bool IsFormattedTextValue() const { return false; }
-  virtual bool IsRTFSupported() const { return false; }
-  virtual bool ForceSetAsRTF() const { return false; }
-
-  // The font description of a style handle's font (the pool's default font without one).
-  static hxFontDescription FontOf(const ThxSpreadSheetCellStyleHandle* AStyle);
-  // The text laid out in rows within AWidth pixels (word break when AWordBreak).
-  static QStringList LayoutRows(const hxFontMetrics& AMetrics, const hxFontDescription& AFont, const QString& AText,
-                                int AWidth, bool AWordBreak);
-};
-
-// The service in force; never nullptr.
-const ThxSpreadSheetTextService& hxSpreadSheetTextService();
-// Installs a service (not owned); nullptr restores the base service.
-void hxSpreadSheetSetTextServiceClass(const ThxSpreadSheetTextService* AService);
-void hxSpreadSheetResetTextServiceClass();
-
-// Cursor ids the core uses (the resources come with the widget side).
-inline constexpr int crhxSpreadSheetRotate = 3201;    // over a drawing object's rotation handle
-inline constexpr int crhxSpreadSheetRotation = 3202;  // while a drawing object is rotated
-inline constexpr int crhxSpreadSheetDownArrow = 3203; // over a column header outside its resize zone

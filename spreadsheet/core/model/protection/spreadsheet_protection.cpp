@@ -1,39 +1,28 @@
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 
+#include "platform/core/crypto.h"
 #include "platform/core/hx_exception.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
-// Digests through the platform's crypto library
+// Digests through the platform's crypto unit
 
 namespace {
 
-class TEvpHash : public ThxHashAlgorithm {
+class TPlatformHash : public ThxHashAlgorithm {
 public:
-  explicit TEvpHash(const EVP_MD* AMD) : FMD(AMD), FContext(EVP_MD_CTX_new()) { Reset(); }
-  ~TEvpHash() override { EVP_MD_CTX_free(FContext); }
-  void Reset() override
-  {
-    if (EVP_DigestInit_ex(FContext, FMD, nullptr) != 1) throw EhxException(QStringLiteral("Digest initialisation failed"));
-  }
-  void Add(const QByteArray& ABytes) override { EVP_DigestUpdate(FContext, ABytes.constData(), std::size_t(ABytes.size())); }
+  explicit TPlatformHash(hxDigestAlgorithm AAlgorithm) : FDigest(AAlgorithm) {}
+  void Reset() override { FDigest.Reset(); }
+  void Add(const QByteArray& ABytes) override { FDigest.Add(ABytes); }
   QByteArray GetHash() override
   {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(FContext, digest, &length);
-    Reset();
-    FLastHash = QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    FLastHash = FDigest.Final();
     return FLastHash;
   }
 
 private:
-  const EVP_MD* FMD;
-  EVP_MD_CTX* FContext;
+  hxDigest FDigest;
 };
 
 QByteArray Utf16LE(const QString& AText)
@@ -73,10 +62,9 @@ QByteArray hxSpreadSheetRandomSalt(int ACount)
 {
   QByteArray result(ACount, '\0');
   for (int i = 0; i < ACount; ++i) {
-    unsigned char b = 0;
-    while (b == 0)
-      if (RAND_bytes(&b, 1) != 1) throw EhxException(QStringLiteral("No random bytes available"));
-    result[i] = char(b);
+    char b = 0;
+    while (b == 0) b = hxRandomBytes(1).at(0);
+    result[i] = b;
   }
   return result;
 }
@@ -134,7 +122,7 @@ QByteArray ThxPasswordHashCodeCalculator::CalculateLegacyPasswordHash(const QStr
 
 QByteArray ThxPasswordHashCodeCalculator::CalculateOpenOfficePasswordHash(const QString& APassword)
 {
-  TEvpHash hash(EVP_sha1());
+  TPlatformHash hash(hxDigestAlgorithm::SHA1);
   hash.Add(Utf16LE(APassword));
   return hash.GetHash();
 }
@@ -143,11 +131,11 @@ std::unique_ptr<ThxHashAlgorithm> ThxPasswordHashCodeCalculator::GetHashAlgorith
 {
   switch (AType) {
     case ThxHashAlgorithmType::None: return nullptr;
-    case ThxHashAlgorithmType::MD5: return std::make_unique<TEvpHash>(EVP_md5());
-    case ThxHashAlgorithmType::SHA1: return std::make_unique<TEvpHash>(EVP_sha1());
-    case ThxHashAlgorithmType::SHA256: return std::make_unique<TEvpHash>(EVP_sha256());
-    case ThxHashAlgorithmType::SHA384: return std::make_unique<TEvpHash>(EVP_sha384());
-    case ThxHashAlgorithmType::SHA512: return std::make_unique<TEvpHash>(EVP_sha512());
+    case ThxHashAlgorithmType::MD5: return std::make_unique<TPlatformHash>(hxDigestAlgorithm::MD5);
+    case ThxHashAlgorithmType::SHA1: return std::make_unique<TPlatformHash>(hxDigestAlgorithm::SHA1);
+    case ThxHashAlgorithmType::SHA256: return std::make_unique<TPlatformHash>(hxDigestAlgorithm::SHA256);
+    case ThxHashAlgorithmType::SHA384: return std::make_unique<TPlatformHash>(hxDigestAlgorithm::SHA384);
+    case ThxHashAlgorithmType::SHA512: return std::make_unique<TPlatformHash>(hxDigestAlgorithm::SHA512);
     default:
       // MD2 and MD4 are not offered by the crypto library's default provider.
       throw EhxException(QStringLiteral("Unsupported hash algorithm (Code: %1).").arg(int(AType)));

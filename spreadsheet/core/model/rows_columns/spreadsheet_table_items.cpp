@@ -2,7 +2,8 @@
 
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
+#include "spreadsheet/core/model/cells/spreadsheet_text_service.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"

@@ -1,6 +1,6 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view_merged_cell_style_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 

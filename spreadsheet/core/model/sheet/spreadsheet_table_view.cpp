@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/core/mul_div.h"
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/cells/spreadsheet_table_view_pack_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"

@@ -11,9 +11,9 @@
 // is still reported.
 #pragma once
 
+#include "platform/core/page_memory.h"
+
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,10 +27,6 @@
 #define HX_BLOCK_POOL 1
 #endif
 
-#if HX_BLOCK_POOL && defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 // The bytes the block pools have cut from their slabs (blocks in use or on a free list), for
 // measuring memory: the rest of a slab is address space the process has not touched.
 inline std::size_t& hxSpreadSheetBlockPoolBytes()
@@ -39,38 +35,13 @@ inline std::size_t& hxSpreadSheetBlockPoolBytes()
   return bytes;
 }
 
-// Slabs of the pools, mapped outside the heap where the system allows; those of a whole number of
-// huge pages start at a huge page boundary.
+// Slabs of the pools: pages mapped by the platform (platform/core/page_memory.h) where the system
+// allows; those of a whole number of huge pages start at a huge page boundary.
 class hxSpreadSheetBlockSlab {
 public:
-  static constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+  static constexpr std::size_t HugePageBytes = hxHugePageBytes;
 
-  static unsigned char* Allocate(std::size_t ABytes)
-  {
-#if HX_BLOCK_POOL && defined(__linux__)
-    const bool huge = ABytes % HugePageBytes == 0;
-    // Map a huge page more than needed and give back the unaligned ends.
-    const std::size_t mappedBytes = huge ? ABytes + HugePageBytes : ABytes;
-    void* mapped = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    auto* result = static_cast<unsigned char*>(mapped);
-    if (huge) {
-      const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(result);
-      const std::size_t head = std::size_t((HugePageBytes - address % HugePageBytes) % HugePageBytes);
-      if (head > 0) munmap(result, head);
-      result += head;
-      munmap(result + ABytes, HugePageBytes - head);
-#if defined(MADV_HUGEPAGE)
-      madvise(result, ABytes, MADV_HUGEPAGE);  // a hint: nothing is lost when refused
-#endif
-    }
-    return result;
-#else
-    auto* result = static_cast<unsigned char*>(std::malloc(ABytes));
-    if (!result) throw std::bad_alloc();
-    return result;
-#endif
-  }
+  static unsigned char* Allocate(std::size_t ABytes) { return hxAllocatePages(ABytes); }
 };
 
 template <std::size_t BlockSize, std::size_t MaxSlabBytes = hxSpreadSheetBlockSlab::HugePageBytes>

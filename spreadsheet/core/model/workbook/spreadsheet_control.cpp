@@ -1,5 +1,6 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 
+#include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_expression.h"

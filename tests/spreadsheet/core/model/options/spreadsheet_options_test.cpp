@@ -2,7 +2,6 @@
 
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
-#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "tests/test_support.h"
 
 #include <QDateTime>
@@ -125,58 +124,4 @@ TEST(WorkbookOptions, StylesChangeTheLayout)
   auto T = ThxCustomSpreadSheet::Create();
   T->SetStyles(S->Styles());
   EXPECT_EQ(T->Styles().GetHeaderStyle().Color, 0x123456);
-}
-
-TEST(WorkbookDefaultCellStyle, EditsChangeThePoolsDefaultStyleInPlace)
-{
-  auto S = ThxCustomSpreadSheet::Create();
-  ThxSpreadSheetCellStyles& pool = S->CellStyles();
-  ThxSpreadSheetCellStyleHandle* defaultStyle = pool.DefaultStyle();
-  ThxSpreadSheetDefaultCellStyle& style = S->DefaultCellStyle();
-  EXPECT_EQ(style.Handle(), defaultStyle);
-
-  style.Font().SetSize(20);
-  EXPECT_EQ(pool.DefaultStyle(), defaultStyle);
-  EXPECT_EQ(style.Handle(), defaultStyle);
-  EXPECT_EQ(defaultStyle->Font()->Size(), 20);
-  EXPECT_TRUE(S->Modified());
-
-  style.SetAlignHorzIndent(3);
-  EXPECT_EQ(defaultStyle->AlignHorzIndent(), 3);
-  S->ClearModified();
-  style.Reset();
-  EXPECT_EQ(style.Handle(), defaultStyle);
-  EXPECT_EQ(defaultStyle->AlignHorzIndent(), 0);
-  EXPECT_NE(defaultStyle->Font()->Size(), 20);
-  EXPECT_TRUE(S->Modified());
-}
-
-TEST(WorkbookTextService, MeasuresWithMarginsAndSkipsMultiRowMergedCells)
-{
-  hxFixedFontMetrics metrics(7, 14, 4);
-  const ThxSpreadSheetTextService& service = hxSpreadSheetTextService();
-  ThxSpreadSheetTextMeasureCell cell;
-  cell.DisplayText = QStringLiteral("abcd");
-  int width = -1, height = -1;
-  service.MeasureSize(metrics, cell, &width, &height);
-  EXPECT_EQ(width, 4 * 7 + 2 + 3 + 2);  // text + 2, margins left 3 and right 2
-  EXPECT_EQ(height, 18 + 1);            // one row, top margin 1, no bottom border
-
-  cell.IsMerged = true;
-  cell.MergedRowCount = 2;
-  service.MeasureSize(metrics, cell, nullptr, &height);
-  EXPECT_EQ(height, 0);
-  service.MeasureSize(metrics, cell, &width, nullptr);  // one column wide: measured
-  EXPECT_EQ(width, 35);
-
-  ThxSpreadSheetTextMeasureCell empty;
-  service.MeasureSize(metrics, empty, &width, nullptr);
-  EXPECT_EQ(width, 0);
-
-  ThxSpreadSheetTextMeasureCell wrapped;
-  wrapped.DisplayText = QStringLiteral("one two three");
-  wrapped.MultiLine = true;
-  wrapped.Width = 40;
-  service.MeasureSize(metrics, wrapped, nullptr, &height);
-  EXPECT_EQ(height, 3 * 18 + 1);
 }

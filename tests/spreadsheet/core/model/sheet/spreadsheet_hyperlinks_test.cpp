@@ -2,6 +2,7 @@
 
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"

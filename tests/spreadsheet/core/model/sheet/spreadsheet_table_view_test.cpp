@@ -1,6 +1,6 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
-#include "spreadsheet/core/model/cells/spreadsheet_cell_helpers.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "tests/spreadsheet/core/model/grid_test_support.h"

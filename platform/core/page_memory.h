@@ -1,0 +1,15 @@
+// Memory mapped from the system in whole pages, outside the heap, for allocators that cut their
+// own blocks from large slabs.
+#pragma once
+
+#include <cstddef>
+
+// The size of a huge page where the system offers them.
+inline constexpr std::size_t hxHugePageBytes = std::size_t(2) << 20;
+
+// ABytes of private read-write memory, never given back: the callers keep their slabs until the
+// process ends. Mapped outside the heap where the system allows (the pages are touched only when
+// used); a size that is a whole number of huge pages starts at a huge-page boundary, with a hint
+// that the kernel may back it with huge pages. Elsewhere the heap serves. std::bad_alloc when the
+// system has no memory to give.
+unsigned char* hxAllocatePages(std::size_t ABytes);
