@@ -1,5 +1,7 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
+#include "spreadsheet/foundation/spreadsheet_action_texts.h"
+
 const ThxSpreadSheetOperationStrings hxSpreadSheetDefaultOperations = {
   QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/"),     // opAdd..opDiv
   QStringLiteral("^"), QStringLiteral("&"),                                              // opPower, opConcat
@@ -375,12 +377,16 @@ void RegisterSpreadsheetTexts()
   const QString AProductName = QString::fromLatin1(hxSpreadSheetProductName);
   ARepository.RegisterProduct(AProductName, &hxSpreadSheetAddCoreResourceStrings);
   ARepository.RegisterProduct(AProductName, &hxSpreadSheetAddControlResourceStrings);
+  ARepository.RegisterProduct(AProductName, &hxSpreadSheetAddActionResourceStrings);
+  ARepository.RegisterProduct(AProductName, &hxSpreadSheetAddInputResourceStrings);
 }
 
 void UnregisterSpreadsheetTexts()
 {
   ThxResourceStringsRepository& ARepository = hxResourceStringsRepository();
   const QString AProductName = QString::fromLatin1(hxSpreadSheetProductName);
+  ARepository.UnRegisterProduct(AProductName, &hxSpreadSheetAddInputResourceStrings);
+  ARepository.UnRegisterProduct(AProductName, &hxSpreadSheetAddActionResourceStrings);
   ARepository.UnRegisterProduct(AProductName, &hxSpreadSheetAddControlResourceStrings);
   ARepository.UnRegisterProduct(AProductName, &hxSpreadSheetAddCoreResourceStrings);
 }

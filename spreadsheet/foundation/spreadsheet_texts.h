@@ -28,8 +28,8 @@ extern const ThxSpreadSheetOperationStrings hxSpreadSheetDefaultOperations;
 // The Boolean literal texts, indexed by false and true: "FALSE", "TRUE".
 extern const std::array<QString, 2> hxBoolToString;
 
-// Registers the core and the control text sets (both under hxSpreadSheetProductName); called once
-// at start-up. UnregisterSpreadsheetTexts removes both sets again.
+// Registers the core, the control and the action text sets (under hxSpreadSheetProductName); called once
+// at start-up. UnregisterSpreadsheetTexts removes them again.
 void RegisterSpreadsheetTexts();
 void UnregisterSpreadsheetTexts();
 

@@ -1,5 +1,9 @@
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 
+#include "spreadsheet/core/input/spreadsheet_cell_hints.h"
+#include "spreadsheet/core/input/spreadsheet_popup_menus.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_cursors.h"
@@ -9,6 +13,7 @@
 #include "spreadsheet/core/view/spreadsheet_resize_drag.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -21,10 +26,28 @@ namespace {
 
 TPoint ToPoint(const QPointF& P) { return TPoint(int(P.x()), int(P.y())); }
 
+// The worksheets of the control get the keyboard and mouse controller.
+std::unique_ptr<ThxSpreadSheetViewControl> CreateViewControl()
+{
+  RegisterSpreadsheetInput();
+  return ThxCustomSpreadSheet::Create<ThxSpreadSheetViewControl>();
+}
+
+// Runs an input step; a refused command shows its message instead of leaving the event handler.
+template <class F>
+void Guarded(F&& AStep)
+{
+  try {
+    AStep();
+  } catch (const EhxException& e) {
+    ThxSpreadSheetTableViewController::ShowError(e);
+  }
+}
+
 } // namespace
 
 ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
-  : ThxControl(AParent), FSpreadSheet(ThxCustomSpreadSheet::Create<ThxSpreadSheetViewControl>())
+  : ThxControl(AParent), FSpreadSheet(CreateViewControl())
 {
   hxSpreadSheetRegisterFormattedTextService();
   FPageControl = std::make_unique<ThxSpreadSheetPageControl>(FSpreadSheet.get());
@@ -35,12 +58,14 @@ ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(460, 240);
   FSpreadSheet->SetHost(this);
+  hxSpreadSheetSetInputHost(FSpreadSheet.get(), this);
   UpdateGeometry();
 }
 
 ThxSpreadSheetControlWidget::~ThxSpreadSheetControlWidget()
 {
   FResizeDrag.reset();
+  hxSpreadSheetSetInputHost(FSpreadSheet.get(), nullptr);
   FSpreadSheet->SetHost(nullptr);
   FPageControl.reset();
   FSpreadSheet.reset();
@@ -223,7 +248,7 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
   }
   FActiveController = ControllerAt(p);
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-  if (FActiveController) FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p);
+  if (FActiveController) Guarded([&] { FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
   // Without the keyboard and mouse controller of a worksheet a click still selects the cell and
   // the outline buttons expand and collapse.
   if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
@@ -258,7 +283,7 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
     setCursor(CursorAt(AEvent->position().toPoint()));
     return;
   }
-  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p)) controller->DoMouseMove(AEvent->modifiers(), p);
+  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p)) Guarded([&] { controller->DoMouseMove(AEvent->modifiers(), p); });
   setCursor(CursorAt(AEvent->position().toPoint()));
 }
 
@@ -273,7 +298,8 @@ void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
     return;
   }
   if (FPageControl->MouseUp(AEvent->button(), p)) return;
-  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p)) controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p);
+  if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
+    Guarded([&] { controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p); });
   FActiveController = nullptr;
 }
 
@@ -293,14 +319,19 @@ void ThxSpreadSheetControlWidget::mouseDoubleClickEvent(QMouseEvent* AEvent)
       }
   }
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
-    controller->ProcessDblClick(AEvent->button(), AEvent->modifiers(), controller->ToUnzoomed(p));
+    Guarded([&] { controller->ProcessDblClick(AEvent->button(), AEvent->modifiers(), controller->ToUnzoomed(p)); });
 }
 
 void ThxSpreadSheetControlWidget::wheelEvent(QWheelEvent* AEvent)
 {
   const TPoint p = ToPoint(AEvent->position());
   ThxSpreadSheetCustomViewController* controller = ControllerAt(p);
-  if (controller && controller->DoMouseWheel(AEvent->modifiers(), AEvent->angleDelta().y(), p)) return;
+  bool handled = false;
+  if (controller) Guarded([&] { handled = controller->DoMouseWheel(AEvent->modifiers(), AEvent->angleDelta().y(), p); });
+  if (handled) {
+    update();
+    return;
+  }
   ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
   if (!sheet) return;
   if (AEvent->modifiers().testFlag(Qt::ControlModifier)) {
@@ -317,6 +348,7 @@ void ThxSpreadSheetControlWidget::wheelEvent(QWheelEvent* AEvent)
 
 void ThxSpreadSheetControlWidget::keyPressEvent(QKeyEvent* AEvent)
 {
+  if (hxSpreadSheetProcessKeyEvent(FSpreadSheet.get(), AEvent)) return;
   ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
   if (!sheet) return;
   int key = AEvent->key();
@@ -341,4 +373,30 @@ void ThxSpreadSheetControlWidget::leaveEvent(QEvent* AEvent)
 {
   QWidget::leaveEvent(AEvent);
   FPageControl->CalculateHitTest(TPoint(-1, -1));
+}
+
+bool ThxSpreadSheetControlWidget::focusNextPrevChild(bool /*ANext*/)
+{
+  // Tab and Shift+Tab move within the sheet (and the in-place editor commits with them).
+  return false;
+}
+
+void ThxSpreadSheetControlWidget::contextMenuEvent(QContextMenuEvent* AEvent)
+{
+  const TPoint p(AEvent->pos().x(), AEvent->pos().y());
+  ThxSpreadSheetCustomPopupMenu* menu = nullptr;
+  if (FPageControl->Visible() && FPageControl->Bounds().Contains(p)) {
+    if (!FTabPopupMenu) FTabPopupMenu = std::make_unique<ThxSpreadSheetBuiltInPageControlTabPopupMenu>(FSpreadSheet.get());
+    menu = FTabPopupMenu.get();
+  } else if (FSpreadSheet->ClientBounds().Contains(p) && dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet())) {
+    if (!FTablePopupMenu) FTablePopupMenu = std::make_unique<ThxSpreadSheetBuiltInTableViewPopupMenu>(FSpreadSheet.get());
+    menu = FTablePopupMenu.get();
+  }
+  if (!menu) return;
+  // Hints stay away while the menu is open.
+  auto* controller = hxSpreadSheetTableViewController(dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet()));
+  if (controller) controller->CellHintController().LockHint();
+  Guarded([&] { menu->Popup(p, this); });
+  if (controller) controller->CellHintController().UnlockHint();
+  update();
 }

@@ -11,6 +11,8 @@
 #include <memory>
 
 class ThxSpreadSheetResizeTableItemDragAndDropObject;
+class ThxSpreadSheetBuiltInPageControlTabPopupMenu;
+class ThxSpreadSheetBuiltInTableViewPopupMenu;
 class ThxSpreadSheetTableViewInfo;
 
 class ThxSpreadSheetControlWidget : public ThxControl, private IhxSpreadSheetViewHost {
@@ -43,6 +45,8 @@ protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
   void keyReleaseEvent(QKeyEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
+  void contextMenuEvent(QContextMenuEvent* AEvent) override;
+  bool focusNextPrevChild(bool ANext) override;
   void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) override;
   void PlaceScrollBars() override;
 
@@ -58,6 +62,8 @@ private:
   std::unique_ptr<ThxSpreadSheetViewControl> FSpreadSheet;
   std::unique_ptr<ThxSpreadSheetPageControl> FPageControl;
   std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> FResizeDrag;
+  std::unique_ptr<ThxSpreadSheetBuiltInPageControlTabPopupMenu> FTabPopupMenu;
+  std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
   ThxSpreadSheetCustomViewController* FActiveController = nullptr;
   TRect FTabBarBounds;
   bool FUpdatingGeometry = false;

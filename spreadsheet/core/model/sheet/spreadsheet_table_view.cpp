@@ -51,6 +51,21 @@ int ThxSpreadSheetTableView::GetZoomFactor() const { return MulDiv(Options().Zoo
 
 bool ThxSpreadSheetTableView::IsRightToLeft() const { return Options().ActualRightToLeftLayout(); }
 
+namespace {
+ThxSpreadSheetTableViewControllerFactory GTableViewControllerFactory = nullptr;
+}
+
+void hxSpreadSheetSetTableViewControllerFactory(ThxSpreadSheetTableViewControllerFactory AFactory)
+{
+  GTableViewControllerFactory = AFactory;
+}
+
+std::unique_ptr<ThxSpreadSheetCustomViewController> ThxSpreadSheetTableView::CreateController()
+{
+  if (GTableViewControllerFactory) return GTableViewControllerFactory(this);
+  return ThxSpreadSheetCustomView::CreateController();
+}
+
 std::unique_ptr<ThxSpreadSheetCustomViewOptions> ThxSpreadSheetTableView::CreateOptions()
 {
   return std::make_unique<ThxSpreadSheetTableViewOptions>(this);

@@ -285,6 +285,7 @@ public:
   virtual void ProtectionChanged();
 
 protected:
+  std::unique_ptr<ThxSpreadSheetCustomViewController> CreateController() override;
   std::unique_ptr<ThxSpreadSheetCustomViewOptions> CreateOptions() override;
   // The control's layout object for worksheets when it has one.
   std::unique_ptr<ThxSpreadSheetCustomViewViewInfo> CreateViewInfo() override;
@@ -319,6 +320,11 @@ protected:
 
 // The sheet class of the table view (the default of AddSheet).
 std::unique_ptr<ThxSpreadSheetCustomView> hxSpreadSheetCreateTableView(ThxCustomSpreadSheet* AOwner);
+
+// The controller of new worksheets. The input library installs its keyboard and mouse controller
+// here at start-up; without one a worksheet gets the controller base, which ignores input.
+using ThxSpreadSheetTableViewControllerFactory = std::unique_ptr<ThxSpreadSheetCustomViewController> (*)(ThxSpreadSheetTableView* AView);
+void hxSpreadSheetSetTableViewControllerFactory(ThxSpreadSheetTableViewControllerFactory AFactory);
 
 // Raises the protected-cell error.
 [[noreturn]] void hxSpreadSheetRaiseCellProtected();

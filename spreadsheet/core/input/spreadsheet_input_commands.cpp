@@ -1,0 +1,151 @@
+#include "spreadsheet/core/input/spreadsheet_input_commands.h"
+
+#include "platform/core/resource_strings.h"
+#include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/spreadsheet_action_texts.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+// The text the workbook's own unprotect raises for a wrong password.
+const hxResourceString shxSheetPasswordInvalid{"shxOleCryptoContainerInvalidPassword",
+                                               QStringLiteral("The password you supplied is not correct.")};
+
+ThxSpreadSheetInputCommands DefaultCommands()
+{
+  ThxSpreadSheetInputCommands c;
+  auto no = [](ThxSpreadSheetTableView*) { return false; };
+  auto nothing = [](ThxSpreadSheetTableView*) {};
+  c.CanCutToClipboard = no;
+  c.CanCopyToClipboard = no;
+  c.CanPasteFromClipboard = [](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions) { return false; };
+  c.CutToClipboard = nothing;
+  c.CopyToClipboard = nothing;
+  c.PasteFromClipboard = [](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions) {};
+  c.ClearCopyMarquee = [](ThxCustomSpreadSheet* ASpreadSheet) { ASpreadSheet->ClipboardArea().Reset(); };
+  c.InsertCells = nothing;
+  c.DeleteCells = nothing;
+  c.FillCells = [](ThxSpreadSheetTableView*, bool) {};
+  c.FillData = [](ThxSpreadSheetTableView*, const TRect&, const TRect&) {};
+  c.MoveCells = [](ThxSpreadSheetTableView*, const TRect&, const TPoint&, bool) {};
+  c.HasComment = no;
+  c.IsCommentVisible = no;
+  c.ToggleCommentVisible = nothing;
+  c.CanEditComment = no;
+  c.CanDeleteComments = no;
+  c.EditComment = nothing;
+  c.DeleteComments = nothing;
+  c.FocusedHyperlink = [](ThxSpreadSheetTableView* AView) -> ThxSpreadSheetHyperlink* {
+    const TPoint p = AView->Selection().FocusedCellPosition();
+    return AView->Hyperlinks().FindItem(p.Y, p.X);
+  };
+  c.CanEditHyperlinks = [](ThxSpreadSheetTableView* AView) { return AView->OptionsProtection().ActualAllowEditHyperlinks(); };
+  c.CanDeleteHyperlink = [](ThxSpreadSheetTableView* AView) {
+    return AView->OptionsProtection().ActualAllowEditHyperlinks() && hxSpreadSheetInputCommands().FocusedHyperlink(AView);
+  };
+  c.EditHyperlink = [](ThxSpreadSheetTableView* AView) {
+    hxSpreadSheetShowEditHyperlinkDialog(AView, hxSpreadSheetInputCommands().FocusedHyperlink(AView));
+  };
+  c.DeleteHyperlink = [](ThxSpreadSheetTableView* AView) {
+    if (ThxSpreadSheetHyperlink* link = hxSpreadSheetInputCommands().FocusedHyperlink(AView)) AView->Hyperlinks().Delete(link);
+  };
+  c.ExecuteHyperlink = &hxSpreadSheetExecuteHyperlink;
+  c.Protect = [](ThxSpreadSheetTableView* AView) { hxSpreadSheetShowProtectSheetDialog(AView); };
+  c.Unprotect = [](ThxSpreadSheetTableView* AView) {
+    ThxSpreadSheetSheetProtectionOptions& protection = AView->OptionsProtection();
+    if (const Ref<IhxSpreadSheetProtectionInfo> info = protection.ProtectionInfo()) {
+      QString password;
+      const bool confirmed = hxSpreadSheetShowPasswordDialog(AView->SpreadSheet(), pdmQuery, password);
+      if (!confirmed) return;
+      const bool valid = info->CheckPassword(password);
+      password.fill(QChar(0));
+      if (!valid) throw EhxSpreadSheetInvalidPasswordError(shxSheetPasswordInvalid);
+      protection.SetProtectionInfo(nullptr);
+    }
+    protection.SetProtected(false);
+  };
+  c.ToggleFontStyle = [](ThxSpreadSheetTableView*, int) {};
+  c.SetNumberFormat = [](ThxSpreadSheetTableView*, int) {};
+  c.SetBorder = [](ThxSpreadSheetTableView*, bool) {};
+  c.Undo = [](ThxCustomSpreadSheet* ASpreadSheet) {
+    if (auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&ASpreadSheet->History())) history->Undo();
+  };
+  c.Redo = [](ThxCustomSpreadSheet* ASpreadSheet) {
+    if (auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&ASpreadSheet->History())) history->Redo();
+  };
+  return c;
+}
+
+ThxSpreadSheetInputPrompts DefaultPrompts()
+{
+  ThxSpreadSheetInputPrompts p;
+  p.ShowMessage = [](const QString& AText) { QMessageBox::warning(nullptr, QString(), AText); };
+  p.Confirm = [](const QString& AText) {
+    return QMessageBox::question(nullptr, QString(), AText, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  };
+  p.InputText = [](const QString& ACaption, const QString& APrompt, QString& AValue) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
+    if (ok) AValue = text;
+    return ok;
+  };
+  return p;
+}
+
+}  // namespace
+
+ThxSpreadSheetInputCommands& hxSpreadSheetInputCommands()
+{
+  static ThxSpreadSheetInputCommands commands = DefaultCommands();
+  return commands;
+}
+
+void hxSpreadSheetResetInputCommands() { hxSpreadSheetInputCommands() = DefaultCommands(); }
+
+ThxSpreadSheetInputPrompts& hxSpreadSheetInputPrompts()
+{
+  static ThxSpreadSheetInputPrompts prompts = DefaultPrompts();
+  return prompts;
+}
+
+void hxSpreadSheetResetInputPrompts() { hxSpreadSheetInputPrompts() = DefaultPrompts(); }
+
+void hxSpreadSheetExecuteHyperlink(ThxSpreadSheetTableView* AView, ThxSpreadSheetHyperlink* AHyperlink)
+{
+  if (!AView || !AHyperlink || !AHyperlink->IsValid()) return;
+  ThxCustomSpreadSheet* spreadSheet = AView->SpreadSheet();
+  if (spreadSheet->DoHyperlinkExecute(AHyperlink)) return;
+  if (AHyperlink->ValueType() == hvtReference) {
+    ThxSpreadSheetCustomView* target = AHyperlink->ReferenceSheet();
+    const TRect area = AHyperlink->ReferenceArea();
+    if (!target) target = AView;
+    spreadSheet->SetActiveSheet(target);
+    if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(target); table && hxSpreadSheetIsValidArea(area)) {
+      table->Selection().Add(area);
+    }
+    return;
+  }
+  const QString value = AHyperlink->Value();
+  if (hxSpreadSheetHyperlinkNeedsConfirmation(value) &&
+      !hxSpreadSheetInputPrompts().Confirm(hxFormatResString(shxHyperlinkOpenConfirmation, {value})))
+    return;
+  QUrl url(value);
+  if (url.scheme().size() <= 1) url = QUrl::fromLocalFile(value);  // no scheme, or a drive letter
+  if (url.isLocalFile()) {
+    const QFileInfo info(url.toLocalFile());
+    if (info.isFile() && info.isExecutable()) {
+      hxSpreadSheetInputPrompts().ShowMessage(hxFormatResString(shxHyperlinkExecuteError, {value}));
+      return;
+    }
+  }
+  if (!QDesktopServices::openUrl(url)) hxSpreadSheetInputPrompts().ShowMessage(hxFormatResString(shxHyperlinkExecuteError, {value}));
+}

@@ -1,0 +1,122 @@
+// Keys and the mouse on the control widget itself, with its real layout: typing into cells, the
+// in-place editor over the cell, clicks on cells and headers, dragging a reference frame, and the
+// picture afterwards.
+#include "tests/spreadsheet/core/view/view_test_support.h"
+
+#include "spreadsheet/core/input/spreadsheet_editing_controller.h"
+#include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
+#include "spreadsheet/core/input/spreadsheet_input_commands.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
+
+#include <QTest>
+
+namespace {
+
+class WidgetInput : public ViewFixture {
+protected:
+  void SetUp() override
+  {
+    ViewFixture::SetUp();
+    Widget->show();
+    hxSpreadSheetInputPrompts().ShowMessage = [this](const QString& AText) { Messages << AText; };
+  }
+  void TearDown() override { hxSpreadSheetResetInputPrompts(); }
+
+  ThxSpreadSheetTableViewController& Controller() { return *hxSpreadSheetTableViewController(&Sheet()); }
+  ThxSpreadSheetTableViewEditingController& Editing() { return Controller().EditingController(); }
+  // The centre of a cell in widget pixels.
+  QPoint Center(int ARow, int AColumn)
+  {
+    const TRect r = CellRect(ARow, AColumn);
+    const int zoom = Sheet().GetZoomFactor();
+    return QPoint((r.Left + r.Right) / 2 * zoom / 100, (r.Top + r.Bottom) / 2 * zoom / 100);
+  }
+  QString Text(int ARow, int AColumn)
+  {
+    ThxSpreadSheetCell* cell = Sheet().GetCell(ARow, AColumn);
+    return cell ? ThxSpreadSheetTableViewEditingController::GetCellEditText(cell) : QString();
+  }
+  QStringList Messages;
+};
+
+}  // namespace
+
+TEST_F(WidgetInput, TypingOpensTheEditorOverTheCellAndRightCommits)
+{
+  Sheet().Selection().SetFocused(1, 1, {});
+  QTest::keyClicks(Widget.get(), QStringLiteral("5"));
+  ASSERT_TRUE(Editing().IsEditing());
+  ThxSpreadSheetInplaceEdit* edit = Editing().Edit();
+  EXPECT_EQ(edit->parentWidget(), Widget.get());
+  EXPECT_TRUE(edit->isVisible());
+  EXPECT_TRUE(edit->geometry().contains(Center(1, 1))) << edit->geometry().x() << "," << edit->geometry().y();
+  EXPECT_EQ(edit->Text(), QStringLiteral("5"));
+  QTest::keyClick(edit, Qt::Key_Right);
+  EXPECT_FALSE(Editing().IsEditing());
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_EQ(Text(1, 1), QStringLiteral("5"));
+  EXPECT_EQ(Sheet().Selection().FocusedColumn(), 2);
+  // The committed number is painted in its cell.
+  EXPECT_GT(DarkPixels(Picture("typed"), CellRect(1, 1)), 3);
+}
+
+TEST_F(WidgetInput, FormulasCalculateAndTheFocusMovesDown)
+{
+  QTest::keyClicks(Widget.get(), QStringLiteral("2"));
+  QTest::keyClick(Editing().Edit(), Qt::Key_Return);
+  QTest::keyClicks(Widget.get(), QStringLiteral("=A1*21"));
+  QTest::keyClick(Editing().Edit(), Qt::Key_Return);
+  EXPECT_EQ(Sheet().GetCell(1, 0)->DisplayText(), QStringLiteral("42"));
+  EXPECT_EQ(Sheet().Selection().FocusedRow(), 2);
+  EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(WidgetInput, ClicksOnCellsAndHeadersSelect)
+{
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(3, 2));
+  EXPECT_EQ(Sheet().Selection().FocusedRow(), 3);
+  EXPECT_EQ(Sheet().Selection().FocusedColumn(), 2);
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, Qt::ControlModifier, Center(5, 4));
+  EXPECT_EQ(Sheet().Selection().Count(), 2);
+  // The column header above column C selects the whole column.
+  const TRect c = CellRect(0, 2);
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, QPoint((c.Left + c.Right) / 2, c.Top - 5));
+  ASSERT_EQ(Sheet().Selection().Count(), 1);
+  EXPECT_EQ(Sheet().Selection().Items(0), TRect(2, 0, 2, hxSpreadSheetMaxRowIndex));
+}
+
+TEST_F(WidgetInput, KeysScrollTheFocusIntoView)
+{
+  for (int i = 0; i < 60; ++i) QTest::keyClick(Widget.get(), Qt::Key_Down);
+  EXPECT_EQ(Sheet().Selection().FocusedRow(), 60);
+  EXPECT_GE(Sheet().BottomRow(), 60);
+  EXPECT_LE(Sheet().TopRow(), 60);
+  QTest::keyClick(Widget.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(Sheet().TopRow(), 0);
+}
+
+TEST_F(WidgetInput, DraggingAReferenceFrameOnTheSheet)
+{
+  Sheet().Selection().SetFocused(4, 3, {});
+  QTest::keyClicks(Widget.get(), QStringLiteral("=A1+B2"));
+  ASSERT_TRUE(Editing().IsEditing());
+  const TRect a1 = CellRect(0, 0);
+  const QPoint onFrame((a1.Left + a1.Right) / 2, a1.Top + 1);
+  QTest::mousePress(Widget.get(), Qt::LeftButton, {}, onFrame);
+  QTest::mouseMove(Widget.get(), Center(1, 1));
+  QTest::mouseMove(Widget.get(), Center(2, 2));
+  QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, Center(2, 2));
+  ASSERT_TRUE(Editing().IsEditing());
+  EXPECT_EQ(Editing().Edit()->Text(), QStringLiteral("=C3+B2"));
+  QTest::keyClick(Editing().Edit(), Qt::Key_Return);
+  EXPECT_EQ(Text(4, 3), QStringLiteral("=C3+B2"));
+}
+
+TEST_F(WidgetInput, CtrlWheelZooms)
+{
+  QWheelEvent wheel(QPointF(Center(2, 2)), Widget->mapToGlobal(QPointF(Center(2, 2))), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Widget.get(), &wheel);
+  EXPECT_EQ(Sheet().Options().ZoomFactor(), 115);
+}

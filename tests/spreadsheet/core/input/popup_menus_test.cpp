@@ -1,0 +1,256 @@
+// The worksheet and sheet-tab context menus: items in order with their enabled states on
+// unprotected and protected sheets, and what the items do.
+#include "tests/spreadsheet/core/input/input_test_support.h"
+
+#include "spreadsheet/core/input/spreadsheet_popup_menus.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/protection/spreadsheet_protection.h"
+#include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// "Caption" for an enabled item, "(Caption)" for a disabled one, "-" for a separator; a submenu
+// lists its items in brackets.
+QString Describe(const ThxSpreadSheetPopupMenuItem& AParent)
+{
+  QStringList parts;
+  for (const auto& item : AParent.Items) {
+    QString text = item->IsSeparator() ? QStringLiteral("-") : item->Enabled ? item->Caption : u'(' + item->Caption + u')';
+    if (!item->Items.empty()) text += u'[' + Describe(*item) + u']';
+    parts << text;
+  }
+  return parts.join(u'|');
+}
+
+struct TMenuFixture : TInputFixture {
+  ThxSpreadSheetBuiltInTableViewPopupMenu SheetMenu{SpreadSheet.get()};
+  ThxSpreadSheetBuiltInPageControlTabPopupMenu TabMenu{SpreadSheet.get()};
+
+  QString SheetItems()
+  {
+    SheetMenu.Build();
+    return Describe(SheetMenu.Items());
+  }
+  QString TabItems()
+  {
+    TabMenu.Build();
+    return Describe(TabMenu.Items());
+  }
+  void ClipboardHoldsCells()
+  {
+    hxSpreadSheetInputCommands().CanCopyToClipboard = [](ThxSpreadSheetTableView*) { return true; };
+    hxSpreadSheetInputCommands().CanCutToClipboard = [](ThxSpreadSheetTableView*) { return true; };
+    hxSpreadSheetInputCommands().CanPasteFromClipboard = [](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions) { return true; };
+  }
+};
+
+const QString PasteSpecialSubmenu = QStringLiteral(
+  "Paste Special[&Paste|-|&Values|V&alues and Number Formatting|Valu&es and Source Formatting|-|&Formulas|"
+  "F&ormulas and Number Formatting|&Keep Source Formatting|Keep Source Column &Widths|-|Paste Special...]");
+
+}  // namespace
+
+TEST_F(TMenuFixture, CellMenuOfAnUnprotectedSheet)
+{
+  ClipboardHoldsCells();
+  EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|&Paste|") + PasteSpecialSubmenu +
+                              QStringLiteral("|-|&Merge Cells|U&nmerge Cells|-|&Insert...|&Delete...|Clear Co&ntents|-|"
+                                             "(Insert Co&mment...)|-|&Format Cells...|&Hyperlink..."));
+}
+
+TEST_F(TMenuFixture, WithoutClipboardDataPasteSpecialIsADisabledItem)
+{
+  EXPECT_EQ(SheetItems(), QStringLiteral("(Cu&t)|(&Copy)|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
+                                         "&Insert...|&Delete...|Clear Co&ntents|-|(Insert Co&mment...)|-|&Format Cells...|&Hyperlink..."));
+}
+
+TEST_F(TMenuFixture, WholeColumnsEndWithHideAndUnhide)
+{
+  Selection().SelectColumns(1, 2);
+  EXPECT_EQ(SheetItems(), QStringLiteral("(Cu&t)|(&Copy)|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
+                                         "&Insert|&Delete|Clear Co&ntents|-|(Insert Co&mment...)|-|&Format Cells...|&Hide|&Unhide"));
+}
+
+TEST_F(TMenuFixture, ProtectedSheetDisablesWhatItForbids)
+{
+  Selection().SelectColumns(1, 2);
+  ThxSpreadSheetSheetProtectionOptions& protection = Sheet().OptionsProtection();
+  protection.SetPermission(ThxSpreadSheetSheetProtectionOptions::pAllowSelectLockedCells, true);
+  protection.SetProtected(true);
+  const QString items = SheetItems();
+  EXPECT_TRUE(items.contains(QStringLiteral("(&Format Cells...)"))) << items.toStdString();
+  EXPECT_TRUE(items.endsWith(QStringLiteral("(&Hide)|(&Unhide)"))) << items.toStdString();
+  EXPECT_TRUE(items.contains(QStringLiteral("(&Insert)|(&Delete)|(Clear Co&ntents)"))) << items.toStdString();
+  protection.SetPermission(ThxSpreadSheetSheetProtectionOptions::pAllowResizeColumns, true);
+  EXPECT_TRUE(SheetItems().endsWith(QStringLiteral("&Hide|&Unhide")));
+}
+
+TEST_F(TMenuFixture, EditingOffLeavesOnlyTheClipboardPart)
+{
+  ClipboardHoldsCells();
+  SpreadSheet->OptionsBehavior().SetEditing(false);
+  EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|&Paste|") + PasteSpecialSubmenu + QStringLiteral("|-"));
+}
+
+TEST_F(TMenuFixture, InsertingAndDeletingOffDropTheirItems)
+{
+  SpreadSheet->OptionsBehavior().SetInserting(false);
+  SpreadSheet->OptionsBehavior().SetDeleting(false);
+  SpreadSheet->OptionsBehavior().SetFormatting(false);
+  EXPECT_EQ(SheetItems(), QStringLiteral("(Cu&t)|(&Copy)|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
+                                         "Clear Co&ntents|-|(Insert Co&mment...)|&Hyperlink..."));
+}
+
+TEST_F(TMenuFixture, HyperlinkItemsOfALinkedCell)
+{
+  Sheet().Hyperlinks().Add(TRect(0, 0, 0, 0))->SetValue(QStringLiteral("https://example.com"));
+  const QString items = SheetItems();
+  EXPECT_TRUE(items.endsWith(QStringLiteral("Edit &Hyperlink...|&Open Hyperlink|&Remove Hyperlink"))) << items.toStdString();
+  SheetMenu.Items().FindByTag(7)->Click();
+  EXPECT_EQ(Sheet().Hyperlinks().Count(), 0);
+}
+
+TEST_F(TMenuFixture, PasteSpecialItemsPassTheirOptions)
+{
+  ClipboardHoldsCells();
+  std::vector<ThxSpreadSheetClipboardPasteOptions> pasted;
+  hxSpreadSheetInputCommands().PasteFromClipboard = [&](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions AOptions) {
+    pasted.push_back(AOptions);
+  };
+  SheetMenu.Build();
+  using O = ThxSpreadSheetClipboardPasteOptions;
+  for (int tag : {18, 20, 22, 16}) SheetMenu.Items().FindByTag(tag)->Click();
+  ASSERT_EQ(pasted.size(), 4u);
+  EXPECT_EQ(pasted[0], (O{cpoValues, cpoFormulas, cpoComments, cpoStyles, cpoColumnWidths}));
+  EXPECT_EQ(pasted[1], (O{cpoValues, cpoFormulas, cpoComments, cpoStyles}));
+  EXPECT_EQ(pasted[2], (O{cpoValues, cpoNumberFormatting}));
+  EXPECT_EQ(pasted[3], O{});
+}
+
+TEST_F(TMenuFixture, HideAndUnhideWorkOnEveryWholeArea)
+{
+  Selection().SelectColumns(1, 2);
+  Selection().SelectColumns(4, 4, Qt::ControlModifier);
+  SheetMenu.Build();
+  SheetMenu.Items().FindByTag(12)->Click();
+  for (int column : {1, 2, 4}) EXPECT_FALSE(Sheet().Columns().IsItemVisible(column)) << column;
+  EXPECT_TRUE(Sheet().Columns().IsItemVisible(3));
+  SheetMenu.Items().FindByTag(28)->Click();
+  for (int column : {1, 2, 4}) EXPECT_TRUE(Sheet().Columns().IsItemVisible(column)) << column;
+
+  Selection().SelectRows(3, 4);
+  Selection().SelectRows(7, 7, Qt::ControlModifier);
+  SheetMenu.Build();
+  SheetMenu.Items().FindByTag(12)->Click();
+  for (int row : {3, 4, 7}) EXPECT_FALSE(Sheet().Rows().IsItemVisible(row)) << row;
+  EXPECT_TRUE(Sheet().Rows().IsItemVisible(5));
+}
+
+TEST_F(TMenuFixture, MergeAndClearRunOnTheActiveSheet)
+{
+  SetCell(QStringLiteral("A1"), QStringLiteral("1"));
+  Selection().Add(QStringLiteral("A1:B2"));
+  SheetMenu.Build();
+  SheetMenu.Items().FindByTag(14)->Click();
+  EXPECT_EQ(Sheet().MergedCells().Count(), 1);
+  SheetMenu.Items().FindByTag(2)->Click();
+  EXPECT_EQ(CellText(QStringLiteral("A1")), QString());
+}
+
+TEST_F(TMenuFixture, QMenuFollowsTheItems)
+{
+  ClipboardHoldsCells();
+  int copies = 0;
+  hxSpreadSheetInputCommands().CopyToClipboard = [&](ThxSpreadSheetTableView*) { ++copies; };
+  SheetMenu.Build();
+  std::unique_ptr<QMenu> menu = SheetMenu.CreateMenu(Host.get());
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 5);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Cu&t"));
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("&Copy"));
+  EXPECT_NE(actions[3]->menu(), nullptr);
+  EXPECT_TRUE(actions[4]->isSeparator());
+  actions[1]->trigger();
+  EXPECT_EQ(copies, 1);
+  // An application handler may take the popup over.
+  bool seen = false;
+  SheetMenu.OnPopup = [&](ThxSpreadSheetCustomPopupMenu& AMenu, const QPoint&, bool& AHandled) {
+    seen = AMenu.Items().Count() > 0;
+    AHandled = true;
+  };
+  EXPECT_TRUE(SheetMenu.Popup(TPoint(10, 10), Host.get()));
+  EXPECT_TRUE(seen);
+}
+
+// --- Sheet tabs ------------------------------------------------------------------------------
+
+TEST_F(TMenuFixture, TabMenuItemsAndStates)
+{
+  EXPECT_EQ(TabItems(), QStringLiteral("&Insert|(&Delete)|&Rename...|&Protect Sheet...|-|(&Hide)|(&Unhide...)"));
+  SpreadSheet->AddSheet();
+  EXPECT_EQ(TabItems(), QStringLiteral("&Insert|&Delete|&Rename...|&Protect Sheet...|-|&Hide|(&Unhide...)"));
+  SpreadSheet->AddSheet()->SetVisible(false);
+  EXPECT_EQ(TabItems(), QStringLiteral("&Insert|&Delete|&Rename...|&Protect Sheet...|-|&Hide|&Unhide..."));
+  Sheet().OptionsProtection().SetProtected(true);
+  EXPECT_EQ(TabItems(), QStringLiteral("&Insert|&Delete|&Rename...|Un&protect Sheet...|-|&Hide|&Unhide..."));
+  // Workbook structure protection leaves only the sheet protection item.
+  SpreadSheet->OptionsProtection().SetAllowChangeStructure(false);
+  SpreadSheet->OptionsProtection().SetProtected(true);
+  EXPECT_EQ(TabItems(), QStringLiteral("(&Insert)|(&Delete)|(&Rename...)|Un&protect Sheet...|-|(&Hide)|(&Unhide...)"));
+}
+
+TEST_F(TMenuFixture, InsertPutsTheNewSheetBeforeTheActiveOne)
+{
+  for (int i = 0; i < 4; ++i) SpreadSheet->AddSheet();
+  SpreadSheet->SetActiveSheetIndex(2);
+  ThxSpreadSheetCustomView* third = SpreadSheet->Sheet(2);
+  TabMenu.Build();
+  TabMenu.Items().FindByTag(3)->Click();
+  EXPECT_EQ(SpreadSheet->SheetCount(), 6);
+  EXPECT_EQ(SpreadSheet->ActiveSheetIndex(), 2);
+  EXPECT_NE(SpreadSheet->ActiveSheet(), third);
+  EXPECT_EQ(SpreadSheet->Sheet(3), third);
+}
+
+TEST_F(TMenuFixture, DeleteAsksFirst)
+{
+  SpreadSheet->AddSheet();
+  TabMenu.Build();
+  ConfirmAnswer = false;
+  TabMenu.Items().FindByTag(1)->Click();
+  EXPECT_EQ(SpreadSheet->SheetCount(), 2);
+  ASSERT_EQ(Confirmations.size(), 1);
+  EXPECT_TRUE(Confirmations[0].contains(QStringLiteral("Sheet1")));
+  ConfirmAnswer = true;
+  TabMenu.Items().FindByTag(1)->Click();
+  EXPECT_EQ(SpreadSheet->SheetCount(), 1);
+  EXPECT_EQ(SpreadSheet->ActiveSheet()->Caption(), QStringLiteral("Sheet2"));
+}
+
+TEST_F(TMenuFixture, RenameTrimsAndRetriesOnADuplicate)
+{
+  SpreadSheet->AddSheet();
+  SpreadSheet->SetActiveSheetIndex(0);
+  Inputs = {QStringLiteral("Sheet2"), QStringLiteral("  Budget  ")};
+  TabMenu.RenameActiveSheet();
+  EXPECT_EQ(Messages, QStringList({QStringLiteral("Cannot rename a sheet to the same name as existing sheet.")}));
+  EXPECT_EQ(SpreadSheet->ActiveSheet()->Caption(), QStringLiteral("Budget"));
+  // A blank name or a cancelled dialog changes nothing.
+  Inputs = {QStringLiteral("   ")};
+  TabMenu.RenameActiveSheet();
+  TabMenu.RenameActiveSheet();
+  EXPECT_EQ(SpreadSheet->ActiveSheet()->Caption(), QStringLiteral("Budget"));
+}
+
+TEST_F(TMenuFixture, HideFromTheTabMenu)
+{
+  SpreadSheet->AddSheet();
+  SpreadSheet->SetActiveSheetIndex(0);
+  TabMenu.Build();
+  TabMenu.Items().FindByTag(2)->Click();
+  EXPECT_FALSE(SpreadSheet->Sheet(0)->Visible());
+  EXPECT_EQ(SpreadSheet->VisibleSheetCount(), 1);
+}
