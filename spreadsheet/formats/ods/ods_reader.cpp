@@ -558,6 +558,7 @@ void ThxSpreadSheetODSReader::ReadStylesFile()
 {
   std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("styles.xml"));
   ThxXmlReader reader(*stream);
+  reader.SetKeepSpaceOnlyText(true);  // a number style's text may be a space
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   bool styles = false, automatic = false;
   while (reader.Read()) {
@@ -579,6 +580,7 @@ void ThxSpreadSheetODSReader::ReadContentFile()
 {
   std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("content.xml"));
   ThxXmlReader reader(*stream);
+  reader.SetKeepSpaceOnlyText(true);  // spaces between the spans of a paragraph are text
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   bool automatic = false;
   while (reader.Read()) {
