@@ -3,7 +3,10 @@
 #include "spreadsheet/foundation/foundation_units.h"
 #include "spreadsheet/formulas/formula_engine.h"
 #include "spreadsheet/formats/text/text_formats.h"
+#include "spreadsheet/formats/text/csv_format.h"
+#include "spreadsheet/formats/text/txt_format.h"
 #include "spreadsheet/formats/native/native_format.h"
+#include "spreadsheet/formats/ods/ods_format.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"
 
 namespace {
@@ -16,17 +19,23 @@ void RegisterSpreadsheetUnits()
     return;
   RegisterFoundationUnits();
   RegisterFormulaEngine();
-  // The formats in the repository's search order: the native format first, then XLSX and XLTX.
+  // The formats in the repository's search order: Binary, XLSX, XLTX, CSV, ODS, TXT (the XLS,
+  // XLT, HTM, HTML and XML formats take their places among them once they exist).
   RegisterNativeFormat();
   RegisterXLSXFormats();
-  RegisterTextFormats();
+  hxSpreadSheetFormatClass<ThxSpreadSheetCSVFormat>()->Register();
+  RegisterODSFormat();
+  hxSpreadSheetFormatClass<ThxSpreadSheetTXTFormat>()->Register();
 }
 
 void UnregisterSpreadsheetUnits()
 {
   if (GRegistrationCount == 0 || --GRegistrationCount > 0)
     return;
-  UnregisterTextFormats();
+  hxSpreadSheetFormatClass<ThxSpreadSheetTXTFormat>()->Unregister();
+  UnregisterODSFormat();
+  hxSpreadSheetFormatClass<ThxSpreadSheetCSVFormat>()->Unregister();
+  hxSpreadSheetCSVFreeDefaultSettings();
   UnregisterXLSXFormats();
   UnregisterNativeFormat();
   UnregisterFormulaEngine();

@@ -401,7 +401,7 @@ struct ThxXmlReader::Parser {
   {
     if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
-    if (preserve || !IsXmlSpaceOnly(Text)) {
+    if (preserve || Owner.FKeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
       Node& node = NewNode(xntText);
       std::swap(node.TextUtf8, Text);  // the node's old buffer takes the next text
       node.Preserve = preserve;

@@ -106,6 +106,9 @@ public:
   bool IsEmptyElement() const { return FNode.Empty; }
   // Whether xml:space="preserve" is in force for the node.
   bool IsSpacePreserved() const { return FNode.Preserve; }
+  // Also reports text that is only white space, as formats do whose spaces are content (set
+  // before the first Read).
+  void SetKeepSpaceOnlyText(bool AValue) { FKeepSpaceOnlyText = AValue; }
 
   // The attributes of the current element.
   int AttributeCount() const { return FNode.AttributeCount; }
@@ -206,6 +209,7 @@ private:
   std::size_t FHead = 0;
   std::size_t FCount = 0;
   Node FNode;
+  bool FKeepSpaceOnlyText = false;
   inline static const QString FNoText;
 };
 

@@ -1,0 +1,43 @@
+#include "spreadsheet/formats/ods/ods_format.h"
+
+#include "platform/core/streams.h"
+#include "spreadsheet/formats/ods/ods_reader.h"
+
+ThxSpreadSheetODSFormatSettings::ThxSpreadSheetODSFormatSettings() { UpdateSettings(); }
+
+void ThxSpreadSheetODSFormatSettings::UpdateSettings()
+{
+  ThxSpreadSheetFormatSettings::UpdateSettings();
+  SetArraySeparator(u':');
+  SetListSeparator(u';');
+  SetDecimalSeparator(u'.');
+  UpdateBreakChars();
+}
+
+bool ThxSpreadSheetODSFormat::CanReadFromStream(hxStream& AStream) const
+{
+  const qint64 position = AStream.Position();
+  bool result = false;
+  try {
+    ThxSpreadSheetODSReader reader(nullptr, &AStream);
+    result = reader.CheckMimeType();
+  } catch (...) {
+    result = false;
+  }
+  try {
+    AStream.SetPosition(position);
+  } catch (...) {
+  }
+  return result;
+}
+
+std::unique_ptr<ThxSpreadSheetFormatSettings> ThxSpreadSheetODSFormat::CreateFormatSettings() const
+{
+  return std::make_unique<ThxSpreadSheetODSFormatSettings>();
+}
+
+ThxSpreadSheetCustomReaderClass ThxSpreadSheetODSFormat::GetReader() const { return &hxSpreadSheetCreateReader<ThxSpreadSheetODSReader>; }
+
+void RegisterODSFormat() { hxSpreadSheetFormatClass<ThxSpreadSheetODSFormat>()->Register(); }
+
+void UnregisterODSFormat() { hxSpreadSheetFormatClass<ThxSpreadSheetODSFormat>()->Unregister(); }

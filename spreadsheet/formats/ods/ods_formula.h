@@ -1,0 +1,29 @@
+// OpenDocument formula text into the workbook's own A1 formula text.
+//
+// The file writes formulas with a namespace prefix ("of:=", "oooc:=", "msoxl:="), references in
+// square brackets ("[.A1]", "[$Sheet2.$B$3]", "['My sheet'.C4:.D5]"), ";" between arguments and,
+// in inline arrays, ";" between columns and "|" between rows. The conversion rewrites exactly
+// those parts into the text the engine's parser reads under the given format settings and leaves
+// everything else (numbers, strings, operators, function names, error literals) as written.
+// References keep their form: a part without "$" stays relative.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class ThxSpreadSheetFormatSettings;
+
+class ThxSpreadSheetODSFormula {
+public:
+  // The formula "=..." for AText; false when AText has no formula prefix, names an external
+  // workbook or holds a reference that does not read. Relative reference parts move by the
+  // offsets (a copy of a repeated cell); a part moved off the sheet becomes #REF!.
+  static bool ConvertFormula(QStringView AText, const ThxSpreadSheetFormatSettings& ASettings, QString& AResult,
+                             int ARowOffset = 0, int AColumnOffset = 0);
+  // A cell or range address as named ranges and print ranges write it ("$Sheet1.$A$1:.$B$2"),
+  // as reference text without "="; empty when it does not convert.
+  static QString ConvertAddress(QStringView AAddress, const ThxSpreadSheetFormatSettings& ASettings);
+  // Whether the text starts with one of the formula prefixes (case-sensitive); ALength is the
+  // prefix's length.
+  static bool IsFormula(QStringView AText, int& ALength);
+};

@@ -1,0 +1,749 @@
+#include "spreadsheet/formats/ods/ods_reader.h"
+
+#include "platform/core/currency.h"
+#include "platform/core/resource_strings.h"
+#include "platform/core/streams.h"
+#include "platform/core/xml_document.h"
+#include "platform/core/xml_reader.h"
+#include "platform/core/zip_package.h"
+#include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/io/spreadsheet_print_areas.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/formats/ods/ods_formula.h"
+#include "spreadsheet/formats/ods/ods_helper.h"
+#include "spreadsheet/formats/ods/ods_styles.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_format_settings.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const hxResourceString shxODSInvalidFormula{"shxODSInvalidFormula", QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
+const hxResourceString shxODSTooManyItems{
+  "shxODSTooManyItems", QStringLiteral("The document repeats more rows, columns and cells than a workbook can hold")};
+const hxResourceString shxODSConditionalFormatsNotLoaded{"shxODSConditionalFormatsNotLoaded",
+                                                         QStringLiteral("Conditional formats were not loaded")};
+const hxResourceString shxODSDrawingObjectsNotLoaded{"shxODSDrawingObjectsNotLoaded",
+                                                     QStringLiteral("Drawing objects and comments were not loaded")};
+const hxResourceString shxODSDuplicateStyle{"shxODSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
+const hxResourceString shxODSUnknownMapStyle{"shxODSUnknownMapStyle",
+                                             QStringLiteral("The \"%s\" number style maps to an unknown style; that section is left out")};
+const hxResourceString shxODSInvalidName{"shxODSInvalidName", QStringLiteral("The \"%s\" name cannot be added: %s")};
+const hxResourceString shxODSInvalidMergedCells{"shxODSInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
+
+const QString kMimeTypeSpreadSheet = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+const QString kMimeTypeTemplate = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-template");
+
+// Calls AProc for each child element of the reader's element, in order; AProc must leave the
+// reader on the end of that child (Skip, or a walk of its own). Text between children is passed over.
+template <class TProc>
+void ForEachChild(ThxXmlReader& AReader, TProc&& AProc)
+{
+  if (AReader.IsEmptyElement()) return;
+  const int depth = AReader.Depth();
+  while (AReader.Read()) {
+    if (AReader.NodeType() == xntEndElement && AReader.Depth() == depth) return;
+    if (AReader.NodeType() == xntElement) AProc(AReader);
+  }
+}
+
+int Repeats(const ThxXmlReader& AReader, QStringView AName)
+{
+  QStringView text;
+  if (!AReader.TryGetAttributeView(AName, text)) return 1;
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (!ok || value < 1) return 1;
+  return int(std::min<qint64>(value, hxSpreadSheetMaxRowCount * 2LL));
+}
+
+int Spans(const ThxXmlReader& AReader, QStringView AName)
+{
+  const int value = AReader.GetAttributeAsInteger(AName, 0);
+  return std::clamp(value, 0, hxSpreadSheetMaxRowCount);
+}
+
+enum class TValueKind { None, Float, Currency, Boolean, Date, String };
+
+struct TCellData {
+  int Column = 0;
+  int Count = 1;
+  ThxSpreadSheetCellStyleHandle* Style = nullptr;
+  TValueKind Kind = TValueKind::None;
+  double Number = 0;
+  Currency Money;
+  bool Boolean = false;
+  QString Text;
+  QString Formula;
+  QString Hyperlink;
+  bool HasHyperlink = false;
+  int ColumnsSpanned = 1, RowsSpanned = 1;
+  int MatrixColumns = 0, MatrixRows = 0;
+  bool HasContent() const { return Kind != TValueKind::None || !Formula.isEmpty() || Style || HasHyperlink; }
+};
+
+// The text of one paragraph: text runs, "text:s" spaces, tabs, line breaks, spans and links.
+void ReadParagraph(ThxXmlReader& AReader, QString& AText, TCellData& ACell)
+{
+  if (AReader.IsEmptyElement()) return;
+  const int depth = AReader.Depth();
+  while (AReader.Read()) {
+    const ThxXmlNodeType type = AReader.NodeType();
+    if (type == xntEndElement && AReader.Depth() == depth) return;
+    if (type == xntText) {
+      AText += AReader.ActualValue();
+    } else if (type == xntElement) {
+      const QString& name = AReader.Name();
+      if (name == u"text:s") {
+        const int count = std::clamp(AReader.GetAttributeAsInteger(u"text:c", 1), 1, 32767);
+        AText += QString(count, u' ');
+        AReader.Skip();
+      } else if (name == u"text:tab") {
+        AText += u'\t';
+        AReader.Skip();
+      } else if (name == u"text:line-break") {
+        AText += QStringLiteral("\r\n");
+        AReader.Skip();
+      } else if (name == u"text:a") {
+        ACell.Hyperlink = AReader.GetAttribute(u"xlink:href");
+        ACell.HasHyperlink = !ACell.Hyperlink.isEmpty();
+      } else if (name == u"office:annotation" || AReader.Prefix() == u"draw") {
+        AReader.Skip();
+      }
+      // Spans and text fields: their text belongs to the paragraph, read on.
+    }
+  }
+}
+
+}  // namespace
+
+// One "table:table": its columns, rows, cells, groups and names, read in one pass.
+class ThxSpreadSheetODSReaderTableViewParser {
+public:
+  ThxSpreadSheetODSReaderTableViewParser(ThxSpreadSheetODSReader* AOwner, ThxXmlReader& AReader) : FOwner(AOwner), FReader(AReader) {}
+
+  void Execute()
+  {
+    FView = FOwner->AddTableView(FReader.GetAttribute(u"table:name"));
+    if (FReader.GetAttributeAsBoolean(u"table:protected", false)) FView->OptionsProtection().SetProtected(true);
+    const QString printRanges = FReader.GetAttribute(u"table:print-ranges").trimmed();
+    ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
+    FOwner->ImportPrintArea(FView, printRanges);
+  }
+
+private:
+  void ProcessSubNode(ThxXmlReader& R)
+  {
+    const QString& name = R.Name();
+    if (name == u"table:table-row")
+      ReadRow(R);
+    else if (name == u"table:table-column")
+      ReadColumn(R);
+    else if (name == u"table:table-row-group")
+      ReadGroup(R, FView->Rows().Groups(), FRowIndex, hxSpreadSheetMaxRowIndex);
+    else if (name == u"table:table-column-group")
+      ReadGroup(R, FView->Columns().Groups(), FColumnIndex, hxSpreadSheetMaxColumnIndex);
+    else if (name == u"table:table-header-rows" || name == u"table:table-rows" || name == u"table:table-header-columns" ||
+             name == u"table:table-columns")
+      ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
+    else if (name == u"table:named-expressions") {
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+      FOwner->ReadNamedRanges(*node, FView);
+    } else if (name == u"calcext:conditional-formats") {
+      FOwner->SkipKind(shxODSConditionalFormatsNotLoaded);
+      R.Skip();
+    } else if (name == u"table:shapes") {
+      FOwner->SkipKind(shxODSDrawingObjectsNotLoaded);
+      R.Skip();
+    } else
+      R.Skip();
+  }
+
+  void ReadGroup(ThxXmlReader& R, ThxSpreadSheetTableItemGroups& AGroups, int& AIndex, int AMaxIndex)
+  {
+    const int start = AIndex;
+    const bool display = R.GetAttributeAsBoolean(u"table:display", true);
+    ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
+    if (AIndex <= start || start > AMaxIndex) return;  // an empty group leaves no trace
+    const int finish = std::min(AIndex - 1, AMaxIndex);
+    AGroups.BeginUpdate();
+    try {
+      AGroups.Add(start, finish);
+    } catch (...) {
+      AGroups.EndUpdate();
+      throw;
+    }
+    AGroups.EndUpdate();
+    if (!display)
+      if (ThxSpreadSheetTableItemGroup* group = AGroups.Find(start))
+        if (group->FinishIndex() == finish) group->SetExpanded(false);
+  }
+
+  void ReadColumn(ThxXmlReader& R)
+  {
+    const int count = Repeats(R, u"table:number-columns-repeated");
+    ThxSpreadSheetCellStyleHandle* style = FOwner->FindCellStyle(R.GetAttribute(u"table:default-cell-style-name"));
+    const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindColumnStyle(R.GetAttribute(u"table:style-name"));
+    const bool visible = R.GetAttribute(u"table:visibility") != u"collapse";
+    R.Skip();
+    ThxSpreadSheetTableColumns& columns = FView->Columns();
+    int size = itemStyle ? itemStyle->Size : 0;
+    if (size == columns.DefaultSize()) size = 0;
+    const int first = FColumnIndex;
+    FColumnIndex = int(std::min<qint64>(qint64(FColumnIndex) + count, hxSpreadSheetMaxColumnCount * 2LL));
+    if (!style && size <= 0 && visible) return;
+    const int last = std::min(FColumnIndex - 1, hxSpreadSheetMaxColumnIndex);
+    if (last < first) return;
+    FOwner->CountRepeatedItems(last - first + 1);
+    for (int index = first; index <= last; ++index) {
+      ThxSpreadSheetTableColumn* column = columns.CreateItem(index);
+      if (style) column->SetStyleHandle(style);
+      if (size > 0) column->SetSize(size);
+      if (!visible) column->SetVisible(false);
+    }
+  }
+
+  void ReadCell(ThxXmlReader& R, std::vector<TCellData>& ACells, int& ACellIndex)
+  {
+    TCellData cell;
+    cell.Column = ACellIndex;
+    cell.Count = Repeats(R, u"table:number-columns-repeated");
+    ACellIndex = int(std::min<qint64>(qint64(ACellIndex) + cell.Count, hxSpreadSheetMaxColumnCount * 2LL));
+    cell.Style = FOwner->FindCellStyle(R.GetAttribute(u"table:style-name"));
+    cell.ColumnsSpanned = std::max(1, Spans(R, u"table:number-columns-spanned"));
+    cell.RowsSpanned = std::max(1, Spans(R, u"table:number-rows-spanned"));
+    cell.MatrixColumns = Spans(R, u"table:number-matrix-columns-spanned");
+    cell.MatrixRows = Spans(R, u"table:number-matrix-rows-spanned");
+    cell.Formula = R.GetAttribute(u"table:formula");
+    const QString valueType = R.GetAttribute(u"office:value-type");
+    bool hasStringValue = false;
+    switch (ThxSpreadSheetODSHelper::StringToValueType(valueType)) {
+      case sovtBoolean:
+        cell.Kind = TValueKind::Boolean;
+        cell.Boolean = ThxXMLHelper::DecodeBoolean(R.GetAttribute(u"office:boolean-value"));
+        break;
+      case sovtDate: {
+        TDateTime value = 0;
+        if (ThxXMLHelper::TryDecodeDateTime(R.GetAttribute(u"office:date-value").trimmed(), value)) {
+          cell.Kind = TValueKind::Date;
+          cell.Number = value;
+        }
+        break;
+      }
+      case sovtTime:
+        cell.Kind = TValueKind::Float;
+        cell.Number = ThxSpreadSheetODSHelper::StringToTime(R.GetAttribute(u"office:time-value"));
+        break;
+      case sovtCurrency: {
+        const double value = R.GetAttributeAsFloat(u"office:value", 0);
+        Currency money;
+        if (std::isfinite(value) && Currency::TryFromDouble(std::nearbyint(value * 10000) / 10000, money)) {
+          cell.Kind = TValueKind::Currency;
+          cell.Money = money;
+        } else {
+          cell.Kind = TValueKind::Float;
+          cell.Number = value;
+        }
+        break;
+      }
+      case sovtFloat:
+      case sovtPercentage:
+        cell.Kind = TValueKind::Float;
+        cell.Number = R.GetAttributeAsFloat(u"office:value", 0);
+        break;
+      case sovtString:
+        hasStringValue = R.TryGetAttribute(u"office:string-value", cell.Text);
+        if (hasStringValue) cell.Kind = TValueKind::String;
+        break;
+      default: break;
+    }
+    const bool wantText = valueType.isEmpty() || (valueType == u"string" && !hasStringValue);
+    bool firstParagraph = true;
+    QString text;
+    ForEachChild(R, [&](ThxXmlReader& C) {
+      const QString& name = C.Name();
+      if (name == u"text:p" || name == u"text:h") {
+        if (!firstParagraph) text += QStringLiteral("\r\n");
+        firstParagraph = false;
+        ReadParagraph(C, text, cell);
+      } else {
+        if (name == u"office:annotation" || C.Prefix() == u"draw") FOwner->SkipKind(shxODSDrawingObjectsNotLoaded);
+        C.Skip();
+      }
+    });
+    if (wantText && !firstParagraph && (valueType == u"string" || !text.isEmpty())) {
+      cell.Kind = TValueKind::String;
+      cell.Text = text;
+    }
+    if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty()) cell.Style = nullptr;
+    if (cell.HasContent()) ACells.push_back(std::move(cell));
+  }
+
+  void ReadRow(ThxXmlReader& R)
+  {
+    const int count = Repeats(R, u"table:number-rows-repeated");
+    const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindRowStyle(R.GetAttribute(u"table:style-name"));
+    ThxSpreadSheetCellStyleHandle* rowCellStyle = FOwner->FindCellStyle(R.GetAttribute(u"table:default-cell-style-name"));
+    const bool visible = R.GetAttribute(u"table:visibility") != u"collapse";
+    std::vector<TCellData> cells;
+    int cellIndex = 0;
+    ForEachChild(R, [&](ThxXmlReader& C) {
+      const QString& name = C.Name();
+      if (name == u"table:table-cell")
+        ReadCell(C, cells, cellIndex);
+      else {
+        // A covered cell stands in its column; its content is hidden by the merge.
+        if (name == u"table:covered-table-cell")
+          cellIndex = int(std::min<qint64>(qint64(cellIndex) + Repeats(C, u"table:number-columns-repeated"), hxSpreadSheetMaxColumnCount * 2LL));
+        C.Skip();
+      }
+    });
+    ThxSpreadSheetTableRows& rows = FView->Rows();
+    int size = itemStyle && !itemStyle->AutoSize ? itemStyle->Size : 0;
+    if (size == rows.DefaultSize()) size = 0;
+    // A long run of styled empty cells on a row of no style of its own styles the row instead.
+    if (!rowCellStyle)
+      for (auto it = cells.begin(); it != cells.end(); ++it)
+        if (it->Count > 100 && it->Kind == TValueKind::None && it->Formula.isEmpty() && !it->HasHyperlink && it->Style) {
+          rowCellStyle = it->Style;
+          cells.erase(it);
+          break;
+        }
+    const int first = FRowIndex;
+    FRowIndex = int(std::min<qint64>(qint64(FRowIndex) + count, hxSpreadSheetMaxRowCount * 2LL));
+    if (cells.empty() && size <= 0 && visible && !rowCellStyle) return;
+    const int last = std::min(FRowIndex - 1, hxSpreadSheetMaxRowIndex);
+    if (last < first) return;
+    qint64 cellsPerRow = 0;
+    for (TCellData& cell : cells) {
+      if (cell.Column > hxSpreadSheetMaxColumnIndex) {
+        cell.Count = 0;
+        continue;
+      }
+      cell.Count = std::min(cell.Count, hxSpreadSheetMaxColumnCount - cell.Column);
+      cellsPerRow += cell.Count;
+    }
+    FOwner->CountRepeatedItems(qint64(last - first + 1) * (cellsPerRow + 1));
+    for (int index = first; index <= last; ++index) {
+      ThxSpreadSheetTableRow* row = rows.CreateItem(index);
+      if (!visible) row->SetVisible(false);
+      if (size > 0) row->SetSize(size);
+      if (rowCellStyle) row->SetStyleHandle(rowCellStyle);
+      for (const TCellData& data : cells)
+        for (int offset = 0; offset < data.Count; ++offset) CreateCell(row, index, data.Column + offset, data, index - first, offset);
+    }
+  }
+
+  void CreateCell(ThxSpreadSheetTableRow* ARow, int ARowIndex, int AColumn, const TCellData& AData, int ARowOffset, int AColumnOffset)
+  {
+    ThxSpreadSheetCell* cell = ARow->CreateCell(AColumn);
+    cell->SetStyleHandle(AData.Style ? AData.Style : FOwner->GetCellStyles().DefaultStyle());
+    switch (AData.Kind) {
+      case TValueKind::Float: cell->SetAsFloat(AData.Number); break;
+      case TValueKind::Currency: cell->SetAsCurrency(AData.Money); break;
+      case TValueKind::Boolean: cell->SetAsBoolean(AData.Boolean); break;
+      case TValueKind::Date: {
+        TDateTime value = AData.Number;
+        if (FOwner->SpreadSheet()->OptionsView().DateTimeSystem() == dts1904) value -= 1462;
+        cell->SetAsDateTime(value);
+        break;
+      }
+      case TValueKind::String: cell->SetAsString(AData.Text); break;
+      case TValueKind::None: break;
+    }
+    if (!AData.Formula.isEmpty()) {
+      TRect array(-1, -1, -1, -1);
+      if (AData.MatrixColumns > 0 || AData.MatrixRows > 0)
+        array = TRect(AColumn, ARowIndex, std::min(AColumn + std::max(1, AData.MatrixColumns) - 1, hxSpreadSheetMaxColumnIndex),
+                      std::min(ARowIndex + std::max(1, AData.MatrixRows) - 1, hxSpreadSheetMaxRowIndex));
+      FOwner->AddFormula(cell, AData.Formula, ARowOffset, AColumnOffset, array);
+    }
+    const TRect own(AColumn, ARowIndex, AColumn, ARowIndex);
+    if (AData.HasHyperlink) FOwner->AddHyperlink(FView->Hyperlinks().Add(own), AData.Hyperlink);
+    // A cell of a repeated run spans rows only in the first row of the run.
+    if ((AData.ColumnsSpanned > 1 || AData.RowsSpanned > 1) && (AData.RowsSpanned == 1 || ARowOffset == 0) && AData.Count == 1) {
+      const TRect area(AColumn, ARowIndex, std::min(AColumn + AData.ColumnsSpanned - 1, hxSpreadSheetMaxColumnIndex),
+                       std::min(ARowIndex + AData.RowsSpanned - 1, hxSpreadSheetMaxRowIndex));
+      try {
+        FView->MergedCells().Add(area);
+      } catch (const EhxSpreadSheetError&) {
+        FOwner->Warn(shxODSInvalidMergedCells, {hxSpreadSheetAreaReference(area, false)});
+      }
+    }
+  }
+
+  ThxSpreadSheetODSReader* FOwner;
+  ThxXmlReader& FReader;
+  ThxSpreadSheetTableView* FView = nullptr;
+  int FColumnIndex = 0;
+  int FRowIndex = 0;
+};
+
+std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader)
+{
+  auto root = std::make_unique<ThxXMLNode>(nullptr, AReader.Name());
+  std::vector<ThxXMLNode*> stack{root.get()};
+  auto attributes = [&](ThxXMLNode* ANode) {
+    for (int i = 0; i < AReader.AttributeCount(); ++i) ANode->Attributes().Add(AReader.AttributeName(i), AReader.AttributeValue(i));
+  };
+  attributes(root.get());
+  if (AReader.IsEmptyElement()) return root;
+  const int depth = AReader.Depth();
+  while (AReader.Read()) {
+    const ThxXmlNodeType type = AReader.NodeType();
+    if (type == xntEndElement) {
+      if (AReader.Depth() == depth) break;
+      stack.pop_back();
+    } else if (type == xntText)
+      stack.back()->AppendText(AReader.ActualValue());
+    else if (type == xntElement) {
+      ThxXMLNode* child = stack.back()->AddChild(AReader.Name());
+      attributes(child);
+      if (!AReader.IsEmptyElement()) stack.push_back(child);
+    }
+  }
+  return root;
+}
+
+ThxSpreadSheetODSReader::ThxSpreadSheetODSReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
+  : ThxSpreadSheetCustomPackedReader(AOwner, AStream)
+{
+}
+
+ThxSpreadSheetODSReader::~ThxSpreadSheetODSReader() = default;
+
+std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetODSReader::CreateProgressHelper()
+{
+  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 4);
+}
+
+bool ThxSpreadSheetODSReader::CheckMimeType()
+{
+  const int index = PackageReader().Find(QStringLiteral("mimetype"));
+  if (index < 0) return false;
+  const QByteArray bytes = PackageReader().ReadBytes(index);
+  if (bytes.size() > 256) return false;
+  const QString text = QString::fromLatin1(bytes);
+  return text == kMimeTypeSpreadSheet || text == kMimeTypeTemplate;
+}
+
+void ThxSpreadSheetODSReader::Warn(const hxResourceString& AMessage, const QVariantList& AArgs)
+{
+  if (OnWarning) OnWarning(hxFormatResString(AMessage, AArgs));
+  DoError(AMessage, AArgs, ssmtWarning);
+}
+
+void ThxSpreadSheetODSReader::SkipKind(const hxResourceString& AMessage)
+{
+  if (FSkippedKinds.contains(&AMessage)) return;
+  FSkippedKinds.append(&AMessage);
+  Warn(AMessage, {});
+}
+
+void ThxSpreadSheetODSReader::CountRepeatedItems(qint64 ACount)
+{
+  FRepeatedItems += ACount;
+  if (FRepeatedItems > kMaxRepeatedItems) {
+    FRepeatedItems = kMaxRepeatedItems + 1;
+    DoError(shxODSTooManyItems, {}, ssmtError);
+    // With errors ignored the rest of the document adds nothing more.
+    throw EhxSpreadSheetReaderError(shxODSTooManyItems.Default);
+  }
+}
+
+void ThxSpreadSheetODSReader::AddFormula(ThxSpreadSheetCell* ACell, const QString& AText, int ARowOffset, int AColumnOffset,
+                                         const TRect& AArrayArea)
+{
+  if (FFormulaTexts.isEmpty() || FFormulaTexts.constLast() != AText) FFormulaTexts.append(AText);
+  FFormulas.push_back({ACell, int(FFormulaTexts.size() - 1), ARowOffset, AColumnOffset, AArrayArea});
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetODSReader::FindCellStyle(const QString& AName) const
+{
+  if (AName.isEmpty()) return nullptr;
+  auto it = FStyles.constFind(AName);
+  if (it == FStyles.constEnd()) {
+    auto display = FStyleDisplayNames.constFind(AName);
+    if (display == FStyleDisplayNames.constEnd()) return nullptr;
+    it = FStyles.constFind(*display);
+    if (it == FStyles.constEnd()) return nullptr;
+  }
+  return it->Get();
+}
+
+const ThxSpreadSheetODSReaderTableItemStyle* ThxSpreadSheetODSReader::FindColumnStyle(const QString& AName) const
+{
+  auto it = FColumnStyles.constFind(AName);
+  return it == FColumnStyles.constEnd() ? nullptr : &*it;
+}
+
+const ThxSpreadSheetODSReaderTableItemStyle* ThxSpreadSheetODSReader::FindRowStyle(const QString& AName) const
+{
+  auto it = FRowStyles.constFind(AName);
+  return it == FRowStyles.constEnd() ? nullptr : &*it;
+}
+
+const QString* ThxSpreadSheetODSReader::FindDataFormat(const QString& AName) const
+{
+  auto it = FDataFormats.constFind(AName);
+  return it == FDataFormats.constEnd() ? nullptr : &*it;
+}
+
+void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
+{
+  const QString name = ANode.Attributes().GetValueAsString(u"style:name");
+  if (name.isEmpty()) return;
+  if (FContainerStyleNames.contains(name)) {
+    Warn(shxODSDuplicateStyle, {name});
+    return;
+  }
+  FContainerStyleNames.insert(name);
+  if (const ThxXMLNode* column = ANode.FindChild(u"style:table-column-properties"))
+    FColumnStyles.insert(name, {false, ThxSpreadSheetODSHelper::StringToSize(column->Attributes().GetValueAsString(u"style:column-width"))});
+  if (const ThxXMLNode* row = ANode.FindChild(u"style:table-row-properties"))
+    FRowStyles.insert(name, {row->Attributes().GetValueAsBoolean(u"style:use-optimal-row-height", false),
+                             ThxSpreadSheetODSHelper::StringToSize(row->Attributes().GetValueAsString(u"style:row-height"))});
+  if (Ref<ThxSpreadSheetCellStyleHandle> style = ThxSpreadSheetODSStyleBuilder(this).Build(ANode)) {
+    FStyles.insert(name, style);
+    const QString display = ANode.Attributes().GetValueAsString(u"style:display-name");
+    if (!display.isEmpty() && !FStyleDisplayNames.contains(display)) FStyleDisplayNames.insert(display, name);
+  }
+}
+
+void ThxSpreadSheetODSReader::AddNumberStyle(const ThxXMLNode& ANode)
+{
+  const QString name = ANode.Attributes().GetValueAsString(u"style:name");
+  if (name.isEmpty()) return;
+  if (FContainerDataFormatNames.contains(name)) {
+    Warn(shxODSDuplicateStyle, {name});
+    return;
+  }
+  FContainerDataFormatNames.insert(name);
+  bool unknownMap = false;
+  const QString code = ThxSpreadSheetODSNumberFormat::Convert(ANode, FDataFormats, &unknownMap);
+  if (unknownMap) Warn(shxODSUnknownMapStyle, {name});
+  if (!code.isEmpty()) FDataFormats.insert(name, code);
+}
+
+void ThxSpreadSheetODSReader::ReadStyleContainer(ThxXmlReader& AReader)
+{
+  FContainerStyleNames.clear();
+  FContainerDataFormatNames.clear();
+  ForEachChild(AReader, [this](ThxXmlReader& R) {
+    if (R.Name() == u"style:style") {
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+      AddStyle(*node);
+    } else if (R.Prefix() == u"number") {
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+      AddNumberStyle(*node);
+    } else
+      R.Skip();
+  });
+}
+
+void ThxSpreadSheetODSReader::ReadStylesFile()
+{
+  std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("styles.xml"));
+  ThxXmlReader reader(*stream);
+  reader.SetKeepSpaceOnlyText(true);  // a number style's text may be a space
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  bool styles = false, automatic = false;
+  while (reader.Read()) {
+    if (reader.NodeType() != xntElement || reader.Depth() != 1) continue;
+    const QString& name = reader.Name();
+    if (name == u"office:styles" || name == u"office:automatic-styles") {
+      (name == u"office:styles" ? styles : automatic) = true;
+      progress->BeginStage(1);
+      ReadStyleContainer(reader);
+      progress->EndStage();
+    } else
+      reader.Skip();
+  }
+  if (!styles) progress->SkipStage();
+  if (!automatic) progress->SkipStage();
+}
+
+void ThxSpreadSheetODSReader::ReadContentFile()
+{
+  std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("content.xml"));
+  ThxXmlReader reader(*stream);
+  reader.SetKeepSpaceOnlyText(true);  // spaces between the spans of a paragraph are text
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  bool automatic = false;
+  while (reader.Read()) {
+    if (reader.NodeType() != xntElement) continue;
+    const QString& name = reader.Name();
+    if (reader.Depth() == 1 && name == u"office:automatic-styles") {
+      automatic = true;
+      progress->BeginStage(1);
+      ReadStyleContainer(reader);
+      progress->EndStage();
+    } else if (reader.Depth() == 1 && name == u"office:body") {
+      ForEachChild(reader, [this](ThxXmlReader& R) {
+        if (R.Name() == u"office:spreadsheet")
+          ReadSpreadSheet(R);
+        else
+          R.Skip();
+      });
+    } else if (reader.Depth() >= 1)
+      reader.Skip();
+  }
+  if (!automatic) progress->SkipStage();
+}
+
+void ThxSpreadSheetODSReader::ReadSpreadSheet(ThxXmlReader& AReader)
+{
+  const bool structureProtected = AReader.GetAttributeAsBoolean(u"table:structure-protected", false);
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  progress->BeginStage(1);
+  try {
+    ForEachChild(AReader, [this](ThxXmlReader& R) {
+      const QString& name = R.Name();
+      if (name == u"table:table")
+        ThxSpreadSheetODSReaderTableViewParser(this, R).Execute();
+      else if (name == u"table:calculation-settings") {
+        std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+        ReadCalculationSettings(*node);
+      } else if (name == u"table:named-expressions" || name == u"table:database-ranges") {
+        std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+        ReadNamedRanges(*node, nullptr);
+      } else
+        R.Skip();
+    });
+  } catch (...) {
+    progress->EndStage();
+    throw;
+  }
+  progress->EndStage();
+  if (structureProtected) SpreadSheet()->OptionsProtection().SetProtected(true);
+}
+
+void ThxSpreadSheetODSReader::ReadCalculationSettings(const ThxXMLNode& ANode)
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  int steps = 100;
+  bool iterative = false;
+  if (const ThxXMLNode* iteration = ANode.FindChild(u"table:iteration")) {
+    steps = iteration->Attributes().GetValueAsInteger(u"table:steps", 100);
+    iterative = iteration->Attributes().GetValueAsString(u"table:status") == u"enable";
+  }
+  const ThxXMLNode* nullDate = ANode.FindChild(u"table:null-date");
+  const bool is1904 = nullDate && nullDate->Attributes().GetValueAsString(u"table:date-value") == u"1904-01-01";
+  spreadSheet->OptionsView().SetDateTimeSystem(is1904 ? dts1904 : dts1900);
+  spreadSheet->OptionsBehavior().SetIterativeCalculation(iterative);
+  spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(steps);
+}
+
+void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope)
+{
+  try {
+    ThxSpreadSheetDefinedName* name = SpreadSheet()->DefinedNames().Add(ACaption, AReference, AScope);
+    if (name && AScope && (ACaption == u"Print_Area" || ACaption == u"_xlnm.Print_Area")) ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
+  } catch (const EhxSpreadSheetError& E) {
+    // A duplicate or a caption that is no name: the first definition stays, the load goes on.
+    Warn(shxODSInvalidName, {ACaption, E.Message()});
+  }
+}
+
+void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope)
+{
+  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
+  ANode.ForEach([&](ThxXMLNode* AChild) {
+    QString attribute;
+    if (AChild->Name() == u"table:named-range")
+      attribute = QStringLiteral("table:cell-range-address");
+    else if (AChild->Name() == u"table:database-range")
+      attribute = QStringLiteral("table:target-range-address");
+    else
+      return;
+    const QString address = AChild->Attributes().GetValueAsString(attribute);
+    const QString reference = address.isEmpty() ? QString() : ThxSpreadSheetODSFormula::ConvertAddress(address, settings);
+    AddDefinedName(AChild->Attributes().GetValueAsString(u"table:name"), reference, AScope);
+  });
+}
+
+void ThxSpreadSheetODSReader::ImportPrintArea(ThxSpreadSheetTableView* AView, const QString& APrintRanges)
+{
+  if (APrintRanges.isEmpty()) return;
+  // Only the first range of the list is taken.
+  const QString first = APrintRanges.section(u' ', 0, 0, QString::SectionSkipEmpty);
+  AddDefinedName(QStringLiteral("Print_Area"), ThxSpreadSheetODSFormula::ConvertAddress(first, SpreadSheet()->FormatSettings()), AView);
+}
+
+void ThxSpreadSheetODSReader::ResolveFormulas()
+{
+  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
+  for (const ThxSpreadSheetODSFormulaAsTextInfo& item : FFormulas) {
+    const QString& source = FFormulaTexts[item.TextIndex];
+    QString text;
+    bool done = false;
+    if (ThxSpreadSheetODSFormula::ConvertFormula(source, settings, text, item.RowOffset, item.ColumnOffset)) {
+      ThxSpreadSheetTableView* view = item.Cell->View();
+      std::unique_ptr<ThxSpreadSheetFormula> formula;
+      try {
+        formula = view ? view->CreateCellFormula(item.Cell, text) : nullptr;
+      } catch (const EhxException&) {
+        formula.reset();
+      }
+      if (formula) {
+        ThxSpreadSheetFormula* stored = formula.get();
+        item.Cell->SetAsFormula(std::move(formula));
+        if (hxSpreadSheetIsValidArea(item.ArrayArea)) {
+          try {
+            view->RegisterArrayFormula(stored, item.ArrayArea);
+          } catch (const EhxSpreadSheetError&) {
+            const TRect own(item.Cell->ColumnIndex(), item.Cell->RowIndex(), item.Cell->ColumnIndex(), item.Cell->RowIndex());
+            view->RegisterArrayFormula(stored, own);
+          }
+        }
+        done = true;
+      }
+    }
+    if (!done) Warn(shxODSInvalidFormula, {source});
+  }
+  FFormulas.clear();
+}
+
+void ThxSpreadSheetODSReader::ResolveHyperlinks()
+{
+  for (auto& [target, hyperlink] : FHyperlinks) {
+    QString value = target;
+    if (value.startsWith(u'#')) {
+      QString location = value.mid(1);
+      location.replace(u' ', u'_');
+      const QString reference = ThxSpreadSheetODSFormula::ConvertAddress(location, SpreadSheet()->FormatSettings());
+      value = reference.isEmpty() ? QString() : u'=' + reference;
+    }
+    hyperlink->SetValue(value);
+  }
+  FHyperlinks.clear();
+}
+
+void ThxSpreadSheetODSReader::ReadData()
+{
+  if (!CheckMimeType()) {
+    DoError(shxErrorInvalidDocumentType, {}, ssmtError);
+    return;
+  }
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  spreadSheet->OptionsView().SetDateTimeSystem(dts1900);
+  spreadSheet->OptionsBehavior().SetIterativeCalculation(false);
+  spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(100);
+  ReadStylesFile();
+  ReadContentFile();
+  ResolveFormulas();
+  ResolveHyperlinks();
+}

@@ -1,0 +1,120 @@
+// The OpenDocument spreadsheet reader: rebuilds a workbook from an ".ods" package.
+//
+// The package is checked by its "mimetype" member, then "styles.xml" and "content.xml" are read
+// one after the other, each in one forward pass of the pull reader (so a large content part is
+// never held as a tree): style definitions wait in keyed tables until the tables name them, and
+// rows and cells are materialised from their repeat counts as the tables are read. Formula texts
+// are queued with their cells and converted and parsed once every sheet exists; "settings.xml"
+// and "meta.xml" are optional.
+#pragma once
+
+#include "platform/core/geometry.h"
+#include "platform/core/ref.h"
+#include "spreadsheet/core/io/spreadsheet_packed_formats.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ThxSpreadSheetCell;
+class ThxSpreadSheetCellStyleHandle;
+class ThxSpreadSheetHyperlink;
+class ThxSpreadSheetTableView;
+class ThxXMLNode;
+class ThxXmlReader;
+struct hxResourceString;
+
+// The size a row or column style gives its items.
+struct ThxSpreadSheetODSReaderTableItemStyle {
+  bool AutoSize = false;
+  int Size = 0;  // pixels; 0 when the style sets none
+};
+
+// A formula text of a cell, waiting until every sheet exists. Copies of a repeated cell keep the
+// offsets from the cell the text was written for.
+struct ThxSpreadSheetODSFormulaAsTextInfo {
+  ThxSpreadSheetCell* Cell = nullptr;
+  int TextIndex = 0;
+  int RowOffset = 0;
+  int ColumnOffset = 0;
+  TRect ArrayArea{-1, -1, -1, -1};  // the array formula's area; invalid for an ordinary formula
+};
+
+class ThxSpreadSheetODSReader : public ThxSpreadSheetCustomPackedReader {
+public:
+  // The most row, column and cell items that repeat counts may make in one load.
+  static constexpr qint64 kMaxRepeatedItems = 10'000'000;
+
+  ThxSpreadSheetODSReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream);
+  ~ThxSpreadSheetODSReader() override;
+
+  void ReadData() override;
+  // Whether the "mimetype" member is exactly the spreadsheet or spreadsheet-template type.
+  bool CheckMimeType();
+
+  // The pooled cell style of that name (or display name); nullptr when unknown.
+  ThxSpreadSheetCellStyleHandle* FindCellStyle(const QString& AName) const;
+  const ThxSpreadSheetODSReaderTableItemStyle* FindColumnStyle(const QString& AName) const;
+  const ThxSpreadSheetODSReaderTableItemStyle* FindRowStyle(const QString& AName) const;
+  const QString* FindDataFormat(const QString& AName) const;
+
+  // Files one "style:style" (any family) and one number style.
+  void AddStyle(const ThxXMLNode& ANode);
+  void AddNumberStyle(const ThxXMLNode& ANode);
+
+  // Counts items that repeat counts make; raises a reader error past kMaxRepeatedItems.
+  void CountRepeatedItems(qint64 ACount);
+  void AddFormula(ThxSpreadSheetCell* ACell, const QString& AText, int ARowOffset, int AColumnOffset, const TRect& AArrayArea);
+  void AddHyperlink(ThxSpreadSheetHyperlink* AHyperlink, const QString& ATarget) { FHyperlinks.emplace_back(ATarget, AHyperlink); }
+  // A part of a later kind was not read: one warning per kind and load.
+  void SkipKind(const hxResourceString& AMessage);
+  // Reports a warning (OnWarning hears it; the load goes on unless warnings are not ignored).
+  void Warn(const hxResourceString& AMessage, const QVariantList& AArgs);
+
+  // Hears every warning of the load, formatted.
+  std::function<void(const QString& AMessage)> OnWarning;
+
+protected:
+  std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;
+
+private:
+  void ReadStylesFile();
+  void ReadContentFile();
+  void ReadStyleContainer(ThxXmlReader& AReader);
+  void ReadSpreadSheet(ThxXmlReader& AReader);
+  void ReadCalculationSettings(const ThxXMLNode& ANode);
+  void ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope);
+  // A name that cannot be added (a duplicate, a caption that is no name) is a warning.
+  void AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope);
+  // The first range of a table's print ranges as the sheet's print area.
+  void ImportPrintArea(ThxSpreadSheetTableView* AView, const QString& APrintRanges);
+  void ReadSettingsFile();
+  void ReadMetadataFile();
+  void ResolveFormulas();
+  void ResolveHyperlinks();
+
+  QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
+  QHash<QString, QString> FStyleDisplayNames;  // display name -> name
+  QHash<QString, QString> FDataFormats;
+  QSet<QString> FContainerStyleNames;  // of the container being read
+  QSet<QString> FContainerDataFormatNames;
+  QHash<QString, ThxSpreadSheetODSReaderTableItemStyle> FColumnStyles;
+  QHash<QString, ThxSpreadSheetODSReaderTableItemStyle> FRowStyles;
+  QStringList FFormulaTexts;
+  std::vector<ThxSpreadSheetODSFormulaAsTextInfo> FFormulas;
+  std::vector<std::pair<QString, ThxSpreadSheetHyperlink*>> FHyperlinks;
+  QList<const hxResourceString*> FSkippedKinds;
+  qint64 FRepeatedItems = 0;
+  bool FReadingAutomaticStyles = false;
+  friend class ThxSpreadSheetODSReaderTableViewParser;
+};
+
+// Reads one subtree of the pull reader (from its current element) into a small node tree; for
+// the short definitions (styles, named ranges, settings) that are read as a whole.
+std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader);

@@ -1,0 +1,219 @@
+#include "spreadsheet/formats/ods/ods_styles.h"
+
+#include "platform/core/xml_document.h"
+#include "spreadsheet/formats/ods/ods_helper.h"
+#include "spreadsheet/formats/ods/ods_reader.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// One border value ("0.06pt solid #000000") into a side of ABorders.
+void ReadBorder(ThxSpreadSheetBordersHandle& ABorders, TkxBorder ASide, const QString& AValue)
+{
+  const QStringList items = AValue.split(u' ');
+  if (items.size() == 1)
+    ABorders.SetBorderStyle(ASide, ThxSpreadSheetODSHelper::StringToBorderStyle(items[0], QStringView()));
+  else
+    ABorders.SetBorderStyle(ASide, ThxSpreadSheetODSHelper::StringToBorderStyle(items[0], items[1]));
+  if (items.size() >= 3) {
+    const TColor color = ThxSpreadSheetODSHelper::StringToColor(items[2]);
+    if (hxIsValidColor(color)) ABorders.SetBorderColor(ASide, color);
+  }
+}
+
+}  // namespace
+
+Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetODSStyleBuilder::Build(const ThxXMLNode& ANode)
+{
+  const ThxXMLNodeAttributes& attributes = ANode.Attributes();
+  std::unique_ptr<ThxSpreadSheetCellStyleHandle> style;
+  auto ensure = [&]() {
+    if (!style) style = FReader->CreateCellStyle(nullptr, nullptr, nullptr, nullptr);
+  };
+  ThxSpreadSheetCellStyleHandle* parent = nullptr;
+  if (attributes.Exists(u"style:parent-style-name")) {
+    parent = FReader->FindCellStyle(attributes.GetValueAsString(u"style:parent-style-name"));
+    if (parent) {
+      ensure();
+      style->Assign(*parent);
+    }
+  }
+  if (attributes.Exists(u"style:data-style-name"))
+    if (const QString* code = FReader->FindDataFormat(attributes.GetValueAsString(u"style:data-style-name"))) {
+      ensure();
+      style->SetDataFormat(FReader->AddNumberFormat(*code, -1).Get());
+    }
+  if (const ThxXMLNode* cell = ANode.FindChild(u"style:table-cell-properties")) {
+    ensure();
+    const ThxXMLNodeAttributes& a = cell->Attributes();
+    if (a.Exists(u"fo:background-color")) {
+      std::unique_ptr<ThxSpreadSheetBrushHandle> brush = FReader->CreateBrush();
+      brush->SetBackgroundColor(ThxSpreadSheetODSHelper::StringToColor(a.GetValueAsString(u"fo:background-color")));
+      style->SetBrush(FReader->AddBrush(std::move(brush)).Get());
+    }
+    std::unique_ptr<ThxSpreadSheetBordersHandle> borders = FReader->CreateBorders();
+    if (a.Exists(u"fo:border")) {
+      ReadBorder(*borders, bLeft, a.GetValueAsString(u"fo:border"));
+      for (TkxBorder side : {bTop, bRight, bBottom}) {
+        borders->SetBorderStyle(side, borders->BorderStyle(bLeft));
+        borders->SetBorderColor(side, borders->BorderColor(bLeft));
+      }
+    }
+    const std::pair<const char16_t*, TkxBorder> sides[] = {
+      {u"fo:border-left", bLeft}, {u"fo:border-top", bTop}, {u"fo:border-right", bRight}, {u"fo:border-bottom", bBottom}};
+    for (const auto& [name, side] : sides)
+      if (a.Exists(name)) ReadBorder(*borders, side, a.GetValueAsString(name));
+    style->SetBorders(FReader->AddBorders(std::move(borders)).Get());
+    ThxSpreadSheetCellStates states;
+    if (a.Exists(u"style:vertical-align")) style->SetAlignVert(ThxSpreadSheetODSHelper::StringToAlignVert(a.GetValueAsString(u"style:vertical-align")));
+    if (a.GetValueAsBoolean(u"style:shrink-to-fit", false)) states.Include(csShrinkToFit);
+    // Only "wrap" wraps; "no-wrap" leaves word wrap off.
+    if (a.GetValueAsString(u"fo:wrap-option") == u"wrap") states.Include(csWordWrap);
+    const QString protect = a.GetValueAsString(u"style:cell-protect");
+    if (protect == u"hidden-and-protected") {
+      states.Include(csLocked);
+      states.Include(csHidden);
+    } else if (protect == u"protected")
+      states.Include(csLocked);
+    style->SetStates(states);
+  }
+  if (const ThxXMLNode* text = ANode.FindChild(u"style:text-properties")) {
+    ensure();
+    const ThxXMLNodeAttributes& a = text->Attributes();
+    std::unique_ptr<ThxSpreadSheetFontHandle> font = FReader->CreateFont();
+    if (a.Exists(u"fo:color")) font->SetColor(ThxSpreadSheetODSHelper::StringToColor(a.GetValueAsString(u"fo:color")));
+    if (a.Exists(u"fo:font-size")) {
+      const QString size = a.GetValueAsString(u"fo:font-size").trimmed();
+      if (size.endsWith(u'%')) {
+        // Relative to the parent style's font.
+        const int base = parent && parent->Font() ? parent->Font()->Size() : font->Size();
+        font->SetSize(std::max(1, base * ThxSpreadSheetODSHelper::StringToPercents(size) / 100));
+      } else
+        font->SetSize(ThxSpreadSheetODSHelper::StringToFontSize(size));
+    }
+    if (a.Exists(u"fo:font-family")) font->SetName(a.GetValueAsString(u"fo:font-family"));
+    else if (a.Exists(u"style:font-name")) font->SetName(a.GetValueAsString(u"style:font-name"));
+    if (a.Exists(u"style:font-pitch")) font->SetPitch(ThxSpreadSheetODSHelper::StringToFontPitch(a.GetValueAsString(u"style:font-pitch")));
+    TFontStyles fontStyle;
+    if (a.GetValueAsString(u"fo:font-style") == u"italic") fontStyle.Include(fsItalic);
+    if (a.Exists(u"style:text-underline-style") && a.GetValueAsString(u"style:text-underline-style") != u"none") fontStyle.Include(fsUnderline);
+    if (a.Exists(u"style:text-line-through-style") && a.GetValueAsString(u"style:text-line-through-style") != u"none")
+      fontStyle.Include(fsStrikeOut);
+    if (a.Exists(u"fo:font-weight") && ThxSpreadSheetODSHelper::IsBoldFontStyle(a.GetValueAsString(u"fo:font-weight"))) fontStyle.Include(fsBold);
+    font->SetStyle(fontStyle);
+    style->SetFont(FReader->AddFont(std::move(font)).Get());
+  }
+  if (const ThxXMLNode* paragraph = ANode.FindChild(u"style:paragraph-properties")) {
+    ensure();
+    const ThxXMLNodeAttributes& a = paragraph->Attributes();
+    style->SetAlignHorz(ThxSpreadSheetODSHelper::StringToAlignHorz(a.GetValueAsString(u"fo:text-align")));
+    style->SetAlignHorzIndent(ThxSpreadSheetODSHelper::StringToSize(a.GetValueAsString(u"fo:margin-left")));
+  }
+  if (!style) return {};
+  return FReader->AddCellStyle(std::move(style));
+}
+
+namespace {
+
+// A literal piece of a format code: texts holding letters or digits are quoted, so that their
+// letters are not read as date or time parts.
+QString Literal(const QString& AText)
+{
+  bool plain = true;
+  for (QChar c : AText)
+    if (!(c == u' ' || c == u'%' || c == u'-' || c == u'/' || c == u':' || c == u'.' || c == u'(' || c == u')' || c == u'+' ||
+          c == u'\u00A0'))
+      plain = false;
+  if (plain) return AText;
+  QString quoted = AText;
+  quoted.replace(u'"', QStringLiteral("\\\""));
+  return u'"' + quoted + u'"';
+}
+
+QString IntegerPart(int AMinDigits, bool AGrouping)
+{
+  QString digits(std::clamp(AMinDigits, 0, 30), u'0');
+  if (!AGrouping) return digits;
+  while (digits.size() < 4) digits.prepend(u'#');
+  digits.insert(digits.size() - 3, u',');
+  return digits;
+}
+
+QString Decimals(int APlaces) { return APlaces > 0 ? u'.' + QString(std::min(APlaces, 30), u'0') : QString(); }
+
+QString Piece(const ThxXMLNode& AChild)
+{
+  const ThxXMLNodeAttributes& a = AChild.Attributes();
+  const QString& name = AChild.Name();
+  const bool isLong = a.GetValueAsString(u"number:style") == u"long";
+  if (name == u"number:number") {
+    const int places = a.GetValueAsInteger(u"number:decimal-places", 0);
+    const bool grouping = a.GetValueAsBoolean(u"number:grouping", false);
+    return IntegerPart(a.GetValueAsInteger(u"number:min-integer-digits", 0), grouping) + Decimals(places);
+  }
+  if (name == u"number:scientific-number")
+    return IntegerPart(std::max(1, a.GetValueAsInteger(u"number:min-integer-digits", 1)), false) +
+           Decimals(a.GetValueAsInteger(u"number:decimal-places", 0)) + QStringLiteral("E+") +
+           QString(std::clamp(a.GetValueAsInteger(u"number:min-exponent-digits", 2), 1, 5), u'0');
+  if (name == u"number:fraction") {
+    const int integer = a.GetValueAsInteger(u"number:min-integer-digits", 0);
+    const int numerator = std::clamp(a.GetValueAsInteger(u"number:min-numerator-digits", 1), 1, 10);
+    const int denominatorValue = a.GetValueAsInteger(u"number:denominator-value", 0);
+    const QString denominator = denominatorValue > 0 ? QString::number(denominatorValue)
+                                                      : QString(std::clamp(a.GetValueAsInteger(u"number:min-denominator-digits", 1), 1, 10), u'?');
+    return (integer > 0 ? QString(integer, u'#') + u' ' : QStringLiteral("# ")) + QString(numerator, u'?') + u'/' + denominator;
+  }
+  if (name == u"number:text") return Literal(AChild.Text());
+  if (name == u"number:currency-symbol") return AChild.Text().isEmpty() ? QString() : u'"' + AChild.Text() + u'"';
+  if (name == u"number:text-content") return QStringLiteral("@");
+  if (name == u"number:day") return isLong ? QStringLiteral("dd") : QStringLiteral("d");
+  if (name == u"number:day-of-week") return isLong ? QStringLiteral("dddd") : QStringLiteral("ddd");
+  if (name == u"number:month") {
+    if (a.GetValueAsBoolean(u"number:textual", false)) return isLong ? QStringLiteral("mmmm") : QStringLiteral("mmm");
+    return QStringLiteral("mm");
+  }
+  if (name == u"number:year") return isLong ? QStringLiteral("yyyy") : QStringLiteral("yy");
+  if (name == u"number:hours") return isLong ? QStringLiteral("hh") : QStringLiteral("h");
+  if (name == u"number:minutes") return isLong ? QStringLiteral("mm") : QStringLiteral("m");
+  if (name == u"number:seconds") {
+    const int places = a.GetValueAsInteger(u"number:decimal-places", 0);
+    return (isLong ? QStringLiteral("ss") : QStringLiteral("s")) + Decimals(places);
+  }
+  if (name == u"number:am-pm") return QStringLiteral("AM/PM");
+  if (name == u"number:boolean") return QStringLiteral("\"TRUE\";\"TRUE\";\"FALSE\"");
+  return QString();
+}
+
+}  // namespace
+
+QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QHash<QString, QString>& AFormats, bool* AUnknownMap)
+{
+  QString own;
+  QHash<QString, QString> maps;
+  ANode.ForEach([&](ThxXMLNode* AChild) {
+    if (AChild->Name() == u"style:map") {
+      const QString condition = AChild->Attributes().GetValueAsString(u"style:condition").toLower();
+      auto it = AFormats.constFind(AChild->Attributes().GetValueAsString(u"style:apply-style-name"));
+      if (it == AFormats.constEnd()) {
+        if (AUnknownMap) *AUnknownMap = true;
+      } else if (!maps.contains(condition))
+        maps.insert(condition, *it);
+      return;
+    }
+    own += Piece(*AChild);
+  });
+  if (own.isEmpty()) return own;
+  auto has = [&](const char16_t* ACondition) { return maps.contains(QString::fromUtf16(ACondition)); };
+  auto m = [&](const char16_t* ACondition) { return maps.value(QString::fromUtf16(ACondition)); };
+  if (has(u"value()>=0")) return m(u"value()>=0") + u';' + own;
+  if (has(u"value()<=0")) return own + u';' + m(u"value()<=0");
+  if (has(u"value()>0") && has(u"value()<0")) return m(u"value()>0") + u';' + m(u"value()<0") + u';' + own;
+  if (has(u"value()>0") && has(u"value()=0")) return m(u"value()>0") + u';' + own + u';' + m(u"value()=0");
+  if (has(u"value()<0") && has(u"value()=0")) return own + u';' + m(u"value()<0") + u';' + m(u"value()=0");
+  return own;
+}

@@ -1,0 +1,104 @@
+// Broken and hostile ODS packages: each gives a clear error and leaves the workbook that was open.
+#include "tests/spreadsheet/formats/ods/ods_test_support.h"
+
+#include "platform/core/steady_clock.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace odstest;
+
+namespace {
+QByteArray ValueRow(const QByteArray& ARowAttributes, const QByteArray& ACellAttributes = {})
+{
+  return "<table:table-row " + ARowAttributes + "><table:table-cell " + ACellAttributes +
+         " office:value-type=\"float\" office:value=\"1\"/></table:table-row>";
+}
+}  // namespace
+
+TEST(ODSHostile, BadPackagesFailAndKeepThePreviousWorkbook)
+{
+  const QByteArray good = OneTable(ValueRow({})).Build();
+  Package noContent = OneTable(ValueRow({}));
+  noContent.WithContent = false;
+  Package bomb = OneTable({});
+  bomb.Extra.insert(QStringLiteral("content.xml"),
+                    "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                    "<office:document-content>&b;</office:document-content>");
+  bomb.WithContent = false;
+  Package malformed = OneTable({});
+  malformed.WithContent = false;
+  malformed.Extra.insert(QStringLiteral("content.xml"), "<office:document-content><office:body>");
+  Package absurd = OneTable(ValueRow("table:number-rows-repeated=\"2000000000\"", "table:number-columns-repeated=\"16384\""));
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+    QString Message;  // a part of the message
+  } cases[] = {
+    {"truncated", good.left(good.size() / 2), QString()},
+    {"no content", noContent.Build(), QStringLiteral("content.xml")},
+    {"entity bomb", bomb.Build(), QString()},
+    {"malformed", malformed.Build(), QString()},
+    {"absurd repeats", absurd.Build(), QStringLiteral("more rows, columns and cells than a workbook can hold")},
+  };
+  for (const Case& c : cases) {
+    auto S = Load(OneTable("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>previous</text:p>"
+                           "</table:table-cell></table:table-row>")
+                    .Build());
+    const auto start = std::chrono::steady_clock::now();
+    hxMemoryStream stream(c.Bytes);
+    const QString message = Message([&] { S->LoadFromStream(stream, hxSpreadSheetFormatClass<ThxSpreadSheetODSFormat>()); });
+    EXPECT_FALSE(message.isEmpty()) << c.Name;
+    if (!c.Message.isEmpty()) EXPECT_TRUE(message.contains(c.Message)) << c.Name << ": " << message.toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.Name;
+    ASSERT_EQ(S->SheetCount(), 1) << c.Name;
+    ASSERT_NE(Table(*S)->GetCell(0, 0), nullptr) << c.Name;
+    EXPECT_EQ(Table(*S)->GetCell(0, 0)->AsString(), QStringLiteral("previous")) << c.Name;
+  }
+}
+
+TEST(ODSHostile, RepeatsAndSpansAreClampedToTheSheet)
+{
+  const QByteArray rows = "<table:table-column table:number-columns-repeated=\"99999999\" table:visibility=\"collapse\"/>"
+                          "<table:table-row table:number-rows-repeated=\"1048570\"/>" +
+                          ValueRow("table:number-rows-repeated=\"50\"") +
+                          "<table:table-row><table:table-cell table:number-columns-spanned=\"99999999\" table:number-rows-spanned=\"5\""
+                          " office:value-type=\"float\" office:value=\"2\"/></table:table-row>";
+  auto S = Load(OneTable(rows).Build());
+  ThxSpreadSheetTableView* view = Table(*S);
+  EXPECT_EQ(view->Rows().Count(), 6);  // rows 1048571 to 1048576
+  ASSERT_NE(view->GetCell(hxSpreadSheetMaxRowIndex, 0), nullptr);
+  EXPECT_EQ(view->Columns().Count(), hxSpreadSheetMaxColumnCount);
+}
+
+TEST(ODSReader, GroupsHyperlinksAndSkippedKinds)
+{
+  const QByteArray rows =
+    ValueRow({}) + "<table:table-row-group table:display=\"false\">" + ValueRow("table:number-rows-repeated=\"3\"") +
+    "</table:table-row-group><table:table-row-group></table:table-row-group>"
+    "<table:table-row><table:table-cell office:value-type=\"string\"><text:p><text:a xlink:href=\"#Sheet1.B2\">go</text:a></text:p>"
+    "<office:annotation><text:p>note</text:p></office:annotation></table:table-cell>"
+    "<table:table-cell office:value-type=\"string\"><text:p><text:a xlink:href=\"https://example.com/\">web</text:a></text:p>"
+    "<office:annotation><text:p>note</text:p></office:annotation></table:table-cell></table:table-row>"
+    "<calcext:conditional-formats/>";
+  QStringList warnings;
+  auto S = LoadWithWarnings(OneTable(rows).Build(), warnings);
+  ThxSpreadSheetTableView* view = Table(*S);
+  ASSERT_EQ(view->Rows().Groups().Count(), 1);
+  ThxSpreadSheetTableItemGroup* group = view->Rows().Groups().Items(0);
+  EXPECT_EQ(group->StartIndex(), 1);
+  EXPECT_EQ(group->FinishIndex(), 3);
+  EXPECT_FALSE(group->Expanded());
+  ASSERT_EQ(view->Hyperlinks().Count(), 2);
+  EXPECT_EQ(view->Hyperlinks().First()->ValueType(), hvtReference);
+  EXPECT_TRUE(view->Hyperlinks().First()->Value().endsWith(QStringLiteral("B2"))) << view->Hyperlinks().First()->Value().toStdString();
+  EXPECT_EQ(view->Hyperlinks().Last()->Value(), QStringLiteral("https://example.com/"));
+  EXPECT_EQ(view->GetCell(4, 0)->AsString(), QStringLiteral("go"));
+  // One warning per kind left out: comments (two of them) and conditional formats.
+  EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
+}

@@ -1,0 +1,212 @@
+// The ODS reader through the control's load: package checks, values and texts, repeats, spans,
+// formulas, names, styles and hostile packages.
+#include "tests/spreadsheet/formats/ods/ods_test_support.h"
+
+#include "platform/core/currency.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace odstest;
+
+namespace {
+
+QByteArray Cell(const QByteArray& AAttributes, const QByteArray& AContent = {})
+{
+  return "<table:table-cell " + AAttributes + ">" + AContent + "</table:table-cell>";
+}
+
+QByteArray Row(const QByteArray& ACells, const QByteArray& AAttributes = {})
+{
+  return "<table:table-row " + AAttributes + ">" + ACells + "</table:table-row>";
+}
+
+ThxSpreadSheetCell* CellAt(ThxCustomSpreadSheet& S, int ARow, int AColumn, int ASheet = 0) { return Table(S, ASheet)->GetCell(ARow, AColumn); }
+
+}  // namespace
+
+TEST(ODSFormat, ContentCheckTakesOnlyTheExactMimeTypes)
+{
+  ThxSpreadSheetCustomFormatClass format = hxSpreadSheetFormatClass<ThxSpreadSheetODSFormat>();
+  struct Case {
+    QByteArray MimeType;
+    bool Accepted;
+  } cases[] = {
+    {"application/vnd.oasis.opendocument.spreadsheet", true},
+    {"application/vnd.oasis.opendocument.spreadsheet-template", true},
+    {"application/vnd.oasis.opendocument.spreadsheet\n", false},
+    {"application/vnd.oasis.opendocument.text", false},
+    {"APPLICATION/VND.OASIS.OPENDOCUMENT.SPREADSHEET", false},
+    {QByteArray(), false},  // no mimetype member
+  };
+  for (const Case& c : cases) {
+    Package package = OneTable(Row(Cell("office:value-type=\"float\" office:value=\"1\"")));
+    package.MimeType = c.MimeType;
+    hxMemoryStream stream(package.Build());
+    stream.SetPosition(3);
+    EXPECT_EQ(format->CanReadFromStream(stream), c.Accepted) << c.MimeType.constData();
+    EXPECT_EQ(stream.Position(), 3);
+  }
+  hxMemoryStream notZip(QByteArray("this is no package at all"));
+  EXPECT_FALSE(format->CanReadFromStream(notZip));
+  EXPECT_EQ(notZip.Position(), 0);
+  EXPECT_EQ(format->GetDescription(), QStringLiteral("OpenDocument SpreadSheet"));
+  EXPECT_EQ(format->GetExt(), QStringLiteral(".ods"));
+  EXPECT_EQ(format->GetWriter(), nullptr);
+}
+
+TEST(ODSFormat, RegisteredBetweenCSVAndTXT)
+{
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  ASSERT_NE(repository, nullptr);
+  QStringList exts;
+  for (int i = 0; i < repository->Count(); ++i) exts << repository->GetExt(i);
+  const qsizetype ods = exts.indexOf(QStringLiteral(".ods"));
+  ASSERT_GE(ods, 0) << exts.join(u' ').toStdString();
+  EXPECT_LT(exts.indexOf(QStringLiteral(".csv")), ods);
+  EXPECT_GT(exts.indexOf(QStringLiteral(".txt")), ods);
+  EXPECT_LT(exts.indexOf(QStringLiteral(".xltx")), ods);
+}
+
+TEST(ODSReader, CellValuesByType)
+{
+  const QByteArray rows = Row(Cell("office:value-type=\"float\" office:value=\"2.5\"", "<text:p>2,5</text:p>") +
+                              Cell("office:value-type=\"percentage\" office:value=\"0.25\"") +
+                              Cell("office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"1.23456\"") +
+                              Cell("office:value-type=\"boolean\" office:boolean-value=\"true\"") +
+                              Cell("office:value-type=\"date\" office:date-value=\"2024-01-15T12:00:00\"") +
+                              Cell("office:value-type=\"time\" office:time-value=\"PT01H30M00S\"") +
+                              Cell("office:value-type=\"time\" office:time-value=\"PT36H\"") +
+                              Cell("office:value-type=\"string\" office:string-value=\"kept\"", "<text:p>ignored</text:p>"));
+  auto S = Load(OneTable(rows).Build());
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 0)->AsFloat(), 2.5);
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 1)->AsFloat(), 0.25);
+  EXPECT_EQ(CellAt(*S, 0, 2)->AsCurrency(), Currency::FromRaw(12346));
+  EXPECT_TRUE(CellAt(*S, 0, 3)->AsBoolean());
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 4)->AsDateTime(), 45306.5);
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 5)->AsFloat(), 0.0625);
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 6)->AsFloat(), 1.5);
+  EXPECT_EQ(CellAt(*S, 0, 7)->AsString(), QStringLiteral("kept"));
+}
+
+TEST(ODSReader, DatesFollowTheNullDate)
+{
+  for (const auto& [nullDate, expected] : {std::pair<QByteArray, double>{"1904-01-01", 45306 - 1462}, {"1899-12-30", 45306}}) {
+    Package package = OneTable(Row(Cell("office:value-type=\"date\" office:date-value=\"2024-01-15\"")));
+    package.Body = "<table:calculation-settings><table:null-date table:date-value=\"" + nullDate + "\"/></table:calculation-settings>" +
+                   package.Body;
+    auto S = Load(package.Build());
+    EXPECT_DOUBLE_EQ(CellAt(*S, 0, 0)->AsDateTime(), expected) << nullDate.constData();
+  }
+}
+
+TEST(ODSReader, CellTextJoinsEveryParagraph)
+{
+  struct Case {
+    QByteArray Content;
+    QString Text;
+  } cases[] = {
+    {"<text:p>x</text:p><text:p>y</text:p>", QStringLiteral("x\r\ny")},
+    {"<text:p>a<text:span text:style-name=\"T1\">b</text:span><text:span>c</text:span></text:p>", QStringLiteral("abc")},
+    {"<text:p><text:span>x</text:span></text:p><text:p>y</text:p>", QStringLiteral("x\r\ny")},
+    {"<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>", QStringLiteral("a   b c")},
+    {"<text:p>a<text:tab/>b<text:line-break/>c</text:p>", QStringLiteral("a\tb\r\nc")},
+  };
+  for (const Case& c : cases) {
+    auto S = Load(OneTable(Row(Cell("office:value-type=\"string\"", c.Content))).Build());
+    ASSERT_NE(CellAt(*S, 0, 0), nullptr) << c.Content.constData();
+    EXPECT_EQ(CellAt(*S, 0, 0)->AsString(), c.Text) << c.Content.constData();
+  }
+}
+
+TEST(ODSReader, RepeatedRowsAndCellsKeepTheirContent)
+{
+  const QByteArray rows =
+    Row(Cell("table:number-columns-repeated=\"3\" office:value-type=\"float\" office:value=\"5\""), "table:number-rows-repeated=\"2\"") +
+    Row({}, "table:number-rows-repeated=\"1000000\"") +
+    Row(Cell("office:value-type=\"string\"", "<text:p>after</text:p>") + "<table:table-cell table:number-columns-repeated=\"16000\"/>") +
+    Row("<table:table-cell table:number-columns-repeated=\"1024\"/>", "table:number-rows-repeated=\"47575\"");
+  auto S = Load(OneTable(rows).Build());
+  for (int row : {0, 1})
+    for (int column : {0, 1, 2}) {
+      ASSERT_NE(CellAt(*S, row, column), nullptr) << row << "," << column;
+      EXPECT_DOUBLE_EQ(CellAt(*S, row, column)->AsFloat(), 5);
+    }
+  EXPECT_EQ(CellAt(*S, 0, 3), nullptr);
+  // The million empty rows made no row items and moved the index.
+  ASSERT_NE(CellAt(*S, 1000002, 0), nullptr);
+  EXPECT_EQ(CellAt(*S, 1000002, 0)->AsString(), QStringLiteral("after"));
+  EXPECT_EQ(Table(*S)->Rows().Count(), 3);
+}
+
+TEST(ODSReader, SpansMergeAndCoveredCellsHoldTheirColumn)
+{
+  const QByteArray rows =
+    Row(Cell("table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\" office:value-type=\"string\"", "<text:p>m</text:p>") +
+        "<table:covered-table-cell/>" + Cell("office:value-type=\"float\" office:value=\"3\"")) +
+    Row("<table:covered-table-cell table:number-columns-repeated=\"2\"/>" + Cell("office:value-type=\"float\" office:value=\"4\""));
+  auto S = Load(OneTable(rows).Build());
+  ThxSpreadSheetTableView* view = Table(*S);
+  ASSERT_EQ(view->MergedCells().Count(), 1);
+  EXPECT_EQ(view->MergedCells().First()->Area(), TRect(0, 0, 1, 1));
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 2)->AsFloat(), 3);
+  EXPECT_DOUBLE_EQ(CellAt(*S, 1, 2)->AsFloat(), 4);
+}
+
+TEST(ODSReader, FormulasConvertAndStayAsWritten)
+{
+  Package package;
+  package.Body =
+    "<table:table table:name=\"Sheet1\">" +
+    Row(Cell("office:value-type=\"float\" office:value=\"1\"") + Cell("office:value-type=\"float\" office:value=\"2\"") +
+        Cell("table:formula=\"of:=SUM([.A1:.B1];2)\" office:value-type=\"float\" office:value=\"5\"") +
+        Cell("table:formula=\"of:=[.A1]+[$Other.$B$3]+['My sheet'.C4]\" office:value-type=\"float\" office:value=\"1\"") +
+        Cell("table:formula=\"of:=ORG.OPENOFFICE.ROUNDSIG(3.14159;2)\" office:value-type=\"float\" office:value=\"3.1\"") +
+        Cell("table:formula=\"of:=SUM([.A1:.B1]\" office:value-type=\"float\" office:value=\"7\"")) +
+    Row(Cell("table:formula=\"of:=[.A1]*2\" office:value-type=\"float\" office:value=\"2\""), "table:number-rows-repeated=\"2\"") +
+    Row(Cell("table:formula=\"oooc:=1+1\" office:value-type=\"float\" office:value=\"2\"") +
+        Cell("table:formula=\"=1+1\" office:value-type=\"float\" office:value=\"9\"")) +
+    "</table:table><table:table table:name=\"Other\"/><table:table table:name=\"My sheet\"/>";
+  QStringList warnings;
+  auto S = LoadWithWarnings(package.Build(), warnings);
+  ASSERT_TRUE(CellAt(*S, 0, 2)->IsFormula());
+  // Shown under the control's own separators once the load is done.
+  EXPECT_EQ(CellText(*S, 0, 0, 2), QStringLiteral("=SUM(A1:B1,2)"));
+  EXPECT_EQ(CellText(*S, 0, 0, 3), QStringLiteral("=A1+Other!$B$3+'My sheet'!C4"));
+  EXPECT_TRUE(CellAt(*S, 0, 4)->IsFormula());
+  // A formula that does not parse keeps its stored value, with one warning.
+  EXPECT_FALSE(CellAt(*S, 0, 5)->IsFormula());
+  EXPECT_DOUBLE_EQ(CellAt(*S, 0, 5)->AsFloat(), 7);
+  // A repeated row's formula moves with its copies.
+  EXPECT_EQ(CellText(*S, 0, 1, 0), QStringLiteral("=A1*2"));
+  EXPECT_EQ(CellText(*S, 0, 2, 0), QStringLiteral("=A2*2"));
+  EXPECT_TRUE(CellAt(*S, 3, 0)->IsFormula());
+  EXPECT_FALSE(CellAt(*S, 3, 1)->IsFormula());
+  EXPECT_DOUBLE_EQ(CellAt(*S, 3, 1)->AsFloat(), 9);
+  EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
+}
+
+TEST(ODSReader, NamedRangesAndPrintRanges)
+{
+  Package package;
+  package.Body = "<table:table table:name=\"Data\" table:print-ranges=\"Data.A1:Data.C5 Data.E1:Data.E2\">" +
+                 Row(Cell("office:value-type=\"float\" office:value=\"1\"")) +
+                 "</table:table><table:named-expressions>"
+                 "<table:named-range table:name=\"Total\" table:cell-range-address=\"$Data.$A$1:.$B$2\"/>"
+                 "<table:named-range table:name=\"Total\" table:cell-range-address=\"$Data.$C$1\"/>"
+                 "</table:named-expressions>";
+  QStringList warnings;
+  auto S = LoadWithWarnings(package.Build(), warnings);
+  ThxSpreadSheetDefinedName* total = S->DefinedNames().GetItemByName(QStringLiteral("Total"), nullptr);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->Reference(), QStringLiteral("=Data!$A$1:$B$2"));
+  EXPECT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
+  EXPECT_EQ(Table(*S)->GetPrintArea(), TRect(0, 0, 2, 4));
+}
