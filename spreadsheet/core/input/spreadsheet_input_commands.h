@@ -7,6 +7,8 @@
 
 #include "platform/core/flag_set.h"
 #include "platform/core/geometry.h"
+// The paste options (what a paste brings over) are the worksheet's own.
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <functional>
 
@@ -14,9 +16,6 @@ class ThxCustomSpreadSheet;
 class ThxSpreadSheetTableView;
 class ThxSpreadSheetHyperlink;
 
-// What a paste brings over (the paste-special variants of the worksheet menu).
-enum ThxSpreadSheetClipboardPasteOption { cpoValues, cpoFormulas, cpoComments, cpoStyles, cpoColumnWidths, cpoNumberFormatting };
-using ThxSpreadSheetClipboardPasteOptions = FlagSet<ThxSpreadSheetClipboardPasteOption>;
 
 struct ThxSpreadSheetInputCommands {
   using TQuery = std::function<bool(ThxSpreadSheetTableView*)>;

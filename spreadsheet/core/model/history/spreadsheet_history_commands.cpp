@@ -1,3 +1,4 @@
+#include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 
 #include "platform/core/stream_fields.h"
