@@ -107,6 +107,7 @@ public:
   }
   void SetMimeData(QMimeData* AData) override
   {
+    FLastData = AData;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setMimeData(AData);
     else delete AData;
   }
@@ -114,11 +115,16 @@ public:
   {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
   }
+  // The system says so, or (platforms that keep the content in the process) the content is still
+  // the object this program handed over.
   bool OwnsClipboard() const override
   {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard && clipboard->ownsClipboard();
+    return clipboard && (clipboard->ownsClipboard() || (FLastData && clipboard->mimeData() == FLastData));
   }
+
+private:
+  const QMimeData* FLastData = nullptr;  // not owned; only compared
 };
 
 IhxSpreadSheetClipboardStore*& CurrentStore()

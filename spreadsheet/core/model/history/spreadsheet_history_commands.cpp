@@ -475,11 +475,17 @@ void ThxSpreadSheetHistoryFormulaChangedCommand::Undo()
   if (FIsName) {
     ThxCustomSpreadSheet* spreadSheet = View() ? View()->SpreadSheet() : nullptr;
     if (!spreadSheet) return;
-    if (ThxSpreadSheetDefinedName* name = spreadSheet->DefinedNames().GetItemByName(FNameCaption, FNameScope))
+    if (ThxSpreadSheetDefinedName* name = spreadSheet->DefinedNames().GetItemByName(FNameCaption, FNameScope)) {
+      name->SetReference(QString());
       name->SetReference(FSourceText);
+    }
     return;
   }
-  if (FSheet) FSheet->CreateCell(FRow, FColumn)->SetText(FSourceText, true);
+  if (!FSheet) return;
+  // Entered anew: a cell that still remembers this text as its source would take it for no change.
+  ThxSpreadSheetCell* cell = FSheet->CreateCell(FRow, FColumn);
+  cell->Clear();
+  cell->SetText(FSourceText, true);
 }
 
 ThxSpreadSheetHistoryChangePrintingOptionsCommand::ThxSpreadSheetHistoryChangePrintingOptionsCommand(ThxSpreadSheetTableView* AView)
@@ -541,7 +547,7 @@ void ThxSpreadSheetHistoryChangeHyperlinksCommand::Toggle()
   Capture(FSheet, current);
   hxMemoryStream data(FData.Data());
   hxStreamReader reader(data, StateStreamVersion);
-  FSheet->Hyperlinks().LoadFromStream(reader);
+  FSheet->Hyperlinks().ReplaceFromStream(reader);
   FData.SetData(current.Data());
 }
 

@@ -787,6 +787,15 @@ void ThxSpreadSheetHyperlinks::LoadFromStream(hxStreamReader& AReader)
   Changed();
 }
 
+void ThxSpreadSheetHyperlinks::ReplaceFromStream(hxStreamReader& AReader)
+{
+  TViewUpdate update(FView);
+  FreeAll();
+  const int count = AReader.ReadInteger();
+  for (int i = 0; i < count; ++i) Append()->LoadFromStream(AReader);
+  Changed();
+}
+
 void ThxSpreadSheetHyperlinks::SaveToStream(hxStreamWriter& AWriter) const
 {
   AWriter.WriteInteger(FCount);

@@ -279,6 +279,9 @@ public:
   // Count, then each link in order; loading first clears the list.
   virtual void LoadFromStream(hxStreamReader& AReader);
   virtual void SaveToStream(hxStreamWriter& AWriter) const;
+  // The whole list replaced by one written by SaveToStream, the cells left as they are (undo
+  // gives the cells their own styles back).
+  void ReplaceFromStream(hxStreamReader& AReader);
 
 protected:
   virtual std::unique_ptr<ThxSpreadSheetHyperlink> CreateLinkedObject();

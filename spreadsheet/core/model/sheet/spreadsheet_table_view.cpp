@@ -8,6 +8,8 @@
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
+#include "spreadsheet/core/model/editing/spreadsheet_sorting.h"
+#include "spreadsheet/core/model/editing/spreadsheet_auto_fill.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
@@ -180,7 +182,19 @@ void ThxSpreadSheetTableView::ExchangeCells(ThxSpreadSheetCell* ACell1, ThxSprea
   if (ThxSpreadSheetFormula* formula = ACell1->AsFormula()) formula->SetOwner(ACell1);
   if (ThxSpreadSheetFormula* formula = ACell2->AsFormula()) formula->SetOwner(ACell2);
   ThxSpreadSheetCellStyles& styles = SpreadSheet()->CellStyles();
-  // Each cell takes its partner's style but keeps its own borders.
+  // Each cell takes its partner's style but keeps its own borders (with the same borders the
+  // handles simply change places).
+  if (ACell1->StyleHandle()->Borders() == ACell2->StyleHandle()->Borders()) {
+    const Ref<ThxSpreadSheetCellStyleHandle> style1(ACell1->StyleHandle());
+    const Ref<ThxSpreadSheetCellStyleHandle> style2(ACell2->StyleHandle());
+    if (style1.Get() != style2.Get()) {
+      ACell1->SetStyleHandle(style2.Get());
+      ACell2->SetStyleHandle(style1.Get());
+    }
+    ACell1->Changed({sscData, sscStyle, sscModified});
+    ACell2->Changed({sscData, sscStyle, sscModified});
+    return;
+  }
   auto build = [&](ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellStyleHandle* APartner) {
     std::unique_ptr<ThxSpreadSheetCellStyleHandle> style = APartner->Clone();
     style->SetBorders(ACell->StyleHandle()->Borders());
@@ -470,6 +484,17 @@ void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTable
   TViewUpdate update(this);
   if (!CanModifyDataInArrayFormulaArea(AArea, cmmClear))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  // What changes is recorded first: the cells (a hyperlink that goes takes its style from its
+  // cells) and the hyperlinks.
+  if (hxSpreadSheetRecordingHistory(this)) {
+    hxSpreadSheetRecordCellsChange(this, AArea);
+    if (AOptions.Contains(ccoHyperlinks))
+      for (ThxSpreadSheetHyperlink* link = FHyperlinks->First(); link; link = link->Next()) {
+        const TRect area = link->Area();
+        if (hxSpreadSheetAreaContainsCell(AArea, area.Top, area.Left) && !hxSpreadSheetAreaContainsArea(AArea, area))
+          hxSpreadSheetRecordCellsChange(this, area);
+      }
+  }
   if (AOptions.Contains(ccoHyperlinks) && FHyperlinks->Count() > 0) {
     hxSpreadSheetRecord(this, [&] { return std::make_unique<ThxSpreadSheetHistoryChangeHyperlinksCommand>(this); });
     FHyperlinks->DeleteInArea(AArea);
@@ -483,8 +508,6 @@ void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTable
       if (!(isProtected && ACell->StyleHandle()->States().Contains(csLocked))) cells.push_back(ACell);
       return true;
     });
-    if (hxSpreadSheetRecordingHistory(this))
-      for (ThxSpreadSheetCell* cell : cells) hxSpreadSheetRecordCellChange(this, cell->RowIndex(), cell->ColumnIndex());
     for (ThxSpreadSheetCell* cell : cells) {
       if (AOptions.Contains(ccoFreeCellInstances)) {
         cell->Row()->Cells()->Unlink(cell);
@@ -963,6 +986,66 @@ void ThxSpreadSheetTableView::PasteCellDataFromStream(const TPoint& ADestination
     throw;
   }
   restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling
+
+void ThxSpreadSheetTableView::FillData(TkxDirection ADirection, int ACount)
+{
+  CheckSingleSelection();
+  FillData(FSelection->Area(), ADirection, ACount);
+}
+
+void ThxSpreadSheetTableView::FillData(const TRect& ASourceArea, TkxDirection ADirection, int ACount)
+{
+  if (!CanFillData()) return;
+  ThxSpreadSheetTableViewAutoFillingHelper helper(this);
+  helper.Fill(ASourceArea, ADirection, ACount);
+}
+
+void ThxSpreadSheetTableView::FillData(const TRect& ASourceArea, const TRect& ATargetArea)
+{
+  TRect S, T;
+  hxSpreadSheetNormalizeArea(ASourceArea, S);
+  hxSpreadSheetNormalizeArea(ATargetArea, T);
+  TViewUpdate update(this);
+  const bool sameColumns = S.Left == T.Left && S.Right == T.Right;
+  const bool sameRows = S.Top == T.Top && S.Bottom == T.Bottom;
+  if (sameColumns && T.Top == S.Top && T.Bottom > S.Bottom) FillData(S, dirDown, T.Bottom - S.Bottom);
+  else if (sameColumns && T.Bottom == S.Bottom && T.Top < S.Top) FillData(S, dirUp, S.Top - T.Top);
+  else if (sameRows && T.Left == S.Left && T.Right > S.Right) FillData(S, dirRight, T.Right - S.Right);
+  else if (sameRows && T.Right == S.Right && T.Left < S.Left) FillData(S, dirLeft, S.Left - T.Left);
+  else {
+    // The target does not extend the source: the values of the source outside it go.
+    const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryClearCellsAction>());
+    ClearCellsOutsideArea(S, T, ThxSpreadSheetTableViewClearCellsOptions{ccoValues});
+  }
+}
+
+void ThxSpreadSheetTableView::FillCells(bool AToDown)
+{
+  if (!SpreadSheet()->OptionsBehavior().Editing()) return;
+  ThxSpreadSheetTableViewFillCellsHelper helper(this);
+  helper.FillCells(AToDown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting
+
+void ThxSpreadSheetTableView::SortByColumnValues(const TRect& AArea, const std::vector<ThxSortOrder>& ASortOrders,
+                                                 const std::vector<int>& AColumns)
+{
+  if (!CanSort()) return;
+  ThxSpreadSheetTableViewSortingHelper helper(this);
+  helper.SortByColumnValues(AArea, ASortOrders, AColumns);
+}
+
+void ThxSpreadSheetTableView::SortByRowValues(const TRect& AArea, const std::vector<ThxSortOrder>& ASortOrders, const std::vector<int>& ARows)
+{
+  if (!CanSort()) return;
+  ThxSpreadSheetTableViewSortingHelper helper(this);
+  helper.SortByRowValues(AArea, ASortOrders, ARows);
 }
 
 void ThxSpreadSheetTableView::ToggleShowFormulas()

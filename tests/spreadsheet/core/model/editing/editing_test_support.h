@@ -10,6 +10,7 @@
 #include "spreadsheet/formats/native/native_format.h"
 
 #include <QByteArray>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -31,9 +32,16 @@ struct TWorkbook {
 
   QByteArray Bytes() const
   {
+    // The time stamp of the last change is no part of the comparison.
+    Book->OptionsMetadata().BeginUpdate();
+    Book->OptionsMetadata().SetDate(ThxSpreadSheetOptionsMetadata::mdLastModified, 0);
+    Book->OptionsMetadata().CancelUpdate();
     hxMemoryStream stream;
     Book->SaveToStream(stream, hxSpreadSheetFormatClass<ThxSpreadSheetBinaryFormat>());
-    return stream.Data();
+    // The save stamps the last-modified date (the next to last of the three closing dates).
+    QByteArray data = stream.Data();
+    if (data.size() >= 16) data.replace(data.size() - 16, 8, QByteArray(8, '\0'));
+    return data;
   }
 
   // Row r, column c holds r * 100 + c for the 10 x 10 block at A1.
@@ -60,5 +68,16 @@ struct TWorkbook {
     return cell->AsString();
   }
 };
+
+// Equal bytes, or where they first differ (a short message instead of two dumps).
+inline ::testing::AssertionResult SameBytes(const QByteArray& AActual, const QByteArray& AExpected)
+{
+  if (AActual == AExpected) return ::testing::AssertionSuccess();
+  qsizetype i = 0;
+  while (i < AActual.size() && i < AExpected.size() && AActual[i] == AExpected[i]) ++i;
+  return ::testing::AssertionFailure() << "sizes " << AActual.size() << " and " << AExpected.size() << ", first difference at " << i
+                                       << ": " << AActual.mid(std::max<qsizetype>(0, i - 16), 48).toHex(' ').toStdString() << " | "
+                                       << AExpected.mid(std::max<qsizetype>(0, i - 16), 48).toHex(' ').toStdString();
+}
 
 }  // namespace edittest

@@ -150,14 +150,14 @@ TEST(CellsModificationTest, MergedConflictAsksRaisesOrUnmerges)
     TShiftFixture f;
     const QByteArray before = f.Bytes();
     EXPECT_THROW(f.Sheet().InsertCells(make(f), cmShiftCellsHorizontally, mccrRaiseException), EhxSpreadSheetError);
-    EXPECT_EQ(f.Bytes(), before);
+    EXPECT_TRUE(edittest::SameBytes(f.Bytes(), before));
   }
   {
     // No one to ask: a declined confirmation ends silently, nothing shifted.
     TShiftFixture f;
     const QByteArray before = f.Bytes();
     f.Sheet().InsertCells(make(f), cmShiftCellsHorizontally, mccrShowConfirmation);
-    EXPECT_EQ(f.Bytes(), before);
+    EXPECT_TRUE(edittest::SameBytes(f.Bytes(), before));
   }
   {
     TShiftFixture f;
@@ -212,7 +212,7 @@ TEST(CellsModificationTest, InsertingNeverPushesDataOffTheSheet)
       } catch (const EhxSpreadSheetError& E) {
         EXPECT_EQ(E.Message(), hxCoreLoadLocalizedResString(shxErrorPossibleDataLoss));
       }
-      EXPECT_EQ(w.Bytes(), before);
+      EXPECT_TRUE(edittest::SameBytes(w.Bytes(), before));
     } else {
       EXPECT_NO_THROW(c.Operation(w.Sheet()));
     }

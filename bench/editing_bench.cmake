@@ -1,0 +1,2 @@
+add_executable(editing_bench ${CMAKE_CURRENT_SOURCE_DIR}/editing_bench.cpp)
+target_link_libraries(editing_bench PRIVATE spreadsheet_units)
