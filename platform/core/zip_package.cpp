@@ -11,6 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr quint32 kLocalHeaderSignature = 0x04034b50;
@@ -35,6 +39,16 @@ constexpr quint16 kMax16 = 0xFFFFu;
 constexpr qint64 kChunkSize = 0x10000;
 // Compressed input is taken in large slices, so that a big member inflates in few passes.
 constexpr qint64 kInflateInputSize = 0x40000;
+
+// The machine's memory (0 when unknown).
+quint64 PhysicalMemorySize()
+{
+#if defined(Q_OS_UNIX) && defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) return quint64(pages) * quint64(pageSize);
+#endif
+  return 0;
+}
 
 quint16 U16(const char* p) { return quint16(quint8(p[0]) | quint8(p[1]) << 8); }
 quint32 U32(const char* p) { return quint32(U16(p)) | quint32(U16(p + 2)) << 16; }
@@ -224,6 +238,15 @@ ThxZIPStreamReader::ThxZIPStreamReader(hxStream& AStream) : FStream(AStream)
 
 ThxZIPStreamReader::~ThxZIPStreamReader() = default;
 
+quint64 ThxZIPStreamReader::MaxPackageUncompressedSize()
+{
+  static const quint64 limit = [] {
+    const quint64 memory = PhysicalMemorySize();
+    return memory ? std::clamp<quint64>(memory / 2, quint64(1) << 30, quint64(64) << 30) : quint64(8) << 30;
+  }();
+  return limit;
+}
+
 void ThxZIPStreamReader::Damaged(const QString& AWhat) const
 {
   throw EhxZIPError(QStringLiteral("The ZIP package is damaged: %1").arg(AWhat));
@@ -314,6 +337,8 @@ void ThxZIPStreamReader::ReadDirectory()
     if (directoryEnd - pos < recordSize) Damaged(QStringLiteral("bad central directory record %1").arg(k + 1));
     const QByteArray rawName(p + kCentralHeaderSize, int(nameLength));
     e.Name = (e.Flags & kFlagUtf8) ? QString::fromUtf8(rawName) : hxAnsiCodec::Decode(rawName);
+    // Some Windows tools store "\" as the folder separator; the format has "/".
+    e.Name.replace(u'\\', u'/');
 
     // ZIP64 extended information: the 8-byte values of the fields whose 32-bit value is all ones.
     const char* extra = p + kCentralHeaderSize + nameLength;
@@ -340,10 +365,14 @@ void ThxZIPStreamReader::ReadDirectory()
       x += 4 + length;
     }
     if (disk != 0) throw EhxZIPError(QStringLiteral("Spanned ZIP packages are not supported"));
-    if (FIndex.contains(e.Name)) Damaged(QStringLiteral("it holds the member %1 twice").arg(Quoted(e.Name)));
+    pos += recordSize;
+    // A second member of the same name is passed over: the first one is the member.
+    if (FIndex.contains(e.Name)) {
+      if (!FDuplicateNames.contains(e.Name)) FDuplicateNames.append(e.Name);
+      continue;
+    }
     FIndex.insert(e.Name, int(FEntries.size()));
     FEntries.push_back(std::move(e));
-    pos += recordSize;
   }
 
   // Every member lies before the central directory, behind its local header, and no two overlap.
@@ -381,12 +410,20 @@ std::unique_ptr<hxStream> ThxZIPStreamReader::OpenFile(int AIndex)
   if (e.Method == kMethodStored) {
     if (e.CompressedSize != e.UncompressedSize)
       throw EhxZIPError(QStringLiteral("The ZIP member %1 is damaged: its sizes do not match").arg(name));
-  } else if (e.Method == kMethodDeflated) {
-    if (e.UncompressedSize > e.CompressedSize * MaxCompressionRatio)
-      throw EhxZIPError(QStringLiteral("The ZIP member %1 is refused: it would inflate to more than %2 times its size")
-                            .arg(name).arg(MaxCompressionRatio));
-  } else {
+  } else if (e.Method != kMethodDeflated) {
     throw EhxZIPError(QStringLiteral("The ZIP member %1 uses the unsupported compression method %2").arg(name).arg(e.Method));
+  }
+  {
+    // Each member counts once, by its declared size; the stream holds every member to that size.
+    std::lock_guard<std::mutex> lock(FSourceLock);
+    if (FOpened.size() != FEntries.size()) FOpened.assign(FEntries.size(), false);
+    if (!FOpened[size_t(AIndex)]) {
+      if (e.UncompressedSize > MaxPackageUncompressedSize() - std::min(FOpenedSize, MaxPackageUncompressedSize()))
+        throw EhxZIPError(QStringLiteral("The ZIP package is refused: its members would inflate to more than %1 MiB in all")
+                            .arg(MaxPackageUncompressedSize() >> 20));
+      FOpened[size_t(AIndex)] = true;
+      FOpenedSize += e.UncompressedSize;
+    }
   }
   return std::make_unique<ThxZIPEntryReadStream>(FStream, FSourceLock, e);
 }

@@ -7,12 +7,14 @@
 // are read. Members are inflated one at a time, as a stream, straight from the package stream.
 // Hostile input is refused with EhxZIPError: a truncated package, offsets or sizes outside the file,
 // members that overlap one another or the central directory, counts that do not match, encrypted
-// or spanned packages, unknown methods, a CRC or size mismatch, and any member that would inflate to
-// more than 4 GiB or to more than 1000 times its compressed size. No size or count read from the
-// file allocates memory before the bytes it describes have been read.
+// or spanned packages, unknown methods, a CRC or size mismatch, any member that would inflate to
+// more than 4 GiB and members that would inflate to more than the package's budget in all (each
+// member is held to its declared size while it inflates). No size or count read from the file
+// allocates memory before the bytes it describes have been read.
 //
 // Names: stored names are decoded as UTF-8 when the member's UTF-8 flag is set and as the ANSI code
-// page otherwise; look-ups compare the decoded names exactly. The packaged formats convert their
+// page otherwise, with "\" read as the folder separator "/"; look-ups compare the decoded names
+// exactly. The packaged formats convert their
 // names to ANSI before the look-up; they pass hxAnsiCodec::Decode of those bytes.
 //
 // Writer: members are deflated. A member given as a whole (bytes or a stream) has its sizes and CRC
@@ -26,6 +28,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -57,10 +60,12 @@ struct ThxZIPFileEntry {
 
 class ThxZIPStreamReader {
 public:
-  // Members larger than this, or inflating to more than MaxCompressionRatio times their compressed
-  // size, are refused.
+  // Members larger than this are refused.
   static constexpr quint64 MaxUncompressedSize = quint64(4) << 30;
-  static constexpr quint64 MaxCompressionRatio = 1000;
+  // What the members read from one package may inflate to in all: half the machine's memory
+  // (1 to 64 GiB; 8 GiB when it is unknown), since what is inflated becomes the workbook. A
+  // highly repetitive member is no bomb as long as it stays within this.
+  static quint64 MaxPackageUncompressedSize();
 
   // Reads the package's directory from AStream, which must outlive the reader and is not owned.
   // Raises EhxZIPError when the stream is not a readable ZIP package.
@@ -71,6 +76,8 @@ public:
 
   int Count() const { return int(FEntries.size()); }
   const ThxZIPFileEntry& Items(int AIndex) const { return FEntries.at(size_t(AIndex)); }
+  // Names the central directory lists more than once; only the first member of each is read.
+  const QStringList& DuplicateNames() const { return FDuplicateNames; }
   // The index of the member of that name, or -1.
   int Find(const QString& AFileName) const;
   bool FileExists(const QString& AFileName) const { return Find(AFileName) >= 0; }
@@ -96,6 +103,9 @@ private:
   std::mutex FSourceLock;  // held around each read of FStream by a member's stream
   std::vector<ThxZIPFileEntry> FEntries;
   QHash<QString, int> FIndex;
+  QStringList FDuplicateNames;
+  std::vector<bool> FOpened;  // members counted against MaxPackageUncompressedSize
+  quint64 FOpenedSize = 0;
 };
 
 class ThxZIPStreamWriter {

@@ -29,6 +29,7 @@ public:
     std::unique_ptr<ThxSpreadSheetFormatSettings> settings = AFormat->CreateFormatSettings();
     if (!settings) return;
     FSaved = FSpreadSheet.ExchangeFormatSettings(std::move(settings));
+    ++FDepth;
     if (FNotifyFormulas) FSpreadSheet.FormulaController().FormatSettingsChanged();
   }
   ~TFormatSettingsExchange()
@@ -47,6 +48,10 @@ public:
     std::unique_ptr<ThxSpreadSheetFormatSettings> formatSettings = FSpreadSheet.ExchangeFormatSettings(std::move(FSaved));
     FSaved.reset();
     formatSettings.reset();
+    // Back to the control's own settings (not those of an outer read or write): what the read
+    // changed in the options while the format's settings were in force (the date system, the
+    // reference style) reaches them.
+    if (--FDepth == 0) FSpreadSheet.FormatSettings().UpdateSettings();
     if (FNotifyFormulas) FSpreadSheet.FormulaController().FormatSettingsChanged();
   }
 
@@ -54,6 +59,7 @@ private:
   ThxCustomSpreadSheet& FSpreadSheet;
   bool FNotifyFormulas;
   std::unique_ptr<ThxSpreadSheetFormatSettings> FSaved;
+  static inline int FDepth = 0;  // exchanges in force (a read saves a backup inside its own); one thread
 };
 
 // The load frame. With AKeepBackup the current workbook is kept in the native format and rebuilt

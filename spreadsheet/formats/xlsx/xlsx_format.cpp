@@ -7,23 +7,46 @@
 #include "spreadsheet/formats/xlsx/xlsx_writer.h"
 
 namespace {
+// Whether the stream begins as a ZIP package does (a local header).
+bool StartsAsZIP(hxStream& AStream)
+{
+  char signature[4] = {};
+  AStream.SetPosition(0);
+  return AStream.Read(signature, 4) == 4 && signature[0] == 'P' && signature[1] == 'K' && signature[2] == 3 && signature[3] == 4;
+}
+
+// A workbook package, or one the reader refuses with its own message: an encrypted workbook, a
+// damaged ZIP package and a Strict Open XML workbook.
 bool IsWorkbookPackage(hxStream& AStream)
 {
-  ThxZIPStreamReader package(AStream);
-  const int relsIndex = package.Find(QStringLiteral("_rels/.rels"));
-  if (relsIndex < 0) return false;
-  ThxXLSXRelationships relationships;
-  {
-    hxMemoryStream rels(package.ReadBytes(relsIndex));
-    relationships.LoadFromStream(rels, QString());
+  if (hxXLSXIsEncryptedPackage(AStream)) return true;
+  std::unique_ptr<ThxZIPStreamReader> package;
+  try {
+    package = std::make_unique<ThxZIPStreamReader>(AStream);
+  } catch (const EhxZIPError&) {
+    return StartsAsZIP(AStream);
   }
-  const ThxXLSXRelationship* document = relationships.FindByType(hxXLSX::RelationshipTypeOfficeDocument);
-  if (!document) return false;
-  const int typesIndex = package.Find(QStringLiteral("[Content_Types].xml"));
-  if (typesIndex < 0) return true;
   ThxXLSXContentTypeIndex index;
-  hxMemoryStream types(package.ReadBytes(typesIndex));
-  index.LoadFromStream(types);
+  const int typesIndex = package->Find(QStringLiteral("[Content_Types].xml"));
+  if (typesIndex >= 0) {
+    hxMemoryStream types(package->ReadBytes(typesIndex));
+    index.LoadFromStream(types);
+  }
+  ThxXLSXRelationships relationships;
+  const int relsIndex = package->Find(QStringLiteral("_rels/.rels"));
+  try {
+    if (relsIndex >= 0) {
+      hxMemoryStream rels(package->ReadBytes(relsIndex));
+      relationships.LoadFromStream(rels, QString());
+    }
+  } catch (const EhxXMLError&) {
+    relationships.Clear();
+  }
+  if (relationships.FindByType(hxXLSX::RelationshipTypeStrictOfficeDocument)) return true;
+  const ThxXLSXRelationship* document = relationships.FindByType(hxXLSX::RelationshipTypeOfficeDocument);
+  // Without readable package relationships the reader takes the part of the workbook content type.
+  if (!document) return !index.FindWorkbookPart().isEmpty();
+  if (typesIndex < 0) return true;
   const QString partName = u'/' + document->Target;
   if (!index.Contains(partName)) return true;
   const QString contentType = index.Get(partName).toLower();

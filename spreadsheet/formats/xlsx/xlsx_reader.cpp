@@ -25,6 +25,23 @@ namespace {
 const hxResourceString shxXLSXDocumentPropertiesNotLoaded{"shxXLSXDocumentPropertiesNotLoaded",
                                                           QStringLiteral("Document properties were not loaded")};
 const hxResourceString shxXLSXExternalLinksNotLoaded{"shxXLSXExternalLinksNotLoaded", QStringLiteral("External links were not loaded")};
+const hxResourceString shxXLSXRelationshipWithoutId{"shxXLSXRelationshipWithoutId",
+                                                    QStringLiteral("A relationship without an ID in \"%s\" was ignored")};
+const hxResourceString shxXLSXDuplicatePart{"shxXLSXDuplicatePart",
+                                            QStringLiteral("The package holds \"%s\" more than once; the first one was read")};
+const hxResourceString shxXLSXStrictOpenXML{
+  "shxXLSXStrictOpenXML",
+  QStringLiteral("The workbook is saved as Strict Open XML, which cannot be opened; save it as an ordinary Excel Workbook (.xlsx)")};
+const hxResourceString shxXLSXEncryptedWorkbook{
+  "shxXLSXEncryptedWorkbook",
+  QStringLiteral("The workbook is encrypted (protected by a password to open); opening encrypted workbooks is not supported yet")};
+const hxResourceString shxXLSXChartSheetsNotLoaded{"shxXLSXChartSheetsNotLoaded", QStringLiteral("Chart sheets were not loaded")};
+const hxResourceString shxXLSXSheetNotLoaded{"shxXLSXSheetNotLoaded",
+                                             QStringLiteral("The \"%s\" sheet is not a worksheet and was not loaded")};
+const hxResourceString shxXLSXDamagedPackage{"shxXLSXDamagedPackage", QStringLiteral("The workbook package is damaged: %s")};
+const hxResourceString shxXLSXDamagedPackageRelationships{
+  "shxXLSXDamagedPackageRelationships",
+  QStringLiteral("The package relationships do not name the workbook; \"%s\" was read as the workbook by its content type")};
 const hxResourceString shxXLSXInvalidFormula{"shxXLSXInvalidFormula",
                                              QStringLiteral("The \"%s\" formula is invalid; the stored result is kept")};
 
@@ -42,6 +59,7 @@ protected:
   }
 };
 
+// "definedName": one defined name, added when its text is complete.
 class TDefinedNameHandler : public ThxXLSXNodeHandler {
 public:
   TDefinedNameHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, const QHash<QString, ThxSpreadSheetTableView*>* ASheets)
@@ -84,6 +102,7 @@ private:
   bool FHasLocalSheetId = false;
 };
 
+// The workbook part ("workbook"): views, calculation, properties, protection, sheets and names.
 class TWorkbookReader : public ThxXLSXCustomDocumentReader {
 public:
   TWorkbookReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner, ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper)
@@ -128,6 +147,7 @@ protected:
   void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override
   {
     ThxCustomSpreadSheet* spreadSheet = Reader()->SpreadSheet();
+    // "bookViews" with its "workbookView".
     AHandlers.Add(QStringLiteral("bookViews"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
       auto* views = new ThxXMLNodeHandler(AParent);
       views->Handlers().Add(QStringLiteral("workbookView"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
@@ -139,16 +159,19 @@ protected:
       });
       return views;
     });
+    // "calcPr": iteration and the reference style.
     AHandlers.Add(QStringLiteral("calcPr"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
       spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(AReader.GetAttributeAsInteger(u"iterateCount", 100));
       spreadSheet->OptionsBehavior().SetIterativeCalculation(AReader.GetAttributeAsBoolean(u"iterate", false));
       spreadSheet->OptionsView().SetR1C1Reference(AReader.GetAttribute(u"refMode").compare(u"R1C1", Qt::CaseInsensitive) == 0);
       return nullptr;
     });
+    // "workbookPr": the date system.
     AHandlers.Add(QStringLiteral("workbookPr"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
       spreadSheet->OptionsView().SetDateTimeSystem(AReader.GetAttributeAsBoolean(u"date1904", false) ? dts1904 : dts1900);
       return nullptr;
     });
+    // "workbookProtection": structure lock and its password hash.
     AHandlers.Add(QStringLiteral("workbookProtection"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
       ThxSpreadSheetWorkbookProtectionOptions& protection = spreadSheet->OptionsProtection();
       protection.SetProtected(true);
@@ -168,6 +191,7 @@ protected:
       }
       return nullptr;
     });
+    // "sheets" with one "sheet" per sheet.
     AHandlers.Add(QStringLiteral("sheets"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
       auto* sheets = new ThxXMLNodeHandler(AParent);
       sheets->Handlers().Add(QStringLiteral("sheet"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
@@ -176,6 +200,7 @@ protected:
       });
       return sheets;
     });
+    // "definedNames" with its "definedName" elements.
     AHandlers.Add(QStringLiteral("definedNames"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
       auto* names = new ThxXMLNodeHandler(AParent);
       names->Handlers().Add(QStringLiteral("definedName"), [this](ThxXMLNodeHandler* ANames, ThxXmlReader&) -> ThxXMLNodeHandler* {
@@ -183,6 +208,7 @@ protected:
       });
       return names;
     });
+    // "externalReferences": not loaded.
     AHandlers.Add(QStringLiteral("externalReferences"), [this](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
       Reader()->SkipPartKind(shxXLSXExternalLinksNotLoaded);
       return nullptr;
@@ -198,11 +224,20 @@ private:
       DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
       return;
     }
-    if (relationship->TargetType.compare(hxXLSX::RelationshipTypeWorksheet, Qt::CaseInsensitive) != 0) return;
+    if (relationship->TargetType.compare(hxXLSX::RelationshipTypeWorksheet, Qt::CaseInsensitive) != 0) {
+      // Chart sheets, dialog sheets and macro sheets get no sheet.
+      if (relationship->TargetType.endsWith(u"/chartsheet", Qt::CaseInsensitive))
+        Reader()->SkipPartKind(shxXLSXChartSheetsNotLoaded);
+      else
+        DoError(shxXLSXSheetNotLoaded, {AReader.GetAttribute(u"name")}, ssmtWarning);
+      return;
+    }
     ThxSpreadSheetXLSXReader* reader = Reader();
     ThxSpreadSheetTableView* view = reader->AddTableView(AReader.GetAttribute(u"name"));
     if (!view) return;
-    view->SetVisible(AReader.GetAttribute(u"state") != u"hidden");
+    // "veryHidden" sheets load hidden: a load and save never shows a sheet its author hid.
+    const QString state = AReader.GetAttribute(u"state");
+    view->SetVisible(state != u"hidden" && state != u"veryHidden");
     FSheets.insert(QString::number(view->Index()), view);
     reader->ReadPart(std::make_unique<ThxXLSXWorksheetReader>(relationship->Target, reader, ProgressHelper(), view));
   }
@@ -358,134 +393,41 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
       FReader->DoError(shxXLSXInvalidFormula, {QString()}, ssmtWarning);
       continue;
     }
-    const QString text = ShiftFormula(master->Formula.toString(), item.Cell->RowIndex() - master->Cell->RowIndex(),
-                                      item.Cell->ColumnIndex() - master->Cell->ColumnIndex());
-    if (!ResolveItem(item.Cell, text, item.Reference, false)) FReader->DoError(shxXLSXInvalidFormula, {text}, ssmtWarning);
+    if (!ResolveFollower(item.Cell, *master->Cell))
+      FReader->DoError(shxXLSXInvalidFormula, {master->Formula.toString()}, ssmtWarning);
   }
 }
 
-namespace {
-bool IsNameChar(QChar C) { return C.isLetterOrNumber() || C == u'_' || C == u'.' || C == u'\\' || C == u'?'; }
-
-// Column letters to an index (-1 when not 1 to 3 letters within the sheet).
-int ColumnIndex(QStringView ALetters)
+bool ThxXLSXFormulaAsTextInfoList::ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster)
 {
-  if (ALetters.isEmpty() || ALetters.size() > 3) return -1;
-  int result = 0;
-  for (QChar c : ALetters) {
-    const char16_t u = c.toUpper().unicode();
-    if (u < u'A' || u > u'Z') return -1;
-    result = result * 26 + (u - u'A' + 1);
+  // A follower is a copy of its master's formula, as a copied cell is: the relative references
+  // keep their distances and count from the follower.
+  const ThxSpreadSheetFormula* source = AMaster.AsFormula();
+  if (!source || &AMaster == ACell) return false;
+  std::unique_ptr<ThxSpreadSheetFormula> formula;
+  try {
+    formula = source->Clone();
+  } catch (const EhxException&) {
+    return false;
   }
-  return result - 1 <= hxSpreadSheetMaxColumnIndex ? result - 1 : -1;
-}
-
-QString ColumnName(int AIndex)
-{
-  QString result;
-  for (int n = AIndex + 1; n > 0; n = (n - 1) / 26) result.prepend(QChar(u'A' + (n - 1) % 26));
-  return result;
-}
-}  // namespace
-
-QString ThxXLSXFormulaAsTextInfoList::ShiftFormula(const QString& AFormula, int ARowOffset, int AColumnOffset)
-{
-  // Walks the text: strings and quoted sheet names are copied; every A1 reference part that is
-  // not absolute moves by the offsets (a part that leaves the sheet becomes #REF!).
-  QString result;
-  result.reserve(AFormula.size() + 8);
-  const qsizetype n = AFormula.size();
-  qsizetype i = 0;
-  while (i < n) {
-    const QChar c = AFormula[i];
-    if (c == u'"' || c == u'\'') {
-      qsizetype j = i + 1;
-      while (j < n) {
-        if (AFormula[j] == c) {
-          if (j + 1 < n && AFormula[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      result += QStringView(AFormula).mid(i, std::min(j + 1, n) - i);
-      i = j + 1;
-      continue;
-    }
-    if (c == u'[') {  // structured or external references are left as they are
-      const qsizetype j = AFormula.indexOf(u']', i);
-      const qsizetype end = j < 0 ? n : j + 1;
-      result += QStringView(AFormula).mid(i, end - i);
-      i = end;
-      continue;
-    }
-    if (!(c.isLetterOrNumber() || c == u'$' || c == u'_')) {
-      result += c;
-      ++i;
-      continue;
-    }
-    // One token of name characters and "$".
-    qsizetype j = i;
-    while (j < n && (IsNameChar(AFormula[j]) || AFormula[j] == u'$')) ++j;
-    const QStringView token = QStringView(AFormula).mid(i, j - i);
-    const bool precededByName = i > 0 && IsNameChar(AFormula[i - 1]);
-    const bool function = j < n && AFormula[j] == u'(';
-    // [$]letters[$]digits, or letters alone / digits alone when part of a range with ":".
-    qsizetype p = 0;
-    const bool absColumn = p < token.size() && token[p] == u'$';
-    if (absColumn) ++p;
-    qsizetype lettersStart = p;
-    while (p < token.size() && token[p].isLetter() && token[p].unicode() < 128) ++p;
-    const QStringView letters = token.mid(lettersStart, p - lettersStart);
-    const bool absRow = p < token.size() && token[p] == u'$';
-    if (absRow) ++p;
-    qsizetype digitsStart = p;
-    while (p < token.size() && token[p].isDigit()) ++p;
-    const QStringView digits = token.mid(digitsStart, p - digitsStart);
-    const bool whole = p == token.size();
-    const bool nextIsColon = j < n && AFormula[j] == u':';
-    const bool prevIsColon = i > 0 && AFormula[i - 1] == u':';
-    QString replacement;
-    bool handled = false;
-    if (whole && !precededByName && !function) {
-      const int column = ColumnIndex(letters);
-      bool rowOk = false;
-      const int row = digits.isEmpty() ? -1 : digits.toInt(&rowOk) - 1;
-      if (!letters.isEmpty() && !digits.isEmpty() && column >= 0 && rowOk && row >= 0 && row <= hxSpreadSheetMaxRowIndex) {
-        const int newColumn = absColumn ? column : column + AColumnOffset;
-        const int newRow = absRow ? row : row + ARowOffset;
-        if (newColumn < 0 || newColumn > hxSpreadSheetMaxColumnIndex || newRow < 0 || newRow > hxSpreadSheetMaxRowIndex)
-          replacement = QStringLiteral("#REF!");
-        else
-          replacement = (absColumn ? QStringLiteral("$") : QString()) + ColumnName(newColumn) + (absRow ? QStringLiteral("$") : QString()) +
-                        QString::number(newRow + 1);
-        handled = true;
-      } else if (!letters.isEmpty() && digits.isEmpty() && !absRow && column >= 0 && (nextIsColon || prevIsColon)) {
-        const int newColumn = absColumn ? column : column + AColumnOffset;
-        replacement = newColumn < 0 || newColumn > hxSpreadSheetMaxColumnIndex
-                        ? QStringLiteral("#REF!")
-                        : (absColumn ? QStringLiteral("$") : QString()) + ColumnName(newColumn);
-        handled = true;
-      } else if (letters.isEmpty() && !absColumn && !digits.isEmpty() && (nextIsColon || prevIsColon) && rowOk && row >= 0) {
-        const int newRow = absRow ? row : row + ARowOffset;
-        replacement = newRow < 0 || newRow > hxSpreadSheetMaxRowIndex ? QStringLiteral("#REF!")
-                                                                       : (absRow ? QStringLiteral("$") : QString()) + QString::number(newRow + 1);
-        handled = true;
-      }
-    }
-    result += handled ? replacement : token.toString();
-    i = j;
-  }
-  return result;
+  if (!formula) return false;
+  ThxSpreadSheetFormula* stored = formula.get();
+  ACell->SetAsFormula(std::move(formula));
+  if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, stored->AsText());
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-ThxSpreadSheetXLSXReader::ThxSpreadSheetXLSXReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
+ThxSpreadSheetXLSXReader::ThxSpreadSheetXLSXReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream) try
   : ThxSpreadSheetCustomPackedReader(AOwner, AStream), FFormulas(this)
 {
+} catch (const EhxZIPError& E) {
+  // A password-protected workbook is a compound document around the encrypted package.
+  if (AStream && hxXLSXIsEncryptedPackage(*AStream)) throw EhxSpreadSheetReaderError(shxXLSXEncryptedWorkbook);
+  QString cause = E.Message();
+  cause.remove(QStringLiteral("The ZIP package is damaged: "));
+  throw EhxSpreadSheetReaderError(shxXLSXDamagedPackage, {cause});
 }
 
 ThxSpreadSheetXLSXReader::~ThxSpreadSheetXLSXReader() = default;
@@ -516,7 +458,7 @@ std::unique_ptr<ThxXLSXRelationships> ThxSpreadSheetXLSXReader::GetFileRelations
   const QString relsName = ThxXLSXUtils::GetRelsFileNameForFile(AOwnerFileName);
   if (FileExists(relsName)) {
     std::unique_ptr<hxMemoryStream> stream = ReadFile(relsName);
-    result->LoadFromStream(*stream, AOwnerFileName);
+    if (result->LoadFromStream(*stream, AOwnerFileName) > 0) DoError(shxXLSXRelationshipWithoutId, {relsName}, ssmtWarning);
   }
   return result;
 }
@@ -551,14 +493,30 @@ void ThxSpreadSheetXLSXReader::SkipPartKind(const hxResourceString& AMessage)
 
 void ThxSpreadSheetXLSXReader::ReadData()
 {
+  for (const QString& name : PackageReader().DuplicateNames()) DoError(shxXLSXDuplicatePart, {name}, ssmtWarning);
   ThxXLSXRelationships packageRels;
+  bool relsDamaged = false;
   if (FileExists(QStringLiteral("_rels/.rels"))) {
     std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("_rels/.rels"));
-    packageRels.LoadFromStream(*stream, QString());
+    try {
+      if (packageRels.LoadFromStream(*stream, QString()) > 0)
+        DoError(shxXLSXRelationshipWithoutId, {QStringLiteral("_rels/.rels")}, ssmtWarning);
+    } catch (const EhxXMLError&) {
+      relsDamaged = true;
+      packageRels.Clear();
+    }
   }
-  const QString workbook = FindWorkbookFileName(packageRels);
+  QString workbook = FindWorkbookFileName(packageRels);
+  if (workbook.isEmpty() && (relsDamaged || !packageRels.FindByType(hxXLSX::RelationshipTypeStrictOfficeDocument))) {
+    // Damaged package relationships: the workbook part is the one its content type names.
+    workbook = ContentTypeIndex().FindWorkbookPart();
+    if (!workbook.isEmpty()) DoError(shxXLSXDamagedPackageRelationships, {workbook}, ssmtWarning);
+  }
   if (workbook.isEmpty()) {
-    DoError(shxErrorInvalidDocumentType, {}, ssmtError);
+    if (packageRels.FindByType(hxXLSX::RelationshipTypeStrictOfficeDocument))
+      DoError(shxXLSXStrictOpenXML, {}, ssmtError);
+    else
+      DoError(shxErrorInvalidDocumentType, {}, ssmtError);
     return;
   }
   ReadPart(std::make_unique<TWorkbookReader>(workbook, this, ProgressHelper()));

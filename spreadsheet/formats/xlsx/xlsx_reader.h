@@ -103,16 +103,16 @@ public:
            bool AIsArray);
   // The master item of a shared formula, or nullptr.
   const ThxXLSXFormulaAsTextInfo* FindMaster(int ASheetIndex, int ASharedIndex) const;
-  // First every unshared item, then every follower (from its master's formula). A formula that
-  // does not parse leaves the cell's stored result and is reported as a warning.
+  // First every unshared item, then every follower (a copy of its master cell's parsed formula,
+  // its relative references counting from the follower). A formula that does not parse leaves
+  // the cell's stored result and is reported as a warning.
   void ResolveReferences();
-  // The text the follower stands for: the master's text with its relative A1 references moved by
-  // the distance from the master cell to the follower.
-  static QString ShiftFormula(const QString& AFormula, int ARowOffset, int AColumnOffset);
 
 private:
   static qint64 MasterKey(int ASheetIndex, int ASharedIndex) { return (qint64(ASharedIndex) << 32) | quint32(ASheetIndex); }
   bool ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray);
+  // False when the master holds no parsed formula (the follower keeps its stored result).
+  bool ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster);
   ThxXLSXFormulaAsTextInfo& Item(int AIndex) const
   {
     return FBlocks[std::size_t(AIndex / kItemsPerBlock)][std::size_t(AIndex % kItemsPerBlock)];

@@ -3,21 +3,8 @@
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
-#include <cmath>
-
 namespace {
-// "b", "i", "u", "strike": on when "val" is absent, empty or true.
-bool FlagValue(const ThxXmlReader& AReader)
-{
-  QString value;
-  if (!AReader.TryGetAttribute(u"val", value)) return true;
-  value = value.trimmed();
-  if (value.isEmpty()) return true;
-  int number = 0;
-  if (ThxXMLHelper::TryStrToInt(value, number)) return number != 0;
-  return value.compare(u"true", Qt::CaseInsensitive) == 0;
-}
-
+// "t": a piece of the string's text.
 class TTextHandler : public ThxXMLNodeHandler {
 public:
   TTextHandler(ThxXMLNodeHandler* AParent, ThxXLSXFormattedTextHandler* AOwner) : ThxXMLNodeHandler(AParent), FOwner(AOwner) {}
@@ -30,6 +17,7 @@ private:
   QString FText;
 };
 
+// "rPr": the font of a run, handed to the string at its end.
 class TRunFontHandler : public ThxXLSXFontHandler {
 public:
   TRunFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxXLSXFormattedTextHandler* AText,
@@ -65,56 +53,6 @@ public:
   void OnEnd() override { Reader()->SharedStrings().push_back(CreateString()); }
 };
 }  // namespace
-
-ThxXLSXFontHandler::ThxXLSXFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxSpreadSheetFontHandle* AFont)
-  : ThxXLSXNodeHandler(AParent, AOwner), FFont(AFont)
-{
-}
-
-ThxXMLNodeHandler* ThxXLSXFontHandler::CreateHandler(ThxXmlReader& AReader)
-{
-  ThxSpreadSheetXLSXReader* reader = Reader();
-  ApplyFontElement(AReader, *FFont, ThxXLSXColorContext{&reader->ThemeData(), &reader->IndexedColors(), reader});
-  return nullptr;
-}
-
-void ThxXLSXFontHandler::ApplyFontElement(const ThxXmlReader& AReader, ThxSpreadSheetFontHandle& AFont, const ThxXLSXColorContext& AContext)
-{
-  const QStringView name = AReader.LocalName();
-  auto setFlag = [&](TFontStyle AStyle) {
-    if (!FlagValue(AReader)) return;
-    TFontStyles styles = AFont.Style();
-    styles.Include(AStyle);
-    AFont.SetStyle(styles);
-  };
-  if (name == u"b")
-    setFlag(fsBold);
-  else if (name == u"i")
-    setFlag(fsItalic);
-  else if (name == u"u")
-    setFlag(fsUnderline);
-  else if (name == u"strike")
-    setFlag(fsStrikeOut);
-  else if (name == u"charset")
-    AFont.SetCharset(quint8(AReader.GetAttributeAsInteger(u"val", 0)));
-  else if (name == u"color")
-    AFont.SetColor(hxXLSXReadColor(AReader, AContext));
-  else if (name == u"name" || name == u"rFont")
-    AFont.SetName(AReader.GetAttribute(u"val"));
-  else if (name == u"sz") {
-    double size = 0;
-    if (ThxXMLHelper::TryStrToFloat(AReader.GetAttribute(u"val").trimmed(), size) && std::isfinite(size) && size > 0 && size < 10000)
-      AFont.SetSize(int(std::nearbyint(size)));
-  } else if (name == u"vertAlign") {
-    const QString value = AReader.GetAttribute(u"val");
-    if (value.compare(u"superscript", Qt::CaseInsensitive) == 0)
-      AFont.SetScript(fsSuperscript);
-    else if (value.compare(u"subscript", Qt::CaseInsensitive) == 0)
-      AFont.SetScript(fsSubscript);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 
 ThxXLSXFormattedTextHandler::ThxXLSXFormattedTextHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner)
   : ThxXLSXNodeHandler(AParent, AOwner)
@@ -155,6 +93,7 @@ Ref<ThxSpreadSheetSharedString> ThxXLSXFormattedTextHandler::CreateString() cons
 void ThxXLSXSharedStringReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
   auto strings = std::make_shared<Ref<ThxXMLNodeHandler>>();
+  // "si": one shared string.
   AHandlers.Add(QStringLiteral("si"), [this, strings](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     if (ProgressHelper()) ProgressHelper()->NextTask();
     if (!*strings) *strings = Ref<ThxXMLNodeHandler>(new TSharedStringHandler(AParent, this));

@@ -1,8 +1,9 @@
-// Shared strings and rich text: the shared-strings part, the runs of a rich string ("si" and a
-// cell's inline "is") and the font element that rich runs and the styles part share.
+// Shared strings and rich text: the shared-strings part and the runs of a rich string ("si" and a
+// cell's inline "is"); a run's font ("rPr") is read by the font handler of the styles reader.
 #pragma once
 
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
+#include "spreadsheet/formats/xlsx/xlsx_styles_reader.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
 #include <QString>
@@ -10,20 +11,6 @@
 #include <memory>
 
 class ThxSpreadSheetFontHandle;
-
-// Fills a font handle from the children of "font" or "rPr".
-class ThxXLSXFontHandler : public ThxXLSXNodeHandler {
-public:
-  ThxXLSXFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxSpreadSheetFontHandle* AFont);
-  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
-  ThxSpreadSheetFontHandle* Font() const { return FFont; }
-
-  // One child element of a font into AFont.
-  static void ApplyFontElement(const ThxXmlReader& AReader, ThxSpreadSheetFontHandle& AFont, const ThxXLSXColorContext& AContext);
-
-private:
-  ThxSpreadSheetFontHandle* FFont;
-};
 
 // Collects the text and runs of one rich string ("si" or "is"): "r" is read by the same
 // handler, "t" appends its text, "rPr" makes a run; phonetic text is not read.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+// The runs of a rich "si": "r" with its "rPr" and "t".
 void ThxXLSXWriterFormattedStringBuilder::Write(ThxXmlWriter& AWriter, const ThxSpreadSheetFormattedSharedString& AString)
 {
   const QString& text = AString.Value();

@@ -1,12 +1,25 @@
 #include "spreadsheet/formats/xlsx/xlsx_styles_reader.h"
 
-#include "spreadsheet/formats/xlsx/xlsx_shared_strings_reader.h"
 #include "spreadsheet/foundation/column_width_helper.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_predefined_formats.h"
 
+#include <cmath>
+
 namespace {
+// "b", "i", "u", "strike": on when "val" is absent, empty or true.
+bool FlagValue(const ThxXmlReader& AReader)
+{
+  QString value;
+  if (!AReader.TryGetAttribute(u"val", value)) return true;
+  value = value.trimmed();
+  if (value.isEmpty()) return true;
+  int number = 0;
+  if (ThxXMLHelper::TryStrToInt(value, number)) return number != 0;
+  return value.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
 ThxXLSXColorContext ColorContext(ThxSpreadSheetXLSXReader* AReader)
 {
   return ThxXLSXColorContext{&AReader->ThemeData(), &AReader->IndexedColors(), AReader};
@@ -91,6 +104,7 @@ private:
   std::unique_ptr<ThxSpreadSheetBrushHandle> FBrush;
 };
 
+// "border" with its side elements ("left", "top", "right", "bottom").
 class TBorderHandler : public ThxXLSXNodeHandler {
 public:
   TBorderHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, std::vector<Ref<ThxSpreadSheetBordersHandle>>* ATarget)
@@ -238,8 +252,59 @@ private:
 };
 }  // namespace
 
+ThxXLSXFontHandler::ThxXLSXFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxSpreadSheetFontHandle* AFont)
+  : ThxXLSXNodeHandler(AParent, AOwner), FFont(AFont)
+{
+}
+
+ThxXMLNodeHandler* ThxXLSXFontHandler::CreateHandler(ThxXmlReader& AReader)
+{
+  ThxSpreadSheetXLSXReader* reader = Reader();
+  ApplyFontElement(AReader, *FFont, ThxXLSXColorContext{&reader->ThemeData(), &reader->IndexedColors(), reader});
+  return nullptr;
+}
+
+void ThxXLSXFontHandler::ApplyFontElement(const ThxXmlReader& AReader, ThxSpreadSheetFontHandle& AFont, const ThxXLSXColorContext& AContext)
+{
+  const QStringView name = AReader.LocalName();
+  auto setFlag = [&](TFontStyle AStyle) {
+    if (!FlagValue(AReader)) return;
+    TFontStyles styles = AFont.Style();
+    styles.Include(AStyle);
+    AFont.SetStyle(styles);
+  };
+  if (name == u"b")
+    setFlag(fsBold);
+  else if (name == u"i")
+    setFlag(fsItalic);
+  else if (name == u"u")
+    setFlag(fsUnderline);
+  else if (name == u"strike")
+    setFlag(fsStrikeOut);
+  else if (name == u"charset")
+    AFont.SetCharset(quint8(AReader.GetAttributeAsInteger(u"val", 0)));
+  else if (name == u"color")
+    AFont.SetColor(hxXLSXReadColor(AReader, AContext));
+  else if (name == u"name" || name == u"rFont")
+    AFont.SetName(AReader.GetAttribute(u"val"));
+  else if (name == u"sz") {
+    double size = 0;
+    if (ThxXMLHelper::TryStrToFloat(AReader.GetAttribute(u"val").trimmed(), size) && std::isfinite(size) && size > 0 && size < 10000)
+      AFont.SetSize(int(std::nearbyint(size)));
+  } else if (name == u"vertAlign") {
+    const QString value = AReader.GetAttribute(u"val");
+    if (value.compare(u"superscript", Qt::CaseInsensitive) == 0)
+      AFont.SetScript(fsSuperscript);
+    else if (value.compare(u"subscript", Qt::CaseInsensitive) == 0)
+      AFont.SetScript(fsSubscript);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
 void ThxXLSXIndexedColorsReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
+  // "colors" with "indexedColors": the custom palette.
   AHandlers.Add(QStringLiteral("colors"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [this](ThxXMLNodeHandler* AColors, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       if (AChild.LocalName() != u"indexedColors") return nullptr;
@@ -254,6 +319,7 @@ void ThxXLSXIndexedColorsReader::InitializeHandlers(ThxXMLNodeHandlers& AHandler
 void ThxXLSXStyleReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
   ThxSpreadSheetXLSXReader* reader = Reader();
+  // "numFmts" with one "numFmt" per custom number format.
   AHandlers.Add(QStringLiteral("numFmts"), [reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [reader](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       if (AChild.LocalName() == u"numFmt")
@@ -261,22 +327,26 @@ void ThxXLSXStyleReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
       return nullptr;
     });
   });
+  // "fonts" with one "font" each.
   AHandlers.Add(QStringLiteral("fonts"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       if (AChild.LocalName() != u"font") return nullptr;
       return new TFontHandler(AList, this, &reader->Fonts(), reader->CreateFont());
     }, [this] { FontsRead(); });
   });
+  // "fills" with one "fill" each.
   AHandlers.Add(QStringLiteral("fills"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       return AChild.LocalName() == u"fill" ? new TFillHandler(AList, this, &reader->Fills(), false) : nullptr;
     });
   });
+  // "borders" with one "border" each.
   AHandlers.Add(QStringLiteral("borders"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       return AChild.LocalName() == u"border" ? new TBorderHandler(AList, this, &reader->Borders()) : nullptr;
     });
   });
+  // "cellStyleXfs" and "cellXfs" with one "xf" each.
   for (const bool cellXF : {false, true})
     AHandlers.Add(cellXF ? QStringLiteral("cellXfs") : QStringLiteral("cellStyleXfs"),
                   [this, cellXF](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
@@ -284,6 +354,7 @@ void ThxXLSXStyleReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
                       return AChild.LocalName() == u"xf" ? new TCellStyleHandler(AList, this, cellXF) : nullptr;
                     });
                   });
+  // "dxfs" with one "dxf" each.
   AHandlers.Add(QStringLiteral("dxfs"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [this](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       return AChild.LocalName() == u"dxf" ? new TDifferentialStyleHandler(AList, this) : nullptr;

@@ -1,5 +1,6 @@
 // The styles part: number formats, fonts, fills, borders, cell formats and the differential
 // formats of conditional formatting, read into pooled handles held in file order by the reader.
+// The font element is read here for the styles part and for the runs of rich text alike.
 // A first pass reads only the custom indexed colours, so that every colour of the second pass
 // resolves against them.
 #pragma once
@@ -8,6 +9,22 @@
 #include "spreadsheet/foundation/spreadsheet_style_enums.h"
 
 #include <vector>
+
+class ThxSpreadSheetFontHandle;
+
+// Fills a font handle from the children of "font" or "rPr".
+class ThxXLSXFontHandler : public ThxXLSXNodeHandler {
+public:
+  ThxXLSXFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxSpreadSheetFontHandle* AFont);
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
+  ThxSpreadSheetFontHandle* Font() const { return FFont; }
+
+  // One child element of a font into AFont.
+  static void ApplyFontElement(const ThxXmlReader& AReader, ThxSpreadSheetFontHandle& AFont, const ThxXLSXColorContext& AContext);
+
+private:
+  ThxSpreadSheetFontHandle* FFont;
+};
 
 // One cell-format record ("xf") as read.
 struct ThxXLSXCellStyle {

@@ -13,6 +13,7 @@ int ThxXLSXWriterStylesBuilder::GetFormatID(ThxSpreadSheetXLSXWriter* AWriter, T
   return AFormat->FormatCodeID();
 }
 
+// A colour element ("color", "fgColor", "bgColor").
 void ThxXLSXWriterStylesBuilder::WriteColor(ThxXmlWriter& AWriter, const QString& AElementName, TColor AColor)
 {
   if (AColor == clNone || AColor == clDefault) return;
@@ -25,6 +26,7 @@ void ThxXLSXWriterStylesBuilder::WriteColor(ThxXmlWriter& AWriter, const QString
   AWriter.WriteEndElement();
 }
 
+// "font" (styles part) or "rPr" (rich text runs).
 void ThxXLSXWriterStylesBuilder::WriteFont(ThxXmlWriter& AWriter, const QString& AElementName, const ThxSpreadSheetFontHandle* AFont,
                                            const QString& AFontNameElement)
 {
@@ -49,6 +51,7 @@ void ThxXLSXWriterStylesBuilder::WriteFont(ThxXmlWriter& AWriter, const QString&
   AWriter.WriteEndElement();
 }
 
+// "styleSheet": the whole styles part.
 void ThxXLSXWriterStylesBuilder::ExecuteCore(ThxXmlWriter& AWriter)
 {
   ThxSpreadSheetXLSXWriter* writer = Writer();
@@ -103,6 +106,7 @@ void ThxXLSXWriterStylesBuilder::ExecuteCore(ThxXmlWriter& AWriter)
   AWriter.WriteEndElement();
 }
 
+// "numFmt".
 void ThxXLSXWriterStylesBuilder::WriteNumberFormat(ThxXmlWriter& AWriter, ThxSpreadSheetFormatHandle* AFormat)
 {
   const int id = GetFormatID(Writer(), AFormat);
@@ -113,6 +117,7 @@ void ThxXLSXWriterStylesBuilder::WriteNumberFormat(ThxXmlWriter& AWriter, ThxSpr
   AWriter.WriteEndElement();
 }
 
+// "fill" with its "patternFill".
 void ThxXLSXWriterStylesBuilder::WriteFill(ThxXmlWriter& AWriter, const ThxSpreadSheetBrushHandle* ABrush)
 {
   const bool validBackground = ABrush->BackgroundColor() != clNone && ABrush->BackgroundColor() != clDefault;
@@ -127,6 +132,7 @@ void ThxXLSXWriterStylesBuilder::WriteFill(ThxXmlWriter& AWriter, const ThxSprea
   AWriter.WriteEndElement();
 }
 
+// "border" with its sides.
 void ThxXLSXWriterStylesBuilder::WriteBorders(ThxXmlWriter& AWriter, const ThxSpreadSheetBordersHandle* ABorders)
 {
   AWriter.WriteStartElement(QStringLiteral("border"));
@@ -145,6 +151,7 @@ void ThxXLSXWriterStylesBuilder::WriteBorders(ThxXmlWriter& AWriter, const ThxSp
   AWriter.WriteEndElement();
 }
 
+// "xf" of "cellXfs".
 void ThxXLSXWriterStylesBuilder::WriteCellStyle(ThxXmlWriter& AWriter, const ThxSpreadSheetCellStyleHandle* AStyle)
 {
   ThxSpreadSheetXLSXWriter* writer = Writer();
@@ -173,6 +180,7 @@ void ThxXLSXWriterStylesBuilder::WriteCellStyle(ThxXmlWriter& AWriter, const Thx
   AWriter.WriteEndElement();
 }
 
+// "dxf" of "dxfs".
 void ThxXLSXWriterStylesBuilder::WriteDifferentialStyle(ThxXmlWriter& AWriter, const ThxSpreadSheetCellStyleHandle* AStyle)
 {
   const ThxSpreadSheetCellStyleHandle* base = Writer()->CellStyleDefault();

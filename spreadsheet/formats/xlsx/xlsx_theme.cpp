@@ -318,6 +318,7 @@ private:
   ThxAlphaColor* FTarget;
 };
 
+// A fill element of the theme ("a:solidFill", "a:gradFill", "a:blipFill", "a:pattFill", "a:noFill").
 class TBrushHandler : public ThxXMLNodeHandler {
 public:
   TBrushHandler(ThxXMLNodeHandler* AParent, const ThxXLSXColorContext& AContext, ThxXLSXBrush* ABrush, ThxXLSXCustomDocumentReader* ADocument,
@@ -377,6 +378,7 @@ public:
   const ThxXLSXColorContext& Context() const { return FContext; }
 
 private:
+  // "a:gs": one stop of a gradient.
   class TStopHandler : public ThxXMLNodeHandler {
   public:
     TStopHandler(ThxXMLNodeHandler* AParent, TBrushHandler* AOwner) : ThxXMLNodeHandler(AParent), FOwner(AOwner) {}
@@ -396,6 +398,7 @@ private:
     double FPosition = 0;
   };
 
+  // "a:gsLst": the stops of a gradient.
   class TStopListHandler : public ThxXMLNodeHandler {
   public:
     TStopListHandler(ThxXMLNodeHandler* AParent, TBrushHandler* AOwner) : ThxXMLNodeHandler(AParent), FOwner(AOwner) {}
@@ -437,6 +440,7 @@ private:
     FBrush->Style = gpbsTexture;
   }
 
+  // "a:blip" of a picture fill.
   void ReadBlip(ThxXmlReader& AReader)
   {
     const QString id = AReader.GetAttribute(u"r:embed");
@@ -464,6 +468,7 @@ private:
   int FSector = 0;
 };
 
+// "a:ln": a line of the line style list.
 class TPenHandler : public ThxXMLNodeHandler {
 public:
   TPenHandler(ThxXMLNodeHandler* AParent, const ThxXLSXColorContext& AContext, ThxXLSXPen* APen, ThxXLSXCustomDocumentReader* ADocument)
@@ -493,6 +498,7 @@ private:
 
 // --- Theme part ---
 
+// One colour of "a:clrScheme" ("a:dk1", "a:lt1", "a:accent1"...).
 class TColorSchemeItemHandler : public ThxXMLNodeHandler {
 public:
   TColorSchemeItemHandler(ThxXMLNodeHandler* AParent, ThxXLSXReaderThemeData* ATheme, const ThxXLSXColorContext& AContext, const QString& AName)
@@ -527,6 +533,7 @@ private:
   TColor FValue = clDefault;
 };
 
+// "a:clrScheme".
 class TColorSchemeHandler : public ThxXMLNodeHandler {
 public:
   TColorSchemeHandler(ThxXMLNodeHandler* AParent, ThxXLSXReaderThemeData* ATheme, const ThxXLSXColorContext& AContext)
@@ -544,6 +551,7 @@ private:
   ThxXLSXColorContext FContext;
 };
 
+// "a:fillStyleLst", "a:bgFillStyleLst" or "a:lnStyleLst".
 class TStyleListHandler : public ThxXMLNodeHandler {
 public:
   TStyleListHandler(ThxXMLNodeHandler* AParent, ThxXLSXReaderThemeData* ATheme, const ThxXLSXColorContext& AContext,
@@ -592,6 +600,7 @@ bool hxXLSXGetPresetPattern(const QString& AName, std::array<quint8, 8>& ARows)
 void hxXLSXInitializeThemeHandlers(ThxXMLNodeHandlers& AHandlers, ThxXLSXReaderThemeData* AThemeData, const ThxXLSXColorContext& AContext,
                                    ThxXLSXCustomDocumentReader* ADocument)
 {
+  // "a:themeElements" with its "a:clrScheme" and "a:fmtScheme" (fill and line style lists).
   AHandlers.Add(QStringLiteral("a:themeElements"), [=](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     auto* elements = new ThxXMLNodeHandler(AParent);
     elements->Handlers().Add(QStringLiteral("a:clrScheme"), [=](ThxXMLNodeHandler* AScheme, ThxXmlReader&) -> ThxXMLNodeHandler* {

@@ -3,9 +3,13 @@
 #include "platform/core/hx_exception.h"
 #include "platform/core/mul_div.h"
 #include "platform/core/resource_strings.h"
+#include "platform/core/streams.h"
 #include "platform/core/xml_reader.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <initializer_list>
 
 namespace hxXLSX {
@@ -21,6 +25,7 @@ const QString NamespaceCoreProperties = QStringLiteral("http://schemas.openxmlfo
 const QString RelationshipTypeCoreProperties =
   QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties");
 const QString RelationshipTypeOfficeDocument = OfficeRelationships + QStringLiteral("officeDocument");
+const QString RelationshipTypeStrictOfficeDocument = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument");
 const QString RelationshipTypeWorksheet = OfficeRelationships + QStringLiteral("worksheet");
 const QString RelationshipTypeSharedStrings = OfficeRelationships + QStringLiteral("sharedStrings");
 const QString RelationshipTypeStyles = OfficeRelationships + QStringLiteral("styles");
@@ -180,6 +185,31 @@ ThxHashAlgorithmType ThxSpreadSheetXLSXHelper::StringToHashAlgorithm(const QStri
 }
 QString ThxSpreadSheetXLSXHelper::HashAlgorithmToString(ThxHashAlgorithmType AValue) { return Entry(HashAlgorithmTable, int(AValue)); }
 
+bool hxXLSXIsEncryptedPackage(hxStream& AStream)
+{
+  // The compound document's signature, then the two stream names (UTF-16 in its directory).
+  static const QByteArray Signature = QByteArray::fromHex("D0CF11E0A1B11AE1");
+  const auto utf16 = [](QStringView AName) {
+    return QByteArray(reinterpret_cast<const char*>(AName.utf16()), AName.size() * 2);
+  };
+  static const QByteArray InfoName = utf16(u"EncryptionInfo"), PackageName = utf16(u"EncryptedPackage");
+  const qint64 position = AStream.Position();
+  bool result = false;
+  try {
+    AStream.SetPosition(0);
+    const qint64 size = AStream.Size();
+    if (size >= 512) {
+      QByteArray data(qsizetype(std::min<qint64>(size, qint64(64) << 20)), Qt::Uninitialized);
+      AStream.ReadBuffer(data.data(), data.size());
+      result = data.startsWith(Signature) && data.contains(InfoName) && data.contains(PackageName);
+    }
+  } catch (const EhxException&) {
+    result = false;
+  }
+  AStream.SetPosition(position);
+  return result;
+}
+
 bool hxXLSXIsWorkbookContentType(const QString& AContentType)
 {
   return AContentType.contains(u"spreadsheetml.sheet.main") || AContentType.contains(u"spreadsheetml.template.main") ||
@@ -256,12 +286,18 @@ void ThxXLSXRelationships::ConvertToRelativePaths(const QString& ARootPath)
   }
 }
 
-void ThxXLSXRelationships::LoadFromStream(hxStream& AStream, const QString& AOwnerFileName)
+// "Relationships" with one "Relationship" each.
+int ThxXLSXRelationships::LoadFromStream(hxStream& AStream, const QString& AOwnerFileName)
 {
   const QString rootPath = ThxXLSXUtils::GetRootPath(AOwnerFileName);
   ThxXmlReader reader(AStream);
+  int skipped = 0;
   while (reader.Read()) {
     if (reader.NodeType() != xntElement || reader.Depth() != 1 || reader.LocalName() != u"Relationship") continue;
+    if (reader.GetAttribute(u"Id").trimmed().isEmpty()) {
+      ++skipped;
+      continue;
+    }
     QString target = reader.GetAttribute(u"Target");
     target.replace(u'\\', u'/');
     const QString mode = reader.GetAttribute(u"TargetMode");
@@ -273,6 +309,7 @@ void ThxXLSXRelationships::LoadFromStream(hxStream& AStream, const QString& AOwn
       target = ThxXLSXUtils::RemoveParentSteps(target);
     AddOrUpdate(id, target, type, mode);
   }
+  return skipped;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,6 +397,19 @@ TRect ThxXLSXUtils::EncodeSourceRect(const TRect& AValue)
 
 // ---------------------------------------------------------------------------------------------
 
+QString ThxXLSXContentTypeIndex::FindWorkbookPart() const
+{
+  QStringList names;
+  for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
+    if (hxXLSXIsWorkbookContentType(it.value().toLower())) names.append(it.key());
+  if (names.isEmpty()) return QString();
+  names.sort();
+  QString result = names.first();
+  if (result.startsWith(u'/')) result.remove(0, 1);
+  return result;
+}
+
+// "Types": only the "Override" elements.
 void ThxXLSXContentTypeIndex::LoadFromStream(hxStream& AStream)
 {
   ThxXmlReader reader(AStream);

@@ -27,6 +27,8 @@ extern const QString NamespaceCoreProperties;
 
 extern const QString RelationshipTypeCoreProperties;
 extern const QString RelationshipTypeOfficeDocument;
+// The office-document relationship of a Strict Open XML package (not read).
+extern const QString RelationshipTypeStrictOfficeDocument;
 extern const QString RelationshipTypeWorksheet;
 extern const QString RelationshipTypeSharedStrings;
 extern const QString RelationshipTypeStyles;
@@ -52,6 +54,10 @@ extern const QString ContentTypeXml;
 extern const QString ContentTypePng;
 extern const QString ContentTypeJpeg;
 }  // namespace hxXLSX
+
+// Whether the stream is an encrypted (password-protected) package: a compound document holding
+// the streams "EncryptionInfo" and "EncryptedPackage". The position is left where it was.
+bool hxXLSXIsEncryptedPackage(hxStream& AStream);
 
 // Whether a content type (lower case) is that of a workbook part: a workbook or a template, with
 // or without macros (the macros themselves are not read).
@@ -132,8 +138,9 @@ public:
   void ConvertToRelativePaths(const QString& ARootPath);
 
   // Reads a relationship part ("_rels/....rels") of the part AOwnerFileName; targets resolved as
-  // the package reader needs them. Raises EhxXMLError for bad XML.
-  void LoadFromStream(hxStream& AStream, const QString& AOwnerFileName);
+  // the package reader needs them. A relationship without an ID is passed over; the answer is
+  // how many were. Raises EhxXMLError for bad XML.
+  int LoadFromStream(hxStream& AStream, const QString& AOwnerFileName);
 
 private:
   std::vector<std::unique_ptr<ThxXLSXRelationship>> FItems;
@@ -175,6 +182,9 @@ public:
   QString Get(const QString& APartName) const { return FItems.value(APartName); }
   bool Contains(const QString& APartName) const { return FItems.contains(APartName); }
   int Count() const { return int(FItems.size()); }
+  // The first part (by name, without its leading "/") whose content type is that of a workbook
+  // or a template; empty when there is none.
+  QString FindWorkbookPart() const;
 
 private:
   QHash<QString, QString> FItems;

@@ -45,6 +45,7 @@ QString ThxXLSXWriterWorkbookBuilder::BuildPrintTitlesReference(const ThxSpreadS
   return result;
 }
 
+// "workbook": the whole workbook part.
 void ThxXLSXWriterWorkbookBuilder::ExecuteCore(ThxXmlWriter& AWriter)
 {
   AWriter.WriteStartElement(QStringLiteral("workbook"));
@@ -60,6 +61,7 @@ void ThxXLSXWriterWorkbookBuilder::ExecuteCore(ThxXmlWriter& AWriter)
   AWriter.WriteEndElement();
 }
 
+// "workbookPr".
 void ThxXLSXWriterWorkbookBuilder::WriteWorkbookProperties(ThxXmlWriter& AWriter)
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
@@ -78,6 +80,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteWorkbookProperties(ThxXmlWriter& AWriter
   AWriter.WriteEndElement();
 }
 
+// "workbookProtection".
 void ThxXLSXWriterWorkbookBuilder::WriteWorkbookProtection(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetWorkbookProtectionOptions& protection = SpreadSheet()->OptionsProtection();
@@ -96,6 +99,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteWorkbookProtection(ThxXmlWriter& AWriter
   AWriter.WriteEndElement();
 }
 
+// "sheets".
 void ThxXLSXWriterWorkbookBuilder::WriteSheets(ThxXmlWriter& AWriter, ThxXLSXRelationships& ARels)
 {
   AWriter.WriteStartElement(QStringLiteral("sheets"));
@@ -104,6 +108,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteSheets(ThxXmlWriter& AWriter, ThxXLSXRel
   AWriter.WriteEndElement();
 }
 
+// "sheet", and the sheet's own part.
 void ThxXLSXWriterWorkbookBuilder::WriteSheet(ThxXmlWriter& AWriter, ThxSpreadSheetCustomView* ASheet, ThxXLSXRelationships& ARels)
 {
   const QString fileName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(ASheet->Index() + 1);
@@ -116,6 +121,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteSheet(ThxXmlWriter& AWriter, ThxSpreadSh
   AWriter.WriteEndElement();
 }
 
+// The part of one sheet ("worksheet").
 void ThxXLSXWriterWorkbookBuilder::WriteSheetPart(const QString& AFileName, ThxSpreadSheetCustomView* ASheet, ThxXLSXRelationships& ARels)
 {
   auto* table = dynamic_cast<ThxSpreadSheetTableView*>(ASheet);
@@ -127,6 +133,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteSheetPart(const QString& AFileName, ThxS
   FHasPrintableAreas = FHasPrintableAreas || HasPrintAreas(table);
 }
 
+// "definedNames".
 void ThxXLSXWriterWorkbookBuilder::WriteDefinedNames(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetDefinedNames& names = SpreadSheet()->DefinedNames();
@@ -142,6 +149,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteDefinedNames(ThxXmlWriter& AWriter)
   AWriter.WriteEndElement();
 }
 
+// "definedName".
 void ThxXLSXWriterWorkbookBuilder::WriteDefinedName(ThxXmlWriter& AWriter, const QString& ACaption, const ThxSpreadSheetCustomView* AScope,
                                                     const QString& AComment, const QString& AReference)
 {
@@ -153,6 +161,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteDefinedName(ThxXmlWriter& AWriter, const
   AWriter.WriteEndElement();
 }
 
+// "definedName" for a sheet's print area and print titles.
 void ThxXLSXWriterWorkbookBuilder::WritePrintAreaDefinedNames(ThxXmlWriter& AWriter, const ThxSpreadSheetTableView* ASheet)
 {
   const ThxSpreadSheetTableViewOptionsPrintSource& source = ASheet->OptionsPrint().Source();
@@ -162,6 +171,7 @@ void ThxXLSXWriterWorkbookBuilder::WritePrintAreaDefinedNames(ThxXmlWriter& AWri
     WriteDefinedName(AWriter, QStringLiteral("_xlnm.Print_Titles"), ASheet, QString(), BuildPrintTitlesReference(ASheet));
 }
 
+// "calcPr".
 void ThxXLSXWriterWorkbookBuilder::WriteCalculationProperties(ThxXmlWriter& AWriter)
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
@@ -175,11 +185,13 @@ void ThxXLSXWriterWorkbookBuilder::WriteCalculationProperties(ThxXmlWriter& AWri
   AWriter.WriteEndElement();
 }
 
+// The shared-strings part ("sst").
 void ThxXLSXWriterWorkbookBuilder::WriteSharedStrings(const QString& AFileName, ThxXLSXRelationships& ARels)
 {
   ExecuteSubTask(std::make_unique<ThxXLSXWriterSharedStringsBuilder>(Writer(), &ARels, AFileName));
 }
 
+// The styles part ("styleSheet").
 void ThxXLSXWriterWorkbookBuilder::WriteStyles(const QString& AFileName, ThxXLSXRelationships& ARels)
 {
   ExecuteSubTask(std::make_unique<ThxXLSXWriterStylesBuilder>(Writer(), &ARels, AFileName));

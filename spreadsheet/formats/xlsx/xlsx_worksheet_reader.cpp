@@ -18,14 +18,22 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 const hxResourceString shxXLSXDrawingsNotLoaded{"shxXLSXDrawingsNotLoaded", QStringLiteral("Drawings were not loaded")};
 const hxResourceString shxXLSXCommentsNotLoaded{"shxXLSXCommentsNotLoaded", QStringLiteral("Comments were not loaded")};
 const hxResourceString shxXLSXConditionalFormattingNotLoaded{"shxXLSXConditionalFormattingNotLoaded",
                                                              QStringLiteral("Conditional formatting was not loaded")};
+const hxResourceString shxXLSXTablesNotLoaded{"shxXLSXTablesNotLoaded",
+                                              QStringLiteral("Tables were not loaded; formulas that refer to them keep their stored values")};
+const hxResourceString shxXLSXAutoFilterNotLoaded{"shxXLSXAutoFilterNotLoaded", QStringLiteral("AutoFilter was not loaded")};
+const hxResourceString shxXLSXDataValidationNotLoaded{"shxXLSXDataValidationNotLoaded", QStringLiteral("Data validation was not loaded")};
+const hxResourceString shxXLSXIgnoredErrorsNotLoaded{"shxXLSXIgnoredErrorsNotLoaded", QStringLiteral("Ignored-error marks were not loaded")};
 const hxResourceString shxXLSXInvalidValue{"shxXLSXInvalidValue", QStringLiteral("The \"%s\" value of the %s cell is invalid")};
 const hxResourceString shxXLSXInvalidRowIndex{"shxXLSXInvalidRowIndex", QStringLiteral("The \"%s\" row index is invalid")};
+const hxResourceString shxXLSXInvalidCellRowIndex{"shxXLSXInvalidCellRowIndex",
+                                                  QStringLiteral("The \"%s\" cell reference names the row \"%s\", which is not in the sheet")};
 const hxResourceString shxXLSXInvalidMergedCells{"shxXLSXInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
 
 ThxDefaultBoolean DefaultBoolean(const ThxXmlReader& AReader, QStringView AName)
@@ -57,17 +65,23 @@ bool TryPlainCellReference(QByteArrayView AText, int& ARow, int& AColumn)
 {
   const qsizetype n = AText.size();
   qsizetype i = 0;
+  // The letters go to the column converter as text, without allocating.
+  char16_t letters[3];
+  while (i < n && i < 3 && AText[i] >= 'A' && AText[i] <= 'Z') {
+    letters[i] = char16_t(AText[i]);
+    ++i;
+  }
   int column = 0;
-  while (i < n && i < 3 && AText[i] >= 'A' && AText[i] <= 'Z') column = column * 26 + (AText[i++] - 'A' + 1);
-  if (i == 0 || i == n || AText[i] < '1' || AText[i] > '9' || n - i > 7) return false;
+  if (i == 0 || !ThxSpreadSheetColumnReferences::TryIndexByName(QStringView(letters, i), column)) return false;
+  if (i == n || AText[i] < '1' || AText[i] > '9' || n - i > 7) return false;
   int row = 0;
   for (; i < n; ++i) {
     if (AText[i] < '0' || AText[i] > '9') return false;
     row = row * 10 + (AText[i] - '0');
   }
-  if (column - 1 > hxSpreadSheetMaxColumnIndex || row > hxSpreadSheetMaxRowCount) return false;
+  if (row > hxSpreadSheetMaxRowCount) return false;
   ARow = row - 1;
-  AColumn = column - 1;
+  AColumn = column;
   return true;
 }
 
@@ -75,6 +89,7 @@ bool TryPlainCellReference(QByteArrayView AText, int& ARow, int& AColumn)
 
 class TCellHandler;
 
+// "v": the value of a cell.
 class TCellValueHandler : public ThxXMLNodeHandler {
 public:
   TCellValueHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
@@ -92,6 +107,7 @@ private:
   std::string FText;  // UTF-8
 };
 
+// "f": the formula of a cell.
 class TCellFormulaHandler : public ThxXMLNodeHandler {
 public:
   TCellFormulaHandler(ThxXMLNodeHandler* AParent, TCellHandler* ACell) : ThxXMLNodeHandler(AParent), FCell(ACell) {}
@@ -114,6 +130,7 @@ private:
   int FSharedIndex = -1;
 };
 
+// "c": one cell, reused for every cell of the sheet.
 class TCellHandler : public ThxXLSXNodeHandler {
 public:
   TCellHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner)
@@ -137,7 +154,15 @@ public:
         AReader.TryGetAttributeView(u"r", reference);
         hxSpreadSheetStringToCellReference(reference, row, column);
         if (column < 0 || column > hxSpreadSheetMaxColumnIndex || row < 0) {
-          DoError(shxErrorInvalidColumnIndex, {reference.toString()}, ssmtError);
+          // A valid column with a row outside the sheet (row 0 most often) names the row.
+          qsizetype letters = 0;
+          while (letters < reference.size() && reference[letters].isLetter()) ++letters;
+          int rowNumber = 0;
+          if (letters > 0 && ThxSpreadSheetColumnReferences::TryIndexByName(reference.first(letters), column) &&
+              ThxXMLHelper::TryStrToInt(reference.mid(letters), rowNumber))
+            DoError(shxXLSXInvalidCellRowIndex, {reference.toString(), reference.mid(letters).toString()}, ssmtError);
+          else
+            DoError(shxErrorInvalidColumnIndex, {reference.toString()}, ssmtError);
           return;  // errors ignored: the cell is passed over
         }
       }
@@ -247,6 +272,8 @@ public:
         break;
       }
       case sxctFloat: {
+        // An empty value is an empty cell, as other programs read it.
+        if (AText.trimmed().isEmpty()) break;
         double value;
         if (!ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) || !std::isfinite(value))
           throw EhxConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText.trimmed().left(64).toString()));
@@ -310,6 +337,7 @@ private:
   Ref<ThxXMLNodeHandler> FFormulaHandler;
 };
 
+// "is": an inline rich string.
 class TInlineStringHandler : public ThxXLSXFormattedTextHandler {
 public:
   TInlineStringHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, TCellHandler* ACell)
@@ -349,6 +377,7 @@ void TCellFormulaHandler::OnEnd()
 
 // --- Rows ---
 
+// "row": one row, reused for every row of the sheet.
 class TRowHandler : public ThxXLSXNodeHandler {
 public:
   TRowHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner)
@@ -404,6 +433,7 @@ private:
   Ref<ThxXMLNodeHandler> FCellHandler;
 };
 
+// "sheetData": the rows.
 class TRowsHandler : public ThxXLSXNodeHandler {
 public:
   TRowsHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner)
@@ -423,6 +453,7 @@ private:
 
 // --- Columns ---
 
+// "col": one range of columns.
 void ReadColumn(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
 {
   ThxSpreadSheetTableView* view = ASheet->View();
@@ -466,6 +497,7 @@ void ReadColumn(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
 
 // --- Views ---
 
+// "sheetView" with its "pane" and "selection".
 class TSheetViewHandler : public ThxXLSXNodeHandler {
 public:
   TSheetViewHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner) {}
@@ -492,6 +524,7 @@ public:
   }
 
 private:
+  // "pane".
   void ReadPane(const ThxXmlReader& AReader)
   {
     ThxSpreadSheetTableView* view = FSheet->View();
@@ -522,6 +555,7 @@ private:
     view->SetFrozenColumn(std::min(frozenColumn, hxSpreadSheetMaxColumnIndex));
   }
 
+  // "selection".
   void ReadSelection(const ThxXmlReader& AReader)
   {
     if (AReader.GetAttribute(u"pane").compare(FActivePane, Qt::CaseInsensitive) != 0) return;
@@ -550,6 +584,7 @@ private:
   QString FActivePane;
 };
 
+// "hyperlink".
 class THyperlinkHandler : public ThxXLSXNodeHandler {
 public:
   THyperlinkHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner) {}
@@ -573,6 +608,7 @@ private:
   ThxXLSXWorksheetReader* FSheet;
 };
 
+// "sheetProtection".
 void ReadProtection(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
 {
   ThxSpreadSheetSheetProtectionOptions& options = ASheet->View()->OptionsProtection();
@@ -612,6 +648,7 @@ void ReadProtection(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
   }
 }
 
+// "pageSetup".
 void ReadPageSetup(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
 {
   ThxSpreadSheetTableViewOptionsPrint& print = ASheet->View()->OptionsPrint();
@@ -644,6 +681,7 @@ void ReadPageSetup(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
     ThxSpreadSheetTableViewOptionsPrintSourceCellComments(ThxSpreadSheetXLSXHelper::StringToPrintCellComments(AReader.GetAttribute(u"cellComments"))));
 }
 
+// "headerFooter" with its header and footer texts.
 class THeaderFooterHandler : public ThxXLSXNodeHandler {
 public:
   THeaderFooterHandler(ThxXMLNodeHandler* AParent, ThxXLSXWorksheetReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FSheet(AOwner) {}
@@ -671,6 +709,7 @@ public:
   }
 
 private:
+  // "oddHeader", "oddFooter", "firstHeader"... : one text.
   class TTextHandler : public ThxXMLNodeHandler {
   public:
     TTextHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetTableViewOptionsPrintHeaderFooterText* ATarget)
@@ -697,6 +736,7 @@ private:
   bool FDifferentOddEven = false;
 };
 
+// An element whose children are read by one function (each child with its attributes only).
 class TChildrenHandler : public ThxXMLNodeHandler {
 public:
   using TProc = std::function<void(ThxXmlReader& AReader)>;
@@ -730,7 +770,8 @@ ThxSpreadSheetCellStyleHandle* ThxXLSXWorksheetReader::CheckedStyle(int AIndex)
 {
   auto& styles = Reader()->Styles();
   if (AIndex < 0 || AIndex >= int(styles.size())) {
-    DoError(shxErrorInvalidStyleIndex, {AIndex}, ssmtError);
+    // The item keeps the default style.
+    DoError(shxErrorInvalidStyleIndex, {AIndex}, ssmtWarning);
     return nullptr;
   }
   return styles[std::size_t(AIndex)].Get();
@@ -740,6 +781,7 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
   ThxSpreadSheetXLSXReader* reader = Reader();
   ThxSpreadSheetTableView* view = FView;
+  // "sheetFormatPr": default column width and row height.
   AHandlers.Add(QStringLiteral("sheetFormatPr"), [this, reader, view](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     QString text;
     if (AReader.TryGetAttribute(u"defaultColWidth", text)) {
@@ -755,15 +797,18 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
     }
     return nullptr;
   });
+  // "cols" with one "col" per range.
   AHandlers.Add(QStringLiteral("cols"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     Reader()->SpreadSheet()->IncludeState(sssReadingCells);
     return new TChildrenHandler(AParent, [this](ThxXmlReader& AReader) {
       if (AReader.LocalName() == u"col") ReadColumn(this, AReader);
     }, [this] { Reader()->SpreadSheet()->ExcludeState(sssReadingCells); });
   });
+  // "sheetData".
   AHandlers.Add(QStringLiteral("sheetData"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TRowsHandler(AParent, this);
   });
+  // "sheetViews" with its "sheetView".
   AHandlers.Add(QStringLiteral("sheetViews"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     auto* views = new ThxXMLNodeHandler(AParent);
     views->Handlers().Add(QStringLiteral("sheetView"), [this](ThxXMLNodeHandler* AViews, ThxXmlReader&) -> ThxXMLNodeHandler* {
@@ -771,6 +816,7 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
     });
     return views;
   });
+  // "mergeCells" with one "mergeCell" each.
   AHandlers.Add(QStringLiteral("mergeCells"), [this, view](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TChildrenHandler(AParent, [this, view](ThxXmlReader& AReader) {
       if (AReader.LocalName() != u"mergeCell") return;
@@ -784,6 +830,7 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
       }
     });
   });
+  // "hyperlinks" with one "hyperlink" each.
   AHandlers.Add(QStringLiteral("hyperlinks"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     auto* links = new ThxXMLNodeHandler(AParent);
     links->Handlers().Add(QStringLiteral("hyperlink"), [this](ThxXMLNodeHandler* ALinks, ThxXmlReader&) -> ThxXMLNodeHandler* {
@@ -791,6 +838,7 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
     });
     return links;
   });
+  // "sheetPr" with "outlinePr" and "pageSetUpPr".
   AHandlers.Add(QStringLiteral("sheetPr"), [view](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TChildrenHandler(AParent, [view](ThxXmlReader& AReader) {
       const QStringView name = AReader.LocalName();
@@ -801,10 +849,12 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
         view->OptionsPrint().Page().SetScaleMode(AReader.GetAttributeAsBoolean(u"fitToPage", false) ? oppsmFitToPage : oppsmAdjustToScale);
     });
   });
+  // "sheetProtection".
   AHandlers.Add(QStringLiteral("sheetProtection"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     ReadProtection(this, AReader);
     return nullptr;
   });
+  // "pageMargins".
   AHandlers.Add(QStringLiteral("pageMargins"), [view](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     auto& margins = view->OptionsPrint().Page().Margins();
     auto value = [&](QStringView AName) { return std::clamp(InvariantFloat(AReader.GetAttribute(AName)), 0.0, 1000.0); };
@@ -816,10 +866,12 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
     margins.SetFooter(value(u"footer"));
     return nullptr;
   });
+  // "pageSetup".
   AHandlers.Add(QStringLiteral("pageSetup"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     ReadPageSetup(this, AReader);
     return nullptr;
   });
+  // "printOptions".
   AHandlers.Add(QStringLiteral("printOptions"), [view](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     auto& print = view->OptionsPrint();
     print.Printing().SetHorizontalCentered(DefaultBoolean(AReader, u"horizontalCentered"));
@@ -828,9 +880,11 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
     print.Source().SetHeaders(DefaultBoolean(AReader, u"headings"));
     return nullptr;
   });
+  // "headerFooter".
   AHandlers.Add(QStringLiteral("headerFooter"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new THeaderFooterHandler(AParent, this);
   });
+  // "rowBreaks" and "colBreaks" with one "brk" each.
   for (const bool rows : {true, false})
     AHandlers.Add(rows ? QStringLiteral("rowBreaks") : QStringLiteral("colBreaks"),
                   [view, rows](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
@@ -846,14 +900,26 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
                         pagination.SetColumnPageBreaks(*breaks);
                     });
                   });
+  // "tableParts", "autoFilter", "dataValidations", "ignoredErrors": not loaded.
+  for (const auto& [name, message] : {std::pair{QStringLiteral("tableParts"), &shxXLSXTablesNotLoaded},
+                                      std::pair{QStringLiteral("autoFilter"), &shxXLSXAutoFilterNotLoaded},
+                                      std::pair{QStringLiteral("dataValidations"), &shxXLSXDataValidationNotLoaded},
+                                      std::pair{QStringLiteral("ignoredErrors"), &shxXLSXIgnoredErrorsNotLoaded}})
+    AHandlers.Add(name, [reader, message](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      reader->SkipPartKind(*message);
+      return nullptr;
+    });
+  // "drawing": not loaded.
   AHandlers.Add(QStringLiteral("drawing"), [reader](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
     reader->SkipPartKind(shxXLSXDrawingsNotLoaded);
     return nullptr;
   });
+  // "legacyDrawing" (comments): not loaded.
   AHandlers.Add(QStringLiteral("legacyDrawing"), [reader](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
     reader->SkipPartKind(shxXLSXCommentsNotLoaded);
     return nullptr;
   });
+  // "conditionalFormatting" and its extensions in "extLst": not loaded.
   for (const QString& name : {QStringLiteral("conditionalFormatting"), QStringLiteral("extLst")})
     AHandlers.Add(name, [reader](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
       if (AReader.LocalName() == u"conditionalFormatting") reader->SkipPartKind(shxXLSXConditionalFormattingNotLoaded);

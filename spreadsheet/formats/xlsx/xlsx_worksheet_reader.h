@@ -13,8 +13,8 @@ public:
   ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner, ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper,
                          ThxSpreadSheetTableView* AView);
   ThxSpreadSheetTableView* View() const { return FView; }
-  // The style of a file index; a bad index is the error "The "%d" style index is invalid"
-  // (nullptr when errors are ignored).
+  // The style of a file index; a bad index is the warning "The "%d" style index is invalid" and
+  // nullptr (the item keeps the default style).
   ThxSpreadSheetCellStyleHandle* CheckedStyle(int AIndex);
 
 protected:

@@ -46,6 +46,43 @@ TRect CutToSheet(TRect AArea)
 
 QString AreaText(const TRect& AArea) { return hxSpreadSheetAreaReference(AArea, false); }
 
+// A formula's result as a cell's "t" and "v": what programs that read without calculating show.
+struct TFormulaResult {
+  QString Type;  // empty for a number
+  QString Value;
+  bool HasValue = false;
+};
+
+TFormulaResult GetFormulaResult(const ThxSpreadSheetFormula& AFormula)
+{
+  TFormulaResult result;
+  const Variant value = AFormula.ActualValue();
+  const ThxSpreadSheetFormulaErrorCode error = AFormula.ActualErrorCode();
+  if (error != ecNone) {
+    result.Type = QStringLiteral("e");
+    result.Value = hxSpreadSheetErrorCodeToString(error);
+  } else if (value.IsBoolean()) {
+    result.Type = QStringLiteral("b");
+    result.Value = value.ToBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+  } else if (value.IsString()) {
+    result.Type = QStringLiteral("str");
+    result.Value = value.ToString();
+  } else if (value.IsEmptyOrNull()) {
+    result.Value = QStringLiteral("0");
+  } else if (value.IsNumeric()) {
+    const double number = value.ToDouble();
+    if (std::isfinite(number))
+      result.Value = ThxXmlWriter::FloatToText(number);
+    else {
+      result.Type = QStringLiteral("e");
+      result.Value = hxSpreadSheetErrorCodeToString(ecNUM);
+    }
+  } else
+    return result;  // no single value to keep
+  result.HasValue = true;
+  return result;
+}
+
 void WriteDefaultBoolean(ThxXmlWriter& AWriter, const QString& AName, ThxDefaultBoolean AValue)
 {
   if (AValue != bDefault) AWriter.WriteAttributeBoolean(AName, AValue == bTrue);
@@ -142,6 +179,7 @@ const QByteArray& ThxXLSXWriterWorksheetTableViewBuilder::ColumnNameBytes(int AI
   return FColumnNameBytes[std::size_t(std::clamp(AIndex, 0, hxSpreadSheetMaxColumnIndex))];
 }
 
+// "worksheet": the whole sheet part.
 void ThxXLSXWriterWorksheetTableViewBuilder::ExecuteCore(ThxXmlWriter& AWriter)
 {
   // Drawings and comments are written by their own builders; the model holds none of them yet.
@@ -152,6 +190,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::ExecuteCore(ThxXmlWriter& AWriter)
   AWriter.WriteEndElement();
 }
 
+// The children of "worksheet", in the order the schema asks.
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteContent(ThxXmlWriter& AWriter)
 {
   const TRect& dimensions = FView->Dimensions();
@@ -205,6 +244,7 @@ QString ThxXLSXWriterWorksheetTableViewBuilder::ActivePaneName() const
   return QString();
 }
 
+// "sheetViews" with one "sheetView".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteViews(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetTableViewOptions& options = FView->Options();
@@ -228,6 +268,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteViews(ThxXmlWriter& AWriter)
   AWriter.WriteEndElement();
 }
 
+// "pane".
 void ThxXLSXWriterWorksheetTableViewBuilder::WritePane(ThxXmlWriter& AWriter)
 {
   const int frozenColumn = FView->FrozenColumn(), frozenRow = FView->FrozenRow();
@@ -255,6 +296,7 @@ QString ThxXLSXWriterWorksheetTableViewBuilder::SelectionReference(const std::ve
   return texts.join(u' ');
 }
 
+// "selection".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteSelection(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetTableViewSelection& selection = FView->Selection();
@@ -268,6 +310,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteSelection(ThxXmlWriter& AWrite
   AWriter.WriteEndElement();
 }
 
+// "sheetFormatPr".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteFormatProperties(ThxXmlWriter& AWriter)
 {
   AWriter.WriteStartElement(QStringLiteral("sheetFormatPr"));
@@ -279,6 +322,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteFormatProperties(ThxXmlWriter&
 
 // --- Columns and rows ---
 
+// "cols" with one "col" per run of equal columns.
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteColumns(ThxXmlWriter& AWriter, const TRect& AArea)
 {
   ThxSpreadSheetXLSXWriter* writer = Writer();
@@ -416,6 +460,7 @@ private:
 };
 }  // namespace
 
+// "sheetData" with its "row" and "c" elements.
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteRows(ThxXmlWriter& AWriter, const TRect& AArea)
 {
   ThxSpreadSheetXLSXWriter* writer = Writer();
@@ -515,6 +560,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteRows(ThxXmlWriter& AWriter, co
   progress->EndStage();
 }
 
+// "c" with its "f" and "v", for the cells the fast path of WriteRows leaves.
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteCell(ThxXmlWriter& AWriter, ThxSpreadSheetCell* ACell)
 {
   ThxSpreadSheetXLSXWriter* writer = Writer();
@@ -545,6 +591,9 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteCell(ThxXmlWriter& AWriter, Th
       break;
     case cdtFormula: {
       const auto* formula = ACell->AsFormula();
+      // The cached result goes with the formula.
+      const TFormulaResult result = GetFormulaResult(*formula);
+      if (result.HasValue && !result.Type.isEmpty()) AWriter.WriteAttributeString(AttrT, result.Type);
       AWriter.WriteStartElement(ElemF);
       if (formula->IsArrayFormula()) {
         const TRect area = formula->ArrayFormulaArea();
@@ -555,6 +604,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteCell(ThxXmlWriter& AWriter, Th
       }
       AWriter.WriteString(hxSpreadSheetFormulaTextWithoutPrefix(formula->AsText()));
       AWriter.WriteEndElement();
+      if (result.HasValue) AWriter.WriteElementString(ElemV, result.Value);
       break;
     }
     default:
@@ -566,6 +616,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteCell(ThxXmlWriter& AWriter, Th
 
 // --- Protection, merged cells, hyperlinks ---
 
+// "sheetProtection".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteProtection(ThxXmlWriter& AWriter)
 {
   using P = ThxSpreadSheetSheetProtectionOptions;
@@ -593,6 +644,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteProtection(ThxXmlWriter& AWrit
   AWriter.WriteEndElement();
 }
 
+// "mergeCells" with one "mergeCell" each.
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteMergedCells(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetMergedCellList& merged = FView->MergedCells();
@@ -605,6 +657,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteMergedCells(ThxXmlWriter& AWri
   AWriter.WriteEndElement();
 }
 
+// "hyperlinks".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteHyperlinks(ThxXmlWriter& AWriter)
 {
   bool opened = false;
@@ -619,6 +672,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteHyperlinks(ThxXmlWriter& AWrit
   if (opened) AWriter.WriteEndElement();
 }
 
+// "hyperlink".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteHyperlink(ThxXmlWriter& AWriter, ThxSpreadSheetHyperlink* AHyperlink)
 {
   AWriter.WriteStartElement(QStringLiteral("hyperlink"));
@@ -634,6 +688,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteHyperlink(ThxXmlWriter& AWrite
 
 // --- Printing ---
 
+// "printOptions".
 void ThxXLSXWriterWorksheetTableViewBuilder::WritePrintOptions(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetTableViewOptionsPrint& print = FView->OptionsPrint();
@@ -651,6 +706,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WritePrintOptions(ThxXmlWriter& AWr
   AWriter.WriteEndElement();
 }
 
+// "pageMargins".
 void ThxXLSXWriterWorksheetTableViewBuilder::WritePageMargins(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetTableViewOptionsPrintPageMargins& margins = FView->OptionsPrint().Page().Margins();
@@ -664,6 +720,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WritePageMargins(ThxXmlWriter& AWri
   AWriter.WriteEndElement();
 }
 
+// "pageSetup".
 void ThxXLSXWriterWorksheetTableViewBuilder::WritePageSetup(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetTableViewOptionsPrint& print = FView->OptionsPrint();
@@ -696,6 +753,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WritePageSetup(ThxXmlWriter& AWrite
   AWriter.WriteEndElement();
 }
 
+// "headerFooter".
 void ThxXLSXWriterWorksheetTableViewBuilder::WriteHeaderFooter(ThxXmlWriter& AWriter)
 {
   const ThxSpreadSheetTableViewOptionsPrintHeaderFooter& headerFooter = FView->OptionsPrint().HeaderFooter();
@@ -722,6 +780,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteHeaderFooter(ThxXmlWriter& AWr
   AWriter.WriteEndElement();
 }
 
+// "rowBreaks" or "colBreaks" with one "brk" each.
 void ThxXLSXWriterWorksheetTableViewBuilder::WritePageBreaks(ThxXmlWriter& AWriter, const QString& AElementName, int AMaximum,
                                                              std::vector<quint32> ABreaks)
 {

@@ -101,6 +101,7 @@ void ThxSpreadSheetXLSXWriter::RegisterFile(const QString& AFileName, const QStr
   if (!AContentType.isEmpty()) FContentType.emplace_back(u'/' + AFileName, AContentType);
 }
 
+// A relationships part ("Relationships").
 void ThxSpreadSheetXLSXWriter::WriteRels(const QString& AFileName, ThxXLSXRelationships& ARels, bool AConvertPaths,
                                          const QString& ARootPath)
 {
@@ -144,6 +145,7 @@ void ThxSpreadSheetXLSXWriter::StoreFile(const QString& AFileName, const QByteAr
   WriteFile(AFileName, &stream, false);
 }
 
+// "[Content_Types].xml" ("Types").
 void ThxSpreadSheetXLSXWriter::WriteContentTypes()
 {
   hxMemoryStream buffer;

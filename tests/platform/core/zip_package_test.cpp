@@ -253,13 +253,11 @@ TEST(ZipPackageTest, HostilePackagesAreRefusedWithClearErrors)
     {"bad data", [&](QByteArray& z) { for (int i = 2; i < 12; ++i) z[aData + i] = char(0xFF); }, "damaged"},
     {"huge count", [&](QByteArray& z) { Put16(z, l.End + 8, 0xFFF0); Put16(z, l.End + 10, 0xFFF0); }, "too small"},
     {"count mismatch", [&](QByteArray& z) { Put16(z, l.End + 8, 1); }, "Spanned"},
-    {"declared too large", [&](QByteArray& z) { Put32(z, l.Records[0] + 24, 0xFFFFFFF0); }, "1000 times"},
     {"declared too small", [&](QByteArray& z) { Put32(z, l.Records[0] + 24, 100); }, "more than its declared size"},
     {"declared larger", [&](QByteArray& z) { Put32(z, l.Records[0] + 24, quint32(text.size() + 1)); }, "less than its declared size"},
     {"encrypted", [&](QByteArray& z) { z[l.Records[0] + 8] = char(z[l.Records[0] + 8] | 1); }, "encrypted"},
     {"unknown method", [&](QByteArray& z) { Put16(z, l.Records[0] + 10, 14); }, "method 14"},
     {"bad local header", [&](QByteArray& z) { z[0] = 'X'; }, "local header"},
-    {"duplicate name", [&](QByteArray& z) { z[l.Records[1] + 46] = 'a'; }, "twice"},
     {"directory record", [&](QByteArray& z) { z[l.Records[1]] = 'X'; }, "record 2"},
   };
   for (const Case& c : cases) {
@@ -269,17 +267,47 @@ TEST(ZipPackageTest, HostilePackagesAreRefusedWithClearErrors)
     EXPECT_TRUE(message.contains(QLatin1String(c.Expected))) << c.Name << ": " << message.toStdString();
   }
 
+  // A name listed twice: the first member is the one read, the second is passed over.
+  {
+    QByteArray twice = zip;
+    twice[l.Records[1] + 46] = 'a';
+    hxMemoryStream stream(twice);
+    ThxZIPStreamReader reader(stream);
+    EXPECT_EQ(reader.Count(), 1);
+    EXPECT_EQ(reader.DuplicateNames(), QStringList{QStringLiteral("a.xml")});
+    EXPECT_EQ(reader.ReadBytes(reader.Find(QStringLiteral("a.xml"))), text);
+  }
+
   // Every truncation is refused or, cut inside the trailing bytes, still reads.
   for (qsizetype n = 0; n < zip.size(); n += 7) ErrorOf(zip.left(n));
 }
 
 TEST(ZipPackageTest, ZipBombsAreRefused)
 {
-  // Zeros deflate at more than 1000 to 1: refused before inflating.
+  // Highly repetitive data is no bomb by itself: zeros deflate at more than 1000 to 1 and read.
   const QByteArray zeros(20 << 20, '\0');
-  const QByteArray bomb = MakeZip({{QStringLiteral("bomb.xml"), zeros}});
-  EXPECT_LT(bomb.size(), 40000);
-  EXPECT_TRUE(ErrorOf(bomb).contains(QLatin1String("1000 times")));
+  const QByteArray repetitive = MakeZip({{QStringLiteral("zeros.xml"), zeros}});
+  EXPECT_LT(repetitive.size(), 40000);
+  EXPECT_EQ(ErrorOf(repetitive), QString());
+
+  // Members that claim more than the package may inflate to in all: the member that crosses the
+  // limit is refused before a byte of it is inflated.
+  const quint64 claim = 0xFFFFFFF0u;
+  const int count = int(ThxZIPStreamReader::MaxPackageUncompressedSize() / claim) + 1;
+  std::vector<std::pair<QString, QByteArray>> members;
+  for (int i = 0; i < count; ++i) members.emplace_back(QStringLiteral("m%1.xml").arg(i), QByteArray(100, 'm'));
+  QByteArray claiming = MakeZip(members);
+  const Layout claims = LayoutOf(claiming);
+  for (const qsizetype record : claims.Records) Put32(claiming, record + 24, quint32(claim));
+  hxMemoryStream claimingStream(claiming);
+  ThxZIPStreamReader claimingReader(claimingStream);
+  for (int i = 0; i + 1 < count; ++i) EXPECT_NO_THROW(claimingReader.OpenFile(i));
+  try {
+    claimingReader.OpenFile(count - 1);
+    ADD_FAILURE() << "the last member was opened";
+  } catch (const EhxZIPError& E) {
+    EXPECT_TRUE(E.Message().contains(QLatin1String("in all"))) << E.Message().toStdString();
+  }
 
   // A member that claims to be small but inflates further is stopped at its declared size.
   const QByteArray text = QByteArray(200000, 'x');

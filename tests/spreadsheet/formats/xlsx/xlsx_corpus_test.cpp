@@ -1,16 +1,23 @@
 // Real workbooks: every file of the desktop-application corpus loads and its cells equal what
 // openpyxl reads from it (dumps in tests/data/xlsx_openpyxl, made by
-// tools/dump_xlsx_with_openpyxl.py); every file of the many-producers corpus loads or is refused
-// with a clear error, quickly.
+// tools/dump_xlsx_with_openpyxl.py), and saved again it keeps the results of its formulas for
+// programs that read without calculating (compared by tools/compare_xlsx_values_with_openpyxl.py
+// when /usr/bin/python3 has openpyxl); every file of the many-producers corpus loads or is refused
+// with a clear error, quickly, and those that other programs open load.
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -44,6 +51,13 @@ QString NormalizeFormula(QString AText)
   AText.remove(u'\n');
   AText.remove(u'\r');
   return AText;
+}
+
+bool HasOpenpyxl()
+{
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QByteArray ReadFileBytes(const QString& APath)
@@ -132,6 +146,14 @@ TEST(XLSXCorpus, ManyProducersLoadOrFailClearly)
   const QDir dir(corpus + QStringLiteral("/xlsx-poi"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
+  // The files other programs open (openpyxl among them; the list is kept in tests/data) load here.
+  QSet<QString> openedByPeers;
+  {
+    QFile list(SourceDir() + QStringLiteral("/tests/data/xlsx_poi_opened_by_peers.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    for (const QByteArray& line : list.readAll().split('\n'))
+      if (!line.trimmed().isEmpty() && !line.startsWith('#')) openedByPeers.insert(QString::fromUtf8(line.trimmed()));
+  }
   int loaded = 0, refused = 0;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
@@ -143,10 +165,60 @@ TEST(XLSXCorpus, ManyProducersLoadOrFailClearly)
     } catch (const EhxException& E) {
       ++refused;
       EXPECT_FALSE(E.Message().isEmpty());
+      // A refusal names its cause.
+      EXPECT_NE(E.Message(), QStringLiteral("Unsupported document format"));
+      EXPECT_FALSE(openedByPeers.contains(name)) << "other programs open it: " << E.Message().toStdString();
       std::printf("refused %s: %s\n", qPrintable(name), qPrintable(E.Message().left(160)));
     }
     EXPECT_LT(timer.elapsed(), 20000) << "took " << timer.elapsed() << " ms";
   }
   std::printf("xlsx-poi: %d loaded, %d refused\n", loaded, refused);
   EXPECT_GT(loaded, refused);
+}
+
+TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (!HasOpenpyxl()) GTEST_SKIP() << "no openpyxl";
+  const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
+  const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  QFile list(temporary.filePath(QStringLiteral("pairs.txt")));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Text));
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+    try {
+      spreadSheet = Load(ReadFileBytes(dir.filePath(name)));
+    } catch (const EhxException& E) {
+      ADD_FAILURE() << "load failed: " << E.Message().toStdString();
+      continue;
+    }
+    const QString saved = temporary.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".xlsx"));
+    QFile out(saved);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(xlsxwritetest::Save(*spreadSheet));
+    out.close();
+    list.write((dir.filePath(name) + u'\t' + saved + u'\n').toUtf8());
+  }
+  list.close();
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/python3"),
+                {SourceDir() + QStringLiteral("/tools/compare_xlsx_values_with_openpyxl.py"), list.fileName()});
+  ASSERT_TRUE(process.waitForFinished(1800000));
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  int same = 0;
+  for (const QString& line : lines) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.value(0) == u"ok")
+      ++same;
+    else
+      ADD_FAILURE() << line.toStdString();
+  }
+  EXPECT_EQ(same, files.size());
+  RecordProperty("workbooks", same);
 }

@@ -56,8 +56,8 @@ TEST(XLSXReader, BadIndexesAreClearErrors)
     {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "The \"XFE1\" column index is invalid"},
     {"<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>", "The \"1A\" column index is invalid"},
     {"<row r=\"1048577\"><c><v>1</v></c></row>", "The \"1048577\" row index is invalid"},
-    {"<row r=\"1\"><c r=\"A1\" s=\"3\"><v>1</v></c></row>", "The \"3\" style index is invalid"},
     {"<row r=\"1\"><c r=\"A1\" t=\"n\"><v>x</v></c></row>", "'x' is not a valid floating point value"},
+    {"<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>", "The \"A0\" cell reference names the row \"0\", which is not in the sheet"},
   };
   for (const auto& item : cases) {
     Package package;
@@ -95,25 +95,117 @@ TEST(XLSXReader, NoWorkbookIsUnsupported)
   package.WorkbookContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
   hxMemoryStream templ(package.Build());
   EXPECT_TRUE(hxSpreadSheetFormatClass<ThxSpreadSheetXLTXFormat>()->CanReadFromStream(templ));
+  // A damaged package is still the format's, so that the reader can say what is wrong with it.
   hxMemoryStream junk(QByteArray("PK\x03\x04 truncated"));
-  EXPECT_FALSE(hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(junk));
+  EXPECT_TRUE(hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(junk));
+  EXPECT_TRUE(Message([&] { Load(junk.Data()); }).startsWith(QStringLiteral("The workbook package is damaged")))
+    << Message([&] { Load(junk.Data()); }).toStdString();
+  hxMemoryStream text(QByteArray("just some text that is not a package at all"));
+  EXPECT_FALSE(hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(text));
+}
+
+TEST(XLSXReader, WhatOtherProgramsOpenLoadsWithAWarning)
+{
+  const QByteArray rel = "<Relationship Id=\"\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+                         "Target=\"theme/none.xml\"/>";
+  const struct {
+    const char* Name;
+    QByteArray SheetData, After, WorkbookRels;
+    const char* Warning;
+  } cases[] = {
+    {"empty number", "<row r=\"1\"><c r=\"A1\" t=\"n\"><v></v></c><c r=\"B1\"><v>2</v></c></row>", {}, {}, nullptr},
+    {"style index", "<row r=\"1\"><c r=\"A1\" s=\"3\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>", {}, {},
+     "The \"3\" style index is invalid"},
+    {"relationship id", "<row r=\"1\"><c r=\"B1\"><v>2</v></c></row>", {}, rel,
+     "A relationship without an ID in \"xl/_rels/workbook.xml.rels\" was ignored"},
+    {"table", "<row r=\"1\"><c r=\"B1\"><v>2</v></c></row>", "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts>", {},
+     "Tables were not loaded; formulas that refer to them keep their stored values"},
+    {"autoFilter", "<row r=\"1\"><c r=\"B1\"><v>2</v></c></row>", "<autoFilter ref=\"A1:B1\"/>", {}, "AutoFilter was not loaded"},
+    {"validation", "<row r=\"1\"><c r=\"B1\"><v>2</v></c></row>",
+     "<dataValidations count=\"1\"><dataValidation type=\"whole\" sqref=\"A1\"><formula1>1</formula1></dataValidation></dataValidations>", {},
+     "Data validation was not loaded"},
+    {"ignored errors", "<row r=\"1\"><c r=\"B1\"><v>2</v></c></row>",
+     "<ignoredErrors><ignoredError sqref=\"A1\" numberStoredAsText=\"1\"/></ignoredErrors>", {}, "Ignored-error marks were not loaded"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    Package package;
+    package.AddSheet(QStringLiteral("S"), Sheet(item.SheetData, {}, item.After));
+    package.WorkbookRelsExtra = item.WorkbookRels;
+    auto spreadSheet = Load(package.Build());
+    ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+    if (ThxSpreadSheetCell* a1 = view->GetCell(0, 0)) EXPECT_TRUE(a1->IsEmpty() || a1->AsFloat() == 1);
+    EXPECT_DOUBLE_EQ(view->GetCell(0, 1)->AsFloat(), 2);
+    const QString warning = Message([&] { Load(package.Build(), {}); });
+    EXPECT_EQ(warning, item.Warning ? QString::fromUtf8(item.Warning) : QString());
+  }
+
+  // A chart sheet gets no sheet and a warning; the worksheets load.
+  Package charts;
+  charts.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  charts.WorkbookRelsExtra = "<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
+                             "Target=\"chartsheets/sheet1.xml\"/>";
+  charts.WorkbookExtra = "<sheets><sheet name=\"Chart1\" sheetId=\"5\" r:id=\"rIdC\"/></sheets>";
+  EXPECT_EQ(Load(charts.Build())->SheetCount(), 1);
+  EXPECT_EQ(Message([&] { Load(charts.Build(), {}); }), QStringLiteral("Chart sheets were not loaded"));
+
+  // Damaged package relationships: the workbook is the part of the workbook content type.
+  Package damagedRels;
+  damagedRels.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  damagedRels.PackageRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nCORRUPTED";
+  hxMemoryStream damagedStream(damagedRels.Build());
+  EXPECT_TRUE(hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(damagedStream));
+  EXPECT_DOUBLE_EQ(Table(*Load(damagedStream.Data()), 0)->GetCell(0, 0)->AsFloat(), 1);
+  EXPECT_EQ(Message([&] { Load(damagedStream.Data(), {}); }),
+            QStringLiteral("The package relationships do not name the workbook; \"xl/workbook.xml\" was read as the workbook by its content type"));
+
+  // A package that lists a part twice: the first is read.
+  Package twice;
+  twice.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  twice.Parts.insert(QStringLiteral("docProps/aaa.xml"), "<first/>");
+  twice.Parts.insert(QStringLiteral("docProps/aab.xml"), "<other/>");
+  QByteArray bytes = twice.Build();
+  bytes.replace("docProps/aab.xml", "docProps/aaa.xml");
+  EXPECT_DOUBLE_EQ(Table(*Load(bytes), 0)->GetCell(0, 0)->AsFloat(), 1);
+  EXPECT_EQ(Message([&] { Load(bytes, {}); }), QStringLiteral("The package holds \"docProps/aaa.xml\" more than once; the first one was read"));
+}
+
+TEST(XLSXReader, RefusalsSayWhatIsWrong)
+{
+  Package strict;
+  strict.AddSheet(QStringLiteral("S"), Sheet(""));
+  strict.OfficeDocumentType = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+  hxMemoryStream strictStream(strict.Build());
+  EXPECT_TRUE(hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(strictStream));
+  EXPECT_TRUE(Message([&] { Load(strictStream.Data()); }).startsWith(QStringLiteral("The workbook is saved as Strict Open XML")));
+
+  // A compound document with an encrypted package inside.
+  QByteArray encrypted = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0');
+  for (const char16_t* name : {u"EncryptionInfo", u"EncryptedPackage"})
+    encrypted += QByteArray(reinterpret_cast<const char*>(name), qsizetype(std::char_traits<char16_t>::length(name) * 2)) + QByteArray(64, '\0');
+  hxMemoryStream encryptedStream(encrypted);
+  EXPECT_TRUE(hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(encryptedStream));
+  EXPECT_EQ(encryptedStream.Position(), 0);
+  EXPECT_TRUE(Message([&] { Load(encrypted); }).startsWith(QStringLiteral("The workbook is encrypted"))) << Message([&] { Load(encrypted); }).toStdString();
 }
 
 TEST(XLSXReader, WorkbookPart)
 {
   Package package;
   package.AddSheet(QStringLiteral("First"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
-  package.AddSheet(QStringLiteral("Second|veryHidden"), Sheet(""));
+  package.AddSheet(QStringLiteral("Second"), Sheet(""));
   package.AddSheet(QStringLiteral("Third|hidden"), Sheet(""));
+  package.AddSheet(QStringLiteral("Fourth|veryHidden"), Sheet(""));
   package.WorkbookBefore = "<workbookPr date1904=\"1\"/><workbookProtection lockStructure=\"1\" workbookPassword=\"CC3D\"/>"
                            "<bookViews><workbookView activeTab=\"1\"/></bookViews>";
   package.WorkbookExtra = "<definedNames><definedName name=\"Local\" localSheetId=\"1\">First!$A$1</definedName>"
                           "<definedName name=\"Lost\" localSheetId=\"7\">First!$A$1</definedName></definedNames>"
                           "<calcPr refMode=\"R1C1\" iterate=\"1\" iterateCount=\"7\"/>";
   auto spreadSheet = Load(package.Build());
-  ASSERT_EQ(spreadSheet->SheetCount(), 3);
-  EXPECT_TRUE(spreadSheet->Sheet(1)->Visible());  // very hidden reads as visible
+  ASSERT_EQ(spreadSheet->SheetCount(), 4);
+  EXPECT_TRUE(spreadSheet->Sheet(1)->Visible());
   EXPECT_FALSE(spreadSheet->Sheet(2)->Visible());
+  EXPECT_FALSE(spreadSheet->Sheet(3)->Visible());  // very hidden reads as hidden
   EXPECT_EQ(spreadSheet->ActiveSheetIndex(), 1);
   EXPECT_EQ(spreadSheet->OptionsView().DateTimeSystem(), dts1904);
   EXPECT_TRUE(spreadSheet->OptionsView().R1C1Reference());
@@ -208,6 +300,7 @@ TEST(XLSXReader, FormulaQueue)
     "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>5</v></c></row>"
     "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" ref=\"A3:A4\" si=\"0\">SUM(B3:C3)*\"B3\"&amp;Sheet2!A1</f><v>8</v></c></row>"
     "<row r=\"4\"><c r=\"A4\"><f t=\"shared\" si=\"0\"/><v>9</v></c></row>"));
+  package.AddSheet(QStringLiteral("Sheet2"), Sheet(""));
   QStringList formulas;
   auto spreadSheet = Load(package.Build(), {ssmtWarning}, &formulas);
   EXPECT_EQ(formulas, (QStringList{QStringLiteral("0:A1 =B1+$C$1"), QStringLiteral("0:A3 =SUM(B3:C3)*\"B3\"&Sheet2!A1"),
@@ -218,21 +311,43 @@ TEST(XLSXReader, FormulaQueue)
   if (!cell->IsFormula()) EXPECT_DOUBLE_EQ(cell->AsFloat(), 3);
 }
 
-TEST(XLSXReader, ShiftFormulaTable)
+TEST(XLSXReader, SharedFormulaFollowersCopyTheirMaster)
 {
+  // Each master is followed by one follower; the follower's text is the master's formula as a
+  // copy of the master cell would hold it.
   const struct {
-    const char* Text;
-    int Rows, Columns;
+    const char* Master;
+    const char* Formula;
+    const char* Follower;
     const char* Result;
   } cases[] = {
-    {"=A1+$A$1+A$1+$A1", 1, 1, "=B2+$A$1+B$1+$A2"},
-    {"=LOG10(A1)+ATAN2(1,2)", 2, 0, "=LOG10(A3)+ATAN2(1,2)"},
-    {"='My A1'!B2&\"C3\"", 1, 0, "='My A1'!B3&\"C3\""},
-    {"=SUM(A:A)+SUM(1:2)", 1, 1, "=SUM(B:B)+SUM(2:3)"},
-    {"=A1", -1, 0, "=#REF!"},
-    {"=Table1[Col A1]+_xlfn.STDEV.S(A1:B2)", 0, 1, "=Table1[Col A1]+_xlfn.STDEV.S(B1:C2)"},
+    {"B2", "A1+$A$1+A$1+$A1", "C3", "=B2+$A$1+B$1+$A2"},
+    {"B1", "LOG10(A1)+ATAN2(1,2)", "B3", "=LOG10(A3)+ATAN2(1,2)"},
+    {"B4", "'My A1'!B2&\"C3\"", "B5", "='My A1'!B3&\"C3\""},
+    {"D5", "SUM(A:A)+SUM(1:2)", "E6", "=SUM(B:B)+SUM(2:3)"},
+    {"F2", "A1", "F1", "=#REF!"},
   };
-  for (const auto& item : cases)
-    EXPECT_EQ(ThxXLSXFormulaAsTextInfoList::ShiftFormula(QString::fromUtf8(item.Text), item.Rows, item.Columns), QString::fromUtf8(item.Result))
-      << item.Text;
+  for (const auto& item : cases) {
+    Package package;
+    const QByteArray master = item.Master, follower = item.Follower;
+    QByteArray formula = item.Formula;
+    formula.replace("&", "&amp;");
+    package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"" + master.mid(1) + "\"><c r=\"" + master + "\"><f t=\"shared\" si=\"0\" ref=\"" +
+                                                master + ":" + follower + "\">" + formula + "</f><v>1</v></c></row><row r=\"" + follower.mid(1) +
+                                                "\"><c r=\"" + follower + "\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"));
+    package.AddSheet(QStringLiteral("My A1"), Sheet(""));
+    QStringList formulas;
+    auto spreadSheet = Load(package.Build(), {ssmtWarning}, &formulas);
+    ASSERT_EQ(formulas.size(), 2) << item.Formula;
+    EXPECT_EQ(formulas[1], QStringLiteral("0:%1 %2").arg(QString::fromLatin1(item.Follower), QString::fromUtf8(item.Result))) << item.Formula;
+  }
+  // A master that does not parse leaves its followers their stored results.
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"0\" ref=\"A1:A2\">Table1[Col A1]</f><v>1</v></c></row>"
+                                              "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"));
+  auto spreadSheet = Load(package.Build());
+  ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(1, 0);
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(cell->IsFormula());
+  EXPECT_DOUBLE_EQ(cell->AsFloat(), 2);
 }

@@ -39,6 +39,9 @@ struct Package {
   QByteArray SharedStrings;
   QByteArray Theme;
   QByteArray WorkbookContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+  QByteArray OfficeDocumentType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+  QByteArray WorkbookRelsExtra;  // further relationships of the workbook part
+  QByteArray PackageRels;        // instead of the package relationships that name the workbook
 
   // Sheet i is xl/worksheets/sheet(i+1).xml.
   void AddSheet(const QString& AName, const QByteArray& AXml)
@@ -56,9 +59,10 @@ struct Package {
                          "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + WorkbookContentType + "\"/></Types>";
       zip.AddFile(QStringLiteral("[Content_Types].xml"), types);
       zip.AddFile(QStringLiteral("_rels/.rels"),
-                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                  "Target=\"xl/workbook.xml\"/></Relationships>");
+                  !PackageRels.isEmpty()
+                    ? PackageRels
+                    : "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"" + OfficeDocumentType + "\" Target=\"xl/workbook.xml\"/></Relationships>");
       QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
       QByteArray sheets;
       for (int i = 0; i < Sheets.size(); ++i) {
@@ -82,7 +86,7 @@ struct Package {
       addPart(Styles, "styles", "styles.xml", "rIdS");
       addPart(SharedStrings, "sharedStrings", "sharedStrings.xml", "rIdT");
       addPart(Theme, "theme", "theme/theme1.xml", "rIdH");
-      rels += "</Relationships>";
+      rels += WorkbookRelsExtra + "</Relationships>";
       zip.AddFile(QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
       zip.AddFile(QStringLiteral("xl/workbook.xml"), QByteArray("<?xml version=\"1.0\"?><workbook ") + MainNs + ">" + WorkbookBefore +
                                                          "<sheets>" + sheets + "</sheets>" + WorkbookExtra + "</workbook>");

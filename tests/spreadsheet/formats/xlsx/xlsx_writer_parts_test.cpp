@@ -154,6 +154,39 @@ TEST(XLSXWriterParts, CellValuesAreWrittenByTypeAndReadBack)
                 .contains(QStringLiteral("<si><t xml:space=\"preserve\"> a_x0009_b_x005F_x0041_ </t></si>")));
 }
 
+TEST(XLSXWriterParts, FormulaCellsKeepTheirResults)
+{
+  // Each formula is typed into B3; its cell element carries the result's type and value.
+  const struct {
+    const char* Formula;
+    const char* Xml;  // the cell's element after r and s
+  } cases[] = {
+    {"=1/3", "><f>1/3</f><v>0.3333333333333333</v></c>"},
+    {"=0.1+0.2", "><f>0.1+0.2</f><v>0.30000000000000004</v></c>"},
+    {"=\"a\"&\"<b>\"", " t=\"str\"><f>\"a\"&amp;\"&lt;b&gt;\"</f><v>a&lt;b&gt;</v></c>"},
+    {"=1<2", " t=\"b\"><f>1&lt;2</f><v>1</v></c>"},
+    {"=1/0", " t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"},
+    {"=A1", "><f>A1</f><v>0</v></c>"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Formula);
+    auto spreadSheet = NewWorkbook();
+    ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->CreateCell(2, 1);
+    cell->SetText(QString::fromUtf8(item.Formula));
+    ASSERT_TRUE(cell->IsFormula());
+    const QByteArray package = Save(*spreadSheet);
+    const QString sheet = Sheet1(package);
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B3\" s=\"\\d+\"") + QRegularExpression::escape(QString::fromUtf8(item.Xml)))))
+      << sheet.toStdString();
+    // Read back, the formula is the formula again.
+    auto loaded = Reload(package);
+    ThxSpreadSheetCell* read = Table(*loaded, 0)->GetCell(2, 1);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->IsFormula());
+    EXPECT_EQ(CellText(read), CellText(cell));
+  }
+}
+
 TEST(XLSXWriterParts, SharedStringsAreCollectedAcrossSheetsInFirstUseOrder)
 {
   auto spreadSheet = NewWorkbook(2);
@@ -433,7 +466,7 @@ TEST(XLSXWriterParts, ProtectionMergesHyperlinksAndPageSetup)
   EXPECT_TRUE(info->CheckPassword(QStringLiteral("pw")));
 }
 
-TEST(XLSXWriterParts, FormulasAreWrittenWithoutPrefixOrCachedValue)
+TEST(XLSXWriterParts, FormulasAreWrittenWithoutPrefixAndWithTheirResult)
 {
   auto spreadSheet = NewWorkbook();
   ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
@@ -447,8 +480,8 @@ TEST(XLSXWriterParts, FormulasAreWrittenWithoutPrefixOrCachedValue)
   const QString formula = CellText(view->GetCell(0, 1)), arrayFormula = CellText(array);
   const QByteArray package = Save(*spreadSheet);
   const QString sheet = Sheet1(package);
-  EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B1\" s=\"0\"><f>A1*3+SUM(A1:A1)</f></c>"))) << sheet.toStdString();
-  EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A2\" s=\"0\"><f t=\"array\" ref=\"A2:B4\">A1:A1*2</f></c>"))) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B1\" s=\"0\"><f>A1*3+SUM(A1:A1)</f><v>8</v></c>"))) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A2\" s=\"0\"><f t=\"array\" ref=\"A2:B4\">A1:A1*2</f><v>4</v></c>"))) << sheet.toStdString();
   auto loaded = Reload(package);
   EXPECT_EQ(CellText(Table(*loaded, 0)->GetCell(0, 1)), formula);
   EXPECT_EQ(CellText(Table(*loaded, 0)->GetCell(1, 0)), arrayFormula);
