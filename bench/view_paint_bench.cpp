@@ -1,7 +1,8 @@
 // Painting and scrolling a large sheet offscreen: a 1920 x 1080 control over a sheet of 1,000,000
 // filled cells (100,000 rows x 10 columns) with styles (fills, borders, bold fonts, number
 // formats) and merged areas. Reports the time of one full paint at the top and at the last row for
-// zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls (layout pass + paint).
+// zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls (the layout pass alone, and
+// with a paint).
 #include "bench/bench_measures.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -90,10 +91,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < 1000; ++i) {
       int pos = 0;
       layout.Scroll(Qt::Vertical, scPageDown, pos);
+    }
+    std::printf("page down: %.3f ms per step (the layout pass), at row %d\n", Seconds(start), layout.FirstScrollableRow());
+    sheet.SetTopRow(0);
+    layout.Validate();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+      int pos = 0;
+      layout.Scroll(Qt::Vertical, scPageDown, pos);
       hxCanvas canvas(image);
       layout.Draw(canvas);
     }
-    std::printf("page down: %.3f ms per step (layout and paint), at row %d\n", Seconds(start), layout.FirstScrollableRow());
+    std::printf("page down and paint: %.3f ms per step, at row %d\n", Seconds(start), layout.FirstScrollableRow());
   }
   UnregisterSpreadsheetUnits();
   return 0;

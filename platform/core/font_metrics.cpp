@@ -53,10 +53,18 @@ QString Key(const hxFontDescription& f)
 // with the application object (Qt's font data must not outlive it).
 QMutex gCacheMutex;
 QHash<QString, QFontMetricsF>* gCache = nullptr;
+// The font asked for last.
+struct TLastMetrics {
+  hxFontDescription Description;
+  QFontMetricsF Metrics;
+};
+TLastMetrics* gLast = nullptr;
 
 void DropCache()
 {
   QMutexLocker lock(&gCacheMutex);
+  delete gLast;
+  gLast = nullptr;
   delete gCache;
   gCache = nullptr;
 }
@@ -68,9 +76,15 @@ QFontMetricsF MetricsOf(const hxFontDescription& description)
     gCache = new QHash<QString, QFontMetricsF>;
     qAddPostRoutine(DropCache);
   }
+  // Painting asks for the same font many times in a row.
+  if (gLast && description == gLast->Description) return gLast->Metrics;
   const QString key = Key(description);
   const auto it = gCache->constFind(key);
-  if (it != gCache->constEnd()) return *it;
+  if (it != gCache->constEnd()) {
+    delete gLast;
+    gLast = new TLastMetrics{description, *it};
+    return *it;
+  }
   QFont font(hxResolveFontFamily(description.Family));
   font.setPixelSize(description.PixelHeight());
   font.setBold(description.Bold);
@@ -140,7 +154,43 @@ int hxFixedFontMetrics::TextWidth(const hxFontDescription&, const QString& text)
   return width;
 }
 
+namespace {
+
+// The families resolved so far (asking the font database is slow, and painting asks for every text).
+QMutex gFamilyMutex;
+QHash<QString, QString>* gFamilies = nullptr;
+
+void DropFamilies()
+{
+  QMutexLocker lock(&gFamilyMutex);
+  delete gFamilies;
+  gFamilies = nullptr;
+}
+
+QString ResolveFontFamily(const QString& family);
+
+} // namespace
+
 QString hxResolveFontFamily(const QString& family)
+{
+  {
+    QMutexLocker lock(&gFamilyMutex);
+    if (gFamilies)
+      if (const auto it = gFamilies->constFind(family); it != gFamilies->constEnd()) return *it;
+  }
+  const QString result = ResolveFontFamily(family);
+  QMutexLocker lock(&gFamilyMutex);
+  if (!gFamilies) {
+    gFamilies = new QHash<QString, QString>;
+    qAddPostRoutine(DropFamilies);
+  }
+  gFamilies->insert(family, result);
+  return result;
+}
+
+namespace {
+
+QString ResolveFontFamily(const QString& family)
 {
   if (IsInstalled(family)) return family;
   for (const StandIn& s : kStandIns) {
@@ -150,6 +200,8 @@ QString hxResolveFontFamily(const QString& family)
   }
   return family;
 }
+
+} // namespace
 
 const hxFontMetrics& hxGetFontMetrics()
 {

@@ -228,18 +228,16 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
     p.restore();
     return;
   }
-  ThxCanvasTextFlags flags;
-  if (AViewInfo.Multiline()) flags.Include(ctfWordBreak);
-  const TkxTextAlignX alignX = AViewInfo.AlignHorz();
-  const int textWidth = AViewInfo.Multiline() ? 0 : ACanvas.TextWidth(text);
-  // A number too wide for its rectangle starts at the rectangle's left and is cut on the right.
-  const bool numericTooWide = AViewInfo.IsNumeric() && textWidth > ABounds.Width();
-  if (!numericTooWide) {
-    if (alignX == taRight) flags.Include(ctfRight);
-    else if (alignX == taCenterX) flags.Include(ctfCenter);
+  if (AViewInfo.Multiline()) {
+    ThxCanvasTextFlags flags{ctfWordBreak, ctfNoClip};
+    if (AViewInfo.AlignHorz() == taRight) flags.Include(ctfRight);
+    else if (AViewInfo.AlignHorz() == taCenterX) flags.Include(ctfCenter);
+    ACanvas.DrawText(ABounds, text, flags);
+    return;
   }
-  flags.Include(ctfNoClip);
-  ACanvas.DrawText(ABounds, text, flags);
+  // One line: the layout placed the text's rectangle already (a number too wide for its cell
+  // starts at the left and is cut on the right by the clip).
+  ACanvas.TextOut(ABounds.Left, ABounds.Top, text);
 }
 
 void ThxSpreadSheetTableViewCustomDataCellViewInfo::SetStyleHandle(ThxSpreadSheetCellStyleHandle* AHandle)
@@ -418,9 +416,12 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::DrawValue(hxCanvas& ACanvas)
   PrepareCanvasFont(ACanvas);
   hxSpreadSheetViewTextService().DrawText(ACanvas, *this, FTextBounds);
   ACanvas.RestoreClipRegion();
-  // Cells painted later in this pass do not paint over the text (the bottom 2 pixels stay free
-  // for the border below).
-  ACanvas.ExcludeClipRect(TRect(r.Left, r.Top, r.Right, r.Bottom - 2));
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::DrawText(hxCanvas& ACanvas)
+{
+  Calculate();
+  if (FVisible && !FDisplayText.isEmpty()) DrawValue(ACanvas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,7 +554,6 @@ void ThxSpreadSheetTableViewCellViewInfo::DoCalculate()
 void ThxSpreadSheetTableViewCellViewInfo::CalculateDrawingStages()
 {
   FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsFirst};
-  if (!FMergedCell && !FDisplayText.isEmpty()) FSupportedDrawingStages.Include(dsSecond);
   for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
     if (FBorderStyle[side] != sscbsNone && FBorderStyle[side] != sscbsDefault) FSupportedDrawingStages.Include(dsSecond);
 }
@@ -571,8 +571,9 @@ void ThxSpreadSheetTableViewCellViewInfo::DoDraw(hxCanvas& ACanvas)
     DrawBackground(ACanvas);
     if (FHasComment) DrawCommentMark(ACanvas);
   }
+  // The text comes in a pass of its own after every cell's borders (DrawText), so that no border
+  // of a later cell paints over text running into it.
   DrawBorders(ACanvas);
-  if (FDrawingStage == dsSecond) DrawValue(ACanvas);
 }
 
 void ThxSpreadSheetTableViewCellViewInfo::DrawBackground(hxCanvas& ACanvas)

@@ -206,6 +206,8 @@ public:
   // The font the text is drawn in (the style's, or the shrunk font of a shrink-to-fit cell).
   const ThxCanvasFont& TextFont() const { return FTextFont; }
   virtual bool GetIsEditing() const { return false; }
+  // Paints the display text (clipped to the content bounds) when there is any.
+  void DrawText(hxCanvas& ACanvas);
 
 protected:
   // Colours of the brush resolved against the content colours.

@@ -1186,6 +1186,12 @@ void ThxSpreadSheetTableViewInfo::DrawCells(hxCanvas& ACanvas)
   FCells.Draw(ACanvas, dsFirst);
   FSelectionCell->Draw(ACanvas, dsFirst);
   FCells.Draw(ACanvas, dsSecond);
+  // The texts after every border; a cell of a merged area has none of its own.
+  const TRect box = ACanvas.ClipBox();
+  for (int i = 0; i < FCells.Count(); ++i) {
+    ThxSpreadSheetTableViewCellViewInfo* cell = FCells.Cell(i);
+    if (!cell->DisplayText().isEmpty() && cell->ContentBounds().Intersects(box)) cell->DrawText(ACanvas);
+  }
   FMergedCells.Draw(ACanvas);
   ACanvas.RestoreClipRegion();
   FSelectionCell->Draw(ACanvas, dsSecond);
