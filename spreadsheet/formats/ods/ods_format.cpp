@@ -8,7 +8,7 @@ ThxSpreadSheetODSFormatSettings::ThxSpreadSheetODSFormatSettings() { UpdateSetti
 void ThxSpreadSheetODSFormatSettings::UpdateSettings()
 {
   ThxSpreadSheetFormatSettings::UpdateSettings();
-  SetArraySeparator(u':');
+  SetArraySeparator(u'|');
   SetListSeparator(u';');
   SetDecimalSeparator(u'.');
   UpdateBreakChars();

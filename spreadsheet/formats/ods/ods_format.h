@@ -5,7 +5,8 @@
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 
 // Formula text converted from the file is read and written with ";" between arguments, "." as the
-// decimal separator and ":" between the rows of an inline array.
+// decimal separator and "|" between the rows of an inline array, as the file writes them (":" there
+// would read as the range operator).
 class ThxSpreadSheetODSFormatSettings : public ThxSpreadSheetFormatSettings {
 public:
   ThxSpreadSheetODSFormatSettings();

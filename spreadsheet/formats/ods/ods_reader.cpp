@@ -433,7 +433,7 @@ std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetODSReader
 bool ThxSpreadSheetODSReader::CheckMimeType()
 {
   const int index = PackageReader().Find(QStringLiteral("mimetype"));
-  if (index < 0) return false;
+  if (index < 0 || PackageReader().Items(index).UncompressedSize > 256) return false;
   const QByteArray bytes = PackageReader().ReadBytes(index);
   if (bytes.size() > 256) return false;
   const QString text = QString::fromLatin1(bytes);
@@ -554,9 +554,19 @@ void ThxSpreadSheetODSReader::ReadStyleContainer(ThxXmlReader& AReader)
   });
 }
 
+std::unique_ptr<hxStream> ThxSpreadSheetODSReader::OpenMember(const QString& AFileName)
+{
+  const int index = PackageReader().Find(ConvertFileName(AFileName));
+  if (index < 0) {
+    DoError(shxErrorFileCannotBeFoundInPackage, {AFileName}, ssmtError);
+    return std::make_unique<hxMemoryStream>();  // errors ignored: an empty member
+  }
+  return PackageReader().OpenFile(index);
+}
+
 void ThxSpreadSheetODSReader::ReadStylesFile()
 {
-  std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("styles.xml"));
+  std::unique_ptr<hxStream> stream = OpenMember(QStringLiteral("styles.xml"));
   ThxXmlReader reader(*stream);
   reader.SetKeepSpaceOnlyText(true);  // a number style's text may be a space
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
@@ -578,7 +588,7 @@ void ThxSpreadSheetODSReader::ReadStylesFile()
 
 void ThxSpreadSheetODSReader::ReadContentFile()
 {
-  std::unique_ptr<hxMemoryStream> stream = ReadFile(QStringLiteral("content.xml"));
+  std::unique_ptr<hxStream> stream = OpenMember(QStringLiteral("content.xml"));
   ThxXmlReader reader(*stream);
   reader.SetKeepSpaceOnlyText(true);  // spaces between the spans of a paragraph are text
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
@@ -744,6 +754,8 @@ void ThxSpreadSheetODSReader::ReadData()
   spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(100);
   ReadStylesFile();
   ReadContentFile();
+  if (FileExists(QStringLiteral("settings.xml"))) ReadSettingsFile();
+  if (FileExists(QStringLiteral("meta.xml"))) ReadMetadataFile();
   ResolveFormulas();
   ResolveHyperlinks();
 }

@@ -84,6 +84,9 @@ protected:
   std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;
 
 private:
+  // The member inflated as it is read, so a large content part is never held whole; a missing
+  // member is the packed reader's "cannot be found" error.
+  std::unique_ptr<hxStream> OpenMember(const QString& AFileName);
   void ReadStylesFile();
   void ReadContentFile();
   void ReadStyleContainer(ThxXmlReader& AReader);

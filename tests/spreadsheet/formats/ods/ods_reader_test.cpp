@@ -172,7 +172,9 @@ TEST(ODSReader, FormulasConvertAndStayAsWritten)
         Cell("table:formula=\"of:=SUM([.A1:.B1]\" office:value-type=\"float\" office:value=\"7\"")) +
     Row(Cell("table:formula=\"of:=[.A1]*2\" office:value-type=\"float\" office:value=\"2\""), "table:number-rows-repeated=\"2\"") +
     Row(Cell("table:formula=\"oooc:=1+1\" office:value-type=\"float\" office:value=\"2\"") +
-        Cell("table:formula=\"=1+1\" office:value-type=\"float\" office:value=\"9\"")) +
+        Cell("table:formula=\"=1+1\" office:value-type=\"float\" office:value=\"9\"") +
+        Cell("table:formula=\"of:=SUM({1;2|3;4})\" table:number-matrix-columns-spanned=\"2\" table:number-matrix-rows-spanned=\"1\""
+             " office:value-type=\"float\" office:value=\"10\"")) +
     "</table:table><table:table table:name=\"Other\"/><table:table table:name=\"My sheet\"/>";
   QStringList warnings;
   auto S = LoadWithWarnings(package.Build(), warnings);
@@ -190,6 +192,10 @@ TEST(ODSReader, FormulasConvertAndStayAsWritten)
   EXPECT_TRUE(CellAt(*S, 3, 0)->IsFormula());
   EXPECT_FALSE(CellAt(*S, 3, 1)->IsFormula());
   EXPECT_DOUBLE_EQ(CellAt(*S, 3, 1)->AsFloat(), 9);
+  // An inline array: ";" between columns, "|" between rows; the matrix span makes an array formula.
+  const QChar list = S->FormatSettings().ListSeparator(), rows = S->FormatSettings().ArraySeparator();
+  EXPECT_EQ(CellText(*S, 0, 3, 2), QStringLiteral("=SUM({1") + list + u'2' + rows + u'3' + list + QStringLiteral("4})"));
+  EXPECT_TRUE(CellAt(*S, 3, 2)->AsFormula()->IsArrayFormula());
   EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
 }
 
