@@ -1,5 +1,6 @@
 // Reads the bytes as a CSV file into a control, then writes the sheet as CSV and TXT and reads the
-// CSV back: no input may crash, and every text cell must come back with the same text.
+// CSV back: no input may crash, and every text cell must come back with the same text (the CSV is
+// written as UTF-8, so a lone surrogate comes back as U+FFFD).
 #include "platform/core/hx_exception.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -49,6 +50,22 @@ QByteArray Write(ThxCustomSpreadSheet& ASpreadSheet)
   return output.Data();
 }
 
+// The text as a UTF-8 file holds it: a surrogate that is not half of a pair (a UTF-16 file may
+// have one) has no UTF-8 form and is written as U+FFFD.
+QString AsUtf8Holds(const QString& AText)
+{
+  QString result = AText;
+  for (qsizetype i = 0; i < result.size(); ++i) {
+    const QChar c = result[i];
+    if (c.isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      result[i] = QChar::ReplacementCharacter;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -66,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   original->ForEachCell([&](ThxSpreadSheetCell* ACell) {
     if (ACell->DataType() != cdtString) return true;
     const ThxSpreadSheetCell* other = copy->GetCell(ACell->RowIndex(), ACell->ColumnIndex());
-    if (!other || other->DataType() != cdtString || other->AsString() != ACell->AsString()) {
+    if (!other || other->DataType() != cdtString || other->AsString() != AsUtf8Holds(ACell->AsString())) {
       std::fprintf(stderr, "text cell %s changed on the way through CSV\n", qPrintable(ACell->GetReference()));
       std::abort();
     }

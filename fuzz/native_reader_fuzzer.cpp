@@ -22,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)format->CanReadFromStream(input);
   if (input.Position() != 0) std::abort();
 
-  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  // One workbook and one copy for the whole run: making a workbook costs more than reading most
+  // inputs, and each load starts from a new workbook's state anyway.
+  static auto spreadSheet = ThxCustomSpreadSheet::Create();
+  static auto copy = ThxCustomSpreadSheet::Create();
+  spreadSheet->CreateNew();
   spreadSheet->ActiveSheetAsTable()->CreateCell(0, 0)->SetAsFloat(1234);
   try {
     spreadSheet->LoadFromStream(input, format);
@@ -35,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hxMemoryStream saved;
   spreadSheet->SaveToStream(saved, format);
   saved.SetPosition(0);
-  auto copy = ThxCustomSpreadSheet::Create();
   copy->LoadFromStream(saved, format);
   return 0;
 }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hxMemoryStream input(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
   const bool accepted = hxSpreadSheetFormatClass<ThxSpreadSheetXLSXFormat>()->CanReadFromStream(input);
   if (input.Position() != 0) std::abort();
-  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  // One workbook for the whole run: making a workbook costs more than reading most inputs.
+  static auto spreadSheet = ThxCustomSpreadSheet::Create();
   spreadSheet->ClearAll();
   spreadSheet->BeginUpdate();
   spreadSheet->IncludeState(sssReading);

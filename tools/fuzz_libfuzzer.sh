@@ -1,24 +1,70 @@
 #!/usr/bin/env bash
 # Builds the readers' fuzz targets with clang and libFuzzer (plus ASan/UBSan) for long runs outside CI.
+# Every library is instrumented for coverage, not only the harness.
+#
 # Usage: tools/fuzz_libfuzzer.sh <target-name> [libFuzzer options...]
 #   e.g. tools/fuzz_libfuzzer.sh reference_parser_fuzzer -max_total_time=600
-# Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
+#        tools/fuzz_libfuzzer.sh xlsx_reader_fuzzer -max_total_time=900 -jobs=2 -workers=2
+#   tools/fuzz_libfuzzer.sh --build-only <target-name>...   builds and runs nothing
+# tools/fuzz_all.sh runs every target for a minute.
+#
+# New inputs go to build/libfuzzer/corpus/<target>, crashes to build/libfuzzer/artifacts/<target>,
+# the logs of -jobs runs to build/libfuzzer/jobs/<target>.
+# Installs what is missing (the project's packages, clang and its runtime libraries) with apt-get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+build_only=0
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=1
+  shift
+fi
 target=${1:?"target name, e.g. reference_parser_fuzzer"}
 shift || true
 
+bash tools/install_deps.sh
+missing=()
 for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || apt-get install -y -q "$p"
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+fi
 
-BUILD_DIR=build/libfuzzer
+BUILD_DIR=${BUILD_DIR:-build/libfuzzer}
+JOBS=${JOBS:-4}
+LAUNCHER=()
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+if command -v ccache >/dev/null 2>&1; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Check -DHX_SANITIZE=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHX_LIBFUZZER=ON
-cmake --build "$BUILD_DIR" --target "$target"
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHX_LIBFUZZER=ON "${LAUNCHER[@]}" >/dev/null
+if [ $build_only -eq 1 ]; then
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target "$target" "$@"
+  exit 0
+fi
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "$target"
 
-corpus_seed="fuzz/corpus/${target%_fuzzer}"
-work="$BUILD_DIR/corpus/$target"
-mkdir -p "$work"
+root=$PWD
+build=$(cd "$BUILD_DIR" && pwd)
+corpus_seed="$root/fuzz/corpus/${target%_fuzzer}"
+work="$build/corpus/$target"
+artifacts="$build/artifacts/$target"
+jobs="$build/jobs/$target"  # with -jobs, libFuzzer's fuzz-<n>.log files land here
+mkdir -p "$work" "$artifacts" "$jobs"
 export QT_QPA_PLATFORM=offscreen
-exec "$BUILD_DIR/fuzz/$target" "$work" "$corpus_seed" "$@"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$jobs"
+# The entropic schedule's bookkeeping (InputCorpus::UpdateFeatureFrequency) takes most of the time
+# of the workbook targets, whose inputs each touch tens of thousands of features: the plain schedule
+# runs about ten times as many inputs. Options given on the command line come later and win.
+exec "$build/fuzz/$target" -artifact_prefix="$artifacts/" -entropic=0 "$work" "$corpus_seed" "$@"

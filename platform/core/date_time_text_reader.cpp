@@ -84,8 +84,12 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
 {
   if (source.size() > kMaxTextLength) return false;
   const QString text = source.trimmed();
-  const bool withNames = names && PictureHasMonthName(pattern);
+  // Month names read with the settings' names in every locale; blanks (and a comma with blanks)
+  // separate fields when a name is among them, or always when the pattern itself shows names.
+  const bool withNames = names != nullptr;
+  const bool patternNames = withNames && PictureHasMonthName(pattern);
   const bool trailingSeparator = PictureEndsWith(pattern, separator);
+  bool looseSeparator = false;
 
   std::array<DateField, 3> fields;
   int count = 0;
@@ -111,6 +115,11 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
       }
     } else if (withNames && IsBlank(text.at(pos))) {
       pos = SkipBlanks(text, pos);
+      looseSeparator = true;
+    } else if (withNames && text.at(pos) == u',') {
+      pos = SkipBlanks(text, pos + 1);
+      if (pos == text.size()) return false;
+      looseSeparator = true;
     } else {
       return false;
     }
@@ -123,6 +132,7 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
       if (nameIndex >= 0) return false;
       nameIndex = i;
     }
+  if (looseSeparator && nameIndex < 0 && !patternNames) return false;
 
   hxDateOrder order = hxGetDateOrder(pattern);
   if (nameIndex < 0 && count == 3 && fields[0].Digits >= 3) order = doYMD;
@@ -143,7 +153,7 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
     if (n == 1) {
       if (digits[0] > 2) return false;
       day = numeric[0];
-    } else if (order == doYMD) {
+    } else if (digits[0] >= 3 || (order == doYMD && digits[1] < 3)) {
       year = numeric[0], yearDigits = digits[0], day = numeric[1], yearRead = true;
       if (digits[1] > 2) return false;
     } else {

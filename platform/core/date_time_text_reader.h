@@ -7,9 +7,12 @@
 // "2020-12-31" reads in every locale. Two fields are day and month (month and day for the month-first
 // and year-first orders) of the current year. A year of one or two digits is expanded with the
 // two-digit year window. A trailing separator is accepted when the pattern itself ends with one
-// ("2020. 12. 31."). Month names (long or short, ignoring case) are accepted in the month field only
-// by the readers that take the settings, and only when the short date pattern shows the month as a
-// name ("MMM" or "MMMM"); then blanks also separate the fields ("31 Dec 2020").
+// ("2020. 12. 31."). Month names (long or short, ignoring case) are accepted in the month field by
+// the readers that take the settings ("10-Mar-2024"); with a name among the fields blanks, and a
+// comma followed by blanks, also separate them ("March 10, 2024", "10 Mar 2024"), and the numeric
+// fields are the day and the year (a field of three or four digits is the year, else the order of
+// the pattern decides). When the short date pattern shows the month as a name ("MMM" or "MMMM")
+// blanks separate numeric fields too ("31 12 2020").
 //
 // Times are h:m[:s[.zzz]] with the settings' time separator and, before the milliseconds, its
 // decimal separator (one to three digits, a fraction of a second), with an optional AM/PM string

@@ -661,7 +661,8 @@ FormatSettings hxGetUserFormatSettings()
 int hxGetUserLocaleId()
 {
   const QLocale system = QLocale::system();
-  if (system.language() == QLocale::C) return 0;
+  // The C (POSIX) locale stands for the 1033 settings, and so for their id.
+  if (system.language() == QLocale::C) return LOCALE_ENGLISH_US;
   // With the script first ("uz-Cyrl-UZ"), then without it ("de-DE").
   const QString language = QLocale::languageToCode(system.language());
   const QString territory = QLocale::territoryToCode(system.territory());

@@ -50,7 +50,8 @@ FormatSettings hxGetLocaleFormatSettings(int lcid);
 // The user's locale (QLocale::system()); the list separator is derived (";" when the decimal
 // separator is ",", else ","). The C (POSIX) locale gives the 1033 settings.
 FormatSettings hxGetUserFormatSettings();
-// Locale id of the user's locale (0 when no LCID matches).
+// Locale id of the user's locale (0 when no LCID matches); 1033 for the C (POSIX) locale, whose
+// settings those are.
 int hxGetUserLocaleId();
 // Whether the locale id is known to the LCID table.
 bool hxIsLocaleIdKnown(int lcid);

@@ -1,5 +1,6 @@
 #include "platform/core/intern_pool.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------------
@@ -107,14 +108,14 @@ void hxPooledItem::Release() noexcept
 // ---------------------------------------------------------------------------------------------
 // hxInternPool
 
-hxInternPool::hxInternPool() : FBuckets(new hxPooledItem*[BucketCount]()) {}
+hxInternPool::hxInternPool() : FBuckets(new hxPooledItem*[InitialBucketCount]()), FBucketCount(InitialBucketCount) {}
 
 hxInternPool::~hxInternPool() { Clear(); }
 
 hxPooledItem* hxInternPool::FindItem(const hxPooledItem& candidate) const
 {
   const std::uint32_t key = candidate.Key();
-  for (hxPooledItem* item = FBuckets[key % BucketCount]; item; item = item->FNext) {
+  for (hxPooledItem* item = FBuckets[key % FBucketCount]; item; item = item->FNext) {
     const std::uint32_t itemKey = item->Key();
     if (itemKey > key) break;
     if (itemKey == key && (item == &candidate || item->IsEqual(candidate))) return item;
@@ -131,8 +132,19 @@ hxPooledItem* hxInternPool::AddItem(hxPooledItem* item)
     return existing;
   }
   if (item->FPool) item->FPool->Unlink(item);  // cannot be in two pools
+  if (std::uint32_t(FItemCount) >= FBucketCount && FBucketCount < MaxBucketCount)
+    Rehash(std::min<std::uint32_t>(FBucketCount * 2 + 1, MaxBucketCount));
+  Link(item);
+  item->FPool = this;
+  ++FItemCount;
+  FCount += item->FRefCount;
+  return item;
+}
+
+void hxInternPool::Link(hxPooledItem* item) noexcept
+{
   const std::uint32_t key = item->Key();
-  hxPooledItem** link = &FBuckets[key % BucketCount];
+  hxPooledItem** link = &FBuckets[key % FBucketCount];
   hxPooledItem* prev = nullptr;
   // After the items of smaller or equal key, so the first added of a key is found first.
   while (*link && (*link)->Key() <= key) {
@@ -143,16 +155,30 @@ hxPooledItem* hxInternPool::AddItem(hxPooledItem* item)
   item->FPrev = prev;
   if (*link) (*link)->FPrev = item;
   *link = item;
-  item->FPool = this;
-  ++FItemCount;
-  FCount += item->FRefCount;
-  return item;
+}
+
+void hxInternPool::Rehash(std::uint32_t ACount)
+{
+  std::unique_ptr<hxPooledItem*[]> old(new hxPooledItem*[ACount]());
+  old.swap(FBuckets);
+  const std::uint32_t oldCount = FBucketCount;
+  FBucketCount = ACount;
+  // Items of one key share their old bucket, in the order they were added: relinking them in that
+  // order keeps it.
+  for (std::uint32_t b = 0; b < oldCount; ++b) {
+    hxPooledItem* item = old[b];
+    while (item) {
+      hxPooledItem* next = item->FNext;
+      Link(item);
+      item = next;
+    }
+  }
 }
 
 void hxInternPool::Unlink(hxPooledItem* item) noexcept
 {
   if (item->FPrev) item->FPrev->FNext = item->FNext;
-  else FBuckets[item->Key() % BucketCount] = item->FNext;
+  else FBuckets[item->Key() % FBucketCount] = item->FNext;
   if (item->FNext) item->FNext->FPrev = item->FPrev;
   item->FNext = item->FPrev = nullptr;
   item->FPool = nullptr;
@@ -169,7 +195,7 @@ void hxInternPool::Remove(hxPooledItem* item)
 
 void hxInternPool::Clear()
 {
-  for (std::uint32_t b = 0; b < BucketCount; ++b) {
+  for (std::uint32_t b = 0; b < FBucketCount; ++b) {
     hxPooledItem* item = FBuckets[b];
     FBuckets[b] = nullptr;
     while (item) {
@@ -182,4 +208,8 @@ void hxInternPool::Clear()
   }
   FCount = 0;
   FItemCount = 0;
+  if (FBucketCount > InitialBucketCount) {
+    FBuckets.reset(new hxPooledItem*[InitialBucketCount]());
+    FBucketCount = InitialBucketCount;
+  }
 }

@@ -1,8 +1,10 @@
 // Interning hash table of reference-counted items: equal items are stored once and shared through
 // Ref<T>; an item frees itself when its last reference goes.
 //
-// - 65535 buckets; an item's bucket is its key modulo 65535, and a bucket keeps its items ordered by
-//   key. The key is computed once per item (CalculateKey), on first use.
+// - Up to 65535 buckets; an item's bucket is its key modulo BucketCount(), and a bucket keeps its
+//   items ordered by key. A pool starts with 63 buckets and doubles its table (127, 255, ...) when
+//   it holds more items than buckets, up to MaxBucketCount: an empty workbook's pools cost little
+//   to make and to clear. The key is computed once per item (CalculateKey), on first use.
 // - Add interns: the first item of the same key for which IsEqual holds is returned and the offered
 //   one is dropped; otherwise the offered item joins the pool.
 // - Release at a count of 0 unlinks the item from its pool, tells the pool (ItemReleased) and frees
@@ -82,7 +84,9 @@ private:
 
 class hxInternPool {
 public:
-  static constexpr std::uint32_t BucketCount = 65535;
+  // The size of a full table; a pool starts with InitialBucketCount and grows towards it.
+  static constexpr std::uint32_t MaxBucketCount = 65535;
+  static constexpr std::uint32_t InitialBucketCount = 63;
 
   hxInternPool();
   hxInternPool(const hxInternPool&) = delete;
@@ -106,11 +110,13 @@ public:
 
   int Count() const noexcept { return FCount; }
   int ItemCount() const noexcept { return FItemCount; }
+  // The table's current number of buckets.
+  std::uint32_t BucketCount() const noexcept { return FBucketCount; }
 
   // Calls proc(hxPooledItem&) for every item, bucket by bucket; proc must not add or release items.
   template <class F> void ForEach(F&& proc) const
   {
-    for (std::uint32_t b = 0; b < BucketCount; ++b)
+    for (std::uint32_t b = 0; b < FBucketCount; ++b)
       for (hxPooledItem* item = FBuckets[b]; item; item = item->FNext) proc(*item);
   }
 
@@ -123,8 +129,13 @@ private:
 
   void Unlink(hxPooledItem* item) noexcept;
   void ChangeCount(int delta) noexcept { FCount += delta; }
+  // Links item into its bucket after the items of smaller or equal key.
+  void Link(hxPooledItem* item) noexcept;
+  // Moves every item into a table of ACount buckets, keeping the order of equal keys.
+  void Rehash(std::uint32_t ACount);
 
   std::unique_ptr<hxPooledItem*[]> FBuckets;
+  std::uint32_t FBucketCount = 0;
   int FCount = 0;
   int FItemCount = 0;
 };

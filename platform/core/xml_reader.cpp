@@ -109,6 +109,24 @@ bool ThxXMLHelper::IsEscapeAt(QStringView AValue, qsizetype APos)
   return true;
 }
 
+bool ThxXMLHelper::IsEncodedCharAt(QStringView AValue, qsizetype APos)
+{
+  const QChar c = AValue[APos];
+  const char16_t u = c.unicode();
+  if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) return true;
+  if (c.isHighSurrogate()) return !(APos + 1 < AValue.size() && AValue[APos + 1].isLowSurrogate());
+  if (c.isLowSurrogate()) return !(APos > 0 && AValue[APos - 1].isHighSurrogate());
+  return false;
+}
+
+bool ThxXMLHelper::IsUnderscoreEscapedAt(QStringView AValue, qsizetype APos)
+{
+  if (APos < 0 || APos + 7 > AValue.size() || AValue[APos] != u'_' || AValue[APos + 1] != u'x') return false;
+  for (int i = 2; i < 6; ++i)
+    if (HexValue(AValue[APos + i]) < 0) return false;
+  return AValue[APos + 6] == u'_' || IsEncodedCharAt(AValue, APos + 6);
+}
+
 QString ThxXMLHelper::DecodeString(QStringView AValue)
 {
   if (!AValue.contains(u'_')) return AValue.toString();
@@ -134,20 +152,9 @@ QString ThxXMLHelper::EncodeString(QStringView AValue)
   for (qsizetype i = 0; i < AValue.size(); ++i) {
     const QChar c = AValue[i];
     const char16_t u = c.unicode();
-    bool encode = u < 0x20 || u == 0xFFFE || u == 0xFFFF;
-    if (c.isHighSurrogate()) {
-      if (i + 1 < AValue.size() && AValue[i + 1].isLowSurrogate()) {
-        result.append(c).append(AValue[i + 1]);
-        ++i;
-        continue;
-      }
-      encode = true;
-    } else if (c.isLowSurrogate()) {
-      encode = true;
-    }
-    if (encode) {
+    if (IsEncodedCharAt(AValue, i)) {
       result.append(u"_x").append(QString::number(uint(u), 16).toUpper().rightJustified(4, u'0')).append(u'_');
-    } else if (u == u'_' && IsEscapeAt(AValue, i)) {
+    } else if (u == u'_' && IsUnderscoreEscapedAt(AValue, i)) {
       result.append(u"_x005F_");
     } else {
       result.append(c);

@@ -207,11 +207,11 @@ void ThxXmlWriter::AppendEscaped(QStringView AText, bool AAttribute)
     }
     if (encode && !AAttribute) {
       // Element text: the "_xHHHH_" convention for control characters and the invalid ones.
-      if (u < 0x20 || IsInvalidXmlChar(AText, i)) {
+      if (ThxXMLHelper::IsEncodedCharAt(AText, i)) {
         out += QStringLiteral("_x") + Hex4(u) + u'_';
         continue;
       }
-      if (u == u'_' && ThxXMLHelper::IsEscapeAt(AText, i)) {
+      if (u == u'_' && ThxXMLHelper::IsUnderscoreEscapedAt(AText, i)) {
         out += u"_x005F_";
         continue;
       }

@@ -4,8 +4,8 @@
 // Text and attribute values are escaped. With EncodeInvalidXmlCharAsUCS2 element text follows the
 // "_xHHHH_" convention of the workbook formats (ThxXMLHelper::EncodeString): every character below
 // U+0020 (tab, CR and LF included), U+FFFE, U+FFFF and unpaired surrogates become "_x", four
-// upper-case hexadecimal digits and "_", and an existing run of that shape has its underscore
-// written as "_x005F_". Without it, CheckCharacters refuses characters that XML cannot hold (tab,
+// upper-case hexadecimal digits and "_", and an underscore that would start a run of that shape
+// in what is written has itself written as "_x005F_", so that any text reads back as it was. Without it, CheckCharacters refuses characters that XML cannot hold (tab,
 // CR and LF are written, CR as a character reference so that it survives line-end normalisation).
 // Text that begins or ends with white space gives its element xml:space="preserve" while the start
 // tag is still open.

@@ -147,7 +147,7 @@ void ThxSpreadSheetFormulaToken::operator delete(void* APointer, std::size_t ASi
   if (!APointer) return;
   const std::size_t AClass = (ASize + GTokenGrain - 1) / GTokenGrain;
   if (HX_BLOCK_POOL && AClass > 0 && AClass <= GTokenSizeClassCount) return GTokenSizeClasses[AClass - 1].Free(APointer);
-  ::operator delete(APointer, ASize);
+  ::operator delete(APointer);
 }
 
 // ---------------------------------------------------------------------------------------------

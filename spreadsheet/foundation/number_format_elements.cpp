@@ -720,10 +720,22 @@ void ThxNumberFormatElementTimeBase::Format(const ThxNumberFormatValue& AValue, 
   AppendPadded(GetTimeValue(AValue.Number), FCount, AResult);
 }
 
+namespace {
+
+// The value in whole milliseconds, rounded as the time of day is decomposed (DecodeTime): elapsed
+// hours, minutes and seconds all come from it, so they agree with each other and with the smaller
+// units near every boundary. Date formats only format values from 0 to the last day of 9999.
+std::int64_t ElapsedMilliseconds(double AValue)
+{
+  return std::llround(static_cast<long double>(AValue) * 86400000.0L);
+}
+
+}  // namespace
+
 std::int64_t ThxNumberFormatElementHours::GetTimeValue(double AValue) const
 {
   if (FElapsed)
-    return std::int64_t(std::trunc(std::round(AValue * 24 * 1E6) / 1E6));
+    return ElapsedMilliseconds(AValue) / 3600000;
   int hour = DecodeTime(AValue).Hour;
   if (FIs12HourTime) {
     hour %= 12;
@@ -736,19 +748,14 @@ std::int64_t ThxNumberFormatElementHours::GetTimeValue(double AValue) const
 std::int64_t ThxNumberFormatElementMinutes::GetTimeValue(double AValue) const
 {
   if (FElapsed)
-    return std::int64_t(std::trunc(AValue * 1440));
+    return ElapsedMilliseconds(AValue) / 60000;
   return DecodeTime(AValue).Minute;
 }
 
 std::int64_t ThxNumberFormatElementSeconds::GetTimeValue(double AValue) const
 {
-  if (FElapsed) {
-    const double product = AValue * 86400;
-    std::int64_t result = std::int64_t(std::trunc(product));
-    if (double(result + 1) - product < 1E-9)
-      ++result;
-    return result;
-  }
+  if (FElapsed)
+    return ElapsedMilliseconds(AValue) / 1000;
   return DecodeTime(AValue).Second;
 }
 
@@ -1064,15 +1071,22 @@ void ThxConditionalNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxS
                                         const ThxSpreadSheetCustomFormatSettings& AFormatSettings,
                                         ThxNumberFormatResult& AResult) const
 {
-  const int count = FParts.Count();
+  // A text section ("@", always the last) is for text only: numbers choose among the sections
+  // before it, so "0.00;@" formats -1 with the first section and its sign.
+  const bool textSection = FParts.Count() > 1 && FParts[FParts.Count() - 1]->ValueType() == nftText;
+  const int count = textSection ? FParts.Count() - 1 : FParts.Count();
   if (!IsNumberType(AValueType)) {
-    if (count == 4)
-      FParts[3]->Format(AValue, AValueType, AFormatSettings, AResult);
+    if (textSection || count == 4)
+      FParts[FParts.Count() - 1]->Format(AValue, AValueType, AFormatSettings, AResult);
     else
       ThxNumberFormat::Format(AValue, AValueType, AFormatSettings, AResult);
     return;
   }
   const double value = AValue.Number;
+  if (count == 1) {
+    FParts[0]->Format(AValue, AValueType, AFormatSettings, AResult);
+    return;
+  }
   int index;
   bool negate = false;
   if (!FHasConditions) {
@@ -1135,9 +1149,12 @@ void ThxConditionalNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxS
   const int start = AResult.Length();
   FParts[index]->Format(AValue, AValueType, AFormatSettings, AResult);
   // The second section writes no sign of its own; chosen by a comparison for a value it does
-  // not negate, the value keeps its sign.
-  if (FHasConditions && index == 1 && value < 0 && FParts[1]->ValueType() == nftNumeric)
-    AResult.Insert(start, u'-');
+  // not negate, the value keeps its sign, unless the section shows it as zero.
+  if (FHasConditions && index == 1 && value < 0 && FParts[1]->ValueType() == nftNumeric) {
+    const auto* numeric = dynamic_cast<const ThxSimpleNumericNumberFormat*>(FParts[1]);
+    if (!numeric || !numeric->ShowsAsZero(value))
+      AResult.Insert(start, u'-');
+  }
 }
 
 // Numbers
@@ -1280,12 +1297,61 @@ void ThxSimpleNumericNumberFormat::BuildCode(ThxNumberFormatCodeAbstractBuilder&
   BuildElementsCode(ABuilder, 0, FList.Count(), FIntegerCount);
 }
 
+bool ThxSimpleNumericNumberFormat::HasOnlyConditions() const
+{
+  bool comparison = false;
+  for (int i = 0; i < FList.Count(); ++i) {
+    const ThxNumberFormatElement* element = FList[i];
+    if (const auto* condition = dynamic_cast<const ThxNumberFormatElementExprCondition*>(element);
+        condition && condition->IsComparison())
+      comparison = true;
+    else if (!dynamic_cast<const ThxNumberFormatElementColor*>(element))
+      return false;
+  }
+  return comparison;
+}
+
+bool ThxSimpleNumericNumberFormat::HasDigitPlaceholders() const
+{
+  for (int i = 0; i < FList.Count(); ++i)
+    if (FList[i]->IsDigit())
+      return true;
+  return false;
+}
+
+bool ThxSimpleNumericNumberFormat::ShowsAsZero(double AValue) const
+{
+  if (!HasDigitPlaceholders())
+    return false;
+  double value = AValue;
+  if (std::fabs(value) <= kZeroThreshold)
+    return true;
+  if (FPercentCount > 0)
+    value *= 100;
+  if (FDisplayFactorPower > 1)
+    value /= FDisplayFactorPower;
+  TDigits r;
+  ToDigits(value, r);
+  RoundDigits(r, FDecimalCount);
+  for (int i = 0; i < r.Len; ++i)
+    if (r.D[i] != 0)
+      return false;
+  return true;
+}
+
 void ThxSimpleNumericNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
                                           const ThxSpreadSheetCustomFormatSettings& AFormatSettings,
                                           ThxNumberFormatResult& AResult) const
 {
   if (!IsNumberType(AValueType)) {
     ThxNumberFormat::Format(AValue, AValueType, AFormatSettings, AResult);
+    return;
+  }
+  // A section of nothing but a condition ("[>=100]") shows the value as General.
+  if (HasOnlyConditions()) {
+    FormatElements(0, FList.Count(), AValue, AValueType, AFormatSettings, AResult);
+    ThxNumberFormat::Format(AValue, AValueType, AFormatSettings, AResult);
+    AResult.SetIsText(bFalse);
     return;
   }
   double value = AValue.Number;

@@ -690,6 +690,10 @@ public:
   void Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const override;
 
+  // Whether the value shows as zero: the section has digit placeholders and the value rounds to
+  // nothing but zeros in them.
+  virtual bool ShowsAsZero(double AValue) const;
+
   int DecimalCount() const { return FDecimalCount; }
   int DecimalSeparatorIndex() const { return FDecimalSeparatorIndex; }
   int DisplayFactor() const { return FDisplayFactor; }
@@ -702,6 +706,9 @@ protected:
   // Writes the elements [AStart, AEnd) with a code builder, with thousands separators after
   // integer placeholders when grouping.
   void BuildElementsCode(ThxNumberFormatCodeAbstractBuilder& ABuilder, int AStart, int AEnd, int AIntegerCount) const;
+  // The section holds comparison conditions (and perhaps colours) and nothing that writes.
+  bool HasOnlyConditions() const;
+  bool HasDigitPlaceholders() const;
 
   int FDecimalCount;
   int FDecimalSeparatorIndex;
@@ -721,6 +728,8 @@ public:
   void BuildCode(ThxNumberFormatCodeAbstractBuilder& ABuilder) const override;
   void Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const override;
+  // A mantissa shows zero only for zero.
+  bool ShowsAsZero(double AValue) const override { return HasDigitPlaceholders() && AValue == 0; }
   int ExpCount() const { return FExpCount; }
   int ExpIndex() const { return FExpIndex; }
   bool ExplicitSign() const { return FExplicitSign; }
@@ -741,6 +750,7 @@ public:
               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const override;
   // The best fraction for AValue: (denominator, numerator).
   virtual std::pair<std::int64_t, std::int64_t> CalculateFraction(double AValue) const;
+  bool ShowsAsZero(double AValue) const override { return HasDigitPlaceholders() && AValue == 0; }
 
   int DividendCount() const { return FDividendCount; }
   int DivisorCount() const { return FDivisorCount; }

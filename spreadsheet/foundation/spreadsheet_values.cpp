@@ -265,10 +265,11 @@ bool hxSpreadSheetTryStrToDateTime(const QString& AText, TDateTime& AValue,
     const FormatSettings& settings = AFormatSettings.Data();
     TDateTime value;
     const QChar separator = settings.DateSeparator;
-    bool ok = hxTryReadDate(AText, settings, separator, value);
+    // A date, with a time of day after it or not ("2024-03-10 13:45").
+    bool ok = hxTryReadDateTime(AText, settings, separator, value);
     // Dates typed with another common separator than the locale's.
     const auto retry = [&](QChar AOther) {
-      if (!ok) ok = hxTryReadDate(AText, settings, AOther, value);
+      if (!ok) ok = hxTryReadDateTime(AText, settings, AOther, value);
     };
     if (separator == u'-') {
       retry(u'/');

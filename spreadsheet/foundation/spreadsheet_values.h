@@ -149,7 +149,8 @@ private:
 bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
 // A number written with the currency string: "$5", "($5)", "-$5", "$1,234.50".
 bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
-// A date (retried with the other common separators), else a time of day.
+// A date, optionally followed by a time of day (retried with the other common separators), else
+// a time of day.
 bool hxSpreadSheetTryStrToDateTime(const QString& AText, TDateTime& AValue,
                                    const ThxSpreadSheetCustomFormatSettings& AFormatSettings);
 // Splits a criteria text such as "<=5" or ">abc" into its operation (opEQ when it has none) and

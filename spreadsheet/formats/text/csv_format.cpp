@@ -353,10 +353,12 @@ QString ThxSpreadSheetCSVWriter::GetCellText(ThxSpreadSheetCell* ACell)
 {
   QString text;
   bool isString;
-  if (FSettings.Export().UseDisplayValues()) {
+  if (FSettings.Export().UseDisplayValues() && ACell->DataType() != cdtString) {
     text = DisplayTextWithLineBreaks(ACell);
     isString = ACell->DisplayValueDataType() == cdtString;
   } else {
+    // A text cell is written as it holds its text: its display drops a leading apostrophe (and a
+    // text format may add to it), and the field must read back as the same text.
     text = ACell->AsString();
     isString = ACell->DataType() == cdtString;
   }

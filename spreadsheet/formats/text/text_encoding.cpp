@@ -49,6 +49,9 @@ void hxTextEncodingAppend(hxTextEncoding AEncoding, QStringView AText, QByteArra
       return;
     }
   }
+  // A surrogate that is not half of a pair (a UTF-16 file may hold one) has no form in UTF-8 and
+  // is written as U+FFFD, the replacement character; that is what UTF-8 output must do. The UTF-16
+  // encodings write it as it is.
   QStringEncoder encoder(QtEncoding(AEncoding), QStringConverter::Flag::Stateless);
   ABuffer += encoder.encode(AText);
 }

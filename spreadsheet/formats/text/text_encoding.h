@@ -11,7 +11,8 @@ enum hxTextEncoding { teAnsi, teUTF8, teUnicode, teBigEndianUnicode };
 
 // The byte order mark of the encoding (empty for the ANSI code page).
 QByteArray hxTextEncodingPreamble(hxTextEncoding AEncoding);
-// Appends the text's bytes to ABuffer. A character the ANSI code page lacks becomes '?'.
+// Appends the text's bytes to ABuffer. A character the ANSI code page lacks becomes '?'; in UTF-8
+// a lone surrogate becomes U+FFFD.
 void hxTextEncodingAppend(hxTextEncoding AEncoding, QStringView AText, QByteArray& ABuffer);
 QByteArray hxTextEncodingEncode(hxTextEncoding AEncoding, QStringView AText);
 // The text of the bytes (without a mark of their own). Invalid sequences become U+FFFD; AValid

@@ -123,7 +123,7 @@ TEST(FormatSettings, DerivedListSeparatorFollowsTheDecimalSeparator)
   EXPECT_TRUE(userId == 0 || hxIsLocaleIdKnown(userId));
   if (QLocale::system().language() == QLocale::C) {
     EXPECT_EQ(user, hxGetLocaleFormatSettings(LOCALE_ENGLISH_US));
-    EXPECT_EQ(userId, 0);
+    EXPECT_EQ(userId, LOCALE_ENGLISH_US);  // the workbook's settings follow the id
   }
 }
 

@@ -117,7 +117,7 @@ TEST(InternPool, FindProbesWithAStackCandidate)
 TEST(InternPool, SameBucketAndSameKeyItemsStayApart)
 {
   CountingPool pool;
-  // Keys 5, 65540 and 131075 share bucket 5; two items share key 65540 but differ.
+  // Keys 5, 65540 and 131075 share bucket 5 of a full table; two items share key 65540 but differ.
   Ref<TextItem> k3 = pool.Add(std::make_unique<TextItem>(QStringLiteral("c"), 0, 131075));
   Ref<TextItem> k1 = pool.Add(std::make_unique<TextItem>(QStringLiteral("a"), 0, 5));
   Ref<TextItem> k2 = pool.Add(std::make_unique<TextItem>(QStringLiteral("b"), 0, 65540));
@@ -197,6 +197,54 @@ TEST(InternPool, ManyItems)
   EXPECT_EQ(pool.ItemCount(), 200000);
   held.clear();
   EXPECT_EQ(pool.ItemCount(), 0);
+  EXPECT_EQ(GLiveItems, 0);
+}
+
+TEST(InternPool, TablesGrowFromASmallStartAndShrinkWhenCleared)
+{
+  GLiveItems = 0;
+  CountingPool pool;
+  EXPECT_EQ(pool.BucketCount(), hxInternPool::InitialBucketCount);
+  // Three different items of one key, then enough others to make the table grow several times:
+  // items of one key keep the order they came in, and every item is still found.
+  std::vector<Ref<TextItem>> sameKey;
+  for (const char* name : {"first", "second", "third"})
+    sameKey.push_back(pool.Add(std::make_unique<TextItem>(QString::fromLatin1(name), 0, 77)));
+  std::vector<Ref<TextItem>> held;
+  std::uint32_t last = pool.BucketCount();
+  int growths = 0;
+  for (int i = 0; i < 5000; ++i) {
+    held.push_back(pool.Add(std::make_unique<TextItem>(QString::number(i), 1)));
+    if (pool.BucketCount() != last) {
+      ++growths;
+      EXPECT_EQ(pool.BucketCount(), last * 2 + 1);
+      last = pool.BucketCount();
+    }
+  }
+  EXPECT_GE(growths, 6);
+  EXPECT_GE(pool.BucketCount(), std::uint32_t(pool.ItemCount()) / 2);
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(pool.Find(TextItem(QString::number(i), 1)), held[i].Get()) << i;
+  std::vector<QString> order;
+  pool.ForEach([&](hxPooledItem& item) {
+    if (item.Key() == 77) order.push_back(static_cast<TextItem&>(item).FName);
+  });
+  EXPECT_EQ(order, (std::vector<QString>{"first", "second", "third"}));
+  EXPECT_EQ(pool.Find(TextItem(QStringLiteral("SECOND"), 0, 77)), sameKey[1].Get());
+
+  // Releasing every item keeps the table; clearing gives the small one back.
+  held.clear();
+  EXPECT_EQ(pool.ItemCount(), 3);
+  EXPECT_EQ(pool.BucketCount(), last);
+  pool.Clear();
+  EXPECT_EQ(pool.BucketCount(), hxInternPool::InitialBucketCount);
+  sameKey.clear();
+  EXPECT_EQ(GLiveItems, 0);
+
+  // A full table stops growing at the largest size.
+  for (int i = 0; i < 100000; ++i) held.push_back(pool.Add(std::make_unique<TextItem>(QString::number(i), 2)));
+  EXPECT_EQ(pool.BucketCount(), hxInternPool::MaxBucketCount);
+  EXPECT_EQ(pool.Find(TextItem(QStringLiteral("99999"), 2)), held.back().Get());
+  held.clear();
   EXPECT_EQ(GLiveItems, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -107,6 +108,10 @@ TEST(XmlWriterTest, TextUsesTheEscapeConventionOfTheParts)
     {QStringLiteral("line\r\nbreak"), QStringLiteral("<t>line_x000D__x000A_break</t>")},
     {QStringLiteral("_x0041_"), QStringLiteral("<t>_x005F_x0041_</t>")},
     {QStringLiteral("_x41_ x_0041_"), QStringLiteral("<t>_x41_ x_0041_</t>")},
+    // A run that the escape of the next character would close has its underscore escaped too.
+    {QStringLiteral("_x0041\n"), QStringLiteral("<t xml:space=\"preserve\">_x005F_x0041_x000A_</t>")},
+    {QStringLiteral("_x0041_x0042_"), QStringLiteral("<t>_x005F_x0041_x005F_x0042_</t>")},
+    {QStringLiteral("_x0041B"), QStringLiteral("<t>_x0041B</t>")},
     {QString(QChar(0xFFFF)) + QChar(0x1) + QChar(0xDC00), QStringLiteral("<t>_xFFFF__x0001__xDC00_</t>")},
     {QStringLiteral(" lead"), QStringLiteral("<t xml:space=\"preserve\"> lead</t>")},
     {QStringLiteral("trail\t"), QStringLiteral("<t xml:space=\"preserve\">trail_x0009_</t>")},
@@ -130,6 +135,36 @@ TEST(XmlWriterTest, TextUsesTheEscapeConventionOfTheParts)
     w.WriteElementString(QStringLiteral("t"), QStringLiteral("x"));
     w.WriteAttributeString(QStringLiteral("late"), QStringLiteral("1"));
   }), EhxXMLError);
+}
+
+TEST(XmlWriterTest, EveryShortTextOfEscapeLookAlikesRoundTrips)
+{
+  // Every text of up to seven characters over an alphabet that makes runs of the "_xHHHH_" shape,
+  // characters that are written escaped, and the two together; through the writer and through the
+  // helper that encodes.
+  const QChar alphabet[] = {u'_', u'x', u'0', u'A', u'\n'};
+  QString text;
+  int checked = 0;
+  const std::function<void(int)> each = [&](int ALength) {
+    if (ALength == 0) {
+      ++checked;
+      ASSERT_EQ(ThxXMLHelper::DecodeString(ThxXMLHelper::EncodeString(text)), text) << text.toStdString();
+      if (checked % 7 != 0) return;  // the writer for a sample: it is slower
+      const QString written = Written([&](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), text); });
+      // "<t>" or, for text that ends in a line feed, "<t xml:space="preserve">".
+      const qsizetype open = written.indexOf(u'>', written.indexOf(u"<t"));
+      const QString inner = open < 0 ? QString() : written.mid(open + 1, written.size() - open - 1 - 4);
+      ASSERT_EQ(ThxXMLHelper::DecodeString(inner), text) << text.toStdString();
+      return;
+    }
+    for (QChar c : alphabet) {
+      text.append(c);
+      each(ALength - 1);
+      text.chop(1);
+    }
+  };
+  for (int length = 1; length <= 7; ++length) each(length);
+  EXPECT_EQ(checked, 5 + 25 + 125 + 625 + 3125 + 15625 + 78125);
 }
 
 TEST(XmlWriterTest, WrittenTextReadsBackThroughTheHandlers)

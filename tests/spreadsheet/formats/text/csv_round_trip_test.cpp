@@ -102,3 +102,37 @@ TEST(CSVFiles, OpenAndSaveByExtension)
   ASSERT_EQ(spreadSheet->SheetCount(), 1);
   EXPECT_EQ(Table(*spreadSheet)->Rows().Count(), 0);
 }
+
+TEST(CSVFiles, TextFieldsSaveAsTheyWereRead)
+{
+  if (!hxSpreadSheetFormatsRepository()->NativeFormat()) GTEST_SKIP() << "the load frame needs the native format";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto readFile = [&](const QString& APath) {
+    QFile file(APath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << APath.toStdString();
+    return file.readAll();
+  };
+  const QString data = SourceDir() + QStringLiteral("/tests/data/csv/");
+  const QByteArray bom("\xEF\xBB\xBF");
+
+  // A text that starts with an apostrophe is read as it stands and written as the cell holds it,
+  // not as it shows (the display drops the apostrophe and "0012" would come back as a number).
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(data + QStringLiteral("apostrophe_text.csv"));
+  EXPECT_EQ(Describe(*Table(*spreadSheet)), QStringList({"s'0012|s'abc|s''", "s'=1+2|sx'y"}));
+  EXPECT_EQ(Table(*spreadSheet)->GetCell(0, 0)->DisplayText(), QStringLiteral("0012"));
+  spreadSheet->SaveToFile(folder.filePath(QStringLiteral("apostrophe.csv")));
+  EXPECT_EQ(readFile(folder.filePath(QStringLiteral("apostrophe.csv"))), bom + "\"'0012\",\"'abc\",\"''\"\r\n\"'=1+2\",\"x'y\"");
+  spreadSheet->LoadFromFile(folder.filePath(QStringLiteral("apostrophe.csv")));
+  EXPECT_EQ(Describe(*Table(*spreadSheet)), QStringList({"s'0012|s'abc|s''", "s'=1+2|sx'y"}));
+
+  // A UTF-16 file may hold a surrogate that is not half of a pair; UTF-8 has no form for it, so
+  // the saved file holds U+FFFD in its place and everything else as it was.
+  spreadSheet->LoadFromFile(data + QStringLiteral("lone_surrogate_utf16.csv"));
+  const QString high = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+  ASSERT_EQ(Table(*spreadSheet)->GetCell(0, 0)->AsString(), high);
+  ASSERT_EQ(Table(*spreadSheet)->GetCell(0, 1)->AsString(), QString(QChar(0xDC00)));
+  spreadSheet->SaveToFile(folder.filePath(QStringLiteral("surrogate.csv")));
+  EXPECT_EQ(readFile(folder.filePath(QStringLiteral("surrogate.csv"))), bom + "\"a\xEF\xBF\xBD" "b\",\"\xEF\xBF\xBD\"");
+}
