@@ -87,12 +87,11 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
   actClearPrintArea = CreateAction("actClearPrintArea", QStringLiteral("&Clear Print Area"), {}, {}, {}, [this] {
     if (FPrintAreaTarget) FPrintAreaTarget(TRect(-1, -1, -1, -1));
   });
-  // Format Cells needs the spreadsheet dialogs, the print-area commands the printing layer's report
-  // link, and the clipboard the clipboard formats; until they are there these commands stay off.
+  // Format Cells needs the spreadsheet dialogs and the print-area commands the printing layer's
+  // report link; until they are there these commands stay off.
   actFormatCells->setEnabled(hxSpreadSheetDialogs() != nullptr);
   actSetPrintArea->setEnabled(false);
   actClearPrintArea->setEnabled(false);
-  for (QAction* action : {actCut, actCopy, actPaste}) action->setEnabled(false);
 
   // --- Toolbar and menus ---
   for (QAction* action : {actOpen, actSave, actCut, actCopy, actPaste}) ToolBar1->addAction(action);
@@ -362,23 +361,16 @@ void TSpreadSheetRLForm::SaveWorkbookAs(const QString& AFileName)
   SpreadSheet().ClearModified();
 }
 
-void TSpreadSheetRLForm::actCutExecute() { RaiseNotAvailable(QStringLiteral("Cut")); }
+void TSpreadSheetRLForm::actCutExecute() { ActiveSheet().CutToClipboard(); }
 
-void TSpreadSheetRLForm::actCopyExecute() { RaiseNotAvailable(QStringLiteral("Copy")); }
+void TSpreadSheetRLForm::actCopyExecute() { ActiveSheet().CopyToClipboard(); }
 
-void TSpreadSheetRLForm::actPasteExecute() { RaiseNotAvailable(QStringLiteral("Paste")); }
+void TSpreadSheetRLForm::actPasteExecute() { ActiveSheet().PasteFromClipboard(); }
 
-void TSpreadSheetRLForm::actDeleteCellsExecute()
-{
-  ActiveSheet().CheckSingleSelection();
-  RaiseNotAvailable(QStringLiteral("Deleting cells"));
-}
+// The sheet asks how to shift the cells.
+void TSpreadSheetRLForm::actDeleteCellsExecute() { ActiveSheet().DeleteCells(); }
 
-void TSpreadSheetRLForm::actInsertCellsExecute()
-{
-  ActiveSheet().CheckSingleSelection();
-  RaiseNotAvailable(QStringLiteral("Inserting cells"));
-}
+void TSpreadSheetRLForm::actInsertCellsExecute() { ActiveSheet().InsertCells(); }
 
 void TSpreadSheetRLForm::SetPrintAreaTarget(std::function<void(const TRect&)> ATarget)
 {

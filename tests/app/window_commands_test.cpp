@@ -78,8 +78,8 @@ TEST_F(WindowCommands, ToolbarAndMenusHoldTheItemsInOrder)
   for (const QAction* action : {Window.actPageSetup, Window.actPreview, Window.actPrint, Window.actDesigner,
                                 Window.actImageAntiAliasing, Window.actFormatCells, Window.actSetPrintArea})
     EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-  for (const QAction* action : {Window.actOpen, Window.actSave, Window.actInsertCells, Window.actDeleteCells,
-                                Window.actExit, Window.actAbout})
+  for (const QAction* action : {Window.actOpen, Window.actSave, Window.actCut, Window.actCopy, Window.actPaste,
+                                Window.actInsertCells, Window.actDeleteCells, Window.actExit, Window.actAbout})
     EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 
   EXPECT_EQ(Window.pnCellsRect->text(), QStringLiteral("A1"));
@@ -118,6 +118,29 @@ TEST_F(WindowCommands, InsertAndDeleteRefuseTwoAreas)
     EXPECT_EQ(Sheet->GetCell(0, 0)->AsString(), QStringLiteral("kept"));
   }
   EXPECT_FALSE(Window.SpreadSheet().Modified());
+}
+
+TEST_F(WindowCommands, CopyAndPasteCarryCellsThroughTheClipboard)
+{
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("=20+22"));
+  Sheet->Selection().SelectCell(0, 0);
+  Window.actCopy->trigger();
+  Sheet->Selection().SelectCell(3, 2);
+  Window.actPaste->trigger();
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QLatin1Char('\n')).toStdString();
+  ThxSpreadSheetCell* pasted = Sheet->GetCell(3, 2);
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->AsVariant().ToDouble(), 42.0);
+
+  // Cut moves the cell.
+  Sheet->Selection().SelectCell(3, 2);
+  Window.actCut->trigger();
+  Sheet->Selection().SelectCell(6, 6);
+  Window.actPaste->trigger();
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_NE(Sheet->GetCell(6, 6), nullptr);
+  EXPECT_EQ(Sheet->GetCell(6, 6)->AsVariant().ToDouble(), 42.0);
+  EXPECT_TRUE(Sheet->GetCell(3, 2) == nullptr || Sheet->GetCell(3, 2)->IsEmpty());
 }
 
 TEST_F(WindowCommands, SaveWritesTheFormatOfTheExtensionAndResetsModified)
