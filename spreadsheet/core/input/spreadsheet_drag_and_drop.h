@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/geometry.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <Qt>
 
@@ -111,7 +112,6 @@ protected:
   Qt::KeyboardModifiers FLastShift;
 };
 
-enum TkxDirection { dirNone, dirLeft, dirRight, dirUp, dirDown };
 
 class ThxSpreadSheetTableViewAutoFillDragAndDropObject : public ThxSpreadSheetTableViewCustomSelectionDragAndDropObject {
 public:

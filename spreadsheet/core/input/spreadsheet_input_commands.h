@@ -2,11 +2,13 @@
 // rooms of the model (clipboard transfer, inserting and deleting cells, filling, comments,
 // hyperlink editing, sheet protection). Each is a replaceable function: the defaults below do
 // what the model can do today and answer "not available" for the rest, and the rooms that build
-// a command install theirs at start-up (hxSpreadSheetInputCommands() is process-wide).
+// a command install theirs at start-up (hxSpreadSheetInputCommands() is process-wide). An empty
+// set of paste options means the plain paste.
 #pragma once
 
 #include "platform/core/flag_set.h"
 #include "platform/core/geometry.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <functional>
 
@@ -14,9 +16,6 @@ class ThxCustomSpreadSheet;
 class ThxSpreadSheetTableView;
 class ThxSpreadSheetHyperlink;
 
-// What a paste brings over (the paste-special variants of the worksheet menu).
-enum ThxSpreadSheetClipboardPasteOption { cpoValues, cpoFormulas, cpoComments, cpoStyles, cpoColumnWidths, cpoNumberFormatting };
-using ThxSpreadSheetClipboardPasteOptions = FlagSet<ThxSpreadSheetClipboardPasteOption>;
 
 struct ThxSpreadSheetInputCommands {
   using TQuery = std::function<bool(ThxSpreadSheetTableView*)>;
