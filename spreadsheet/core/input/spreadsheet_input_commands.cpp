@@ -25,18 +25,28 @@ ThxSpreadSheetInputCommands DefaultCommands()
   ThxSpreadSheetInputCommands c;
   auto no = [](ThxSpreadSheetTableView*) { return false; };
   auto nothing = [](ThxSpreadSheetTableView*) {};
-  c.CanCutToClipboard = no;
-  c.CanCopyToClipboard = no;
-  c.CanPasteFromClipboard = [](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions) { return false; };
-  c.CutToClipboard = nothing;
-  c.CopyToClipboard = nothing;
-  c.PasteFromClipboard = [](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions) {};
+  // The worksheet's own clipboard and cell commands.
+  c.CanCutToClipboard = [](ThxSpreadSheetTableView* AView) { return AView->CanCutToClipboard(); };
+  c.CanCopyToClipboard = [](ThxSpreadSheetTableView* AView) { return AView->CanCopyToClipboard(); };
+  c.CanPasteFromClipboard = [](ThxSpreadSheetTableView* AView, ThxSpreadSheetClipboardPasteOptions AOptions) {
+    return AOptions.Empty() ? AView->CanPasteFromClipboard() : AView->CanPasteFromClipboard(AOptions);
+  };
+  c.CutToClipboard = [](ThxSpreadSheetTableView* AView) { AView->CutToClipboard(); };
+  c.CopyToClipboard = [](ThxSpreadSheetTableView* AView) { AView->CopyToClipboard(); };
+  c.PasteFromClipboard = [](ThxSpreadSheetTableView* AView, ThxSpreadSheetClipboardPasteOptions AOptions) {
+    if (AOptions.Empty()) AView->PasteFromClipboard();
+    else AView->PasteFromClipboard(AOptions);
+  };
   c.ClearCopyMarquee = [](ThxCustomSpreadSheet* ASpreadSheet) { ASpreadSheet->ClipboardArea().Reset(); };
-  c.InsertCells = nothing;
-  c.DeleteCells = nothing;
+  c.InsertCells = [](ThxSpreadSheetTableView* AView) { AView->InsertCells(); };
+  c.DeleteCells = [](ThxSpreadSheetTableView* AView) { AView->DeleteCells(); };
+  // Filling waits for the sheet's auto-fill.
   c.FillCells = [](ThxSpreadSheetTableView*, bool) {};
   c.FillData = [](ThxSpreadSheetTableView*, const TRect&, const TRect&) {};
-  c.MoveCells = [](ThxSpreadSheetTableView*, const TRect&, const TPoint&, bool) {};
+  // Moving goes through the sheet's move of cells; copying by drag waits for a copy of cells.
+  c.MoveCells = [](ThxSpreadSheetTableView* AView, const TRect& ASource, const TPoint& ATargetTopLeft, bool ACopy) {
+    if (!ACopy) AView->MoveCells(ASource, ATargetTopLeft);
+  };
   c.HasComment = no;
   c.IsCommentVisible = no;
   c.ToggleCommentVisible = nothing;

@@ -2,12 +2,12 @@
 // rooms of the model (clipboard transfer, inserting and deleting cells, filling, comments,
 // hyperlink editing, sheet protection). Each is a replaceable function: the defaults below do
 // what the model can do today and answer "not available" for the rest, and the rooms that build
-// a command install theirs at start-up (hxSpreadSheetInputCommands() is process-wide).
+// a command install theirs at start-up (hxSpreadSheetInputCommands() is process-wide). An empty
+// set of paste options means the plain paste.
 #pragma once
 
 #include "platform/core/flag_set.h"
 #include "platform/core/geometry.h"
-// The paste options (what a paste brings over) are the worksheet's own.
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 
 #include <functional>

@@ -246,13 +246,8 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
       return;
     }
   }
-  FActiveController = ControllerAt(p);
-  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-  if (FActiveController) Guarded([&] { FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
-  // Without the keyboard and mouse controller of a worksheet a click still selects the cell and
-  // the outline buttons expand and collapse.
-  if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
-      AEvent->button() == Qt::LeftButton) {
+  // The outline buttons expand and collapse their groups, whichever controller the sheet has.
+  if (viewInfo && AEvent->button() == Qt::LeftButton) {
     const int zoom = viewInfo->View()->GetZoomFactor();
     ThxSpreadSheetHitTest hitTest;
     hitTest.SetHitPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)));
@@ -265,6 +260,14 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
       else if (group->Group()) group->Group()->ToggleExpanded();
       return;
     }
+  }
+  FActiveController = ControllerAt(p);
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (FActiveController) Guarded([&] { FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
+  // Without the keyboard and mouse controller of a worksheet a click still selects the cell.
+  if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
+      AEvent->button() == Qt::LeftButton) {
+    const int zoom = viewInfo->View()->GetZoomFactor();
     int row = -1, column = -1;
     if (viewInfo->GetCellAtPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)), row, column, false, true))
       viewInfo->View()->Selection().SelectCell(row, column, AEvent->modifiers());

@@ -3,6 +3,7 @@
 
 #include "platform/core/stream_fields.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"

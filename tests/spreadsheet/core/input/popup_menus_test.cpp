@@ -26,6 +26,13 @@ QString Describe(const ThxSpreadSheetPopupMenuItem& AParent)
 }
 
 struct TMenuFixture : TInputFixture {
+  TMenuFixture()
+  {
+    // Cells may be copied and cut; the clipboard holds nothing the sheet can paste.
+    hxSpreadSheetInputCommands().CanCopyToClipboard = [](ThxSpreadSheetTableView*) { return true; };
+    hxSpreadSheetInputCommands().CanCutToClipboard = [](ThxSpreadSheetTableView*) { return true; };
+    hxSpreadSheetInputCommands().CanPasteFromClipboard = [](ThxSpreadSheetTableView*, ThxSpreadSheetClipboardPasteOptions) { return false; };
+  }
   ThxSpreadSheetBuiltInTableViewPopupMenu SheetMenu{SpreadSheet.get()};
   ThxSpreadSheetBuiltInPageControlTabPopupMenu TabMenu{SpreadSheet.get()};
 
@@ -63,14 +70,14 @@ TEST_F(TMenuFixture, CellMenuOfAnUnprotectedSheet)
 
 TEST_F(TMenuFixture, WithoutClipboardDataPasteSpecialIsADisabledItem)
 {
-  EXPECT_EQ(SheetItems(), QStringLiteral("(Cu&t)|(&Copy)|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
+  EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
                                          "&Insert...|&Delete...|Clear Co&ntents|-|(Insert Co&mment...)|-|&Format Cells...|&Hyperlink..."));
 }
 
 TEST_F(TMenuFixture, WholeColumnsEndWithHideAndUnhide)
 {
   Selection().SelectColumns(1, 2);
-  EXPECT_EQ(SheetItems(), QStringLiteral("(Cu&t)|(&Copy)|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
+  EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
                                          "&Insert|&Delete|Clear Co&ntents|-|(Insert Co&mment...)|-|&Format Cells...|&Hide|&Unhide"));
 }
 
@@ -100,7 +107,7 @@ TEST_F(TMenuFixture, InsertingAndDeletingOffDropTheirItems)
   SpreadSheet->OptionsBehavior().SetInserting(false);
   SpreadSheet->OptionsBehavior().SetDeleting(false);
   SpreadSheet->OptionsBehavior().SetFormatting(false);
-  EXPECT_EQ(SheetItems(), QStringLiteral("(Cu&t)|(&Copy)|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
+  EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
                                          "Clear Co&ntents|-|(Insert Co&mment...)|&Hyperlink..."));
 }
 
