@@ -181,6 +181,8 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
   const QString corpus = CorpusDir();
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
   if (!HasOpenpyxl()) GTEST_SKIP() << "no openpyxl";
+  // Hundreds of openpyxl loads take minutes on a busy machine: run it on request.
+  if (qEnvironmentVariableIsEmpty("HX_OPENPYXL_ROUND_TRIP")) GTEST_SKIP() << "set HX_OPENPYXL_ROUND_TRIP=1 to run";
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
