@@ -363,3 +363,23 @@ std::unique_ptr<ThxSpreadSheetCustomWriter> hxSpreadSheetCreateWriter(ThxCustomS
   result->Initialize();
   return result;
 }
+
+// The frame of a content check: ACheck(AStream) reads what it needs; any failure answers false,
+// and the stream is back at its position afterwards. A content check must never raise.
+template <class TStream, class F>
+bool hxSpreadSheetProbeStream(TStream& AStream, F&& ACheck)
+{
+  qint64 position = 0;
+  bool result = false;
+  try {
+    position = AStream.Position();
+    result = ACheck(AStream);
+  } catch (...) {
+    result = false;
+  }
+  try {
+    AStream.SetPosition(position);
+  } catch (...) {
+  }
+  return result;
+}

@@ -16,19 +16,7 @@ void ThxSpreadSheetODSFormatSettings::UpdateSettings()
 
 bool ThxSpreadSheetODSFormat::CanReadFromStream(hxStream& AStream) const
 {
-  const qint64 position = AStream.Position();
-  bool result = false;
-  try {
-    ThxSpreadSheetODSReader reader(nullptr, &AStream);
-    result = reader.CheckMimeType();
-  } catch (...) {
-    result = false;
-  }
-  try {
-    AStream.SetPosition(position);
-  } catch (...) {
-  }
-  return result;
+  return hxSpreadSheetProbeStream(AStream, [](hxStream& AData) { return ThxSpreadSheetODSReader(nullptr, &AData).CheckMimeType(); });
 }
 
 std::unique_ptr<ThxSpreadSheetFormatSettings> ThxSpreadSheetODSFormat::CreateFormatSettings() const

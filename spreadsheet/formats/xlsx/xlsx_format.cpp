@@ -56,18 +56,7 @@ bool IsWorkbookPackage(hxStream& AStream)
 
 bool ThxSpreadSheetXLSXFormat::CanReadFromStream(hxStream& AStream) const
 {
-  const qint64 position = AStream.Position();
-  bool result = false;
-  try {
-    result = IsWorkbookPackage(AStream);
-  } catch (...) {
-    result = false;
-  }
-  try {
-    AStream.SetPosition(position);
-  } catch (...) {
-  }
-  return result;
+  return hxSpreadSheetProbeStream(AStream, [](hxStream& AData) { return IsWorkbookPackage(AData); });
 }
 
 std::unique_ptr<ThxSpreadSheetFormatSettings> ThxSpreadSheetXLSXFormat::CreateFormatSettings() const
