@@ -117,6 +117,18 @@ void RoundDigits(TDigits& R, int N)
   R.Count = std::max(R.Len, R.E);
 }
 
+// The digits a numeric section shows for AValue: scaled by its percent signs and its display
+// factor, rounded to its decimals.
+void ScaledDigits(double AValue, int APercentCount, double ADisplayFactorPower, int ADecimalCount, TDigits& R)
+{
+  if (APercentCount > 0)
+    AValue *= 100;
+  if (ADisplayFactorPower > 1)
+    AValue /= ADisplayFactorPower;
+  ToDigits(AValue, R);
+  RoundDigits(R, ADecimalCount);
+}
+
 // Digits of a whole number as text, most significant first; "" for 0.
 int IntegerDigitsOf(std::int64_t AValue, char* ABuffer)
 {
@@ -1323,16 +1335,10 @@ bool ThxSimpleNumericNumberFormat::ShowsAsZero(double AValue) const
 {
   if (!HasDigitPlaceholders())
     return false;
-  double value = AValue;
-  if (std::fabs(value) <= kZeroThreshold)
+  if (std::fabs(AValue) <= kZeroThreshold)
     return true;
-  if (FPercentCount > 0)
-    value *= 100;
-  if (FDisplayFactorPower > 1)
-    value /= FDisplayFactorPower;
   TDigits r;
-  ToDigits(value, r);
-  RoundDigits(r, FDecimalCount);
+  ScaledDigits(AValue, FPercentCount, FDisplayFactorPower, FDecimalCount, r);
   for (int i = 0; i < r.Len; ++i)
     if (r.D[i] != 0)
       return false;
@@ -1361,13 +1367,8 @@ void ThxSimpleNumericNumberFormat::Format(const ThxNumberFormatValue& AValue, Th
     AResult.SetIsText(bFalse);
     return;
   }
-  if (FPercentCount > 0)
-    value *= 100;
-  if (FDisplayFactorPower > 1)
-    value /= FDisplayFactorPower;
   TDigits r;
-  ToDigits(value, r);
-  RoundDigits(r, FDecimalCount);
+  ScaledDigits(value, FPercentCount, FDisplayFactorPower, FDecimalCount, r);
   char digits[TDigits::kCapacity];
   const int digitCount = IntegerDigitsOf(r, digits);
   TIntegerWriter writer{FList, AFormatSettings, AResult};

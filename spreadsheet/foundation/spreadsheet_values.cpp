@@ -519,6 +519,18 @@ void hxSpreadSheetNormalizeArea(const TRect& A, TRect& R)
             clampColumn(std::max(A.Left, A.Right)), clampRow(std::max(A.Top, A.Bottom)));
 }
 
+TRect hxSpreadSheetNormalizedArea(const TRect& A)
+{
+  TRect result;
+  hxSpreadSheetNormalizeArea(A, result);
+  return result;
+}
+
+TRect hxSpreadSheetOrderedArea(const TRect& A)
+{
+  return TRect(std::min(A.Left, A.Right), std::min(A.Top, A.Bottom), std::max(A.Left, A.Right), std::max(A.Top, A.Bottom));
+}
+
 bool hxSpreadSheetIsValidArea(const TRect& A) { return A.Left >= 0 && A.Top >= 0 && A.Right >= A.Left && A.Bottom >= A.Top; }
 
 bool hxSpreadSheetIsSingleCellArea(const TRect& A) { return A.Left == A.Right && A.Top == A.Bottom; }

@@ -238,6 +238,9 @@ bool hxSpreadSheetAreaContainsRow(const TRect& A, int ARow);
 TRect hxSpreadSheetEntireSheetArea();
 // Corners ordered, then clamped to the sheet.
 void hxSpreadSheetNormalizeArea(const TRect& A, TRect& R);
+TRect hxSpreadSheetNormalizedArea(const TRect& A);
+// Corners ordered (Left <= Right, Top <= Bottom), not clamped.
+TRect hxSpreadSheetOrderedArea(const TRect& A);
 bool hxSpreadSheetIsValidArea(const TRect& A);
 bool hxSpreadSheetIsSingleCellArea(const TRect& A);
 bool hxSpreadSheetIsValidColumnIndex(int AIndex);

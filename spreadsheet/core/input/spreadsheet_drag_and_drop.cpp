@@ -22,16 +22,7 @@ namespace {
 constexpr int MaxRow = hxSpreadSheetMaxRowIndex;
 constexpr int MaxColumn = hxSpreadSheetMaxColumnIndex;
 
-TRect Normalized(const TRect& A)
-{
-  return TRect(std::min(A.Left, A.Right), std::min(A.Top, A.Bottom), std::max(A.Left, A.Right), std::max(A.Top, A.Bottom));
-}
 
-TRect ClampedToSheet(const TRect& A)
-{
-  return TRect(std::clamp(A.Left, 0, MaxColumn), std::clamp(A.Top, 0, MaxRow), std::clamp(A.Right, 0, MaxColumn),
-               std::clamp(A.Bottom, 0, MaxRow));
-}
 
 }  // namespace
 
@@ -121,7 +112,7 @@ void ThxSpreadSheetTableViewReferenceHighlighterResizeDragAndDropObject::DragAnd
   // Past the opposite edge the handle changes sides.
   if (area.Right < area.Left) FCorner = FCorner ^ 1;
   if (area.Bottom < area.Top) FCorner = FCorner ^ 2;
-  FCellsArea = ClampedToSheet(Normalized(area));
+  FCellsArea = hxSpreadSheetNormalizedArea(area);
   Highlighter().ReplaceReference(FReferenceIndex, FCellsArea);
 }
 
@@ -158,7 +149,7 @@ void ThxSpreadSheetTableViewReferenceHighlighterAddAreaDragAndDropObject::DragAn
   AAccepted = true;
   int row = 0, column = 0;
   if (!GetCellAtPoint(P, row, column)) return;
-  FCellsArea = Normalized(TRect(FStartCell.X, FStartCell.Y, column, row));
+  FCellsArea = hxSpreadSheetOrderedArea(TRect(FStartCell.X, FStartCell.Y, column, row));
   Highlighter().ReplaceReference(FReferenceIndex, FCellsArea);
 }
 
@@ -228,7 +219,7 @@ void ThxSpreadSheetTableViewAutoFillDragAndDropObject::DragAndDrop(const TPoint&
     case dirDown: target.Bottom = row; break;
     case dirNone: target = TRect(FOriginalArea.Left, FOriginalArea.Top, column, row); break;
   }
-  SetSelection(Normalized(target));
+  SetSelection(hxSpreadSheetOrderedArea(target));
   AAccepted = FDirection != dirNone;
 }
 

@@ -33,10 +33,6 @@ namespace {
 constexpr int MaxRow = hxSpreadSheetMaxRowIndex;
 constexpr int MaxColumn = hxSpreadSheetMaxColumnIndex;
 
-TRect Normalized(const TRect& A)
-{
-  return TRect(std::min(A.Left, A.Right), std::min(A.Top, A.Bottom), std::max(A.Left, A.Right), std::max(A.Top, A.Bottom));
-}
 
 
 constexpr Qt::KeyboardModifiers ModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
@@ -179,7 +175,7 @@ void ThxSpreadSheetTableViewController::FocusCell(int ARow, int AColumn, Qt::Key
     else if (last.Bottom >= MaxRow)
       area = TRect(std::min(AColumn, FocusedColumn()), 0, std::max(AColumn, FocusedColumn()), MaxRow);
     else
-      area = View()->MergedCells().ExpandArea(Normalized(TRect(FocusedColumn(), FocusedRow(), AColumn, ARow)));
+      area = View()->MergedCells().ExpandArea(hxSpreadSheetOrderedArea(TRect(FocusedColumn(), FocusedRow(), AColumn, ARow)));
     if (!selection.CanSelectArea(area)) return;
     selection.SetItem(selection.Count() - 1, area);
     MakeVisible(ARow, AColumn);
@@ -985,7 +981,7 @@ void ThxSpreadSheetTableViewController::MouseMove(Qt::KeyboardModifiers AShift, 
     switch (FSelectionMode) {
       case smRows: area = TRect(0, std::min(FocusedRow(), row), MaxColumn, std::max(FocusedRow(), row)); break;
       case smColumns: area = TRect(std::min(FocusedColumn(), column), 0, std::max(FocusedColumn(), column), MaxRow); break;
-      default: area = View()->MergedCells().ExpandArea(Normalized(TRect(FocusedColumn(), FocusedRow(), column, row))); break;
+      default: area = View()->MergedCells().ExpandArea(hxSpreadSheetOrderedArea(TRect(FocusedColumn(), FocusedRow(), column, row))); break;
     }
     if (area != selection.Items(selection.Count() - 1) && selection.CanSelectArea(area) && CanFocusCell(column, row)) {
       selection.SetItem(selection.Count() - 1, area);

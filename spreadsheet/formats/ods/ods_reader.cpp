@@ -18,7 +18,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
-#include "spreadsheet/formats/ods/ods_formula.h"
+#include "spreadsheet/formulas/ods_formula.h"
 #include "spreadsheet/formats/ods/ods_helper.h"
 #include "spreadsheet/formats/ods/ods_styles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"

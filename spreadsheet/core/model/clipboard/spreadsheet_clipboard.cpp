@@ -25,19 +25,6 @@ constexpr qint32 ClipboardTrailerTag = 2;
 
 qint64 Key(int ARow, int AColumn) { return (qint64(ARow) << 32) | quint32(AColumn); }
 
-TRect Normalized(const TRect& AArea)
-{
-  TRect result;
-  hxSpreadSheetNormalizeArea(AArea, result);
-  return result;
-}
-
-TRect ClampedToSheet(const TRect& AArea)
-{
-  const TRect a = Normalized(AArea);
-  return TRect(std::clamp(a.Left, 0, hxSpreadSheetMaxColumnIndex), std::clamp(a.Top, 0, hxSpreadSheetMaxRowIndex),
-               std::clamp(a.Right, 0, hxSpreadSheetMaxColumnIndex), std::clamp(a.Bottom, 0, hxSpreadSheetMaxRowIndex));
-}
 
 qint64 Columns(const TRect& A) { return qint64(A.Right) - A.Left + 1; }
 qint64 Rows(const TRect& A) { return qint64(A.Bottom) - A.Top + 1; }
@@ -206,7 +193,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
                                                                                                          ThxSpreadSheetClipboardCopyMode AMode)
 {
   auto data = std::make_shared<ThxSpreadSheetBinaryClipboardFormatData>();
-  const TRect area = ClampedToSheet(AArea);
+  const TRect area = hxSpreadSheetNormalizedArea(AArea);
   data->FDataArea = area;
   data->FOriginalArea = area;
   data->FMode = AMode;
@@ -689,7 +676,7 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
                                                                         ThxSpreadSheetClipboardCopyMode /*AMode*/) const
 {
   auto data = std::make_shared<ThxSpreadSheetTextClipboardFormatData>();
-  TRect area = ClampedToSheet(AArea);
+  TRect area = hxSpreadSheetNormalizedArea(AArea);
   const TRect used = AView->Dimensions();
   area.Right = std::min(area.Right, used.Right);
   area.Bottom = std::min(area.Bottom, used.Bottom);
@@ -799,7 +786,7 @@ std::vector<ThxSpreadSheetTableViewClipboardHelper::TPasteRegion> ThxSpreadSheet
   std::vector<TPasteRegion> result;
   if (ASelection.empty()) return result;
   if (AOriginalArea == hxSpreadSheetInvalidArea()) {
-    const TRect last = Normalized(ASelection.back());
+    const TRect last = hxSpreadSheetNormalizedArea(ASelection.back());
     result.push_back({TRect(last.Left, last.Top, last.Left, last.Top), false});
     return result;
   }
@@ -807,7 +794,7 @@ std::vector<ThxSpreadSheetTableViewClipboardHelper::TPasteRegion> ThxSpreadSheet
   const qint64 H = Rows(AOriginalArea);
   const bool single = W == 1 && H == 1;
   for (const TRect& selected : ASelection) {
-    const TRect R = Normalized(selected);
+    const TRect R = hxSpreadSheetNormalizedArea(selected);
     const TRect block(R.Left, R.Top, int(std::min<qint64>(R.Left + W - 1, hxSpreadSheetEndOfSheet)),
                       int(std::min<qint64>(R.Top + H - 1, hxSpreadSheetEndOfSheet)));
     if (AMode == ccmCut) {
@@ -822,7 +809,7 @@ std::vector<ThxSpreadSheetTableViewClipboardHelper::TPasteRegion> ThxSpreadSheet
     } else {
       // A block that does not tile the area is pasted once.
       result.clear();
-      const TRect first = Normalized(ASelection.front());
+      const TRect first = hxSpreadSheetNormalizedArea(ASelection.front());
       result.push_back({TRect(first.Left, first.Top, int(first.Left + W - 1), int(first.Top + H - 1)), false});
       return result;
     }
@@ -841,7 +828,7 @@ void ThxSpreadSheetTableViewClipboardHelper::Paste(ThxSpreadSheetTableView* AVie
   ThxSpreadSheetTableViewSelection& selection = AView->Selection();
   std::vector<TRect> stored;
   for (int i = 0; i < selection.Count(); ++i) {
-    TRect r = Normalized(selection.Items(i));
+    TRect r = hxSpreadSheetNormalizedArea(selection.Items(i));
     r.Right = int(std::max<qint64>(r.Right, r.Left + W - 1));
     r.Bottom = int(std::max<qint64>(r.Bottom, r.Top + H - 1));
     stored.push_back(r);

@@ -24,19 +24,6 @@ constexpr qint64 MaxRow = hxSpreadSheetMaxRowIndex;
 
 int ClampTo(qint64 AValue, qint64 AMin, qint64 AMax) { return int(std::clamp(AValue, AMin, AMax)); }
 
-TRect Normalized(const TRect& AArea)
-{
-  TRect result;
-  hxSpreadSheetNormalizeArea(AArea, result);
-  return result;
-}
-
-// The area clamped to the sheet (64-bit safe: the end of the sheet is 2147483647).
-TRect ClampedToSheet(const TRect& AArea)
-{
-  const TRect a = Normalized(AArea);
-  return TRect(ClampTo(a.Left, 0, MaxColumn), ClampTo(a.Top, 0, MaxRow), ClampTo(a.Right, 0, MaxColumn), ClampTo(a.Bottom, 0, MaxRow));
-}
 
 bool Meets(const TRect& A, const TRect& B)
 {
@@ -149,7 +136,7 @@ qint64 ThxSpreadSheetTableViewCustomCellsModificationHelper::ShiftEdge(qint64 AV
 std::optional<TRect> ThxSpreadSheetTableViewCustomCellsModificationHelper::ShiftArea(const TRect& AArea, const TRect& AMover, int ADX,
                                                                                       int ADY) const
 {
-  const TRect R = Normalized(AArea);
+  const TRect R = hxSpreadSheetNormalizedArea(AArea);
   if (!Meets(R, AMover)) return R;
   qint64 left = R.Left, top = R.Top, right = R.Right, bottom = R.Bottom;
   const bool horizontal = ADX != 0 && !IsWholeRows(R) && R.Top >= AMover.Top && R.Bottom <= AMover.Bottom;
@@ -212,7 +199,7 @@ void ThxSpreadSheetTableViewCustomCellsModificationHelper::ShiftPrintSettings(co
   RecordPrintSettings();
   ThxSpreadSheetTableViewOptionsPrint& options = FView->OptionsPrint();
   ThxSpreadSheetTableViewOptionsPrintSource& source = options.Source();
-  const TRect printArea = source.Area().Assigned() ? Normalized(source.Area().Rect()) : TRect(0, 0, int(MaxColumn), int(MaxRow));
+  const TRect printArea = source.Area().Assigned() ? hxSpreadSheetNormalizedArea(source.Area().Rect()) : TRect(0, 0, int(MaxColumn), int(MaxRow));
   options.BeginUpdate();
   // Page breaks: each break is a line over the print area that follows the shift.
   const auto shiftBreaks = [&](const ThxSpreadSheetTableViewOptionsPrintPagination::TBreaks& ABreaks, bool AColumns) {
@@ -248,7 +235,7 @@ void ThxSpreadSheetTableViewCustomCellsModificationHelper::ShiftPrintSettings(co
   if (!rowsKept) source.ColumnsToRepeat().SetAssigned(false);
   // A break at the first line of the print area breaks nothing.
   if (source.Area().Assigned()) {
-    const TRect area = Normalized(source.Area().Rect());
+    const TRect area = hxSpreadSheetNormalizedArea(source.Area().Rect());
     auto columns = pagination.ColumnPageBreaks();
     columns.erase(std::remove(columns.begin(), columns.end(), quint32(area.Left)), columns.end());
     pagination.SetColumnPageBreaks(columns);
@@ -292,12 +279,12 @@ int ThxSpreadSheetTableViewCellsModificationHelper::Delta() const
 
 void ThxSpreadSheetTableViewCellsModificationHelper::PrepareArea(const TRect& AArea)
 {
-  TRect area = Normalized(AArea);
+  TRect area = hxSpreadSheetNormalizedArea(AArea);
   if (IsWholeRows(area) && FModification == cmShiftCellsVertically) FModification = cmShiftRows;
   if (IsWholeColumns(area) && FModification == cmShiftCellsHorizontally) FModification = cmShiftColumns;
   if (FModification == cmShiftColumns) area = TRect(area.Left, 0, area.Right, hxSpreadSheetEndOfSheet);
   if (FModification == cmShiftRows) area = TRect(0, area.Top, hxSpreadSheetEndOfSheet, area.Bottom);
-  FArea = ClampedToSheet(area);
+  FArea = hxSpreadSheetNormalizedArea(area);
   if (FModification == cmShiftCellsVertically || FModification == cmShiftRows)
     FMovableArea = TRect(FArea.Left, FArea.Top, FArea.Right, hxSpreadSheetEndOfSheet);
   else
@@ -393,7 +380,7 @@ void ThxSpreadSheetTableViewCellsModificationHelper::CheckPossibleDataLoss(int A
 
 std::optional<TRect> ThxSpreadSheetTableViewCellsModificationHelper::ShiftBlockArea(const TRect& AArea, int ADX, int ADY) const
 {
-  const TRect A = Normalized(AArea);
+  const TRect A = hxSpreadSheetNormalizedArea(AArea);
   qint64 left = A.Left, top = A.Top, right = A.Right, bottom = A.Bottom;
   if (ADX != 0) {
     left = ShiftEdge(left, FMovableArea.Left, ADX, true);
@@ -794,7 +781,7 @@ ThxSpreadSheetTableViewMoveCellsModificationHelper::ThxSpreadSheetTableViewMoveC
 
 void ThxSpreadSheetTableViewMoveCellsModificationHelper::Process(const TRect& AArea, const TPoint& ATargetPoint)
 {
-  FSourceArea = ClampedToSheet(AArea);
+  FSourceArea = hxSpreadSheetNormalizedArea(AArea);
   const qint64 right = qint64(ATargetPoint.X) + FSourceArea.Right - FSourceArea.Left;
   const qint64 bottom = qint64(ATargetPoint.Y) + FSourceArea.Bottom - FSourceArea.Top;
   if (ATargetPoint.X < 0 || ATargetPoint.Y < 0 || right > MaxColumn || bottom > MaxRow)

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <algorithm>
 
@@ -12,10 +13,6 @@ struct TSelectionUpdate {
   ThxSpreadSheetTableViewSelection& Selection;
 };
 
-TRect Normalized(const TRect& A)
-{
-  return TRect(std::min(A.Left, A.Right), std::min(A.Top, A.Bottom), std::max(A.Left, A.Right), std::max(A.Top, A.Bottom));
-}
 }  // namespace
 
 ThxSpreadSheetTableViewSelection::ThxSpreadSheetTableViewSelection(ThxSpreadSheetTableView* AView) : FView(AView)
@@ -38,7 +35,7 @@ void ThxSpreadSheetTableViewSelection::Changed()
 void ThxSpreadSheetTableViewSelection::SetItem(int AIndex, const TRect& AValue)
 {
   TSelectionUpdate update(*this);
-  FItems[std::size_t(AIndex)] = Normalized(AValue);
+  FItems[std::size_t(AIndex)] = hxSpreadSheetOrderedArea(AValue);
 }
 
 TRect ThxSpreadSheetTableViewSelection::Area() const
@@ -100,7 +97,7 @@ void ThxSpreadSheetTableViewSelection::Add(const TRect& AArea, Qt::KeyboardModif
     previousArea = FItems.back();
     previousFocus = TPoint(previousArea.Left, previousArea.Top);
   }
-  TRect area = Normalized(AArea);
+  TRect area = hxSpreadSheetOrderedArea(AArea);
   if (!hxSpreadSheetIsEntireRowOrColumn(area)) area = FView->MergedCells().ExpandArea(area);
   if (!CanSelectArea(area)) return;
   TSelectionUpdate update(*this);

@@ -684,6 +684,17 @@ bool PickModification(const TRect& AArea, bool ADeleting, ThxCustomSpreadSheet* 
   else return hxSpreadSheetShowCellsModificationDialog(AModification, ADeleting, ASpreadSheet);
   return true;
 }
+
+// Whole columns (or rows) AStart to AStart + ACount - 1, the end kept on the sheet.
+TRect ColumnsArea(int AStart, int ACount)
+{
+  return TRect(AStart, 0, int(std::min<qint64>(qint64(AStart) + ACount - 1, hxSpreadSheetMaxColumnIndex)), 0);
+}
+
+TRect RowsArea(int AStart, int ACount)
+{
+  return TRect(0, AStart, 0, int(std::min<qint64>(qint64(AStart) + ACount - 1, hxSpreadSheetMaxRowIndex)));
+}
 }  // namespace
 
 void ThxSpreadSheetTableView::DeleteCells()
@@ -716,15 +727,13 @@ void ThxSpreadSheetTableView::DeleteCells(const QString& AArea, ThxSpreadSheetCe
 void ThxSpreadSheetTableView::DeleteColumns(int AStartColumn, int ACount)
 {
   if (ACount <= 0) return;
-  const qint64 last = qint64(AStartColumn) + ACount - 1;
-  DeleteCells(TRect(AStartColumn, 0, int(std::min<qint64>(last, hxSpreadSheetMaxColumnIndex)), 0), cmShiftColumns, mccrRaiseException);
+  DeleteCells(ColumnsArea(AStartColumn, ACount), cmShiftColumns, mccrRaiseException);
 }
 
 void ThxSpreadSheetTableView::DeleteRows(int AStartRow, int ACount)
 {
   if (ACount <= 0) return;
-  const qint64 last = qint64(AStartRow) + ACount - 1;
-  DeleteCells(TRect(0, AStartRow, 0, int(std::min<qint64>(last, hxSpreadSheetMaxRowIndex))), cmShiftRows, mccrRaiseException);
+  DeleteCells(RowsArea(AStartRow, ACount), cmShiftRows, mccrRaiseException);
 }
 
 void ThxSpreadSheetTableView::InsertCells()
@@ -757,15 +766,13 @@ void ThxSpreadSheetTableView::InsertCells(const QString& AArea, ThxSpreadSheetCe
 void ThxSpreadSheetTableView::InsertColumns(int AColumn, int ACount)
 {
   if (ACount <= 0) return;
-  const qint64 last = qint64(AColumn) + ACount - 1;
-  InsertCells(TRect(AColumn, 0, int(std::min<qint64>(last, hxSpreadSheetMaxColumnIndex)), 0), cmShiftColumns, mccrRaiseException);
+  InsertCells(ColumnsArea(AColumn, ACount), cmShiftColumns, mccrRaiseException);
 }
 
 void ThxSpreadSheetTableView::InsertRows(int ARow, int ACount)
 {
   if (ACount <= 0) return;
-  const qint64 last = qint64(ARow) + ACount - 1;
-  InsertCells(TRect(0, ARow, 0, int(std::min<qint64>(last, hxSpreadSheetMaxRowIndex))), cmShiftRows, mccrRaiseException);
+  InsertCells(RowsArea(ARow, ACount), cmShiftRows, mccrRaiseException);
 }
 
 void ThxSpreadSheetTableView::MoveCells(const TRect& AArea, const TPoint& ATargetPoint)

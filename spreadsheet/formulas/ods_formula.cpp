@@ -1,4 +1,4 @@
-#include "spreadsheet/formats/ods/ods_formula.h"
+#include "spreadsheet/formulas/ods_formula.h"
 
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
