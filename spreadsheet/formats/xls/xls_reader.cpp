@@ -18,6 +18,8 @@
 #include "spreadsheet/formats/xls/ole/ole_property_set.h"
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
 #include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/formats/xls/xls_hyperlink.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/formats/xlsx/xlsx_theme.h"
 #include "platform/core/crypto.h"
 #include "platform/core/stream_fields.h"
@@ -59,7 +61,8 @@ const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
 const hxResourceString shxXLSDrawingsNotLoaded{"shxXLSDrawingsNotLoaded", QStringLiteral("Pictures, shapes and charts were not loaded")};
 const hxResourceString shxXLSCommentsNotLoaded{"shxXLSCommentsNotLoaded", QStringLiteral("Comments were not loaded")};
-const hxResourceString shxXLSHyperlinksNotLoaded{"shxXLSHyperlinksNotLoaded", QStringLiteral("Hyperlinks were not loaded")};
+const hxResourceString shxXLSDamagedHyperlink{"shxXLSDamagedHyperlink",
+                                              QStringLiteral("The hyperlink of %s is damaged and was not loaded")};
 const hxResourceString shxXLSConditionalFormattingNotLoaded{"shxXLSConditionalFormattingNotLoaded",
                                                             QStringLiteral("Conditional formatting was not loaded")};
 const hxResourceString shxXLSProtectionOptionsNotLoaded{"shxXLSProtectionOptionsNotLoaded",
@@ -126,14 +129,14 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x00EC, &R::SkipDrawing},          {0x00FC, &R::ReadSST},
     {0x00FD, &R::ReadLabelSST},         {0x01AE, &R::ReadSupBook},
     {0x01B0, &R::SkipConditionalFormatting}, {0x01B1, &R::SkipConditionalFormatting},
-    {0x01B6, &R::SkipDrawing},          {0x01B8, &R::SkipHyperlink},
+    {0x01B6, &R::SkipDrawing},          {0x01B8, &R::ReadHyperlink},
     {0x0201, &R::ReadBlank},            {0x0203, &R::ReadNumber},
     {0x0204, &R::ReadLabel},            {0x0205, &R::ReadBoolErr},
     {0x0207, &R::ReadString},           {0x0208, &R::ReadRow},
     {0x0221, &R::ReadArray},            {0x0225, &R::ReadDefaultRowHeight},
     {0x023E, &R::ReadWindow2},          {0x027E, &R::ReadRK},
     {0x041E, &R::ReadFormat},           {0x04BC, &R::ReadSharedFormula},
-    {0x0800, &R::SkipHyperlink},        {0x0809, &R::ReadBOF},
+    {0x0800, &R::ReadHyperlinkTooltip},        {0x0809, &R::ReadBOF},
     {0x0867, &R::SkipFeature},          {0x087B, &R::SkipConditionalFormatting},
     {0x087D, &R::ReadXFExt},            {0x0894, &R::ReadNameComment},
     {0x0896, &R::ReadTheme},
@@ -241,6 +244,8 @@ void ThxSpreadSheetXLSReader::ReadWorkbookStream(const QByteArray& AData)
   if (!started) DoError(shxXLSUnsupportedStreamFormat, {}, ssmtError);
   if (!FCommonDataReady) PrepareCommonData();
   ResolveFormulas();
+  for (const auto& [hyperlink, value] : FHyperlinkValues) hyperlink->SetValue(value);
+  FHyperlinkValues.clear();
   for (const TSheet& sheet : FSheets)
     if (sheet.View && !sheet.Found) Warning(shxXLSSheetNotFound, {sheet.Caption});
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
@@ -289,6 +294,7 @@ void ThxSpreadSheetXLSReader::ReadBOF()
 void ThxSpreadSheetXLSReader::ReadEOF()
 {
   FCurrentSheet = nullptr;
+  FLastHyperlink = nullptr;
   FStringCell = nullptr;
   FSharedFormulas.clear();
 }
@@ -1398,9 +1404,37 @@ void ThxSpreadSheetXLSReader::SkipComment()
   if (FCurrentSheet) SkipKind(shxXLSCommentsNotLoaded);
 }
 
-void ThxSpreadSheetXLSReader::SkipHyperlink()
+void ThxSpreadSheetXLSReader::ReadHyperlink()
 {
-  if (FCurrentSheet) SkipKind(shxXLSHyperlinksNotLoaded);
+  if (!FCurrentSheet) return;
+  FLastHyperlink = nullptr;
+  TRect area = FReader->XLS_ReadREF();
+  if (area.Right < area.Left || area.Bottom < area.Top) return;
+  ThxXLSHyperlinkObject link;
+  try {
+    ThxXLSByteReader reader(FRecordReader->Data(), 8);
+    link = ThxBIFFHyperlinkHelper::Load(reader);
+  } catch (const EhxXLSDamagedData&) {
+    Warning(shxXLSDamagedHyperlink, {hxSpreadSheetAreaReference(area, false)});
+    return;
+  }
+  ThxSpreadSheetHyperlink* hyperlink = FCurrentSheet->Hyperlinks().Add(area);
+  if (link.HasDisplayText) hyperlink->SetDisplayText(link.DisplayText);
+  FHyperlinkValues.emplace_back(hyperlink, link.Value);
+  FLastHyperlink = hyperlink;
+}
+
+void ThxSpreadSheetXLSReader::ReadHyperlinkTooltip()
+{
+  if (!FCurrentSheet || !FLastHyperlink) return;
+  FReader->Skip(2);
+  const TRect area = FReader->XLS_ReadREF();
+  if (area != FLastHyperlink->Area()) return;
+  const int count = FReader->Remaining() / 2;
+  QString tip;
+  for (int i = 0; i < count; ++i) tip.append(QChar(FReader->ReadWord()));
+  tip = hxXLSTextBeforeNull(tip);
+  if (!tip.isEmpty()) FLastHyperlink->SetScreenTip(tip);
 }
 
 void ThxSpreadSheetXLSReader::SkipConditionalFormatting()

@@ -28,6 +28,7 @@ class ThxXLSAbstractEncryptor;
 class ThxSpreadSheetDefinedName;
 class ThxSpreadSheetExcelColumnWidthHelper;
 class ThxSpreadSheetFormatHandle;
+class ThxSpreadSheetHyperlink;
 class ThxSpreadSheetSharedString;
 class ThxSpreadSheetTableView;
 struct hxResourceString;
@@ -184,10 +185,12 @@ private:
   void ReadFooter();
   void ReadHorizontalPageBreaks();
   void ReadVerticalPageBreaks();
-  // Records of objects, hyperlinks and conditional formats: not read yet.
+  // Hyperlinks.
+  void ReadHyperlink();
+  void ReadHyperlinkTooltip();
+  // Records of objects and conditional formats: not read yet.
   void SkipDrawing();
   void SkipComment();
-  void SkipHyperlink();
   void SkipConditionalFormatting();
   void SkipFeature();
 
@@ -213,6 +216,9 @@ private:
   std::vector<TSharedFormula> FSharedFormulas;
   std::vector<TPendingShared> FPendingShared;
   QSet<const hxResourceString*> FSkippedKinds;
+  // Link targets, set once every sheet exists (places in the workbook name other sheets).
+  std::vector<std::pair<ThxSpreadSheetHyperlink*, QString>> FHyperlinkValues;
+  ThxSpreadSheetHyperlink* FLastHyperlink = nullptr;
   bool FCommonDataReady = false;
   bool FGlobalsRead = false;
   ThxSpreadSheetTableView* FCurrentSheet = nullptr;

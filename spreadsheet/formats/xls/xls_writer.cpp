@@ -24,6 +24,7 @@
 #include "spreadsheet/formats/xls/ole/ole_property_set.h"
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
 #include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/foundation/column_width_helper.h"
@@ -45,7 +46,6 @@ const hxResourceString shxXLSFormulaNotSaved{
   "shxXLSFormulaNotSaved", QStringLiteral("The formula of the %s cell could not be written (%s); its result was saved instead")};
 const hxResourceString shxXLSNameNotSaved{"shxXLSNameNotSaved", QStringLiteral("The defined name \"%s\" could not be written (%s)")};
 const hxResourceString shxXLSObjectsNotSaved{"shxXLSObjectsNotSaved", QStringLiteral("Pictures, shapes, text boxes and comments were not saved")};
-const hxResourceString shxXLSHyperlinksNotSaved{"shxXLSHyperlinksNotSaved", QStringLiteral("Hyperlinks were not saved")};
 const hxResourceString shxXLSStrongProtection{
   "shxXLSStrongProtection", QStringLiteral("A protection whose password is not known was saved without its password")};
 
@@ -779,9 +779,9 @@ void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadS
   WriteCells(AWriter, AView);
   WriteWindow(AWriter, AView);
   WriteMergedCells(AWriter, AView);
-  // Drawing objects and hyperlinks have no records here yet: one warning for each kind.
+  WriteHyperlinks(AWriter, AView);
+  // Drawing objects have no records here yet.
   if (AView->Containers().Count() > 0) WarnOnce(shxXLSObjectsNotSaved);
-  if (AView->Hyperlinks().Count() > 0) WarnOnce(shxXLSHyperlinksNotSaved);
   AWriter.Record(0x000A);
 }
 
@@ -1176,6 +1176,32 @@ void ThxSpreadSheetXLSWriter::WriteMergedCells(ThxXLSRecordWriter& AWriter, ThxS
     AWriter.Begin(0x00E5);
     AWriter.Word(int(count));
     for (std::size_t i = start; i < start + count; ++i) AWriter.Ref(areas[i]);
+    AWriter.End();
+  }
+}
+
+void ThxSpreadSheetXLSWriter::WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
+{
+  for (ThxSpreadSheetHyperlink* link = AView->Hyperlinks().First(); link; link = link->Next()) {
+    // A drawing object's link goes with its shape; a link that starts beyond the grid is left out.
+    if (!link->IsAreaCorrect() || link->GetContainer()) continue;
+    const TRect area = link->Area();
+    if (area.Left > kMaxColumn || area.Top > kMaxRow) continue;
+    const TRect clamped = Clamp(area);
+    const QByteArray object = ThxBIFFHyperlinkHelper::Save(*link);
+    if (8 + object.size() > ThxXLSRecordWriter::MaxRecordSize) continue;
+    AWriter.Begin(0x01B8);
+    AWriter.Ref(clamped);
+    AWriter.Bytes(object);
+    AWriter.End();
+    if (!link->AssignedValues().Contains(havScreenTip)) continue;
+    // The tip is at most 255 characters.
+    const QString tip = link->ScreenTip().left(255);
+    AWriter.Begin(0x0800);
+    AWriter.Word(0x0800);
+    AWriter.Ref(clamped);
+    for (QChar c : tip) AWriter.Word(c.unicode());
+    AWriter.Word(0);
     AWriter.End();
   }
 }

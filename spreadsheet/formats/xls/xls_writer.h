@@ -96,6 +96,7 @@ private:
   bool WriteFormula(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView, ThxSpreadSheetCell* ACell, int AXF);
   void WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteMergedCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
+  void WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteSummaryInformation(hxStream& AStream);
   void Encrypt(QByteArray& AData, const QString& APassword);
 
