@@ -20,6 +20,8 @@
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/formats/xlsx/xlsx_theme.h"
 #include "platform/core/crypto.h"
 #include "platform/core/stream_fields.h"
@@ -59,8 +61,12 @@ const hxResourceString shxXLSInvalidName{"shxXLSInvalidName", QStringLiteral("Th
 const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
                                                   QStringLiteral("The shared formula of the %s cell is missing; the cell keeps its stored result")};
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
-const hxResourceString shxXLSDrawingsNotLoaded{"shxXLSDrawingsNotLoaded", QStringLiteral("Pictures, shapes and charts were not loaded")};
-const hxResourceString shxXLSCommentsNotLoaded{"shxXLSCommentsNotLoaded", QStringLiteral("Comments were not loaded")};
+const hxResourceString shxXLSChartsNotLoaded{"shxXLSChartsNotLoaded", QStringLiteral("Charts were not loaded")};
+const hxResourceString shxXLSControlsNotLoaded{"shxXLSControlsNotLoaded", QStringLiteral("Form controls were not loaded")};
+const hxResourceString shxXLSDamagedDrawing{"shxXLSDamagedDrawing",
+                                            QStringLiteral("A drawing object of the sheet \"%s\" is damaged and was not loaded")};
+const hxResourceString shxXLSDamagedPictures{"shxXLSDamagedPictures", QStringLiteral("The picture store is damaged: some pictures were not loaded")};
+const hxResourceString shxXLSSecondComment{"shxXLSSecondComment", QStringLiteral("The %s cell has a second comment, which was not loaded")};
 const hxResourceString shxXLSDamagedHyperlink{"shxXLSDamagedHyperlink",
                                               QStringLiteral("The hyperlink of %s is damaged and was not loaded")};
 const hxResourceString shxXLSConditionalFormattingNotLoaded{"shxXLSConditionalFormattingNotLoaded",
@@ -81,7 +87,8 @@ TColor ColorOfBytes(quint32 AValue)
 }  // namespace
 
 ThxSpreadSheetXLSReader::ThxSpreadSheetXLSReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
-  : ThxSpreadSheetCustomReader(AOwner, AStream), FColumnWidthHelper(std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>())
+  : ThxSpreadSheetCustomReader(AOwner, AStream), FColumnWidthHelper(std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>()),
+    FDrawing(std::make_unique<ThxSpreadSheetMSODrawingReader>(AOwner->SharedImages()))
 {
   for (int i = 0; i < hxNumberFormatPaletteSize; ++i) FPalette.append(hxNumberFormatPaletteColor(i));
   RegisterReaders();
@@ -110,7 +117,7 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x0013, &R::ReadPassword},         {0x0014, &R::ReadHeader},
     {0x0015, &R::ReadFooter},           {0x0017, &R::ReadExternSheet},
     {0x0018, &R::ReadName},             {0x001A, &R::ReadVerticalPageBreaks},
-    {0x001B, &R::ReadHorizontalPageBreaks}, {0x001C, &R::SkipComment},
+    {0x001B, &R::ReadHorizontalPageBreaks}, {0x001C, &R::ReadNote},
     {0x001D, &R::ReadSelection},        {0x0022, &R::ReadDate1904},
     {0x0023, &R::ReadExternName},       {0x0026, &R::ReadLeftMargin},
     {0x0027, &R::ReadRightMargin},      {0x0028, &R::ReadTopMargin},
@@ -118,18 +125,18 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x002B, &R::ReadPrintGridLines},   {0x002F, &R::ReadFilePass},
     {0x0031, &R::ReadFont},             {0x003D, &R::ReadWindow1},
     {0x0041, &R::ReadPane},             {0x0055, &R::ReadDefaultColumnWidth},
-    {0x005D, &R::SkipDrawing},          {0x007D, &R::ReadColumnInfo},
+    {0x005D, &R::ReadObject},          {0x007D, &R::ReadColumnInfo},
     {0x0081, &R::ReadWSBool},           {0x0083, &R::ReadHCenter},
     {0x0084, &R::ReadVCenter},          {0x0085, &R::ReadBoundSheet},
     {0x0092, &R::ReadPalette},          {0x0099, &R::ReadDxGCol},
     {0x00A0, &R::ReadScl},              {0x00A1, &R::ReadSetup},
     {0x00BD, &R::ReadMulRK},            {0x00BE, &R::ReadMulBlank},
     {0x00D6, &R::ReadLabel},            {0x00E0, &R::ReadXF},
-    {0x00E5, &R::ReadMergeCells},       {0x00EB, &R::SkipDrawing},
-    {0x00EC, &R::SkipDrawing},          {0x00FC, &R::ReadSST},
+    {0x00E5, &R::ReadMergeCells},       {0x00EB, &R::ReadDrawingGroup},
+    {0x00EC, &R::ReadDrawing},          {0x00FC, &R::ReadSST},
     {0x00FD, &R::ReadLabelSST},         {0x01AE, &R::ReadSupBook},
     {0x01B0, &R::SkipConditionalFormatting}, {0x01B1, &R::SkipConditionalFormatting},
-    {0x01B6, &R::SkipDrawing},          {0x01B8, &R::ReadHyperlink},
+    {0x01B6, &R::ReadTextObject},          {0x01B8, &R::ReadHyperlink},
     {0x0201, &R::ReadBlank},            {0x0203, &R::ReadNumber},
     {0x0204, &R::ReadLabel},            {0x0205, &R::ReadBoolErr},
     {0x0207, &R::ReadString},           {0x0208, &R::ReadRow},
@@ -285,6 +292,10 @@ void ThxSpreadSheetXLSReader::ReadBOF()
     return;
   }
   if (!FCommonDataReady) PrepareCommonData();
+  FDrawing->BeginSheet();
+  FObjects.clear();
+  FUnanchored.clear();
+  FLastObject = nullptr;
   FHasFrozenPanes = false;
   FTopRow = FLeftColumn = 0;
   FStringCell = nullptr;
@@ -293,6 +304,7 @@ void ThxSpreadSheetXLSReader::ReadBOF()
 
 void ThxSpreadSheetXLSReader::ReadEOF()
 {
+  if (FCurrentSheet) EndSheetObjects();
   FCurrentSheet = nullptr;
   FLastHyperlink = nullptr;
   FStringCell = nullptr;
@@ -1394,14 +1406,379 @@ void ThxSpreadSheetXLSReader::ReadVerticalPageBreaks()
 // ---------------------------------------------------------------------------------------------
 // Not read yet: one warning per kind and load.
 
-void ThxSpreadSheetXLSReader::SkipDrawing()
+// ---------------------------------------------------------------------------------------------
+// Drawing objects and comments
+
+void ThxSpreadSheetXLSReader::ReadDrawingGroup()
 {
-  if (FCurrentSheet) SkipKind(shxXLSDrawingsNotLoaded);
+  if (FCurrentSheet) return;
+  try {
+    FDrawing->ReadGroup(FRecordReader->Data());
+  } catch (const EhxXLSDamagedData&) {
+    Warning(shxXLSDamagedPictures);
+  }
 }
 
-void ThxSpreadSheetXLSReader::SkipComment()
+void ThxSpreadSheetXLSReader::ReadDrawing()
 {
-  if (FCurrentSheet) SkipKind(shxXLSCommentsNotLoaded);
+  if (!FCurrentSheet) return;
+  try {
+    FDrawing->Read(FRecordReader->Data());
+  } catch (const EhxXLSDamagedData&) {
+    Warning(shxXLSDamagedDrawing, {FCurrentSheet->Caption()});
+  }
+}
+
+namespace {
+int EMUToPixels(quint32 AValue) { return int(std::lround(double(qint32(AValue)) / 9525.0)); }
+
+// 16.16 degrees brought into -360..360 as the shape record keeps them.
+double RotationOf(quint32 AValue)
+{
+  double angle = double(qint32(AValue)) / 65536.0;
+  if (angle > 0)
+    while (angle > 360) angle -= 360;
+  else
+    while (std::abs(angle) > 360) angle += 360;
+  return angle;
+}
+}  // namespace
+
+quint32 ThxSpreadSheetXLSReader::DrawingColor(quint32 AValue, quint32 ADefault)
+{
+  if (AValue & 0x10000000) return ADefault;  // a system colour of the drawing's scheme
+  if (AValue & 0x08000000) {
+    // A palette index; 64 and up name the window's colours.
+    const int index = int(AValue & 0xFF);
+    switch (index) {
+      case 64: case 81: return 0xFF000000;
+      case 65: return 0xFFFFFFFF;
+      case 80: return 0xFFFFFFE1;
+      default: break;
+    }
+    const TColor color = GetColor(index);
+    if (color == clDefault || color == clNone) return ADefault;
+    const TColor rgb = hxColorToRGB(color);
+    return hxMakeAlphaColor(255, hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb));
+  }
+  return hxMakeAlphaColor(255, int(AValue & 0xFF), int((AValue >> 8) & 0xFF), int((AValue >> 16) & 0xFF));
+}
+
+TRect ThxSpreadSheetXLSReader::AnchorBounds(const ThxXLSDrawingShape& AShape)
+{
+  const ThxSpreadSheetTableItems& columns = FCurrentSheet->Columns();
+  const ThxSpreadSheetTableItems& rows = FCurrentSheet->Rows();
+  auto x = [&](int AColumn, int AOffset) {
+    const int column = std::clamp(AColumn, 0, kMaxXLSColumn);
+    return int(columns.GetPosition(column)) + int(std::lround(double(std::min(AOffset, 1024)) * columns.GetItemSize(column) / 1024.0));
+  };
+  auto y = [&](int ARow, int AOffset) {
+    const int row = std::clamp(ARow, 0, kMaxXLSRow);
+    return int(rows.GetPosition(row)) + int(std::lround(double(std::min(AOffset, 256)) * rows.GetItemSize(row) / 256.0));
+  };
+  const int* a = AShape.Anchor;
+  return TRect(x(a[1], a[2]), y(a[3], a[4]), x(a[5], a[6]), y(a[7], a[8]));
+}
+
+ThxSpreadSheetContainer* ThxSpreadSheetXLSReader::CreateObjectContainer(int AObjectType, const ThxXLSDrawingShape& AShape)
+{
+  ThxSpreadSheetContainers& containers = FCurrentSheet->Containers();
+  switch (AObjectType) {
+    case 6:
+      return containers.Add<ThxSpreadSheetTextBoxContainer>();
+    case 8:
+      return containers.Add<ThxSpreadSheetPictureContainer>();
+    case 25:
+      return containers.Add<ThxSpreadSheetCommentContainer>();
+    case 1: case 2: case 3: case 4: case 9: case 30:
+      if (AShape.ShapeType == hxXLSDrawing::TextBoxShapeType) return containers.Add<ThxSpreadSheetTextBoxContainer>();
+      if (FDrawing->Blip(int(AShape.Value(hxXLSDrawing::Picture)))) return containers.Add<ThxSpreadSheetPictureContainer>();
+      return containers.Add<ThxSpreadSheetShapeContainer>();
+    case 5:
+      SkipKind(shxXLSChartsNotLoaded);
+      return nullptr;
+    case 7: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+      SkipKind(shxXLSControlsNotLoaded);
+      return nullptr;
+    default:
+      // Groups and the filter buttons of an autofilter have no container of their own.
+      return nullptr;
+  }
+}
+
+void ThxSpreadSheetXLSReader::ReadObject()
+{
+  if (!FCurrentSheet) return;
+  // The common object data comes first.
+  if (FReader->Size() < 8 || FReader->WordAt(0) != 0x0015) return;
+  const int type = FReader->WordAt(4);
+  const int id = FReader->WordAt(6);
+  FLastObject = nullptr;
+  // Drawing records that some producers carry on in CONTINUE records after the OBJ.
+  struct TContinued {
+    ThxSpreadSheetXLSReader* R;
+    ~TContinued() { R->ReadContinuedDrawing(R->FRecordReader->Parts().front()); }
+  } continued{this};
+  if (!FDrawing->HasShape()) return;
+  const ThxXLSDrawingShape shape = FDrawing->TakeShape();
+  if (shape.IsGroup()) {
+    // The members that follow are placed in the group's box.
+    if (shape.InGroup)
+      ;  // a nested group: its members carry their place in the outermost box already
+    else if (shape.HasAnchor)
+      FGroupBounds = AnchorBounds(shape);
+    return;
+  }
+  ThxSpreadSheetContainer* container = CreateObjectContainer(type, shape);
+  if (!container) return;
+  ApplyShape(container, shape);
+  FObjects[id].push_back(container);
+  FLastObject = container;
+}
+
+void ThxSpreadSheetXLSReader::ApplyShape(ThxSpreadSheetContainer* AContainer, const ThxXLSDrawingShape& AShape)
+{
+  using namespace hxXLSDrawing;
+  AContainer->BeginUpdate();
+  struct TEnd {
+    ThxSpreadSheetContainer* C;
+    ~TEnd() noexcept(false) { C->EndUpdate(); }
+  } end{AContainer};
+  const quint32 group = AShape.Value(GroupBooleans);
+  AContainer->SetVisible(!((group & 0x20000) && (group & 0x2)));
+  TRect bounds;
+  bool placed = true;
+  if (AShape.InGroup) {
+    const double width = FGroupBounds.Width(), height = FGroupBounds.Height();
+    bounds = TRect(FGroupBounds.Left + int(std::lround(AShape.Part[0] * width)), FGroupBounds.Top + int(std::lround(AShape.Part[1] * height)),
+                   FGroupBounds.Left + int(std::lround(AShape.Part[2] * width)), FGroupBounds.Top + int(std::lround(AShape.Part[3] * height)));
+  } else if (AShape.HasAnchor)
+    bounds = AnchorBounds(AShape);
+  else
+    placed = false;
+  if (placed) {
+    AContainer->SetAnchorType(catTwoCell);
+    AContainer->Calculator().UpdateAnchors(bounds);
+    const int options = AShape.InGroup ? 0 : AShape.Anchor[0] & 3;
+    const ThxSpreadSheetContainerAnchorType type = options == 2 ? catOneCell : options == 3 ? catAbsolute : catTwoCell;
+    if (type != catTwoCell) {
+      AContainer->SetAnchorType(type);
+      AContainer->Calculator().UpdateAnchors(bounds);
+    }
+  } else
+    FUnanchored.insert(AContainer);
+  AContainer->Transform().SetFlipHorizontally(AShape.Flags & FlipH);
+  AContainer->Transform().SetFlipVertically(AShape.Flags & FlipV);
+  if (AShape.Has(Rotation)) AContainer->Transform().SetRotationAngle(RotationOf(AShape.Value(Rotation)));
+  AContainer->SetName(AShape.Text(ShapeName));
+  if (AShape.Complex.count(ShapeHyperlink)) {
+    try {
+      ThxXLSByteReader reader(AShape.Complex.at(ShapeHyperlink));
+      const ThxXLSHyperlinkObject link = ThxBIFFHyperlinkHelper::Load(reader);
+      ThxSpreadSheetHyperlink* hyperlink = FCurrentSheet->Hyperlinks().Add(TRect(-1, -1, -1, -1));
+      const QString tip = AShape.Text(ShapeTooltip);
+      if (!tip.isEmpty()) hyperlink->SetScreenTip(tip);
+      AContainer->SetHyperlink(hyperlink);
+      FHyperlinkValues.emplace_back(hyperlink, link.Value);
+    } catch (const EhxXLSDamagedData&) {
+      Warning(shxXLSDamagedDrawing, {FCurrentSheet->Caption()});
+    }
+  }
+  auto* shapeContainer = dynamic_cast<ThxSpreadSheetShapeContainer*>(AContainer);
+  if (!shapeContainer) return;
+  const bool comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(AContainer) != nullptr;
+  ThxSpreadSheetShape& shape = shapeContainer->Shape();
+  shape.SetShapeType(AShape.ShapeType == 2 ? stRoundRect : AShape.ShapeType == 3 ? stEllipse : stRect);
+  // The fill: filled unless the fill flags say otherwise; solid, or a gradient to the back colour.
+  const quint32 fillFlags = AShape.Value(FillBooleans, 0x00100010);
+  bool filled = !(fillFlags & 0x100000) || (fillFlags & 0x10);
+  const quint32 defaultFill = comment ? 0xFFFFFFE1 : 0xFFFFFFFF;
+  ThxGPBrush brush;
+  quint32 fill = AShape.Has(FillColor) ? DrawingColor(AShape.Value(FillColor), defaultFill) : defaultFill;
+  if (AShape.Has(FillOpacity)) fill = (fill & 0x00FFFFFF) | (quint32(std::clamp<qint64>(qint64(AShape.Value(FillOpacity)) * 255 / 65536, 0, 255)) << 24);
+  brush.SetColor(fill);
+  const quint32 fillType = AShape.Value(FillType);
+  auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(AContainer);
+  if (picture && !AShape.Has(FillColor)) filled = false;
+  if (!filled)
+    brush.SetStyle(gpbsClear);
+  else if (fillType >= 4 && fillType <= 7) {
+    const quint32 back = AShape.Has(FillBackColor) ? DrawingColor(AShape.Value(FillBackColor), 0xFFFFFFFF) : 0xFFFFFFFF;
+    brush.SetStyle(gpbsGradient);
+    brush.SetGradientPoints({{0, fill}, {1, back}});
+    brush.SetGradientMode(gpbgmVertical);
+  } else if ((fillType == 2 || fillType == 3) && FDrawing->Blip(int(AShape.Value(FillPicture)))) {
+    brush.SetStyle(gpbsTexture);
+    brush.SetTexture(FDrawing->Blip(int(AShape.Value(FillPicture)))->Image());
+  } else
+    brush.SetStyle(gpbsSolid);
+  shape.Brush().Assign(brush);
+  const quint32 lineFlags = AShape.Value(LineBooleans, picture ? 0x00080000 : 0x00080008);
+  const bool lined = !(lineFlags & 0x80000) || (lineFlags & 0x8);
+  ThxGPPen pen;
+  if (!lined)
+    pen.SetWidth(0);
+  else {
+    pen.SetWidth(float(AShape.Has(LineWidth) ? std::max(0.0, double(qint32(AShape.Value(LineWidth))) / 9525.0) : 1.0));
+    pen.Brush().SetColor(AShape.Has(LineColor) ? DrawingColor(AShape.Value(LineColor), 0xFF000000) : 0xFF000000);
+    static const ThxGPPenStyle kDashes[16] = {gppsSolid, gppsSolid, gppsDot, gppsDashDot, gppsDashDotDot, gppsDot, gppsDash, gppsDashDot,
+                                              gppsDashDot, gppsDashDot, gppsDashDot, gppsSolid, gppsDashDot, gppsSolid, gppsSolid, gppsSolid};
+    pen.SetStyle(kDashes[AShape.Value(LineDashing) & 15]);
+  }
+  shape.Pen().Assign(pen);
+  if (picture) {
+    if (ThxSpreadSheetSharedImageHandle* image = FDrawing->Blip(int(AShape.Value(Picture)))) picture->Picture().SetImageHandle(image);
+  }
+  if (auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainer*>(AContainer)) {
+    ThxSpreadSheetCustomTextBox& box = textBox->TextBox();
+    TRect margins(EMUToPixels(AShape.Value(TextLeft, 91440)), EMUToPixels(AShape.Value(TextTop, 45720)),
+                  EMUToPixels(AShape.Value(TextRight, 91440)), EMUToPixels(AShape.Value(TextBottom, 45720)));
+    const quint32 textFlags = AShape.Value(TextBooleans);
+    if ((textFlags & 0x80000) && (textFlags & 0x8)) margins = TRect(0, 0, 0, 0);
+    box.SetContentOffsets(margins);
+    if (!comment) box.SetWordWrap(AShape.Value(WrapText) < 2);
+  }
+}
+
+ThxSpreadSheetContainer* ThxSpreadSheetXLSReader::ConvertContainer(ThxSpreadSheetContainer* AContainer, ThxSpreadSheetContainerClass AClass)
+{
+  ThxSpreadSheetContainer* result = FCurrentSheet->Containers().Add(AClass);
+  result->Assign(*AContainer);
+  result->SetIndex(AContainer->Index());
+  // The link goes with the object.
+  if (ThxSpreadSheetHyperlink* hyperlink = AContainer->Hyperlink()) {
+    AContainer->HyperlinkRemoved(hyperlink);
+    result->SetHyperlink(hyperlink);
+  }
+  if (FUnanchored.remove(AContainer)) FUnanchored.insert(result);
+  for (std::vector<ThxSpreadSheetContainer*>& list : FObjects)
+    std::replace(list.begin(), list.end(), AContainer, result);
+  if (FLastObject == AContainer) FLastObject = result;
+  FCurrentSheet->Containers().Delete(AContainer);
+  return result;
+}
+
+void ThxSpreadSheetXLSReader::ReadTextObject()
+{
+  if (!FCurrentSheet) return;
+  const int flags = FReader->WordAt(0);
+  const int length = FReader->WordAt(10);
+  const int runsSize = FReader->WordAt(12);
+  const std::vector<int>& parts = FRecordReader->Parts();
+  ThxXLSRichString text;
+  int drawingFrom = parts.front();
+  if (length > 0 && parts.size() > 1) {
+    // The characters begin in the first CONTINUE, the runs in the one after them.
+    FReader->SetPosition(parts[0]);
+    text.Text = FReader->XLS_ReadString(1, length);
+    drawingFrom = FReader->Position();
+    auto next = std::find_if(parts.begin(), parts.end(), [&](int AEnd) { return AEnd >= FReader->Position(); });
+    if (next != parts.end() && next + 1 != parts.end() && runsSize > 0) {
+      FReader->SetPosition(*next);
+      const int count = std::min(runsSize / 8, FReader->Remaining() / 8);
+      for (int i = 0; i < count; ++i) {
+        const int start = FReader->ReadWord();
+        const int font = FReader->ReadWord();
+        FReader->Skip(4);
+        if (start < length) text.Runs.emplace_back(start, font);
+      }
+      drawingFrom = FReader->Position();
+    }
+  }
+  // Whatever CONTINUE records follow the text and its runs holds the next drawing records.
+  struct TContinued {
+    ThxSpreadSheetXLSReader* R;
+    int From;
+    ~TContinued() { R->ReadContinuedDrawing(From); }
+  } continued{this, drawingFrom};
+  if (!FLastObject) return;
+  auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainer*>(FLastObject);
+  if (!textBox) textBox = static_cast<ThxSpreadSheetCustomTextBoxContainer*>(ConvertContainer(FLastObject, &hxSpreadSheetCreateContainer<ThxSpreadSheetTextBoxContainer>));
+  textBox->BeginUpdate();
+  struct TEnd {
+    ThxSpreadSheetContainer* C;
+    ~TEnd() noexcept(false) { C->EndUpdate(); }
+  } end{textBox};
+  ThxSpreadSheetCustomTextBox& box = textBox->TextBox();
+  const int horizontal = (flags >> 1) & 7, vertical = (flags >> 4) & 7;
+  box.SetAlignHorz(horizontal == 2 ? taCenter : horizontal == 3 ? taRightJustify : taLeftJustify);
+  box.SetAlignVert(vertical == 2 ? taVerticalCenter : vertical == 3 ? taAlignBottom : taAlignTop);
+  text.Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  box.SetText(MakeString(text).Get());
+  if (!text.Runs.empty())
+    if (ThxSpreadSheetFontHandle* font = FontHandle(text.Runs.front().second)) box.SetFont(*font);
+}
+
+void ThxSpreadSheetXLSReader::ReadNote()
+{
+  if (!FCurrentSheet || FReader->Size() < 8) return;
+  const int row = FReader->WordAt(0);
+  const int column = FReader->WordAt(2);
+  const int flags = FReader->WordAt(4);
+  const int id = FReader->WordAt(6);
+  if (row > kMaxXLSRow || column > kMaxXLSColumn) return;
+  // The first object of the id that no note has taken.
+  ThxSpreadSheetContainer* container = nullptr;
+  const auto objects = FObjects.find(id);
+  if (objects != FObjects.end())
+    for (ThxSpreadSheetContainer* item : *objects) {
+      auto* taken = dynamic_cast<ThxSpreadSheetCommentContainer*>(item);
+      if (!taken || !taken->Cell()) {
+        container = item;
+        break;
+      }
+    }
+  if (!container) return;
+  // The author: a count, a flag byte, 8-bit or UTF-16 characters.
+  QString author;
+  if (FReader->Size() >= 11) {
+    FReader->SetPosition(8);
+    author = FReader->XLS_ReadUnicodeString();
+  }
+  auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(container);
+  if (!comment) comment = static_cast<ThxSpreadSheetCommentContainer*>(ConvertContainer(container, &hxSpreadSheetCreateContainer<ThxSpreadSheetCommentContainer>));
+  ThxSpreadSheetCell* cell = FCurrentSheet->CreateCell(row, column);
+  try {
+    comment->SetCell(cell);
+  } catch (const EhxSpreadSheetError&) {
+    Warning(shxXLSSecondComment, {cell->GetReference()});
+    for (std::vector<ThxSpreadSheetContainer*>& list : FObjects) list.erase(std::remove(list.begin(), list.end(), comment), list.end());
+    FUnanchored.remove(comment);
+    if (FLastObject == comment) FLastObject = nullptr;
+    FCurrentSheet->Containers().Delete(comment);
+    return;
+  }
+  comment->SetVisible(flags & 0x2);
+  comment->SetAuthor(author);
+  if (FUnanchored.remove(comment)) {
+    comment->SetAnchorType(catAbsolute);
+    comment->Calculator().UpdateAnchors(ThxSpreadSheetCommentContainer::GetDefaultPosition(cell));
+  }
+}
+
+void ThxSpreadSheetXLSReader::ReadContinuedDrawing(int AFrom)
+{
+  // From the first part that begins at or after AFrom.
+  const std::vector<int>& parts = FRecordReader->Parts();
+  auto start = std::find_if(parts.begin(), parts.end(), [&](int AEnd) { return AEnd >= AFrom; });
+  if (start == parts.end() || *start >= FRecordReader->Size()) return;
+  try {
+    FDrawing->Read(FRecordReader->Data().mid(*start));
+  } catch (const EhxXLSDamagedData&) {
+    Warning(shxXLSDamagedDrawing, {FCurrentSheet->Caption()});
+  }
+}
+
+void ThxSpreadSheetXLSReader::EndSheetObjects()
+{
+  // A comment box whose NOTE never came belongs to no cell: it is not kept.
+  for (const std::vector<ThxSpreadSheetContainer*>& list : FObjects)
+    for (ThxSpreadSheetContainer* container : list)
+      if (auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(container); comment && !comment->Cell())
+        FCurrentSheet->Containers().Delete(comment);
+  FObjects.clear();
+  FUnanchored.clear();
+  FLastObject = nullptr;
 }
 
 void ThxSpreadSheetXLSReader::ReadHyperlink()

@@ -10,6 +10,8 @@
 #include "platform/core/geometry.h"
 #include "platform/core/ref.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/formats/xls/xls_drawing.h"
 #include "spreadsheet/formats/xls/xls_formula_reader.h"
 #include "spreadsheet/formats/xls/xls_record_reader.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
@@ -188,9 +190,20 @@ private:
   // Hyperlinks.
   void ReadHyperlink();
   void ReadHyperlinkTooltip();
-  // Records of objects and conditional formats: not read yet.
-  void SkipDrawing();
-  void SkipComment();
+  // Drawing objects and comments.
+  void ReadDrawingGroup();
+  void ReadDrawing();
+  void ReadObject();
+  void ReadTextObject();
+  void ReadNote();
+  void EndSheetObjects();
+  void ReadContinuedDrawing(int AFrom);
+  ThxSpreadSheetContainer* CreateObjectContainer(int AObjectType, const ThxXLSDrawingShape& AShape);
+  void ApplyShape(ThxSpreadSheetContainer* AContainer, const ThxXLSDrawingShape& AShape);
+  TRect AnchorBounds(const ThxXLSDrawingShape& AShape);
+  ThxSpreadSheetContainer* ConvertContainer(ThxSpreadSheetContainer* AContainer, ThxSpreadSheetContainerClass AClass);
+  quint32 DrawingColor(quint32 AValue, quint32 ADefault);
+  // Records of conditional formats: not read yet.
   void SkipConditionalFormatting();
   void SkipFeature();
 
@@ -219,6 +232,15 @@ private:
   // Link targets, set once every sheet exists (places in the workbook name other sheets).
   std::vector<std::pair<ThxSpreadSheetHyperlink*, QString>> FHyperlinkValues;
   ThxSpreadSheetHyperlink* FLastHyperlink = nullptr;
+  std::unique_ptr<ThxSpreadSheetMSODrawingReader> FDrawing;
+  // The containers of the current sheet by their OBJ ids, the last one made, and those without
+  // an anchor of their own.
+  // (Some producers repeat an id: its notes take its objects in order.)
+  QHash<int, std::vector<ThxSpreadSheetContainer*>> FObjects;
+  ThxSpreadSheetContainer* FLastObject = nullptr;
+  QSet<ThxSpreadSheetContainer*> FUnanchored;
+  // The box of the group whose members come next.
+  TRect FGroupBounds{0, 0, 0, 0};
   bool FCommonDataReady = false;
   bool FGlobalsRead = false;
   ThxSpreadSheetTableView* FCurrentSheet = nullptr;

@@ -3,6 +3,7 @@
 // reads from them (dumps in tests/data/xls/xlrd-objects, made by tools/xls_xlrd_objects.py).
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "tests/spreadsheet/formats/xls/xls_test_support.h"
@@ -153,7 +154,8 @@ TEST(XLSHyperlinks, EveryKindKeepsItsKindThroughAFile)
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
-TEST(XLSHyperlinksCorpus, LinksReadAsXlrdReadsThem)
+// Each corpus file with an xlrd dump: the dump's lines of the kind against ours.
+void CompareWithXlrd(const QString& AKind, const std::function<QStringList(ThxSpreadSheetTableView*)>& ALines)
 {
   const QString corpus = CorpusDir();
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
@@ -164,23 +166,48 @@ TEST(XLSHyperlinksCorpus, LinksReadAsXlrdReadsThem)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringList expected;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
-      if (line.startsWith(QStringLiteral("link "))) expected << line;
+      if (line.startsWith(AKind + u' ')) expected << line;
     if (expected.isEmpty()) continue;
     const QString source = name.left(name.size() - 4);
     const QString path = corpus + (source.startsWith(QStringLiteral("poi-")) ? QStringLiteral("/xls-poi/") + source.mid(4) : QStringLiteral("/xls-excel/") + source);
     auto spreadSheet = LoadFile(path);
     QStringList actual;
     for (int s = 0; s < spreadSheet->SheetCount(); ++s)
-      if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(s)))
-        for (ThxSpreadSheetHyperlink* link = view->Hyperlinks().First(); link; link = link->Next()) {
-          if (!link->IsAreaCorrect()) continue;
-          QString target = link->StoredValue();
-          if (link->ValueType() == hvtEMail) target = link->Value();
-          actual << QStringLiteral("link %1 %2 %3|%4").arg(view->Caption(), hxSpreadSheetAreaReference(link->Area(), false), target,
-                                                           link->AssignedValues().Contains(havScreenTip) ? link->ScreenTip() : QString());
-        }
-    EXPECT_EQ(actual, expected) << source.toStdString();
+      if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(s))) actual << ALines(view);
+    EXPECT_EQ(actual.join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << source.toStdString();
     ++compared;
   }
   EXPECT_GT(compared, 0);
+}
+
+TEST(XLSHyperlinksCorpus, LinksReadAsXlrdReadsThem)
+{
+  CompareWithXlrd(QStringLiteral("link"), [](ThxSpreadSheetTableView* AView) {
+    QStringList result;
+    for (ThxSpreadSheetHyperlink* link = AView->Hyperlinks().First(); link; link = link->Next()) {
+      if (!link->IsAreaCorrect()) continue;
+      const QString target = link->ValueType() == hvtEMail ? link->Value() : link->StoredValue();
+      result << QStringLiteral("link %1 %2 %3|%4").arg(AView->Caption(), hxSpreadSheetAreaReference(link->Area(), false), target,
+                                                      link->AssignedValues().Contains(havScreenTip) ? link->ScreenTip() : QString());
+    }
+    return result;
+  });
+}
+
+TEST(XLSCommentsCorpus, NotesReadAsXlrdReadsThem)
+{
+  CompareWithXlrd(QStringLiteral("note"), [](ThxSpreadSheetTableView* AView) {
+    std::vector<std::pair<std::pair<int, int>, QString>> notes;
+    AView->Containers().EnumCommentContainers([&](ThxSpreadSheetCommentContainer* AComment) {
+      QString text = AComment->TextBox().TextAsString();
+      text.replace(u'\n', QStringLiteral("\\n"));
+      notes.push_back({{AComment->Cell()->RowIndex(), AComment->Cell()->ColumnIndex()},
+                       QStringLiteral("note %1 %2 %3|%4").arg(AView->Caption(), AComment->Cell()->GetReference(), AComment->Author(), text)});
+      return true;
+    });
+    std::sort(notes.begin(), notes.end());
+    QStringList result;
+    for (const auto& note : notes) result << note.second;
+    return result;
+  });
 }
