@@ -1704,9 +1704,11 @@ void ThxSpreadSheetXLSReader::ReadTextObject()
   box.SetAlignHorz(horizontal == 2 ? taCenter : horizontal == 3 ? taRightJustify : taLeftJustify);
   box.SetAlignVert(vertical == 2 ? taVerticalCenter : vertical == 3 ? taAlignBottom : taAlignTop);
   text.Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  // The first run's font is the box's; a text of that one run is plain.
+  ThxSpreadSheetFontHandle* font = text.Runs.empty() ? nullptr : FontHandle(text.Runs.front().second);
+  if (text.Runs.size() == 1 && text.Runs.front().first == 0) text.Runs.clear();
   box.SetText(MakeString(text).Get());
-  if (!text.Runs.empty())
-    if (ThxSpreadSheetFontHandle* font = FontHandle(text.Runs.front().second)) box.SetFont(*font);
+  if (font) box.SetFont(*font);
 }
 
 void ThxSpreadSheetXLSReader::ReadNote()

@@ -23,6 +23,8 @@
 #include "spreadsheet/formats/xls/ole/ole_document.h"
 #include "spreadsheet/formats/xls/ole/ole_property_set.h"
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/formats/xls/xls_drawing.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
@@ -45,7 +47,6 @@ const hxResourceString shxXLSTextCut{"shxXLSTextCut", QStringLiteral("Texts long
 const hxResourceString shxXLSFormulaNotSaved{
   "shxXLSFormulaNotSaved", QStringLiteral("The formula of the %s cell could not be written (%s); its result was saved instead")};
 const hxResourceString shxXLSNameNotSaved{"shxXLSNameNotSaved", QStringLiteral("The defined name \"%s\" could not be written (%s)")};
-const hxResourceString shxXLSObjectsNotSaved{"shxXLSObjectsNotSaved", QStringLiteral("Pictures, shapes, text boxes and comments were not saved")};
 const hxResourceString shxXLSStrongProtection{
   "shxXLSStrongProtection", QStringLiteral("A protection whose password is not known was saved without its password")};
 
@@ -85,7 +86,8 @@ TRect Clamp(TRect AArea)
 }  // namespace
 
 ThxSpreadSheetXLSWriter::ThxSpreadSheetXLSWriter(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
-  : ThxSpreadSheetCustomWriter(AOwner, AStream), FColumnWidthHelper(std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>())
+  : ThxSpreadSheetCustomWriter(AOwner, AStream), FColumnWidthHelper(std::make_unique<ThxSpreadSheetExcelColumnWidthHelper>()),
+    FDrawingWriter(std::make_unique<ThxSpreadSheetMSODrawingWriter>())
 {
   const QList<TColor>& palette = AOwner->CellStyles().Palette();
   if (palette.size() == hxNumberFormatPaletteSize)
@@ -569,6 +571,7 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   }
   AWriter.End();
   WriteNames(AWriter);
+  if (FDrawingWriter->HasDrawings()) WriteContinued(AWriter, 0x00EB, FDrawingWriter->DrawingGroup());
   WriteSharedStrings(AWriter);
   AWriter.Record(0x000A);
 }
@@ -777,11 +780,10 @@ void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadS
   AWriter.End();
   WriteRows(AWriter, AView, used);
   WriteCells(AWriter, AView);
+  WriteContainers(AWriter, AView);
   WriteWindow(AWriter, AView);
   WriteMergedCells(AWriter, AView);
   WriteHyperlinks(AWriter, AView);
-  // Drawing objects have no records here yet.
-  if (AView->Containers().Count() > 0) WarnOnce(shxXLSObjectsNotSaved);
   AWriter.Record(0x000A);
 }
 
@@ -1202,6 +1204,267 @@ void ThxSpreadSheetXLSWriter::WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSp
     AWriter.Ref(clamped);
     for (QChar c : tip) AWriter.Word(c.unicode());
     AWriter.Word(0);
+    AWriter.End();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing objects and comments
+
+namespace {
+// An alpha colour (0xAARRGGBB) as an OfficeArt colour reference (red in the low byte).
+quint32 ColorRef(ThxAlphaColor AColor) { return ((AColor >> 16) & 0xFF) | (AColor & 0xFF00) | ((AColor & 0xFF) << 16); }
+
+QByteArray Utf16Z(const QString& AText)
+{
+  ThxXLSRecordWriter writer;
+  for (QChar c : AText) writer.Word(c.unicode());
+  writer.Word(0);
+  return writer.Data();
+}
+
+// The item under a sheet position (the last one when the position lies beyond them) and the
+// position's distance from it in 1/AUnits of its size.
+void Locate(const ThxSpreadSheetTableItems& AItems, int AMax, int AUnits, int APosition, int& AIndex, int& AOffset)
+{
+  int low = 0, high = AMax;
+  while (low < high) {
+    const int middle = (low + high + 1) / 2;
+    if (AItems.GetPosition(middle) <= APosition)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  AIndex = low;
+  const int size = AItems.GetItemSize(low);
+  const qint64 distance = APosition - AItems.GetPosition(low);
+  AOffset = size > 0 ? int(std::clamp<qint64>(qint64(std::llround(double(distance) * AUnits / size)), 0, AUnits - 1)) : 0;
+}
+
+int PenDashing(ThxGPPenStyle AStyle)
+{
+  switch (AStyle) {
+    case gppsDash: return 6;
+    case gppsDot: return 2;
+    case gppsDashDot: return 3;
+    case gppsDashDotDot: return 4;
+    default: return 0;
+  }
+}
+}  // namespace
+
+void ThxSpreadSheetXLSWriter::WriteContinued(ThxXLSRecordWriter& AWriter, quint16 AID, const QByteArray& AData)
+{
+  qsizetype position = 0;
+  do {
+    const qsizetype count = std::min<qsizetype>(ThxXLSRecordWriter::MaxRecordSize, AData.size() - position);
+    AWriter.Begin(position == 0 ? AID : 0x003C);
+    AWriter.Bytes(AData.mid(position, count));
+    AWriter.End();
+    position += count;
+  } while (position < AData.size());
+}
+
+void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
+{
+  using namespace hxXLSDrawing;
+  std::vector<ThxSpreadSheetShapeContainer*> items;
+  const ThxSpreadSheetContainers& containers = AView->Containers();
+  for (int i = 0; i < containers.Count(); ++i) {
+    auto* container = dynamic_cast<ThxSpreadSheetShapeContainer*>(containers.Item(i));
+    if (!container) continue;
+    if (auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(container)) {
+      const ThxSpreadSheetCell* cell = comment->Cell();
+      if (!cell || cell->RowIndex() > kMaxRow || cell->ColumnIndex() > kMaxColumn) continue;
+    }
+    items.push_back(container);
+  }
+  if (items.empty()) return;
+  const int drawing = ++FDrawingCount;
+  const int firstID = FDrawingWriter->ReserveShapeIDs(drawing, int(items.size()));
+  qint64 drawingStart = -1, drawingSize = 0;
+  std::vector<std::pair<ThxSpreadSheetCommentContainer*, int>> notes;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    ThxSpreadSheetShapeContainer* container = items[k];
+    const int objectID = int(k) + 1;
+    auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(container);
+    auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainer*>(container);
+    auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(container);
+    const ThxSpreadSheetShape& shape = container->Shape();
+    std::map<quint16, quint32> properties;
+    std::map<quint16, QByteArray> complex;
+    const double angle = container->Transform().RotationAngle();
+    if (angle != 0) {
+      double reduced = angle;
+      if (reduced > 0)
+        while (reduced > 360) reduced -= 360;
+      else
+        while (std::abs(reduced) > 360) reduced += 360;
+      properties[Rotation] = quint32(qint32(reduced * 65536));
+    }
+    if (textBox) {
+      const TRect margins = textBox->TextBox().ContentOffsets();
+      properties[TextLeft] = quint32(margins.Left * 9525);
+      properties[TextTop] = quint32(margins.Top * 9525);
+      properties[TextRight] = quint32(margins.Right * 9525);
+      properties[TextBottom] = quint32(margins.Bottom * 9525);
+      properties[WrapText] = textBox->TextBox().WordWrap() ? 0 : 2;
+    }
+    const ThxGPBrush& brush = shape.Brush();
+    if (brush.Style() == gpbsClear || brush.IsEmpty())
+      properties[FillBooleans] = 0x00100000;
+    else {
+      ThxAlphaColor color = brush.Color();
+      if (brush.Style() == gpbsGradient && !brush.GradientPoints().empty()) {
+        color = brush.GradientPoints().front().Color;
+        properties[FillType] = 4;
+        properties[FillBackColor] = ColorRef(brush.GradientPoints().back().Color);
+      }
+      properties[FillColor] = ColorRef(color);
+      const int alpha = int(color >> 24);
+      if (alpha < 255) properties[FillOpacity] = quint32(alpha * 65536 / 255);
+      properties[FillBooleans] = 0x00100010;
+    }
+    if (picture)
+      if (const int blip = FDrawingWriter->AddBlip(picture->Picture().ImageHandle())) properties[Picture] = quint32(blip);
+    const ThxGPPen& pen = shape.Pen();
+    if (pen.IsEmpty())
+      properties[LineBooleans] = 0x00080000;
+    else {
+      properties[LineColor] = ColorRef(pen.Brush().Color());
+      properties[LineWidth] = quint32(std::lround(pen.Width() * 9525));
+      properties[LineDashing] = quint32(PenDashing(pen.Style()));
+      properties[LineBooleans] = 0x00080008;
+    }
+    properties[GroupBooleans] = container->Visible() ? 0x00020000 : 0x00020002;
+    if (!container->Name().isEmpty()) complex[ShapeName] = Utf16Z(container->Name());
+    if (const ThxSpreadSheetHyperlink* link = container->Hyperlink()) {
+      complex[ShapeHyperlink] = ThxBIFFHyperlinkHelper::Save(*link);
+      if (link->AssignedValues().Contains(havScreenTip)) complex[ShapeTooltip] = Utf16Z(link->ScreenTip());
+    }
+    // The client anchor from the object's bounds.
+    const TRect bounds = container->Calculator().CalculateBounds();
+    int anchor[9];
+    anchor[0] = container->AnchorType() == catTwoCell ? 0 : container->AnchorType() == catOneCell ? 2 : 3;
+    Locate(AView->Columns(), kMaxColumn, 1024, bounds.Left, anchor[1], anchor[2]);
+    Locate(AView->Rows(), kMaxRow, 256, bounds.Top, anchor[3], anchor[4]);
+    Locate(AView->Columns(), kMaxColumn, 1024, bounds.Right, anchor[5], anchor[6]);
+    Locate(AView->Rows(), kMaxRow, 256, bounds.Bottom, anchor[7], anchor[8]);
+    const int shapeType = picture ? PictureShapeType
+                          : textBox ? TextBoxShapeType
+                          : shape.ShapeType() == stRoundRect ? 2
+                          : shape.ShapeType() == stEllipse ? 3 : 1;
+    quint32 flags = 0;
+    if (container->Transform().FlipHorizontally()) flags |= FlipH;
+    if (container->Transform().FlipVertically()) flags |= FlipV;
+    QByteArray data;
+    if (k == 0)
+      data = ThxSpreadSheetMSODrawingWriter::BeginDrawing(drawing, int(items.size()), firstID, firstID + int(items.size()));
+    data += ThxSpreadSheetMSODrawingWriter::ShapeContainer(shapeType, firstID + objectID, flags, properties, complex, anchor, textBox != nullptr);
+    if (k == 0) drawingStart = AWriter.Position();
+    WriteContinued(AWriter, 0x00EC, data);
+    drawingSize += data.size();
+    // OBJ: the common object data, a picture's format fields or a note's, the end.
+    AWriter.Begin(0x005D);
+    AWriter.Word(0x0015);
+    AWriter.Word(0x0012);
+    AWriter.Word(comment ? 25 : textBox ? 6 : picture ? 8 : shape.ShapeType() == stEllipse ? 3 : 2);
+    AWriter.Word(objectID);
+    AWriter.Word(comment ? 0x4011 : 0x6011);
+    AWriter.Zeros(12);
+    if (picture) {
+      AWriter.Word(0x0007);
+      AWriter.Word(2);
+      AWriter.Word(0xFFFF);
+      AWriter.Word(0x0008);
+      AWriter.Word(2);
+      AWriter.Word(0x0001);
+    }
+    if (comment) {
+      AWriter.Word(0x000D);
+      AWriter.Word(0x0016);
+      AWriter.Bytes(hxRandomBytes(16));
+      AWriter.Word(0);
+      AWriter.Integer(0);
+    }
+    AWriter.Integer(0);
+    AWriter.End();
+    if (textBox) {
+      const QByteArray clientText = ThxSpreadSheetMSODrawingWriter::ClientTextBox();
+      AWriter.Record(0x00EC, clientText);
+      drawingSize += clientText.size();
+      WriteTextObject(AWriter, textBox->TextBox());
+    }
+    if (comment) notes.emplace_back(comment, objectID);
+  }
+  // The drawing and group containers hold every shape of the sheet.
+  AWriter.PatchInteger(drawingStart + 4 + ThxSpreadSheetMSODrawingWriter::DrawingLengthOffset, drawingSize - 8);
+  AWriter.PatchInteger(drawingStart + 4 + ThxSpreadSheetMSODrawingWriter::GroupLengthOffset, drawingSize - ThxSpreadSheetMSODrawingWriter::OpeningSize);
+  for (const auto& [comment, id] : notes) {
+    AWriter.Begin(0x001C);
+    AWriter.Word(comment->Cell()->RowIndex());
+    AWriter.Word(comment->Cell()->ColumnIndex());
+    AWriter.Word(comment->Visible() ? 2 : 0);
+    AWriter.Word(id);
+    AWriter.String(comment->Author().left(255));
+    AWriter.Byte(0);
+    AWriter.End();
+  }
+}
+
+void ThxSpreadSheetXLSWriter::WriteTextObject(ThxXLSRecordWriter& AWriter, const ThxSpreadSheetCustomTextBox& ATextBox)
+{
+  QString text = ATextBox.TextAsString().left(kMaxText);
+  // Runs: the box's font from the start, the text's own runs, and the closing run.
+  std::vector<std::pair<int, int>> runs;
+  runs.emplace_back(0, FontIndex(ATextBox.Font()));
+  const ThxSpreadSheetSharedString* string = ATextBox.Text();
+  if (string && string->Kind() == 1) {
+    const ThxSpreadSheetFormattedSharedStringRuns& items = static_cast<const ThxSpreadSheetFormattedSharedString*>(string)->Runs();
+    for (int i = 0; i < items.Count(); ++i) {
+      const int start = items.Items(i).StartIndex() - 1;
+      if (start < 0 || start >= text.size()) continue;
+      const int font = FontIndex(items.Items(i).FontHandle());
+      if (start == runs.back().first)
+        runs.back().second = font;
+      else if (start > runs.back().first)
+        runs.emplace_back(start, font);
+    }
+  }
+  const int horizontal = ATextBox.AlignHorz() == taCenter ? 2 : ATextBox.AlignHorz() == taRightJustify ? 3 : 1;
+  const int vertical = ATextBox.AlignVert() == taVerticalCenter ? 2 : ATextBox.AlignVert() == taAlignBottom ? 3 : 1;
+  AWriter.Begin(0x01B6);
+  AWriter.Word((horizontal << 1) | (vertical << 4));
+  AWriter.Word(0);
+  AWriter.Word(0);
+  AWriter.Integer(0);
+  AWriter.Word(int(text.size()));
+  AWriter.Word(text.isEmpty() ? 0 : int(8 * (runs.size() + 1)));
+  AWriter.Integer(0);
+  AWriter.End();
+  if (text.isEmpty()) return;
+  // The characters in CONTINUE records, each beginning with its option byte.
+  const bool compressed = ThxXLSRecordWriter::IsCompressible(text);
+  const int perRecord = compressed ? ThxXLSRecordWriter::MaxRecordSize - 1 : (ThxXLSRecordWriter::MaxRecordSize - 1) / 2;
+  for (qsizetype from = 0; from < text.size(); from += perRecord) {
+    AWriter.Begin(0x003C);
+    AWriter.Byte(compressed ? 0 : 1);
+    for (QChar c : QStringView(text).mid(from, perRecord)) {
+      if (compressed)
+        AWriter.Byte(c.unicode());
+      else
+        AWriter.Word(c.unicode());
+    }
+    AWriter.End();
+  }
+  runs.emplace_back(int(text.size()), 0);
+  for (std::size_t from = 0; from < runs.size(); from += ThxXLSRecordWriter::MaxRecordSize / 8) {
+    AWriter.Begin(0x003C);
+    for (std::size_t i = from; i < std::min(runs.size(), from + ThxXLSRecordWriter::MaxRecordSize / 8); ++i) {
+      AWriter.Word(runs[i].first);
+      AWriter.Word(runs[i].second);
+      AWriter.Integer(0);
+    }
     AWriter.End();
   }
 }

@@ -24,6 +24,8 @@
 #include <vector>
 
 class ThxSpreadSheetCell;
+class ThxSpreadSheetCustomTextBox;
+class ThxSpreadSheetMSODrawingWriter;
 class ThxSpreadSheetCellStyleHandle;
 class ThxSpreadSheetDefinedName;
 class ThxSpreadSheetExcelColumnWidthHelper;
@@ -97,6 +99,10 @@ private:
   void WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteMergedCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
+  void WriteContainers(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
+  void WriteTextObject(ThxXLSRecordWriter& AWriter, const ThxSpreadSheetCustomTextBox& ATextBox);
+  // A record whose data may pass one record's size, carried on in CONTINUE records.
+  void WriteContinued(ThxXLSRecordWriter& AWriter, quint16 AID, const QByteArray& AData);
   void WriteSummaryInformation(hxStream& AStream);
   void Encrypt(QByteArray& AData, const QString& APassword);
 
@@ -119,4 +125,6 @@ private:
   QStringList FFunctionNames;
   QSet<const hxResourceString*> FWarned;
   ThxSpreadSheetCellStyleHandle* FDefaultStyle = nullptr;
+  std::unique_ptr<ThxSpreadSheetMSODrawingWriter> FDrawingWriter;
+  int FDrawingCount = 0;
 };

@@ -4,11 +4,13 @@
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "tests/spreadsheet/formats/xls/xls_test_support.h"
 #include "tests/test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -210,4 +212,139 @@ TEST(XLSCommentsCorpus, NotesReadAsXlrdReadsThem)
     for (const auto& note : notes) result << note.second;
     return result;
   });
+}
+
+namespace {
+// One line a drawing object: its kind, place, look and content.
+QString ContainerText(ThxSpreadSheetContainer* AContainer)
+{
+  const TRect b = AContainer->Calculator().CalculateBounds();
+  QString result = QStringLiteral("%1 anchor %2 (%3,%4)-(%5,%6) flip %7%8 visible %9 name '%10'")
+                     .arg(AContainer->ClassName())
+                     .arg(int(AContainer->AnchorType()))
+                     .arg(b.Left).arg(b.Top).arg(b.Right).arg(b.Bottom)
+                     .arg(int(AContainer->Transform().FlipHorizontally()))
+                     .arg(int(AContainer->Transform().FlipVertically()))
+                     .arg(int(AContainer->Visible()))
+                     .arg(AContainer->Name());
+  if (AContainer->Transform().RotationAngle() != 0) result += QStringLiteral(" rotation %1").arg(AContainer->Transform().RotationAngle());
+  if (ThxSpreadSheetHyperlink* link = AContainer->Hyperlink()) result += QStringLiteral(" link %1 {%2}").arg(link->Value(), link->ScreenTip());
+  if (auto* shape = dynamic_cast<ThxSpreadSheetShapeContainer*>(AContainer)) {
+    const ThxSpreadSheetShape& s = shape->Shape();
+    result += QStringLiteral(" shape %1 brush %2 %3 pen %4 %5 %6")
+                .arg(int(s.ShapeType()))
+                .arg(int(s.Brush().Style()))
+                .arg(s.Brush().Color(), 8, 16)
+                .arg(s.Pen().Width())
+                .arg(s.Pen().IsEmpty() ? 0 : s.Pen().Brush().Color(), 8, 16)
+                .arg(int(s.Pen().Style()));
+  }
+  if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(AContainer)) {
+    const ThxSpreadSheetSharedImageHandle* image = picture->Picture().ImageHandle();
+    result += image ? QStringLiteral(" picture %1 %2 bytes %3x%4").arg(image->ImageType()).arg(image->Data().size()).arg(image->Image().width()).arg(image->Image().height())
+                    : QStringLiteral(" no picture");
+  }
+  if (auto* box = dynamic_cast<ThxSpreadSheetCustomTextBoxContainer*>(AContainer)) {
+    const ThxSpreadSheetCustomTextBox& t = box->TextBox();
+    const TRect m = t.ContentOffsets();
+    int runs = 0;
+    if (t.Text() && t.Text()->Kind() == 1) runs = static_cast<const ThxSpreadSheetFormattedSharedString*>(t.Text())->Runs().Count();
+    result += QStringLiteral(" text '%1' runs %2 align %3/%4 margins %5,%6,%7,%8 wrap %9 font %10")
+                .arg(t.TextAsString()).arg(runs).arg(int(t.AlignHorz())).arg(int(t.AlignVert()))
+                .arg(m.Left).arg(m.Top).arg(m.Right).arg(m.Bottom).arg(int(t.WordWrap()))
+                .arg(t.Font() ? t.Font()->Name() + QString::number(t.Font()->Size()) : QString());
+  }
+  if (auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(AContainer))
+    result += QStringLiteral(" cell %1 author '%2'").arg(comment->Cell() ? comment->Cell()->GetReference() : QString(), comment->Author());
+  return result;
+}
+
+QStringList ContainerTexts(ThxSpreadSheetTableView* AView)
+{
+  QStringList result;
+  for (int i = 0; i < AView->Containers().Count(); ++i) result << ContainerText(AView->Containers().Item(i));
+  return result;
+}
+
+QByteArray PngBytes(int AWidth, int AHeight, QRgb AColor)
+{
+  QImage image(AWidth, AHeight, QImage::Format_ARGB32);
+  image.fill(AColor);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return data;
+}
+
+// The smallest enhanced metafile: its header record with bounds, then the end record.
+QByteArray EmfBytes()
+{
+  Bytes header;
+  header.I(1).I(108).I(0).I(0).I(99).I(49).I(0).I(0).I(2540).I(1270).I(0x464D4520).I(0x10000).I(108 + 20).I(2).W(1).W(0)
+    .I(0).I(0).I(0).I(1920).I(1080).I(508).I(285);
+  while (header.Data.size() < 108) header.B(0);
+  header.I(14).I(20).I(0).I(16).I(20);
+  return header.Data;
+}
+}  // namespace
+
+TEST(XLSObjects, CommentsPicturesShapesAndTextBoxesKeepTheirFormThroughAFile)
+{
+  auto spreadSheet = NewWorkbook(2);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  sheet->CreateCell(0, 0)->SetAsString(QStringLiteral("value"));
+  ThxSpreadSheetContainers& containers = sheet->Containers();
+  // Comments with authors of either width (their NOTE records fall at odd and even offsets).
+  const QStringList authors = {QStringLiteral("Ann"), QStringLiteral("Йоханнес Мюллер"), QStringLiteral("李"), QStringLiteral("Bo")};
+  for (int i = 0; i < authors.size(); ++i) {
+    ThxSpreadSheetCommentContainer* comment = containers.AddCommentContainer(sheet->CreateCell(2 + i, 1 + i));
+    comment->SetAuthor(authors[i]);
+    comment->SetVisible(i % 2 == 0);
+    comment->TextBox().SetTextAsString(authors[i] + QStringLiteral(":\nNote ") + QString::number(i));
+  }
+  auto* picture = containers.Add<ThxSpreadSheetPictureContainer>();
+  picture->Picture().SetImageHandle(spreadSheet->SharedImages().Add(PngBytes(40, 30, qRgb(200, 10, 10)), QStringLiteral("png")).Get());
+  picture->SetAnchorType(catTwoCell);
+  picture->Calculator().UpdateAnchors(TRect(100, 50, 164, 90));
+  picture->Transform().SetFlipHorizontally(true);
+  picture->SetName(QStringLiteral("Logo"));
+  ThxSpreadSheetHyperlink* link = sheet->Hyperlinks().Add(TRect(-1, -1, -1, -1));
+  link->SetValue(QStringLiteral("https://example.com/"));
+  link->SetScreenTip(QStringLiteral("Home"));
+  picture->SetHyperlink(link);
+  auto* metafile = containers.Add<ThxSpreadSheetPictureContainer>();
+  metafile->Picture().SetImageHandle(spreadSheet->SharedImages().Add(EmfBytes(), QStringLiteral("emf")).Get());
+  metafile->SetAnchorType(catOneCell);
+  metafile->Calculator().UpdateAnchors(TRect(300, 20, 380, 60));
+  // The same picture twice: one BLIP.
+  auto* again = containers.Add<ThxSpreadSheetPictureContainer>();
+  again->Picture().SetImageHandle(picture->Picture().ImageHandle());
+  again->SetAnchorType(catAbsolute);
+  again->Calculator().UpdateAnchors(TRect(10, 300, 74, 340));
+  auto* ellipse = containers.Add<ThxSpreadSheetShapeContainer>();
+  ellipse->Shape().SetShapeType(stEllipse);
+  ellipse->Shape().Brush().SetColor(0xFF3366CC);
+  ellipse->Shape().Pen().SetWidth(3);
+  ellipse->Shape().Pen().SetStyle(gppsDash);
+  ellipse->Shape().Pen().Brush().SetColor(0xFF008000);
+  ellipse->SetAnchorType(catTwoCell);
+  ellipse->Calculator().UpdateAnchors(TRect(200, 200, 264, 240));
+  ellipse->Transform().SetFlipVertically(true);
+  ellipse->Transform().SetRotationAngle(30);
+  auto* text = containers.Add<ThxSpreadSheetTextBoxContainer>();
+  text->SetAnchorType(catTwoCell);
+  text->Calculator().UpdateAnchors(TRect(400, 100, 528, 160));
+  text->TextBox().SetTextAsString(QStringLiteral("Первая строка\nsecond line"));
+  text->TextBox().SetAlignHorz(taCenter);
+  text->TextBox().SetAlignVert(taAlignBottom);
+  text->TextBox().SetContentOffsets(TRect(3, 4, 5, 6));
+  text->TextBox().SetWordWrap(true);
+  text->SetVisible(false);
+  const QStringList expected = ContainerTexts(sheet);
+  QStringList warnings;
+  auto loaded = SaveAndLoad(*spreadSheet, &warnings);
+  EXPECT_EQ(ContainerTexts(Table(*loaded)).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+  EXPECT_EQ(Table(*loaded, 1)->Containers().Count(), 0);
 }
