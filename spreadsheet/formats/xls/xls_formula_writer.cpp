@@ -75,6 +75,9 @@ struct ThxXLSFormulaWriter::TState {
   bool Absolute;
   ThxXLSRecordWriter Tokens;
   ThxXLSRecordWriter Extra;
+  bool Offsets = false;
+  int AnchorRow = 0;
+  int AnchorColumn = 0;
 
   TClass Auto() const { return CellFormula ? clsValue : clsReference; }
 
@@ -263,6 +266,19 @@ struct ThxXLSFormulaWriter::TState {
         error = true;
       }
     int ptg = is3D ? (area ? 0x3B : 0x3A) : (area ? 0x25 : 0x24);
+    if (!error && !is3D && Offsets) {
+      // Relative parts as offsets from the anchor: a 16-bit row, an 8-bit column beside the flags.
+      const int columns = area ? 2 : 1;
+      bool relative = false;
+      for (int i = 0; i < columns; ++i) {
+        int& row = words[area ? i : 0];
+        int& column = words[area ? 2 + i : 1];
+        if (column & 0x8000) row = (row - AnchorRow) & 0xFFFF;
+        if (column & 0x4000) column = (column & 0xC000) | (((column & 0xFF) - AnchorColumn) & 0xFF);
+        relative = relative || (column & 0xC000);
+      }
+      if (relative) ptg = area ? 0x2D : 0x2C;
+    }
     if (error) {
       ptg = is3D ? (area ? 0x3D : 0x3C) : (area ? 0x2B : 0x2A);
       std::fill(std::begin(words), std::end(words), 0);
@@ -393,6 +409,9 @@ ThxXLSFormulaWriter::ThxXLSFormulaWriter(IhxXLSFormulaWriterContext* AContext, b
 bool ThxXLSFormulaWriter::Write(const ThxSpreadSheetCustomFormula& AFormula, QByteArray& ATokens, QByteArray& AExtra, QString& AError)
 {
   TState state{FContext, AFormula, FCellFormula, FAbsolute, {}, {}};
+  state.Offsets = FOffsets;
+  state.AnchorRow = FAnchorRow;
+  state.AnchorColumn = FAnchorColumn;
   try {
     if (!AFormula.Tokens()) Fail(QStringLiteral("no tokens"));
     state.WriteChain(AFormula.Tokens(), state.Auto());

@@ -30,6 +30,14 @@ public:
   // ACellFormula: operands with no class of their own take the value class (cells), else the
   // reference class (defined names); AAbsolute writes every reference absolute.
   ThxXLSFormulaWriter(IhxXLSFormulaWriterContext* AContext, bool ACellFormula, bool AAbsolute = false);
+  // References with a relative part are written as offsets from the cell (the relative-offset
+  // tokens of shared and conditional-format formulas).
+  void SetOffsetsFrom(int ARow, int AColumn)
+  {
+    FOffsets = true;
+    FAnchorRow = ARow;
+    FAnchorColumn = AColumn;
+  }
 
   // The token bytes and the extra data that follows them (array constants); false with the reason
   // when the formula cannot be written.
@@ -40,4 +48,7 @@ private:
   IhxXLSFormulaWriterContext* FContext;
   bool FCellFormula;
   bool FAbsolute;
+  bool FOffsets = false;
+  int FAnchorRow = 0;
+  int FAnchorColumn = 0;
 };

@@ -19,6 +19,8 @@
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
+#include "spreadsheet/formats/xls/xls_conditional_formats.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -69,8 +71,10 @@ const hxResourceString shxXLSDamagedPictures{"shxXLSDamagedPictures", QStringLit
 const hxResourceString shxXLSSecondComment{"shxXLSSecondComment", QStringLiteral("The %s cell has a second comment, which was not loaded")};
 const hxResourceString shxXLSDamagedHyperlink{"shxXLSDamagedHyperlink",
                                               QStringLiteral("The hyperlink of %s is damaged and was not loaded")};
-const hxResourceString shxXLSConditionalFormattingNotLoaded{"shxXLSConditionalFormattingNotLoaded",
-                                                            QStringLiteral("Conditional formatting was not loaded")};
+const hxResourceString shxXLSDamagedConditionalFormat{"shxXLSDamagedConditionalFormat",
+                                                      QStringLiteral("A conditional format of %s is damaged and was not loaded")};
+const hxResourceString shxXLSInvalidConditionalFormula{"shxXLSInvalidConditionalFormula",
+                                                       QStringLiteral("The conditional format formula %s of %s could not be read")};
 const hxResourceString shxXLSProtectionOptionsNotLoaded{"shxXLSProtectionOptionsNotLoaded",
                                                         QStringLiteral("The sheet protection options were not loaded")};
 
@@ -135,7 +139,7 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x00E5, &R::ReadMergeCells},       {0x00EB, &R::ReadDrawingGroup},
     {0x00EC, &R::ReadDrawing},          {0x00FC, &R::ReadSST},
     {0x00FD, &R::ReadLabelSST},         {0x01AE, &R::ReadSupBook},
-    {0x01B0, &R::SkipConditionalFormatting}, {0x01B1, &R::SkipConditionalFormatting},
+    {0x01B0, &R::ReadConditionalFormat}, {0x01B1, &R::ReadConditionalRule},
     {0x01B6, &R::ReadTextObject},          {0x01B8, &R::ReadHyperlink},
     {0x0201, &R::ReadBlank},            {0x0203, &R::ReadNumber},
     {0x0204, &R::ReadLabel},            {0x0205, &R::ReadBoolErr},
@@ -144,7 +148,7 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x023E, &R::ReadWindow2},          {0x027E, &R::ReadRK},
     {0x041E, &R::ReadFormat},           {0x04BC, &R::ReadSharedFormula},
     {0x0800, &R::ReadHyperlinkTooltip},        {0x0809, &R::ReadBOF},
-    {0x0867, &R::SkipFeature},          {0x087B, &R::SkipConditionalFormatting},
+    {0x0867, &R::SkipFeature},          {0x087B, &R::ReadConditionalRuleExtension},
     {0x087D, &R::ReadXFExt},            {0x0894, &R::ReadNameComment},
     {0x0896, &R::ReadTheme},
   };
@@ -251,6 +255,7 @@ void ThxSpreadSheetXLSReader::ReadWorkbookStream(const QByteArray& AData)
   if (!started) DoError(shxXLSUnsupportedStreamFormat, {}, ssmtError);
   if (!FCommonDataReady) PrepareCommonData();
   ResolveFormulas();
+  ResolveConditionalExpressions();
   for (const auto& [hyperlink, value] : FHyperlinkValues) hyperlink->SetValue(value);
   FHyperlinkValues.clear();
   for (const TSheet& sheet : FSheets)
@@ -293,6 +298,7 @@ void ThxSpreadSheetXLSReader::ReadBOF()
   }
   if (!FCommonDataReady) PrepareCommonData();
   FDrawing->BeginSheet();
+  FConditionalBlocks.clear();
   FObjects.clear();
   FUnanchored.clear();
   FLastObject = nullptr;
@@ -1816,12 +1822,156 @@ void ThxSpreadSheetXLSReader::ReadHyperlinkTooltip()
   if (!tip.isEmpty()) FLastHyperlink->SetScreenTip(tip);
 }
 
-void ThxSpreadSheetXLSReader::SkipConditionalFormatting()
+// ---------------------------------------------------------------------------------------------
+// Conditional formats
+
+void ThxSpreadSheetXLSReader::ReadConditionalFormat()
 {
-  if (FCurrentSheet) SkipKind(shxXLSConditionalFormattingNotLoaded);
+  if (!FCurrentSheet) return;
+  TConditionalBlock block;
+  block.ID = (FReader->WordAt(2) >> 1) & 0x7FFF;
+  if (FReader->WordAt(0) > 0) {
+    FReader->SetPosition(12);
+    const int count = FReader->ReadWord();
+    for (int i = 0; i < count; ++i) {
+      const TRect area = FReader->XLS_ReadREF();
+      if (area.Left <= area.Right && area.Top <= area.Bottom) block.Areas->Add(area);
+    }
+  }
+  FConditionalBlocks.push_back(std::move(block));
+}
+
+void ThxSpreadSheetXLSReader::ReadConditionalRule()
+{
+  if (!FCurrentSheet || FConditionalBlocks.empty() || FConditionalBlocks.back().Areas->Count() == 0) return;
+  TConditionalBlock& block = FConditionalBlocks.back();
+  const int type = FReader->ByteAt(0);
+  const int operation = FReader->ByteAt(1);
+  const int size1 = FReader->WordAt(2);
+  const int size2 = FReader->WordAt(4);
+  static const ThxSpreadSheetConditionalFormattingRuleCellIsComparisonOperator kOperators[8] = {
+    cicoBetween, cicoNotBetween, cicoEqual, cicoNotEqual, cicoGreaterThan, cicoLessThan, cicoGreaterThanOrEqual, cicoLessThanOrEqual};
+  if (!(type == 2 || (type == 1 && operation >= 1 && operation <= 8))) {
+    block.Rules.push_back(nullptr);  // a kind of its own (a later version's): its CFEX finds no rule
+    return;
+  }
+  ThxXLSDifferentialFormat format;
+  ThxXLSByteReader reader(FRecordReader->Data(), 6);
+  try {
+    format.Read(reader);
+  } catch (const EhxXLSDamagedData&) {
+    Warning(shxXLSDamagedConditionalFormat, {block.Areas->ToString()});
+    block.Rules.push_back(nullptr);
+    return;
+  }
+  if (size1 + size2 > reader.Remaining()) ThxXLSReader::RaiseDamaged();
+  // Formulas count their relative references from the top-left cell of the block's areas.
+  const TRect bounds = block.Areas->BoundingRect();
+  QString texts[2];
+  int offset = reader.Position();
+  const int sizes[2] = {size1, size2};
+  for (int i = 0; i < 2; ++i) {
+    if (sizes[i] > 0) {
+      ThxXLSFormulaReader formulas(this);
+      QString text;
+      if (formulas.Read(FRecordReader->Data().left(offset + sizes[i]), offset, sizes[i], bounds.Top, bounds.Left, text)) texts[i] = text;
+    }
+    offset += sizes[i];
+  }
+  ThxSpreadSheetConditionalFormatting& list = FCurrentSheet->ConditionalFormatting();
+  ThxSpreadSheetConditionalFormattingRuleExpression* rule;
+  if (type == 1) {
+    auto* cellIs = list.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>();
+    cellIs->SetComparisonOperator(kOperators[operation - 1]);
+    rule = cellIs;
+  } else
+    rule = list.Add<ThxSpreadSheetConditionalFormattingRuleExpression>();
+  rule->SetAreas(*block.Areas);
+  ApplyDifferentialFormat(rule->Style(), format);
+  for (int i = 0; i < 2; ++i)
+    if (!texts[i].isEmpty()) FConditionalExpressions.push_back({rule, i, texts[i]});
+  block.Rules.push_back(rule);
+}
+
+void ThxSpreadSheetXLSReader::ApplyDifferentialFormat(ThxSpreadSheetCellStyle& AStyle, const ThxXLSDifferentialFormat& AFormat)
+{
+  if (AFormat.HasFont) {
+    ThxSpreadSheetCellFont& font = AStyle.Font();
+    if (!AFormat.FontName.isEmpty()) font.SetName(AFormat.FontName);
+    if (AFormat.Height > 0) font.SetSize(int(std::lround(AFormat.Height / 20.0)));
+    TFontStyles styles = font.Style();
+    auto flag = [&](int AValue, TFontStyle AStyleFlag) {
+      if (AValue == 1) styles.Include(AStyleFlag);
+      if (AValue == 0) styles.Exclude(AStyleFlag);
+    };
+    flag(AFormat.Bold, fsBold);
+    flag(AFormat.Italic, fsItalic);
+    flag(AFormat.Underline, fsUnderline);
+    flag(AFormat.StrikeOut, fsStrikeOut);
+    font.SetStyle(styles);
+    if (AFormat.FontColor >= 0) font.SetColor(GetColor(AFormat.FontColor));
+  }
+  if (AFormat.HasBorders)
+    for (int i = 0; i < 4; ++i) {
+      if (!AFormat.BorderSet[i]) continue;
+      ThxSpreadSheetCellBorder& border = AStyle.Borders(TkxBorder(i));
+      border.SetStyle(hxXLSBorderStyle(AFormat.BorderStyle[i]));
+      border.SetColor(GetColor(AFormat.BorderColor[i]));
+    }
+  if (AFormat.HasPattern) {
+    ThxSpreadSheetCellBrush& brush = AStyle.Brush();
+    ThxSpreadSheetCellFillStyle style = sscfsSolid;
+    const bool solid = AFormat.Pattern < 0 || AFormat.Pattern == 1;
+    if (!solid && hxXLSFillStyle(AFormat.Pattern, style)) brush.SetStyle(style);
+    // A solid fill shows its background colour; a pattern draws in the pattern colour over it.
+    if (AFormat.BackgroundColor >= 0) brush.SetBackgroundColor(GetColor(AFormat.BackgroundColor));
+    if (AFormat.PatternColor >= 0) {
+      if (solid && AFormat.BackgroundColor < 0)
+        brush.SetBackgroundColor(GetColor(AFormat.PatternColor));
+      else if (!solid)
+        brush.SetForegroundColor(GetColor(AFormat.PatternColor));
+    }
+  }
+}
+
+void ThxSpreadSheetXLSReader::ReadConditionalRuleExtension()
+{
+  // Only the form that extends a CF record of a block: its rule stops the later ones or is off.
+  if (!FCurrentSheet || FReader->Size() < 26 || FReader->WordAt(0) != 0x087B || FReader->IntegerAt(12) != 0) return;
+  const int id = FReader->WordAt(16);
+  const int index = FReader->WordAt(18);
+  const int flags = FReader->ByteAt(24);
+  for (TConditionalBlock& block : FConditionalBlocks) {
+    if (block.ID != id) continue;
+    if (index < 0 || index >= int(block.Rules.size()) || !block.Rules[std::size_t(index)]) return;
+    ThxSpreadSheetConditionalFormattingRuleExpression* rule = block.Rules[std::size_t(index)];
+    if (flags & 1)
+      rule->SetStopIfTrue(flags & 2);
+    else {
+      FConditionalExpressions.erase(std::remove_if(FConditionalExpressions.begin(), FConditionalExpressions.end(),
+                                                   [&](const TConditionalExpression& AItem) { return AItem.Rule == rule; }),
+                                    FConditionalExpressions.end());
+      FCurrentSheet->ConditionalFormatting().Remove(rule);
+      block.Rules[std::size_t(index)] = nullptr;
+    }
+    return;
+  }
+}
+
+void ThxSpreadSheetXLSReader::ResolveConditionalExpressions()
+{
+  for (const TConditionalExpression& item : FConditionalExpressions) {
+    try {
+      item.Rule->SetExpression(item.Index, item.Text);
+    } catch (const EhxSpreadSheetError&) {
+      Warning(shxXLSInvalidConditionalFormula, {item.Text, item.Rule->Areas().ToString()});
+    }
+  }
+  FConditionalExpressions.clear();
 }
 
 void ThxSpreadSheetXLSReader::SkipFeature()
+
 {
   if (FCurrentSheet) SkipKind(shxXLSProtectionOptionsNotLoaded);
 }

@@ -15,6 +15,7 @@
 #include "spreadsheet/formats/xls/xls_formula_reader.h"
 #include "spreadsheet/formats/xls/xls_record_reader.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <QHash>
 #include <QList>
@@ -31,6 +32,9 @@ class ThxSpreadSheetDefinedName;
 class ThxSpreadSheetExcelColumnWidthHelper;
 class ThxSpreadSheetFormatHandle;
 class ThxSpreadSheetHyperlink;
+class ThxSpreadSheetCellStyle;
+class ThxSpreadSheetConditionalFormattingRuleExpression;
+struct ThxXLSDifferentialFormat;
 class ThxSpreadSheetSharedString;
 class ThxSpreadSheetTableView;
 struct hxResourceString;
@@ -203,8 +207,12 @@ private:
   TRect AnchorBounds(const ThxXLSDrawingShape& AShape);
   ThxSpreadSheetContainer* ConvertContainer(ThxSpreadSheetContainer* AContainer, ThxSpreadSheetContainerClass AClass);
   quint32 DrawingColor(quint32 AValue, quint32 ADefault);
-  // Records of conditional formats: not read yet.
-  void SkipConditionalFormatting();
+  // Conditional formats.
+  void ReadConditionalFormat();
+  void ReadConditionalRule();
+  void ReadConditionalRuleExtension();
+  void ApplyDifferentialFormat(ThxSpreadSheetCellStyle& AStyle, const ThxXLSDifferentialFormat& AFormat);
+  void ResolveConditionalExpressions();
   void SkipFeature();
 
   QByteArray FWorkbook;
@@ -233,6 +241,20 @@ private:
   std::vector<std::pair<ThxSpreadSheetHyperlink*, QString>> FHyperlinkValues;
   ThxSpreadSheetHyperlink* FLastHyperlink = nullptr;
   std::unique_ptr<ThxSpreadSheetMSODrawingReader> FDrawing;
+  // The CONDFMT blocks of the current sheet: their areas and the rule of each CF record.
+  struct TConditionalBlock {
+    int ID = 0;
+    std::unique_ptr<ThxSpreadSheetAreaList> Areas = std::make_unique<ThxSpreadSheetAreaList>();
+    std::vector<ThxSpreadSheetConditionalFormattingRuleExpression*> Rules;
+  };
+  std::vector<TConditionalBlock> FConditionalBlocks;
+  // Rule formulas, set once every sheet and name exists.
+  struct TConditionalExpression {
+    ThxSpreadSheetConditionalFormattingRuleExpression* Rule;
+    int Index;
+    QString Text;
+  };
+  std::vector<TConditionalExpression> FConditionalExpressions;
   // The containers of the current sheet by their OBJ ids, the last one made, and those without
   // an anchor of their own.
   // (Some producers repeat an id: its notes take its objects in order.)

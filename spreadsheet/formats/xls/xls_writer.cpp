@@ -25,6 +25,8 @@
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/formats/xls/xls_drawing.h"
+#include "spreadsheet/formats/xls/xls_conditional_formats.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
@@ -47,6 +49,8 @@ const hxResourceString shxXLSTextCut{"shxXLSTextCut", QStringLiteral("Texts long
 const hxResourceString shxXLSFormulaNotSaved{
   "shxXLSFormulaNotSaved", QStringLiteral("The formula of the %s cell could not be written (%s); its result was saved instead")};
 const hxResourceString shxXLSNameNotSaved{"shxXLSNameNotSaved", QStringLiteral("The defined name \"%s\" could not be written (%s)")};
+const hxResourceString shxXLSConditionalFormatsNotSaved{
+  "shxXLSConditionalFormatsNotSaved", QStringLiteral("Colour scales, data bars, icon sets and other conditional formats BIFF8 has no record for were not saved")};
 const hxResourceString shxXLSStrongProtection{
   "shxXLSStrongProtection", QStringLiteral("A protection whose password is not known was saved without its password")};
 
@@ -783,6 +787,7 @@ void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadS
   WriteContainers(AWriter, AView);
   WriteWindow(AWriter, AView);
   WriteMergedCells(AWriter, AView);
+  WriteConditionalFormats(AWriter, AView);
   WriteHyperlinks(AWriter, AView);
   AWriter.Record(0x000A);
 }
@@ -1466,6 +1471,136 @@ void ThxSpreadSheetXLSWriter::WriteTextObject(ThxXLSRecordWriter& AWriter, const
       AWriter.Integer(0);
     }
     AWriter.End();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conditional formats
+
+void ThxSpreadSheetXLSWriter::WriteConditionalFormats(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
+{
+  ThxSpreadSheetConditionalFormatting& list = AView->ConditionalFormatting();
+  ThxSpreadSheetCellStyles& pool = SpreadSheet()->CellStyles();
+  const ThxSpreadSheetCellStyleHandle* defaultStyle = pool.DefaultStyle();
+  int id = 0;
+  for (int i = 0; i < list.RuleCount(); ++i) {
+    // Formula and cell-value rules; colour scales, data bars, icon sets and the other kinds
+    // have no BIFF8 record.
+    auto* rule = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleExpression*>(list.Rules(i));
+    if (!rule) {
+      WarnOnce(shxXLSConditionalFormatsNotSaved);
+      continue;
+    }
+    std::vector<TRect> areas;
+    for (const TRect& area : rule->Areas().Areas())
+      if (area.Left >= 0 && area.Top >= 0 && area.Left <= kMaxColumn && area.Top <= kMaxRow) areas.push_back(Clamp(area));
+    if (areas.empty()) continue;
+    TRect bounds = areas.front();
+    for (const TRect& area : areas)
+      bounds = TRect(std::min(bounds.Left, area.Left), std::min(bounds.Top, area.Top), std::max(bounds.Right, area.Right), std::max(bounds.Bottom, area.Bottom));
+    // Formulas with their relative references as offsets from the top-left cell of the areas.
+    QByteArray tokens[2];
+    bool written = true;
+    for (int f = 0; f < 2 && written; ++f) {
+      const QString text = rule->GetExpression(f);
+      if (text.isEmpty()) continue;
+      std::unique_ptr<ThxSpreadSheetConditionalFormattingExpression> expression =
+        ThxSpreadSheetConditionalFormattingExpression::TryParse(&list, text, TPoint(bounds.Left, bounds.Top));
+      auto* engine = expression ? dynamic_cast<ThxSpreadSheetCustomFormula*>(&expression->Formula()) : nullptr;
+      ThxXLSFormulaWriter writer(this, true);
+      writer.SetOffsetsFrom(bounds.Top, bounds.Left);
+      QByteArray extra;
+      QString reason;
+      written = engine && writer.Write(*engine, tokens[f], extra, reason) && extra.isEmpty();
+    }
+    if (!written) {
+      WarnOnce(shxXLSConditionalFormatsNotSaved);
+      continue;
+    }
+    ThxXLSDifferentialFormat format;
+    DifferentialFormat(rule->Style().Handle(), defaultStyle, format);
+    AWriter.Begin(0x01B0);
+    AWriter.Word(1);
+    AWriter.Word((++id) << 1);
+    AWriter.Ref(bounds);
+    AWriter.Word(int(std::min<std::size_t>(areas.size(), 1000)));
+    for (std::size_t a = 0; a < std::min<std::size_t>(areas.size(), 1000); ++a) AWriter.Ref(areas[a]);
+    AWriter.End();
+    AWriter.Begin(0x01B1);
+    if (auto* cellIs = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleCellIs*>(rule)) {
+      static const int kOperators[] = {1, 3, 5, 7, 6, 8, 2, 4};  // by the model's order
+      AWriter.Byte(1);
+      AWriter.Byte(kOperators[std::clamp(int(cellIs->ComparisonOperator()), 0, 7)]);
+    } else {
+      AWriter.Byte(2);
+      AWriter.Byte(0);
+    }
+    AWriter.Word(int(tokens[0].size()));
+    AWriter.Word(int(tokens[1].size()));
+    format.Write(AWriter);
+    AWriter.Bytes(tokens[0]);
+    AWriter.Bytes(tokens[1]);
+    AWriter.End();
+    if (rule->StopIfTrue()) {
+      // CFEX: the rule stops the ones after it.
+      AWriter.Begin(0x087B);
+      AWriter.Word(0x087B);
+      AWriter.Word(0);
+      AWriter.Zeros(8);
+      AWriter.Integer(0);
+      AWriter.Word(id);
+      AWriter.Word(0);  // the block's first CF
+      AWriter.Byte(0);
+      AWriter.Byte(0);
+      AWriter.Word(i + 1);
+      AWriter.Word(0x0003);  // active, stops the later rules
+      AWriter.Byte(0);       // no format of its own
+      AWriter.Byte(16);
+      AWriter.Zeros(16);
+      AWriter.End();
+    }
+  }
+}
+
+void ThxSpreadSheetXLSWriter::DifferentialFormat(const ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetCellStyleHandle* ADefault,
+                                                 ThxXLSDifferentialFormat& AFormat)
+{
+  ThxSpreadSheetCellStyles& pool = SpreadSheet()->CellStyles();
+  const ThxSpreadSheetFontHandle* font = AStyle->Font() ? AStyle->Font() : pool.Fonts().DefaultFont();
+  const ThxSpreadSheetFontHandle* baseFont = ADefault && ADefault->Font() ? ADefault->Font() : pool.Fonts().DefaultFont();
+  if (font != baseFont) {
+    AFormat.HasFont = true;
+    if (font->Name() != baseFont->Name()) AFormat.FontName = font->Name();
+    if (font->Size() != baseFont->Size()) AFormat.Height = font->Size() * 20;
+    auto flag = [&](TFontStyle AFlag) {
+      const bool on = font->Style().Contains(AFlag);
+      return on == baseFont->Style().Contains(AFlag) ? -1 : on ? 1 : 0;
+    };
+    AFormat.Bold = flag(fsBold);
+    AFormat.Italic = flag(fsItalic);
+    AFormat.Underline = flag(fsUnderline);
+    AFormat.StrikeOut = flag(fsStrikeOut);
+    if (font->Color() != baseFont->Color() && !IsNoColor(font->Color())) AFormat.FontColor = GetColorIndex(font->Color(), 8);
+  }
+  const ThxSpreadSheetBordersHandle* borders = AStyle->Borders() ? AStyle->Borders() : pool.Borders().DefaultBorders();
+  const ThxSpreadSheetBordersHandle* baseBorders = ADefault && ADefault->Borders() ? ADefault->Borders() : pool.Borders().DefaultBorders();
+  if (borders != baseBorders)
+    for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+      if (borders->BorderStyle(side) == baseBorders->BorderStyle(side) && borders->BorderColor(side) == baseBorders->BorderColor(side)) continue;
+      AFormat.HasBorders = true;
+      AFormat.BorderSet[side] = true;
+      AFormat.BorderStyle[side] = borders->BorderIsAuto(side) ? 0 : LineStyle(borders->BorderStyle(side));
+      AFormat.BorderColor[side] = GetColorIndex(borders->BorderColor(side), 64);
+    }
+  const ThxSpreadSheetBrushHandle* brush = AStyle->Brush() ? AStyle->Brush() : pool.Brushes().DefaultBrush();
+  const ThxSpreadSheetBrushHandle* baseBrush = ADefault && ADefault->Brush() ? ADefault->Brush() : pool.Brushes().DefaultBrush();
+  if (brush != baseBrush) {
+    AFormat.HasPattern = true;
+    if (brush->Style() != baseBrush->Style()) AFormat.Pattern = FillPattern(brush->Style());
+    if (brush->BackgroundColor() != baseBrush->BackgroundColor() && !IsNoColor(brush->BackgroundColor()))
+      AFormat.BackgroundColor = GetColorIndex(brush->BackgroundColor(), 65);
+    if (brush->Style() != sscfsSolid && brush->ForegroundColor() != baseBrush->ForegroundColor() && !IsNoColor(brush->ForegroundColor()))
+      AFormat.PatternColor = GetColorIndex(brush->ForegroundColor(), 64);
   }
 }
 

@@ -26,6 +26,7 @@
 class ThxSpreadSheetCell;
 class ThxSpreadSheetCustomTextBox;
 class ThxSpreadSheetMSODrawingWriter;
+struct ThxXLSDifferentialFormat;
 class ThxSpreadSheetCellStyleHandle;
 class ThxSpreadSheetDefinedName;
 class ThxSpreadSheetExcelColumnWidthHelper;
@@ -100,6 +101,10 @@ private:
   void WriteMergedCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteContainers(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
+  void WriteConditionalFormats(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
+  // The parts of the style that differ from the default one.
+  void DifferentialFormat(const ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetCellStyleHandle* ADefault,
+                          ThxXLSDifferentialFormat& AFormat);
   void WriteTextObject(ThxXLSRecordWriter& AWriter, const ThxSpreadSheetCustomTextBox& ATextBox);
   // A record whose data may pass one record's size, carried on in CONTINUE records.
   void WriteContinued(ThxXLSRecordWriter& AWriter, quint16 AID, const QByteArray& AData);

@@ -3,6 +3,7 @@
 // reads from them (dumps in tests/data/xls/xlrd-objects, made by tools/xls_xlrd_objects.py).
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
@@ -347,4 +348,128 @@ TEST(XLSObjects, CommentsPicturesShapesAndTextBoxesKeepTheirFormThroughAFile)
   EXPECT_EQ(ContainerTexts(Table(*loaded)).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
   EXPECT_EQ(Table(*loaded, 1)->Containers().Count(), 0);
+}
+
+namespace {
+QString Hex(TColor AColor)
+{
+  const TColor rgb = hxColorToRGB(AColor);
+  return QStringLiteral("%1").arg((hxGetRValue(rgb) << 16) | (hxGetGValue(rgb) << 8) | hxGetBValue(rgb), 6, 16, QLatin1Char('0'));
+}
+
+// One line a rule: kind, areas, operator, formulas, stop, and the differing parts of its style.
+QString RuleText(ThxSpreadSheetCustomConditionalFormattingRule* ARule, ThxCustomSpreadSheet& ASpreadSheet)
+{
+  QString result = ARule->ClassName().mid(35) + u' ' + ARule->Areas().ToString();
+  if (auto* cellIs = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleCellIs*>(ARule)) result += QStringLiteral(" op %1").arg(int(cellIs->ComparisonOperator()));
+  if (auto* expression = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleExpression*>(ARule)) {
+    result += u' ' + expression->GetExpression(0) + u' ' + expression->GetExpression(1);
+    const ThxSpreadSheetCellStyleHandle* style = expression->Style().Handle();
+    const ThxSpreadSheetCellStyleHandle* base = ASpreadSheet.CellStyles().DefaultStyle();
+    if (style->Font() != base->Font())
+      result += QStringLiteral(" font bold %1 italic %2 colour %3").arg(int(style->Font()->Style().Contains(fsBold))).arg(int(style->Font()->Style().Contains(fsItalic))).arg(Hex(style->Font()->Color()));
+    if (style->Brush() != base->Brush()) result += QStringLiteral(" fill %1 %2").arg(int(style->Brush()->Style())).arg(Hex(style->Brush()->BackgroundColor()));
+    if (style->Borders() != base->Borders())
+      result += QStringLiteral(" bottom %1 %2").arg(int(style->Borders()->BorderStyle(bBottom))).arg(Hex(style->Borders()->BorderColor(bBottom)));
+  }
+  if (ARule->StopIfTrue()) result += QStringLiteral(" stop");
+  return result;
+}
+
+QStringList RuleTexts(ThxCustomSpreadSheet& ASpreadSheet, int ASheet = 0)
+{
+  QStringList result;
+  ThxSpreadSheetConditionalFormatting& list = Table(ASpreadSheet, ASheet)->ConditionalFormatting();
+  for (int i = 0; i < list.RuleCount(); ++i) result << RuleText(list.Rules(i), ASpreadSheet);
+  return result;
+}
+}  // namespace
+
+TEST(XLSConditionalFormats, OneRuleABlockWithItsFormulasAnchoredAtTheTopLeftCell)
+{
+  // CONDFMT over B2:B5 and D2:D3 (so bounded by B2:D5) with two CFs: "equal to 3" and the
+  // formula B2>1 as a relative-offset reference; a CFEX makes the second stop the later rules.
+  const Bytes areas = Bytes().W(2).W(0x0002).W(1).W(4).W(1).W(3).W(2).W(1).W(4).W(1).W(1).W(1).W(2).W(3).W(3);
+  // No-change flags for all but the blocks given; a pattern block with the background colour 10
+  // (red), a font block with weight 700 and colour 12 (blue).
+  Bytes font;
+  font.B(0);
+  while (font.Data.size() < 64) font.B(0);
+  font.I(-1).I(0).W(700).W(0).B(0).B(0).B(0).B(0).I(12).I(0).I(0x9A).I(1).I(1).I(0).I(0).I(0).I(0).W(1);
+  const Bytes fill = Bytes().I(0x203BFFFF).W(0x8002).W(0).W(10 << 7);
+  const Bytes bold = Bytes().I(0x043FFFFF).W(0x8002) + font;
+  const Bytes equal = Bytes().B(1).B(3).W(3).W(0) + fill + Bytes().B(0x1E).W(3);
+  const Bytes formula = Bytes().B(2).B(0).W(9).W(0) + bold + Bytes().B(0x4C).W(0).W(0xC000).B(0x1E).W(1).B(0x0D);
+  const Bytes stop = Bytes().W(0x087B).W(0).Raw(QByteArray(8, '\0')).I(0).W(1).W(1).B(0).B(0).W(2).B(0x03).B(0).B(0).Raw(QByteArray(17, '\0'));
+  Stream stream;
+  stream.Globals({QStringLiteral("Sheet1")}).EOF_();
+  stream.BeginSheet(0)
+    .Number(1, 1, 3)
+    .Record(0x01B0, areas)
+    .Record(0x01B1, equal)
+    .Record(0x01B1, formula)
+    .Record(0x087B, stop)
+    // A block whose CF is damaged (a pattern block cut off) costs that rule alone.
+    .Record(0x01B0, Bytes().W(1).W(0x0004).W(9).W(9).W(0).W(0).W(1).W(9).W(9).W(0).W(0))
+    .Record(0x01B1, Bytes().B(2).B(0).W(0).W(0).I(0x203BFFFF).W(0x8002).W(0))
+    .EOF_();
+  QStringList warnings;
+  auto spreadSheet = Load(stream.Data, &warnings);
+  EXPECT_EQ(RuleTexts(*spreadSheet).join(u'\n').toStdString(),
+            std::string("RuleCellIs B2:B5;D2:D3 op 1 =3  fill 0 ff0000\n"
+                        "RuleExpression B2:B5;D2:D3 =B2>1  font bold 1 italic 0 colour 0000ff stop"));
+  EXPECT_EQ(warnings, QStringList{QStringLiteral("A conditional format of A10 is damaged and was not loaded")});
+}
+
+TEST(XLSConditionalFormats, RulesKeepTheirAreasFormulasAndFormatsThroughFiles)
+{
+  auto spreadSheet = NewWorkbook(2);
+  ThxSpreadSheetConditionalFormatting& list = Table(*spreadSheet)->ConditionalFormatting();
+  auto* between = list.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(TRect(0, 0, 0, 9));
+  between->SetComparisonOperator(cicoNotBetween);
+  ThxSpreadSheetAreaList areas;
+  areas.Add(TRect(0, 0, 0, 9));
+  areas.Add(TRect(2, 0, 3, 4));
+  between->SetAreas(areas);
+  between->SetExpression(QStringLiteral("=1"));
+  between->SetExpression2(QStringLiteral("=Sheet2!$A$1*2"));
+  between->Style().Brush().SetBackgroundColor(hxRGB(255, 255, 0));
+  auto* formula = list.Add<ThxSpreadSheetConditionalFormattingRuleExpression>(TRect(1, 1, 3, 7));
+  formula->SetExpression(QStringLiteral("=AND($A2>B$2,C3<>\"x\")"));
+  formula->Style().Font().SetStyle(TFontStyles{fsBold, fsItalic});
+  formula->Style().Font().SetColor(hxRGB(255, 0, 0));
+  formula->Style().Borders(bBottom).SetStyle(sscbsThick);
+  formula->Style().Borders(bBottom).SetColor(hxRGB(0, 0, 255));
+  formula->SetStopIfTrue(true);
+  auto* equal = list.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(TRect(5, 5, 5, 5));
+  equal->SetComparisonOperator(cicoEqual);
+  equal->SetExpression(QStringLiteral("=F5"));
+  equal->Style().Brush().SetStyle(sscfsGray50);
+  const QStringList expected = RuleTexts(*spreadSheet);
+  QStringList warnings;
+  auto once = SaveAndLoad(*spreadSheet, &warnings);
+  EXPECT_EQ(RuleTexts(*once).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+  // A second trip neither moves the formulas nor adds rules.
+  auto twice = SaveAndLoad(*once);
+  EXPECT_EQ(RuleTexts(*twice).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+TEST(XLSConditionalFormatsCorpus, FilesWithConditionalFormatsLoadTheirRules)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const struct {
+    const char* Name;
+    int Rules;
+  } files[] = {{"WithConditionalFormatting.xls", 5}, {"47847.xls", 6}, {"29982.xls", 3}, {"56482.xls", 25}};
+  for (const auto& file : files) {
+    QStringList warnings;
+    auto spreadSheet = LoadFile(corpus + QStringLiteral("/xls-poi/") + QLatin1String(file.Name), &warnings);
+    int rules = 0;
+    for (int s = 0; s < spreadSheet->SheetCount(); ++s)
+      if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(s))) rules += view->ConditionalFormatting().RuleCount();
+    EXPECT_EQ(rules, file.Rules) << file.Name;
+    for (const QString& warning : warnings) EXPECT_FALSE(warning.contains(QStringLiteral("conditional"))) << file.Name << ": " << warning.toStdString();
+  }
 }
