@@ -36,6 +36,8 @@ def area(top, bottom, left, right):
 
 
 def clean(text):
+    if isinstance(text, bytes):  # xlrd keeps a file moniker's 8-bit path as bytes
+        text = text.decode('latin-1')
     return (text or '').split('\0')[0].replace('\r\n', '\n').replace('\r', '\n').replace('\n', '\\n')
 
 

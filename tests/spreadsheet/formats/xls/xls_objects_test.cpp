@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -472,4 +473,127 @@ TEST(XLSConditionalFormatsCorpus, FilesWithConditionalFormatsLoadTheirRules)
     EXPECT_EQ(rules, file.Rules) << file.Name;
     for (const QString& warning : warnings) EXPECT_FALSE(warning.contains(QStringLiteral("conditional"))) << file.Name << ": " << warning.toStdString();
   }
+}
+
+TEST(XLSObjectsCorpus, DrawingFilesLoadWithTheirPicturesInPlace)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  // File, the first sheet's pictures with a decoded image, its shapes and text boxes, its comments,
+  // and the first picture's top-left cell.
+  const struct {
+    const char* Name;
+    int Pictures, Shapes, Comments;
+    const char* FirstPictureCell;
+  } files[] = {
+    {"xls-excel/picture_in_cell.xls", 1, 0, 0, "A1"},
+    {"xls-poi/SimpleWithImages-mac.xls", 2, 0, 0, "A1"},  // three more are Macintosh pictures, kept undecoded
+    {"xls-poi/DrawingAndComments.xls", 0, 2, 3, ""},
+    {"xls-poi/dg-text.xls", 0, 5, 0, ""},
+  };
+  for (const auto& file : files) {
+    QStringList warnings;
+    auto spreadSheet = LoadFile(corpus + u'/' + QLatin1String(file.Name), &warnings);
+    const ThxSpreadSheetContainers& containers = Table(*spreadSheet)->Containers();
+    int pictures = 0, shapes = 0;
+    QString firstCell;
+    for (int i = 0; i < containers.Count(); ++i) {
+      ThxSpreadSheetContainer* container = containers.Item(i);
+      if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(container)) {
+        if (picture->Picture().Image().isNull()) continue;
+        ++pictures;
+        if (firstCell.isEmpty() && picture->AnchorPoint1().Cell()) firstCell = picture->AnchorPoint1().Cell()->GetReference();
+      } else if (!dynamic_cast<ThxSpreadSheetCommentContainer*>(container))
+        ++shapes;
+    }
+    EXPECT_EQ(pictures, file.Pictures) << file.Name;
+    EXPECT_EQ(shapes, file.Shapes) << file.Name;
+    EXPECT_EQ(containers.CommentCount(), file.Comments) << file.Name;
+    EXPECT_EQ(firstCell, QLatin1String(file.FirstPictureCell)) << file.Name;
+    for (const QString& warning : warnings) EXPECT_FALSE(warning.contains(QStringLiteral("damaged"))) << file.Name << ": " << warning.toStdString();
+  }
+}
+
+TEST(XLSObjects, ADamagedObjectCostsItselfAlone)
+{
+  // A shape whose property table claims more complex bytes than the record holds, then a good one;
+  // a second NOTE for a cell that has a comment.
+  auto shape = [](int AID, int AComplexSize) {
+    Bytes props = Bytes().W(0x0380 | 0x8000).I(AComplexSize);
+    Bytes body = Bytes().W(0x0A2 << 4 | 2).W(0xF00A).I(8).I(1024 + AID).I(0xA00);
+    body.W((1 << 4) | 3).W(0xF00B).I(6 + 4).Raw(props.Data).Utf16(QStringLiteral("A")).W(0);
+    body.W(0).W(0xF010).I(18).W(0).W(1).W(0).W(1).W(0).W(3).W(0).W(4).W(0);
+    body.W(0).W(0xF011).I(0);
+    return Bytes().W(0x000F).W(0xF004).I(int(body.Data.size())) + body;
+  };
+  auto object = [](int AType, int AID) { return Bytes().W(0x15).W(0x12).W(AType).W(AID).W(0x4011).Raw(QByteArray(12, '\0')).I(0); };
+  auto txo = [](Stream& AStream, const QString& AText) {
+    AStream.Record(0x00EC, Bytes().W(0).W(0xF00D).I(0));
+    AStream.Record(0x01B6, Bytes().W(0x12).W(0).W(0).I(0).W(int(AText.size())).W(16).I(0));
+    AStream.Record(0x003C, Bytes().B(0).Latin1(AText));
+    AStream.Record(0x003C, Bytes().W(0).W(0).I(0).W(int(AText.size())).W(0).I(0));
+  };
+  Stream stream;
+  stream.Globals({QStringLiteral("Sheet1")}).EOF_();
+  stream.BeginSheet(0);
+  stream.Record(0x00EC, shape(1, 4000)).Record(0x005D, object(25, 1));
+  txo(stream, QStringLiteral("lost"));
+  stream.Record(0x00EC, shape(2, 4)).Record(0x005D, object(25, 2));
+  txo(stream, QStringLiteral("kept"));
+  stream.Record(0x00EC, shape(3, 4)).Record(0x005D, object(25, 3));
+  txo(stream, QStringLiteral("second"));
+  stream.Record(0x001C, Bytes().W(1).W(1).W(2).W(1).String(QStringLiteral("Ann")).B(0))
+    .Record(0x001C, Bytes().W(1).W(1).W(2).W(2).String(QStringLiteral("Ann")).B(0))
+    .Record(0x001C, Bytes().W(1).W(1).W(0).W(3).String(QStringLiteral("Bob")).B(0))
+    .Number(5, 0, 7)
+    .EOF_();
+  QStringList warnings;
+  auto spreadSheet = Load(stream.Data, &warnings);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  ASSERT_EQ(sheet->Containers().Count(), 1);
+  auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(sheet->Containers().Item(0));
+  ASSERT_TRUE(comment);
+  EXPECT_EQ(comment->TextBox().TextAsString(), QStringLiteral("kept"));
+  EXPECT_EQ(comment->Author(), QStringLiteral("Ann"));
+  EXPECT_EQ(comment->Cell()->GetReference(), QStringLiteral("B2"));
+  EXPECT_EQ(comment->Name(), QStringLiteral("A"));
+  EXPECT_EQ(warnings, (QStringList{QStringLiteral("A drawing object of the sheet \"Sheet1\" is damaged and was not loaded"),
+                                   QStringLiteral("The B2 cell has a second comment, which was not loaded")}));
+  EXPECT_EQ(CellText(*spreadSheet, 0, 5, 0), QStringLiteral("7"));
+}
+
+TEST(XLSObjectsPeers, XlrdReadsOurNotesAndLinks)
+{
+  QProcess check;
+  check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+  if (!check.waitForFinished(60000) || check.exitCode() != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  auto spreadSheet = NewWorkbook(2);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  const QStringList authors = {QStringLiteral("Ann"), QStringLiteral("Jürgen Groß"), QStringLiteral("Мария"), QStringLiteral("X")};
+  for (int i = 0; i < authors.size(); ++i) {
+    ThxSpreadSheetCommentContainer* comment = sheet->Containers().AddCommentContainer(sheet->CreateCell(i * 2, i));
+    comment->SetAuthor(authors[i]);
+    comment->TextBox().SetTextAsString(QStringLiteral("Line one\nЛиния %1").arg(i));
+  }
+  const QStringList values = {QStringLiteral("http://example.com/a"), QStringLiteral("=Sheet2!B3"), QStringLiteral("..\\data.xls"),
+                              QStringLiteral("mailto:ann@example.com")};
+  for (int i = 0; i < values.size(); ++i) {
+    ThxSpreadSheetHyperlink* link = sheet->Hyperlinks().Add(TRect(4, i, 5, i));
+    link->SetValue(values[i]);
+    link->SetScreenTip(QStringLiteral("tip %1").arg(i));
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("peer.xls"));
+  hxSpreadSheetSaveToFile(*spreadSheet, path);
+  QProcess dump;
+  dump.start(QStringLiteral("/usr/bin/python3"), {SourceDir() + QStringLiteral("/tools/xls_xlrd_objects.py"), dir.filePath(QStringLiteral("out")), path});
+  ASSERT_TRUE(dump.waitForFinished(120000));
+  ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+  QFile file(dir.filePath(QStringLiteral("out/peer.xls.txt")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split(u'\n');
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("link Sheet1 E1:F1 http://example.com/a|tip 0"), QStringLiteral("link Sheet1 E2:F2 Sheet2!B3|tip 1"),
+                                QStringLiteral("link Sheet1 E3:F3 ..\\data.xls|tip 2"), QStringLiteral("link Sheet1 E4:F4 mailto:ann@example.com|tip 3"),
+                                QStringLiteral("note Sheet1 A1 Ann|Line one\\nЛиния 0"), QStringLiteral("note Sheet1 B3 Jürgen Groß|Line one\\nЛиния 1"),
+                                QStringLiteral("note Sheet1 C5 Мария|Line one\\nЛиния 2"), QStringLiteral("note Sheet1 D7 X|Line one\\nЛиния 3")}));
 }
