@@ -19,6 +19,7 @@
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
+#include "spreadsheet/formats/xls/xls_sheet_features.h"
 #include "spreadsheet/formats/xls/xls_conditional_formats.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
@@ -75,8 +76,8 @@ const hxResourceString shxXLSDamagedConditionalFormat{"shxXLSDamagedConditionalF
                                                       QStringLiteral("A conditional format of %s is damaged and was not loaded")};
 const hxResourceString shxXLSInvalidConditionalFormula{"shxXLSInvalidConditionalFormula",
                                                        QStringLiteral("The conditional format formula %s of %s could not be read")};
-const hxResourceString shxXLSProtectionOptionsNotLoaded{"shxXLSProtectionOptionsNotLoaded",
-                                                        QStringLiteral("The sheet protection options were not loaded")};
+const hxResourceString shxXLSUnknownFeature{"shxXLSUnknownFeature",
+                                            QStringLiteral("A sheet feature of an unknown layout was passed over; the sheet protection options may differ")};
 
 constexpr int kMaxXLSRow = 65535;
 constexpr int kMaxXLSColumn = 255;
@@ -148,7 +149,7 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x023E, &R::ReadWindow2},          {0x027E, &R::ReadRK},
     {0x041E, &R::ReadFormat},           {0x04BC, &R::ReadSharedFormula},
     {0x0800, &R::ReadHyperlinkTooltip},        {0x0809, &R::ReadBOF},
-    {0x0867, &R::SkipFeature},          {0x087B, &R::ReadConditionalRuleExtension},
+    {0x0867, &R::ReadFeatureHeader},          {0x087B, &R::ReadConditionalRuleExtension},
     {0x087D, &R::ReadXFExt},            {0x0894, &R::ReadNameComment},
     {0x0896, &R::ReadTheme},
   };
@@ -1970,8 +1971,21 @@ void ThxSpreadSheetXLSReader::ResolveConditionalExpressions()
   FConditionalExpressions.clear();
 }
 
-void ThxSpreadSheetXLSReader::SkipFeature()
-
+void ThxSpreadSheetXLSReader::ReadFeatureHeader()
 {
-  if (FCurrentSheet) SkipKind(shxXLSProtectionOptionsNotLoaded);
+  if (!FCurrentSheet) return;
+  // The sheet protection feature: its header data is the set of actions still allowed.
+  if (FReader->Size() < 15 || FReader->WordAt(0) != hxXLSFeatureHeaderRecord) {
+    Warning(shxXLSUnknownFeature);
+    return;
+  }
+  if (FReader->WordAt(12) != hxXLSProtectionFeature) return;  // another feature's header
+  if (FReader->Size() >= 19 && FReader->IntegerAt(15) == 0) return;  // no options: the defaults hold
+  if (FReader->ByteAt(14) != 1 || FReader->Size() < 23 || !(FReader->IntegerAt(15) == -1 || FReader->IntegerAt(15) == 4)) {
+    Warning(shxXLSUnknownFeature);
+    return;
+  }
+  const quint32 flags = quint32(FReader->IntegerAt(19));
+  ThxSpreadSheetSheetProtectionOptions& options = FCurrentSheet->OptionsProtection();
+  for (const auto& [bit, permission] : hxXLSProtectionFeatureBits) options.SetPermission(permission, flags & (1u << bit));
 }

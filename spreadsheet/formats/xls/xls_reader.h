@@ -213,7 +213,7 @@ private:
   void ReadConditionalRuleExtension();
   void ApplyDifferentialFormat(ThxSpreadSheetCellStyle& AStyle, const ThxXLSDifferentialFormat& AFormat);
   void ResolveConditionalExpressions();
-  void SkipFeature();
+  void ReadFeatureHeader();
 
   QByteArray FWorkbook;
   std::unique_ptr<ThxXLSRecordReader> FRecordReader;

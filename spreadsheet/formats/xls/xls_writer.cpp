@@ -29,6 +29,7 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
+#include "spreadsheet/formats/xls/xls_sheet_features.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/foundation/column_width_helper.h"
@@ -789,6 +790,19 @@ void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadS
   WriteMergedCells(AWriter, AView);
   WriteConditionalFormats(AWriter, AView);
   WriteHyperlinks(AWriter, AView);
+  // FEATHDR: what a protected sheet still allows.
+  AWriter.Begin(hxXLSFeatureHeaderRecord);
+  AWriter.Word(hxXLSFeatureHeaderRecord);
+  AWriter.Word(0);
+  AWriter.Zeros(8);
+  AWriter.Word(hxXLSProtectionFeature);
+  AWriter.Byte(1);
+  AWriter.Integer(-1);
+  quint32 allowed = 0;
+  for (const auto& [bit, permission] : hxXLSProtectionFeatureBits)
+    if (protection.GetPermission(permission)) allowed |= 1u << bit;
+  AWriter.Integer(allowed);
+  AWriter.End();
   AWriter.Record(0x000A);
 }
 

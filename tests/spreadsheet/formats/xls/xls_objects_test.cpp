@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "tests/spreadsheet/formats/xls/xls_test_support.h"
@@ -596,4 +597,44 @@ TEST(XLSObjectsPeers, XlrdReadsOurNotesAndLinks)
                                 QStringLiteral("link Sheet1 E3:F3 ..\\data.xls|tip 2"), QStringLiteral("link Sheet1 E4:F4 mailto:ann@example.com|tip 3"),
                                 QStringLiteral("note Sheet1 A1 Ann|Line one\\nЛиния 0"), QStringLiteral("note Sheet1 B3 Jürgen Groß|Line one\\nЛиния 1"),
                                 QStringLiteral("note Sheet1 C5 Мария|Line one\\nЛиния 2"), QStringLiteral("note Sheet1 D7 X|Line one\\nЛиния 3")}));
+}
+
+TEST(XLSProtectionOptions, FeatureHeaderFlagsAllowTheirActionsAndKeepThemThroughAFile)
+{
+  auto permissions = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    QString result;
+    for (int i = 0; i < ThxSpreadSheetSheetProtectionOptions::PermissionCount; ++i)
+      result += Table(ASpreadSheet)->OptionsProtection().GetPermission(i) ? u'1' : u'0';
+    return result;
+  };
+  const struct {
+    const char* Name;
+    QByteArray Record;
+    const char* Permissions;  // by the model's order, from deleting columns to sorting
+    int Warnings;
+  } cases[] = {
+    {"selecting cells only", Bytes().W(0x0867).W(0).Raw(QByteArray(8, '\0')).W(2).B(1).I(-1).I(0x4400).Data, "000000000110", 0},
+    {"everything", Bytes().W(0x0867).W(0).Raw(QByteArray(8, '\0')).W(2).B(1).I(-1).I(0x4FFD).Data, "111111111111", 0},
+    {"no options", Bytes().W(0x0867).W(0).Raw(QByteArray(8, '\0')).W(2).B(1).I(0).Data, nullptr, 0},
+    {"another feature", Bytes().W(0x0867).W(0).Raw(QByteArray(8, '\0')).W(3).B(0).I(0).Data, nullptr, 0},
+    {"another layout", Bytes().W(0x0867).W(0).Raw(QByteArray(8, '\0')).W(2).B(0).I(-1).I(0x4400).Data, nullptr, 1},
+  };
+  for (const auto& item : cases) {
+    Stream stream;
+    stream.Globals({QStringLiteral("Sheet1")}).EOF_();
+    stream.BeginSheet(0).Record(0x0867, item.Record).Number(0, 0, 1).EOF_();
+    QStringList warnings;
+    auto spreadSheet = Load(stream.Data, &warnings);
+    const QString expected = item.Permissions ? QLatin1String(item.Permissions) : permissions(*NewWorkbook());
+    EXPECT_EQ(permissions(*spreadSheet), expected) << item.Name;
+    EXPECT_EQ(warnings.size(), item.Warnings) << item.Name;
+    EXPECT_EQ(CellText(*spreadSheet, 0, 0, 0), QStringLiteral("1")) << item.Name;
+  }
+  auto spreadSheet = NewWorkbook();
+  ThxSpreadSheetSheetProtectionOptions& options = Table(*spreadSheet)->OptionsProtection();
+  options.SetProtected(true);
+  for (int i = 0; i < ThxSpreadSheetSheetProtectionOptions::PermissionCount; ++i) options.SetPermission(i, i % 3 == 0);
+  auto loaded = SaveAndLoad(*spreadSheet);
+  EXPECT_EQ(permissions(*loaded), permissions(*spreadSheet));
+  EXPECT_TRUE(Table(*loaded)->OptionsProtection().Protected());
 }
