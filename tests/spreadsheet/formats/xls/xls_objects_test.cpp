@@ -583,9 +583,17 @@ TEST(XLSObjectsPeers, XlrdReadsOurNotesAndLinks)
     link->SetValue(values[i]);
     link->SetScreenTip(QStringLiteral("tip %1").arg(i));
   }
+  auto* rule = sheet->ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleExpression>(TRect(0, 0, 3, 9));
+  rule->SetExpression(QStringLiteral("=$A1>B$1"));
+  rule->Style().Font().SetStyle(TFontStyles{fsBold});
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("peer.xls"));
   hxSpreadSheetSaveToFile(*spreadSheet, path);
+  // tools/xls_objects_with_libreoffice.sh takes the file from here.
+  if (const char* output = std::getenv("HX_XLS_PEER_OUTPUT")) {
+    QDir().mkpath(QString::fromLocal8Bit(output));
+    QFile::copy(path, QDir(QString::fromLocal8Bit(output)).filePath(QStringLiteral("objects.xls")));
+  }
   QProcess dump;
   dump.start(QStringLiteral("/usr/bin/python3"), {SourceDir() + QStringLiteral("/tools/xls_xlrd_objects.py"), dir.filePath(QStringLiteral("out")), path});
   ASSERT_TRUE(dump.waitForFinished(120000));
