@@ -21,6 +21,7 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   ThxPSPDFFile file;
   file.CompressStreams = AOptions.CompressStreams;
   file.EmbedFonts = AOptions.EmbedFonts;
+  file.SetSecurityOptions(AOptions.Security);
   ThxPSPDFDocumentInfo& info = file.DocumentInfo();
   info.Title = AOptions.Title.isEmpty() ? ALink.ReportTitle.Text : AOptions.Title;
   info.Author = AOptions.Author;
@@ -60,6 +61,7 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)
   result.Subject = options->Subject;
   result.Keywords = options->Keywords;
   result.Creator = options->Creator();
+  result.Security = options->SecurityOptions;
   switch (options->PageRanges) {
   case prRange: result.Pages = options->PageRangeInfo.Pages(); break;
   case prSelection: result.Pages = std::vector<int>(); break;

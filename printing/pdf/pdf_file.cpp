@@ -2,8 +2,10 @@
 
 #include "printing/pdf/pdf_fonts.h"
 #include "printing/pdf/pdf_page_content.h"
+#include "printing/pdf/pdf_security.h"
 
 #include "platform/core/ansi_codec.h"
+#include "platform/core/crypto.h"
 
 #include <QTimeZone>
 
@@ -98,7 +100,7 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
   const std::pair<const char*, const QString*> texts[] = {{"/Title ", &Title},       {"/Author ", &Author},
                                                           {"/Subject ", &Subject},   {"/Producer ", &Producer},
                                                           {"/Keywords ", &Keywords}, {"/Creator ", &Creator}};
-  for (const auto& [key, value] : texts) AWriter.WriteString(QLatin1String(key) + ThxPSPDFWriter::EncodeString(*value, true));
+  for (const auto& [key, value] : texts) AWriter.WriteString(QLatin1String(key) + AWriter.EncodeObjectString(*value, true));
   if (Created.isValid()) {
     const QDateTime local = Created.toLocalTime();
     const int offset = QTimeZone::systemTimeZone().offsetFromUtc(local);
@@ -110,7 +112,7 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
                   .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                   .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
                   .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
-    AWriter.WriteString(QStringLiteral("/CreationDate ") + ThxPSPDFWriter::EncodeString(date, false));
+    AWriter.WriteString(QStringLiteral("/CreationDate ") + AWriter.EncodeObjectString(date, false));
   }
 }
 
@@ -306,7 +308,22 @@ ThxPSPDFFile::ThxPSPDFFile()
 {
 }
 
-ThxPSPDFFile::~ThxPSPDFFile() = default;
+ThxPSPDFFile::~ThxPSPDFFile()
+{
+  if (FSecurityOptions) {
+    hxWipe(FSecurityOptions->OwnerPassword);
+    hxWipe(FSecurityOptions->UserPassword);
+  }
+}
+
+void ThxPSPDFFile::SetSecurityOptions(const ThxPSPDFSecurityOptions& AOptions)
+{
+  if (FSecurityOptions) {
+    hxWipe(FSecurityOptions->OwnerPassword);
+    hxWipe(FSecurityOptions->UserPassword);
+  }
+  FSecurityOptions = std::make_unique<ThxPSPDFSecurityOptions>(AOptions);
+}
 
 ThxPSPDFFontList& ThxPSPDFFile::FontList() { return FCatalog->Resources().FontList(); }
 
@@ -315,10 +332,13 @@ ThxPSPDFCustomFont* ThxPSPDFFile::AddFont(const ThxCanvasFont& AFont) { return F
 void ThxPSPDFFile::SaveToStream(hxStream& AStream)
 {
   FontList().RemoveUnusedFonts();
+  const std::unique_ptr<ThxPSPDFEncryptCustomHelper> encrypt = ThxPSPDFEncryptCustomHelper::Create(FSecurityOptions ? *FSecurityOptions : ThxPSPDFSecurityOptions());
   ThxPSPDFObjectList list;
   FDocumentInfo->PopulateExportList(list);
   FCatalog->PopulateExportList(list);
+  encrypt->PopulateExportList(list);
   ThxPSPDFWriter writer(AStream, CompressStreams);
+  writer.SetEncryptHelper(encrypt.get());
   for (int i = 0; i < list.Count(); ++i) list.Items(i)->SetIndex(i + 1);
   try {
     list.SaveTo(writer);
@@ -390,6 +410,20 @@ QString ThxPSPDFWriter::EncodeString(const QString& S, bool AHexArray)
   return result + QLatin1Char(')');
 }
 
+QString ThxPSPDFWriter::EncodeObjectString(const QString& S, bool AHexArray) const
+{
+  if (S.isEmpty() || !FEncryptHelper || !FEncryptHelper->Enabled() || !FCurrentObject) return EncodeString(S, AHexArray);
+  QByteArray bytes;
+  if (AHexArray) {
+    bytes.append(char(0xFE)).append(char(0xFF));
+    for (QChar c : S) bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  } else {
+    bytes = hxAnsiCodec::Encode(S);
+  }
+  FEncryptHelper->EncryptBuffer(bytes, FCurrentObject->Index());
+  return QLatin1Char('<') + QString::fromLatin1(bytes.toHex().toUpper()) + QLatin1Char('>');
+}
+
 void ThxPSPDFWriter::BeginObject(ThxPSPDFCustomObject* AObject)
 {
   FObjectsOffsets.push_back(FStream.Position());
@@ -434,6 +468,7 @@ void ThxPSPDFWriter::EndStream()
     compressed.resize(qsizetype(size));
     data = std::move(compressed);
   }
+  if (FEncryptHelper && FCurrentObject) FEncryptHelper->EncryptBuffer(data, FCurrentObject->Index());
   if (FCurrentObject && FCurrentObject->ContentStreamLength()) FCurrentObject->ContentStreamLength()->Length = int(data.size());
   Out(data);
   WriteString(QString());
@@ -453,6 +488,11 @@ void ThxPSPDFWriter::WriteFileEnd()
   WriteString(QStringLiteral("/Size %1").arg(FObjectsOffsets.size() + 1));
   if (FCatalog) WriteString(QStringLiteral("/Root ") + MakeLinkToObject(FCatalog));
   if (FDocumentInfo) WriteString(QStringLiteral("/Info ") + MakeLinkToObject(FDocumentInfo));
+  if (FEncryptHelper && FEncryptHelper->Enabled()) {
+    WriteString(QStringLiteral("/Encrypt ") + MakeLinkToObject(FEncryptHelper->Info()));
+    const QString id = QLatin1Char('<') + QString::fromLatin1(FEncryptHelper->FileID()) + QLatin1Char('>');
+    WriteString(QStringLiteral("/ID [") + id + id + QLatin1Char(']'));
+  }
   WriteString(QStringLiteral(">>"));
   WriteString(QStringLiteral("startxref %1").arg(position));
   WriteString(QStringLiteral("%%EOF"), false);

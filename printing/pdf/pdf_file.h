@@ -32,6 +32,8 @@ class ThxPSPDFFile;
 class ThxPSPDFPageContent;
 class ThxPSPDFCustomFont;
 class ThxPSPDFFontList;
+class ThxPSPDFEncryptCustomHelper;
+struct ThxPSPDFSecurityOptions;
 struct ThxCanvasFont;
 
 class ThxPSPDFCustomObject {
@@ -211,6 +213,9 @@ public:
   bool CompressStreams = false;
   bool EmbedFonts = true;
   bool UseCIDFonts = true;
+  // Encrypts the file when the options are enabled (a copy is kept until the file is destroyed,
+  // its passwords wiped then).
+  void SetSecurityOptions(const ThxPSPDFSecurityOptions& AOptions);
 
   ThxPSPDFPage* AddPage() { return FCatalog->PageList().AddPage(); }
   ThxPSPDFCustomFont* AddFont(const ThxCanvasFont& AFont);
@@ -221,6 +226,7 @@ public:
 private:
   std::unique_ptr<ThxPSPDFCatalog> FCatalog;
   std::unique_ptr<ThxPSPDFDocumentInfo> FDocumentInfo;
+  std::unique_ptr<ThxPSPDFSecurityOptions> FSecurityOptions;
 };
 
 class ThxPSPDFWriter {
@@ -237,6 +243,13 @@ public:
   // A PDF string: "()" when empty; hexadecimal UTF-16BE with the byte order mark, or a literal with
   // "\", "(", ")", CR and LF escaped.
   static QString EncodeString(const QString& S, bool AHexArray);
+  // EncodeString for a string of the object being written: encrypted under its key, as a
+  // hexadecimal string, when the file is encrypted.
+  QString EncodeObjectString(const QString& S, bool AHexArray) const;
+
+  // Streams and strings are encrypted, and the trailer names the dictionary and the identifier,
+  // while a helper is set and enabled (not owned).
+  void SetEncryptHelper(ThxPSPDFEncryptCustomHelper* AHelper) { FEncryptHelper = AHelper; }
 
   void BeginObject(ThxPSPDFCustomObject* AObject);
   void EndObject();
@@ -260,6 +273,7 @@ private:
   QByteArray FStreamBuffer;
   ThxPSPDFCustomObject* FCatalog = nullptr;
   ThxPSPDFCustomObject* FDocumentInfo = nullptr;
+  ThxPSPDFEncryptCustomHelper* FEncryptHelper = nullptr;
 };
 
 // "0.0000": four decimals, "." as separator.
