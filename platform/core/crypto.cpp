@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -275,11 +276,18 @@ namespace {
 void LoadProviders()
 {
   static std::once_flag once;
+  static OSSL_PROVIDER* standard = nullptr;
+  static OSSL_PROVIDER* legacy = nullptr;
   std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
+    standard = OSSL_PROVIDER_load(nullptr, "default");
     ERR_set_mark();
-    OSSL_PROVIDER_load(nullptr, "legacy");
+    legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     ERR_pop_to_mark();
+    // Unloaded before the library's own clean-up, which was registered before.
+    std::atexit([] {
+      if (legacy) OSSL_PROVIDER_unload(legacy);
+      if (standard) OSSL_PROVIDER_unload(standard);
+    });
   });
 }
 
@@ -289,7 +297,7 @@ QString NameText(const X509_NAME* AName)
   BIO* bio = BIO_new(BIO_s_mem());
   if (!bio) return QString();
   X509_NAME_print_ex(bio, AName, 0,
-                     XN_FLAG_SEP_COMMA_PLUS | XN_FLAG_DN_REV | XN_FLAG_FN_SN | ASN1_STRFLGS_UTF8_CONVERT |
+                     XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV | XN_FLAG_FN_SN | ASN1_STRFLGS_UTF8_CONVERT |
                          ASN1_STRFLGS_ESC_CTRL | ASN1_STRFLGS_ESC_2253);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio, &data);

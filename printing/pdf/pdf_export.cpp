@@ -22,6 +22,7 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   file.CompressStreams = AOptions.CompressStreams;
   file.EmbedFonts = AOptions.EmbedFonts;
   file.SetSecurityOptions(AOptions.Security);
+  file.SetSignatureOptions(AOptions.Signature);
   ThxPSPDFDocumentInfo& info = file.DocumentInfo();
   info.Title = AOptions.Title.isEmpty() ? ALink.ReportTitle.Text : AOptions.Title;
   info.Author = AOptions.Author;
@@ -62,6 +63,7 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)
   result.Keywords = options->Keywords;
   result.Creator = options->Creator();
   result.Security = options->SecurityOptions;
+  result.Signature = options->SignatureOptions;
   switch (options->PageRanges) {
   case prRange: result.Pages = options->PageRangeInfo.Pages(); break;
   case prSelection: result.Pages = std::vector<int>(); break;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_signature.h"
 #include "printing/ps_component_printer.h"
 
 #include <QByteArray>
@@ -22,10 +23,11 @@ struct ThxPSPDFExportOptions {
   // report (empty, or only pages beyond it) refuses the export.
   std::optional<std::vector<int>> Pages;
   ThxPSPDFSecurityOptions Security;
+  ThxPSPDFSignatureOptions Signature;
 };
 
 // The options of a link's PDFExportOptions (a ThxPSPDFReportExportOptions; defaults without one):
-// document information, compression, fonts, security and the pages (a range of pages, or none at all for a
+// document information, compression, fonts, security, the signature and the pages (a range of pages, or none at all for a
 // selection, which cannot be exported).
 ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink);
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_signature.h"
 #include "printing/ps_printer_page.h"
 #include "printing/ps_report_link.h"
 
@@ -15,12 +16,6 @@
 #include <QString>
 
 extern const hxResourceString shxNewReport;
-
-struct ThxPSPDFSignatureOptions {
-  bool Enabled = false;
-  QString Reason, Location, ContactInfo;
-  bool operator==(const ThxPSPDFSignatureOptions&) const = default;
-};
 
 enum ThxPageRanges { prAll, prCurrent, prRange, prSelection };
 

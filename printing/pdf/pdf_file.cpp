@@ -3,6 +3,7 @@
 #include "printing/pdf/pdf_fonts.h"
 #include "printing/pdf/pdf_page_content.h"
 #include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_signature.h"
 
 #include "platform/core/ansi_codec.h"
 #include "platform/core/crypto.h"
@@ -247,13 +248,17 @@ void ThxPSPDFPage::WriteHeader(ThxPSPDFWriter& AWriter)
   AWriter.WriteString(QStringLiteral("/MediaBox [0 0 %1 %2]").arg(PageWidth).arg(PageHeight));
   AWriter.WriteString(QStringLiteral("/Resources ") + ThxPSPDFWriter::MakeLinkToObject(&FParent.Catalog().Resources()));
   AWriter.WriteString(QStringLiteral("/Contents ") + ThxPSPDFWriter::MakeLinkToObject(FContent.get()));
-  AWriter.WriteString(QStringLiteral("/Annots []"));
+  QString annotations = QStringLiteral("/Annots [");
+  for (const ThxPSPDFCustomObject* annotation : Annotations)
+    annotations += ThxPSPDFWriter::MakeLinkToObject(annotation) + QLatin1Char(' ');
+  AWriter.WriteString(annotations + QLatin1Char(']'));
 }
 
 void ThxPSPDFPage::PopulateExportList(ThxPSPDFObjectList& AList)
 {
   ThxPSPDFObject::PopulateExportList(AList);
   FContent->PopulateExportList(AList);
+  for (ThxPSPDFCustomObject* annotation : Annotations) annotation->PopulateExportList(AList);
 }
 
 ThxPSPDFPage* ThxPSPDFPageList::AddPage()
@@ -282,8 +287,35 @@ ThxPSPDFCatalog::ThxPSPDFCatalog(ThxPSPDFFile& AFile)
 {
 }
 
+ThxPSPDFCatalog::~ThxPSPDFCatalog() = default;
+
+void ThxPSPDFCatalog::DropSignature()
+{
+  if (!FAcroForm) return;
+  for (int i = 0; i < FPageList->PageCount(); ++i) {
+    auto& annotations = FPageList->Page(i)->Annotations;
+    for (int j = 0; j < FAcroForm->Count(); ++j) std::erase(annotations, &FAcroForm->Items(j));
+  }
+  FAcroForm.reset();
+}
+
+ThxPSPDFSignature& ThxPSPDFCatalog::CreateSignature(const ThxPSPDFSignatureOptions& AOptions)
+{
+  DropSignature();
+  if (FPageList->PageCount() == 0) throw EhxPSPDFException(QStringLiteral("A document without pages cannot be signed."));
+  auto field = std::make_unique<ThxPSPDFSignatureField>(AOptions);
+  ThxPSPDFSignature& signature = field->Signature();
+  ThxPSPDFPage& page = *FPageList->Page(0);
+  auto annotation = std::make_unique<ThxPSPDFWidgetAnnotation>(page, std::move(field));
+  page.Annotations.push_back(annotation.get());
+  FAcroForm = std::make_unique<ThxPSPDFAcroForm>();
+  FAcroForm->Add(std::move(annotation));
+  return signature;
+}
+
 void ThxPSPDFCatalog::Clear()
 {
+  DropSignature();
   FPageList->Clear();
   FResources->Clear();
 }
@@ -292,6 +324,7 @@ void ThxPSPDFCatalog::WriteHeader(ThxPSPDFWriter& AWriter)
 {
   ThxPSPDFObject::WriteHeader(AWriter);
   AWriter.WriteString(QStringLiteral("/Pages ") + ThxPSPDFWriter::MakeLinkToObject(FPageList.get()));
+  if (FAcroForm) AWriter.WriteString(QStringLiteral("/AcroForm ") + ThxPSPDFWriter::MakeLinkToObject(FAcroForm.get()));
 }
 
 void ThxPSPDFCatalog::PopulateExportList(ThxPSPDFObjectList& AList)
@@ -299,6 +332,7 @@ void ThxPSPDFCatalog::PopulateExportList(ThxPSPDFObjectList& AList)
   ThxPSPDFObject::PopulateExportList(AList);
   FResources->PopulateExportList(AList);
   FPageList->PopulateExportList(AList);
+  if (FAcroForm) FAcroForm->PopulateExportList(AList);
 }
 
 // --- The file
@@ -329,9 +363,16 @@ ThxPSPDFFontList& ThxPSPDFFile::FontList() { return FCatalog->Resources().FontLi
 
 ThxPSPDFCustomFont* ThxPSPDFFile::AddFont(const ThxCanvasFont& AFont) { return FontList().Add(AFont); }
 
+void ThxPSPDFFile::SetSignatureOptions(const ThxPSPDFSignatureOptions& AOptions)
+{
+  FSignatureOptions = std::make_unique<ThxPSPDFSignatureOptions>(AOptions);
+}
+
 void ThxPSPDFFile::SaveToStream(hxStream& AStream)
 {
   FontList().RemoveUnusedFonts();
+  ThxPSPDFSignature* signature = nullptr;
+  if (FSignatureOptions && FSignatureOptions->Enabled) signature = &FCatalog->CreateSignature(*FSignatureOptions);
   const std::unique_ptr<ThxPSPDFEncryptCustomHelper> encrypt = ThxPSPDFEncryptCustomHelper::Create(FSecurityOptions ? *FSecurityOptions : ThxPSPDFSecurityOptions());
   ThxPSPDFObjectList list;
   FDocumentInfo->PopulateExportList(list);
@@ -347,6 +388,7 @@ void ThxPSPDFFile::SaveToStream(hxStream& AStream)
     throw;
   }
   writer.WriteFileEnd();
+  if (signature) signature->Write(AStream);
 }
 
 QByteArray ThxPSPDFFile::SaveToBytes()

@@ -34,6 +34,9 @@ class ThxPSPDFCustomFont;
 class ThxPSPDFFontList;
 class ThxPSPDFEncryptCustomHelper;
 struct ThxPSPDFSecurityOptions;
+class ThxPSPDFSignatureOptions;
+class ThxPSPDFSignature;
+class ThxPSPDFAcroForm;
 struct ThxCanvasFont;
 
 class ThxPSPDFCustomObject {
@@ -158,6 +161,8 @@ public:
   int PageWidth = 612, PageHeight = 792;  // points
   ThxPSPDFPageContent& Content() { return *FContent; }
   ThxPSPDFPageList& Parent() { return FParent; }
+  // The page's annotations, listed after its content (not owned).
+  std::vector<ThxPSPDFCustomObject*> Annotations;
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void PopulateExportList(ThxPSPDFObjectList& AList) override;
 
@@ -188,7 +193,12 @@ private:
 class ThxPSPDFCatalog final : public ThxPSPDFObject {
 public:
   explicit ThxPSPDFCatalog(ThxPSPDFFile& AFile);
+  ~ThxPSPDFCatalog() override;
   QString GetType() const override { return QStringLiteral("/Catalog"); }
+  // The form with one signature field whose invisible widget sits on the first page (replacing one
+  // made before); EhxPSPDFException without a page or when the signature cannot be made.
+  ThxPSPDFSignature& CreateSignature(const ThxPSPDFSignatureOptions& AOptions);
+  ThxPSPDFAcroForm* AcroForm() const { return FAcroForm.get(); }
   ThxPSPDFPageList& PageList() { return *FPageList; }
   ThxPSPDFResources& Resources() { return *FResources; }
   ThxPSPDFFile& Parent() { return FParent; }
@@ -200,6 +210,8 @@ private:
   ThxPSPDFFile& FParent;
   std::unique_ptr<ThxPSPDFPageList> FPageList;
   std::unique_ptr<ThxPSPDFResources> FResources;
+  std::unique_ptr<ThxPSPDFAcroForm> FAcroForm;
+  void DropSignature();
 };
 
 class ThxPSPDFFile {
@@ -216,6 +228,8 @@ public:
   // Encrypts the file when the options are enabled (a copy is kept until the file is destroyed,
   // its passwords wiped then).
   void SetSecurityOptions(const ThxPSPDFSecurityOptions& AOptions);
+  // Signs the file when the options are enabled (a copy is kept).
+  void SetSignatureOptions(const ThxPSPDFSignatureOptions& AOptions);
 
   ThxPSPDFPage* AddPage() { return FCatalog->PageList().AddPage(); }
   ThxPSPDFCustomFont* AddFont(const ThxCanvasFont& AFont);
@@ -227,6 +241,7 @@ private:
   std::unique_ptr<ThxPSPDFCatalog> FCatalog;
   std::unique_ptr<ThxPSPDFDocumentInfo> FDocumentInfo;
   std::unique_ptr<ThxPSPDFSecurityOptions> FSecurityOptions;
+  std::unique_ptr<ThxPSPDFSignatureOptions> FSignatureOptions;
 };
 
 class ThxPSPDFWriter {
@@ -260,6 +275,8 @@ public:
   void WriteFileEnd();
 
   bool CompressStreams() const { return FCompressStreams; }
+  // The output position (outside streams).
+  qint64 Position() const { return FStream.Position(); }
 
 private:
   void Out(const QByteArray& ABytes);
