@@ -1,9 +1,13 @@
-// Digests, ciphers and random bytes from the system's crypto library (RC4 in our own code): the one place
-// the program reaches it.
+// Digests, ciphers, random bytes and X.509 certificates with their signatures from the system's crypto
+// library (RC4 in our own code): the one place the program reaches it.
 #pragma once
 
+#include "platform/core/hx_exception.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <memory>
@@ -107,3 +111,70 @@ private:
 // Overwrites the bytes of a secret (a password's text, a key) before it is freed.
 void hxWipe(QByteArray& ABytes);
 void hxWipe(QString& AText);
+
+// A failure to read certificates (a wrong password, damaged data); the message is the crypto
+// library's error code as a decimal number.
+class EhxX509Exception : public EhxException {
+public:
+  using EhxException::EhxException;
+};
+
+// An X.509 certificate with its private key when it came with one (from a PKCS #12 file). Copies
+// share the same unchangeable data; the key stays in memory and is never written out.
+class hxX509Certificate {
+public:
+  hxX509Certificate();
+  ~hxX509Certificate();
+  hxX509Certificate(const hxX509Certificate&);
+  hxX509Certificate& operator=(const hxX509Certificate&);
+
+  // The certificate of PKCS #12 data whose key it holds (the key's own certificate wherever it
+  // stands in the chain), else the last certificate; a null certificate when the data has none.
+  // A wrong password or damaged data raises EhxX509Exception. Older files' ciphers (RC2-40, 3DES)
+  // are read as well as AES.
+  static hxX509Certificate FromPKCS12(const QByteArray& AData, const QString& APassword);
+
+  bool IsNull() const { return !FData; }
+  bool HasPrivateKey() const;
+  bool PrivateKeyIsRSA() const;
+  QByteArray DER() const;
+  // The serial number's bytes, most significant first.
+  QByteArray SerialNumber() const;
+  // Distinguished names, most specific part first: "CN=Name, O=Company, C=DE".
+  QString Issuer() const;
+  QString Subject() const;
+  // The common name (else the organisation, else the whole name) for lists.
+  QString IssuerDisplayName() const;
+  QString SubjectDisplayName() const;
+  // Local times; invalid when the certificate's time cannot be read.
+  QDateTime ValidFrom() const;
+  QDateTime ValidTo() const;
+  // 0 for version 1 certificates, 2 for version 3.
+  int Version() const;
+  QString SignatureAlgorithmOID() const;
+  QString SignatureAlgorithmName() const;
+  QString PublicKeyAlgorithmOID() const;
+  QString PublicKeyAlgorithmName() const;
+  int PublicKeyBits() const;
+  // The key usage bits as the first byte of the extension: 0x80 digital signature, 0x40 non-
+  // repudiation, 0x20 key encipherment, 0x10 data encipherment, 0x08 key agreement, 0x04
+  // certificate signing, 0x02 CRL signing; 0 without the extension.
+  int KeyUsage() const;
+  // The object identifiers of the extended key usage; empty without the extension.
+  QStringList ExtendedKeyUsage() const;
+  QByteArray SubjectKeyIdentifier() const;
+  // The SHA-1 digest of the certificate.
+  QByteArray Thumbprint() const;
+  // The name the PKCS #12 file gave it.
+  QString FriendlyName() const;
+
+  // A PKCS #7 signed-data message that holds AData itself, signed with the private key under
+  // AAlgorithm, with this certificate and no signed attributes, as DER; empty when it cannot be made.
+  QByteArray SignPKCS7(const QByteArray& AData, hxDigestAlgorithm AAlgorithm) const;
+
+  bool operator==(const hxX509Certificate& AOther) const;
+
+private:
+  struct TData;
+  std::shared_ptr<const TData> FData;
+};

@@ -21,6 +21,8 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   ThxPSPDFFile file;
   file.CompressStreams = AOptions.CompressStreams;
   file.EmbedFonts = AOptions.EmbedFonts;
+  file.SetSecurityOptions(AOptions.Security);
+  file.SetSignatureOptions(AOptions.Signature);
   ThxPSPDFDocumentInfo& info = file.DocumentInfo();
   info.Title = AOptions.Title.isEmpty() ? ALink.ReportTitle.Text : AOptions.Title;
   info.Author = AOptions.Author;
@@ -60,6 +62,8 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)
   result.Subject = options->Subject;
   result.Keywords = options->Keywords;
   result.Creator = options->Creator();
+  result.Security = options->SecurityOptions;
+  result.Signature = options->SignatureOptions;
   switch (options->PageRanges) {
   case prRange: result.Pages = options->PageRangeInfo.Pages(); break;
   case prSelection: result.Pages = std::vector<int>(); break;

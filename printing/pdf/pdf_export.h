@@ -5,6 +5,8 @@
 // write is refused.
 #pragma once
 
+#include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_signature.h"
 #include "printing/ps_component_printer.h"
 
 #include <QByteArray>
@@ -20,10 +22,12 @@ struct ThxPSPDFExportOptions {
   // 1-based pages, in the order to write them; all when not set. A set list without a page of the
   // report (empty, or only pages beyond it) refuses the export.
   std::optional<std::vector<int>> Pages;
+  ThxPSPDFSecurityOptions Security;
+  ThxPSPDFSignatureOptions Signature;
 };
 
 // The options of a link's PDFExportOptions (a ThxPSPDFReportExportOptions; defaults without one):
-// document information, compression, fonts and the pages (a range of pages, or none at all for a
+// document information, compression, fonts, security, the signature and the pages (a range of pages, or none at all for a
 // selection, which cannot be exported).
 ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink);
 

@@ -55,7 +55,10 @@ void ThxPSPDFReportExportOptions::Assign(const ThxPSLinkOptionsSlot& ASource)
 {
   const auto* source = dynamic_cast<const ThxPSPDFReportExportOptions*>(&ASource);
   if (!source || source == this) return;
+  ThxPSPDFSignatureOptions signature = SignatureOptions;
+  signature.Assign(source->SignatureOptions);
   *this = *source;
+  SignatureOptions = signature;
 }
 
 std::unique_ptr<ThxPSLinkOptionsSlot> ThxPSPDFReportExportOptions::Clone() const

@@ -5,36 +5,17 @@
 // an ini file.
 #pragma once
 
+#include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_signature.h"
 #include "printing/ps_printer_page.h"
 #include "printing/ps_report_link.h"
 
-#include "platform/core/flag_set.h"
 #include "platform/core/resource_strings.h"
 
 #include <QSettings>
 #include <QString>
 
 extern const hxResourceString shxNewReport;
-
-enum ThxPSPDFDocumentAction { pdaComment, pdaContentCopy, pdaContentEdit, pdaDocumentAssemble, pdaPrint, pdaPrintHighResolution };
-using ThxPSPDFDocumentActions = FlagSet<ThxPSPDFDocumentAction>;
-enum ThxPSPDFEncryptKeyLength { pekl40, pekl128 };
-
-// What encryption would use; the passwords are published but never stored.
-struct ThxPSPDFSecurityOptions {
-  bool Enabled = false;
-  ThxPSPDFEncryptKeyLength KeyLength = pekl128;
-  ThxPSPDFDocumentActions AllowActions{pdaComment, pdaContentCopy, pdaContentEdit, pdaDocumentAssemble, pdaPrint,
-                                       pdaPrintHighResolution};
-  QString OwnerPassword, UserPassword;
-  bool operator==(const ThxPSPDFSecurityOptions&) const = default;
-};
-
-struct ThxPSPDFSignatureOptions {
-  bool Enabled = false;
-  QString Reason, Location, ContactInfo;
-  bool operator==(const ThxPSPDFSignatureOptions&) const = default;
-};
 
 enum ThxPageRanges { prAll, prCurrent, prRange, prSelection };
 

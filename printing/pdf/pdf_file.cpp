@@ -2,8 +2,11 @@
 
 #include "printing/pdf/pdf_fonts.h"
 #include "printing/pdf/pdf_page_content.h"
+#include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_signature.h"
 
 #include "platform/core/ansi_codec.h"
+#include "platform/core/crypto.h"
 
 #include <QTimeZone>
 
@@ -98,7 +101,7 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
   const std::pair<const char*, const QString*> texts[] = {{"/Title ", &Title},       {"/Author ", &Author},
                                                           {"/Subject ", &Subject},   {"/Producer ", &Producer},
                                                           {"/Keywords ", &Keywords}, {"/Creator ", &Creator}};
-  for (const auto& [key, value] : texts) AWriter.WriteString(QLatin1String(key) + ThxPSPDFWriter::EncodeString(*value, true));
+  for (const auto& [key, value] : texts) AWriter.WriteString(QLatin1String(key) + AWriter.EncodeObjectString(*value, true));
   if (Created.isValid()) {
     const QDateTime local = Created.toLocalTime();
     const int offset = QTimeZone::systemTimeZone().offsetFromUtc(local);
@@ -110,7 +113,7 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
                   .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                   .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
                   .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
-    AWriter.WriteString(QStringLiteral("/CreationDate ") + ThxPSPDFWriter::EncodeString(date, false));
+    AWriter.WriteString(QStringLiteral("/CreationDate ") + AWriter.EncodeObjectString(date, false));
   }
 }
 
@@ -245,13 +248,17 @@ void ThxPSPDFPage::WriteHeader(ThxPSPDFWriter& AWriter)
   AWriter.WriteString(QStringLiteral("/MediaBox [0 0 %1 %2]").arg(PageWidth).arg(PageHeight));
   AWriter.WriteString(QStringLiteral("/Resources ") + ThxPSPDFWriter::MakeLinkToObject(&FParent.Catalog().Resources()));
   AWriter.WriteString(QStringLiteral("/Contents ") + ThxPSPDFWriter::MakeLinkToObject(FContent.get()));
-  AWriter.WriteString(QStringLiteral("/Annots []"));
+  QString annotations = QStringLiteral("/Annots [");
+  for (const ThxPSPDFCustomObject* annotation : Annotations)
+    annotations += ThxPSPDFWriter::MakeLinkToObject(annotation) + QLatin1Char(' ');
+  AWriter.WriteString(annotations + QLatin1Char(']'));
 }
 
 void ThxPSPDFPage::PopulateExportList(ThxPSPDFObjectList& AList)
 {
   ThxPSPDFObject::PopulateExportList(AList);
   FContent->PopulateExportList(AList);
+  for (ThxPSPDFCustomObject* annotation : Annotations) annotation->PopulateExportList(AList);
 }
 
 ThxPSPDFPage* ThxPSPDFPageList::AddPage()
@@ -280,8 +287,35 @@ ThxPSPDFCatalog::ThxPSPDFCatalog(ThxPSPDFFile& AFile)
 {
 }
 
+ThxPSPDFCatalog::~ThxPSPDFCatalog() = default;
+
+void ThxPSPDFCatalog::DropSignature()
+{
+  if (!FAcroForm) return;
+  for (int i = 0; i < FPageList->PageCount(); ++i) {
+    auto& annotations = FPageList->Page(i)->Annotations;
+    for (int j = 0; j < FAcroForm->Count(); ++j) std::erase(annotations, &FAcroForm->Items(j));
+  }
+  FAcroForm.reset();
+}
+
+ThxPSPDFSignature& ThxPSPDFCatalog::CreateSignature(const ThxPSPDFSignatureOptions& AOptions)
+{
+  DropSignature();
+  if (FPageList->PageCount() == 0) throw EhxPSPDFException(QStringLiteral("A document without pages cannot be signed."));
+  auto field = std::make_unique<ThxPSPDFSignatureField>(AOptions);
+  ThxPSPDFSignature& signature = field->Signature();
+  ThxPSPDFPage& page = *FPageList->Page(0);
+  auto annotation = std::make_unique<ThxPSPDFWidgetAnnotation>(page, std::move(field));
+  page.Annotations.push_back(annotation.get());
+  FAcroForm = std::make_unique<ThxPSPDFAcroForm>();
+  FAcroForm->Add(std::move(annotation));
+  return signature;
+}
+
 void ThxPSPDFCatalog::Clear()
 {
+  DropSignature();
   FPageList->Clear();
   FResources->Clear();
 }
@@ -290,6 +324,7 @@ void ThxPSPDFCatalog::WriteHeader(ThxPSPDFWriter& AWriter)
 {
   ThxPSPDFObject::WriteHeader(AWriter);
   AWriter.WriteString(QStringLiteral("/Pages ") + ThxPSPDFWriter::MakeLinkToObject(FPageList.get()));
+  if (FAcroForm) AWriter.WriteString(QStringLiteral("/AcroForm ") + ThxPSPDFWriter::MakeLinkToObject(FAcroForm.get()));
 }
 
 void ThxPSPDFCatalog::PopulateExportList(ThxPSPDFObjectList& AList)
@@ -297,6 +332,7 @@ void ThxPSPDFCatalog::PopulateExportList(ThxPSPDFObjectList& AList)
   ThxPSPDFObject::PopulateExportList(AList);
   FResources->PopulateExportList(AList);
   FPageList->PopulateExportList(AList);
+  if (FAcroForm) FAcroForm->PopulateExportList(AList);
 }
 
 // --- The file
@@ -306,19 +342,44 @@ ThxPSPDFFile::ThxPSPDFFile()
 {
 }
 
-ThxPSPDFFile::~ThxPSPDFFile() = default;
+ThxPSPDFFile::~ThxPSPDFFile()
+{
+  if (FSecurityOptions) {
+    hxWipe(FSecurityOptions->OwnerPassword);
+    hxWipe(FSecurityOptions->UserPassword);
+  }
+}
+
+void ThxPSPDFFile::SetSecurityOptions(const ThxPSPDFSecurityOptions& AOptions)
+{
+  if (FSecurityOptions) {
+    hxWipe(FSecurityOptions->OwnerPassword);
+    hxWipe(FSecurityOptions->UserPassword);
+  }
+  FSecurityOptions = std::make_unique<ThxPSPDFSecurityOptions>(AOptions);
+}
 
 ThxPSPDFFontList& ThxPSPDFFile::FontList() { return FCatalog->Resources().FontList(); }
 
 ThxPSPDFCustomFont* ThxPSPDFFile::AddFont(const ThxCanvasFont& AFont) { return FontList().Add(AFont); }
 
+void ThxPSPDFFile::SetSignatureOptions(const ThxPSPDFSignatureOptions& AOptions)
+{
+  FSignatureOptions = std::make_unique<ThxPSPDFSignatureOptions>(AOptions);
+}
+
 void ThxPSPDFFile::SaveToStream(hxStream& AStream)
 {
   FontList().RemoveUnusedFonts();
+  ThxPSPDFSignature* signature = nullptr;
+  if (FSignatureOptions && FSignatureOptions->Enabled) signature = &FCatalog->CreateSignature(*FSignatureOptions);
+  const std::unique_ptr<ThxPSPDFEncryptCustomHelper> encrypt = ThxPSPDFEncryptCustomHelper::Create(FSecurityOptions ? *FSecurityOptions : ThxPSPDFSecurityOptions());
   ThxPSPDFObjectList list;
   FDocumentInfo->PopulateExportList(list);
   FCatalog->PopulateExportList(list);
+  encrypt->PopulateExportList(list);
   ThxPSPDFWriter writer(AStream, CompressStreams);
+  writer.SetEncryptHelper(encrypt.get());
   for (int i = 0; i < list.Count(); ++i) list.Items(i)->SetIndex(i + 1);
   try {
     list.SaveTo(writer);
@@ -327,6 +388,7 @@ void ThxPSPDFFile::SaveToStream(hxStream& AStream)
     throw;
   }
   writer.WriteFileEnd();
+  if (signature) signature->Write(AStream);
 }
 
 QByteArray ThxPSPDFFile::SaveToBytes()
@@ -390,6 +452,20 @@ QString ThxPSPDFWriter::EncodeString(const QString& S, bool AHexArray)
   return result + QLatin1Char(')');
 }
 
+QString ThxPSPDFWriter::EncodeObjectString(const QString& S, bool AHexArray) const
+{
+  if (S.isEmpty() || !FEncryptHelper || !FEncryptHelper->Enabled() || !FCurrentObject) return EncodeString(S, AHexArray);
+  QByteArray bytes;
+  if (AHexArray) {
+    bytes.append(char(0xFE)).append(char(0xFF));
+    for (QChar c : S) bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  } else {
+    bytes = hxAnsiCodec::Encode(S);
+  }
+  FEncryptHelper->EncryptBuffer(bytes, FCurrentObject->Index());
+  return QLatin1Char('<') + QString::fromLatin1(bytes.toHex().toUpper()) + QLatin1Char('>');
+}
+
 void ThxPSPDFWriter::BeginObject(ThxPSPDFCustomObject* AObject)
 {
   FObjectsOffsets.push_back(FStream.Position());
@@ -434,6 +510,7 @@ void ThxPSPDFWriter::EndStream()
     compressed.resize(qsizetype(size));
     data = std::move(compressed);
   }
+  if (FEncryptHelper && FCurrentObject) FEncryptHelper->EncryptBuffer(data, FCurrentObject->Index());
   if (FCurrentObject && FCurrentObject->ContentStreamLength()) FCurrentObject->ContentStreamLength()->Length = int(data.size());
   Out(data);
   WriteString(QString());
@@ -453,6 +530,11 @@ void ThxPSPDFWriter::WriteFileEnd()
   WriteString(QStringLiteral("/Size %1").arg(FObjectsOffsets.size() + 1));
   if (FCatalog) WriteString(QStringLiteral("/Root ") + MakeLinkToObject(FCatalog));
   if (FDocumentInfo) WriteString(QStringLiteral("/Info ") + MakeLinkToObject(FDocumentInfo));
+  if (FEncryptHelper && FEncryptHelper->Enabled()) {
+    WriteString(QStringLiteral("/Encrypt ") + MakeLinkToObject(FEncryptHelper->Info()));
+    const QString id = QLatin1Char('<') + QString::fromLatin1(FEncryptHelper->FileID()) + QLatin1Char('>');
+    WriteString(QStringLiteral("/ID [") + id + id + QLatin1Char(']'));
+  }
   WriteString(QStringLiteral(">>"));
   WriteString(QStringLiteral("startxref %1").arg(position));
   WriteString(QStringLiteral("%%EOF"), false);

@@ -32,6 +32,11 @@ class ThxPSPDFFile;
 class ThxPSPDFPageContent;
 class ThxPSPDFCustomFont;
 class ThxPSPDFFontList;
+class ThxPSPDFEncryptCustomHelper;
+struct ThxPSPDFSecurityOptions;
+class ThxPSPDFSignatureOptions;
+class ThxPSPDFSignature;
+class ThxPSPDFAcroForm;
 struct ThxCanvasFont;
 
 class ThxPSPDFCustomObject {
@@ -156,6 +161,8 @@ public:
   int PageWidth = 612, PageHeight = 792;  // points
   ThxPSPDFPageContent& Content() { return *FContent; }
   ThxPSPDFPageList& Parent() { return FParent; }
+  // The page's annotations, listed after its content (not owned).
+  std::vector<ThxPSPDFCustomObject*> Annotations;
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void PopulateExportList(ThxPSPDFObjectList& AList) override;
 
@@ -186,7 +193,12 @@ private:
 class ThxPSPDFCatalog final : public ThxPSPDFObject {
 public:
   explicit ThxPSPDFCatalog(ThxPSPDFFile& AFile);
+  ~ThxPSPDFCatalog() override;
   QString GetType() const override { return QStringLiteral("/Catalog"); }
+  // The form with one signature field whose invisible widget sits on the first page (replacing one
+  // made before); EhxPSPDFException without a page or when the signature cannot be made.
+  ThxPSPDFSignature& CreateSignature(const ThxPSPDFSignatureOptions& AOptions);
+  ThxPSPDFAcroForm* AcroForm() const { return FAcroForm.get(); }
   ThxPSPDFPageList& PageList() { return *FPageList; }
   ThxPSPDFResources& Resources() { return *FResources; }
   ThxPSPDFFile& Parent() { return FParent; }
@@ -198,6 +210,8 @@ private:
   ThxPSPDFFile& FParent;
   std::unique_ptr<ThxPSPDFPageList> FPageList;
   std::unique_ptr<ThxPSPDFResources> FResources;
+  std::unique_ptr<ThxPSPDFAcroForm> FAcroForm;
+  void DropSignature();
 };
 
 class ThxPSPDFFile {
@@ -211,6 +225,11 @@ public:
   bool CompressStreams = false;
   bool EmbedFonts = true;
   bool UseCIDFonts = true;
+  // Encrypts the file when the options are enabled (a copy is kept until the file is destroyed,
+  // its passwords wiped then).
+  void SetSecurityOptions(const ThxPSPDFSecurityOptions& AOptions);
+  // Signs the file when the options are enabled (a copy is kept).
+  void SetSignatureOptions(const ThxPSPDFSignatureOptions& AOptions);
 
   ThxPSPDFPage* AddPage() { return FCatalog->PageList().AddPage(); }
   ThxPSPDFCustomFont* AddFont(const ThxCanvasFont& AFont);
@@ -221,6 +240,8 @@ public:
 private:
   std::unique_ptr<ThxPSPDFCatalog> FCatalog;
   std::unique_ptr<ThxPSPDFDocumentInfo> FDocumentInfo;
+  std::unique_ptr<ThxPSPDFSecurityOptions> FSecurityOptions;
+  std::unique_ptr<ThxPSPDFSignatureOptions> FSignatureOptions;
 };
 
 class ThxPSPDFWriter {
@@ -237,6 +258,13 @@ public:
   // A PDF string: "()" when empty; hexadecimal UTF-16BE with the byte order mark, or a literal with
   // "\", "(", ")", CR and LF escaped.
   static QString EncodeString(const QString& S, bool AHexArray);
+  // EncodeString for a string of the object being written: encrypted under its key, as a
+  // hexadecimal string, when the file is encrypted.
+  QString EncodeObjectString(const QString& S, bool AHexArray) const;
+
+  // Streams and strings are encrypted, and the trailer names the dictionary and the identifier,
+  // while a helper is set and enabled (not owned).
+  void SetEncryptHelper(ThxPSPDFEncryptCustomHelper* AHelper) { FEncryptHelper = AHelper; }
 
   void BeginObject(ThxPSPDFCustomObject* AObject);
   void EndObject();
@@ -247,6 +275,8 @@ public:
   void WriteFileEnd();
 
   bool CompressStreams() const { return FCompressStreams; }
+  // The output position (outside streams).
+  qint64 Position() const { return FStream.Position(); }
 
 private:
   void Out(const QByteArray& ABytes);
@@ -260,6 +290,7 @@ private:
   QByteArray FStreamBuffer;
   ThxPSPDFCustomObject* FCatalog = nullptr;
   ThxPSPDFCustomObject* FDocumentInfo = nullptr;
+  ThxPSPDFEncryptCustomHelper* FEncryptHelper = nullptr;
 };
 
 // "0.0000": four decimals, "." as separator.

@@ -1,5 +1,9 @@
-// What the PDF tests share: running the poppler and qpdf tools on a written file.
+// What the PDF tests share: a small grid report, and running the poppler and qpdf tools on a written file.
 #pragma once
+
+#include "printing/excel_edge_patterns.h"
+#include "printing/excel_fill_patterns.h"
+#include "printing/ps_grid_report_link.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -46,3 +50,37 @@ inline void hxExpectQpdfClean(const QString& AFileName)
   EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString();
   EXPECT_FALSE(check.Output.contains(QStringLiteral("WARNING"))) << check.Output.toStdString();
 }
+
+// Eight columns of texts (Greek and Cyrillic in one cell), a fixed row and one filled, dotted cell.
+class TGridLink : public TAbstracthxGridReportLink {
+public:
+  TGridLink()
+  {
+    static int component;
+    SetComponent(&component, QStringLiteral("Grid"));
+    ReportTitle.Mode = tmNone;
+    Font.Name = QStringLiteral("DejaVu Sans");
+    FixedFont.Name = QStringLiteral("Liberation Serif");
+    FixedFont.Style = TFontStyles{fsBold};
+  }
+  int Rows = 60;
+  int GetColCount() const override { return 8; }
+  int GetRowCount() const override { return Rows; }
+  int GetFixedRowCount() const override { return 1; }
+  QString GetCellText(int ACol, int ARow) const override
+  {
+    if (ARow == 0) return QStringLiteral("Head%1").arg(ACol);
+    if (ACol == 1 && ARow == 1) return QStringLiteral("\u0391\u03B2\u03B3 \u0416\u0437");
+    return QStringLiteral("R%1C%2").arg(ARow).arg(ACol);
+  }
+  void InitializeItem(ThxReportCellString& AItem, int ACol, int ARow) override
+  {
+    TAbstracthxGridReportLink::InitializeItem(AItem, ACol, ARow);
+    if (ACol == 2 && ARow == 2) {
+      AItem.Transparent = false;
+      AItem.Color = clYellow;
+      AItem.ContentPattern = ThxPSGray25FillPattern::Instance();
+      AItem.Borders[bBottom].Pattern = ThxPSDottedEdgePattern::Instance();
+    }
+  }
+};
