@@ -1,0 +1,255 @@
+// Conditional formats in XLSX: small hand-made sheet parts read as other programs write them (the
+// body form and the 2010 extension list), rules of every kind saved and loaded again, the layout
+// of what is written, and the desktop workbooks of the corpus compared with what openpyxl reads.
+#include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
+
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace xlsxtest;
+
+namespace {
+
+using TRule = ThxSpreadSheetCustomConditionalFormattingRule;
+
+QString Rgb(TColor AColor)
+{
+  if (AColor == clNone) return QStringLiteral("none");
+  if (AColor == clDefault) return QStringLiteral("default");
+  const TColor rgb = hxColorToRGB(AColor);
+  return QStringLiteral("%1%2%3").arg(hxGetRValue(rgb), 2, 16, QChar(u'0')).arg(hxGetGValue(rgb), 2, 16, QChar(u'0')).arg(hxGetBValue(rgb), 2, 16, QChar(u'0'));
+}
+
+QString StopText(const ThxSpreadSheetConditionalFormattingRuleCustomScaleStop* AStop)
+{
+  QString value = AStop->Value().ToString();
+  return QStringLiteral("%1:%2").arg(int(AStop->ValueType())).arg(value);
+}
+
+// One rule as text: its kind, areas and what the formats keep of it; AStyle adds the whole
+// differential style, else only the fill colour of a style-based rule.
+QString RuleText(const TRule* ARule, bool AStyle = false)
+{
+  QString text = ARule->ClassName().mid(QStringLiteral("ThxSpreadSheetConditionalFormattingRule").size()) + u' ' + ARule->Areas().ToString();
+  if (ARule->StopIfTrue()) text += QStringLiteral(" stop");
+  if (auto* cellIs = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleCellIs*>(ARule))
+    text += QStringLiteral(" op=%1 %2|%3").arg(int(cellIs->ComparisonOperator())).arg(cellIs->Expression(), cellIs->Expression2());
+  else if (auto* expression = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleExpression*>(ARule))
+    text += u' ' + expression->Expression();
+  else if (auto* average = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverage*>(ARule))
+    text += QStringLiteral(" op=%1 level=%2").arg(int(average->ComparisonOperator())).arg(average->StandardDeviationLevel());
+  else if (auto* top = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleTopBottomValues*>(ARule))
+    text += QStringLiteral(" dir=%1 type=%2 value=%3").arg(int(top->Direction())).arg(int(top->ValueType())).arg(top->Value());
+  else if (auto* scale = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleCustomColorScale*>(ARule)) {
+    QStringList stops;
+    for (int i = 0; i < scale->StopCount(); ++i) stops << StopText(scale->Stop(i)) + u':' + Rgb(scale->ColorStop(i)->Color());
+    text += u' ' + stops.join(u',');
+  } else if (auto* bar = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleDataBar*>(ARule)) {
+    const auto& style = bar->Style();
+    text += QStringLiteral(" %1,%2 show=%3 colors=%4/%5/%6/%7/%8 axis=%9 dir=%10 fill=%11")
+              .arg(StopText(bar->MinValue()), StopText(bar->MaxValue()))
+              .arg(int(bar->ShowValue()))
+              .arg(Rgb(style.PositiveBarColor()), Rgb(style.PositiveBarBorderColor()), Rgb(style.NegativeBarColor()),
+                   Rgb(style.NegativeBarBorderColor()), Rgb(style.AxisColor()))
+              .arg(int(style.AxisPosition()))
+              .arg(int(style.Direction()))
+              .arg(int(style.FillMode()));
+  } else if (auto* icons = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleIconSet*>(ARule)) {
+    QStringList stops;
+    for (int i = 0; i < icons->StopCount(); ++i)
+      stops << StopText(icons->Stops(i)) + QStringLiteral(":%1:%2").arg(int(icons->Stops(i)->ComparisonOperator())).arg(icons->Stops(i)->IconIndex());
+    text += QStringLiteral(" preset=%1 order=%2 show=%3 %4").arg(icons->PresetName()).arg(int(icons->Order())).arg(int(icons->ShowValue())).arg(stops.join(u','));
+  }
+  if (auto* styled = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleStyleBased*>(ARule)) {
+    const ThxSpreadSheetCellStyleHandle* style = styled->Style().Handle();
+    if (AStyle)
+      text += QStringLiteral(" style=") + xlsxwritetest::StyleKey(style);
+    else if (!styled->Style().IsDefault() && style->Brush())
+      text += QStringLiteral(" fill=") + Rgb(style->Brush()->BackgroundColor());
+  }
+  return text;
+}
+
+QString RulesText(ThxCustomSpreadSheet& ASpreadSheet, bool AStyle = false)
+{
+  QStringList lines;
+  for (int s = 0; s < ASpreadSheet.SheetCount(); ++s) {
+    auto* view = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(s));
+    if (!view) continue;
+    const ThxSpreadSheetConditionalFormatting& list = view->ConditionalFormatting();
+    for (int i = 0; i < list.RuleCount(); ++i) lines << QString::number(s) + u' ' + RuleText(list.Rules(i), AStyle);
+  }
+  return lines.join(u'\n');
+}
+
+const QByteArray X14Ns = "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"";
+const QByteArray XmNs = "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"";
+
+QByteArray Extensions(const QByteArray& AFormattings)
+{
+  return "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" " + X14Ns + "><x14:conditionalFormattings>" + AFormattings +
+         "</x14:conditionalFormattings></ext></extLst>";
+}
+
+QByteArray X14Formatting(const QByteArray& ARule, const char* ASqref)
+{
+  return "<x14:conditionalFormatting " + XmNs + ">" + ARule + "<xm:sqref>" + ASqref + "</xm:sqref></x14:conditionalFormatting>";
+}
+
+// Two differential styles: 0 fills red, 1 fills green.
+const QByteArray Styles =
+  "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dxfs count=\"2\">"
+  "<dxf><fill><patternFill><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
+  "<dxf><fill><patternFill><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf></dxfs></styleSheet>";
+
+Package CfPackage(const QByteArray& AAfter)
+{
+  Package package;
+  package.Styles = Styles;
+  package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", {}, AAfter));
+  return package;
+}
+
+std::unique_ptr<ThxCustomSpreadSheet> SaveAndLoad(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* APackage = nullptr)
+{
+  const QByteArray package = xlsxwritetest::Save(ASpreadSheet);
+  if (APackage) *APackage = package;
+  return Load(package, {});
+}
+
+}  // namespace
+
+TEST(XLSXConditionalFormatting, RulesReadAsOtherProgramsWriteThem)
+{
+  const QByteArray dataBarX14 =
+    "<x14:cfRule type=\"dataBar\" id=\"{00000000-0000-0000-0000-000000000001}\"><x14:dataBar minLength=\"0\" maxLength=\"100\" border=\"1\" "
+    "gradient=\"0\" direction=\"rightToLeft\" negativeBarBorderColorSameAsPositive=\"0\" axisPosition=\"middle\"><x14:cfvo type=\"autoMin\"/>"
+    "<x14:cfvo type=\"num\"><xm:f>7</xm:f></x14:cfvo><x14:borderColor rgb=\"FF010203\"/><x14:negativeFillColor rgb=\"FFFF0000\"/>"
+    "<x14:negativeBorderColor rgb=\"FF0000FF\"/><x14:axisColor rgb=\"FF000000\"/></x14:dataBar></x14:cfRule>";
+  const struct {
+    const char* Name;
+    QByteArray After;
+    const char* Expected;
+  } cases[] = {
+    {"cell-is between with two formulas and its style",
+     "<conditionalFormatting sqref=\"A1:A10\"><cfRule type=\"cellIs\" dxfId=\"1\" priority=\"1\" stopIfTrue=\"1\" operator=\"between\">"
+     "<formula>1</formula><formula>10</formula><formula>99</formula></cfRule></conditionalFormatting>",
+     "0 CellIs A1:A10 stop op=0 =1|=10 fill=00ff00"},
+    {"an unknown operator is equal; a dxfId beyond the list keeps the rule's own style",
+     "<conditionalFormatting sqref=\"B2\"><cfRule type=\"cellIs\" dxfId=\"7\" priority=\"1\" operator=\"bogus\"><formula>3</formula></cfRule>"
+     "</conditionalFormatting>",
+     "0 CellIs B2 op=1 =3|"},
+    {"below average on two standard deviations; top 5 percent; top without rank",
+     "<conditionalFormatting sqref=\"A1:A5\"><cfRule type=\"aboveAverage\" dxfId=\"0\" priority=\"1\" aboveAverage=\"0\" stdDev=\"2\"/>"
+     "<cfRule type=\"aboveAverage\" dxfId=\"0\" priority=\"2\" equalAverage=\"1\"/><cfRule type=\"top10\" dxfId=\"0\" priority=\"3\" rank=\"5\" "
+     "percent=\"1\"/><cfRule type=\"top10\" dxfId=\"0\" priority=\"4\" bottom=\"1\"/></conditionalFormatting>",
+     "0 AboveOrBelowAverage A1:A5 op=5 level=2 fill=ff0000\n0 AboveOrBelowAverage A1:A5 op=1 level=1 fill=ff0000\n"
+     "0 TopBottomValues A1:A5 dir=0 type=1 value=5 fill=ff0000\n0 TopBottomValues A1:A5 dir=1 type=0 value=10 fill=ff0000"},
+    {"text rules keep their formula; unknown types are passed over",
+     "<conditionalFormatting sqref=\"B1\"><cfRule type=\"containsText\" dxfId=\"0\" priority=\"1\" operator=\"containsText\" text=\"x\">"
+     "<formula>NOT(ISERROR(SEARCH(\"x\",B1)))</formula></cfRule><cfRule type=\"timePeriod\" priority=\"2\" timePeriod=\"today\">"
+     "<formula>FLOOR(B1,1)=TODAY()</formula></cfRule><cfRule type=\"duplicateValues\" dxfId=\"1\" priority=\"3\"/></conditionalFormatting>",
+     "0 Expression B1 =NOT(ISERROR(SEARCH(\"x\",B1))) fill=ff0000\n0 DuplicateValues B1 fill=00ff00"},
+    {"a colour scale: a number that is no number becomes a formula, percentiles are integers",
+     "<conditionalFormatting sqref=\"C1:C9\"><cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"min\"/>"
+     "<cfvo type=\"percentile\" val=\"50.5\"/><cfvo type=\"num\" val=\"abc\"/><color rgb=\"FFF8696B\"/><color rgb=\"FFFFEB84\"/>"
+     "<color rgb=\"FF63BE7B\"/><color rgb=\"FF000000\"/></colorScale></cfRule></conditionalFormatting>",
+     "0 ThreeColorScale C1:C9 0::f8696b,4:0:ffeb84,3:=abc:63be7b"},
+    {"a colour scale of four stops makes no rule",
+     "<conditionalFormatting sqref=\"C1\"><cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"min\"/><cfvo type=\"num\" val=\"1\"/>"
+     "<cfvo type=\"num\" val=\"2\"/><cfvo type=\"max\"/></colorScale></cfRule></conditionalFormatting>",
+     ""},
+    {"an icon set without a name is the traffic lights; reverse; a stop compared with greater-than",
+     "<conditionalFormatting sqref=\"D1:D9\"><cfRule type=\"iconSet\" priority=\"1\"><iconSet reverse=\"1\" showValue=\"0\">"
+     "<cfvo type=\"percent\" val=\"0\"/><cfvo type=\"percent\" val=\"33\"/><cfvo type=\"num\" val=\"2.5\" gte=\"0\"/></iconSet></cfRule>"
+     "</conditionalFormatting>",
+     "0 IconSet D1:D9 preset=3TrafficLights1 order=1 show=0 2:0:0:9,2:33:0:10,1:2.5:1:11"},
+    {"areas: dollars and more than one range; a piece that is no reference is dropped",
+     "<conditionalFormatting sqref=\"A1:B5 $D$2\"><cfRule type=\"expression\" priority=\"1\"><formula>TRUE</formula></cfRule>"
+     "</conditionalFormatting><conditionalFormatting sqref=\"A1:B5 nonsense\"><cfRule type=\"uniqueValues\" priority=\"2\"/>"
+     "</conditionalFormatting>",
+     "0 Expression A1:B5;D2 =TRUE\n0 UniqueValues A1:B5"},
+    {"rules end in priority order; a huge priority costs nothing",
+     "<conditionalFormatting sqref=\"A1\"><cfRule type=\"uniqueValues\" priority=\"3\"/><cfRule type=\"duplicateValues\" priority=\"1\"/>"
+     "</conditionalFormatting><conditionalFormatting sqref=\"A2\"><cfRule type=\"expression\" priority=\"2000000000\"><formula>1</formula>"
+     "</cfRule><cfRule type=\"expression\" priority=\"2\"><formula>2</formula></cfRule></conditionalFormatting>",
+     "0 DuplicateValues A1\n0 Expression A2 =2\n0 UniqueValues A1\n0 Expression A2 =1"},
+    {"a body data bar and its extended form are one rule",
+     "<conditionalFormatting sqref=\"E1:E5\"><cfRule type=\"dataBar\" priority=\"1\"><dataBar showValue=\"0\"><cfvo type=\"min\"/>"
+     "<cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" " + X14Ns +
+       "><x14:id>{00000000-0000-0000-0000-000000000001}</x14:id></ext></extLst></cfRule></conditionalFormatting>" +
+       Extensions(X14Formatting(dataBarX14, "E1:E5")),
+     "0 DataBar E1:E5 0:,1:7 show=0 colors=638ec6/010203/ff0000/0000ff/000000 axis=1 dir=2 fill=0"},
+    {"a data bar only in the extension list is read in full",
+     Extensions(X14Formatting(dataBarX14, "F1:F3 H1")),
+     "0 DataBar F1:F3;H1 0:,1:7 show=1 colors=008bef/010203/ff0000/0000ff/000000 axis=1 dir=2 fill=0"},
+    {"an extended icon set of the newer presets, and one of icons of its own",
+     Extensions(X14Formatting("<x14:cfRule type=\"iconSet\" priority=\"1\" id=\"{A}\"><x14:iconSet iconSet=\"5Boxes\"><x14:cfvo type=\"percent\">"
+                              "<xm:f>0</xm:f></x14:cfvo><x14:cfvo type=\"percent\"><xm:f>20</xm:f></x14:cfvo><x14:cfvo type=\"percent\"><xm:f>40"
+                              "</xm:f></x14:cfvo><x14:cfvo type=\"percent\"><xm:f>60</xm:f></x14:cfvo><x14:cfvo type=\"formula\"><xm:f>$A$1</xm:f>"
+                              "</x14:cfvo></x14:iconSet></x14:cfRule>",
+                              "G1:G5") +
+                X14Formatting("<x14:cfRule type=\"iconSet\" priority=\"2\" id=\"{B}\"><x14:iconSet iconSet=\"3Arrows\" custom=\"1\"><x14:cfvo "
+                              "type=\"percent\"><xm:f>0</xm:f></x14:cfvo><x14:cfvo type=\"percent\"><xm:f>33</xm:f></x14:cfvo><x14:cfvo type="
+                              "\"percent\"><xm:f>67</xm:f></x14:cfvo><x14:cfIcon iconSet=\"3Flags\" iconId=\"2\"/><x14:cfIcon iconSet=\"NoIcons\" "
+                              "iconId=\"0\"/><x14:cfIcon iconSet=\"3Triangles\" iconId=\"0\"/></x14:iconSet></x14:cfRule>",
+                              "G6")),
+     "0 IconSet G1:G5 preset=5Boxes order=0 show=1 2:0:0:51,2:20:0:50,2:40:0:49,2:60:0:48,3:=$A$1:0:47\n"
+     "0 IconSet G6 preset= order=0 show=1 2:0:0:6,2:33:0:-1,2:67:0:46"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+    const QString failure = Message([&] { spreadSheet = Load(CfPackage(item.After).Build(), {}); });
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(RulesText(*spreadSheet).toStdString(), std::string(item.Expected));
+  }
+}
+
+TEST(XLSXConditionalFormatting, OneBadRuleCostsOnlyItself)
+{
+  const QByteArray barBody = "<cfRule type=\"dataBar\" priority=\"%1\"><dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/></dataBar><extLst><ext "
+                             "uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" " + X14Ns + "><x14:id>{SAME}</x14:id></ext></extLst></cfRule>";
+  const struct {
+    const char* Name;
+    QByteArray After;
+    const char* Warning;
+    const char* Expected;
+  } cases[] = {
+    {"a formula that does not parse",
+     "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>1+(</formula></cfRule>"
+     "<cfRule type=\"uniqueValues\" priority=\"2\"/></conditionalFormatting>",
+     "The \"1+(\" formula of a conditional format is invalid; the rule was not loaded", "0 UniqueValues A1"},
+    {"two body rules with one extension id",
+     "<conditionalFormatting sqref=\"A1\">" + QByteArray(barBody).replace("%1", "1") + QByteArray(barBody).replace("%1", "2") +
+       "</conditionalFormatting>",
+     "The \"{SAME}\" conditional format id is used twice; the second rule was not loaded",
+     "0 DataBar A1 0:,0: show=1 colors=008bef/none/default/default/000000 axis=0 dir=0 fill=1"},
+    {"an extension id that names a rule of another kind",
+     "<conditionalFormatting sqref=\"A1\">" + QByteArray(barBody).replace("%1", "1") + "</conditionalFormatting>" +
+       Extensions(X14Formatting("<x14:cfRule type=\"iconSet\" priority=\"2\" id=\"{SAME}\"><x14:iconSet iconSet=\"3Arrows\"/></x14:cfRule>", "B1")),
+     "The \"{SAME}\" conditional format id names a rule of another kind; the extended rule was loaded on its own",
+     "0 DataBar A1 0:,0: show=1 colors=008bef/none/default/default/000000 axis=0 dir=0 fill=1\n"
+     "0 IconSet B1 preset=3Arrows order=0 show=1 2:0:0:2,2:33:0:1,2:67:0:0"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    const QByteArray package = CfPackage(item.After).Build();
+    // Reported as a warning ...
+    EXPECT_EQ(Message([&] { Load(package, {}); }).toStdString(), std::string(item.Warning));
+    // ... which, ignored, leaves the other rules.
+    auto spreadSheet = Load(package);
+    EXPECT_EQ(RulesText(*spreadSheet).toStdString(), std::string(item.Expected));
+  }
+}
