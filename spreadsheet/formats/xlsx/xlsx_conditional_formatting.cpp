@@ -738,14 +738,10 @@ void WriteStop(ThxXmlWriter& AWriter, const TScaleStop* AStop, bool ALast, bool 
   const bool limit = AStop->ValueType() == cssvtLimitValue;
   AWriter.WriteAttributeString(QStringLiteral("type"), limit ? (ALast ? QStringLiteral("max") : QStringLiteral("min"))
                                                              : ThxSpreadSheetXLSXHelper::ScaleStopValueTypeToString(AStop->ValueType()));
+  if (!limit && !AExtension) AWriter.WriteAttributeString(QStringLiteral("val"), StopValueText(AStop));
   if (AIconSet && static_cast<const ThxSpreadSheetConditionalFormattingRuleIconSetStop*>(AStop)->ComparisonOperator() == isscoGreaterThan)
     AWriter.WriteAttributeString(QStringLiteral("gte"), QStringLiteral("0"));
-  if (!limit) {
-    if (AExtension)
-      AWriter.WriteElementString(QStringLiteral("xm:f"), StopValueText(AStop));
-    else
-      AWriter.WriteAttributeString(QStringLiteral("val"), StopValueText(AStop));
-  }
+  if (!limit && AExtension) AWriter.WriteElementString(QStringLiteral("xm:f"), StopValueText(AStop));
   AWriter.WriteEndElement();
 }
 

@@ -253,3 +253,152 @@ TEST(XLSXConditionalFormatting, OneBadRuleCostsOnlyItself)
     EXPECT_EQ(RulesText(*spreadSheet).toStdString(), std::string(item.Expected));
   }
 }
+
+namespace {
+// A workbook with a rule of every kind on its first sheet, the extended forms included.
+std::unique_ptr<ThxCustomSpreadSheet> EveryRuleWorkbook()
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView* view = Table(*spreadSheet);
+  for (int row = 0; row < 10; ++row) view->CreateCell(row, 0)->SetAsInteger(row * 10);
+  ThxSpreadSheetConditionalFormatting& list = view->ConditionalFormatting();
+  auto* between = list.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("A1:A10"));
+  between->SetComparisonOperator(cicoBetween);
+  between->SetExpression(QStringLiteral("=1"));
+  between->SetExpression2(QStringLiteral("=10"));
+  between->SetStopIfTrue(true);
+  between->Style().BeginUpdate();
+  between->Style().Brush().SetBackgroundColor(hxRGB(255, 199, 206));
+  between->Style().Font().SetColor(hxRGB(156, 0, 6));
+  between->Style().EndUpdate();
+  auto* greater = list.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("A1:A10"));
+  greater->SetComparisonOperator(cicoGreaterThan);
+  greater->SetExpression(QStringLiteral("=$B$1"));
+  greater->SetStyle(between->Style());  // the same differential style
+  auto* expression = list.Add<ThxSpreadSheetConditionalFormattingRuleExpression>(QStringLiteral("B1"));
+  expression->SetExpression(QStringLiteral("=AND(A1>5,A1<50)"));
+  expression->Style().Font().SetStyle(TFontStyles{fsBold, fsUnderline});
+  auto* average = list.Add<ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverage>(QStringLiteral("A1:A10"));
+  average->SetComparisonOperator(abacoBelowAverageOnStandardDeviation);
+  average->SetStandardDeviationLevel(3);
+  auto* top = list.Add<ThxSpreadSheetConditionalFormattingRuleTopBottomValues>(QStringLiteral("A1:A10"));
+  top->SetDirection(tbvdBottom);
+  top->SetValueType(tbvvtPercent);
+  top->SetValue(15);
+  list.Add<ThxSpreadSheetConditionalFormattingRuleDuplicateValues>(QStringLiteral("C1:C5"));
+  list.Add<ThxSpreadSheetConditionalFormattingRuleUniqueValues>(QStringLiteral("C1:C5"));
+  auto* two = list.Add<ThxSpreadSheetConditionalFormattingRuleTwoColorScale>(QStringLiteral("D1:D10"));
+  two->MinValue()->SetColor(hxRGB(255, 0, 0));
+  two->MaxValue()->SetColor(hxRGB(0, 255, 0));
+  auto* three = list.Add<ThxSpreadSheetConditionalFormattingRuleThreeColorScale>(QStringLiteral("E1:E10"));
+  three->MinValue()->SetValueType(cssvtValue);
+  three->MinValue()->SetValue(Variant(2.5));
+  three->MiddleValue()->SetValueType(cssvtPercentile);
+  three->MiddleValue()->SetValue(Variant(40));
+  three->MaxValue()->SetValueType(cssvtFormula);
+  three->MaxValue()->SetValue(Variant(QStringLiteral("=$A$10*2")));
+  auto* bar = list.Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("F1:F10"));
+  bar->MaxValue()->SetValueType(cssvtPercent);
+  bar->MaxValue()->SetValue(Variant(90));
+  bar->SetShowValue(false);
+  bar->Style().SetPositiveBarColor(hxRGB(99, 142, 198));
+  bar->Style().SetPositiveBarBorderColor(hxRGB(1, 2, 3));
+  bar->Style().SetNegativeBarColor(hxRGB(255, 0, 0));
+  bar->Style().SetAxisPosition(dbapMidpoint);
+  bar->Style().SetAxisColor(hxRGB(9, 9, 9));
+  bar->Style().SetDirection(dbdRightToLeft);
+  bar->Style().SetFillMode(dbfmSolid);
+  auto* plainBar = list.Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("G1:G10"));
+  plainBar->Style().SetAxisPosition(dbapNone);
+  auto* arrows = list.Add<ThxSpreadSheetConditionalFormattingRuleIconSet>(QStringLiteral("H1:H10"));
+  arrows->SetPresetName(QStringLiteral("3Arrows"));
+  arrows->SetOrder(isioReversed);
+  arrows->Stops(2)->SetComparisonOperator(isscoGreaterThan);
+  arrows->Stops(1)->SetValueType(cssvtFormula);
+  arrows->Stops(1)->SetValue(Variant(QStringLiteral("=$A$2")));
+  auto* boxes = list.Add<ThxSpreadSheetConditionalFormattingRuleIconSet>(QStringLiteral("I1:I10"));
+  boxes->SetPresetName(QStringLiteral("5Boxes"));
+  boxes->SetShowValue(false);
+  auto* own = list.Add<ThxSpreadSheetConditionalFormattingRuleIconSet>();
+  ThxSpreadSheetAreaList areas;
+  areas.Add(TRect(9, 0, 9, 9));
+  areas.Add(TRect(11, 1, 11, 1));
+  own->SetAreas(areas);
+  own->SetPresetName(QStringLiteral("4Rating"));
+  own->Stops(0)->SetIconIndex(6);
+  own->Stops(3)->SetIconIndex(-1);
+  return spreadSheet;
+}
+}  // namespace
+
+TEST(XLSXConditionalFormatting, SaveAndLoadKeepsEveryRule)
+{
+  auto spreadSheet = EveryRuleWorkbook();
+  ASSERT_EQ(Table(*spreadSheet)->ConditionalFormatting().RuleCount(), 14);
+  auto loaded = SaveAndLoad(*spreadSheet);
+  EXPECT_EQ(xlsxwritetest::TextDiff(RulesText(*spreadSheet, true), RulesText(*loaded, true)), "");
+  EXPECT_EQ(RulesText(*loaded, true).count(u'\n'), 13);
+  // And once more: what was read is written the same way.
+  auto again = SaveAndLoad(*loaded);
+  EXPECT_EQ(xlsxwritetest::TextDiff(RulesText(*loaded, true), RulesText(*again, true)), "");
+}
+
+TEST(XLSXConditionalFormatting, WrittenLayout)
+{
+  auto spreadSheet = EveryRuleWorkbook();
+  ThxSpreadSheetConditionalFormatting& list = Table(*spreadSheet)->ConditionalFormatting();
+  // A fourth rule on A1:A10 after one on B1 opens its own group; a rule without areas is left out.
+  list.Add<ThxSpreadSheetConditionalFormattingRuleDuplicateValues>()->SetIndex(3);
+  QByteArray package;
+  SaveAndLoad(*spreadSheet, &package);
+  const QString sheet = xlsxwritetest::Part(package, QStringLiteral("xl/worksheets/sheet1.xml"));
+  auto count = [&](const QString& APattern) { return int(sheet.count(QRegularExpression(APattern))); };
+  // Consecutive rules on equal areas share an element.
+  EXPECT_EQ(count(QStringLiteral("<conditionalFormatting sqref=\"A1:A10\">")), 2) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral(
+    "<conditionalFormatting sqref=\"A1:A10\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" stopIfTrue=\"1\" operator=\"between\">"
+    "<formula>1</formula><formula>10</formula></cfRule><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"2\" operator=\"greaterThan\">"
+    "<formula>$B$1</formula></cfRule></conditionalFormatting><conditionalFormatting sqref=\"B1\">")))
+    << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<cfRule type=\"aboveAverage\" dxfId=\"2\" priority=\"5\" aboveAverage=\"0\" stdDev=\"3\"/>")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<cfRule type=\"top10\" dxfId=\"2\" priority=\"6\" rank=\"15\" bottom=\"1\" percent=\"1\"/>")));
+  // Limit stops are "min" first and "max" last; formula stops lose their "=".
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<colorScale><cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"ffff0000\"/><color rgb=\"ff00ff00\"/>"
+                                            "</colorScale>")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<cfvo type=\"num\" val=\"2.5\"/><cfvo type=\"percentile\" val=\"40\"/>"
+                                            "<cfvo type=\"formula\" val=\"$A$10*2\"/>")));
+  // A data bar: a body rule with its colour and limits that names its extended form by id.
+  const QRegularExpression bodyBar(QStringLiteral("<cfRule type=\"dataBar\" priority=\"11\"><dataBar showValue=\"0\"><cfvo type=\"min\"/>"
+                                                  "<cfvo type=\"percent\" val=\"90\"/><color rgb=\"ff638ec6\"/></dataBar><extLst><ext uri=\""
+                                                  "\\{B025F937-C7B1-47D3-B67F-A62EFF666E3E\\}\" xmlns:x14=\"[^\"]+\"><x14:id>(\\{[0-9A-F-]+\\})</x14:id>"));
+  const QRegularExpressionMatch match = bodyBar.match(sheet);
+  ASSERT_TRUE(match.hasMatch()) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<x14:cfRule type=\"dataBar\" id=\"%1\"><x14:dataBar minLength=\"0\" maxLength=\"100\" showValue=\"false\" "
+                                            "border=\"true\" gradient=\"false\" direction=\"rightToLeft\" negativeBarColorSameAsPositive=\"false\" "
+                                            "negativeBarBorderColorSameAsPositive=\"true\" axisPosition=\"middle\"><x14:cfvo type=\"min\"/>"
+                                            "<x14:cfvo type=\"percent\"><xm:f>90</xm:f></x14:cfvo><x14:fillColor rgb=\"ff638ec6\"/>"
+                                            "<x14:borderColor rgb=\"ff010203\"/><x14:negativeFillColor rgb=\"ffff0000\"/><x14:axisColor rgb=\"ff090909\"/>"
+                                            "</x14:dataBar></x14:cfRule><xm:sqref>F1:F10</xm:sqref>")
+                               .arg(match.captured(1))))
+    << sheet.toStdString();
+  // No border, no axis: "border" false and neither colour.
+  EXPECT_TRUE(sheet.contains(QStringLiteral("border=\"false\" gradient=\"true\" direction=\"context\" negativeBarColorSameAsPositive=\"true\" "
+                                            "negativeBarBorderColorSameAsPositive=\"true\" axisPosition=\"none\"><x14:cfvo type=\"min\"/>"
+                                            "<x14:cfvo type=\"max\"/><x14:fillColor rgb=\"ff008bef\"/></x14:dataBar>")))
+    << sheet.toStdString();
+  // "3Arrows" in the body with a greater-than stop; "5Boxes" and icons of one's own only in the extension list.
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<iconSet iconSet=\"3Arrows\" reverse=\"1\"><cfvo type=\"percent\" val=\"0\"/>"
+                                            "<cfvo type=\"formula\" val=\"$A$2\"/><cfvo type=\"percent\" val=\"67\" gte=\"0\"/></iconSet>")))
+    << sheet.toStdString();
+  EXPECT_EQ(count(QStringLiteral("<iconSet ")), 1);
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<x14:iconSet iconSet=\"5Boxes\" showValue=\"0\"><x14:cfvo type=\"percent\"><xm:f>0</xm:f></x14:cfvo>")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<x14:iconSet iconSet=\"4Arrows\" custom=\"1\">")));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<x14:cfIcon iconSet=\"3Flags\" iconId=\"2\"/><x14:cfIcon iconSet=\"4Rating\" iconId=\"1\"/>"
+                                            "<x14:cfIcon iconSet=\"4Rating\" iconId=\"2\"/><x14:cfIcon iconSet=\"NoIcons\" iconId=\"0\"/></x14:iconSet>")))
+    << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<xm:sqref>J1:J10 L2</xm:sqref>")));
+  // The extension list ends the part; the styles part holds the three differential styles.
+  EXPECT_TRUE(sheet.endsWith(QStringLiteral("</x14:conditionalFormattings></ext></extLst></worksheet>"))) << sheet.toStdString();
+  const QString styles = xlsxwritetest::Part(package, QStringLiteral("xl/styles.xml"));
+  EXPECT_TRUE(styles.contains(QStringLiteral("<dxfs count=\"3\">"))) << styles.toStdString();
+}
