@@ -47,10 +47,17 @@ def text(value):
     return "-" if value is None else escape(str(value))
 
 
+def number(value):
+    """openpyxl reads a stop's value as a float when it can: whole numbers are shown without ".0"."""
+    if isinstance(value, float) and value.is_integer():
+        return str(int(value))
+    return text(value)
+
+
 def cfvo(entries, with_gte=False):
     parts = []
     for entry in entries or []:
-        part = f"{entry.type}:{text(entry.val)}"
+        part = f"{entry.type}:{number(entry.val)}"
         if with_gte:
             part += ":" + flag(entry.gte is None or entry.gte)
         parts.append(part)

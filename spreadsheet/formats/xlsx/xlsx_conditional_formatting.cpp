@@ -235,7 +235,8 @@ protected:
   {
     if (AIndex >= FExpressions.size()) return true;
     try {
-      static_cast<TExpressionRule*>(ARule)->SetExpression(AIndex, FExpressions[AIndex]);
+      // Always a formula: an equality with a bare word is a text comparison only when typed.
+      static_cast<TExpressionRule*>(ARule)->SetExpression(AIndex, hxSpreadSheetFormulaTextWithPrefix(FExpressions[AIndex]));
     } catch (const EhxException&) {
       this->DoError(shxXLSXInvalidConditionalFormattingFormula, {FExpressions[AIndex]}, ssmtWarning);
       return false;

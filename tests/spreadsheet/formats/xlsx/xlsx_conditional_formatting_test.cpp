@@ -7,6 +7,8 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
+#include "spreadsheet/formats/xlsx/xlsx_conditional_formatting.h"
+#include "spreadsheet/formats/xlsx/xlsx_vocabulary.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace xlsxtest;
 
@@ -401,4 +405,216 @@ TEST(XLSXConditionalFormatting, WrittenLayout)
   EXPECT_TRUE(sheet.endsWith(QStringLiteral("</x14:conditionalFormattings></ext></extLst></worksheet>"))) << sheet.toStdString();
   const QString styles = xlsxwritetest::Part(package, QStringLiteral("xl/styles.xml"));
   EXPECT_TRUE(styles.contains(QStringLiteral("<dxfs count=\"3\">"))) << styles.toStdString();
+}
+
+namespace {
+QString Escape(QString AText)
+{
+  return AText.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
+QString DumpColor(TColor AColor)
+{
+  return AColor == clNone || AColor == clDefault ? QStringLiteral("-") : QStringLiteral("ff") + Rgb(AColor);
+}
+
+QString DumpStops(const ThxSpreadSheetConditionalFormattingRuleCustomScale* ARule, bool AWithComparison)
+{
+  QStringList parts;
+  for (int i = 0; i < ARule->StopCount(); ++i) {
+    const ThxSpreadSheetConditionalFormattingRuleCustomScaleStop* stop = ARule->Stop(i);
+    QString part;
+    if (stop->ValueType() == cssvtLimitValue)
+      part = i == ARule->StopCount() - 1 ? QStringLiteral("max:-") : QStringLiteral("min:-");
+    else {
+      QString value = stop->Value().ToString();
+      if (stop->ValueType() == cssvtFormula && value.startsWith(u'=')) value = value.mid(1);
+      part = ThxSpreadSheetXLSXHelper::ScaleStopValueTypeToString(stop->ValueType()) + u':' + Escape(value);
+    }
+    if (AWithComparison)
+      part += static_cast<const ThxSpreadSheetConditionalFormattingRuleIconSetStop*>(stop)->ComparisonOperator() == isscoGreaterThan
+                ? QStringLiteral(":0")
+                : QStringLiteral(":1");
+    parts << part;
+  }
+  return parts.join(u',');
+}
+
+// The differential style as the openpyxl dump shows it (the default font's colour is no colour of
+// the style's own).
+QString DumpStyle(ThxCustomSpreadSheet& ASpreadSheet, const ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  const ThxSpreadSheetCellStyleHandle* base = ASpreadSheet.CellStyles().DefaultStyle();
+  QString font = QStringLiteral("-");
+  const ThxSpreadSheetFontHandle* defaultFont = ASpreadSheet.CellStyles().Fonts().DefaultFont();
+  const ThxSpreadSheetFontHandle* handle = AStyle->Font();
+  if (handle && handle != base->Font() &&
+      (handle->Style() != defaultFont->Style() || handle->Color() != defaultFont->Color() || handle->Name() != defaultFont->Name() ||
+       handle->Size() != defaultFont->Size())) {
+    const TFontStyles styles = handle->Style();
+    font = QStringLiteral("%1,%2,%3,%4,%5")
+             .arg(int(styles.Contains(fsBold)))
+             .arg(int(styles.Contains(fsItalic)))
+             .arg(int(styles.Contains(fsUnderline)))
+             .arg(int(styles.Contains(fsStrikeOut)))
+             .arg(handle->Color() == defaultFont->Color() ? QStringLiteral("-") : DumpColor(handle->Color()));
+  }
+  QString fill = QStringLiteral("-");
+  if (const ThxSpreadSheetBrushHandle* brush = AStyle->Brush(); brush && brush != base->Brush()) {
+    const TColor back = brush->BackgroundColor();
+    fill = DumpColor(back != clNone && back != clDefault ? back : brush->ForegroundColor());
+  }
+  return QStringLiteral("font=%1 fill=%2").arg(font, fill);
+}
+
+// The lines of the openpyxl dump made from our own model, for the rules that have a body form.
+QStringList DumpLines(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  QStringList lines;
+  for (int s = 0; s < ASpreadSheet.SheetCount(); ++s) {
+    auto* view = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(s));
+    if (!view) continue;
+    const ThxSpreadSheetConditionalFormatting& list = view->ConditionalFormatting();
+    for (int i = 0; i < list.RuleCount(); ++i) {
+      const TRule* rule = list.Rules(i);
+      if (rule->Areas().Count() == 0 || !ThxXLSXWriterWorksheetConditionalFormattingBuilder::HasBodyForm(rule)) continue;
+      QString type, op = QStringLiteral("-"), details;
+      QStringList formulas;
+      if (auto* cellIs = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleCellIs*>(rule)) {
+        type = QStringLiteral("cellIs");
+        op = ThxSpreadSheetXLSXHelper::CellIsOperatorToString(cellIs->ComparisonOperator());
+        formulas << cellIs->Expression().mid(1);
+        if (cellIs->ComparisonOperator() == cicoBetween || cellIs->ComparisonOperator() == cicoNotBetween) formulas << cellIs->Expression2().mid(1);
+      } else if (auto* expression = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleExpression*>(rule)) {
+        type = QStringLiteral("expression");
+        formulas << expression->Expression().mid(1);
+      } else if (auto* average = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverage*>(rule)) {
+        type = QStringLiteral("aboveAverage");
+        const auto o = average->ComparisonOperator();
+        const bool deviation = o == abacoAboveAverageOnStandardDeviation || o == abacoBelowAverageOnStandardDeviation;
+        details = QStringLiteral("above=%1 equal=%2 stdDev=%3 ")
+                    .arg(int(o == abacoAboveAverage || o == abacoAboveOrEqualAverage || o == abacoAboveAverageOnStandardDeviation))
+                    .arg(int(o == abacoAboveOrEqualAverage || o == abacoBelowOrEqualAverage))
+                    .arg(deviation ? QString::number(average->StandardDeviationLevel()) : QStringLiteral("-"));
+      } else if (auto* top = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleTopBottomValues*>(rule)) {
+        type = QStringLiteral("top10");
+        details = QStringLiteral("rank=%1 percent=%2 bottom=%3 ").arg(top->Value()).arg(int(top->ValueType() == tbvvtPercent)).arg(int(top->Direction() == tbvdBottom));
+      } else if (dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleDuplicateValues*>(rule))
+        type = QStringLiteral("duplicateValues");
+      else if (dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleUniqueValues*>(rule))
+        type = QStringLiteral("uniqueValues");
+      else if (auto* scale = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleCustomColorScale*>(rule)) {
+        type = QStringLiteral("colorScale");
+        QStringList colors;
+        for (int k = 0; k < scale->StopCount(); ++k) colors << DumpColor(scale->ColorStop(k)->Color());
+        details = QStringLiteral("cfvo=%1 color=%2").arg(DumpStops(scale, false), colors.join(u','));
+      } else if (auto* bar = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleDataBar*>(rule)) {
+        type = QStringLiteral("dataBar");
+        details = QStringLiteral("cfvo=%1 color=%2").arg(DumpStops(bar, false), DumpColor(bar->Style().PositiveBarColor()));
+      } else if (auto* icons = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleIconSet*>(rule)) {
+        type = QStringLiteral("iconSet");
+        details = QStringLiteral("iconSet=%1 reverse=%2 showValue=%3 cfvo=%4")
+                    .arg(icons->PresetName())
+                    .arg(int(icons->Order() == isioReversed))
+                    .arg(int(icons->ShowValue()))
+                    .arg(DumpStops(icons, true));
+      }
+      if (auto* styled = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleStyleBased*>(rule))
+        details += DumpStyle(ASpreadSheet, styled->Style().Handle());
+      for (QString& formula : formulas) formula = Escape(formula);
+      lines << QStringList{QStringLiteral("rule"), QString::number(s), rule->Areas().ToString().replace(u';', u' '), type, op,
+                           formulas.join(u'|'), QString::number(int(rule->StopIfTrue())), details}
+                 .join(u'\t');
+    }
+  }
+  return lines;
+}
+
+// The dump's lines as the model holds them: text rules are formula rules, and the kinds without
+// a rule class (time periods, blanks and errors, "not contains") are not read.
+QStringList AsTheModelHoldsThem(const QStringList& ALines)
+{
+  static const QStringList asExpression{QStringLiteral("beginsWith"), QStringLiteral("containsText"), QStringLiteral("endsWith"),
+                                        QStringLiteral("notContainsBlanks"), QStringLiteral("notContainsErrors")};
+  static const QStringList held{QStringLiteral("cellIs"),       QStringLiteral("expression"),      QStringLiteral("aboveAverage"),
+                                QStringLiteral("top10"),        QStringLiteral("duplicateValues"), QStringLiteral("uniqueValues"),
+                                QStringLiteral("colorScale"),   QStringLiteral("dataBar"),         QStringLiteral("iconSet")};
+  QStringList result;
+  for (const QString& line : ALines) {
+    QStringList fields = line.split(u'\t');
+    if (fields.size() < 8) continue;
+    if (asExpression.contains(fields[3])) {
+      fields[3] = QStringLiteral("expression");
+      fields[4] = QStringLiteral("-");
+    }
+    if (held.contains(fields[3])) result << fields.join(u'\t');
+  }
+  return result;
+}
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+// What openpyxl reads of a saved workbook (through the dump tool); empty without openpyxl.
+std::optional<QStringList> OpenpyxlDump(const QByteArray& APackage)
+{
+  QProcess probe;
+  probe.start(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) return std::nullopt;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("saved.xlsx"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(APackage) != APackage.size()) return std::nullopt;
+  file.close();
+  QProcess process;
+  process.start(Python, {SourceDir() + QStringLiteral("/tools/dump_xlsx_conditional_formats_with_openpyxl.py"), path});
+  if (!process.waitForFinished(120000)) return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+}  // namespace
+
+TEST(XLSXConditionalFormatting, DesktopWorkbooksReadAsOpenpyxlReadsThem)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  int compared = 0;
+  for (const QString folder : {QStringLiteral("xlsx-excel"), QStringLiteral("xlsx-poi")}) {
+    const QDir dumps(SourceDir() + QStringLiteral("/tests/data/xlsx_openpyxl_conditional_formats/") + folder);
+    for (const QString& dumpName : dumps.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+      SCOPED_TRACE((folder + u'/' + dumpName).toStdString());
+      QFile dump(dumps.filePath(dumpName));
+      ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+      const QStringList expected = AsTheModelHoldsThem(QString::fromUtf8(dump.readAll()).split(u'\n', Qt::SkipEmptyParts));
+      QFile file(corpus + u'/' + folder + u'/' + dumpName.chopped(4));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      // No warning about conditional formats any more.
+      std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+      const QString warning = Message([&] { spreadSheet = Load(file.readAll(), {}); });
+      EXPECT_FALSE(warning.contains(QStringLiteral("onditional"))) << warning.toStdString();
+      if (!spreadSheet) {
+        QFile again(file.fileName());
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        spreadSheet = Load(again.readAll());
+      }
+      EXPECT_EQ(DumpLines(*spreadSheet).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+      // Saved and opened again: the same rules for us, and for openpyxl when it is installed.
+      QByteArray package;
+      auto loaded = SaveAndLoad(*spreadSheet, &package);
+      EXPECT_EQ(DumpLines(*loaded).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+      if (const std::optional<QStringList> theirs = OpenpyxlDump(package))
+        EXPECT_EQ(theirs->join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 13);
+}
+
+TEST(XLSXConditionalFormatting, OpenpyxlReadsTheRulesWeWrite)
+{
+  auto spreadSheet = EveryRuleWorkbook();
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  const std::optional<QStringList> theirs = OpenpyxlDump(package);
+  if (!theirs) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  // Everything but the extended forms (openpyxl reads the sheet body only).
+  EXPECT_EQ(theirs->join(u'\n').toStdString(), DumpLines(*spreadSheet).join(u'\n').toStdString());
+  EXPECT_EQ(theirs->size(), 12);
 }
