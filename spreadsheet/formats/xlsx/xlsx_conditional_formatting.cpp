@@ -1,5 +1,6 @@
 #include "spreadsheet/formats/xlsx/xlsx_conditional_formatting.h"
 
+#include "platform/core/hx_exception.h"
 #include "platform/core/xml_writer.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
@@ -38,11 +39,16 @@ using TIconSetRule = ThxSpreadSheetConditionalFormattingRuleIconSet;
 
 const hxResourceString shxXLSXInvalidConditionalFormattingFormula{
   "shxXLSXInvalidConditionalFormattingFormula", QStringLiteral("The \"%s\" formula of a conditional format is invalid; the rule was not loaded")};
+const hxResourceString shxXLSXInvalidStopFormula{
+  "shxXLSXInvalidStopFormula", QStringLiteral("The \"%s\" value of a conditional format's stop is invalid; the stop takes the lowest or highest value")};
 const hxResourceString shxXLSXRepeatedConditionalFormattingId{
   "shxXLSXRepeatedConditionalFormattingId", QStringLiteral("The \"%s\" conditional format id is used twice; the second rule was not loaded")};
 const hxResourceString shxXLSXMismatchedConditionalFormattingId{
   "shxXLSXMismatchedConditionalFormattingId",
   QStringLiteral("The \"%s\" conditional format id names a rule of another kind; the extended rule was loaded on its own")};
+
+const hxResourceString shxXLSXInvalidConditionalFormattingColor{
+  "shxXLSXInvalidConditionalFormattingColor", QStringLiteral("The \"%s\" colour of a conditional format is invalid")};
 
 const QString NamespaceX14 = QStringLiteral("http://schemas.microsoft.com/office/spreadsheetml/2009/9/main");
 const QString NamespaceExcelMain = QStringLiteral("http://schemas.microsoft.com/office/excel/2006/main");
@@ -154,7 +160,16 @@ protected:
   virtual bool CanReuse(TRule*) const { return false; }
 
   ThxSpreadSheetConditionalFormatting* Formatting() const { return FSheet->ConditionalFormatting(); }
-  ThxXLSXColorContext Colors() const { return ColorContext(Reader()); }
+  // The colour element under the reader; one that cannot be read is a warning and ADefault.
+  TColor ReadColor(const ThxXmlReader& AReader, TColor ADefault) const
+  {
+    try {
+      return hxXLSXReadColor(AReader, ColorContext(Reader()));
+    } catch (const EhxConvertError&) {
+      DoError(shxXLSXInvalidConditionalFormattingColor, {AReader.GetAttribute(u"rgb")}, ssmtWarning);
+      return ADefault;
+    }
+  }
 
   ThxXLSXConditionalFormattingHandler* FSheet;
   int FPriority = -1;
@@ -391,8 +406,9 @@ protected:
     try {
       ATarget->SetValue(value);
     } catch (const EhxException&) {
-      // The stop keeps its type without a formula.
-      DoError(shxXLSXInvalidConditionalFormattingFormula, {AStop.Text}, ssmtWarning);
+      // The stop falls back to the lowest or highest value (a number for an icon set).
+      ATarget->SetValueType(cssvtLimitValue);
+      DoError(shxXLSXInvalidStopFormula, {AStop.Text}, ssmtWarning);
     }
   }
 
@@ -410,7 +426,8 @@ public:
     const QStringView name = AReader.LocalName();
     if (name == u"colorScale") return new TThroughHandler(this, this);
     if (name == u"color") {
-      if (FColorIndex < int(FStops.size())) FStops[std::size_t(FColorIndex)].Color = hxXLSXReadColor(AReader, Colors());
+      if (FColorIndex < int(FStops.size()))
+        FStops[std::size_t(FColorIndex)].Color = ReadColor(AReader, FStops[std::size_t(FColorIndex)].Color);
       ++FColorIndex;
       return nullptr;
     }
@@ -463,11 +480,11 @@ public:
     if (FExtension) {
       for (const auto& [colorName, index] : extensionColors)
         if (name == colorName) {
-          FColors[std::size_t(index)] = hxXLSXReadColor(AReader, Colors());
+          FColors[std::size_t(index)] = ReadColor(AReader, clDefault);
           return nullptr;
         }
     } else if (name == u"color" || name == u"fillColor") {
-      FColor = hxXLSXReadColor(AReader, Colors());
+      FColor = ReadColor(AReader, clDefault);
       return nullptr;
     }
     return TCustomScaleRuleHandler::CreateHandler(AReader);
@@ -555,6 +572,8 @@ protected:
         if (!ThxXMLHelper::TryStrToInt(id, position)) position = 0;
         rule->Stops(i)->SetIconIndex(position >= 0 && position < preset->IconIndexCount() ? preset->GetIconIndex(position) : -1);
       }
+      // Icons of its own, even when they happen to be a preset's.
+      if (!FCustomSet.empty()) rule->DetachPreset();
     }
     return true;
   }

@@ -618,3 +618,19 @@ TEST(XLSXConditionalFormatting, OpenpyxlReadsTheRulesWeWrite)
   EXPECT_EQ(theirs->join(u'\n').toStdString(), DumpLines(*spreadSheet).join(u'\n').toStdString());
   EXPECT_EQ(theirs->size(), 12);
 }
+
+TEST(XLSXConditionalFormatting, HostileSeedLoadsWithWarningsAndSavesAgain)
+{
+  // The package fuzz target's seed of hostile conditional formats.
+  QFile file(SourceDir() + QStringLiteral("/fuzz/corpus/xlsx_reader/conditional_formats_hostile.xlsx"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray data = file.readAll();
+  // Its first bad rule is reported ...
+  EXPECT_FALSE(Message([&] { Load(data, {}); }).isEmpty());
+  // ... and, warnings ignored, the sheet and the sound rules load.
+  auto spreadSheet = Load(data);
+  EXPECT_EQ(Table(*spreadSheet)->GetCell(0, 0)->AsFloat(), 1);
+  EXPECT_GE(Table(*spreadSheet)->ConditionalFormatting().RuleCount(), 4);
+  auto loaded = SaveAndLoad(*spreadSheet);
+  EXPECT_EQ(xlsxwritetest::TextDiff(RulesText(*spreadSheet, true), RulesText(*loaded, true)), "");
+}
