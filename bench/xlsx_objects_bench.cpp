@@ -1,4 +1,5 @@
-// Loads and saves a workbook of 20,000 comments and 1,000 pictures of 50 distinct images, and
+// Loads and saves a workbook of 20,000 comments, 1,000 pictures of 50 distinct images and 2,000
+// conditional-format rules, and
 // reports the times and peak memory next to openpyxl loading it and LibreOffice converting it
 // (each peer only when installed).
 //
@@ -7,7 +8,10 @@
 //                                     each measurement is the best of RUNS runs (default 3)
 //   xlsx_objects_bench --run FILE     one load and one save in this process (used by the run above)
 //
+// With XLSX_OBJECTS_KEEP=path, the workbook as saved is kept there.
+//
 // Each run is a process of its own, so that the peak resident set is that of one run.
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -41,16 +45,25 @@ int RunOnce(int argc, char** argv, const char* AFileName)
   auto start = std::chrono::steady_clock::now();
   spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
   const double load = Seconds(start);
-  long containers = 0;
-  for (int i = 0; i < spreadSheet->SheetCount(); ++i) containers += spreadSheet->Sheet(i)->Containers().Count();
+  long containers = 0, rules = 0;
+  for (int i = 0; i < spreadSheet->SheetCount(); ++i) {
+    containers += spreadSheet->Sheet(i)->Containers().Count();
+    if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i))) rules += view->ConditionalFormatting().RuleCount();
+  }
   const long images = long(spreadSheet->SharedImages().Count());
   const QString target = QDir::tempPath() + QStringLiteral("/xlsx_objects_bench_%1.xlsx").arg(getpid());
   start = std::chrono::steady_clock::now();
   spreadSheet->SaveToFile(target);
   const double save = Seconds(start);
+  // A copy of what was saved, for tools/check_xlsx_objects_with_libreoffice.sh.
+  if (const QByteArray keep = qgetenv("XLSX_OBJECTS_KEEP"); !keep.isEmpty()) {
+    QFile::remove(QString::fromLocal8Bit(keep));
+    QFile::copy(target, QString::fromLocal8Bit(keep));
+  }
   QFile::remove(target);
-  // Machine-readable for the parent: load and save seconds, peak KiB, containers, shared images.
-  std::printf("%.3f %.3f %ld %ld %ld\n", load, save, StatusKb("VmHWM"), containers, images);
+  // Machine-readable for the parent: load and save seconds, peak KiB, containers, shared images,
+  // conditional-format rules.
+  std::printf("%.3f %.3f %ld %ld %ld %ld\n", load, save, StatusKb("VmHWM"), containers, images, rules);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -58,7 +71,7 @@ int RunOnce(int argc, char** argv, const char* AFileName)
 struct Measure {
   bool Ok = false;
   double Load = 0, Save = 0;
-  long PeakKb = 0, Containers = 0, Images = 0;
+  long PeakKb = 0, Containers = 0, Images = 0, Rules = 0;
 };
 
 Measure RunOurs(const char* ASelf, const std::string& AFile)
@@ -68,7 +81,8 @@ Measure RunOurs(const char* ASelf, const std::string& AFile)
   std::fflush(stdout);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
-  result.Ok = std::fscanf(pipe, "%lf %lf %ld %ld %ld", &result.Load, &result.Save, &result.PeakKb, &result.Containers, &result.Images) == 5;
+  result.Ok = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld", &result.Load, &result.Save, &result.PeakKb, &result.Containers, &result.Images,
+                          &result.Rules) == 6;
   result.Ok = pclose(pipe) == 0 && result.Ok;
   return result;
 }
@@ -141,8 +155,8 @@ int main(int argc, char** argv)
     std::printf("ours failed\n");
     return 1;
   }
-  std::printf("ours:      load %6.3f s, save %6.3f s, peak %6.1f MiB, %ld objects, %ld shared images\n", ours.Load, ours.Save, MiB(ours.PeakKb),
-              ours.Containers, ours.Images);
+  std::printf("ours:      load %6.3f s, save %6.3f s, peak %6.1f MiB, %ld objects, %ld shared images, %ld rules\n", ours.Load, ours.Save,
+              MiB(ours.PeakKb), ours.Containers, ours.Images, ours.Rules);
   double fastest = 0;
   if (access("/usr/bin/python3", X_OK) == 0) {
     const Measure openpyxl =

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes fuzz seeds of the XLSX reader with hostile drawing, VML and comment parts: bad styles,
-huge anchors, an entity bomb, missing media, a chart anchor, a repeated comment.
+huge anchors, an entity bomb, missing media, a chart anchor, a repeated comment; and hostile
+conditional formats: huge priorities, bad style indexes, too many stops, repeated and mismatched
+extension ids, broken ranges and formulas.
 
     python3 tools/make_xlsx_object_fuzz_seeds.py fuzz/corpus/xlsx_reader
 """
@@ -79,6 +81,28 @@ def main(target):
     package(out / "objects_drawing_hostile.xlsx", '<drawing r:id="rId1"/>', [("rId1", "drawing", "../drawings/drawing1.xml")],
             {"xl/drawings/drawing1.xml": BOMB.replace("x [", "xdr:wsDr [") + DRAWING_HEAD + anchors + "</xdr:wsDr>",
              "xl/drawings/_rels/drawing1.xml.rels": rels([("rId1", "image", "../media/missing.png")])})
+    x14 = 'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"'
+    xm = 'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"'
+    stops = "".join(f'<cfvo type="num" val="{i}"/>' for i in range(40))
+    rule_id = ('<extLst><ext uri="{B025F937-C7B1-47D3-B67F-A62EFF666E3E}" ' + x14 + '><x14:id>{X}</x14:id></ext></extLst>')
+    body = ('<conditionalFormatting sqref="A0:ZZZZZ9 $B$-1 &amp;d; A1:A3">'
+            '<cfRule type="cellIs" dxfId="-7" priority="2147483647" operator="between"><formula>1+(</formula><formula>2</formula></cfRule>'
+            '<cfRule type="expression" dxfId="99999999999" priority="-5"><formula>SUM(</formula></cfRule>'
+            f'<cfRule type="colorScale" priority="1"><colorScale>{stops}<color rgb="zz"/></colorScale></cfRule>'
+            '<cfRule type="top10" priority="3" rank="-99999999999" percent="maybe"/>'
+            '<cfRule type="aboveAverage" priority="4" stdDev="1e9"/>'
+            '<cfRule type="dataBar" priority="5"><dataBar><cfvo type="num" val="1e999"/><cfvo type="percent" val="-1e9"/></dataBar>'
+            + rule_id + '</cfRule>'
+            '<cfRule type="dataBar" priority="6"><dataBar/>' + rule_id + '</cfRule>'
+            '<cfRule type="iconSet" priority="7"><iconSet iconSet="" custom="1"><cfvo type="formula" val="(("/>'
+            '<cfIcon iconSet="nope" iconId="-1"/></iconSet></cfRule></conditionalFormatting>')
+    extension = ('<extLst><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" ' + x14 + '><x14:conditionalFormattings>'
+                 '<x14:conditionalFormatting ' + xm + '><x14:cfRule type="iconSet" priority="8" id="{X}"><x14:iconSet iconSet="5Boxes" '
+                 'custom="1"><x14:cfvo type="percent"><xm:f>abc</xm:f></x14:cfvo><x14:cfIcon iconSet="3Flags" iconId="99"/></x14:iconSet>'
+                 '</x14:cfRule><x14:cfRule type="dataBar" id="{unknown}"><x14:dataBar axisPosition="sideways" direction="up">'
+                 '<x14:cfvo type="autoMin"/><x14:cfvo type="autoMax"/><x14:fillColor theme="99" tint="-9"/></x14:dataBar></x14:cfRule>'
+                 '<xm:sqref>A1:XFD1048576 1:1</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>')
+    package(out / "conditional_formats_hostile.xlsx", body + extension, [], {})
 
 
 if __name__ == "__main__":

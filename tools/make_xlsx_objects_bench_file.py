@@ -4,9 +4,11 @@
 Usage: make_xlsx_objects_bench_file.py OUTPUT_FILE
 
 One sheet of 20,000 rows with a comment on every row's first cell (two authors, one or two runs
-each), 1,000 pictures that show 50 distinct PNG images (20 pictures per image file), laid out as a
-desktop spreadsheet application saves them: a comments part, its VML drawing, a drawing part and
-the media files. The content is fixed, so every run writes the same bytes. Needs only the
+each), 1,000 pictures that show 50 distinct PNG images (20 pictures per image file) and 2,000
+conditional-format rules (comparisons, formulas, colour scales, data bars with their 2010
+extension, icon sets), laid out as a desktop spreadsheet application saves them: a comments part,
+its VML drawing, a drawing part, the media files and a styles part with the rules' differential
+styles. The content is fixed, so every run writes the same bytes. Needs only the
 standard library (the PNG images are written here).
 """
 import struct
@@ -17,6 +19,8 @@ import zlib
 COMMENTS = 20_000
 PICTURES = 1_000
 IMAGES = 50
+RULES = 2_000
+X14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"
 MAIN = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
@@ -59,6 +63,7 @@ def main(path):
             '<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>'
             '<Default Extension="vml" ContentType="application/vnd.openxmlformats-officedocument.vmlDrawing"/>'
             '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
             '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
             '<Override PartName="/xl/comments1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"/>'
             '<Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>'
@@ -66,10 +71,45 @@ def main(path):
         z.writestr("_rels/.rels", rels([("rId1", "officeDocument", "xl/workbook.xml")]))
         z.writestr("xl/workbook.xml", HEAD + f'<workbook {MAIN} xmlns:r="{REL}"><sheets><sheet name="Objects" sheetId="1" r:id="rId1"/>'
                    '</sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels", rels([("rId1", "worksheet", "worksheets/sheet1.xml")]))
+        z.writestr("xl/_rels/workbook.xml.rels", rels([("rId1", "worksheet", "worksheets/sheet1.xml"), ("rId2", "styles", "styles.xml")]))
+        z.writestr("xl/styles.xml", HEAD + f'<styleSheet {MAIN}><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+                   '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
+                   '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+                   '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+                   '<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>'
+                   '<dxfs count="2"><dxf><font><color rgb="FF9C0006"/></font><fill><patternFill><bgColor rgb="FFFFC7CE"/></patternFill></fill></dxf>'
+                   '<dxf><font><b/></font></dxf></dxfs></styleSheet>')
         rows = "".join(f'<row r="{r}"><c r="A{r}"><v>{r}</v></c></row>' for r in range(1, COMMENTS + 1))
+        formats, extensions = [], []
+        for i in range(RULES):
+            area = f"A{i * 10 + 1}:A{i * 10 + 10}"
+            kind = i % 5
+            if kind == 0:
+                rule = f'<cfRule type="cellIs" dxfId="0" priority="{i + 1}" operator="greaterThan"><formula>{i * 10 + 5}</formula></cfRule>'
+            elif kind == 1:
+                rule = f'<cfRule type="expression" dxfId="1" priority="{i + 1}"><formula>MOD($A{i * 10 + 1},2)=0</formula></cfRule>'
+            elif kind == 2:
+                rule = (f'<cfRule type="colorScale" priority="{i + 1}"><colorScale><cfvo type="min"/><cfvo type="percentile" val="50"/>'
+                        '<cfvo type="max"/><color rgb="FFF8696B"/><color rgb="FFFFEB84"/><color rgb="FF63BE7B"/></colorScale></cfRule>')
+            elif kind == 3:
+                guid = f"{{00000000-0000-0000-0000-{i:012d}}}"
+                rule = (f'<cfRule type="dataBar" priority="{i + 1}"><dataBar><cfvo type="min"/><cfvo type="max"/><color rgb="FF638EC6"/>'
+                        f'</dataBar><extLst><ext uri="{{B025F937-C7B1-47D3-B67F-A62EFF666E3E}}" xmlns:x14="{X14}"><x14:id>{guid}</x14:id>'
+                        '</ext></extLst></cfRule>')
+                extensions.append(f'<x14:conditionalFormatting xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+                                  f'<x14:cfRule type="dataBar" id="{guid}"><x14:dataBar minLength="0" maxLength="100" border="1" '
+                                  'negativeBarBorderColorSameAsPositive="0"><x14:cfvo type="autoMin"/><x14:cfvo type="autoMax"/>'
+                                  '<x14:borderColor rgb="FF638EC6"/><x14:negativeFillColor rgb="FFFF0000"/>'
+                                  '<x14:negativeBorderColor rgb="FFFF0000"/><x14:axisColor rgb="FF000000"/></x14:dataBar></x14:cfRule>'
+                                  f'<xm:sqref>{area}</xm:sqref></x14:conditionalFormatting>')
+            else:
+                rule = (f'<cfRule type="iconSet" priority="{i + 1}"><iconSet iconSet="3Arrows"><cfvo type="percent" val="0"/>'
+                        '<cfvo type="percent" val="33"/><cfvo type="percent" val="67"/></iconSet></cfRule>')
+            formats.append(f'<conditionalFormatting sqref="{area}">{rule}</conditionalFormatting>')
+        extension_list = (f'<extLst><ext uri="{{78C0D931-6437-407d-A8EE-F0AAD7539E65}}" xmlns:x14="{X14}"><x14:conditionalFormattings>'
+                          + "".join(extensions) + '</x14:conditionalFormattings></ext></extLst>')
         z.writestr("xl/worksheets/sheet1.xml", HEAD + f'<worksheet {MAIN} xmlns:r="{REL}"><sheetData>{rows}</sheetData>'
-                   '<drawing r:id="rId1"/><legacyDrawing r:id="rId3"/></worksheet>')
+                   + "".join(formats) + '<drawing r:id="rId1"/><legacyDrawing r:id="rId3"/>' + extension_list + '</worksheet>')
         z.writestr("xl/worksheets/_rels/sheet1.xml.rels", rels([("rId1", "drawing", "../drawings/drawing1.xml"),
                                                               ("rId2", "comments", "../comments1.xml"),
                                                               ("rId3", "vmlDrawing", "../drawings/vmlDrawing1.vml")]))

@@ -180,12 +180,36 @@ void ThxXLSXWriterStylesBuilder::WriteCellStyle(ThxXmlWriter& AWriter, const Thx
   AWriter.WriteEndElement();
 }
 
+// "font" of a "dxf".
+void ThxXLSXWriterStylesBuilder::WriteDifferentialFont(ThxXmlWriter& AWriter, const ThxSpreadSheetFontHandle* AFont)
+{
+  const ThxSpreadSheetFontHandle* base = SpreadSheet()->CellStyles().Fonts().DefaultFont();
+  auto value = [&](const QString& AName, const QString& AValue) {
+    AWriter.WriteStartElement(AName);
+    AWriter.WriteAttributeString(QStringLiteral("val"), AValue);
+    AWriter.WriteEndElement();
+  };
+  AWriter.WriteStartElement(QStringLiteral("font"));
+  static const char* const StyleElements[] = {"b", "i", "u", "strike"};
+  for (const TFontStyle style : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+    if (AFont->Style().Contains(style)) {
+      AWriter.WriteStartElement(QString::fromLatin1(StyleElements[style]));
+      AWriter.WriteEndElement();
+    }
+  if (!base || AFont->Color() != base->Color()) WriteColor(AWriter, QStringLiteral("color"), AFont->Color());
+  if (AFont->Script() != fsNone)
+    value(QStringLiteral("vertAlign"), AFont->Script() == fsSuperscript ? QStringLiteral("superscript") : QStringLiteral("subscript"));
+  if (!base || AFont->Size() != base->Size()) value(QStringLiteral("sz"), QString::number(AFont->Size()));
+  if (!base || AFont->Name() != base->Name()) value(QStringLiteral("name"), AFont->Name());
+  AWriter.WriteEndElement();
+}
+
 // "dxf" of "dxfs".
 void ThxXLSXWriterStylesBuilder::WriteDifferentialStyle(ThxXmlWriter& AWriter, const ThxSpreadSheetCellStyleHandle* AStyle)
 {
   const ThxSpreadSheetCellStyleHandle* base = Writer()->CellStyleDefault();
   AWriter.WriteStartElement(QStringLiteral("dxf"));
-  if (AStyle->Font() != base->Font() && AStyle->Font()) WriteFont(AWriter, QStringLiteral("font"), AStyle->Font(), QStringLiteral("name"));
+  if (AStyle->Font() != base->Font() && AStyle->Font()) WriteDifferentialFont(AWriter, AStyle->Font());
   if (AStyle->DataFormat() != base->DataFormat() && AStyle->DataFormat()) WriteNumberFormat(AWriter, AStyle->DataFormat());
   if (AStyle->Brush() != base->Brush() && AStyle->Brush()) WriteFill(AWriter, AStyle->Brush());
   if (AStyle->Borders() != base->Borders() && AStyle->Borders()) WriteBorders(AWriter, AStyle->Borders());

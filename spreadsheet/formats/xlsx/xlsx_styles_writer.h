@@ -35,6 +35,9 @@ private:
   void WriteBorders(ThxXmlWriter& AWriter, const ThxSpreadSheetBordersHandle* ABorders);
   void WriteCellStyle(ThxXmlWriter& AWriter, const ThxSpreadSheetCellStyleHandle* AStyle);
   void WriteDifferentialStyle(ThxXmlWriter& AWriter, const ThxSpreadSheetCellStyleHandle* AStyle);
+  // A differential font: only what differs from the workbook's default font, so that a rule that
+  // underlines does not also set the text colour, size and face.
+  void WriteDifferentialFont(ThxXmlWriter& AWriter, const ThxSpreadSheetFontHandle* AFont);
 
   ThxXLSXWriterResourceList<ThxSpreadSheetFormatHandle> FFormats;
 };

@@ -172,6 +172,10 @@ int ThxSpreadSheetXLSXHelper::StringToCellIsOperator(const QString& S) { return 
 int ThxSpreadSheetXLSXHelper::StringToScaleStopValueType(const QString& S) { return Lookup(ScaleStopValueTypeTable, S, 0, true); }
 int ThxSpreadSheetXLSXHelper::StringToDataBarAxisPosition(const QString& S) { return Lookup(DataBarAxisPositionTable, S, 0); }
 int ThxSpreadSheetXLSXHelper::StringToDataBarDirection(const QString& S) { return Lookup(DataBarDirectionTable, S, 0, true); }
+QString ThxSpreadSheetXLSXHelper::CellIsOperatorToString(int AValue) { return Entry(CellIsOperatorTable, AValue); }
+QString ThxSpreadSheetXLSXHelper::ScaleStopValueTypeToString(int AValue) { return Entry(ScaleStopValueTypeTable, AValue); }
+QString ThxSpreadSheetXLSXHelper::DataBarAxisPositionToString(int AValue) { return Entry(DataBarAxisPositionTable, AValue); }
+QString ThxSpreadSheetXLSXHelper::DataBarDirectionToString(int AValue) { return Entry(DataBarDirectionTable, AValue); }
 int ThxSpreadSheetXLSXHelper::StringToTextAlignment(const QString& S) { return Lookup(TextAlignmentTable, S, 0); }
 int ThxSpreadSheetXLSXHelper::StringToTextVerticalAlignment(const QString& S) { return Lookup(TextVerticalAlignmentTable, S, 0); }
 int ThxSpreadSheetXLSXHelper::StringToVMLDashStyle(const QString& S)

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_comments.h"
+#include "spreadsheet/formats/xlsx/xlsx_conditional_formatting.h"
 #include "spreadsheet/formats/xlsx/xlsx_drawing.h"
 #include "spreadsheet/formats/xlsx/xlsx_shared_strings_reader.h"
 #include "spreadsheet/foundation/column_width_helper.h"
@@ -23,8 +24,6 @@
 #include <utility>
 
 namespace {
-const hxResourceString shxXLSXConditionalFormattingNotLoaded{"shxXLSXConditionalFormattingNotLoaded",
-                                                             QStringLiteral("Conditional formatting was not loaded")};
 const hxResourceString shxXLSXTablesNotLoaded{"shxXLSXTablesNotLoaded",
                                               QStringLiteral("Tables were not loaded; formulas that refer to them keep their stored values")};
 const hxResourceString shxXLSXAutoFilterNotLoaded{"shxXLSXAutoFilterNotLoaded", QStringLiteral("AutoFilter was not loaded")};
@@ -762,9 +761,12 @@ private:
 
 ThxXLSXWorksheetReader::ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner,
                                                ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper, ThxSpreadSheetTableView* AView)
-  : ThxXLSXCustomDocumentReader(AFileName, AOwner, AProgressHelper), FView(AView)
+  : ThxXLSXCustomDocumentReader(AFileName, AOwner, AProgressHelper), FView(AView),
+    FConditionalFormatting(new ThxXLSXConditionalFormattingHandler(this, &AView->ConditionalFormatting()))
 {
 }
+
+ThxXLSXWorksheetReader::~ThxXLSXWorksheetReader() = default;
 
 ThxSpreadSheetCellStyleHandle* ThxXLSXWorksheetReader::CheckedStyle(int AIndex)
 {
@@ -918,16 +920,18 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
     FLegacyDrawingId = AReader.GetAttribute(u"r:id");
     return nullptr;
   });
-  // "conditionalFormatting" and its extensions in "extLst": not loaded.
-  for (const QString& name : {QStringLiteral("conditionalFormatting"), QStringLiteral("extLst")})
-    AHandlers.Add(name, [reader](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-      if (AReader.LocalName() == u"conditionalFormatting") reader->SkipPartKind(shxXLSXConditionalFormattingNotLoaded);
-      return nullptr;
-    });
+  // "conditionalFormatting", and the extended conditional formats in "extLst".
+  AHandlers.Add(QStringLiteral("conditionalFormatting"), [this](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return FConditionalFormatting->Enter(false);
+  });
+  AHandlers.Add(QStringLiteral("extLst"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    return FConditionalFormatting->CreateExtensionsHandler(AParent);
+  });
 }
 
 void ThxXLSXWorksheetReader::AfterExecute()
 {
+  FConditionalFormatting->Finish();
   ThxSpreadSheetXLSXReader* reader = Reader();
   if (!FDrawingId.isEmpty()) {
     if (const ThxXLSXRelationship* drawing = Rels().Find(FDrawingId))

@@ -1,17 +1,19 @@
 // The worksheet part: the grid (sheet format, columns, rows and cells) and the sheet settings
 // (views, merged cells, hyperlinks, properties, protection and page setup); its drawing and its
-// comments are read from their own parts once the sheet is complete. Conditional formats are a
-// later part of the format; their elements are passed over with one warning.
+// comments are read from their own parts once the sheet is complete; conditional formats (body and
+// extension list) as they are met, ordered by priority at the end of the part.
 #pragma once
 
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 
 class ThxSpreadSheetTableView;
+class ThxXLSXConditionalFormattingHandler;
 
 class ThxXLSXWorksheetReader : public ThxXLSXCustomDocumentReader {
 public:
   ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner, ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper,
                          ThxSpreadSheetTableView* AView);
+  ~ThxXLSXWorksheetReader() override;
   ThxSpreadSheetTableView* View() const { return FView; }
   // The style of a file index; a bad index is the warning "The "%d" style index is invalid" and
   // nullptr (the item keeps the default style).
@@ -24,4 +26,5 @@ protected:
 private:
   ThxSpreadSheetTableView* FView;
   QString FDrawingId, FLegacyDrawingId;
+  Ref<ThxXLSXConditionalFormattingHandler> FConditionalFormatting;
 };

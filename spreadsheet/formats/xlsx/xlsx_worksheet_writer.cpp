@@ -1,5 +1,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_worksheet_writer.h"
 
+#include "spreadsheet/formats/xlsx/xlsx_conditional_formatting.h"
+
 #include "platform/core/streams.h"
 #include "platform/core/xml_writer.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
@@ -222,6 +224,8 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteContent(ThxXmlWriter& AWriter)
 
   if (FView->OptionsProtection().Protected()) WriteProtection(AWriter);
   if (FView->MergedCells().Count() > 0) WriteMergedCells(AWriter);
+  ThxXLSXWriterWorksheetConditionalFormattingBuilder conditionalFormatting(Writer(), FView->ConditionalFormatting());
+  conditionalFormatting.WriteRules(AWriter);
   WriteHyperlinks(AWriter);
   WritePrintOptions(AWriter);
   ThxSpreadSheetTableViewOptionsPrint& print = FView->OptionsPrint();
@@ -234,6 +238,7 @@ void ThxXLSXWriterWorksheetTableViewBuilder::WriteContent(ThxXmlWriter& AWriter)
   if (!pagination.ColumnPageBreaks().empty())
     WritePageBreaks(AWriter, QStringLiteral("colBreaks"), std::max(dimensions.Right, 0), pagination.ColumnPageBreaks());
   WriteContainers(AWriter);
+  conditionalFormatting.WriteExtensions(AWriter);
 }
 
 // "drawing" (pictures, shapes, text boxes) and "legacyDrawing" (the comments), each with its parts.

@@ -1,6 +1,7 @@
 // One table sheet as "xl/worksheets/sheet%d.xml": properties, dimension, view, format
-// properties, columns and cells, then protection, merged cells, hyperlinks, the page setup and the
-// drawing and comment parts, in the element order of the SpreadsheetML schema.
+// properties, columns and cells, then protection, merged cells, conditional formats, hyperlinks, the
+// page setup, the drawing and comment parts and the extended conditional formats, in the element
+// order of the SpreadsheetML schema.
 #pragma once
 
 #include "spreadsheet/formats/xlsx/xlsx_writer.h"
