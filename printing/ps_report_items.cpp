@@ -288,3 +288,59 @@ std::vector<int> ThxReportCells::RowEdges() const
   for (int i = 0; i < FCells->CellCount(); ++i) edges.push_back(FCells->Cells(i)->BoundsRect.Bottom);
   return edges;
 }
+
+void ThxReportCells::SetRowMaker(TRowMaker AMaker)
+{
+  FRowMaker = std::move(AMaker);
+  FRowsMade.assign(size_t(FCells->CellCount()), false);
+  FMadeRows.clear();
+  FKeepRows = false;
+}
+
+bool ThxReportCells::IsRowMade(int AIndex) const
+{
+  if (AIndex < 0 || AIndex >= FCells->CellCount()) return false;
+  // Rows added after the maker was set are made whole.
+  return !FRowMaker || size_t(AIndex) >= FRowsMade.size() || FRowsMade[size_t(AIndex)];
+}
+
+void ThxReportCells::NeedRows(int AFirst, int ALast)
+{
+  if (!FRowMaker) return;
+  AFirst = std::max(AFirst, 0);
+  ALast = std::min(ALast, int(FRowsMade.size()) - 1);
+  if (!FKeepRows) {
+    std::vector<int> kept;
+    for (int index : FMadeRows) {
+      if (index >= AFirst && index <= ALast) {
+        kept.push_back(index);
+        continue;
+      }
+      FCells->Cells(index)->ClearDataItems();
+      FRowsMade[size_t(index)] = false;
+    }
+    FMadeRows = std::move(kept);
+  }
+  for (int i = AFirst; i <= ALast;) {
+    if (FRowsMade[size_t(i)]) {
+      ++i;
+      continue;
+    }
+    int last = i;
+    while (last < ALast && !FRowsMade[size_t(last) + 1]) ++last;
+    FRowMaker(i, last);
+    for (int k = i; k <= last; ++k) {
+      FRowsMade[size_t(k)] = true;
+      if (!FKeepRows) FMadeRows.push_back(k);
+    }
+    i = last + 1;
+  }
+}
+
+void ThxReportCells::NeedAllRows()
+{
+  if (!FRowMaker) return;
+  FKeepRows = true;
+  FMadeRows.clear();
+  NeedRows(0, FCells->CellCount() - 1);
+}
