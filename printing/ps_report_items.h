@@ -155,10 +155,19 @@ public:
   using ThxReportCellText::ThxReportCellText;
 };
 
-// A rich-text label; until rich text reaches the report it paints its plain text.
+// A rich-text label: runs of its text, each in a font of the report's pool, painted one after the
+// other on one line on a common baseline (aligned as the item asks). A label without runs, or one
+// that breaks into lines, paints its plain text in its own font.
 class ThxReportCellFormattedLabel : public ThxReportCellString {
 public:
   using ThxReportCellString::ThxReportCellString;
+  struct TRun {
+    int Start = 0;  // in Text, 0-based
+    int Length = 0;
+    int FontIndex = 0;
+  };
+  std::vector<TRun> Runs;
+  void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 };
 
 enum TdxGraphicDrawMode { gdmNone, gdmCenter, gdmStretch, gdmStretchProportional };

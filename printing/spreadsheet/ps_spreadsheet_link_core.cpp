@@ -400,7 +400,12 @@ bool ThxSpreadSheetAbstractReportLink::GetSourceCellTransparent(int ACol, int AR
 int ThxSpreadSheetAbstractReportLink::GetSourceCellFontIndex(int ACol, int ARow) const
 {
   if (IsFixed(ACol, ARow)) return FSourceHeaderFontIndex;
-  const ThxSpreadSheetFontHandle* handle = GetCellStyle(ACol, ARow)->Font();
+  return FontIndexOf(GetCellStyle(ACol, ARow)->Font());
+}
+
+int ThxSpreadSheetAbstractReportLink::FontIndexOf(const ThxSpreadSheetFontHandle* AHandle) const
+{
+  const ThxSpreadSheetFontHandle* handle = AHandle;
   const auto it = FFontIndexes.find(handle);
   if (it != FFontIndexes.end()) return it->second;
   ThxCanvasFont font;
@@ -697,8 +702,42 @@ void ThxSpreadSheetAbstractReportLink::MakeRowItems(ThxReportCell& ARow, int AGr
 void ThxSpreadSheetAbstractReportLink::FinishRow(ThxReportCell& ARow, int AGridRow)
 {
   AppendRowExtraColumns(ARow, AGridRow);
-  RemoveSpilledSides(RowItems(ARow));
+  const TRowItems items = RowItems(ARow);
+  RemoveSpilledSides(items);
   if (ARow.DataItemCount() > 0) ARow.BoundsRect.Right = ARow.DataItems(ARow.DataItemCount() - 1)->BoundsRect.Right;
+  for (ThxReportCellSSString* item : items)
+    if (item && item->IsRTF && !item->IsFixed && !item->Text.isEmpty()) AddFormattedLabel(ARow, *item, AGridRow);
+}
+
+void ThxSpreadSheetAbstractReportLink::AddFormattedLabel(ThxReportCell& ARow, ThxReportCellSSString& AItem, int AGridRow)
+{
+  const ThxSpreadSheetCell* cell = GetCellObject(AItem.RealCol, AGridRow);
+  const auto* formatted = cell ? dynamic_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString()) : nullptr;
+  // The runs count in the sheet's text: a shown text that differs from it prints plain.
+  if (!formatted || formatted->Runs().Count() == 0 || formatted->Value() != AItem.Text) return;
+  // The label lies over the item and the columns its text spills into, after the grid's items, and
+  // paints the text in its runs; the item keeps its fill and borders.
+  auto* label = ARow.AddDataItem<ThxReportCellFormattedLabel>();
+  label->BoundsRect = AItem.BoundsRect;
+  if (AItem.TextExtentLeft != 0) label->BoundsRect.Left = AItem.TextExtentLeft - hxPSTextOffset;
+  if (AItem.TextExtentRight != 0) label->BoundsRect.Right = AItem.TextExtentRight + hxPSTextOffset;
+  label->Text = AItem.Text;
+  label->TextAlignX = AItem.TextAlignX;
+  label->TextAlignY = AItem.TextAlignY;
+  label->Multiline = AItem.Multiline;
+  label->FontIndex = AItem.FontIndex;
+  label->Transparent = true;
+  label->CellSides = {};
+  const QString& text = formatted->Value();
+  const ThxSpreadSheetFormattedSharedStringRuns& runs = formatted->Runs();
+  auto start = [&](int AIndex) { return std::clamp<int>(runs.Items(AIndex).StartIndex() - 1, 0, int(text.size())); };
+  if (start(0) > 0) label->Runs.push_back({0, start(0), AItem.FontIndex});
+  for (int i = 0; i < runs.Count(); ++i) {
+    const int from = start(i), to = i + 1 < runs.Count() ? std::max(from, start(i + 1)) : int(text.size());
+    const ThxSpreadSheetFontHandle* font = runs.Items(i).FontHandle();
+    label->Runs.push_back({from, to - from, font ? FontIndexOf(font) : AItem.FontIndex});
+  }
+  AItem.Text.clear();
 }
 
 void ThxSpreadSheetAbstractReportLink::JoinRowBorders(int AAdapterRow)

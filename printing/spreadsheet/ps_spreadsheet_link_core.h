@@ -148,6 +148,10 @@ private:
   // The extra columns, the sides spilled texts cross and the row's width.
   void FinishRow(ThxReportCell& ARow, int AGridRow);
   void AppendRowExtraColumns(ThxReportCell& ARow, int AGridRow);
+  // A rich text's label over its item (the item keeps fill and borders and loses the text).
+  void AddFormattedLabel(ThxReportCell& ARow, ThxReportCellSSString& AItem, int AGridRow);
+  // The pool index of a sheet font (added when new).
+  int FontIndexOf(const ThxSpreadSheetFontHandle* AHandle) const;
   void RemoveSpilledSides(const TRowItems& AItems);
   void JoinRowBorders(int AAdapterRow);
   void MakeRowsOnDemand(ThxReportCells& AReportCells, int AFirst, int ALast);

@@ -1,6 +1,6 @@
 // The spreadsheet report link over small workbooks: what a build prints (headings, hidden parts,
 // print area and selection, spilling texts, extra columns, merged areas, borrowed borders, comments,
-// conditional formats), large reports making their rows page by page,
+// conditional formats, rich text), large reports making their rows page by page,
 // the print area's rules and defaults, and the refusal of a printed part too large to build.
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 
@@ -461,4 +461,31 @@ TEST(SpreadSheetReportLink, ConditionalFormatsPrintTheirStylesBarsAndIcons)
   EXPECT_GT(count(cell(3, 2), green), 30);
   EXPECT_GT(count(cell(1, 2), red), 20);
   EXPECT_EQ(count(cell(3, 1), green), 0);
+}
+
+TEST(SpreadSheetReportLink, RichTextPrintsWithItsRuns)
+{
+  TReportFixture f;
+  auto rich = std::make_unique<ThxSpreadSheetFormattedSharedString>(QStringLiteral("Red plain"));
+  auto font = f.SpreadSheet->CellStyles().Fonts().DefaultFont()->Clone();
+  font->SetColor(hxRGB(255, 0, 0));
+  font->SetStyle(TFontStyles{fsBold});
+  rich->Runs().Add(1, f.SpreadSheet->CellStyles().Fonts().AddFont(std::move(font)).Get());
+  rich->Runs().Add(4, f.SpreadSheet->CellStyles().Fonts().DefaultFont());
+  f.Sheet().CreateCell(0, 0)->SetAsSharedString(f.SpreadSheet->StringTable().Add(std::move(rich)).Get());
+  f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
+  f.Build();
+  const QImage page = RenderPage(f.Link, 0);
+  // A1 starts after the 50-unit heading column: "Red " in red bold, then "plain" in the cell's colour.
+  auto count = [&](int ALeft, int ARight, auto ATest) {
+    int n = 0;
+    for (int y = 96 + 22; y < 96 + 22 + f.Sheet().Rows().DefaultSize(); ++y)
+      for (int x = 96 + 50 + ALeft; x < 96 + 50 + ARight; ++x) n += ATest(page.pixel(x, y));
+    return n;
+  };
+  auto red = [](QRgb P) { return qRed(P) > 150 && qGreen(P) < 100 && qBlue(P) < 100; };
+  auto dark = [](QRgb P) { return qGray(P) < 100 && qRed(P) < 150; };
+  EXPECT_GT(count(2, 26, red), 10);
+  EXPECT_EQ(count(32, 64, red), 0);
+  EXPECT_GT(count(32, 64, dark), 10);
 }
