@@ -62,6 +62,7 @@ int main(int argc, char** argv)
       link.Renderer().RenderPageEx(canvas, 0, TRect(0, 0, size.X, size.Y));
     }
     const double firstPage = Seconds(start);
+    const long firstPageKb = StatusKb("VmHWM");
 
     start = std::chrono::steady_clock::now();
     const QString pdf = out.filePath(QStringLiteral("cells_1m.pdf"));
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     std::printf("load %.2f s (%ld MiB resident)\n", load, loadedKb / 1024);
     std::printf("ours: first preview page %.2f s (build and paginate %.2f s, then paint page 1); %d pages printed to PDF in %.2f s (%lld KiB)\n",
                 firstPage, build, link.PageCount(), print, (long long)(QFile(pdf).size() / 1024));
-    std::printf("ours: peak memory %ld MiB\n", StatusKb("VmHWM") / 1024);
+    std::printf("ours: peak memory %ld MiB (%ld MiB up to the first page)\n", StatusKb("VmHWM") / 1024, firstPageKb / 1024);
   } catch (const EhxException& e) {
     std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
     return 1;

@@ -66,6 +66,33 @@ void TAbstracthxGridReportLink::PrepareConstruct(ThxReportCells& AReportCells)
   FFixedFontIndex = AReportCells.FontPool().Add(FixedFont);
 }
 
+void TAbstracthxGridReportLink::AddRowItems(ThxReportCell& ARowCell, int ARow)
+{
+  const int height = ARowCell.BoundsRect.Height();
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    ThxReportCellString* item = CreateDataItem(ARowCell, FColumns[i], ARow);
+    item->BoundsRect = TRect(FColumnOffsets[i], 0, FColumnOffsets[i + 1], height);
+    InitializeItem(*item, FColumns[i], ARow);
+  }
+}
+
+bool TAbstracthxGridReportLink::RowStep(int AIndex)
+{
+  if (FMakingWhole && OnProgress) OnProgress(int(qint64(AIndex) * 100 / std::max<size_t>(FBodyGridRows.size(), 1)));
+  return !AbortBuilding;
+}
+
+void TAbstracthxGridReportLink::MakeRows(ThxReportCells& AReportCells, int AFirst, int ALast)
+{
+  for (int i = AFirst; i <= ALast && RowStep(i); ++i) AddRowItems(*AReportCells.Cells().Cells(i), FBodyGridRows[size_t(i)]);
+}
+
+void TAbstracthxGridReportLink::MakeHeaderRows(ThxReportCells& AReportCells)
+{
+  ThxReportCell& header = AReportCells.HeaderCells();
+  for (int i = 0; i < header.CellCount(); ++i) AddRowItems(*header.Cells(i), FHeaderGridRows[size_t(i)]);
+}
+
 void TAbstracthxGridReportLink::ConstructReport(ThxReportCells& AReportCells)
 {
   FBuildingCells = &AReportCells;
@@ -89,36 +116,48 @@ void TAbstracthxGridReportLink::ConstructReport(ThxReportCells& AReportCells)
   auto colPrinted = [&](int c) { return c < fixedCols || (c >= part.Left && c < part.Right); };
   auto rowPrinted = [&](int r) { return r < fixedRows || (r >= part.Top && r < part.Bottom); };
 
-  std::vector<int> columns;
-  std::vector<int> offsets{0};
+  FColumns.clear();
+  FColumnOffsets.assign(1, 0);
+  FBodyGridRows.clear();
+  FHeaderGridRows.clear();
   int repeatedWidth = 0;
   for (int c = 0; c < colCount; ++c) {
     if (!colPrinted(c) || !IsColVisible(c)) continue;
-    columns.push_back(c);
-    offsets.push_back(offsets.back() + std::max(0, GetSourceColWidth(c)));
-    if (c < fixedCols) repeatedWidth = offsets.back();
+    FColumns.push_back(c);
+    FColumnOffsets.push_back(FColumnOffsets.back() + std::max(0, GetSourceColWidth(c)));
+    if (c < fixedCols) repeatedWidth = FColumnOffsets.back();
   }
-  AReportCells.ColumnOffsets = offsets;
+  AReportCells.ColumnOffsets = FColumnOffsets;
   AReportCells.RepeatedColumnsWidth = FixedColsOnEveryPage ? repeatedWidth : 0;
+  // The rows first, without items: their heights are all pagination needs.
   int headerTop = 0, bodyTop = 0;
   for (int r = 0; r < rowCount; ++r) {
-    if (OnProgress) OnProgress(int(qint64(r) * 100 / std::max(rowCount, 1)));
     if (AbortBuilding) return;
     if (!rowPrinted(r) || !IsRowVisible(r)) continue;
     const bool header = r < fixedRows && HeadersOnEveryPage;
     ThxReportCell* row = header ? AReportCells.HeaderCells().AddCell() : AReportCells.Cells().AddCell();
+    (header ? FHeaderGridRows : FBodyGridRows).push_back(r);
     int& top = header ? headerTop : bodyTop;
     const int height = std::max(0, GetSourceRowHeight(r));
-    row->BoundsRect = TRect(0, top, offsets.back(), top + height);
+    row->BoundsRect = TRect(0, top, FColumnOffsets.back(), top + height);
     row->Transparent = true;
     top += height;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      ThxReportCellString* item = CreateDataItem(*row, columns[i], r);
-      item->BoundsRect = TRect(offsets[i], 0, offsets[i + 1], height);
-      InitializeItem(*item, columns[i], r);
-    }
   }
-  if (OnProgress) OnProgress(100);
+  FillRows(AReportCells, CanMakeRowsOnDemand() && qint64(FColumns.size()) * qint64(FBodyGridRows.size()) > OnDemandItemCount);
+  if (!AbortBuilding && OnProgress) OnProgress(100);
+}
+
+void TAbstracthxGridReportLink::FillRows(ThxReportCells& AReportCells, bool AOnDemand)
+{
+  if (AOnDemand) {
+    MakeHeaderRows(AReportCells);
+    AReportCells.SetRowMaker([this, cells = &AReportCells](int AFirst, int ALast) { MakeRows(*cells, AFirst, ALast); });
+    return;
+  }
+  FMakingWhole = true;
+  MakeRows(AReportCells, 0, int(FBodyGridRows.size()) - 1);
+  FMakingWhole = false;
+  if (!AbortBuilding) MakeHeaderRows(AReportCells);
 }
 
 void TAbstracthxGridReportLink::WriteProperties(ThxPSPropertyWriter& W) const

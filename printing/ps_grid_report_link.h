@@ -63,12 +63,37 @@ public:
   void WriteProperties(ThxPSPropertyWriter& AWriter) const override;
   void ReadProperties(const ThxPSPropertyReader& AReader) override;
 
+  // A report of more items than this makes the items of its rows when a page needs them (when the
+  // link can); smaller reports are made whole.
+  qint64 OnDemandItemCount = 200000;
+  // The grid rows of the built report's rows (Cells() and HeaderCells()), in their order.
+  const std::vector<int>& BodyGridRows() const { return FBodyGridRows; }
+  const std::vector<int>& HeaderGridRows() const { return FHeaderGridRows; }
+  // The printed grid columns and where each starts (one more edge than columns).
+  const std::vector<int>& PrintedColumns() const { return FColumns; }
+  const std::vector<int>& PrintedColumnOffsets() const { return FColumnOffsets; }
+
 protected:
   void InternalRestoreDefaults() override;
   void ConstructReport(ThxReportCells& AReportCells) override;
   virtual void PrepareConstruct(ThxReportCells& AReportCells);
   virtual void UnprepareConstruct() {}
+  // Whether the rows of a large report may be made on demand (the link keeps what making them needs).
+  virtual bool CanMakeRowsOnDemand() const { return false; }
+  // Adds one item per printed column to a row cell of grid row ARow.
+  void AddRowItems(ThxReportCell& ARowCell, int ARow);
+  // Fills the built rows with their items: every row, or the header rows now and the others when
+  // a page needs them (AOnDemand).
+  virtual void FillRows(ThxReportCells& AReportCells, bool AOnDemand);
+  // Makes the items of the rows AFirst..ALast of Cells(), and of the header rows.
+  virtual void MakeRows(ThxReportCells& AReportCells, int AFirst, int ALast);
+  void MakeHeaderRows(ThxReportCells& AReportCells);
+
+  // Reports progress while the build makes every row; false once the build is to stop.
+  bool RowStep(int AIndex);
 
   ThxReportCells* FBuildingCells = nullptr;
+  bool FMakingWhole = false;
   int FFontIndex = 0, FFixedFontIndex = 0;
+  std::vector<int> FColumns, FColumnOffsets, FBodyGridRows, FHeaderGridRows;
 };

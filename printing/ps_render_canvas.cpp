@@ -179,12 +179,16 @@ QColor ThxPSReportRenderCanvas::ToQColor(TColor AColor, TColor ADefault) const
 
 QPainter& ThxPSReportRenderCanvas::Prepared()
 {
-  FPainter.resetTransform();
-  if (FClip)
-    FPainter.setClipRegion(*FClip);
-  else
-    FPainter.setClipRect(FViewPort);
-  FPainter.setTransform(DeviceTransform());
+  const QTransform transform = DeviceTransform();
+  const QRegion clip = DeviceClip();
+  if (!FStateApplied || transform != FAppliedTransform || clip != FAppliedClip) {
+    FPainter.resetTransform();
+    FPainter.setClipRegion(clip);
+    FPainter.setTransform(transform);
+    FStateApplied = true;
+    FAppliedClip = clip;
+    FAppliedTransform = transform;
+  }
   FPainter.setRenderHint(QPainter::Antialiasing, false);
   FPainter.setRenderHint(QPainter::SmoothPixmapTransform, FSmoothing);
   FPainter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -310,8 +314,12 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
   if (AText.isEmpty()) return;
   const TTextLayout layout = LayoutText(R, AText, AFont, AFormat, AMaxLineCount, ALineSpacing);
   if (layout.Rows.empty()) return;
+  // Rows inside R need no clip (and the engine no change of state for it).
+  bool inside = true;
+  for (const TRect& rowRect : layout.RowRects)
+    inside = inside && rowRect.Left >= R.Left && rowRect.Top >= R.Top && rowRect.Right <= R.Right && rowRect.Bottom <= R.Bottom;
   SaveClipRgn();
-  if (!layout.Params.NoClip) IntersectClipRgn(R);
+  if (!layout.Params.NoClip && !inside) IntersectClipRgn(R);
   TColor color = ATextColor == clDefault ? AFont.Color : ATextColor;
   if (!hxIsValidColor(color)) color = clWindowText;
   const int ascent = hxGetFontMetrics().Ascent(AFont.Description());

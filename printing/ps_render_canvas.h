@@ -168,6 +168,11 @@ private:
   QTransform FBase;
   QRect FViewPort;
   bool FIsPrinter = false;
+  // The clip and transform last given to the painter: a PDF or print engine writes its whole
+  // graphics state again on every change, so unchanged ones are not set again.
+  bool FStateApplied = false;
+  QRegion FAppliedClip;
+  QTransform FAppliedTransform;
 };
 
 // The RGB value a colour prints with: system colours resolved, clDefault given as ADefault.

@@ -19,20 +19,22 @@ QString Bracketed(const hxResourceString& AName)
 }
 
 // The page edges for edges of items, the room on the first and on later pages, the delimiters.
-std::vector<int> Breaks(const std::vector<int>& AEdges, int ATotal, int AFirstRoom, int ALaterRoom,
-                        const std::vector<int>& ADelimiters)
+std::vector<int> Breaks(std::vector<int> AEdges, int ATotal, int AFirstRoom, int ALaterRoom, const std::vector<int>& ADelimiters)
 {
   std::vector<int> breaks{0};
   if (ATotal <= 0) {
     breaks.push_back(0);
     return breaks;
   }
+  if (!std::is_sorted(AEdges.begin(), AEdges.end())) std::sort(AEdges.begin(), AEdges.end());
+  // The edges are walked once: k is the first edge after the page's start.
+  size_t k = 0;
   int start = 0;
   while (start < ATotal) {
     const int room = std::max(1, breaks.size() == 1 ? AFirstRoom : ALaterRoom);
+    while (k < AEdges.size() && AEdges[k] <= start) ++k;
     int end = start;
-    for (int edge : AEdges)
-      if (edge > start && edge - start <= room) end = std::max(end, edge);
+    for (size_t j = k; j < AEdges.size() && AEdges[j] - start <= room; ++j) end = AEdges[j];
     if (end == start) end = std::min(ATotal, start + room);  // an item wider than a page is cut
     for (int delimiter : ADelimiters)
       if (delimiter > start && delimiter < end) end = delimiter;
@@ -81,7 +83,7 @@ ThxPSReportRenderer::TLayout ThxPSReportRenderer::Layout(const ThxReportCells& A
                                FLink.HardVertDelimiters);
   const int rows = height - ACells.HeaderHeight();
   layout.RowBreaks = Breaks(ACells.RowEdges(), ACells.Height(), rows - titleHeight,
-                            FLink.ReportTitle.Mode == tmOnEveryTopPage ? rows - titleHeight : rows,
+                            (FLink.ReportTitle.Mode == tmOnEveryTopPage ? rows - titleHeight : rows) - ACells.RepeatedRowsHeight,
                             FLink.HardHorzDelimiters);
   return layout;
 }
@@ -94,8 +96,9 @@ void ThxPSReportRenderer::Paginate(const ThxReportCells& ACells)
   if (page.ScaleMode == smFit) {
     auto fits = [&](const TLayout& ALayout) {
       const int across = int(ALayout.ColumnBreaks.size()) - 1, down = int(ALayout.RowBreaks.size()) - 1;
-      return (page.FitToPagesHorizontally <= 0 || across <= page.FitToPagesHorizontally) &&
-             (page.FitToPagesVertically <= 0 || down <= page.FitToPagesVertically);
+      const bool trailing = ACells.TrailingPartTop < ACells.Height();
+      const int tall = trailing && page.FitToPagesVertically > 0 ? std::max(page.FitToPagesVertically, 2) : page.FitToPagesVertically;
+      return (page.FitToPagesHorizontally <= 0 || across <= page.FitToPagesHorizontally) && (tall <= 0 || down <= tall);
     };
     layout = Layout(ACells, 100);
     if (!fits(layout)) {
@@ -149,7 +152,7 @@ void ThxPSReportRenderer::RenderPageEx(ThxPSReportRenderCustomCanvas& ACanvas, i
 
 void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int APageIndex)
 {
-  const ThxReportCells* cells = FLink.ReportCells();
+  ThxReportCells* cells = FLink.ReportCells();
   if (!cells || APageIndex < 0 || APageIndex >= FRenderInfo.PageCount()) return;
   const ThxPSPageInfo& info = FRenderInfo.Pages[size_t(APageIndex)];
   const ThxPrinterPage& page = FLink.PrinterPage();
@@ -192,10 +195,12 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
 
   // The report's areas on this page: repeated columns (not on the first column of pages), header rows.
   const double scale = FRenderInfo.ScaleFactor / 100.0;
-  const int repeated = info.ColIndex > 0 ? cells->RepeatedColumnsWidth : 0;
+  const bool repeats = info.ContentBounds.Top < cells->TrailingPartTop;
+  const int repeated = repeats && info.ColIndex > 0 ? cells->RepeatedColumnsWidth : 0;
+  const int repeatedRows = repeats && info.RowIndex > 0 ? cells->RepeatedRowsHeight : 0;
   const int headerHeight = cells->HeaderHeight();
   const int sliceWidth = repeated + info.ContentBounds.Width();
-  const int sliceHeight = headerHeight + info.ContentBounds.Height();
+  const int sliceHeight = headerHeight + repeatedRows + info.ContentBounds.Height();
   double left = content.Left;
   double topY = top;
   if (page.CenterOnPageH) left += std::max(0.0, (content.Width() - sliceWidth * scale) / 2);
@@ -221,6 +226,12 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
       else
         high = middle;
     }
+    // A large report makes the items of the page's rows now.
+    if (&ARoot == &cells->Cells() && cells->MakesRowsOnDemand()) {
+      int last = first;
+      while (last < ARoot.CellCount() && ARoot.Cells(last)->BoundsRect.Top - jut < ASource.Bottom) ++last;
+      cells->NeedRows(first, last - 1);
+    }
     for (TdxDrawStage stage : {dsBackground, dsForeground}) {
       for (int i = first; i < ARoot.CellCount(); ++i) {
         ThxReportCell* row = ARoot.Cells(i);
@@ -237,10 +248,14 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
     ACanvas.RestoreState();
   };
   const TRect body = info.ContentBounds;
-  const double bodyX = left + repeated * scale, bodyY = topY + headerHeight * scale;
+  const double bodyX = left + repeated * scale, rowsY = topY + headerHeight * scale, bodyY = rowsY + repeatedRows * scale;
   if (headerHeight > 0) {
     drawArea(cells->HeaderCells(), false, TRect(body.Left, 0, body.Right, headerHeight), bodyX, topY);
     if (repeated > 0) drawArea(cells->HeaderCells(), false, TRect(0, 0, repeated, headerHeight), left, topY);
+  }
+  if (repeatedRows > 0) {
+    drawArea(cells->Cells(), true, TRect(body.Left, 0, body.Right, repeatedRows), bodyX, rowsY);
+    if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, 0, repeated, repeatedRows), left, rowsY);
   }
   drawArea(cells->Cells(), true, body, bodyX, bodyY);
   if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, body.Top, repeated, body.Bottom), left, bodyY);

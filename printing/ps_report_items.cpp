@@ -179,6 +179,52 @@ void ThxReportCellText::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, cons
   ACanvas.DrawText(textRect, DisplayText(font, textRect.Width()), font, TextFormat(), font.Color);
 }
 
+void ThxReportCellFormattedLabel::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
+{
+  const ThxReportCells* cells = ReportCells();
+  if (Runs.empty() || Multiline || !cells) {
+    ThxReportCellString::DrawContent(ACanvas, R, ALineThickness);
+    return;
+  }
+  struct TPiece {
+    QString Text;
+    const ThxCanvasFont* Font;
+    int Width, Ascent;
+  };
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  std::vector<TPiece> pieces;
+  int width = 0, ascent = 0, descent = 0;
+  for (const TRun& run : Runs) {
+    const QString text = Text.mid(run.Start, run.Length);
+    if (text.isEmpty()) continue;
+    const ThxCanvasFont& font = cells->FontPool().Items(run.FontIndex);
+    const hxFontDescription description = font.Description();
+    pieces.push_back({text, &font, metrics.TextWidth(description, text), metrics.Ascent(description)});
+    width += pieces.back().Width;
+    ascent = std::max(ascent, pieces.back().Ascent);
+    descent = std::max(descent, metrics.Descent(description));
+  }
+  const TRect textRect = GetTextRect(R);
+  int x = textRect.Left;
+  if (TextAlignX == taCenterX) x = (textRect.Left + textRect.Right - width) / 2;
+  if (TextAlignX == taRight) x = textRect.Right - width;
+  if (PreventLeftTextExceed) x = std::max(x, textRect.Left);
+  int top = textRect.Top;
+  if (TextAlignY == taCenterY) top = textRect.Top + (textRect.Height() - ascent - descent) / 2;
+  if (TextAlignY == taBottom) top = textRect.Bottom - ascent - descent;
+  if (PreventTopTextExceed) top = std::max(top, textRect.Top);
+  ACanvas.SaveClipRgn();
+  ACanvas.IntersectClipRgn(textRect);
+  for (const TPiece& piece : pieces) {
+    // One baseline: each piece starts as far below the top as its font's ascent is short of the largest.
+    const int pieceTop = top + ascent - piece.Ascent;
+    ACanvas.DrawText(TRect(x, pieceTop, x + piece.Width, pieceTop + ascent + descent), piece.Text, *piece.Font,
+                     hxTextFormat::SingleLine | hxTextFormat::NoClip, piece.Font->Color);
+    x += piece.Width;
+  }
+  ACanvas.RestoreClipRgn();
+}
+
 void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
 {
   if (Image.isNull()) return;
@@ -287,4 +333,60 @@ std::vector<int> ThxReportCells::RowEdges() const
   std::vector<int> edges{0};
   for (int i = 0; i < FCells->CellCount(); ++i) edges.push_back(FCells->Cells(i)->BoundsRect.Bottom);
   return edges;
+}
+
+void ThxReportCells::SetRowMaker(TRowMaker AMaker)
+{
+  FRowMaker = std::move(AMaker);
+  FRowsMade.assign(size_t(FCells->CellCount()), false);
+  FMadeRows.clear();
+  FKeepRows = false;
+}
+
+bool ThxReportCells::IsRowMade(int AIndex) const
+{
+  if (AIndex < 0 || AIndex >= FCells->CellCount()) return false;
+  // Rows added after the maker was set are made whole.
+  return !FRowMaker || size_t(AIndex) >= FRowsMade.size() || FRowsMade[size_t(AIndex)];
+}
+
+void ThxReportCells::NeedRows(int AFirst, int ALast)
+{
+  if (!FRowMaker) return;
+  AFirst = std::max(AFirst, 0);
+  ALast = std::min(ALast, int(FRowsMade.size()) - 1);
+  if (!FKeepRows) {
+    std::vector<int> kept;
+    for (int index : FMadeRows) {
+      if (index >= AFirst && index <= ALast) {
+        kept.push_back(index);
+        continue;
+      }
+      FCells->Cells(index)->ClearDataItems();
+      FRowsMade[size_t(index)] = false;
+    }
+    FMadeRows = std::move(kept);
+  }
+  for (int i = AFirst; i <= ALast;) {
+    if (FRowsMade[size_t(i)]) {
+      ++i;
+      continue;
+    }
+    int last = i;
+    while (last < ALast && !FRowsMade[size_t(last) + 1]) ++last;
+    FRowMaker(i, last);
+    for (int k = i; k <= last; ++k) {
+      FRowsMade[size_t(k)] = true;
+      if (!FKeepRows) FMadeRows.push_back(k);
+    }
+    i = last + 1;
+  }
+}
+
+void ThxReportCells::NeedAllRows()
+{
+  if (!FRowMaker) return;
+  FKeepRows = true;
+  FMadeRows.clear();
+  NeedRows(0, FCells->CellCount() - 1);
 }

@@ -21,6 +21,8 @@
 #include <QString>
 
 #include <any>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -153,10 +155,19 @@ public:
   using ThxReportCellText::ThxReportCellText;
 };
 
-// A rich-text label; until rich text reaches the report it paints its plain text.
+// A rich-text label: runs of its text, each in a font of the report's pool, painted one after the
+// other on one line on a common baseline (aligned as the item asks). A label without runs, or one
+// that breaks into lines, paints its plain text in its own font.
 class ThxReportCellFormattedLabel : public ThxReportCellString {
 public:
   using ThxReportCellString::ThxReportCellString;
+  struct TRun {
+    int Start = 0;  // in Text, 0-based
+    int Length = 0;
+    int FontIndex = 0;
+  };
+  std::vector<TRun> Runs;
+  void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 };
 
 enum TdxGraphicDrawMode { gdmNone, gdmCenter, gdmStretch, gdmStretchProportional };
@@ -223,8 +234,16 @@ public:
   const ThxPSFontPool& FontPool() const { return FFontPool; }
   TColor BorderColor = clBtnShadow;
   int LineThickness = 1;
-  // The width of the leading columns printed at the left of every page (0: none).
+  // The width of the leading columns printed at the left of every page but those of the first
+  // column of pages (0: none).
   int RepeatedColumnsWidth = 0;
+  // The height of the leading rows of Cells() printed below the header rows on every page but those
+  // of the first row of pages (0: none).
+  int RepeatedRowsHeight = 0;
+  // Where a part listed after the cells starts (the comments), or the largest int: pages whose
+  // part starts at or below it repeat neither rows nor columns, and fitting to a number of pages
+  // down allows it at least a second page.
+  int TrailingPartTop = std::numeric_limits<int>::max();
   // Column edges where a page may break (ascending, from 0 to the report width); empty: the item
   // edges of the first row.
   std::vector<int> ColumnOffsets;
@@ -237,9 +256,26 @@ public:
   // Row edges of Cells(): the tops of its rows and the bottom of the last.
   std::vector<int> RowEdges() const;
 
+  // A large report makes the items of its rows (the children of Cells()) only when a page needs
+  // them: the maker fills the rows AFirst..ALast (indexes in Cells(), none of them made yet) with
+  // their items. Without a maker every row is made when built.
+  using TRowMaker = std::function<void(int AFirst, int ALast)>;
+  void SetRowMaker(TRowMaker AMaker);
+  bool MakesRowsOnDemand() const { return bool(FRowMaker); }
+  bool IsRowMade(int AIndex) const;
+  // Makes the rows AFirst..ALast that are not made yet. Rows made on demand outside that range are
+  // emptied first, so the report holds the items of about one page at a time.
+  void NeedRows(int AFirst, int ALast);
+  // Makes every row and keeps them.
+  void NeedAllRows();
+
 private:
   std::unique_ptr<ThxReportCell> FCells, FHeaderCells;
   std::vector<std::unique_ptr<ThxReportCell>> FOverlays;
   ThxPSFontPool FFontPool;
+  TRowMaker FRowMaker;
+  std::vector<bool> FRowsMade;
+  std::vector<int> FMadeRows;  // the rows made on demand, to empty again
+  bool FKeepRows = false;
   friend class ThxReportVisualItem;
 };

@@ -1,11 +1,15 @@
 #include "printing/spreadsheet/ps_spreadsheet_document_link.h"
 
+#include "printing/ps_texts.h"
+
 #include "platform/core/hx_exception.h"
+#include "platform/core/font_metrics.h"
 #include "platform/core/user_account.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <QSysInfo>
 
@@ -224,37 +228,111 @@ void ThxSpreadSheetDocumentBasedReportLink::ConstructReport(ThxReportCells& ARep
   ThxSpreadSheetAbstractReportLink::ConstructReport(AReportCells);
   if (AbortBuilding) return;
   FGridAdapterCells = &AReportCells;
+  SetRepeatedParts(AReportCells);
   AddPageBreaks();
+  AddCommentsAtEnd(AReportCells);
   FGridAdapterCells = nullptr;
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::SetRepeatedParts(ThxReportCells& AReportCells)
+{
+  // The rows between the repeated ones and the print area take no room, so repeated rows above the
+  // area lead the body.
+  if (FRowsToRepeatArea != TRect() && FRowsToRepeatArea.Top <= FPrintArea.Top) {
+    int height = 0;
+    for (size_t i = 0; i < FBodyGridRows.size() && FBodyGridRows[i] <= FRowsToRepeatArea.Bottom; ++i)
+      height = AReportCells.Cells().Cells(int(i))->BoundsRect.Bottom;
+    AReportCells.RepeatedRowsHeight = height;
+  }
+  if (FColumnsToRepeatArea != TRect() && FColumnsToRepeatArea.Left <= FPrintArea.Left) {
+    int width = AReportCells.RepeatedColumnsWidth;
+    for (size_t i = 0; i < FColumns.size() && FColumns[i] <= FColumnsToRepeatArea.Right; ++i) width = FColumnOffsets[i + 1];
+    AReportCells.RepeatedColumnsWidth = width;
+  }
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::AddCommentsAtEnd(ThxReportCells& AReportCells)
+{
+  ThxSpreadSheetTableView* sheet = Sheet();
+  if (sheet->OptionsPrint().Source().CellComments() != psccAtEnd) return;
+  std::vector<ThxSpreadSheetCommentContainer*> comments;
+  for (int i = 0; i < sheet->Containers().Count(); ++i)
+    if (auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(sheet->Containers().Item(i)))
+      if (comment->Cell()) comments.push_back(comment);
+  if (comments.empty()) return;
+  std::stable_sort(comments.begin(), comments.end(), [](const ThxSpreadSheetCommentContainer* A, const ThxSpreadSheetCommentContainer* B) {
+    return std::pair(A->Cell()->RowIndex(), A->Cell()->ColumnIndex()) < std::pair(B->Cell()->RowIndex(), B->Cell()->ColumnIndex());
+  });
+  // The labels in the control's default cell font made bold, the values in it as it is.
+  ThxCanvasFont font;
+  SpreadSheet()->CellStyles().DefaultStyle()->Font()->AssignToFont(font);
+  font.PixelsPerInch = 96;
+  if (font.Color == clDefault) font.Color = clWindowText;
+  ThxCanvasFont bold = font;
+  bold.Style += TFontStyles{fsBold};
+  const int fontIndex = AReportCells.FontPool().Add(font), boldIndex = AReportCells.FontPool().Add(bold);
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  const QString cellLabel = hxCoreLoadLocalizedResString(shxCell), commentLabel = hxCoreLoadLocalizedResString(shxComment);
+  const int labelWidth = std::max(metrics.TextWidth(bold.Description(), cellLabel), metrics.TextWidth(bold.Description(), commentLabel)) +
+                         2 * hxPSTextOffset + 2;
+  // As wide as the report, and at least as the page's content at full size.
+  const int width = std::max({AReportCells.Width(), PrinterPage().ContentRectInUnits().Width(), labelWidth + 100});
+  if (AReportCells.ColumnOffsets.empty() || AReportCells.ColumnOffsets.back() < width) AReportCells.ColumnOffsets.push_back(width);
+  const int textWidth = width - labelWidth - 2 * hxPSTextOffset;
+  const TkxTextParams params = hxCalculateTextParams(hxTextFormat::WordBreak | hxTextFormat::ExpandTabs, metrics.Height(font.Description()));
+  const hxTextMeasurer measurer(font.Description());
+  ThxReportCell& body = AReportCells.Cells();
+  const int top = AReportCells.Height();
+  int y = top;
+  auto addRow = [&](const QString& ALabel, const QString& AText) {
+    TkxTextRows rows;
+    hxMakeTextRows(AText, textWidth, params, measurer, 0, rows);
+    const int height = std::max<int>(1, int(rows.size())) * measurer.LineHeight() + 2 * hxPSTextOffset;
+    ThxReportCell* row = body.AddCell();
+    row->BoundsRect = TRect(0, y, width, y + height);
+    row->Transparent = true;
+    row->CellSides = {};
+    const std::pair<TRect, const QString*> parts[] = {{TRect(0, 0, labelWidth, height), &ALabel},
+                                                      {TRect(labelWidth, 0, width, height), &AText}};
+    for (const auto& [bounds, text] : parts) {
+      auto* item = row->AddDataItem<ThxReportCellString>();
+      item->BoundsRect = bounds;
+      item->Text = *text;
+      item->Transparent = true;
+      item->CellSides = {};
+      item->Multiline = true;
+      item->TextAlignY = taTop;
+      item->TextAlignX = text == &ALabel ? taRight : taLeft;
+      item->FontIndex = text == &ALabel ? boldIndex : fontIndex;
+    }
+    y += height;
+  };
+  for (ThxSpreadSheetCommentContainer* comment : comments) {
+    addRow(cellLabel, comment->Cell()->GetReference());
+    addRow(commentLabel, comment->TextBox().TextAsString());
+  }
+  // The comments start a page of their own, which repeats neither rows nor columns.
+  AReportCells.TrailingPartTop = top;
+  if (top > 0) HardHorzDelimiters.push_back(top);
 }
 
 void ThxSpreadSheetDocumentBasedReportLink::AddPageBreaks()
 {
   if (PrinterPage().ScaleMode == smFit) return;
   const ThxSpreadSheetTableViewOptionsPrintPagination& pagination = Sheet()->OptionsPrint().Pagination();
-  ThxPSGridCellsAdapter adapter(FGridAdapterCells);
   // A break after sheet row b ends the page above grid row b + 1 (column breaks likewise).
   for (quint32 b : pagination.RowPageBreaks()) {
     const int row = int(b) + 1;
     if (row <= FPrintArea.Top || row > FPrintArea.Bottom) continue;
-    for (int r = 0; r < adapter.RowCount(); ++r) {
-      const ThxReportCellSSString* first = adapter.GetCell(0, r);
-      if (first && first->RealRow == row && adapter.GetRow(r)->Parent() == &FGridAdapterCells->Cells()) {
-        HardHorzDelimiters.push_back(adapter.GetRow(r)->BoundsRect.Top);
-        break;
-      }
-    }
+    const auto it = std::lower_bound(FBodyGridRows.begin(), FBodyGridRows.end(), row);
+    if (it != FBodyGridRows.end() && *it == row)
+      HardHorzDelimiters.push_back(FGridAdapterCells->Cells().Cells(int(it - FBodyGridRows.begin()))->BoundsRect.Top);
   }
   for (quint32 b : pagination.ColumnPageBreaks()) {
     const int col = int(b) + 1;
     if (col <= FPrintArea.Left || col > FPrintArea.Right) continue;
-    for (int c = 0; c < adapter.ColCount(); ++c) {
-      const ThxReportCellSSString* item = adapter.GetCell(c, 0);
-      if (item && item->RealCol == col) {
-        HardVertDelimiters.push_back(item->BoundsRect.Left);
-        break;
-      }
-    }
+    const auto it = std::lower_bound(FColumns.begin(), FColumns.end(), col);
+    if (it != FColumns.end() && *it == col) HardVertDelimiters.push_back(FColumnOffsets[size_t(it - FColumns.begin())]);
   }
   std::sort(HardHorzDelimiters.begin(), HardHorzDelimiters.end());
   std::sort(HardVertDelimiters.begin(), HardVertDelimiters.end());

@@ -64,6 +64,10 @@ protected:
 private:
   void CalculateAreas();
   void AddPageBreaks();
+  // The rows and columns to repeat print again on later pages when they lead the printed part.
+  void SetRepeatedParts(ThxReportCells& AReportCells);
+  // The sheet's comments listed below the cells, each with its cell's reference.
+  void AddCommentsAtEnd(ThxReportCells& AReportCells);
   bool Draft() const;
 
   TRect FPrintArea, FRowsToRepeatArea, FColumnsToRepeatArea, FSelectionRect;

@@ -7,6 +7,7 @@
 #include "platform/core/font_metrics.h"
 #include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
@@ -262,8 +263,41 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetAbstractReportLink::GetCellStyle(in
 {
   ThxSpreadSheetCellStyleHandle* defaultStyle = SpreadSheet()->CellStyles().DefaultStyle();
   if (FAppendingExtraColumns || !IsColPrinted(ACol) || !IsRowPrinted(ARow) || IsFixed(ACol, ARow)) return defaultStyle;
+  if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow)) return display->Style.Get();
   // A row's or a column's own style shows where the sheet has no cell, on paper as on screen.
   return ActualStyle(*Sheet(), ARow - 1, ACol - 1, GetCellObject(ACol, ARow));
+}
+
+const ThxSpreadSheetConditionalDisplay* ThxSpreadSheetAbstractReportLink::GetConditionalDisplay(int ACol, int ARow) const
+{
+  ThxSpreadSheetTableView* sheet = Sheet();
+  // A merged area's parts show their own style, as on screen.
+  if (GetSuppressSourceFormats() || sheet->ConditionalFormatting().RuleCount() == 0 || IsFixed(ACol, ARow) || IsMergedCell(ACol, ARow))
+    return nullptr;
+  const qint64 key = qint64(ARow) * (hxSpreadSheetMaxColumnIndex + 2) + ACol;
+  auto it = FConditionalDisplays.find(key);
+  if (it == FConditionalDisplays.end()) {
+    ThxSpreadSheetCell* cell = GetCellObject(ACol, ARow);
+    ThxSpreadSheetConditionalDisplay display =
+      hxSpreadSheetConditionalDisplay(sheet, ARow - 1, ACol - 1, cell, ActualStyle(*sheet, ARow - 1, ACol - 1, cell));
+    if (!FBuilding) {
+      FUnbuiltDisplay = std::move(display);
+      return &FUnbuiltDisplay;
+    }
+    it = FConditionalDisplays.emplace(key, std::move(display)).first;
+  }
+  return &it->second;
+}
+
+void ThxSpreadSheetAbstractReportLink::TrimRowCaches()
+{
+  // Neighbouring rows are asked for their cells: the caches hold the last few rows only.
+  if (FCellObjects.size() <= 64) return;
+  FCellObjects.clear();
+  if (FConditionalDisplays.empty()) return;
+  FConditionalDisplays.clear();
+  // A display style let go may take its font with it, and another font may come at its address.
+  FFontIndexes.clear();
 }
 
 bool ThxSpreadSheetAbstractReportLink::IsMergedCell(int ACol, int ARow) const
@@ -291,6 +325,8 @@ QString ThxSpreadSheetAbstractReportLink::GetCellText(int ACol, int ARow) const
   if (!FProcessingMerges && IsMergedCell(ACol, ARow)) return QString();
   ThxSpreadSheetCell* cell = GetCellObject(ACol, ARow);
   if (!cell) return QString();
+  if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow))
+    if (!display->ShowCellValue) return QString();
   return GetCellDisplayText(*cell);
 }
 
@@ -364,7 +400,12 @@ bool ThxSpreadSheetAbstractReportLink::GetSourceCellTransparent(int ACol, int AR
 int ThxSpreadSheetAbstractReportLink::GetSourceCellFontIndex(int ACol, int ARow) const
 {
   if (IsFixed(ACol, ARow)) return FSourceHeaderFontIndex;
-  const ThxSpreadSheetFontHandle* handle = GetCellStyle(ACol, ARow)->Font();
+  return FontIndexOf(GetCellStyle(ACol, ARow)->Font());
+}
+
+int ThxSpreadSheetAbstractReportLink::FontIndexOf(const ThxSpreadSheetFontHandle* AHandle) const
+{
+  const ThxSpreadSheetFontHandle* handle = AHandle;
   const auto it = FFontIndexes.find(handle);
   if (it != FFontIndexes.end()) return it->second;
   ThxCanvasFont font;
@@ -533,6 +574,16 @@ ThxReportCellString* ThxSpreadSheetAbstractReportLink::CreateDataItem(ThxReportC
 
 void ThxSpreadSheetAbstractReportLink::InitializeItem(ThxReportCellString& AItem, int ACol, int ARow)
 {
+  // The cell's display value is kept only when it was before: a printed sheet of a million cells
+  // would otherwise keep a million of them.
+  ThxSpreadSheetCell* source = IsFixed(ACol, ARow) || FAppendingExtraColumns ? nullptr : GetCellObject(ACol, ARow);
+  struct TDormant {
+    ThxSpreadSheetCell* Cell;
+    ~TDormant()
+    {
+      if (Cell) Cell->Dormant();
+    }
+  } dormant{source && !source->HasDisplayValueCache() && !source->HasStyleObject() ? source : nullptr};
   TAbstracthxGridReportLink::InitializeItem(AItem, ACol, ARow);
   auto* item = dynamic_cast<ThxReportCellSSString*>(&AItem);
   if (!item) return;
@@ -544,6 +595,11 @@ void ThxSpreadSheetAbstractReportLink::InitializeItem(ThxReportCellString& AItem
       item->Fill = style->AlignHorz() == ssahFill;
       item->TextAlignHorzIndent = style->AlignHorzIndent();
       item->IsRTF = cell->IsFormattedSharedString();
+    }
+    if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow)) {
+      if (!display->DataBar.IsEmpty()) item->DataBar().Assign(display->DataBar);
+      item->IconIndex = display->IconIndex;
+      if (item->IconIndex >= 0) item->IconSize = ThxSpreadSheetConditionalFormattingIconSet::IconSize;
     }
   }
   item->IsFixed = fixed;
@@ -576,9 +632,12 @@ void ThxSpreadSheetAbstractReportLink::PrepareConstruct(ThxReportCells& AReportC
 void ThxSpreadSheetAbstractReportLink::ReleaseBuild()
 {
   FCellObjects.clear();
+  FConditionalDisplays.clear();
   FFontIndexes.clear();
-  FGridAdapter.SetReportCells(nullptr);
+  // A report that makes its rows on demand keeps the adapter over its rows.
+  if (!FOnDemand.Sheet) FGridAdapter.SetReportCells(nullptr);
   FHostMergedCells = FHostContainers = nullptr;
+  FBuildingCells = nullptr;
   FColCount = FRowCount = -1;
   FUsedColumnCount = FUsedRowCount = -1;
   FProcessingMerges = FAppendingExtraColumns = false;
@@ -592,13 +651,14 @@ void ThxSpreadSheetAbstractReportLink::ConstructReport(ThxReportCells& AReportCe
 {
   ThxSpreadSheetTableView* sheet = Sheet();
   if (!sheet) throw EhxException(GetActivationErrorText());
+  FOnDemand = TOnDemand();
   FBuilding = true;
   struct TRelease {
     ThxSpreadSheetAbstractReportLink* Link;
     ~TRelease() { Link->ReleaseBuild(); }
   } release{this};
   FColCount = FRowCount = -1;
-  FExtraColumnCount = 0;
+  FExtraColumns.clear();
 
   // A stray value far out on the sheet would ask for billions of items: refuse before building.
   const TRect part = PrintedPart();
@@ -611,25 +671,194 @@ void ThxSpreadSheetAbstractReportLink::ConstructReport(ThxReportCells& AReportCe
                               locale.toString(MaxPrintedCells)));
   }
 
-  FCellObjects.reserve(size_t(std::min<qint64>(rows, 1 << 20)));
-  FGridAdapter.SetReportCells(&AReportCells);
+  FGridAdapter.SetReportCells(nullptr);
   // Right-to-left sheets print left to right.
   FSourceRightToLeftLayout = sheet->Options().RightToLeftLayout() == bTrue;
   if (FSourceRightToLeftLayout) sheet->Options().SetRightToLeftLayout(bFalse);
 
   TAbstracthxGridReportLink::ConstructReport(AReportCells);
   if (AbortBuilding) return;
-  FGridAdapter.SetReportCells(&AReportCells);
+  FBuildingCells = &AReportCells;
   if (sheet->MergedCells().Count() > 0) AddMergedCells(AReportCells);
-  CalculateTextSpill(AReportCells);
-  RemoveSpilledSides();
-  UpdateRowWidths(AReportCells);
-  for (int r = 0; r < FGridAdapter.RowCount(); ++r)
-    for (int c = 0; c < FGridAdapter.ColCount(); ++c) {
-      ThxReportCellSSString* item = FGridAdapter.GetCell(c, r);
-      if (item && !item->IsFixed && !item->IsVirtual) item->CalculateBorderJoins(FGridAdapter, c, r);
-    }
   AddContainers(AReportCells);
+}
+
+// --- Making the rows
+
+ThxSpreadSheetAbstractReportLink::TRowItems ThxSpreadSheetAbstractReportLink::RowItems(const ThxReportCell& ARow)
+{
+  TRowItems items(size_t(ARow.DataItemCount()));
+  for (int i = 0; i < ARow.DataItemCount(); ++i) items[size_t(i)] = dynamic_cast<ThxReportCellSSString*>(ARow.DataItems(i));
+  return items;
+}
+
+void ThxSpreadSheetAbstractReportLink::MakeRowItems(ThxReportCell& ARow, int AGridRow, int& AFurthestRight)
+{
+  TrimRowCaches();
+  AddRowItems(ARow, AGridRow);
+  AFurthestRight = std::max(AFurthestRight, CalculateRowSpill(RowItems(ARow)));
+}
+
+void ThxSpreadSheetAbstractReportLink::FinishRow(ThxReportCell& ARow, int AGridRow)
+{
+  AppendRowExtraColumns(ARow, AGridRow);
+  const TRowItems items = RowItems(ARow);
+  RemoveSpilledSides(items);
+  if (ARow.DataItemCount() > 0) ARow.BoundsRect.Right = ARow.DataItems(ARow.DataItemCount() - 1)->BoundsRect.Right;
+  for (ThxReportCellSSString* item : items)
+    if (item && item->IsRTF && !item->IsFixed && !item->Text.isEmpty()) AddFormattedLabel(ARow, *item, AGridRow);
+}
+
+void ThxSpreadSheetAbstractReportLink::AddFormattedLabel(ThxReportCell& ARow, ThxReportCellSSString& AItem, int AGridRow)
+{
+  const ThxSpreadSheetCell* cell = GetCellObject(AItem.RealCol, AGridRow);
+  const auto* formatted = cell ? dynamic_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString()) : nullptr;
+  // The runs count in the sheet's text: a shown text that differs from it prints plain.
+  if (!formatted || formatted->Runs().Count() == 0 || formatted->Value() != AItem.Text) return;
+  // The label lies over the item and the columns its text spills into, after the grid's items, and
+  // paints the text in its runs; the item keeps its fill and borders.
+  auto* label = ARow.AddDataItem<ThxReportCellFormattedLabel>();
+  label->BoundsRect = AItem.BoundsRect;
+  if (AItem.TextExtentLeft != 0) label->BoundsRect.Left = AItem.TextExtentLeft - hxPSTextOffset;
+  if (AItem.TextExtentRight != 0) label->BoundsRect.Right = AItem.TextExtentRight + hxPSTextOffset;
+  label->Text = AItem.Text;
+  label->TextAlignX = AItem.TextAlignX;
+  label->TextAlignY = AItem.TextAlignY;
+  label->Multiline = AItem.Multiline;
+  label->FontIndex = AItem.FontIndex;
+  label->Transparent = true;
+  label->CellSides = {};
+  const QString& text = formatted->Value();
+  const ThxSpreadSheetFormattedSharedStringRuns& runs = formatted->Runs();
+  auto start = [&](int AIndex) { return std::clamp<int>(runs.Items(AIndex).StartIndex() - 1, 0, int(text.size())); };
+  if (start(0) > 0) label->Runs.push_back({0, start(0), AItem.FontIndex});
+  for (int i = 0; i < runs.Count(); ++i) {
+    const int from = start(i), to = i + 1 < runs.Count() ? std::max(from, start(i + 1)) : int(text.size());
+    const ThxSpreadSheetFontHandle* font = runs.Items(i).FontHandle();
+    label->Runs.push_back({from, to - from, font ? FontIndexOf(font) : AItem.FontIndex});
+  }
+  AItem.Text.clear();
+}
+
+void ThxSpreadSheetAbstractReportLink::JoinRowBorders(int AAdapterRow)
+{
+  const ThxReportCell* row = FGridAdapter.GetRow(AAdapterRow);
+  if (!row) return;
+  const TRowItems items = RowItems(*row);
+  for (size_t c = 0; c < items.size(); ++c)
+    if (items[c] && !items[c]->IsFixed && !items[c]->IsVirtual) items[c]->CalculateBorderJoins(FGridAdapter, int(c), AAdapterRow);
+}
+
+void ThxSpreadSheetAbstractReportLink::FillRows(ThxReportCells& AReportCells, bool AOnDemand)
+{
+  ThxReportCell& body = AReportCells.Cells();
+  ThxReportCell& header = AReportCells.HeaderCells();
+  const int bodyCount = body.CellCount(), headerCount = header.CellCount();
+  int furthestRight = 0;
+  if (AOnDemand) {
+    furthestRight = EstimateFurthestRight();
+  } else {
+    FMakingWhole = true;
+    for (int i = 0; i < bodyCount && RowStep(i); ++i) MakeRowItems(*body.Cells(i), FBodyGridRows[size_t(i)], furthestRight);
+    FMakingWhole = false;
+  }
+  if (AbortBuilding) return;
+  for (int i = 0; i < headerCount; ++i) MakeRowItems(*header.Cells(i), FHeaderGridRows[size_t(i)], furthestRight);
+  ComputeExtraColumns(AReportCells, furthestRight);
+  for (int i = 0; i < headerCount; ++i) FinishRow(*header.Cells(i), FHeaderGridRows[size_t(i)]);
+  FGridAdapter.SetReportCells(&AReportCells);
+  if (!AOnDemand) {
+    for (int i = 0; i < bodyCount; ++i) FinishRow(*body.Cells(i), FBodyGridRows[size_t(i)]);
+    for (int r = 0; r < FGridAdapter.RowCount(); ++r) JoinRowBorders(r);
+    return;
+  }
+  // The rows get their width now, their items when a page needs them.
+  const int width = AReportCells.ColumnOffsets.empty() || FColumns.empty() ? 0 : AReportCells.ColumnOffsets.back();
+  for (int i = 0; i < bodyCount; ++i) body.Cells(i)->BoundsRect.Right = width;
+  FOnDemand = TOnDemand{Sheet(), FColCount, FRowCount, FUsedColumnCount, FUsedRowCount};
+  AReportCells.SetRowMaker([this, cells = &AReportCells](int AFirst, int ALast) { MakeRowsOnDemand(*cells, AFirst, ALast); });
+}
+
+int ThxSpreadSheetAbstractReportLink::EstimateFurthestRight()
+{
+  // Only a row's last text can spill past the printed columns: the sheet's cells of each row are
+  // walked from the right to the first one with a text, and that one item is made.
+  ThxSpreadSheetTableView* sheet = Sheet();
+  const bool merges = sheet->MergedCells().Count() > 0;
+  ThxReportCell scratch(nullptr);
+  int furthestRight = 0;
+  for (size_t i = 0; i < FBodyGridRows.size(); ++i) {
+    if (AbortBuilding) return 0;
+    const int gridRow = FBodyGridRows[i];
+    if (IsFixed(1, gridRow)) continue;
+    const ThxSpreadSheetTableRow* row = sheet->Rows().GetItem(gridRow - 1);
+    if (!row) continue;
+    const ThxSpreadSheetTableRowCells& cells = *row->Cells();
+    for (int k = cells.Count() - 1; k >= 0; --k) {
+      const int gridCol = cells.ItemAt(k)->ColumnIndex() + 1;
+      const auto column = std::lower_bound(FColumns.begin(), FColumns.end(), gridCol);
+      if (column == FColumns.end() || *column != gridCol) continue;
+      ThxSpreadSheetCell* cell = cells.ItemAt(k);
+      const bool cached = cell->HasDisplayValueCache() || cell->HasStyleObject();
+      const bool empty = GetCellText(gridCol, gridRow).isEmpty();
+      if (!cached) cell->Dormant();
+      if (empty) continue;
+      const size_t index = size_t(column - FColumns.begin());
+      bool blocked = false;
+      if (merges)
+        for (size_t n = index; n < FColumns.size() && !blocked; ++n) blocked = IsMergedCell(FColumns[n], gridRow);
+      if (!blocked) {
+        scratch.BoundsRect = TRect(0, 0, FColumnOffsets.back(), GetSourceRowHeight(gridRow));
+        ThxReportCellString* item = CreateDataItem(scratch, gridCol, gridRow);
+        item->BoundsRect = TRect(FColumnOffsets[index], 0, FColumnOffsets[index + 1], scratch.BoundsRect.Height());
+        InitializeItem(*item, gridCol, gridRow);
+        TRowItems items(index + 1, nullptr);
+        items[index] = dynamic_cast<ThxReportCellSSString*>(item);
+        furthestRight = std::max(furthestRight, CalculateRowSpill(items));
+        scratch.ClearDataItems();
+      }
+      break;
+    }
+    TrimRowCaches();
+  }
+  return furthestRight;
+}
+
+void ThxSpreadSheetAbstractReportLink::MakeRowsOnDemand(ThxReportCells& AReportCells, int AFirst, int ALast)
+{
+  ThxSpreadSheetTableView* sheet = Sheet();
+  if (!sheet || sheet != FOnDemand.Sheet || FGridAdapter.ReportCells() != &AReportCells) return;
+  // The build's state again, for as long as these rows take.
+  FBuilding = true;
+  FBuildingCells = &AReportCells;
+  FColCount = FOnDemand.ColCount;
+  FRowCount = FOnDemand.RowCount;
+  FUsedColumnCount = FOnDemand.UsedColumnCount;
+  FUsedRowCount = FOnDemand.UsedRowCount;
+  FSourceRightToLeftLayout = sheet->Options().RightToLeftLayout() == bTrue;
+  if (FSourceRightToLeftLayout) sheet->Options().SetRightToLeftLayout(bFalse);
+  struct TLeave {
+    ThxSpreadSheetAbstractReportLink* Link;
+    ~TLeave() { Link->ReleaseBuild(); }
+  } leave{this};
+
+  ThxReportCell& body = AReportCells.Cells();
+  const int headerCount = AReportCells.HeaderCells().CellCount();
+  // The rows on either side are made too, for the borders that meet across them; those that were
+  // not made before are emptied again afterwards.
+  const int from = std::max(AFirst - 1, 0), to = std::min(ALast + 1, body.CellCount() - 1);
+  std::vector<int> neighbours;
+  int furthestRight = 0;
+  for (int i = from; i <= to; ++i) {
+    if (AReportCells.IsRowMade(i) && (i < AFirst || i > ALast)) continue;
+    ThxReportCell& row = *body.Cells(i);
+    row.ClearDataItems();
+    MakeRowItems(row, FBodyGridRows[size_t(i)], furthestRight);
+    FinishRow(row, FBodyGridRows[size_t(i)]);
+    if (i < AFirst || i > ALast) neighbours.push_back(i);
+  }
+  for (int i = AFirst; i <= ALast; ++i) JoinRowBorders(headerCount + i);
+  for (int i : neighbours) body.Cells(i)->ClearDataItems();
 }
 
 void ThxSpreadSheetAbstractReportLink::AddMergedCells(ThxReportCells& AReportCells)
@@ -670,128 +899,116 @@ void ThxSpreadSheetAbstractReportLink::AddMergedCells(ThxReportCells& AReportCel
   FProcessingMerges = false;
 }
 
-void ThxSpreadSheetAbstractReportLink::CalculateTextSpill(ThxReportCells& AReportCells)
+int ThxSpreadSheetAbstractReportLink::CalculateRowSpill(const TRowItems& AItems)
 {
-  const int colCount = FGridAdapter.ColCount();
-  if (colCount == 0) return;
-  const int lastRight = FGridAdapter.GetColOffset(colCount);
+  const int colCount = int(AItems.size());
+  const int lastRight = FColumnOffsets.back();
   const bool printsPart = HasSelectedArea();
-  int furthestRight = lastRight;
+  int furthestRight = 0;
   const hxFontMetrics& metrics = hxGetFontMetrics();
-  for (int r = 0; r < FGridAdapter.RowCount(); ++r) {
-    for (int c = 0; c < colCount; ++c) {
-      ThxReportCellSSString* item = FGridAdapter.GetCell(c, r);
-      if (!item || item->IsMerged || item->IsFixed || item->Multiline || item->Fill || item->Text.isEmpty()) continue;
-      if (item->TextAlignX != taLeft && item->TextAlignX != taCenterX && item->TextAlignX != taRight) continue;
-      const int w = metrics.TextWidth(item->Font().Description(), item->Text);
-      const TRect bounds = item->BoundsRect;
-      // The right end: the first neighbour with a text or merged clips the text at its left edge.
-      auto spillRight = [&](int ATextEnd) {
-        for (int n = c + 1; n < colCount; ++n) {
-          const ThxReportCellSSString* next = FGridAdapter.GetCell(n, r);
-          if (!next || next->BoundsRect.Left >= ATextEnd) return ATextEnd;
-          if (!next->Text.isEmpty() || next->IsMerged) return next->BoundsRect.Left;
-        }
-        if (ATextEnd > lastRight && printsPart) return lastRight + 2;
-        return ATextEnd;
-      };
-      // The left end: the walk ends at the first column the text does not reach; a heading, a merged
-      // item or one with a text clips it at its right edge.
-      auto spillLeft = [&](int ATextStart) {
-        for (int n = c - 1; n >= 0; --n) {
-          const ThxReportCellSSString* prev = FGridAdapter.GetCell(n, r);
-          if (!prev) break;
-          if (prev->BoundsRect.Right <= ATextStart) return ATextStart;
-          if (prev->IsFixed || prev->IsMerged || !prev->Text.isEmpty()) return prev->BoundsRect.Right;
-        }
-        return std::max(ATextStart, 0);
-      };
-      int right = 0, left = 0;
-      switch (item->TextAlignX) {
-      case taLeft: right = spillRight(bounds.Left + w + item->TextAlignHorzIndent + 3 * hxPSTextOffset); break;
-      case taRight: left = spillLeft(std::max(0, bounds.Right - (w + item->TextAlignHorzIndent + 3 * hxPSTextOffset))); break;
-      default: {
-        const int excess = w - bounds.Width();
-        if (excess > 0) {
-          right = spillRight(bounds.Right + excess / 2 + 2);
-          left = spillLeft(std::max(0, bounds.Left - (excess - excess / 2 + 2)));
-        }
-        break;
+  for (int c = 0; c < colCount; ++c) {
+    ThxReportCellSSString* item = AItems[size_t(c)];
+    if (!item || item->IsMerged || item->IsFixed || item->Multiline || item->Fill || item->Text.isEmpty()) continue;
+    if (item->TextAlignX != taLeft && item->TextAlignX != taCenterX && item->TextAlignX != taRight) continue;
+    const int w = metrics.TextWidth(item->Font().Description(), item->Text);
+    const TRect bounds = item->BoundsRect;
+    // The right end: the first neighbour with a text or merged clips the text at its left edge.
+    auto spillRight = [&](int ATextEnd) {
+      for (int n = c + 1; n < colCount; ++n) {
+        const ThxReportCellSSString* next = AItems[size_t(n)];
+        if (!next || next->BoundsRect.Left >= ATextEnd) return ATextEnd;
+        if (!next->Text.isEmpty() || next->IsMerged) return next->BoundsRect.Left;
       }
+      if (ATextEnd > lastRight && printsPart) return lastRight + 2;
+      return ATextEnd;
+    };
+    // The left end: the walk ends at the first column the text does not reach; a heading, a merged
+    // item or one with a text clips it at its right edge.
+    auto spillLeft = [&](int ATextStart) {
+      for (int n = c - 1; n >= 0; --n) {
+        const ThxReportCellSSString* prev = AItems[size_t(n)];
+        if (!prev) break;
+        if (prev->BoundsRect.Right <= ATextStart) return ATextStart;
+        if (prev->IsFixed || prev->IsMerged || !prev->Text.isEmpty()) return prev->BoundsRect.Right;
       }
-      item->TextExtentRight = right > bounds.Right ? right : 0;
-      item->TextExtentLeft = left != 0 && left < bounds.Left ? left : 0;
-      if (item->TextExtentRight > furthestRight) furthestRight = item->TextExtentRight;
+      return std::max(ATextStart, 0);
+    };
+    int right = 0, left = 0;
+    switch (item->TextAlignX) {
+    case taLeft: right = spillRight(bounds.Left + w + item->TextAlignHorzIndent + 3 * hxPSTextOffset); break;
+    case taRight: left = spillLeft(std::max(0, bounds.Right - (w + item->TextAlignHorzIndent + 3 * hxPSTextOffset))); break;
+    default: {
+      const int excess = w - bounds.Width();
+      if (excess > 0) {
+        right = spillRight(bounds.Right + excess / 2 + 2);
+        left = spillLeft(std::max(0, bounds.Left - (excess - excess / 2 + 2)));
+      }
+      break;
     }
+    }
+    item->TextExtentRight = right > bounds.Right ? right : 0;
+    item->TextExtentLeft = left != 0 && left < bounds.Left ? left : 0;
+    furthestRight = std::max(furthestRight, item->TextExtentRight);
   }
-  if (!printsPart && furthestRight > lastRight) AppendExtraColumns(AReportCells, furthestRight);
+  return furthestRight;
 }
 
-void ThxSpreadSheetAbstractReportLink::AppendExtraColumns(ThxReportCells& AReportCells, int AExtraRight)
+void ThxSpreadSheetAbstractReportLink::ComputeExtraColumns(ThxReportCells& AReportCells, int AFurthestRight)
 {
+  FExtraColumns.clear();
+  const int lastRight = FColumnOffsets.back();
+  if (HasSelectedArea() || AFurthestRight <= lastRight || FColumns.empty()) return;
   ThxSpreadSheetTableView* sheet = Sheet();
-  const int width = std::max(1, sheet->Columns().DefaultSize());
-  const int lastRight = FGridAdapter.GetColOffset(FGridAdapter.ColCount());
-  FExtraColumnCount = (AExtraRight - lastRight + width - 1) / width;
+  FExtraColumnWidth = std::max(1, sheet->Columns().DefaultSize());
+  const int count = (AFurthestRight - lastRight + FExtraColumnWidth - 1) / FExtraColumnWidth;
   // The sheet columns after the last printed one, hidden ones skipped.
-  std::vector<int> columns;
-  for (int c = GetColCount() - 2; int(columns.size()) < FExtraColumnCount && c < hxSpreadSheetMaxColumnIndex;) {
+  for (int c = GetColCount() - 2; int(FExtraColumns.size()) < count && c < hxSpreadSheetMaxColumnIndex;) {
     ++c;
-    if (sheet->Columns().IsItemVisible(c)) columns.push_back(c + 1);
+    if (sheet->Columns().IsItemVisible(c)) FExtraColumns.push_back(c + 1);
   }
-  FExtraColumnCount = int(columns.size());
-  for (int r = 0; r < FGridAdapter.RowCount(); ++r) {
-    ThxReportCell* row = FGridAdapter.GetRow(r);
-    const ThxReportCellSSString* first = FGridAdapter.GetCell(0, r);
-    const int gridRow = first ? first->RealRow : r;
-    int x = lastRight;
-    for (int col : columns) {
-      FAppendingExtraColumns = true;
-      ThxReportCellString* item = CreateDataItem(*row, col, gridRow);
-      item->BoundsRect = TRect(x, 0, x + width, row->BoundsRect.Height());
-      InitializeItem(*item, col, gridRow);
-      FAppendingExtraColumns = false;
-      // The heading row names its columns.
-      if (gridRow == 0) item->Text = sheet->Columns().GetItemText(col - 1);
-      x += width;
-    }
+  std::vector<int>& offsets = AReportCells.ColumnOffsets;
+  for (size_t i = 0; i < FExtraColumns.size(); ++i) offsets.push_back(offsets.empty() ? FExtraColumnWidth : offsets.back() + FExtraColumnWidth);
+}
+
+void ThxSpreadSheetAbstractReportLink::AppendRowExtraColumns(ThxReportCell& ARow, int AGridRow)
+{
+  if (FExtraColumns.empty() || ARow.DataItemCount() == 0) return;
+  ThxSpreadSheetTableView* sheet = Sheet();
+  int x = FColumnOffsets.back();
+  for (int col : FExtraColumns) {
+    FAppendingExtraColumns = true;
+    ThxReportCellString* item = CreateDataItem(ARow, col, AGridRow);
+    item->BoundsRect = TRect(x, 0, x + FExtraColumnWidth, ARow.BoundsRect.Height());
+    InitializeItem(*item, col, AGridRow);
+    FAppendingExtraColumns = false;
+    // The heading row names its columns.
+    if (AGridRow == 0) item->Text = sheet->Columns().GetItemText(col - 1);
+    x += FExtraColumnWidth;
   }
   FAppendingExtraColumns = false;
-  std::vector<int>& offsets = AReportCells.ColumnOffsets;
-  for (size_t i = 0; i < columns.size(); ++i) offsets.push_back(offsets.empty() ? width : offsets.back() + width);
 }
 
-void ThxSpreadSheetAbstractReportLink::RemoveSpilledSides()
+void ThxSpreadSheetAbstractReportLink::RemoveSpilledSides(const TRowItems& AItems)
 {
-  const int colCount = FGridAdapter.ColCount();
-  for (int r = 0; r < FGridAdapter.RowCount(); ++r)
-    for (int c = 0; c < colCount; ++c) {
-      ThxReportCellSSString* item = FGridAdapter.GetCell(c, r);
-      if (!item) continue;
-      if (item->TextExtentRight > 0)
-        for (int n = c + 1; n < colCount; ++n) {
-          ThxReportCellSSString* next = FGridAdapter.GetCell(n, r);
-          if (!next || next->BoundsRect.Left >= item->TextExtentRight) break;
-          FGridAdapter.GetCell(n - 1, r)->CellSides -= bRight;
-          next->CellSides -= bLeft;
-        }
-      if (item->TextExtentLeft > 0)
-        for (int n = c - 1; n >= 0; --n) {
-          ThxReportCellSSString* prev = FGridAdapter.GetCell(n, r);
-          if (!prev || prev->IsFixed || prev->BoundsRect.Right <= item->TextExtentLeft) break;
-          FGridAdapter.GetCell(n + 1, r)->CellSides -= bLeft;
-          prev->CellSides -= bRight;
-        }
-    }
-}
-
-void ThxSpreadSheetAbstractReportLink::UpdateRowWidths(ThxReportCells& AReportCells)
-{
-  for (int r = 0; r < FGridAdapter.RowCount(); ++r) {
-    ThxReportCell* row = FGridAdapter.GetRow(r);
-    if (row->DataItemCount() > 0) row->BoundsRect.Right = row->DataItems(row->DataItemCount() - 1)->BoundsRect.Right;
+  const int colCount = int(AItems.size());
+  for (int c = 0; c < colCount; ++c) {
+    ThxReportCellSSString* item = AItems[size_t(c)];
+    if (!item) continue;
+    if (item->TextExtentRight > 0)
+      for (int n = c + 1; n < colCount; ++n) {
+        ThxReportCellSSString* next = AItems[size_t(n)];
+        if (!next || next->BoundsRect.Left >= item->TextExtentRight) break;
+        AItems[size_t(n) - 1]->CellSides -= bRight;
+        next->CellSides -= bLeft;
+      }
+    if (item->TextExtentLeft > 0)
+      for (int n = c - 1; n >= 0; --n) {
+        ThxReportCellSSString* prev = AItems[size_t(n)];
+        if (!prev || prev->IsFixed || prev->BoundsRect.Right <= item->TextExtentLeft) break;
+        AItems[size_t(n) + 1]->CellSides -= bLeft;
+        prev->CellSides -= bRight;
+      }
   }
-  (void)AReportCells;
 }
 
 // --- Containers
@@ -828,25 +1045,17 @@ bool ThxSpreadSheetAbstractReportLink::GetContainerReportBounds(const TRect& ASh
     int col = 0, colOffset = 0, row = 0, rowOffset = 0;
     locate(sheet->Columns(), std::max(points[k].X, 0), col, colOffset);
     locate(sheet->Rows(), std::max(points[k].Y, 0), row, rowOffset);
-    // The report item of that cell: its row first, then its column.
-    const ThxReportCellSSString* item = nullptr;
-    for (int r = 0; r < FGridAdapter.RowCount() && !item; ++r) {
-      const ThxReportCellSSString* first = FGridAdapter.GetCell(0, r);
-      if (!first || first->RealRow != row + 1) continue;
-      for (int c = 0; c < FGridAdapter.ColCount(); ++c) {
-        const ThxReportCellSSString* candidate = FGridAdapter.GetCell(c, r);
-        if (candidate && candidate->RealCol == col + 1) {
-          item = candidate;
-          break;
-        }
-      }
-    }
-    if (!item) return false;
+    // The report cell of that sheet cell: its row, then its column.
+    const auto rowIt = std::lower_bound(FBodyGridRows.begin(), FBodyGridRows.end(), row + 1);
+    const auto colIt = std::lower_bound(FColumns.begin(), FColumns.end(), col + 1);
+    if (rowIt == FBodyGridRows.end() || *rowIt != row + 1 || colIt == FColumns.end() || *colIt != col + 1) return false;
+    const ThxReportCell* rowCell = FBuildingCells->Cells().Cells(int(rowIt - FBodyGridRows.begin()));
+    const size_t index = size_t(colIt - FColumns.begin());
+    const int left = FColumnOffsets[index], width = FColumnOffsets[index + 1] - left;
     const int cellWidth = std::max(1, sheet->Columns().GetItemSize(col));
     const int cellHeight = std::max(1, sheet->Rows().GetItemSize(row));
-    const TRect r = item->AbsoluteRect();
-    corners[k] = TPoint(r.Left + int(qint64(item->Width()) * colOffset / cellWidth),
-                        r.Top + int(qint64(item->Height()) * rowOffset / cellHeight));
+    corners[k] = TPoint(left + int(qint64(width) * colOffset / cellWidth),
+                        rowCell->BoundsRect.Top + int(qint64(rowCell->BoundsRect.Height()) * rowOffset / cellHeight));
   }
   AReportBounds = TRect(corners[0].X, corners[0].Y, corners[1].X, corners[1].Y);
   return true;

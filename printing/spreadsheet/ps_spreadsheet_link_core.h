@@ -12,6 +12,7 @@
 
 #include "printing/ps_grid_report_link.h"
 #include "printing/spreadsheet/ps_spreadsheet_report_cells.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 
 #include <QImage>
 
@@ -111,8 +112,11 @@ protected:
 
   // The sheet cell of a grid cell (cached; nullptr when there is none).
   ThxSpreadSheetCell* GetCellObject(int ACol, int ARow) const;
-  // The style a grid cell prints with.
+  // The style a grid cell prints with: with conditional formats, the style they give it.
   ThxSpreadSheetCellStyleHandle* GetCellStyle(int ACol, int ARow) const;
+  // What the sheet's conditional formats make of a grid cell (cached per cell while building);
+  // nullptr when they do not apply (none, suppressed formats, headings, merged areas).
+  const ThxSpreadSheetConditionalDisplay* GetConditionalDisplay(int ACol, int ARow) const;
   bool IsFixed(int ACol, int ARow) const { return ACol < 1 || ARow < 1; }
   // The printed part in grid columns and rows (inclusive), or the whole used sheet.
   TRect PrintedPart() const;
@@ -121,16 +125,44 @@ protected:
 
   bool FProcessingMerges = false;
   bool FAppendingExtraColumns = false;
-  int FExtraColumnCount = 0;
+  // The sheet columns (grid indexes) added after the printed ones for texts that spill past them.
+  std::vector<int> FExtraColumns;
+  int FExtraColumnWidth = 0;
+
+  // Every row is made in the build; large reports make their rows when a page needs them.
+  bool CanMakeRowsOnDemand() const override { return true; }
+  void FillRows(ThxReportCells& AReportCells, bool AOnDemand) override;
 
 private:
+  using TRowItems = std::vector<ThxReportCellSSString*>;
+  static TRowItems RowItems(const ThxReportCell& ARow);
   void ScanUsedRange() const;
+  void TrimRowCaches();
   void AddMergedCells(ThxReportCells& AReportCells);
-  void CalculateTextSpill(ThxReportCells& AReportCells);
-  void AppendExtraColumns(ThxReportCells& AReportCells, int AExtraRight);
-  void RemoveSpilledSides();
-  void UpdateRowWidths(ThxReportCells& AReportCells);
+  // A row's items with their text spill (the furthest right a text reaches is kept).
+  void MakeRowItems(ThxReportCell& ARow, int AGridRow, int& AFurthestRight);
+  int CalculateRowSpill(const TRowItems& AItems);
+  // The furthest right a text of a body row reaches, from each row's last text alone.
+  int EstimateFurthestRight();
+  void ComputeExtraColumns(ThxReportCells& AReportCells, int AFurthestRight);
+  // The extra columns, the sides spilled texts cross and the row's width.
+  void FinishRow(ThxReportCell& ARow, int AGridRow);
+  void AppendRowExtraColumns(ThxReportCell& ARow, int AGridRow);
+  // A rich text's label over its item (the item keeps fill and borders and loses the text).
+  void AddFormattedLabel(ThxReportCell& ARow, ThxReportCellSSString& AItem, int AGridRow);
+  // The pool index of a sheet font (added when new).
+  int FontIndexOf(const ThxSpreadSheetFontHandle* AHandle) const;
+  void RemoveSpilledSides(const TRowItems& AItems);
+  void JoinRowBorders(int AAdapterRow);
+  void MakeRowsOnDemand(ThxReportCells& AReportCells, int AFirst, int ALast);
   void ReleaseBuild();
+
+  // What making rows after the build needs of it.
+  struct TOnDemand {
+    ThxSpreadSheetTableView* Sheet = nullptr;
+    int ColCount = -1, RowCount = -1, UsedColumnCount = -1, UsedRowCount = -1;
+  };
+  TOnDemand FOnDemand;
 
   mutable int FColCount = -1, FRowCount = -1;
   mutable int FUsedColumnCount = -1, FUsedRowCount = -1;
@@ -139,6 +171,8 @@ private:
   using TRowCells = std::vector<std::pair<int, ThxSpreadSheetCell*>>;
   mutable std::unordered_map<int, TRowCells> FCellObjects;
   mutable std::unordered_map<const ThxSpreadSheetFontHandle*, int> FFontIndexes;
+  mutable std::unordered_map<qint64, ThxSpreadSheetConditionalDisplay> FConditionalDisplays;
+  mutable ThxSpreadSheetConditionalDisplay FUnbuiltDisplay;
   int FSourceHeaderFontIndex = 0;
   bool FSourceRightToLeftLayout = false;
   bool FBuilding = false;

@@ -2,6 +2,8 @@
 
 #include "printing/excel_edge_patterns.h"
 
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -167,6 +169,15 @@ void ThxReportCellBaseSSString::DrawDataBar(ThxPSReportRenderCustomCanvas& ACanv
   if (bar.AxisColor != clNone) ACanvas.FillRect(axis, bar.AxisColor);
 }
 
+void ThxReportCellBaseSSString::DrawIcon(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R) const
+{
+  // The large art: paper has more dots than the screen.
+  const QImage& icon = hxSpreadSheetConditionalFormattingIconSets().Icon(IconIndex, true);
+  if (icon.isNull()) return;
+  const int left = ThxReportCellString::GetTextRect(R).Left, top = R.Top + (R.Height() - IconSize) / 2;
+  ACanvas.StretchDrawGraphic(icon, TRect(left, top, left + IconSize, top + IconSize));
+}
+
 void ThxReportCellBaseSSString::Draw(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, TdxDrawStage AStage,
                                      int ALineThickness)
 {
@@ -175,8 +186,7 @@ void ThxReportCellBaseSSString::Draw(ThxPSReportRenderCustomCanvas& ACanvas, con
     if (!ACanvas.IsRectVisible(R)) return;
     if (!Transparent) DrawBackground(ACanvas, R);
     if (HasDataBar()) DrawDataBar(ACanvas, R, ALineThickness);
-    // The conditional formats' icon list is not part of the printed report yet; the text keeps the
-    // icon's room.
+    if (IconIndex >= 0) DrawIcon(ACanvas, R);
     return;
   }
   // Spilled text is not cut at the item: the clip of this stage is the text and the outer bounds.

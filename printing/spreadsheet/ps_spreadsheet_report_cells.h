@@ -71,6 +71,9 @@ public:
   void Draw(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, TdxDrawStage AStage, int ALineThickness) override;
   // Paints the data bar into R (the item's inner bounds).
   void DrawDataBar(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) const;
+  // Paints the conditional formats' icon IconIndex in a square of IconSize at the left of R,
+  // centred vertically.
+  void DrawIcon(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R) const;
   // Scales the indent, the extents and the icon size by ANumerator / ADenominator.
   virtual void ConvertCoords(int ANumerator, int ADenominator);
 

@@ -22,20 +22,6 @@ QColor ToQColor(TColor AColor)
   const TColor c = hxColorToRGB(AColor);
   return QColor(hxGetRValue(c), hxGetGValue(c), hxGetBValue(c));
 }
-
-// The owner of a display style while the rules change it: the workbook's pools and settings.
-class TDisplayStyleOwner : public IhxSpreadSheetCellStyleOwner {
-public:
-  explicit TDisplayStyleOwner(ThxCustomSpreadSheet* ASpreadSheet) : FSpreadSheet(ASpreadSheet) {}
-  ThxSpreadSheetFormatSettings* GetFormatSettings() override { return &FSpreadSheet->FormatSettings(); }
-  void StyleChanged() override {}
-  void StyleChanging() override {}
-  void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle*, ThxSpreadSheetCellStyleHandle*) override {}
-  ThxSpreadSheetCellStyles* GetCellStyles() override { return &FSpreadSheet->CellStyles(); }
-
-private:
-  ThxCustomSpreadSheet* FSpreadSheet;
-};
 }  // namespace
 
 ThxSpreadSheetConditionalFormattingStyleViewInfo::ThxSpreadSheetConditionalFormattingStyleViewInfo(const ThxSpreadSheetCellDataBar& ADataBar,
@@ -145,21 +131,10 @@ Ref<ThxSpreadSheetCellStyleHandle> hxSpreadSheetCalculateConditionalStyle(ThxSpr
                                                                           std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo>& AInfo)
 {
   AInfo.reset();
-  ThxSpreadSheetConditionalFormatting& formatting = AView->ConditionalFormatting();
-  if (formatting.RuleCount() == 0) return Ref<ThxSpreadSheetCellStyleHandle>(AHandle);
-  TDisplayStyleOwner owner(AView->SpreadSheet());
-  ThxSpreadSheetCellDisplayStyle style(&owner, AHandle);
-  bool applied = false;
-  try {
-    applied = formatting.CalculateStyle(style, ARow, AColumn, ACell);
-  } catch (const std::exception&) {
-    // Painting goes on with the cell's own style.
-    return Ref<ThxSpreadSheetCellStyleHandle>(AHandle);
-  }
-  if (!applied) return Ref<ThxSpreadSheetCellStyleHandle>(AHandle);
-  if (!style.DataBar().IsEmpty() || style.IconIndex() >= 0 || !style.ShowCellValue()) {
-    AInfo = std::make_unique<ThxSpreadSheetConditionalFormattingStyleViewInfo>(style.DataBar(), style.IconIndex(), style.ShowCellValue());
+  ThxSpreadSheetConditionalDisplay display = hxSpreadSheetConditionalDisplay(AView, ARow, AColumn, ACell, AHandle);
+  if (!display.DataBar.IsEmpty() || display.IconIndex >= 0 || !display.ShowCellValue) {
+    AInfo = std::make_unique<ThxSpreadSheetConditionalFormattingStyleViewInfo>(display.DataBar, display.IconIndex, display.ShowCellValue);
     AInfo->SetUseRightToLeftLayout(AView->IsRightToLeft());
   }
-  return Ref<ThxSpreadSheetCellStyleHandle>(style.Handle());
+  return display.Style;
 }

@@ -1,14 +1,19 @@
 // The document-based link: the sheet's print options decide what prints (print area of whole
-// columns, error display, draft, page breaks) and the printer page follows them both ways, headers
+// columns, error display, draft, page breaks, rows and columns to repeat, comments at the end) and the printer page follows them both ways, headers
 // and footers through the macro converter.
 #include "printing/spreadsheet/ps_spreadsheet_document_link.h"
 
 #include "platform/core/font_metrics.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -136,4 +141,78 @@ TEST(SpreadSheetDocumentLink, PrinterPageAndSheetOptionsFollowEachOther)
   f.Link.SheetOptionsToPrinterPage();
   EXPECT_EQ(f.Link.PrinterPage().PageFooter.CenterTitle, QStringLiteral("Page [Page #] of [Total Pages]"));
   EXPECT_EQ(f.Link.PrinterPage().PageFooter.LeftTitle, QStringLiteral("[Date Printed]"));
+}
+
+namespace {
+
+// A canvas that keeps the texts it is asked to draw.
+class TTextCanvas : public ThxPSReportRenderCanvas {
+public:
+  using ThxPSReportRenderCanvas::ThxPSReportRenderCanvas;
+  QStringList Texts;
+  void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat, TColor ATextColor,
+                int AMaxLineCount, double ALineSpacing) override
+  {
+    Texts << AText;
+    ThxPSReportRenderCanvas::DrawText(R, AText, AFont, AFormat, ATextColor, AMaxLineCount, ALineSpacing);
+  }
+};
+
+QStringList PageTexts(TBasehxReportLink& ALink, int APage)
+{
+  const TPoint size = ALink.RenderInfo().PageSize;
+  QImage image(size.X, size.Y, QImage::Format_RGB32);
+  QPainter painter(&image);
+  TTextCanvas canvas(painter);
+  ALink.Renderer().RenderPageEx(canvas, APage, TRect(0, 0, size.X, size.Y));
+  return canvas.Texts;
+}
+
+}  // namespace
+
+TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndCommentsAtTheEnd)
+{
+  {
+    SCOPED_TRACE("rows 1-2 and column A repeat on the pages after the first row and column of pages");
+    TDocumentFixture f;
+    for (int r = 0; r < 120; ++r) {
+      f.Sheet().CreateCell(r, 0)->SetAsString(QStringLiteral("a%1").arg(r + 1));
+      f.Sheet().CreateCell(r, 14)->SetAsString(QStringLiteral("o%1").arg(r + 1));
+    }
+    f.Options().Source().RowsToRepeat().SetRect(TRect(0, 0, hxSpreadSheetMaxColumnIndex, 1));
+    f.Options().Source().RowsToRepeat().SetAssigned(true);
+    f.Options().Source().ColumnsToRepeat().SetRect(TRect(0, 0, 0, hxSpreadSheetMaxRowIndex));
+    f.Options().Source().ColumnsToRepeat().SetAssigned(true);
+    f.Build();
+    const ThxPSRenderInfo& info = f.Link.RenderInfo();
+    ASSERT_EQ(info.PagesAcross, 2);
+    ASSERT_GE(info.PagesDown, 3);
+    auto pageAt = [&](int ACol, int ARow) {
+      for (int i = 0; i < info.PageCount(); ++i)
+        if (info.Pages[size_t(i)].ColIndex == ACol && info.Pages[size_t(i)].RowIndex == ARow) return PageTexts(f.Link, i);
+      return QStringList();
+    };
+    const QStringList first = pageAt(0, 0), below = pageAt(0, 1), right = pageAt(1, 0), corner = pageAt(1, 1);
+    EXPECT_EQ(first.count(QStringLiteral("a1")), 1);  // in place only
+    EXPECT_FALSE(first.contains(QStringLiteral("o1")));
+    EXPECT_EQ(below.mid(0, 2), (QStringList{"a1", "a2"}));
+    EXPECT_FALSE(below.contains(QStringLiteral("a3")));
+    EXPECT_TRUE(right.contains(QStringLiteral("a3")) && right.contains(QStringLiteral("o3")));
+    for (const char* text : {"a1", "a2", "o1", "o2"}) EXPECT_EQ(corner.count(QLatin1String(text)), 1) << text;
+    EXPECT_FALSE(corner.contains(QStringLiteral("a3")));
+  }
+  {
+    SCOPED_TRACE("comments at the end: a page of their own, even when fitted to one page tall");
+    TDocumentFixture f;
+    for (int r = 0; r < 3; ++r) f.Sheet().CreateCell(r, 0)->SetAsFloat(r);
+    f.Sheet().Containers().AddCommentContainer(f.Sheet().CreateCell(1, 1))->TextBox().SetTextAsString(QStringLiteral("check this"));
+    f.Options().Source().SetCellComments(psccAtEnd);
+    f.Options().Page().SetScaleMode(oppsmFitToPage);
+    f.Options().Page().SetFitToWidth(1);
+    f.Options().Page().SetFitToHeight(1);
+    f.Build();
+    ASSERT_EQ(f.Link.PageCount(), 2);
+    EXPECT_FALSE(PageTexts(f.Link, 0).contains(QStringLiteral("check this")));
+    EXPECT_EQ(PageTexts(f.Link, 1), (QStringList{"Cell: ", "B2", "Comment: ", "check this"}));
+  }
 }

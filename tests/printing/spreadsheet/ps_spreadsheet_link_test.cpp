@@ -1,5 +1,6 @@
 // The spreadsheet report link over small workbooks: what a build prints (headings, hidden parts,
-// print area and selection, spilling texts, extra columns, merged areas, borrowed borders, comments),
+// print area and selection, spilling texts, extra columns, merged areas, borrowed borders, comments,
+// conditional formats, rich text), large reports making their rows page by page,
 // the print area's rules and defaults, and the refusal of a printed part too large to build.
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 
@@ -7,6 +8,8 @@
 #include "platform/core/font_metrics.h"
 #include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -355,4 +358,134 @@ TEST(SpreadSheetReportLink, FirstPagePaintsHeadingsFillsAndSpilledText)
   for (int x = 96 + 50 + width + 2; x < 96 + 50 + 2 * width; ++x)
     for (int y = 96 + 22; y < 96 + 22 + height; ++y) dark = dark || qGray(page.pixel(x, y)) < 128;
   EXPECT_TRUE(dark);
+}
+
+namespace {
+
+QImage RenderPage(TBasehxReportLink& ALink, int APage)
+{
+  const TPoint size = ALink.RenderInfo().PageSize;
+  QImage page(size.X, size.Y, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  ThxPSReportRenderCanvas canvas(painter);
+  ALink.Renderer().RenderPageEx(canvas, APage, TRect(0, 0, size.X, size.Y));
+  return page;
+}
+
+}  // namespace
+
+TEST(SpreadSheetReportLink, LargeReportsMakeThePagesRowsWhenPaintedAndPaintTheSamePages)
+{
+  TReportFixture whole, onDemand;
+  for (TReportFixture* f : {&whole, &onDemand}) {
+    f->Link.SetOptionsView({ssovRowAndColumnHeadings, ssovGridLines});
+    for (int r = 0; r < 150; ++r) {
+      f->Sheet().CreateCell(r, 0)->SetAsFloat(r);
+      f->Sheet().CreateCell(r, 1)->SetAsString(r % 7 == 0 ? QStringLiteral("a text that spills over its neighbours") : QStringLiteral("b"));
+      ThxSpreadSheetCell* cell = f->Sheet().CreateCell(r, 3);
+      cell->SetAsString(QStringLiteral("d"));
+      cell->Style().Borders(r % 2 ? bBottom : bRight).SetStyle(r % 3 ? sscbsDouble : sscbsThick);
+      if (r % 5 == 0) cell->Style().Brush().SetBackgroundColor(hxRGB(0, 160, 0));
+    }
+    // The last column's text spills past the used range: extra columns come from a sparse row.
+    f->Sheet().CreateCell(90, 4)->SetAsString(QStringLiteral("the widest text of the sheet, far to the right"));
+    f->Sheet().MergedCells().Add(TRect(1, 40, 2, 44));
+  }
+  onDemand.Link.OnDemandItemCount = 0;
+  whole.Build();
+  ThxReportCells& cells = onDemand.Build();
+  ASSERT_TRUE(cells.MakesRowsOnDemand());
+  ASSERT_FALSE(whole.Link.ReportCells()->MakesRowsOnDemand());
+  EXPECT_EQ(cells.Width(), whole.Link.ReportCells()->Width());
+  ASSERT_EQ(onDemand.Link.PageCount(), whole.Link.PageCount());
+  ASSERT_GE(whole.Link.PageCount(), 4);
+  const std::vector<int>& breaks = whole.Link.RenderInfo().RowBreaks;
+  int tallest = 0;
+  for (size_t i = 0; i + 1 < breaks.size(); ++i) tallest = std::max(tallest, breaks[i + 1] - breaks[i]);
+  const int rowsPerPage = tallest / whole.Sheet().Rows().DefaultSize() + 1;
+  // Pages out of order: rows are made again after being let go.
+  std::vector<int> order;
+  for (int p = onDemand.Link.PageCount() - 1; p >= 0; --p) order.push_back(p);
+  order.push_back(0);
+  for (int page : order) {
+    SCOPED_TRACE(page);
+    EXPECT_TRUE(RenderPage(onDemand.Link, page) == RenderPage(whole.Link, page));
+    int made = 0;
+    for (int i = 0; i < cells.Cells().CellCount(); ++i) made += cells.Cells().Cells(i)->DataItemCount() > 0;
+    EXPECT_LE(made, rowsPerPage + 2);
+  }
+  // Asked for all of them, the report holds every row like one made whole.
+  cells.NeedAllRows();
+  EXPECT_EQ(Texts(*cells.Cells().Cells(90)), Texts(*whole.Link.ReportCells()->Cells().Cells(90)));
+}
+
+TEST(SpreadSheetReportLink, ConditionalFormatsPrintTheirStylesBarsAndIcons)
+{
+  TReportFixture f;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 1; c <= 3; ++c) f.Sheet().CreateCell(r + 1, c)->SetAsInteger(r * 50);
+  ThxSpreadSheetConditionalFormatting& formats = f.Sheet().ConditionalFormatting();
+  auto* bar = formats.Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("B2:B4"));
+  bar->Style().SetFillMode(dbfmSolid);
+  bar->Style().SetPositiveBarColor(hxRGB(120, 200, 255));
+  bar->SetShowValue(false);
+  formats.Add<ThxSpreadSheetConditionalFormattingRuleIconSet>(QStringLiteral("C2:C4"));
+  auto* high = formats.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("D2:D4"));
+  high->SetComparisonOperator(cicoGreaterThan);
+  high->SetExpression(QStringLiteral("60"));
+  high->Style().Brush().SetBackgroundColor(hxRGB(255, 0, 0));
+  f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
+  ThxReportCells& cells = f.Build();
+  // Row 4 (values 100): the bar's item has no text, the icon's keeps its value.
+  const ThxReportCell& last = *cells.Cells().Cells(3);
+  EXPECT_EQ(Texts(last).mid(2, 3), (QStringList{"", "100", "100"}));
+  const QImage page = RenderPage(f.Link, 0);
+  const int width = f.Sheet().Columns().DefaultSize(), height = f.Sheet().Rows().DefaultSize();
+  auto cell = [&](int ARow, int ACol) { return TRect::FromSize(96 + 50 + ACol * width, 96 + 22 + ARow * height, width, height); };
+  auto at = [&](const TRect& R, double AX) { return page.pixel(R.Left + int(R.Width() * AX), R.Top + R.Height() / 2); };
+  EXPECT_EQ(at(cell(3, 1), 0.75), qRgb(120, 200, 255));  // a full bar
+  EXPECT_EQ(at(cell(2, 1), 0.25), qRgb(120, 200, 255));  // half a bar
+  EXPECT_EQ(at(cell(2, 1), 0.75), qRgb(255, 255, 255));
+  EXPECT_EQ(at(cell(3, 3), 0.2), qRgb(255, 0, 0));       // 100 > 60
+  EXPECT_EQ(at(cell(1, 3), 0.2), qRgb(255, 255, 255));   // 50 is not
+  // The icon stands at the start of the cell: green for the top value, red for the lowest.
+  auto count = [&](const TRect& R, auto ATest) {
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Left + 20; ++x) n += ATest(page.pixel(x, y));
+    return n;
+  };
+  auto green = [](QRgb P) { return qGreen(P) > 120 && qRed(P) < 110 && qBlue(P) < 110; };
+  auto red = [](QRgb P) { return qRed(P) > 170 && qGreen(P) < 90 && qBlue(P) < 90; };
+  EXPECT_GT(count(cell(3, 2), green), 30);
+  EXPECT_GT(count(cell(1, 2), red), 20);
+  EXPECT_EQ(count(cell(3, 1), green), 0);
+}
+
+TEST(SpreadSheetReportLink, RichTextPrintsWithItsRuns)
+{
+  TReportFixture f;
+  auto rich = std::make_unique<ThxSpreadSheetFormattedSharedString>(QStringLiteral("Red plain"));
+  auto font = f.SpreadSheet->CellStyles().Fonts().DefaultFont()->Clone();
+  font->SetColor(hxRGB(255, 0, 0));
+  font->SetStyle(TFontStyles{fsBold});
+  rich->Runs().Add(1, f.SpreadSheet->CellStyles().Fonts().AddFont(std::move(font)).Get());
+  rich->Runs().Add(4, f.SpreadSheet->CellStyles().Fonts().DefaultFont());
+  f.Sheet().CreateCell(0, 0)->SetAsSharedString(f.SpreadSheet->StringTable().Add(std::move(rich)).Get());
+  f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
+  f.Build();
+  const QImage page = RenderPage(f.Link, 0);
+  // A1 starts after the 50-unit heading column: "Red " in red bold, then "plain" in the cell's colour.
+  auto count = [&](int ALeft, int ARight, auto ATest) {
+    int n = 0;
+    for (int y = 96 + 22; y < 96 + 22 + f.Sheet().Rows().DefaultSize(); ++y)
+      for (int x = 96 + 50 + ALeft; x < 96 + 50 + ARight; ++x) n += ATest(page.pixel(x, y));
+    return n;
+  };
+  auto red = [](QRgb P) { return qRed(P) > 150 && qGreen(P) < 100 && qBlue(P) < 100; };
+  auto dark = [](QRgb P) { return qGray(P) < 100 && qRed(P) < 150; };
+  EXPECT_GT(count(2, 26, red), 10);
+  EXPECT_EQ(count(32, 64, red), 0);
+  EXPECT_GT(count(32, 64, dark), 10);
 }

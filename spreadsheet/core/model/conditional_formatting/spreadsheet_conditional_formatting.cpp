@@ -800,3 +800,41 @@ void hxSpreadSheetUnregisterConditionalFormattingRuleClasses()
 {
   for (const char* name : RuleClassNames) hxClassRegistry::Global().Unregister(QString::fromLatin1(name));
 }
+
+namespace {
+// The owner of a display style while the rules change it: the workbook's pools and settings.
+class TDisplayStyleOwner : public IhxSpreadSheetCellStyleOwner {
+public:
+  explicit TDisplayStyleOwner(ThxCustomSpreadSheet* ASpreadSheet) : FSpreadSheet(ASpreadSheet) {}
+  ThxSpreadSheetFormatSettings* GetFormatSettings() override { return &FSpreadSheet->FormatSettings(); }
+  void StyleChanged() override {}
+  void StyleChanging() override {}
+  void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle*, ThxSpreadSheetCellStyleHandle*) override {}
+  ThxSpreadSheetCellStyles* GetCellStyles() override { return &FSpreadSheet->CellStyles(); }
+
+private:
+  ThxCustomSpreadSheet* FSpreadSheet;
+};
+}  // namespace
+
+ThxSpreadSheetConditionalDisplay hxSpreadSheetConditionalDisplay(ThxSpreadSheetTableView* AView, int ARow, int AColumn,
+                                                                 const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AHandle)
+{
+  ThxSpreadSheetConditionalDisplay result;
+  result.Style = Ref<ThxSpreadSheetCellStyleHandle>(AHandle);
+  ThxSpreadSheetConditionalFormatting& formatting = AView->ConditionalFormatting();
+  if (formatting.RuleCount() == 0) return result;
+  TDisplayStyleOwner owner(AView->SpreadSheet());
+  ThxSpreadSheetCellDisplayStyle style(&owner, AHandle);
+  try {
+    if (!formatting.CalculateStyle(style, ARow, AColumn, ACell)) return result;
+  } catch (const std::exception&) {
+    // The cell shows with its own style.
+    return result;
+  }
+  result.Style = Ref<ThxSpreadSheetCellStyleHandle>(style.Handle());
+  result.DataBar.Assign(style.DataBar());
+  result.IconIndex = style.IconIndex();
+  result.ShowCellValue = style.ShowCellValue();
+  return result;
+}

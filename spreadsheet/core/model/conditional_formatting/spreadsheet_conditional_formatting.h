@@ -14,6 +14,7 @@
 
 #include "platform/core/class_registry.h"
 #include "platform/core/geometry.h"
+#include "platform/core/ref.h"
 #include "platform/core/stream_fields.h"
 #include "platform/core/variant.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
@@ -387,3 +388,15 @@ private:
 // The rule classes with the class registry (start-up) and out again.
 void hxSpreadSheetRegisterConditionalFormattingRuleClasses();
 void hxSpreadSheetUnregisterConditionalFormattingRuleClasses();
+
+// What the sheet's rules make of a cell: the style it shows (AHandle itself when no rule applies,
+// the sheet has none or a rule fails), the data bar, the icon and whether the value shows. The
+// screen and the printed report show a cell through this one answer.
+struct ThxSpreadSheetConditionalDisplay {
+  Ref<ThxSpreadSheetCellStyleHandle> Style;
+  ThxSpreadSheetCellDataBar DataBar;
+  int IconIndex = -1;
+  bool ShowCellValue = true;
+};
+ThxSpreadSheetConditionalDisplay hxSpreadSheetConditionalDisplay(ThxSpreadSheetTableView* AView, int ARow, int AColumn,
+                                                                 const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AHandle);
