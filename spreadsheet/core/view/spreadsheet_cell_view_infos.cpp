@@ -1,5 +1,7 @@
 #include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
 
+#include "platform/widgets/unmirrored_canvas_scope.h"
+
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
 
 #include "platform/core/font_metrics.h"
@@ -206,6 +208,10 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
 {
   const QString& text = AViewInfo.DisplayText();
   const int rotation = AViewInfo.Rotation();
+  // A single line fills its own width from the left of the text rectangle.
+  const bool oneLine = rotation == 0 && !AViewInfo.Multiline();
+  const ThxUnmirroredCanvasScope unmirrored(
+    ACanvas, oneLine ? TRect(ABounds.Left, ABounds.Top, ABounds.Left + ACanvas.TextWidth(text), ABounds.Bottom) : ABounds);
   if (rotation == 255) {
     const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
     int y = ABounds.Top;
@@ -235,7 +241,7 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
     ThxCanvasTextFlags flags{ctfWordBreak, ctfNoClip};
     if (AViewInfo.AlignHorz() == taRight) flags.Include(ctfRight);
     else if (AViewInfo.AlignHorz() == taCenterX) flags.Include(ctfCenter);
-    ACanvas.DrawText(ABounds, text, flags);
+    ACanvas.DrawText(ABounds, text, unmirrored.Flags(flags));
     return;
   }
   // One line: the layout placed the text's rectangle already (a number too wide for its cell
