@@ -655,18 +655,36 @@ ThxSpreadSheetTableViewMergedCellViewInfo::ThxSpreadSheetTableViewMergedCellView
 
 const TRect& ThxSpreadSheetTableViewMergedCellViewInfo::Area() const { return FMergedCell->Area(); }
 
+void ThxSpreadSheetTableViewMergedCellViewInfo::SetConditionalStyle(
+  std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> AValue)
+{
+  FConditionalStyle = std::move(AValue);
+  FCalculated = false;
+}
+
 void ThxSpreadSheetTableViewMergedCellViewInfo::DoCalculate()
 {
   CalculateStyle();
   ThxSpreadSheetCellViewInfo::DoCalculate();
   FContentBounds = FBounds.Inflated(-3, -1, -2, 0);
+  if (FConditionalStyle) {
+    // The bar spans the area; the icon takes the start of its content and the text gives way.
+    FConditionalStyle->SetBackgroundColor(FBackgroundColor);
+    FConditionalStyle->Calculate(FBounds, FContentBounds);
+    if (FConditionalStyle->IconIndex() >= 0) FContentBounds = FConditionalStyle->TextRect();
+  }
   CalculateDisplayParams(FCell);
-  FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsSecond};
+  if (FConditionalStyle && !FConditionalStyle->ShowCellValue()) FDisplayText.clear();
+  FSupportedDrawingStages = FConditionalStyle ? ThxSpreadSheetDrawingStages{dsFirst, dsSecond} : ThxSpreadSheetDrawingStages{dsSecond};
 }
 
 void ThxSpreadSheetTableViewMergedCellViewInfo::DoDraw(hxCanvas& ACanvas)
 {
-  if (FDrawingStage != dsSecond || FDisplayText.isEmpty()) return;
+  if (FDrawingStage == dsFirst) {
+    if (FConditionalStyle) FConditionalStyle->Draw(ACanvas);
+    return;
+  }
+  if (FDisplayText.isEmpty()) return;
   ++FDrawCount;
   DrawValue(ACanvas);
 }
