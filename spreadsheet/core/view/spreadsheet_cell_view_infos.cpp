@@ -208,10 +208,8 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
 {
   const QString& text = AViewInfo.DisplayText();
   const int rotation = AViewInfo.Rotation();
-  // A single line fills its own width from the left of the text rectangle.
-  const bool oneLine = rotation == 0 && !AViewInfo.Multiline();
-  const ThxUnmirroredCanvasScope unmirrored(
-    ACanvas, oneLine ? TRect(ABounds.Left, ABounds.Top, ABounds.Left + ACanvas.TextWidth(text), ABounds.Bottom) : ABounds);
+  // (A single line's rectangle is the text's own: the layout measured it.)
+  const ThxUnmirroredCanvasScope unmirrored(ACanvas, ABounds);
   if (rotation == 255) {
     const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
     int y = ABounds.Top;
