@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -84,21 +85,37 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i) repaint = std::min(repaint, PaintMs(widget, image));
     std::printf("repaint: %.2f ms (target 16 ms)\n", repaint);
     ThxSpreadSheetTableViewInfo& layout = *widget.ActiveViewInfo();
-    double worst = 0, total = 0;
-    const int steps = 200;
-    for (int i = 0; i < steps; ++i) {
-      const auto step = std::chrono::steady_clock::now();
-      int pos = 0;
-      layout.Scroll(Qt::Vertical, scPageDown, pos);
+    // The same 200 steps down from the top, three times: each step's best time is what the step
+    // costs (the machine's other work only ever adds); the slowest single run is shown beside it.
+    constexpr int steps = 200, runs = 3;
+    std::vector<double> best(steps, 1e9);
+    double slowest = 0;
+    for (int run = 0; run < runs; ++run) {
+      sheet.SetTopRow(0);
       layout.Validate();
-      hxCanvas canvas(image);
-      layout.Draw(canvas);
-      const double ms = Seconds(step) * 1000.0;
-      worst = std::max(worst, ms);
-      total += ms;
+      for (int i = 0; i < steps; ++i) {
+        const auto step = std::chrono::steady_clock::now();
+        int pos = 0;
+        layout.Scroll(Qt::Vertical, scPageDown, pos);
+        layout.Validate();
+        hxCanvas canvas(image);
+        layout.Draw(canvas);
+        const double ms = Seconds(step) * 1000.0;
+        best[std::size_t(i)] = std::min(best[std::size_t(i)], ms);
+        slowest = std::max(slowest, ms);
+      }
     }
-    std::printf("page down, new layout and paint: %.2f ms per step on average, %.2f ms at worst (target 16 ms), at row %d\n",
-                total / steps, worst, layout.FirstScrollableRow());
+    double total = 0, worst = 0;
+    for (const double ms : best) {
+      total += ms;
+      worst = std::max(worst, ms);
+    }
+    if (std::getenv("HX_BENCH_STEPS"))
+      for (int i = 0; i < steps; ++i)
+        if (best[std::size_t(i)] > 1.5 * total / steps) std::printf("  step %d: %.2f ms\n", i, best[std::size_t(i)]);
+    std::printf("page down, new layout and paint (best of %d runs per step): %.2f ms per step on average, %.2f ms at worst "
+                "(target 16 ms), at row %d; slowest single step %.2f ms\n",
+                runs, total / steps, worst, layout.FirstScrollableRow(), slowest);
   }
   UnregisterSpreadsheetUnits();
   return 0;

@@ -33,6 +33,16 @@ void ThxControl::SetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int
   }
 }
 
+void ThxControl::SetMirrored(bool AValue)
+{
+  if (FMirrored == AValue) return;
+  FMirrored = AValue;
+  // A mirrored horizontal bar starts at the right.
+  FHorzScrollBar->setLayoutDirection(AValue ? Qt::RightToLeft : Qt::LeftToRight);
+  PlaceScrollBars();
+  update();
+}
+
 void ThxControl::ActionTriggered(Qt::Orientation AKind, int AAction)
 {
   if (FSettingInfo) return;
@@ -58,8 +68,8 @@ void ThxControl::PlaceScrollBars()
   const int w = width(), h = height();
   const int vw = FVertScrollBar->isHidden() ? 0 : FVertScrollBar->sizeHint().width();
   const int hh = FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->sizeHint().height();
-  FVertScrollBar->setGeometry(w - vw, 0, vw, h - hh);
-  FHorzScrollBar->setGeometry(0, h - hh, w - vw, hh);
+  FVertScrollBar->setGeometry(MirroredRect(QRect(w - vw, 0, vw, h - hh)));
+  FHorzScrollBar->setGeometry(MirroredRect(QRect(0, h - hh, w - vw, hh)));
 }
 
 void ThxControl::resizeEvent(QResizeEvent* AEvent)

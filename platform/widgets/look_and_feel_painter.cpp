@@ -1,4 +1,5 @@
 #include "platform/widgets/look_and_feel_painter.h"
+#include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -137,6 +138,7 @@ void ThxLookAndFeelPainter::DrawGroupLevelButton(hxCanvas& ACanvas, const TRect&
   ACanvas.FillRect(R, AState == kxbsHot ? clWhite : DefaultHeaderColor());
   ACanvas.FrameRect(R, GroupLineColor(), 1);
   ACanvas.Font().Color = clBlack;
+  const ThxUnmirroredCanvasScope unmirrored(ACanvas, R);
   ACanvas.DrawText(R, QString::number(ALevel + 1), {ctfCenter, ctfVCenter});
 }
 

@@ -403,15 +403,25 @@ void hxSpreadSheetUnprepareCanvasFont(hxCanvas& ACanvas, int APrevious)
 
 int hxSpreadSheetTransformZoom(const QTransform& ATransform)
 {
-  return int(std::lround(ATransform.m11() * 100));
+  return int(std::lround(std::abs(ATransform.m11()) * 100));
 }
+
+namespace {
+
+// The transform without its scale: a mirrored canvas (a right-to-left sheet) stays mirrored.
+QTransform UnscaledTransform(const QTransform& ATransform)
+{
+  return QTransform(ATransform.m11() < 0 ? -1 : 1, 0, 0, 1, ATransform.dx(), ATransform.dy());
+}
+
+}  // namespace
 
 void hxSpreadSheetResetCanvasScale(hxCanvas& ACanvas, TRect& R, QTransform& ASavedTransform)
 {
   ASavedTransform = ACanvas.WorldTransform();
-  if (ASavedTransform.m11() == 1)
+  if (std::abs(ASavedTransform.m11()) == 1)
     return;
-  ACanvas.SetWorldTransform(QTransform::fromTranslate(ASavedTransform.dx(), ASavedTransform.dy()));
+  ACanvas.SetWorldTransform(UnscaledTransform(ASavedTransform));
   R = ScaledRect(R, hxSpreadSheetTransformZoom(ASavedTransform));
   if (R.Width() < 1)
     R.Right = R.Left + 1;
@@ -421,7 +431,7 @@ void hxSpreadSheetResetCanvasScale(hxCanvas& ACanvas, TRect& R, QTransform& ASav
 
 void hxSpreadSheetRestoreCanvasScale(hxCanvas& ACanvas, const QTransform& ASavedTransform)
 {
-  if (ASavedTransform.m11() != 1)
+  if (std::abs(ASavedTransform.m11()) != 1)
     ACanvas.SetWorldTransform(ASavedTransform);
 }
 
@@ -440,7 +450,7 @@ void ThxSpreadSheetSelectionHelper::Draw(hxCanvas& ACanvas, const TRect& ABounds
                                          TkxCorners ACorners)
 {
   const QTransform saved = ACanvas.WorldTransform();
-  ACanvas.SetWorldTransform(QTransform::fromTranslate(saved.dx(), saved.dy()));
+  ACanvas.SetWorldTransform(UnscaledTransform(saved));
   try {
     const TRect b = ScaledRect(ABounds.Offset(-1, -1), hxSpreadSheetTransformZoom(saved)).Inflated(1, 1, 2, 2);
     if (AElements.Contains(ssseCorners))

@@ -1,5 +1,7 @@
 #include "spreadsheet/core/input/spreadsheet_cell_hints.h"
 
+#include "platform/widgets/control.h"
+
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
@@ -32,7 +34,9 @@ ThxSpreadSheetTableViewCellHintController::ThxSpreadSheetTableViewCellHintContro
     QWidget* host = FOwner->HostWidget();
     // Below the mouse cursor, as tooltips sit.
     const int cursorHeight = QCursor().pixmap().isNull() ? 20 : QCursor().pixmap().height();
-    QToolTip::showText(host ? host->mapToGlobal(APosition + QPoint(0, cursorHeight)) : APosition, AText, host);
+    auto* control = dynamic_cast<ThxControl*>(host);
+    const QPoint position = control ? control->MirroredPoint(APosition) : APosition;
+    QToolTip::showText(host ? host->mapToGlobal(position + QPoint(0, cursorHeight)) : position, AText, host);
   };
   OnHideHint = [] { QToolTip::hideText(); };
 }

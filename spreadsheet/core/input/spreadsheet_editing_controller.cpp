@@ -1,5 +1,7 @@
 #include "spreadsheet/core/input/spreadsheet_editing_controller.h"
 
+#include "platform/widgets/control.h"
+
 #include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
 #include "spreadsheet/core/input/spreadsheet_reference_highlighter.h"
@@ -177,7 +179,9 @@ void ThxSpreadSheetTableViewEditingController::ShowEditByMouse(const QPoint& AHo
   FEdit->SetTextSilently(FEditValue);
   AfterShowEdit();
   if (!FReplacementMode) {
-    const QPoint inEdit = FEdit->parentWidget() ? FEdit->mapFrom(FEdit->parentWidget(), AHostPosition) : AHostPosition;
+    auto* control = dynamic_cast<ThxControl*>(FEdit->parentWidget());
+    const QPoint onWidget = control ? control->MirroredPoint(AHostPosition) : AHostPosition;
+    const QPoint inEdit = FEdit->parentWidget() ? FEdit->mapFrom(FEdit->parentWidget(), onWidget) : onWidget;
     FEdit->setTextCursor(FEdit->cursorForPosition(inEdit));
   }
 }
@@ -214,6 +218,8 @@ void ThxSpreadSheetTableViewEditingController::UpdateEditBounds()
   // A single-line text wider than the cell widens the editor to the right.
   const int textWidth = FEdit->fontMetrics().horizontalAdvance(FEdit->Text()) + 8;
   if (textWidth > bounds.width()) bounds.setWidth(textWidth);
+  // The layout's frame on a mirrored control (the editor then widens to the left).
+  if (auto* control = dynamic_cast<ThxControl*>(FEdit->parentWidget())) bounds = control->MirroredRect(bounds);
   FEdit->setGeometry(bounds);
 }
 

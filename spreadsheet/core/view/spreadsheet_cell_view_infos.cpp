@@ -1,5 +1,7 @@
 #include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
 
+#include "platform/widgets/unmirrored_canvas_scope.h"
+
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
 
 #include "platform/core/font_metrics.h"
@@ -206,6 +208,8 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
 {
   const QString& text = AViewInfo.DisplayText();
   const int rotation = AViewInfo.Rotation();
+  // (A single line's rectangle is the text's own: the layout measured it.)
+  const ThxUnmirroredCanvasScope unmirrored(ACanvas, ABounds);
   if (rotation == 255) {
     const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
     int y = ABounds.Top;
@@ -235,7 +239,7 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
     ThxCanvasTextFlags flags{ctfWordBreak, ctfNoClip};
     if (AViewInfo.AlignHorz() == taRight) flags.Include(ctfRight);
     else if (AViewInfo.AlignHorz() == taCenterX) flags.Include(ctfCenter);
-    ACanvas.DrawText(ABounds, text, flags);
+    ACanvas.DrawText(ABounds, text, unmirrored.Flags(flags));
     return;
   }
   // One line: the layout placed the text's rectangle already (a number too wide for its cell
@@ -649,18 +653,36 @@ ThxSpreadSheetTableViewMergedCellViewInfo::ThxSpreadSheetTableViewMergedCellView
 
 const TRect& ThxSpreadSheetTableViewMergedCellViewInfo::Area() const { return FMergedCell->Area(); }
 
+void ThxSpreadSheetTableViewMergedCellViewInfo::SetConditionalStyle(
+  std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> AValue)
+{
+  FConditionalStyle = std::move(AValue);
+  FCalculated = false;
+}
+
 void ThxSpreadSheetTableViewMergedCellViewInfo::DoCalculate()
 {
   CalculateStyle();
   ThxSpreadSheetCellViewInfo::DoCalculate();
   FContentBounds = FBounds.Inflated(-3, -1, -2, 0);
+  if (FConditionalStyle) {
+    // The bar spans the area; the icon takes the start of its content and the text gives way.
+    FConditionalStyle->SetBackgroundColor(FBackgroundColor);
+    FConditionalStyle->Calculate(FBounds, FContentBounds);
+    if (FConditionalStyle->IconIndex() >= 0) FContentBounds = FConditionalStyle->TextRect();
+  }
   CalculateDisplayParams(FCell);
-  FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsSecond};
+  if (FConditionalStyle && !FConditionalStyle->ShowCellValue()) FDisplayText.clear();
+  FSupportedDrawingStages = FConditionalStyle ? ThxSpreadSheetDrawingStages{dsFirst, dsSecond} : ThxSpreadSheetDrawingStages{dsSecond};
 }
 
 void ThxSpreadSheetTableViewMergedCellViewInfo::DoDraw(hxCanvas& ACanvas)
 {
-  if (FDrawingStage != dsSecond || FDisplayText.isEmpty()) return;
+  if (FDrawingStage == dsFirst) {
+    if (FConditionalStyle) FConditionalStyle->Draw(ACanvas);
+    return;
+  }
+  if (FDisplayText.isEmpty()) return;
   ++FDrawCount;
   DrawValue(ACanvas);
 }

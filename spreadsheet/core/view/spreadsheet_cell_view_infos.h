@@ -304,12 +304,17 @@ public:
   const TRect& Area() const;
   // How often the text was painted (the tests count it).
   int DrawCount() const { return FDrawCount; }
+  // The data bar and icon conditional formatting gives the area's top-left cell, laid out over the
+  // whole area (nullptr: none).
+  ThxSpreadSheetConditionalFormattingStyleViewInfo* ConditionalStyle() const { return FConditionalStyle.get(); }
+  void SetConditionalStyle(std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> AValue);
 
 protected:
   void DoCalculate() override;
   void DoDraw(hxCanvas& ACanvas) override;
 
   ThxSpreadSheetMergedCell* FMergedCell;
+  std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> FConditionalStyle;
   int FDrawCount = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
+#include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -112,9 +113,11 @@ void ThxSpreadSheetConditionalFormattingStyleViewInfo::Draw(hxCanvas& ACanvas, T
   }
   if (FIconIndex < 0 || FIconBounds.IsEmpty()) return;
   // The large art when the picture is enlarged (a zoom above 100 % or a high-resolution screen).
-  const bool large = ACanvas.WorldTransform().m11() * FIconBounds.Width() > 16.5;
+  const bool large = std::abs(ACanvas.WorldTransform().m11()) * FIconBounds.Width() > 16.5;
   const QImage& icon = hxSpreadSheetConditionalFormattingIconSets().Icon(FIconIndex, large);
-  if (!icon.isNull()) ACanvas.DrawImage(FIconBounds, icon);
+  if (icon.isNull()) return;
+  const ThxUnmirroredCanvasScope unmirrored(ACanvas, FIconBounds);
+  ACanvas.DrawImage(FIconBounds, icon);
 }
 
 void ThxSpreadSheetConditionalFormattingStyleViewInfo::Offset(int ADX, int ADY)
@@ -133,8 +136,15 @@ Ref<ThxSpreadSheetCellStyleHandle> hxSpreadSheetCalculateConditionalStyle(ThxSpr
   AInfo.reset();
   ThxSpreadSheetConditionalDisplay display = hxSpreadSheetConditionalDisplay(AView, ARow, AColumn, ACell, AHandle);
   if (!display.DataBar.IsEmpty() || display.IconIndex >= 0 || !display.ShowCellValue) {
-    AInfo = std::make_unique<ThxSpreadSheetConditionalFormattingStyleViewInfo>(display.DataBar, display.IconIndex, display.ShowCellValue);
-    AInfo->SetUseRightToLeftLayout(AView->IsRightToLeft());
+    ThxSpreadSheetCellDataBar bar = display.DataBar;
+    // A right-to-left sheet is laid out left to right and shown mirrored: the rules gave the bar
+    // the direction it shows with, which the layout takes mirrored.
+    if (AView->IsRightToLeft() && !bar.IsEmpty()) {
+      std::swap(bar.Color1, bar.Color2);
+      bar.AxisPosition = 1 - bar.AxisPosition;
+      bar.Position = 1 - bar.Position;
+    }
+    AInfo = std::make_unique<ThxSpreadSheetConditionalFormattingStyleViewInfo>(bar, display.IconIndex, display.ShowCellValue);
   }
   return display.Style;
 }

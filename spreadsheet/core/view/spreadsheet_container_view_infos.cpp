@@ -1,5 +1,7 @@
 #include "spreadsheet/core/view/spreadsheet_container_view_infos.h"
 
+#include "platform/widgets/unmirrored_canvas_scope.h"
+
 #include "platform/core/canvas_paths.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -278,6 +280,7 @@ void ThxSpreadSheetContainerViewInfo::InternalDraw(hxCanvas& ACanvas)
 {
   const QTransform saved = ACanvas.WorldTransform();
   const bool smoothing = ACanvas.Smoothing();
+  FMirroredWorld = hxIsMirroringTransform(saved);
   ACanvas.SetSmoothing(Antialiasing(FViewInfo));
   ACanvas.SetWorldTransform(ObjectTransform(saved));
   try {
@@ -576,6 +579,11 @@ void ThxSpreadSheetPictureContainerViewInfo::DrawContent(hxCanvas& ACanvas)
   ACanvas.SaveClipRegion();
   hxCanvasIntersectClipPath(ACanvas, ShapePath());
   QPainter& p = ACanvas.PreparedPainter();
+  // On a mirrored sheet the image is turned back in its frame (its own flips still show).
+  if (FMirroredWorld) {
+    const double c = FContentBounds.left() + FContentBounds.right();
+    p.setWorldTransform(QTransform(-1, 0, 0, 1, c, 0) * p.worldTransform());
+  }
   p.drawImage(target, picture.Image());
   ACanvas.RestoreClipRegion();
 }
@@ -674,8 +682,8 @@ void ThxSpreadSheetCustomTextBoxContainerViewInfo::DrawContent(hxCanvas& ACanvas
   ACanvas.SaveClipRegion();
   hxCanvasIntersectClipPath(ACanvas, ShapePath());
   const QTransform saved = ACanvas.WorldTransform();
-  // A horizontal flip alone would mirror the letters: the text is turned back.
-  if (FFlipHorz && !FFlipVert) {
+  // A horizontal flip alone, or a mirrored sheet, would mirror the letters: the text is turned back.
+  if ((FFlipHorz && !FFlipVert) != FMirroredWorld) {
     const QPointF c = FContentBounds.center();
     ACanvas.SetWorldTransform(QTransform().translate(c.x(), c.y()).scale(-1, 1).translate(-c.x(), -c.y()) * saved);
   }

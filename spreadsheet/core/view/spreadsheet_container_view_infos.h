@@ -120,6 +120,8 @@ protected:
   double FRotationAngle = 0;
   bool FFlipHorz = false;
   bool FFlipVert = false;
+  // Whether the sheet is being painted mirrored (a right-to-left sheet): set by InternalDraw.
+  bool FMirroredWorld = false;
   QTransform FTransformMatrix;
   QTransform FTransformMatrixInv;
   std::unique_ptr<ThxSpreadSheetContainerSelectionCellViewInfo> FSelection;

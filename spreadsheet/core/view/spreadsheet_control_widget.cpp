@@ -53,7 +53,7 @@ ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
 {
   hxSpreadSheetRegisterFormattedTextService();
   FPageControl = std::make_unique<ThxSpreadSheetPageControl>(FSpreadSheet.get());
-  FPageControl->OnInvalidate = [this](const TRect& R) { update(R.ToQRect()); };
+  FPageControl->OnInvalidate = [this](const TRect& R) { update(MirroredRect(R.ToQRect())); };
   FPageControl->OnChanged = [this]() { UpdateGeometry(); };
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -89,6 +89,7 @@ void ThxSpreadSheetControlWidget::UpdateGeometry()
 {
   if (FUpdatingGeometry || !FSpreadSheet) return;
   FUpdatingGeometry = true;
+  SyncMirrored();
   const int w = width(), h = height();
   const bool vertical = IsScrollBarVisible(Qt::Vertical);
   const bool horizontal = IsScrollBarVisible(Qt::Horizontal);
@@ -111,8 +112,8 @@ void ThxSpreadSheetControlWidget::PlaceScrollBars()
   const TRect client = FSpreadSheet ? FSpreadSheet->ClientBounds() : TRect(0, 0, w, h);
   QScrollBar* vbar = ScrollBar(Qt::Vertical);
   QScrollBar* hbar = ScrollBar(Qt::Horizontal);
-  vbar->setGeometry(client.Right, 0, w - client.Right, client.Bottom);
-  hbar->setGeometry(FTabBarBounds.Right, client.Bottom, std::max(0, client.Right - FTabBarBounds.Right), h - client.Bottom);
+  vbar->setGeometry(MirroredRect(QRect(client.Right, 0, w - client.Right, client.Bottom)));
+  hbar->setGeometry(MirroredRect(QRect(FTabBarBounds.Right, client.Bottom, std::max(0, client.Right - FTabBarBounds.Right), h - client.Bottom)));
 }
 
 void ThxSpreadSheetControlWidget::resizeEvent(QResizeEvent* AEvent)
@@ -121,7 +122,23 @@ void ThxSpreadSheetControlWidget::resizeEvent(QResizeEvent* AEvent)
   UpdateGeometry();
 }
 
-void ThxSpreadSheetControlWidget::HostInvalidateRect(const TRect& R) { update(R.ToQRect()); }
+void ThxSpreadSheetControlWidget::HostInvalidateRect(const TRect& R) { update(MirroredRect(R.ToQRect())); }
+
+void ThxSpreadSheetControlWidget::SyncMirrored()
+{
+  ThxSpreadSheetCustomView* sheet = FSpreadSheet ? FSpreadSheet->ActiveSheet() : nullptr;
+  const bool mirrored = sheet && sheet->IsRightToLeft();
+  if (mirrored == Mirrored()) return;
+  SetMirrored(mirrored);
+  // The tab bar and the sheet's cells are placed in the mirrored frame from now on.
+  if (!FUpdatingGeometry) UpdateGeometry();
+}
+
+TPoint ThxSpreadSheetControlWidget::LayoutPoint(const QPointF& P) const
+{
+  const QPoint p = MirroredPoint(QPoint(int(P.x()), int(P.y())));
+  return TPoint(p.x(), p.y());
+}
 
 void ThxSpreadSheetControlWidget::HostSetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos,
                                                        bool AVisible)
@@ -134,6 +151,7 @@ void ThxSpreadSheetControlWidget::HostSetScrollBarInfo(Qt::Orientation AKind, in
 void ThxSpreadSheetControlWidget::HostLayoutChanged()
 {
   if (FUpdatingGeometry) return;
+  SyncMirrored();
   FPageControl->Calculate(FTabBarBounds, IsScrollBarVisible(Qt::Horizontal));
   if (ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet()) FPageControl->MakeVisible(sheet);
   update();
@@ -147,6 +165,8 @@ void ThxSpreadSheetControlWidget::Scroll(Qt::Orientation AKind, TScrollCode ACod
 void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& ARegion)
 {
   ACanvas.SetClipRegion(ARegion);
+  // A right-to-left sheet: everything below is laid out left to right and shown mirrored.
+  if (Mirrored()) ACanvas.SetWorldTransform(QTransform(-1, 0, 0, 1, width(), 0) * ACanvas.WorldTransform());
   const TColor background = hxIsValidColor(FSpreadSheet->Styles().GetBackgroundStyle().Color)
                               ? hxColorToRGB(FSpreadSheet->Styles().GetBackgroundStyle().Color)
                               : hxLookAndFeelPainter().DefaultHeaderColor();
@@ -208,8 +228,9 @@ ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(co
   return nullptr;
 }
 
-Qt::CursorShape ThxSpreadSheetControlWidget::CursorAt(const QPoint& P)
+Qt::CursorShape ThxSpreadSheetControlWidget::CursorAt(const QPoint& AWidgetPoint)
 {
+  const QPoint P = MirroredPoint(AWidgetPoint);
   if (FResizeDrag && !FResizeDrag->IsFinished()) return FResizeDrag->GetDragAndDropCursor();
   ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
   if (!viewInfo) return Qt::ArrowCursor;
@@ -242,7 +263,7 @@ Qt::CursorShape ThxSpreadSheetControlWidget::CursorAt(const QPoint& P)
 
 void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
 {
-  const TPoint p = ToPoint(AEvent->position());
+  const TPoint p = LayoutPoint(AEvent->position());
   if (FPageControl->MouseDown(AEvent->button(), p)) return;
   ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
   if (viewInfo && AEvent->button() == Qt::LeftButton) {
@@ -287,7 +308,7 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
 
 void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
 {
-  const TPoint p = ToPoint(AEvent->position());
+  const TPoint p = LayoutPoint(AEvent->position());
   if (FResizeDrag) {
     FResizeDrag->DragAndDrop(p);
     update();
@@ -303,7 +324,7 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
 
 void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
 {
-  const TPoint p = ToPoint(AEvent->position());
+  const TPoint p = LayoutPoint(AEvent->position());
   if (FResizeDrag) {
     std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> drag = std::move(FResizeDrag);
     drag->DragAndDrop(p);
@@ -319,7 +340,7 @@ void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
 
 void ThxSpreadSheetControlWidget::mouseDoubleClickEvent(QMouseEvent* AEvent)
 {
-  const TPoint p = ToPoint(AEvent->position());
+  const TPoint p = LayoutPoint(AEvent->position());
   ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
   if (viewInfo) {
     const int zoom = viewInfo->View()->GetZoomFactor();
@@ -338,7 +359,7 @@ void ThxSpreadSheetControlWidget::mouseDoubleClickEvent(QMouseEvent* AEvent)
 
 void ThxSpreadSheetControlWidget::wheelEvent(QWheelEvent* AEvent)
 {
-  const TPoint p = ToPoint(AEvent->position());
+  const TPoint p = LayoutPoint(AEvent->position());
   ThxSpreadSheetCustomViewController* controller = ControllerAt(p);
   bool handled = false;
   if (controller) Guarded([&] { handled = controller->DoMouseWheel(AEvent->modifiers(), AEvent->angleDelta().y(), p); });
@@ -362,7 +383,19 @@ void ThxSpreadSheetControlWidget::wheelEvent(QWheelEvent* AEvent)
 
 void ThxSpreadSheetControlWidget::keyPressEvent(QKeyEvent* AEvent)
 {
+  // On a mirrored sheet the arrow keys go the way they point on screen.
+  if (Mirrored() && (AEvent->key() == Qt::Key_Left || AEvent->key() == Qt::Key_Right)) {
+    QKeyEvent swapped(AEvent->type(), AEvent->key() == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left, AEvent->modifiers(),
+                      AEvent->text(), AEvent->isAutoRepeat(), ushort(AEvent->count()));
+    if (!hxSpreadSheetProcessKeyEvent(FSpreadSheet.get(), &swapped)) ProcessKey(&swapped);
+    return;
+  }
   if (hxSpreadSheetProcessKeyEvent(FSpreadSheet.get(), AEvent)) return;
+  ProcessKey(AEvent);
+}
+
+void ThxSpreadSheetControlWidget::ProcessKey(QKeyEvent* AEvent)
+{
   ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
   if (!sheet) return;
   int key = AEvent->key();
@@ -397,7 +430,7 @@ bool ThxSpreadSheetControlWidget::focusNextPrevChild(bool /*ANext*/)
 
 void ThxSpreadSheetControlWidget::contextMenuEvent(QContextMenuEvent* AEvent)
 {
-  const TPoint p(AEvent->pos().x(), AEvent->pos().y());
+  const TPoint p = LayoutPoint(AEvent->pos());
   ThxSpreadSheetCustomPopupMenu* menu = nullptr;
   if (FPageControl->Visible() && FPageControl->Bounds().Contains(p)) {
     if (!FTabPopupMenu) FTabPopupMenu = std::make_unique<ThxSpreadSheetBuiltInPageControlTabPopupMenu>(FSpreadSheet.get());
@@ -410,7 +443,7 @@ void ThxSpreadSheetControlWidget::contextMenuEvent(QContextMenuEvent* AEvent)
   // Hints stay away while the menu is open.
   auto* controller = hxSpreadSheetTableViewController(dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet()));
   if (controller) controller->CellHintController().LockHint();
-  Guarded([&] { menu->Popup(p, this); });
+  Guarded([&] { menu->Popup(ToPoint(AEvent->pos()), this); });
   if (controller) controller->CellHintController().UnlockHint();
   update();
 }

@@ -32,7 +32,7 @@ public:
   // Recomputes the geometry of the sheet area, the tab bar and the scroll bars.
   void UpdateGeometry();
   // The cursor for a point in widget coordinates.
-  Qt::CursorShape CursorAt(const QPoint& P);
+  Qt::CursorShape CursorAt(const QPoint& AWidgetPoint);
 
 protected:
   void paintEvent(QPaintEvent* AEvent) override;
@@ -57,6 +57,12 @@ private:
   void HostLayoutChanged() override;
 
   void PaintTo(hxCanvas& ACanvas, const QRegion& ARegion);
+  // Mirrors the control when the active sheet is laid out right to left.
+  void SyncMirrored();
+  // A key the shortcuts left to the active sheet's controller.
+  void ProcessKey(QKeyEvent* AEvent);
+  // A widget position in the frame the sheet and the tab bar are laid out in.
+  TPoint LayoutPoint(const QPointF& P) const;
   ThxSpreadSheetCustomViewController* ControllerAt(const TPoint& P) const;
 
   std::unique_ptr<ThxSpreadSheetViewControl> FSpreadSheet;

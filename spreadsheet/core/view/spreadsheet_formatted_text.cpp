@@ -1,5 +1,7 @@
 #include "spreadsheet/core/view/spreadsheet_formatted_text.h"
 
+#include "platform/widgets/unmirrored_canvas_scope.h"
+
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
@@ -261,6 +263,8 @@ void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSh
     int x = ABounds.Left;
     if (AViewInfo.AlignHorz() == taRight) x = ABounds.Right - line.Width;
     else if (AViewInfo.AlignHorz() == taCenterX) x = ABounds.Left + (ABounds.Width() - line.Width) / 2;
+    // The runs of a line keep their order on a mirrored sheet.
+    const ThxUnmirroredCanvasScope unmirrored(ACanvas, TRect(x, y, x + line.Width, y + line.Height));
     for (const TPiece& piece : line.Pieces) {
       ACanvas.SetFont(piece.Font);
       const int ascent = ACanvas.TextMetrics().Ascent;

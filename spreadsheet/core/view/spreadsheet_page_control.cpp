@@ -1,4 +1,5 @@
 #include "spreadsheet/core/view/spreadsheet_page_control.h"
+#include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
@@ -88,7 +89,9 @@ void ThxSpreadSheetPageControlCellViewInfo::DoDraw(hxCanvas& ACanvas)
     if (active) font.Style.Include(fsBold);
     font.Color = painter.NavigatorButtonTextColor(kxbsNormal);
     ACanvas.SetFont(font);
-    ACanvas.DrawText(FBounds.Inflated(-10, -4), View ? View->Caption() : QString(), {ctfBottom});
+    const TRect captionBounds = FBounds.Inflated(-10, -4);
+    const ThxUnmirroredCanvasScope unmirrored(ACanvas, captionBounds);
+    ACanvas.DrawText(captionBounds, View ? View->Caption() : QString(), unmirrored.Flags({ctfBottom}));
     break;
   }
   }

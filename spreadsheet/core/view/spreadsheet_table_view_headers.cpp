@@ -1,4 +1,5 @@
 #include "spreadsheet/core/view/spreadsheet_table_view_headers.h"
+#include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_cursors.h"
@@ -114,7 +115,10 @@ void ThxSpreadSheetTableViewHeaderCellViewInfo::DoDraw(hxCanvas& ACanvas)
   font.Color = GetTextColor();
   ACanvas.SetFont(font);
   LookAndFeelPainter().DrawSpreadSheetScaledHeader(ACanvas, FBounds, State(), FBorders, FViewInfo->HeaderParams().Color);
-  if (!FDisplayText.isEmpty()) ACanvas.DrawText(FBounds, FDisplayText, {ctfCenter, ctfVCenter});
+  if (!FDisplayText.isEmpty()) {
+    const ThxUnmirroredCanvasScope unmirrored(ACanvas, FBounds);
+    ACanvas.DrawText(FBounds, FDisplayText, {ctfCenter, ctfVCenter});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -546,7 +546,12 @@ void ThxSpreadSheetTableViewInfo::AddCell(ThxSpreadSheetTableRow* ARow, int ARow
       created->SetBounds(GetAreaBounds(ARowIndex, AColumn, R, merged->Area()), FCellsArea);
       const TRect& area = merged->Area();
       ThxSpreadSheetTableRow* topRow = View()->Rows().GetItem(area.Top);
-      created->SetStyleHandle(ActualStyleHandle(topRow, area.Left, merged->ActiveCell()));
+      // Conditional formatting of the top-left cell formats the whole area (its parts copy the style).
+      std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> conditional;
+      const Ref<ThxSpreadSheetCellStyleHandle> shown = hxSpreadSheetCalculateConditionalStyle(
+        View(), area.Top, area.Left, merged->ActiveCell(), ActualStyleHandle(topRow, area.Left, merged->ActiveCell()), conditional);
+      created->SetStyleHandle(shown.Get());
+      created->SetConditionalStyle(std::move(conditional));
       created->Calculate();
       mergedViewInfo = FMergedCells.AddMerged(std::move(created));
     }
@@ -1202,6 +1207,8 @@ void ThxSpreadSheetTableViewInfo::DrawCells(hxCanvas& ACanvas)
   // A focused drawing object hides the cells' selection.
   const bool cellSelection = !View()->Containers().FocusedContainer();
   FCells.Draw(ACanvas, dsFirst);
+  // The data bars and icons of merged areas lie on their parts' fills, under the selection.
+  FMergedCells.Draw(ACanvas, dsFirst);
   if (cellSelection) FSelectionCell->Draw(ACanvas, dsFirst);
   FCells.Draw(ACanvas, dsSecond);
   // The texts after every border; a cell of a merged area has none of its own.
@@ -1210,7 +1217,7 @@ void ThxSpreadSheetTableViewInfo::DrawCells(hxCanvas& ACanvas)
     ThxSpreadSheetTableViewCellViewInfo* cell = FCells.Cell(i);
     if (!cell->DisplayText().isEmpty() && cell->ContentBounds().Intersects(box)) cell->DrawText(ACanvas);
   }
-  FMergedCells.Draw(ACanvas);
+  FMergedCells.Draw(ACanvas, dsSecond);
   ACanvas.RestoreClipRegion();
   if (cellSelection) FSelectionCell->Draw(ACanvas, dsSecond);
   DrawAreaFrames(ACanvas);

@@ -4,6 +4,7 @@
 #include "platform/core/stream_fields.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
@@ -540,6 +541,17 @@ void ThxSpreadSheetHistoryChangeHyperlinksCommand::Capture(ThxSpreadSheetTableVi
   AStream.Clear();
   hxStreamWriter writer(AStream, StateStreamVersion);
   AView->Hyperlinks().SaveToStream(writer);
+  // The drawing objects' own links, each by its object's position in the list.
+  const ThxSpreadSheetContainers& containers = AView->Containers();
+  int count = 0;
+  for (int i = 0; i < containers.Count(); ++i)
+    if (containers.Item(i)->Hyperlink()) ++count;
+  writer.WriteInteger(count);
+  for (int i = 0; i < containers.Count(); ++i)
+    if (const ThxSpreadSheetHyperlink* link = containers.Item(i)->Hyperlink()) {
+      writer.WriteInteger(i);
+      link->SaveToStream(writer);
+    }
 }
 
 void ThxSpreadSheetHistoryChangeHyperlinksCommand::Toggle()
@@ -549,6 +561,26 @@ void ThxSpreadSheetHistoryChangeHyperlinksCommand::Toggle()
   hxMemoryStream data(FData.Data());
   hxStreamReader reader(data, StateStreamVersion);
   FSheet->Hyperlinks().ReplaceFromStream(reader);
+  // Each drawing object gets back its own link, or loses its own (never another one).
+  ThxSpreadSheetContainers& containers = FSheet->Containers();
+  std::vector<bool> linked(std::size_t(containers.Count()), false);
+  const int count = reader.ReadInteger();
+  bool complete = true;
+  for (int i = 0; i < count && complete; ++i) {
+    const int index = reader.ReadInteger();
+    complete = index >= 0 && index < containers.Count();
+    if (!complete) break;
+    ThxSpreadSheetContainer* container = containers.Item(index);
+    ThxSpreadSheetHyperlink* link = container->Hyperlink();
+    if (!link) {
+      link = FSheet->Hyperlinks().Add(TRect(-1, -1, -1, -1));
+      container->SetHyperlink(link);
+    }
+    link->LoadFromStream(reader);
+    linked[std::size_t(index)] = true;
+  }
+  for (int i = 0; complete && i < containers.Count(); ++i)
+    if (!linked[std::size_t(i)] && containers.Item(i)->Hyperlink()) containers.Item(i)->SetHyperlink(nullptr);
   FData.SetData(current.Data());
 }
 

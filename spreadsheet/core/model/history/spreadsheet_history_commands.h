@@ -332,7 +332,8 @@ private:
   int FColumn;
 };
 
-// Every hyperlink of a sheet (areas and targets, in list order).
+// Every hyperlink of a sheet (areas and targets, in list order) and the drawing objects' own links:
+// undoing a change to an object's link gives that object its link back or frees its own.
 class ThxSpreadSheetHistoryChangeHyperlinksCommand : public ThxSpreadSheetHistoryCustomCommand {
 public:
   explicit ThxSpreadSheetHistoryChangeHyperlinksCommand(ThxSpreadSheetTableView* AView);

@@ -2,9 +2,13 @@
 // checked at chosen pixels at several zooms.
 #include "tests/spreadsheet/core/view/view_test_support.h"
 
+#include <QCoreApplication>
+
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
 
 namespace {
@@ -117,6 +121,50 @@ TEST_F(ConditionalFormattingPaintFixture, AnIconStandsBeforeTheValueAtEveryZoom)
     if (zoom == 100) greenAt100 = greens;
     if (zoom == 200) EXPECT_GT(greens, 3 * greenAt100);
   }
+}
+
+TEST_F(ConditionalFormattingPaintFixture, AMergedAreaIsFormattedWholeByItsTopLeftCell)
+{
+  // B2:C3 merged holds 100 under a red-to-green scale; D2:F2 merged holds 100 under a data bar.
+  Cell(1, 1)->SetAsInteger(100);
+  Cell(4, 1)->SetAsInteger(0);
+  Sheet().MergedCells().Add(TRect(1, 1, 2, 2));
+  auto* scale = List().Add<ThxSpreadSheetConditionalFormattingRuleTwoColorScale>(QStringLiteral("B2:B5"));
+  scale->MinValue()->SetColor(hxRGB(255, 0, 0));
+  scale->MaxValue()->SetColor(hxRGB(0, 255, 0));
+  Cell(1, 3)->SetAsInteger(100);
+  Cell(4, 3)->SetAsInteger(0);
+  Sheet().MergedCells().Add(TRect(3, 1, 5, 1));
+  auto* bar = List().Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("D2:D5"));
+  bar->Style().SetFillMode(dbfmSolid);
+  bar->Style().SetPositiveBarColor(hxRGB(120, 200, 255));
+  bar->SetShowValue(false);
+  for (const int zoom : {100, 150}) {
+    Sheet().Options().SetZoomFactor(zoom);
+    const QImage image = Picture("cf_merged");
+    for (const auto& [row, column] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}, std::pair{2, 2}})
+      EXPECT_EQ(At(image, ZoomedCell(row, column), 0.5, 0.5), qRgb(0, 255, 0)) << zoom << " " << row << "," << column;
+    // The bar runs over the three columns of its area, its value hidden.
+    for (const int column : {3, 4, 5})
+      EXPECT_TRUE(Near(At(image, ZoomedCell(1, column), 0.5, 0.5), qRgb(120, 200, 255))) << zoom << " " << column;
+    EXPECT_EQ(DarkPixels(image, ZoomedCell(1, 3).Inflated(-1)), 0) << zoom;
+  }
+}
+
+TEST_F(ConditionalFormattingPaintFixture, OnARightToLeftSheetABarGrowsFromTheRight)
+{
+  Values();
+  auto* bar = List().Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("B2:B4"));
+  bar->Style().SetFillMode(dbfmSolid);
+  bar->Style().SetPositiveBarColor(hxRGB(120, 200, 255));
+  bar->SetShowValue(false);
+  Sheet().Options().SetRightToLeftLayout(bTrue);
+  QCoreApplication::processEvents();
+  const QImage image = Picture("cf_bar_rtl");
+  const TRect half = CellRect(2, 1);
+  const TRect shown(Widget->width() - half.Right, half.Top, Widget->width() - half.Left, half.Bottom);
+  EXPECT_TRUE(Near(At(image, shown, 0.75, 0.5), qRgb(120, 200, 255)));
+  EXPECT_EQ(At(image, shown, 0.25, 0.5), qRgb(255, 255, 255));
 }
 
 TEST(TConditionalFormattingStyleViewInfoTest, TheBarLiesBetweenTheAxisAndItsPositionAndTheIconTakesTheTextsStart)
