@@ -219,21 +219,11 @@ void ThxSpreadSheetHTMLClipboardFormat::SaveToClipboard(QMimeData* AMimeData, co
 // ---------------------------------------------------------------------------------------------
 // Pictures
 
-TPoint ThxSpreadSheetImageClipboardFormatData::PastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell)
-{
-  if (ThxSpreadSheetContainer* focused = AView->Containers().FocusedContainer()) {
-    const TRect bounds = focused->Calculator().CalculateBounds();
-    return TPoint(bounds.Left + 10, bounds.Top + 10);
-  }
-  return TPoint(int(std::min<qint64>(AView->Columns().GetPosition(std::max(0, ACell.X)), 1 << 30)),
-                int(std::min<qint64>(AView->Rows().GetPosition(std::max(0, ACell.Y)), 1 << 30)));
-}
-
 void ThxSpreadSheetImageClipboardFormatData::Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint,
                                                    ThxSpreadSheetClipboardPasteOptions /*AOptions*/)
 {
   if (FImage.isNull() || !AView->OptionsProtection().ActualAllowEditContainers()) return;
-  const TPoint point = PastePoint(AView, ADestPoint);
+  const TPoint point = hxSpreadSheetClipboardPastePoint(AView, ADestPoint);
   auto* picture = AView->Containers().Add<ThxSpreadSheetPictureContainer>();
   picture->BeginChanging();
   picture->Picture().SetImage(FImage);

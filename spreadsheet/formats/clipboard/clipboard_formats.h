@@ -86,8 +86,6 @@ public:
 class ThxSpreadSheetImageClipboardFormatData : public ThxSpreadSheetCustomClipboardData {
 public:
   void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
-  // The focused object's top-left moved by 10 pixels, else the top-left of the paste's cell.
-  static TPoint PastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell);
   QImage FImage;
 };
 

@@ -191,6 +191,7 @@ TEST(Clipboard, WritesBlocksForTheFuzzTarget)
   view.Hyperlinks().Add(1, 0)->SetValue(QStringLiteral("https://example.com/"));
   view.Columns().CreateItem(1)->SetSize(90);
   view.AddArrayFormula(QStringLiteral("=A1:A2"), TRect(3, 0, 3, 1));
+  view.Containers().AddCommentContainer(view.GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("note"));
   const TRect areas[] = {TRect(0, 0, 3, 2), TRect(0, 0, 0, 0), TRect(1, 0, 16383, 1)};
   int n = 0;
   for (const TRect& area : areas) {
