@@ -50,6 +50,10 @@ public:
   void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
 
   QByteArray FDocument;
+  // The cells (column, row), columns and rows the document holds, relative to its top-left.
+  std::vector<TPoint> FCellPositions;
+  std::vector<int> FColumns;
+  std::vector<int> FRows;
 };
 
 class ThxSpreadSheetXMLSSClipboardFormat : public ThxSpreadSheetCustomClipboardFormat {

@@ -10,7 +10,9 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -818,6 +820,7 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
     }
   if (AOptions.Contains(cpoFormulas)) formulas.ResolveReferences();
   else formulas.ResolveValues();
+  if (AOptions.Contains(cpoStyles) && copiedCells) MergeBordersForInsertedCells(AView, R);
   if (AOptions.Contains(cpoColumnWidths) && !FColumnWidths.empty()) {
     for (qint64 left = R.Left; left <= R.Right; left += W)
       for (std::size_t offset = 0; offset < FColumnWidths.size(); ++offset) {
@@ -831,6 +834,45 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
       }
   }
   AView->AddChanges({sscData, sscStyle, sscLayout, sscModified});
+}
+
+void ThxSpreadSheetBinaryClipboardFormatData::MergeBordersForInsertedCells(ThxSpreadSheetTableView* AView, const TRect& AArea)
+{
+  // A pasted cell's side without a border of its own takes the facing border of the cell beside
+  // it: worked out from the cells as pasted, then written.
+  struct TChange {
+    ThxSpreadSheetCell* Cell;
+    std::unique_ptr<ThxSpreadSheetBordersHandle> Borders;
+  };
+  std::vector<TChange> changes;
+  AView->ForEachCell(AArea, [&](ThxSpreadSheetCell* ACell) {
+    const ThxSpreadSheetBordersHandle* own = ACell->StyleHandle()->Borders();
+    const int row = ACell->RowIndex();
+    const int column = ACell->ColumnIndex();
+    std::unique_ptr<ThxSpreadSheetBordersHandle> merged;
+    struct TSide { TkxBorder Side; TkxBorder Facing; int Row; int Column; };
+    const TSide sides[] = {{bLeft, bRight, row, column - 1}, {bTop, bBottom, row - 1, column}, {bRight, bLeft, row, column + 1},
+                           {bBottom, bTop, row + 1, column}};
+    for (const TSide& side : sides) {
+      if (own->BorderStyle(side.Side) != sscbsDefault || !hxSpreadSheetIsValidCellIndex(side.Row, side.Column)) continue;
+      const ThxSpreadSheetCell* neighbour = AView->GetCell(side.Row, side.Column);
+      if (!neighbour) continue;
+      const ThxSpreadSheetBordersHandle* other = neighbour->StyleHandle()->Borders();
+      if (other->BorderStyle(side.Facing) == sscbsDefault) continue;
+      if (!merged) merged = own->Clone();
+      merged->SetBorderStyle(side.Side, other->BorderStyle(side.Facing));
+      merged->SetBorderColor(side.Side, other->BorderColor(side.Facing));
+    }
+    if (merged) changes.push_back({ACell, std::move(merged)});
+    return true;
+  });
+  ThxSpreadSheetCellStyles& styles = AView->SpreadSheet()->CellStyles();
+  for (TChange& change : changes) {
+    hxSpreadSheetRecordCellChange(AView, change.Cell->RowIndex(), change.Cell->ColumnIndex());
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> style = change.Cell->StyleHandle()->Clone();
+    style->SetBorders(styles.Borders().AddBorders(std::move(change.Borders)).Get());
+    change.Cell->SetStyleHandle(styles.AddStyle(std::move(style)).Get());
+  }
 }
 
 TPoint hxSpreadSheetClipboardPastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell)
@@ -983,20 +1025,78 @@ void ThxSpreadSheetPasteCellDataFromStreamHelper::ReadData(hxStreamReader& ARead
 
 void ThxSpreadSheetPasteCellDataFromStreamHelper::Copy() { throw EhxSpreadSheetError(QStringLiteral("Unavailable")); }
 
+namespace {
+
+struct TTextValue {
+  QString Text;
+  bool Quoted = false;
+};
+
+// Tab-separated rows: a value that starts with a double quote runs to the closing one (tabs and
+// line breaks included), and two double quotes stand for one, inside quotes or not. A line break
+// after the last row ends it and starts no other.
+std::vector<std::vector<TTextValue>> ParseText(const QString& AText)
+{
+  std::vector<std::vector<TTextValue>> rows(1);
+  rows.back().emplace_back();
+  const QChar* p = AText.constData();
+  const QChar* end = p + AText.size();
+  bool lineEnded = false;
+  while (p < end) {
+    TTextValue& value = rows.back().back();
+    lineEnded = false;
+    if (*p == u'"' && value.Text.isEmpty() && !value.Quoted) {
+      value.Quoted = true;
+      for (++p; p < end; ++p) {
+        if (*p != u'"') {
+          value.Text += *p;
+        } else if (p + 1 < end && p[1] == u'"') {
+          value.Text += u'"';
+          ++p;
+        } else {
+          ++p;
+          break;
+        }
+      }
+      continue;
+    }
+    if (*p == u'\t') {
+      rows.back().emplace_back();
+      ++p;
+    } else if (*p == u'\r' || *p == u'\n') {
+      if (*p == u'\r' && p + 1 < end && p[1] == u'\n') ++p;
+      ++p;
+      rows.emplace_back();
+      rows.back().emplace_back();
+      lineEnded = true;
+    } else if (*p == u'"' && p + 1 < end && p[1] == u'"') {
+      value.Text += u'"';
+      p += 2;
+    } else {
+      value.Text += *p++;
+    }
+  }
+  if (lineEnded && rows.size() > 1) rows.pop_back();
+  return rows;
+}
+
+// A cell's display text as a value of the copied text.
+QString QuotedText(const QString& AText)
+{
+  QString text = AText;
+  text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  if (text.contains(u'\t') || text.contains(u'\r') || text.contains(u'\n')) text = u'"' + text + u'"';
+  return text;
+}
+
+}  // namespace
+
 void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint,
                                                   ThxSpreadSheetClipboardPasteOptions /*AOptions*/)
 {
-  QString text = FText;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  std::vector<QStringList> rows;
-  rows.reserve(std::size_t(lines.size()));
+  const std::vector<std::vector<TTextValue>> rows = ParseText(FText);
   qsizetype width = 1;
-  for (const QString& line : lines) {
-    rows.push_back(line.split(QLatin1Char('\t')));
-    width = std::max(width, rows.back().size());
-  }
+  for (const auto& row : rows) width = std::max<qsizetype>(width, qsizetype(row.size()));
   // Every cell the text reaches is checked before the first one changes.
   const TRect area(ADestPoint.X, ADestPoint.Y, int(std::min<qint64>(qint64(ADestPoint.X) + width - 1, hxSpreadSheetMaxColumnIndex)),
                    int(std::min<qint64>(qint64(ADestPoint.Y) + qint64(rows.size()) - 1, hxSpreadSheetMaxRowIndex)));
@@ -1004,18 +1104,31 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
   if (AView->OptionsProtection().Protected() && AView->GetLockedStateOfCellsInArea(area) != cbsUnchecked) hxSpreadSheetRaiseCellProtected();
   if (!AView->CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  // Values read the same whatever the user's conventions: those of the plain settings.
+  const ThxSpreadSheetFormatSettings settings;
   ThxSpreadSheetUpdate update(*AView->SpreadSheet());
   for (int r = 0; r < int(rows.size()); ++r) {
     const qint64 row = qint64(ADestPoint.Y) + r;
     if (row > hxSpreadSheetMaxRowIndex) break;
-    const QStringList& fields = rows[std::size_t(r)];
-    for (int c = 0; c < fields.size(); ++c) {
+    const std::vector<TTextValue>& fields = rows[std::size_t(r)];
+    for (int c = 0; c < int(fields.size()); ++c) {
       const qint64 column = qint64(ADestPoint.X) + c;
       if (column > hxSpreadSheetMaxColumnIndex) break;
+      const TTextValue& field = fields[std::size_t(c)];
       // An empty value leaves its cell as it is.
-      if (fields[c].isEmpty()) continue;
+      if (field.Text.isEmpty()) continue;
       hxSpreadSheetRecordCellChange(AView, int(row), int(column));
-      AView->CreateCell(int(row), int(column))->SetText(fields[c]);
+      ThxSpreadSheetCell* cell = AView->CreateCell(int(row), int(column));
+      Variant value;
+      if (!field.Quoted && !cell->StyleHandle()->DataFormat()->IsText() && hxSpreadSheetTextToValue(field.Text, value, settings)) {
+        try {
+          cell->SetAsVariant(value);
+          continue;
+        } catch (const EhxConvertError&) {
+          // A date outside the sheet's range stays the text it was.
+        }
+      }
+      cell->SetAsString(field.Text);
     }
   }
 }
@@ -1078,14 +1191,17 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
   std::vector<int> columns;
   for (int column = area.Left; column <= area.Right; ++column)
     if (AView->Columns().IsItemVisible(column)) columns.push_back(column);
+  bool firstRow = true;
   for (int row = area.Top; row <= area.Bottom; ++row) {
     const ThxSpreadSheetTableRow* item = AView->Rows().GetItem(row);
     if (item && !item->Visible()) continue;
+    // Rows are separated by line breaks; none follows the last.
+    if (!firstRow) text += QStringLiteral("\r\n");
+    firstRow = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) text += QLatin1Char('\t');
-      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += cell->DisplayText();
+      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayText());
     }
-    text += QStringLiteral("\r\n");
   }
   data->FText = text;
   return data;
@@ -1101,7 +1217,17 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::LoadFromClipbo
 {
   if (!CanLoadFromClipboard(AMimeData)) return nullptr;
   auto data = std::make_shared<ThxSpreadSheetTextClipboardFormatData>();
-  data->FText = AMimeData->hasFormat(GetFormatID()) ? QString::fromUtf8(AMimeData->data(GetFormatID())) : AMimeData->text();
+  if (AMimeData->hasFormat(GetFormatID())) {
+    data->FText = QString::fromUtf8(AMimeData->data(GetFormatID()));
+  } else if (AMimeData->hasFormat(QStringLiteral("text/plain"))) {
+    // Text without a character set: the system's 8-bit encoding, up to a terminating zero.
+    QByteArray bytes = AMimeData->data(QStringLiteral("text/plain"));
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    data->FText = QString::fromLocal8Bit(bytes);
+  } else {
+    data->FText = AMimeData->text();
+  }
   return data;
 }
 

@@ -127,6 +127,7 @@ protected:
                    ThxSpreadSheetClipboardPasteOptions AOptions, ThxSpreadSheetFormulaAsTextInfoList& AFormulas);
   void PasteComments(ThxSpreadSheetTableView* AView, qint64 ALeft, qint64 ATop);
   void PasteContainer(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint);
+  void MergeBordersForInsertedCells(ThxSpreadSheetTableView* AView, const TRect& AArea);
   int Width() const { return FDataArea.Right - FDataArea.Left + 1; }
   int Height() const { return FDataArea.Bottom - FDataArea.Top + 1; }
 };

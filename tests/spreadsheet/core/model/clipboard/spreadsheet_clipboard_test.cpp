@@ -477,3 +477,88 @@ TEST(ClipboardTest, TheBinaryBlockIsReadBySections)
     EXPECT_THROW(ThxSpreadSheetBinaryClipboardFormatData::LoadFromStream(in, w.Book.get()), EhxSpreadSheetError);
   }
 }
+
+// Copied text: tab-separated display texts, rows separated by line breaks (none after the last),
+// quotes doubled and texts with a tab or a line break enclosed in quotes; pasted text reads them
+// back the same way, whatever program wrote it.
+TEST(ClipboardTest, TextIsQuotedWhereItMustBe)
+{
+  TWorkbook source;
+  ThxSpreadSheetTableView& from = source.Sheet();
+  from.CreateCell(0, 0)->SetAsFloat(1);
+  from.CreateCell(0, 1)->SetAsFloat(2);
+  from.CreateCell(1, 0)->SetAsString(QStringLiteral("x\ty"));
+  from.CreateCell(1, 1)->SetAsString(QStringLiteral("say \"hi\""));
+  Select(from, {TRect(0, 0, 1, 1)});
+  from.CopyToClipboard();
+  const QString copied = QGuiApplication::clipboard()->mimeData()->text();
+  EXPECT_EQ(copied, QStringLiteral("1\t2\r\n\"x\ty\"\tsay \"\"hi\"\""));
+  TWorkbook back;
+  Select(back.Sheet(), {TRect(0, 0, 0, 0)});
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(hxSpreadSheetTextMimeType), copied.toUtf8());
+  QGuiApplication::clipboard()->setMimeData(mime);
+  back.Sheet().PasteFromClipboard();
+  EXPECT_EQ(back.Value(0, 1), 2);
+  EXPECT_EQ(back.Text(1, 0), QStringLiteral("x\ty"));
+  EXPECT_EQ(back.Text(1, 1), QStringLiteral("say \"hi\""));
+  EXPECT_EQ(back.Sheet().GetCell(2, 0), nullptr);
+
+  struct TCase {
+    const char* Name;
+    const char* Format;  // the MIME type another program offers
+    QByteArray Data;
+    std::vector<std::pair<TPoint, QString>> Texts;  // (column, row): the cell's text, "#n" a number n
+  };
+  const TCase cases[] = {
+    {"numbers in the plain conventions", "text/plain;charset=utf-8", "1.5\t1,5\r\n", {{{0, 0}, "#1.5"}, {{1, 0}, "1,5"}}},
+    {"a quoted number stays text", "text/plain;charset=utf-8", "\"42\"\t42", {{{0, 0}, "42"}, {{1, 0}, "#42"}}},
+    {"a line break ends a row", "text/plain;charset=utf-8", "a\rb\nc", {{{0, 0}, "a"}, {{0, 1}, "b"}, {{0, 2}, "c"}}},
+    {"but not inside quotes", "text/plain;charset=utf-8", "\"two\r\nlines\"\tx", {{{0, 0}, "two\r\nlines"}, {{1, 0}, "x"}}},
+    {"text without a character set, up to its zero", "text/plain", QByteArray("abc\0junk", 8), {{{0, 0}, "abc"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(c.Format), c.Data);
+    QGuiApplication::clipboard()->setMimeData(data);
+    TWorkbook w;
+    w.Sheet().CreateCell(0, 2)->SetAsString(QStringLiteral("kept"));
+    Select(w.Sheet(), {TRect(0, 0, 0, 0)});
+    w.Sheet().PasteFromClipboard();
+    for (const auto& [at, text] : c.Texts) {
+      ThxSpreadSheetCell* cell = w.Sheet().GetCell(at.Y, at.X);
+      ASSERT_NE(cell, nullptr) << at.X << "," << at.Y;
+      if (text.startsWith(u'#')) EXPECT_EQ(cell->AsVariant().ToDouble(), text.mid(1).toDouble()) << at.X << "," << at.Y;
+      else EXPECT_EQ(cell->AsString(), text) << at.X << "," << at.Y;
+    }
+    EXPECT_EQ(w.Text(0, 2), QStringLiteral("kept"));
+  }
+  // A text number format keeps what is pasted into it text.
+  TWorkbook formatted;
+  formatted.Sheet().CreateCell(0, 0)->Style().DataFormat().SetFormatCode(QStringLiteral("@"));
+  auto* digits = new QMimeData;
+  digits->setText(QStringLiteral("00123"));
+  QGuiApplication::clipboard()->setMimeData(digits);
+  Select(formatted.Sheet(), {TRect(0, 0, 0, 0)});
+  formatted.Sheet().PasteFromClipboard();
+  EXPECT_EQ(formatted.Text(0, 0), QStringLiteral("00123"));
+}
+
+// With the styles, a pasted cell's side without a border takes the facing border of the cell
+// beside it.
+TEST(ClipboardTest, PastedCellsTakeTheBordersOfTheirNeighbours)
+{
+  TWorkbook w;
+  ThxSpreadSheetTableView& sheet = w.Sheet();
+  sheet.CreateCell(0, 0)->SetAsFloat(1);
+  sheet.CreateCell(4, 4)->SetAsFloat(9);                                  // E5
+  sheet.CreateCell(4, 3)->Style().Borders(bRight).SetStyle(sscbsThick);  // D5
+  Select(sheet, {TRect(0, 0, 0, 0)});
+  sheet.CopyToClipboard();
+  Select(sheet, {TRect(4, 4, 4, 4)});
+  sheet.PasteFromClipboard();
+  EXPECT_EQ(sheet.GetCell(4, 4)->AsFloat(), 1);
+  EXPECT_EQ(sheet.GetCell(4, 4)->StyleHandle()->Borders()->BorderStyle(bLeft), sscbsThick);
+  EXPECT_EQ(sheet.GetCell(4, 4)->StyleHandle()->Borders()->BorderStyle(bRight), sscbsDefault);
+}
