@@ -3,6 +3,7 @@
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -95,6 +96,16 @@ std::shared_ptr<ThxSpreadSheetXMLSSClipboardData> ThxSpreadSheetXMLSSClipboardDa
   extent.Right = std::clamp(std::max(extent.Right, announced.Right), 0, hxSpreadSheetMaxColumnIndex);
   extent.Bottom = std::clamp(std::max(extent.Bottom, announced.Bottom), 0, hxSpreadSheetMaxRowIndex);
   auto data = std::make_shared<ThxSpreadSheetXMLSSClipboardData>();
+  // What a paste will write, so that it can be recorded before it changes.
+  if (scratch->SheetCount() > 0)
+    if (auto* first = dynamic_cast<ThxSpreadSheetTableView*>(scratch->Sheet(0))) {
+      first->ForEachCell(TRect(0, 0, hxSpreadSheetMaxColumnIndex, hxSpreadSheetMaxRowIndex), [&](ThxSpreadSheetCell* ACell) {
+        data->FCellPositions.emplace_back(ACell->ColumnIndex(), ACell->RowIndex());
+        return true;
+      });
+      first->Columns().ForEachInRange(0, hxSpreadSheetMaxColumnIndex, [&](ThxSpreadSheetTableItem& AItem) { data->FColumns.push_back(AItem.Index()); });
+      first->Rows().ForEachInRange(0, hxSpreadSheetMaxRowIndex, [&](ThxSpreadSheetTableItem& AItem) { data->FRows.push_back(AItem.Index()); });
+    }
   data->FDocument = ADocument;
   data->FMode = ccmCopy;
   data->FOriginalArea = extent;
@@ -114,6 +125,27 @@ void ThxSpreadSheetXMLSSClipboardData::Paste(ThxSpreadSheetTableView* AView, con
   // Every cell the document writes lies in the target, which is checked whole before any change.
   AView->CheckCanModifyDataInArea(cmmReplace, target);
   ThxSpreadSheetUpdate update(*AView->SpreadSheet());
+  // Everything the paste may change is recorded first, so that one undo gives the sheet back.
+  if (hxSpreadSheetRecordingHistory(AView)) {
+    hxSpreadSheetRecordCellsChange(AView, target);
+    for (const TPoint& p : FCellPositions) {
+      const qint64 row = qint64(ADestPoint.Y) + p.Y;
+      const qint64 column = qint64(ADestPoint.X) + p.X;
+      if (row <= hxSpreadSheetMaxRowIndex && column <= hxSpreadSheetMaxColumnIndex && !AView->GetCell(int(row), int(column)))
+        hxSpreadSheetRecordCellChange(AView, int(row), int(column));
+    }
+    const auto recordItems = [&](ThxSpreadSheetTableItems& AItems, const std::vector<int>& AIndexes, int AOffset) {
+      for (const int index : AIndexes) {
+        const qint64 at = qint64(index) + AOffset;
+        if (at > AItems.GetMaxItemIndex()) continue;
+        ThxSpreadSheetTableItem* item = AItems.CreateItem(int(at));
+        hxSpreadSheetRecord(AView, [&] { return std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(item); });
+      }
+    };
+    recordItems(AView->Columns(), FColumns, ADestPoint.X);
+    recordItems(AView->Rows(), FRows, ADestPoint.Y);
+    hxSpreadSheetRecord(AView, [&] { return std::make_unique<ThxSpreadSheetHistoryChangeHyperlinksCommand>(AView); });
+  }
   if (!AOptions.Contains(cpoSkipBlanks)) {
     ThxSpreadSheetTableViewClearCellsOptions clear;
     if (AOptions.Contains(cpoComments)) clear += ccoComments;
@@ -122,9 +154,15 @@ void ThxSpreadSheetXMLSSClipboardData::Paste(ThxSpreadSheetTableView* AView, con
       clear += ccoValues;
       if (AOptions.Contains(cpoStyles)) clear += ccoHyperlinks;
     }
-    AView->MergedCells().DeleteItemsInArea(target);
+    std::vector<ThxSpreadSheetMergedCell*> merges;
+    AView->MergedCells().Extract(target, merges);
+    for (auto it = merges.rbegin(); it != merges.rend(); ++it) {
+      hxSpreadSheetRecord(AView, [&] { return std::make_unique<ThxSpreadSheetHistoryMergeCellsCommand>(AView, *it, hxSpreadSheetInvalidArea()); });
+      AView->MergedCells().Delete(*it);
+    }
     AView->ClearCells(target, clear);
   }
+  const int mergesBefore = AView->MergedCells().Count();
   hxMemoryStream stream(FDocument);
   ThxSpreadSheetXMLSSReader reader(AView->SpreadSheet(), &stream);
   reader.Initialize();
@@ -134,6 +172,11 @@ void ThxSpreadSheetXMLSSClipboardData::Paste(ThxSpreadSheetTableView* AView, con
   settings.TargetView = AView;
   reader.SetSettings(settings);
   reader.ReadData();
+  // The merged areas the document made.
+  for (int i = mergesBefore; i < AView->MergedCells().Count(); ++i) {
+    const TRect area = AView->MergedCells().GetItem(i)->Area();
+    hxSpreadSheetRecord(AView, [&] { return std::make_unique<ThxSpreadSheetHistoryMergeCellsCommand>(AView, nullptr, area); });
+  }
 }
 
 const ThxSpreadSheetXMLSSClipboardFormat& ThxSpreadSheetXMLSSClipboardFormat::Instance()
@@ -219,21 +262,11 @@ void ThxSpreadSheetHTMLClipboardFormat::SaveToClipboard(QMimeData* AMimeData, co
 // ---------------------------------------------------------------------------------------------
 // Pictures
 
-TPoint ThxSpreadSheetImageClipboardFormatData::PastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell)
-{
-  if (ThxSpreadSheetContainer* focused = AView->Containers().FocusedContainer()) {
-    const TRect bounds = focused->Calculator().CalculateBounds();
-    return TPoint(bounds.Left + 10, bounds.Top + 10);
-  }
-  return TPoint(int(std::min<qint64>(AView->Columns().GetPosition(std::max(0, ACell.X)), 1 << 30)),
-                int(std::min<qint64>(AView->Rows().GetPosition(std::max(0, ACell.Y)), 1 << 30)));
-}
-
 void ThxSpreadSheetImageClipboardFormatData::Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint,
                                                    ThxSpreadSheetClipboardPasteOptions /*AOptions*/)
 {
   if (FImage.isNull() || !AView->OptionsProtection().ActualAllowEditContainers()) return;
-  const TPoint point = PastePoint(AView, ADestPoint);
+  const TPoint point = hxSpreadSheetClipboardPastePoint(AView, ADestPoint);
   auto* picture = AView->Containers().Add<ThxSpreadSheetPictureContainer>();
   picture->BeginChanging();
   picture->Picture().SetImage(FImage);

@@ -50,6 +50,10 @@ public:
   void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
 
   QByteArray FDocument;
+  // The cells (column, row), columns and rows the document holds, relative to its top-left.
+  std::vector<TPoint> FCellPositions;
+  std::vector<int> FColumns;
+  std::vector<int> FRows;
 };
 
 class ThxSpreadSheetXMLSSClipboardFormat : public ThxSpreadSheetCustomClipboardFormat {
@@ -86,8 +90,6 @@ public:
 class ThxSpreadSheetImageClipboardFormatData : public ThxSpreadSheetCustomClipboardData {
 public:
   void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
-  // The focused object's top-left moved by 10 pixels, else the top-left of the paste's cell.
-  static TPoint PastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell);
   QImage FImage;
 };
 

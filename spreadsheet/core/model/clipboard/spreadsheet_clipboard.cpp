@@ -1,6 +1,8 @@
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
 
 #include "platform/core/stream_fields.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
@@ -8,7 +10,9 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,7 +25,6 @@
 
 namespace {
 constexpr quint32 ClipboardStreamVersion = 16;
-constexpr qint32 ClipboardTrailerTag = 2;
 
 qint64 Key(int ARow, int AColumn) { return (qint64(ARow) << 32) | quint32(AColumn); }
 
@@ -29,7 +32,6 @@ qint64 Key(int ARow, int AColumn) { return (qint64(ARow) << 32) | quint32(AColum
 qint64 Columns(const TRect& A) { return qint64(A.Right) - A.Left + 1; }
 qint64 Rows(const TRect& A) { return qint64(A.Bottom) - A.Top + 1; }
 
-bool IsWholeColumns(const TRect& A) { return A.Top == 0 && A.Bottom >= hxSpreadSheetMaxRowIndex; }
 
 // Reads a count and checks that at least ACount * AMinSize bytes are left for the items.
 qint32 ReadCount(hxStreamReader& AReader, qint64 AMinSize)
@@ -41,13 +43,16 @@ qint32 ReadCount(hxStreamReader& AReader, qint64 AMinSize)
 }
 
 // The cell stream data is read once without a cell: every byte must be what a cell can take.
-void ValidateCellData(const QByteArray& AData, ThxCustomSpreadSheet* ASpreadSheet)
+void ValidateCellData(const QByteArray& AData, ThxCustomSpreadSheet* ASpreadSheet, int AVersion)
 {
   hxMemoryStream stream(AData);
-  hxStreamReader reader(stream, ClipboardStreamVersion);
+  hxStreamReader reader(stream, quint32(AVersion));
   const quint8 type = reader.ReadByte();
   switch (type) {
-    case cdtBlank: break;
+    case cdtBlank:
+      // Blank cells of version 8 and below carry the value bytes too.
+      if (AVersion <= 8) reader.ReadBytes(10);
+      break;
     case cdtString:
       if (!ASpreadSheet->StringTable().LoadItemFromStream(reader)) hxSpreadSheetRaiseDocumentIsCorrupted();
       break;
@@ -59,15 +64,6 @@ void ValidateCellData(const QByteArray& AData, ThxCustomSpreadSheet* ASpreadShee
       break;
     }
   }
-  if (stream.Position() != stream.Size()) hxSpreadSheetRaiseDocumentIsCorrupted();
-}
-
-void ValidateHyperlinkData(const QByteArray& AData)
-{
-  hxMemoryStream stream(AData);
-  hxStreamReader reader(stream, ClipboardStreamVersion);
-  ThxSpreadSheetHyperlink probe(nullptr);
-  probe.LoadFromStream(reader);
   if (stream.Position() != stream.Size()) hxSpreadSheetRaiseDocumentIsCorrupted();
 }
 
@@ -192,6 +188,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
                                                                                                          const TRect& AArea,
                                                                                                          ThxSpreadSheetClipboardCopyMode AMode)
 {
+  if (ThxSpreadSheetContainer* focused = AView->Containers().FocusedContainer()) return BuildFromContainer(AView, focused, AMode);
   auto data = std::make_shared<ThxSpreadSheetBinaryClipboardFormatData>();
   const TRect area = hxSpreadSheetNormalizedArea(AArea);
   data->FDataArea = area;
@@ -219,121 +216,399 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
     data->FCells.push_back(std::move(record));
     return true;
   });
+  // The array formulas meeting the area, each cut to it.
+  AView->EnumArrayFormulaAreas([&](const TRect& F) {
+    if (!hxSpreadSheetAreasIntersect(F, area)) return true;
+    TRect found;
+    ThxSpreadSheetFormula* formula = nullptr;
+    AView->FindArrayFormula(F.Top, F.Left, found, formula);
+    if (!formula) return true;
+    const TRect part(std::max(F.Left, area.Left), std::max(F.Top, area.Top), std::min(F.Right, area.Right), std::min(F.Bottom, area.Bottom));
+    data->FArrayFormulas.push_back({part.Top - area.Top, part.Left - area.Left, TPoint(F.Left, F.Top), formula->AsText(),
+                                    TPoint(part.Right - part.Left + 1, part.Bottom - part.Top + 1)});
+    return true;
+  });
+  std::vector<ThxSpreadSheetCommentContainer*> comments;
+  AView->Containers().EnumCommentContainers(area, [&](ThxSpreadSheetCommentContainer* AComment) {
+    if (AComment->Cell()) comments.push_back(AComment);
+    return true;
+  });
+  std::sort(comments.begin(), comments.end(), [](const ThxSpreadSheetCommentContainer* A, const ThxSpreadSheetCommentContainer* B) {
+    return std::make_pair(A->Cell()->RowIndex(), A->Cell()->ColumnIndex()) < std::make_pair(B->Cell()->RowIndex(), B->Cell()->ColumnIndex());
+  });
+  for (const ThxSpreadSheetCommentContainer* comment : comments) {
+    hxMemoryStream stream;
+    hxStreamWriter writer(stream, ClipboardStreamVersion);
+    comment->SaveToBinaryStream(writer, true, area.Left, area.Top);
+    data->FComments.push_back({comment->Cell()->ColumnIndex() - area.Left, comment->Cell()->RowIndex() - area.Top, stream.Data()});
+  }
   for (ThxSpreadSheetHyperlink* link = AView->Hyperlinks().First(); link; link = link->Next()) {
     const TRect linkArea = link->Area();
-    if (!hxSpreadSheetAreaContainsCell(area, linkArea.Top, linkArea.Left)) continue;
-    const int row = linkArea.Top - area.Top;
-    const int column = linkArea.Left - area.Left;
-    const auto it = std::lower_bound(data->FCells.begin(), data->FCells.end(), std::make_pair(row, column),
-                                     [](const TCellRecord& A, const std::pair<int, int>& B) { return std::make_pair(A.Row, A.Column) < B; });
-    if (it == data->FCells.end() || it->Row != row || it->Column != column) continue;
+    if (!hxSpreadSheetIsValidArea(linkArea) || !hxSpreadSheetAreaContainsCell(area, linkArea.Top, linkArea.Left)) continue;
     hxMemoryStream stream;
     hxStreamWriter writer(stream, ClipboardStreamVersion);
     link->SaveToStream(writer);
-    it->Hyperlink = stream.Data();
+    data->FHyperlinks.push_back({linkArea.Left - area.Left, linkArea.Top - area.Top, stream.Data()});
   }
+  std::sort(data->FHyperlinks.begin(), data->FHyperlinks.end(),
+            [](const TOffsetRecord& A, const TOffsetRecord& B) { return std::make_pair(A.Row, A.Column) < std::make_pair(B.Row, B.Column); });
   for (int i = 0; i < AView->MergedCells().Count(); ++i) {
     const TRect merge = AView->MergedCells().GetItem(i)->Area();
     if (hxSpreadSheetAreaContainsArea(area, merge))
       data->FMergedCells.emplace_back(merge.Left - area.Left, merge.Top - area.Top, merge.Right - area.Left, merge.Bottom - area.Top);
   }
-  if (IsWholeColumns(area))
-    AView->Columns().ForEachInRange(area.Left, area.Right, [&](ThxSpreadSheetTableItem& AItem) {
-      data->FColumnWidths.emplace_back(AItem.Index() - area.Left, AItem.DefaultSize() ? -1 : AItem.CustomSize());
-    });
+  // Widths of the columns up to the used area (the rest have the default width).
+  const int lastColumn = std::min(area.Right, std::max(area.Left, AView->Dimensions().Right));
+  for (int column = area.Left; column <= lastColumn; ++column) {
+    const ThxSpreadSheetTableColumn* item = AView->Columns().GetItem(column);
+    data->FColumnWidths.push_back(item && !item->DefaultSize() ? item->CustomSize() : AView->Columns().DefaultSize());
+  }
   return data;
 }
 
+std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryClipboardFormatData::BuildFromContainer(
+  ThxSpreadSheetTableView* AView, ThxSpreadSheetContainer* AContainer, ThxSpreadSheetClipboardCopyMode AMode)
+{
+  auto data = std::make_shared<ThxSpreadSheetBinaryClipboardFormatData>();
+  data->FMode = AMode;
+  data->FViewID = AView->GUID();
+  data->FDataArea = TRect(0, 0, 0, 0);
+  data->FOriginalArea = hxSpreadSheetInvalidArea();
+  if (auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(AContainer)) {
+    if (!comment->Cell()) return data;
+    hxMemoryStream stream;
+    hxStreamWriter writer(stream, ClipboardStreamVersion);
+    comment->SaveToBinaryStream(writer, true, comment->Cell()->ColumnIndex(), comment->Cell()->RowIndex());
+    data->FComments.push_back({0, 0, stream.Data()});
+    return data;
+  }
+  data->FContainerClass = AContainer->ClassName();
+  data->FContainerData = AContainer->SaveToBytes(true);
+  data->FContainerBounds = AContainer->Calculator().CalculateBounds();
+  return data;
+}
+
+namespace {
+
+// The four letters of a section's tag as the Cardinal that reads them.
+constexpr quint32 SectionTag(const char (&AName)[5])
+{
+  return quint32(quint8(AName[0])) | (quint32(quint8(AName[1])) << 8) | (quint32(quint8(AName[2])) << 16) | (quint32(quint8(AName[3])) << 24);
+}
+
+void WriteSection(hxStreamWriter& AWriter, quint32 ATag, const std::function<void(hxStreamWriter&)>& AContent)
+{
+  hxMemoryStream content;
+  hxStreamWriter writer(content, AWriter.Version());
+  AContent(writer);
+  AWriter.WriteCardinal(ATag);
+  AWriter.WriteCardinal(quint32(content.Size()));
+  AWriter.WriteRaw(content);
+}
+
+void WriteInnerStream(hxStreamWriter& AWriter, const std::function<void(hxStreamWriter&)>& AContent)
+{
+  hxMemoryStream inner;
+  hxStreamWriter writer(inner, AWriter.Version());
+  AContent(writer);
+  AWriter.WriteMemoryStream(inner);
+}
+
+qint64 BytesLeft(hxStreamReader& AReader) { return AReader.Stream().Size() - AReader.Stream().Position(); }
+
+// A record's offsets must name a cell of the block.
+void CheckOffsets(const TRect& ABlock, qint64 ARow, qint64 AColumn)
+{
+  if (ARow < 0 || AColumn < 0 || ARow > ABlock.Bottom || AColumn > ABlock.Right) hxSpreadSheetRaiseDocumentIsCorrupted();
+}
+
+// The sheet on which comments and drawing objects of clipboard data are read once before a paste.
+struct TScratchSheet {
+  std::unique_ptr<ThxCustomSpreadSheet> Book;
+  ThxSpreadSheetTableView* Sheet()
+  {
+    if (!Book) Book = ThxCustomSpreadSheet::Create();
+    return Book->ActiveSheetAsTable();
+  }
+};
+
+}  // namespace
+
 void ThxSpreadSheetBinaryClipboardFormatData::SaveToStream(hxStream& AStream) const
 {
-  hxStreamWriter writer(AStream, ClipboardStreamVersion);
-  writer.WriteInteger(qint32(FVersion));
-  writer.WriteRect(FDataArea);
-  writer.WriteInteger(qint32(FMergedCells.size()));
-  for (const TRect& merge : FMergedCells) writer.WriteRect(merge);
-  writer.WriteInteger(qint32(FStyleHandles.size()));
-  for (const auto& style : FStyleHandles) style->SaveToStream(writer);
-  writer.WriteInteger(qint32(FCells.size()));
-  for (const TCellRecord& record : FCells) {
-    writer.WriteInteger(record.Column);
-    writer.WriteInteger(record.Row);
-    writer.WriteInteger(record.Style);
-    WriteBlock(writer, record.Cell);
-    writer.WriteBoolean(!record.Hyperlink.isEmpty());
-    if (!record.Hyperlink.isEmpty()) WriteBlock(writer, record.Hyperlink);
-  }
-  writer.WriteInteger(qint32(FColumnWidths.size()));
-  for (const auto& [offset, size] : FColumnWidths) {
-    writer.WriteInteger(offset);
-    writer.WriteInteger(size);
-  }
-  writer.WriteInteger(ClipboardTrailerTag);
-  writer.WriteRect(FOriginalArea);
-  writer.WriteByte(quint8(FMode));
-  writer.WriteWideString(FViewID);
+  hxStreamWriter writer(AStream, quint32(FVersion));
+  WriteSection(writer, SectionTag("INFO"), [&](hxStreamWriter& W) {
+    W.WriteInteger(qint32(FVersion));
+    W.WriteByte(quint8(FMode));
+    W.WriteWideString(FViewID);
+  });
+  WriteSection(writer, SectionTag("CELS"), [&](hxStreamWriter& W) {
+    W.WriteRect(FOriginalArea);
+    W.WriteRect(TRect(0, 0, Width() - 1, Height() - 1));
+    WriteInnerStream(W, [&](hxStreamWriter& S) {
+      S.WriteInteger(qint32(FStyleHandles.size()));
+      for (const auto& style : FStyleHandles) style->SaveToStream(S);
+    });
+    WriteInnerStream(W, [&](hxStreamWriter& C) {
+      for (const TCellRecord& record : FCells) {
+        C.WriteInteger(record.Row);
+        C.WriteInteger(record.Column);
+        C.WriteInteger(record.Style);
+        WriteBlock(C, record.Cell);
+      }
+    });
+  });
+  WriteSection(writer, SectionTag("MCEL"), [&](hxStreamWriter& W) {
+    W.WriteInteger(qint32(FMergedCells.size()));
+    for (const TRect& merge : FMergedCells) W.WriteRect(merge);
+  });
+  WriteSection(writer, SectionTag("COLW"), [&](hxStreamWriter& W) {
+    WriteInnerStream(W, [&](hxStreamWriter& C) {
+      for (const int width : FColumnWidths) C.WriteInteger(width);
+    });
+  });
+  WriteSection(writer, SectionTag("ARRF"), [&](hxStreamWriter& W) {
+    qint64 size = 0;
+    for (const TArrayFormulaInfo& info : FArrayFormulas) size += 28 + 2 * qint64(info.FormulaStr.size());
+    W.WriteInteger(FArrayFormulas.empty() ? 0 : qint32(size + 4));
+    if (FArrayFormulas.empty()) return;
+    W.WriteInteger(qint32(FArrayFormulas.size()));
+    for (const TArrayFormulaInfo& info : FArrayFormulas) {
+      W.WriteInteger(info.RowIndex);
+      W.WriteInteger(info.ColumnIndex);
+      W.WritePoint(info.Anchor);
+      W.WriteInteger(qint32(info.FormulaStr.size()));
+      for (const QChar ch : info.FormulaStr) W.WriteWord(ch.unicode());
+      W.WritePoint(info.AreaSize);
+    }
+  });
+  WriteSection(writer, SectionTag("CONS"), [&](hxStreamWriter& W) {
+    WriteInnerStream(W, [&](hxStreamWriter& C) {
+      if (FContainerData.isEmpty()) return;
+      C.WriteAnsiString(FContainerClass);
+      C.WriteRaw(FContainerData);
+      C.WriteRect(FContainerBounds);
+    });
+  });
+  WriteSection(writer, SectionTag("COMM"), [&](hxStreamWriter& W) {
+    WriteInnerStream(W, [&](hxStreamWriter& C) {
+      for (const TOffsetRecord& comment : FComments) {
+        C.WriteInteger(comment.Column);
+        C.WriteInteger(comment.Row);
+        C.WriteRaw(comment.Data);
+      }
+    });
+  });
+  WriteSection(writer, SectionTag("HLNK"), [&](hxStreamWriter& W) {
+    WriteInnerStream(W, [&](hxStreamWriter& C) {
+      for (const TOffsetRecord& link : FHyperlinks) {
+        C.WriteInteger(link.Row);
+        C.WriteInteger(link.Column);
+        C.WriteRaw(link.Data);
+      }
+    });
+  });
 }
 
 std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryClipboardFormatData::LoadFromStream(hxStream& AStream,
                                                                                                                   ThxCustomSpreadSheet* ASpreadSheet)
 {
   auto data = std::make_shared<ThxSpreadSheetBinaryClipboardFormatData>();
+  TScratchSheet scratch;
+  bool hasCells = false;
   try {
     hxStreamReader reader(AStream, ClipboardStreamVersion);
-    if (reader.ReadInteger() != qint32(ClipboardStreamVersion)) hxSpreadSheetRaiseDocumentIsCorrupted();
-    reader.ReadRect(data->FDataArea);
-    const TRect& area = data->FDataArea;
-    if (!hxSpreadSheetIsValidArea(area) || area.Right > hxSpreadSheetMaxColumnIndex || area.Bottom > hxSpreadSheetMaxRowIndex)
-      hxSpreadSheetRaiseDocumentIsCorrupted();
-    const TRect block(0, 0, area.Right - area.Left, area.Bottom - area.Top);
-    const qint32 merges = ReadCount(reader, 16);
-    for (qint32 i = 0; i < merges; ++i) {
-      TRect merge;
-      reader.ReadRect(merge);
-      if (!hxSpreadSheetIsValidArea(merge) || !hxSpreadSheetAreaContainsArea(block, merge)) hxSpreadSheetRaiseDocumentIsCorrupted();
-      data->FMergedCells.push_back(merge);
-    }
-    const qint32 styles = ReadCount(reader, 66);
-    for (qint32 i = 0; i < styles; ++i) data->FStyleHandles.push_back(ASpreadSheet->CellStyles().CreateStyleFromStream(reader));
-    const qint32 cells = ReadCount(reader, 17);
-    if (cells > Columns(area) * Rows(area)) hxSpreadSheetRaiseDocumentIsCorrupted();
-    std::pair<int, int> last(-1, -1);
-    data->FCells.reserve(std::size_t(cells));
-    for (qint32 i = 0; i < cells; ++i) {
-      TCellRecord record;
-      record.Column = reader.ReadInteger();
-      record.Row = reader.ReadInteger();
-      record.Style = reader.ReadInteger();
-      if (!hxSpreadSheetAreaContainsCell(block, record.Row, record.Column) || record.Style < 0 || record.Style >= styles)
-        hxSpreadSheetRaiseDocumentIsCorrupted();
-      // Records come in row order, then column order, each position once.
-      if (std::make_pair(record.Row, record.Column) <= last) hxSpreadSheetRaiseDocumentIsCorrupted();
-      last = std::make_pair(record.Row, record.Column);
-      record.Cell = ReadBlock(reader);
-      ValidateCellData(record.Cell, ASpreadSheet);
-      if (reader.ReadBoolean()) {
-        record.Hyperlink = ReadBlock(reader);
-        if (record.Hyperlink.isEmpty()) hxSpreadSheetRaiseDocumentIsCorrupted();
-        ValidateHyperlinkData(record.Hyperlink);
+    // Sections read once the areas are known: MCEL, COLW, ARRF, COMM, HLNK.
+    QByteArray sections[5];
+    while (BytesLeft(reader) > 0) {
+      const quint32 tag = reader.ReadCardinal();
+      const quint32 length = reader.ReadCardinal();
+      if (qint64(length) > BytesLeft(reader)) hxSpreadSheetRaiseDocumentIsCorrupted();
+      const QByteArray content = reader.ReadBytes(length);
+      hxMemoryStream stream(content);
+      hxStreamReader section(stream, quint32(data->FVersion));
+      if (tag == SectionTag("INFO")) {
+        const qint32 version = section.ReadInteger();
+        if (version < 8 || version > qint32(ClipboardStreamVersion)) hxSpreadSheetRaiseDocumentIsCorrupted();
+        data->FVersion = version;
+        const quint8 mode = section.ReadByte();
+        if (mode > ccmCut) hxSpreadSheetRaiseDocumentIsCorrupted();
+        data->FMode = ThxSpreadSheetClipboardCopyMode(mode);
+        data->FViewID = section.ReadWideString();
+      } else if (tag == SectionTag("CELS")) {
+        hasCells = true;
+        section.ReadRect(data->FOriginalArea);
+        TRect block;
+        section.ReadRect(block);
+        if (block.Left != 0 || block.Top != 0 || block.Right < 0 || block.Bottom < 0 || block.Right > hxSpreadSheetMaxColumnIndex ||
+            block.Bottom > hxSpreadSheetMaxRowIndex)
+          hxSpreadSheetRaiseDocumentIsCorrupted();
+        const TRect& original = data->FOriginalArea;
+        if (original != hxSpreadSheetInvalidArea() &&
+            (!hxSpreadSheetIsValidArea(original) || original.Right > hxSpreadSheetMaxColumnIndex || original.Bottom > hxSpreadSheetMaxRowIndex ||
+             Columns(original) != Columns(block) || Rows(original) != Rows(block)))
+          hxSpreadSheetRaiseDocumentIsCorrupted();
+        data->FDataArea = original != hxSpreadSheetInvalidArea() ? original : block;
+        hxMemoryStream styles;
+        section.ReadMemoryStream(styles);
+        {
+          hxStreamReader styleReader(styles, quint32(data->FVersion));
+          const qint32 count = ReadCount(styleReader, 66);
+          for (qint32 i = 0; i < count; ++i) data->FStyleHandles.push_back(ASpreadSheet->CellStyles().CreateStyleFromStream(styleReader));
+        }
+        hxMemoryStream cells;
+        section.ReadMemoryStream(cells);
+        hxStreamReader cellReader(cells, quint32(data->FVersion));
+        std::pair<int, int> last(-1, -1);
+        while (BytesLeft(cellReader) > 0) {
+          TCellRecord record;
+          record.Row = cellReader.ReadInteger();
+          record.Column = cellReader.ReadInteger();
+          record.Style = cellReader.ReadInteger();
+          CheckOffsets(block, record.Row, record.Column);
+          if (record.Style < 0 || record.Style >= int(data->FStyleHandles.size())) hxSpreadSheetRaiseDocumentIsCorrupted();
+          // Records come in row order, then column order, each position once.
+          if (std::make_pair(record.Row, record.Column) <= last) hxSpreadSheetRaiseDocumentIsCorrupted();
+          last = std::make_pair(record.Row, record.Column);
+          record.Cell = ReadBlock(cellReader);
+          ValidateCellData(record.Cell, ASpreadSheet, data->FVersion);
+          data->FCells.push_back(std::move(record));
+        }
+      } else if (tag == SectionTag("MCEL")) {
+        sections[0] = content;
+      } else if (tag == SectionTag("COLW")) {
+        sections[1] = content;
+      } else if (tag == SectionTag("ARRF")) {
+        sections[2] = content;
+      } else if (tag == SectionTag("CONS")) {
+        hxMemoryStream inner;
+        section.ReadMemoryStream(inner);
+        if (inner.Size() > 0) {
+          hxStreamReader C(inner, quint32(data->FVersion));
+          data->FContainerClass = C.ReadAnsiString();
+          if (BytesLeft(C) < 16) hxSpreadSheetRaiseDocumentIsCorrupted();
+          data->FContainerData = C.ReadBytes(BytesLeft(C) - 16);
+          C.ReadRect(data->FContainerBounds);
+          const TRect& bounds = data->FContainerBounds;
+          if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top || qint64(bounds.Right) - bounds.Left > (1 << 24) ||
+              qint64(bounds.Bottom) - bounds.Top > (1 << 24))
+            hxSpreadSheetRaiseDocumentIsCorrupted();
+          // An unknown class pastes nothing; a known one must read.
+          if (ThxSpreadSheetContainer* probe = scratch.Sheet()->Containers().Add(data->FContainerClass)) {
+            if (dynamic_cast<ThxSpreadSheetCommentContainer*>(probe)) hxSpreadSheetRaiseDocumentIsCorrupted();
+            probe->LoadFromBytes(data->FContainerData, true);
+          } else {
+            data->FContainerData.clear();
+          }
+        }
+      } else if (tag == SectionTag("COMM")) {
+        sections[3] = content;
+      } else if (tag == SectionTag("HLNK")) {
+        sections[4] = content;
       }
-      data->FCells.push_back(std::move(record));
+      // Anything after what was read, and unknown sections, are passed over by their length.
     }
-    const qint32 widths = ReadCount(reader, 8);
-    for (qint32 i = 0; i < widths; ++i) {
-      const qint32 offset = reader.ReadInteger();
-      const qint32 size = reader.ReadInteger();
-      if (offset < 0 || offset > block.Right || size < -1) hxSpreadSheetRaiseDocumentIsCorrupted();
-      data->FColumnWidths.emplace_back(offset, size);
+    if (!hasCells) data->FDataArea = TRect(0, 0, 0, 0);
+    const TRect block(0, 0, data->Width() - 1, data->Height() - 1);
+    const quint32 version = quint32(data->FVersion);
+    if (!sections[0].isEmpty()) {
+      hxMemoryStream stream(sections[0]);
+      hxStreamReader R(stream, version);
+      const qint32 merges = ReadCount(R, 16);
+      for (qint32 i = 0; i < merges; ++i) {
+        TRect merge;
+        R.ReadRect(merge);
+        if (!hxSpreadSheetIsValidArea(merge) || !hxSpreadSheetAreaContainsArea(block, merge)) hxSpreadSheetRaiseDocumentIsCorrupted();
+        data->FMergedCells.push_back(merge);
+      }
     }
-    if (reader.ReadInteger() != ClipboardTrailerTag) hxSpreadSheetRaiseDocumentIsCorrupted();
-    reader.ReadRect(data->FOriginalArea);
-    const TRect& original = data->FOriginalArea;
-    if (original != hxSpreadSheetInvalidArea() &&
-        (!hxSpreadSheetIsValidArea(original) || Columns(original) != Columns(area) || Rows(original) != Rows(area)))
-      hxSpreadSheetRaiseDocumentIsCorrupted();
-    const quint8 mode = reader.ReadByte();
-    if (mode > ccmCut) hxSpreadSheetRaiseDocumentIsCorrupted();
-    data->FMode = ThxSpreadSheetClipboardCopyMode(mode);
-    data->FViewID = reader.ReadWideString();
+    if (!sections[1].isEmpty()) {
+      hxMemoryStream stream(sections[1]);
+      hxStreamReader R(stream, version);
+      hxMemoryStream inner;
+      R.ReadMemoryStream(inner);
+      hxStreamReader W(inner, version);
+      if (inner.Size() % 4 != 0 || inner.Size() / 4 > Columns(block)) hxSpreadSheetRaiseDocumentIsCorrupted();
+      while (BytesLeft(W) > 0) {
+        const qint32 width = W.ReadInteger();
+        if (width < 0 || width > 0xFFFF) hxSpreadSheetRaiseDocumentIsCorrupted();
+        data->FColumnWidths.push_back(width);
+      }
+    }
+    if (!sections[2].isEmpty()) {
+      hxMemoryStream stream(sections[2]);
+      hxStreamReader R(stream, version);
+      const qint32 size = R.ReadInteger();
+      if (size < 0 || size > BytesLeft(R) + 4) hxSpreadSheetRaiseDocumentIsCorrupted();
+      if (size > 0) {
+        const qint32 count = ReadCount(R, 28);
+        for (qint32 i = 0; i < count; ++i) {
+          TArrayFormulaInfo info;
+          info.RowIndex = R.ReadInteger();
+          info.ColumnIndex = R.ReadInteger();
+          R.ReadPoint(info.Anchor);
+          const qint32 length = R.ReadInteger();
+          if (length < 0 || qint64(length) * 2 > BytesLeft(R)) hxSpreadSheetRaiseDocumentIsCorrupted();
+          info.FormulaStr.resize(length);
+          for (qint32 k = 0; k < length; ++k) info.FormulaStr[k] = QChar(R.ReadWord());
+          R.ReadPoint(info.AreaSize);
+          CheckOffsets(block, info.RowIndex, info.ColumnIndex);
+          if (info.AreaSize.X < 1 || info.AreaSize.Y < 1 || qint64(info.ColumnIndex) + info.AreaSize.X - 1 > block.Right ||
+              qint64(info.RowIndex) + info.AreaSize.Y - 1 > block.Bottom || !hxSpreadSheetIsValidCellIndex(info.Anchor.Y, info.Anchor.X) ||
+              info.FormulaStr.isEmpty())
+            hxSpreadSheetRaiseDocumentIsCorrupted();
+          data->FArrayFormulas.push_back(std::move(info));
+        }
+      }
+    }
+    if (!sections[3].isEmpty()) {
+      hxMemoryStream stream(sections[3]);
+      hxStreamReader R(stream, version);
+      hxMemoryStream inner;
+      R.ReadMemoryStream(inner);
+      hxStreamReader C(inner, version);
+      ThxSpreadSheetTableView* sheet = scratch.Sheet();
+      while (BytesLeft(C) > 0) {
+        TOffsetRecord record;
+        record.Column = C.ReadInteger();
+        record.Row = C.ReadInteger();
+        CheckOffsets(block, record.Row, record.Column);
+        const qint64 from = inner.Position();
+        // Read once on the scratch sheet: the record has no length of its own.
+        auto* probe = sheet->Containers().Add<ThxSpreadSheetCommentContainer>();
+        probe->BeginChanging();
+        const quint16 anchorType = C.ReadWord();
+        if (anchorType > catTwoCell) hxSpreadSheetRaiseDocumentIsCorrupted();
+        probe->SetAnchorType(ThxSpreadSheetContainerAnchorType(anchorType));
+        const int containerVersion = C.ReadWord();
+        probe->LoadFromBinaryStream(C, containerVersion, true, 0, 0);
+        probe->EndChanging();
+        // The comment's own cell is the record's cell.
+        if (!probe->Cell() || probe->Cell()->RowIndex() != record.Row || probe->Cell()->ColumnIndex() != record.Column)
+          hxSpreadSheetRaiseDocumentIsCorrupted();
+        sheet->Containers().Delete(probe);
+        record.Data = inner.Data().mid(from, inner.Position() - from);
+        data->FComments.push_back(std::move(record));
+      }
+    }
+    if (!sections[4].isEmpty()) {
+      hxMemoryStream stream(sections[4]);
+      hxStreamReader R(stream, version);
+      hxMemoryStream inner;
+      R.ReadMemoryStream(inner);
+      hxStreamReader L(inner, version);
+      while (BytesLeft(L) > 0) {
+        TOffsetRecord record;
+        record.Row = L.ReadInteger();
+        record.Column = L.ReadInteger();
+        CheckOffsets(block, record.Row, record.Column);
+        const qint64 from = inner.Position();
+        ThxSpreadSheetHyperlink probe(nullptr);
+        probe.LoadFromStream(L);
+        record.Data = inner.Data().mid(from, inner.Position() - from);
+        data->FHyperlinks.push_back(std::move(record));
+      }
+    }
   } catch (const EhxStreamError&) {
     hxSpreadSheetRaiseDocumentIsCorrupted();
   }
@@ -351,9 +626,11 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteRecord(ThxSpreadSheetTableVie
   const bool isFormula = !ARecord.Cell.isEmpty() && quint8(ARecord.Cell[0]) == cdtFormula;
   if (isFormula ? AOptions.Intersects({cpoFormulas, cpoValues}) : AOptions.Contains(cpoValues)) {
     hxMemoryStream stream(ARecord.Cell);
-    hxStreamReader reader(stream, ClipboardStreamVersion);
+    hxStreamReader reader(stream, quint32(FVersion));
     cell->LoadFromStream(reader, [&](ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellFormulaRecord& AFormula) {
-      if (AOptions.Contains(cpoFormulas)) AFormulas.Add(ACell, AFormula.Anchor, AFormula.Formula, AFormula.Reference, false, AFormula.IsArray);
+      // Array formulas come from their own records, over the part that was copied.
+      if (AOptions.Contains(cpoFormulas) && AFormula.IsArray) return;
+      if (AOptions.Contains(cpoFormulas)) AFormulas.Add(ACell, AFormula.Anchor, AFormula.Formula, AFormula.Reference, false, false);
       else SetPlainValue(ACell, AFormula.FormulaResult);
     });
   }
@@ -368,18 +645,66 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteRecord(ThxSpreadSheetTableVie
   }
   // A pasted cell stays as changeable as the cell it replaced.
   if (AView->OptionsProtection().Protected() && cell->StyleHandle()->States().Contains(csLocked)) cell->Style().SetLocked(false);
-  if (!ARecord.Hyperlink.isEmpty() && AOptions.Contains(cpoValues)) {
-    hxMemoryStream stream(ARecord.Hyperlink);
-    hxStreamReader reader(stream, ClipboardStreamVersion);
-    ThxSpreadSheetHyperlink* link = AView->Hyperlinks().Add(ARow, AColumn);
-    link->LoadFromStream(reader);
-    link->SetArea(TRect(AColumn, ARow, AColumn, ARow));
+}
+
+void ThxSpreadSheetBinaryClipboardFormatData::PasteComments(ThxSpreadSheetTableView* AView, qint64 ALeft, qint64 ATop)
+{
+  ThxSpreadSheetContainers& containers = AView->Containers();
+  for (const TOffsetRecord& record : FComments) {
+    const qint64 row = ATop + record.Row;
+    const qint64 column = ALeft + record.Column;
+    if (row > hxSpreadSheetMaxRowIndex || column > hxSpreadSheetMaxColumnIndex) continue;
+    if (ThxSpreadSheetCommentContainer* old = containers.FindCommentContainer(int(row), int(column))) containers.Delete(old);
+    hxMemoryStream stream(record.Data);
+    hxStreamReader reader(stream, quint32(FVersion));
+    auto* comment = containers.Add<ThxSpreadSheetCommentContainer>();
+    try {
+      comment->BeginChanging();
+      comment->SetAnchorType(ThxSpreadSheetContainerAnchorType(reader.ReadWord()));
+      const int version = reader.ReadWord();
+      comment->LoadFromBinaryStream(reader, version, true, int(ALeft), int(ATop));
+      if (ThxSpreadSheetCell* cell = comment->Cell()) {
+        // At the cell's default place with the size it had.
+        const TRect bounds = comment->Calculator().CalculateBounds();
+        const TRect place = ThxSpreadSheetCommentContainer::GetDefaultPosition(cell);
+        comment->Calculator().UpdateAnchors(TRect(place.Left, place.Top, place.Left + bounds.Width(), place.Top + bounds.Height()));
+      }
+      comment->EndChanging();
+    } catch (...) {
+      containers.Delete(comment);
+      throw;
+    }
+    if (!comment->Cell()) containers.Delete(comment);
   }
+}
+
+void ThxSpreadSheetBinaryClipboardFormatData::PasteContainer(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint)
+{
+  if (!AView->OptionsProtection().ActualAllowEditContainers()) return;
+  const TPoint point = hxSpreadSheetClipboardPastePoint(AView, ADestPoint);
+  ThxSpreadSheetContainer* container = AView->Containers().Add(FContainerClass);
+  if (!container) return;
+  container->BeginChanging();
+  try {
+    container->LoadFromBytes(FContainerData, true);
+    const TRect& B = FContainerBounds;
+    container->Calculator().UpdateAnchors(TRect(point.X, point.Y, point.X + (B.Right - B.Left), point.Y + (B.Bottom - B.Top)));
+  } catch (...) {
+    container->EndChanging();
+    AView->Containers().Delete(container);
+    throw;
+  }
+  container->EndChanging();
+  container->SetFocused(true);
 }
 
 void ThxSpreadSheetBinaryClipboardFormatData::Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint,
                                                     ThxSpreadSheetClipboardPasteOptions AOptions)
 {
+  if (HasContainer()) {
+    PasteContainer(AView, ADestPoint);
+    return;
+  }
   const qint64 right = qint64(ADestPoint.X) + Width() - 1;
   const qint64 bottom = qint64(ADestPoint.Y) + Height() - 1;
   if (ADestPoint.X < 0 || ADestPoint.Y < 0 || right > hxSpreadSheetMaxColumnIndex || bottom > hxSpreadSheetMaxRowIndex)
@@ -390,6 +715,13 @@ void ThxSpreadSheetBinaryClipboardFormatData::Paste(ThxSpreadSheetTableView* AVi
 void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView* AView, const TRect& AArea, const TPoint& ASize,
                                                          ThxSpreadSheetClipboardPasteOptions AOptions)
 {
+  if (HasContainer()) {
+    PasteContainer(AView, TPoint(AArea.Left, AArea.Top));
+    return;
+  }
+  // Formulas come with their values, styles with their number formats.
+  if (AOptions.Contains(cpoFormulas)) AOptions.Include(cpoValues);
+  if (AOptions.Contains(cpoStyles)) AOptions.Include(cpoNumberFormatting);
   const int W = Width();
   const int H = Height();
   const TRect R = AArea;
@@ -397,7 +729,8 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
   ThxSpreadSheetUpdate update(*spreadSheet);
   // Positions of the block without a cell clear the cells they cover: one walk over the existing
   // cells of the whole region, however many tiles it has.
-  if (!AOptions.Contains(cpoSkipBlanks) && qint64(FCells.size()) < qint64(W) * H) {
+  const bool copiedCells = GetOriginalArea() != hxSpreadSheetInvalidArea();
+  if (copiedCells && !AOptions.Contains(cpoSkipBlanks) && qint64(FCells.size()) < qint64(W) * H) {
     std::unordered_set<qint64> present;
     present.reserve(FCells.size());
     for (const TCellRecord& record : FCells) present.insert(Key(record.Row, record.Column));
@@ -414,9 +747,19 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
       if (AOptions.Contains(cpoValues)) cell->Clear();
       if (AOptions.Contains(cpoStyles)) cell->SetStyleHandle(defaultStyle);
     }
+  }
+  if (copiedCells && !AOptions.Contains(cpoSkipBlanks)) {
     if (AOptions.Contains(cpoValues)) {
       hxSpreadSheetRecord(AView, [&] { return std::make_unique<ThxSpreadSheetHistoryChangeHyperlinksCommand>(AView); });
       AView->Hyperlinks().DeleteInArea(R);
+    }
+    if (AOptions.Contains(cpoComments)) {
+      std::vector<ThxSpreadSheetCommentContainer*> comments;
+      AView->Containers().EnumCommentContainers(R, [&](ThxSpreadSheetCommentContainer* AComment) {
+        comments.push_back(AComment);
+        return true;
+      });
+      for (ThxSpreadSheetCommentContainer* comment : comments) AView->Containers().Delete(comment);
     }
   }
   // Merged areas of the region give way to the pasted ones.
@@ -431,7 +774,8 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
     }
   }
   ThxSpreadSheetFormulaAsTextInfoList formulas(spreadSheet);
-  if (!FCells.empty() || !FMergedCells.empty())
+  const bool hasLinks = AOptions.Contains(cpoValues) && !FHyperlinks.empty();
+  if (!FCells.empty() || !FMergedCells.empty() || !FComments.empty() || hasLinks)
     for (qint64 top = R.Top; top + H - 1 <= R.Bottom || top == R.Top; top += ASize.Y) {
       for (qint64 left = R.Left; left + W - 1 <= R.Right || left == R.Left; left += ASize.X) {
         for (const TCellRecord& record : FCells) {
@@ -440,6 +784,29 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
           if (row > hxSpreadSheetMaxRowIndex || column > hxSpreadSheetMaxColumnIndex) continue;
           PasteRecord(AView, record, int(row), int(column), AOptions, formulas);
         }
+        if (AOptions.Contains(cpoFormulas))
+          for (const TArrayFormulaInfo& info : FArrayFormulas) {
+            const qint64 row = top + info.RowIndex;
+            const qint64 column = left + info.ColumnIndex;
+            const qint64 bottom = row + info.AreaSize.Y - 1;
+            const qint64 right = column + info.AreaSize.X - 1;
+            if (bottom > hxSpreadSheetMaxRowIndex || right > hxSpreadSheetMaxColumnIndex) continue;
+            hxSpreadSheetRecordCellChange(AView, int(row), int(column));
+            ThxSpreadSheetCell* cell = AView->CreateCell(int(row), int(column));
+            formulas.Add(cell, info.Anchor, info.FormulaStr, TRect(int(column), int(row), int(right), int(bottom)), false, true);
+          }
+        if (hasLinks)
+          for (const TOffsetRecord& record : FHyperlinks) {
+            const qint64 row = top + record.Row;
+            const qint64 column = left + record.Column;
+            if (row > hxSpreadSheetMaxRowIndex || column > hxSpreadSheetMaxColumnIndex) continue;
+            hxMemoryStream stream(record.Data);
+            hxStreamReader reader(stream, quint32(FVersion));
+            ThxSpreadSheetHyperlink* link = AView->Hyperlinks().Add(int(row), int(column));
+            link->LoadFromStream(reader);
+            link->SetArea(TRect(int(column), int(row), int(column), int(row)));
+          }
+        if (AOptions.Contains(cpoComments) && !FComments.empty()) PasteComments(AView, left, top);
         if (AOptions.Contains(cpoStyles))
           for (const TRect& merge : FMergedCells) {
             const TRect area(int(left + merge.Left), int(top + merge.Top), int(left + merge.Right), int(top + merge.Bottom));
@@ -451,19 +818,71 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
       }
       if (top + ASize.Y > R.Bottom) break;
     }
-  formulas.ResolveReferences();
+  if (AOptions.Contains(cpoFormulas)) formulas.ResolveReferences();
+  else formulas.ResolveValues();
+  if (AOptions.Contains(cpoStyles) && copiedCells) MergeBordersForInsertedCells(AView, R);
   if (AOptions.Contains(cpoColumnWidths) && !FColumnWidths.empty()) {
     for (qint64 left = R.Left; left <= R.Right; left += W)
-      for (const auto& [offset, size] : FColumnWidths) {
-        const qint64 column = left + offset;
-        if (column > hxSpreadSheetMaxColumnIndex) continue;
+      for (std::size_t offset = 0; offset < FColumnWidths.size(); ++offset) {
+        const qint64 column = left + qint64(offset);
+        if (column > hxSpreadSheetMaxColumnIndex) break;
+        const int width = FColumnWidths[offset];
+        if (AView->Columns().GetItemSize(int(column)) == width) continue;
         ThxSpreadSheetTableColumn* item = AView->Columns().CreateItem(int(column));
         hxSpreadSheetRecord(AView, [&] { return std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(item); });
-        if (size < 0) item->SetDefaultSize(true);
-        else item->SetSize(size);
+        item->SetSize(width);
       }
   }
   AView->AddChanges({sscData, sscStyle, sscLayout, sscModified});
+}
+
+void ThxSpreadSheetBinaryClipboardFormatData::MergeBordersForInsertedCells(ThxSpreadSheetTableView* AView, const TRect& AArea)
+{
+  // A pasted cell's side without a border of its own takes the facing border of the cell beside
+  // it: worked out from the cells as pasted, then written.
+  struct TChange {
+    ThxSpreadSheetCell* Cell;
+    std::unique_ptr<ThxSpreadSheetBordersHandle> Borders;
+  };
+  std::vector<TChange> changes;
+  AView->ForEachCell(AArea, [&](ThxSpreadSheetCell* ACell) {
+    const ThxSpreadSheetBordersHandle* own = ACell->StyleHandle()->Borders();
+    const int row = ACell->RowIndex();
+    const int column = ACell->ColumnIndex();
+    std::unique_ptr<ThxSpreadSheetBordersHandle> merged;
+    struct TSide { TkxBorder Side; TkxBorder Facing; int Row; int Column; };
+    const TSide sides[] = {{bLeft, bRight, row, column - 1}, {bTop, bBottom, row - 1, column}, {bRight, bLeft, row, column + 1},
+                           {bBottom, bTop, row + 1, column}};
+    for (const TSide& side : sides) {
+      if (own->BorderStyle(side.Side) != sscbsDefault || !hxSpreadSheetIsValidCellIndex(side.Row, side.Column)) continue;
+      const ThxSpreadSheetCell* neighbour = AView->GetCell(side.Row, side.Column);
+      if (!neighbour) continue;
+      const ThxSpreadSheetBordersHandle* other = neighbour->StyleHandle()->Borders();
+      if (other->BorderStyle(side.Facing) == sscbsDefault) continue;
+      if (!merged) merged = own->Clone();
+      merged->SetBorderStyle(side.Side, other->BorderStyle(side.Facing));
+      merged->SetBorderColor(side.Side, other->BorderColor(side.Facing));
+    }
+    if (merged) changes.push_back({ACell, std::move(merged)});
+    return true;
+  });
+  ThxSpreadSheetCellStyles& styles = AView->SpreadSheet()->CellStyles();
+  for (TChange& change : changes) {
+    hxSpreadSheetRecordCellChange(AView, change.Cell->RowIndex(), change.Cell->ColumnIndex());
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> style = change.Cell->StyleHandle()->Clone();
+    style->SetBorders(styles.Borders().AddBorders(std::move(change.Borders)).Get());
+    change.Cell->SetStyleHandle(styles.AddStyle(std::move(style)).Get());
+  }
+}
+
+TPoint hxSpreadSheetClipboardPastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell)
+{
+  if (ThxSpreadSheetContainer* focused = AView->Containers().FocusedContainer()) {
+    const TRect bounds = focused->Calculator().CalculateBounds();
+    return TPoint(bounds.Left + 10, bounds.Top + 10);
+  }
+  return TPoint(int(std::min<qint64>(AView->Columns().GetPosition(std::max(0, ACell.X)), 1 << 30)),
+                int(std::min<qint64>(AView->Rows().GetPosition(std::max(0, ACell.Y)), 1 << 30)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -577,7 +996,7 @@ void ThxSpreadSheetPasteCellDataFromStreamHelper::ReadData(hxStreamReader& ARead
       record.Style = cellReader.ReadInteger();
       if (record.Style < 0 || record.Style >= int(FStyleHandles.size())) hxSpreadSheetRaiseDocumentIsCorrupted();
       record.Cell = ConvertCell(cellReader, ASpreadSheet);
-      if (cellReader.ReadBoolean()) record.Hyperlink = ConvertHyperlink(cellReader);
+      if (cellReader.ReadBoolean()) FHyperlinks.push_back({record.Column, record.Row, ConvertHyperlink(cellReader)});
       FCells.push_back(std::move(record));
     }
     if (cells.Position() != cells.Size()) hxSpreadSheetRaiseDocumentIsCorrupted();
@@ -606,20 +1025,78 @@ void ThxSpreadSheetPasteCellDataFromStreamHelper::ReadData(hxStreamReader& ARead
 
 void ThxSpreadSheetPasteCellDataFromStreamHelper::Copy() { throw EhxSpreadSheetError(QStringLiteral("Unavailable")); }
 
+namespace {
+
+struct TTextValue {
+  QString Text;
+  bool Quoted = false;
+};
+
+// Tab-separated rows: a value that starts with a double quote runs to the closing one (tabs and
+// line breaks included), and two double quotes stand for one, inside quotes or not. A line break
+// after the last row ends it and starts no other.
+std::vector<std::vector<TTextValue>> ParseText(const QString& AText)
+{
+  std::vector<std::vector<TTextValue>> rows(1);
+  rows.back().emplace_back();
+  const QChar* p = AText.constData();
+  const QChar* end = p + AText.size();
+  bool lineEnded = false;
+  while (p < end) {
+    TTextValue& value = rows.back().back();
+    lineEnded = false;
+    if (*p == u'"' && value.Text.isEmpty() && !value.Quoted) {
+      value.Quoted = true;
+      for (++p; p < end; ++p) {
+        if (*p != u'"') {
+          value.Text += *p;
+        } else if (p + 1 < end && p[1] == u'"') {
+          value.Text += u'"';
+          ++p;
+        } else {
+          ++p;
+          break;
+        }
+      }
+      continue;
+    }
+    if (*p == u'\t') {
+      rows.back().emplace_back();
+      ++p;
+    } else if (*p == u'\r' || *p == u'\n') {
+      if (*p == u'\r' && p + 1 < end && p[1] == u'\n') ++p;
+      ++p;
+      rows.emplace_back();
+      rows.back().emplace_back();
+      lineEnded = true;
+    } else if (*p == u'"' && p + 1 < end && p[1] == u'"') {
+      value.Text += u'"';
+      p += 2;
+    } else {
+      value.Text += *p++;
+    }
+  }
+  if (lineEnded && rows.size() > 1) rows.pop_back();
+  return rows;
+}
+
+// A cell's display text as a value of the copied text.
+QString QuotedText(const QString& AText)
+{
+  QString text = AText;
+  text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  if (text.contains(u'\t') || text.contains(u'\r') || text.contains(u'\n')) text = u'"' + text + u'"';
+  return text;
+}
+
+}  // namespace
+
 void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint,
                                                   ThxSpreadSheetClipboardPasteOptions /*AOptions*/)
 {
-  QString text = FText;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  std::vector<QStringList> rows;
-  rows.reserve(std::size_t(lines.size()));
+  const std::vector<std::vector<TTextValue>> rows = ParseText(FText);
   qsizetype width = 1;
-  for (const QString& line : lines) {
-    rows.push_back(line.split(QLatin1Char('\t')));
-    width = std::max(width, rows.back().size());
-  }
+  for (const auto& row : rows) width = std::max<qsizetype>(width, qsizetype(row.size()));
   // Every cell the text reaches is checked before the first one changes.
   const TRect area(ADestPoint.X, ADestPoint.Y, int(std::min<qint64>(qint64(ADestPoint.X) + width - 1, hxSpreadSheetMaxColumnIndex)),
                    int(std::min<qint64>(qint64(ADestPoint.Y) + qint64(rows.size()) - 1, hxSpreadSheetMaxRowIndex)));
@@ -627,18 +1104,31 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
   if (AView->OptionsProtection().Protected() && AView->GetLockedStateOfCellsInArea(area) != cbsUnchecked) hxSpreadSheetRaiseCellProtected();
   if (!AView->CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
+  // Values read the same whatever the user's conventions: those of the plain settings.
+  const ThxSpreadSheetFormatSettings settings;
   ThxSpreadSheetUpdate update(*AView->SpreadSheet());
   for (int r = 0; r < int(rows.size()); ++r) {
     const qint64 row = qint64(ADestPoint.Y) + r;
     if (row > hxSpreadSheetMaxRowIndex) break;
-    const QStringList& fields = rows[std::size_t(r)];
-    for (int c = 0; c < fields.size(); ++c) {
+    const std::vector<TTextValue>& fields = rows[std::size_t(r)];
+    for (int c = 0; c < int(fields.size()); ++c) {
       const qint64 column = qint64(ADestPoint.X) + c;
       if (column > hxSpreadSheetMaxColumnIndex) break;
+      const TTextValue& field = fields[std::size_t(c)];
       // An empty value leaves its cell as it is.
-      if (fields[c].isEmpty()) continue;
+      if (field.Text.isEmpty()) continue;
       hxSpreadSheetRecordCellChange(AView, int(row), int(column));
-      AView->CreateCell(int(row), int(column))->SetText(fields[c]);
+      ThxSpreadSheetCell* cell = AView->CreateCell(int(row), int(column));
+      Variant value;
+      if (!field.Quoted && !cell->StyleHandle()->DataFormat()->IsText() && hxSpreadSheetTextToValue(field.Text, value, settings)) {
+        try {
+          cell->SetAsVariant(value);
+          continue;
+        } catch (const EhxConvertError&) {
+          // A date outside the sheet's range stays the text it was.
+        }
+      }
+      cell->SetAsString(field.Text);
     }
   }
 }
@@ -689,6 +1179,8 @@ const ThxSpreadSheetTextClipboardFormat& ThxSpreadSheetTextClipboardFormat::Inst
 ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSpreadSheetTableView* AView, const TRect& AArea,
                                                                         ThxSpreadSheetClipboardCopyMode /*AMode*/) const
 {
+  // A drawing object has no text.
+  if (AView->Containers().FocusedContainer()) return nullptr;
   auto data = std::make_shared<ThxSpreadSheetTextClipboardFormatData>();
   TRect area = hxSpreadSheetNormalizedArea(AArea);
   const TRect used = AView->Dimensions();
@@ -699,14 +1191,17 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
   std::vector<int> columns;
   for (int column = area.Left; column <= area.Right; ++column)
     if (AView->Columns().IsItemVisible(column)) columns.push_back(column);
+  bool firstRow = true;
   for (int row = area.Top; row <= area.Bottom; ++row) {
     const ThxSpreadSheetTableRow* item = AView->Rows().GetItem(row);
     if (item && !item->Visible()) continue;
+    // Rows are separated by line breaks; none follows the last.
+    if (!firstRow) text += QStringLiteral("\r\n");
+    firstRow = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) text += QLatin1Char('\t');
-      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += cell->DisplayText();
+      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayText());
     }
-    text += QStringLiteral("\r\n");
   }
   data->FText = text;
   return data;
@@ -722,7 +1217,17 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::LoadFromClipbo
 {
   if (!CanLoadFromClipboard(AMimeData)) return nullptr;
   auto data = std::make_shared<ThxSpreadSheetTextClipboardFormatData>();
-  data->FText = AMimeData->hasFormat(GetFormatID()) ? QString::fromUtf8(AMimeData->data(GetFormatID())) : AMimeData->text();
+  if (AMimeData->hasFormat(GetFormatID())) {
+    data->FText = QString::fromUtf8(AMimeData->data(GetFormatID()));
+  } else if (AMimeData->hasFormat(QStringLiteral("text/plain"))) {
+    // Text without a character set: the system's 8-bit encoding, up to a terminating zero.
+    QByteArray bytes = AMimeData->data(QStringLiteral("text/plain"));
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    data->FText = QString::fromLocal8Bit(bytes);
+  } else {
+    data->FText = AMimeData->text();
+  }
   return data;
 }
 
@@ -937,7 +1442,7 @@ void ThxSpreadSheetTableViewClipboardHelper::Paste(ThxSpreadSheetTableView* AVie
     selection.Add(hasArea ? lastTile : TRect(lastTile.Left, lastTile.Top, lastTile.Left, lastTile.Top));
   }
   selection.EndUpdate();
-  if (AData->GetMode() == ccmCut) {
+  if (AData->GetMode() == ccmCut && hasArea) {
     ThxCustomSpreadSheet* spreadSheet = AView->SpreadSheet();
     const ThxSpreadSheetTableViewClearCellsOptions options{ccoValues, ccoHyperlinks, ccoComments, ccoStyles};
     for (int i = 0; i < spreadSheet->SheetCount(); ++i) {
@@ -945,6 +1450,14 @@ void ThxSpreadSheetTableViewClipboardHelper::Paste(ThxSpreadSheetTableView* AVie
       if (!source || source->GUID().compare(AData->GetViewID(), Qt::CaseInsensitive) != 0) continue;
       if (source == AView) source->ClearCellsOutsideArea(A, lastTile, options);
       else source->ClearCells(A, options);
+      // The comments of the source go with its cells (those the paste put there stay).
+      std::vector<ThxSpreadSheetCommentContainer*> comments;
+      source->Containers().EnumCommentContainers(A, [&](ThxSpreadSheetCommentContainer* AComment) {
+        const ThxSpreadSheetCell* cell = AComment->Cell();
+        if (source != AView || !cell || !hxSpreadSheetAreaContainsCell(lastTile, cell->RowIndex(), cell->ColumnIndex())) comments.push_back(AComment);
+        return true;
+      });
+      for (ThxSpreadSheetCommentContainer* comment : comments) source->Containers().Delete(comment);
       break;
     }
     hxSpreadSheetClearClipboard(spreadSheet);

@@ -7,8 +7,9 @@
 // clipboard, so a cut pastes once.
 //
 // The formats here: our own binary layout under hxSpreadSheetNativeMimeType (values, formulas,
-// styles, merged areas, hyperlinks and column widths of the copied area) and plain text under
-// "text/plain;charset=utf-8" (tab-separated display texts). The control learns that another
+// styles, merged areas, array formulas, comments, hyperlinks and column widths of the copied area,
+// or one drawing object) and plain text under "text/plain;charset=utf-8" (tab-separated display
+// texts, quoted where a text holds a tab, a line break or a quote). The control learns that another
 // program took the clipboard from QClipboard::dataChanged together with QClipboard::ownsClipboard(),
 // which is what tells it to drop the copy frame (ThxSpreadSheetClipboardListener).
 #pragma once
@@ -26,6 +27,7 @@
 #include <vector>
 
 class QMimeData;
+class ThxSpreadSheetContainer;
 
 // Our native binary clipboard data.
 inline const char* const hxSpreadSheetNativeMimeType = "application/x-hxspreadsheet";
@@ -63,43 +65,76 @@ public:
   QString FViewID;
 };
 
-// The native binary data: the copied area's cells with their styles, merged areas, hyperlinks and
-// column widths, in one stream layout (the native binary clipboard layout).
+// The native binary data: the copied area's cells with their styles, merged areas, array
+// formulas, comments, hyperlinks and column widths, or one drawing object. Its block is a
+// sequence of sections (a four-letter tag, a length and the content): "INFO", "CELS", "MCEL",
+// "COLW", "ARRF", "CONS", "COMM" and "HLNK"; a reader skips the sections it does not know.
 class ThxSpreadSheetBinaryClipboardFormatData : public ThxSpreadSheetCustomClipboardData {
 public:
   struct TCellRecord {
     int Column = 0;  // offsets from the data area's top-left cell
     int Row = 0;
     int Style = 0;   // index into FStyleHandles
-    QByteArray Cell;       // the cell's own stream data
-    QByteArray Hyperlink;  // the hyperlink's own stream data, empty when none
+    QByteArray Cell;  // the cell's own stream data
+  };
+  // The part of an array formula that lies in the copied area.
+  struct TArrayFormulaInfo {
+    int RowIndex = 0;     // the part's top-left, as offsets from the data area's top-left cell
+    int ColumnIndex = 0;
+    TPoint Anchor;        // the whole formula's top-left cell in the source sheet (column, row)
+    QString FormulaStr;   // written for Anchor
+    TPoint AreaSize;      // columns, rows of the part
+  };
+  struct TOffsetRecord {
+    int Column = 0;  // offsets from the data area's top-left cell
+    int Row = 0;
+    QByteArray Data;  // the object's own stream data (a comment's cell relative to the data area)
   };
 
-  // Collects an area of a sheet.
+  // Collects an area of a sheet, or its focused drawing object when one has the focus.
   static std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> Build(ThxSpreadSheetTableView* AView, const TRect& AArea,
                                                                         ThxSpreadSheetClipboardCopyMode AMode);
+  // Collects one drawing object (a comment as a comment record of its own cell).
+  static std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> BuildFromContainer(ThxSpreadSheetTableView* AView,
+                                                                                     ThxSpreadSheetContainer* AContainer,
+                                                                                     ThxSpreadSheetClipboardCopyMode AMode);
   void SaveToStream(hxStream& AStream) const;
-  // Every count, index and offset is checked against the sheet limits and the bytes left: bad
-  // data raises the corrupted-document error before anything is pasted.
+  // Every length, count, index and offset is checked against the sheet limits and the bytes
+  // left, and comments and drawing objects are read once on a scratch sheet: bad data raises the
+  // corrupted-document error before anything is pasted.
   static std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> LoadFromStream(hxStream& AStream, ThxCustomSpreadSheet* ASpreadSheet);
 
   void Paste(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint, ThxSpreadSheetClipboardPasteOptions AOptions) override;
   void PasteTiles(ThxSpreadSheetTableView* AView, const TRect& AArea, const TPoint& ASize, ThxSpreadSheetClipboardPasteOptions AOptions) override;
+  bool HasContainer() const { return !FContainerData.isEmpty(); }
 
   TRect FDataArea{-1, -1, -1, -1};
   std::vector<TRect> FMergedCells;  // relative to FDataArea's top-left cell
   std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FStyleHandles;
   std::vector<TCellRecord> FCells;  // in row order, then column order
-  std::vector<std::pair<int, int>> FColumnWidths;  // (offset, size; -1 the default size) of copied whole columns
+  std::vector<int> FColumnWidths;   // one per column of the data area, from its left column
+  std::vector<TArrayFormulaInfo> FArrayFormulas;
+  std::vector<TOffsetRecord> FComments;
+  std::vector<TOffsetRecord> FHyperlinks;
+  QString FContainerClass;     // the drawing object: its class name,
+  QByteArray FContainerData;   // its stream data (empty: none)
+  TRect FContainerBounds{-1, -1, -1, -1};  // and its bounds in pixels when copied
   int FVersion = 16;
 
 protected:
   // Writes one record at (ARow, AColumn); formulas are queued to AFormulas.
   void PasteRecord(ThxSpreadSheetTableView* AView, const TCellRecord& ARecord, int ARow, int AColumn,
                    ThxSpreadSheetClipboardPasteOptions AOptions, ThxSpreadSheetFormulaAsTextInfoList& AFormulas);
+  void PasteComments(ThxSpreadSheetTableView* AView, qint64 ALeft, qint64 ATop);
+  void PasteContainer(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint);
+  void MergeBordersForInsertedCells(ThxSpreadSheetTableView* AView, const TRect& AArea);
   int Width() const { return FDataArea.Right - FDataArea.Left + 1; }
   int Height() const { return FDataArea.Bottom - FDataArea.Top + 1; }
 };
+
+// Where a pasted drawing object goes (pixels): 10 pixels right of and below the focused drawing
+// object, else the top-left corner of ACell (column, row).
+TPoint hxSpreadSheetClipboardPastePoint(ThxSpreadSheetTableView* AView, const TPoint& ACell);
 
 // The older cell stream of a sheet area (after the value 0x53500001): read once, every count and
 // index checked against the sheet limits and the bytes left, then pasted like the native data.

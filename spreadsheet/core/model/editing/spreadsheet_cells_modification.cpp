@@ -564,6 +564,59 @@ void ThxSpreadSheetTableViewCellsModificationHelper::ShiftRows(int AStart, int A
   if (!IsHistoryAction()) ShiftGroups(Rows().Groups().Root(), AStart, ADelta);
 }
 
+void ThxSpreadSheetTableViewCellsModificationHelper::ShiftItemStyles(int ADelta)
+{
+  const bool horizontal = FIsHorizontalShifting;
+  ThxSpreadSheetTableItems& items = horizontal ? static_cast<ThxSpreadSheetTableItems&>(Columns()) : Rows();
+  ThxSpreadSheetTableItems& crossing = horizontal ? static_cast<ThxSpreadSheetTableItems&>(Rows()) : Columns();
+  const ThxSpreadSheetCellStyleHandle* defaultStyle = SpreadSheet()->CellStyles().DefaultStyle();
+  const int start = horizontal ? FMovableArea.Left : FMovableArea.Top;
+  const int crossFrom = horizontal ? FMovableArea.Top : FMovableArea.Left;
+  const int crossTo = std::min(horizontal ? FMovableArea.Bottom : FMovableArea.Right, crossing.GetMaxItemIndex());
+  const qint64 last = items.GetMaxItemIndex();
+  const auto cellAt = [&](qint64 AIndex, int ACross) {
+    return horizontal ? FView->GetCell(ACross, int(AIndex)) : FView->GetCell(int(AIndex), ACross);
+  };
+  const auto createCell = [&](qint64 AIndex, int ACross, ThxSpreadSheetCellStyleHandle* AStyle) {
+    const int row = horizontal ? ACross : int(AIndex);
+    const int column = horizontal ? int(AIndex) : ACross;
+    hxSpreadSheetRecordCellChange(FView, row, column);
+    FView->CreateCell(row, column)->SetStyleHandle(AStyle);
+  };
+  // The formatted lines from the last one down to the block's start.
+  std::vector<ThxSpreadSheetTableItem*> styled;
+  items.ForEachInRange(start, int(last), [&](ThxSpreadSheetTableItem& AItem) {
+    if (AItem.StyleHandle() != defaultStyle) styled.push_back(&AItem);
+  });
+  std::reverse(styled.begin(), styled.end());
+  std::vector<ThxSpreadSheetTableItem*> moved;
+  for (ThxSpreadSheetTableItem* item : styled) {
+    const qint64 target = qint64(item->Index()) + ADelta;
+    if (target < start || target > last) continue;
+    moved.push_back(item);
+    const ThxSpreadSheetTableItem* targetItem = items.GetItem(int(target));
+    ThxSpreadSheetCellStyleHandle* style = item->StyleHandle();
+    if ((targetItem ? targetItem->StyleHandle() : defaultStyle) == style) continue;
+    for (int r = crossFrom; r <= crossTo; ++r) {
+      if (cellAt(target, r)) continue;
+      // A formatted row shows its own formatting over the column's.
+      if (horizontal) {
+        const ThxSpreadSheetTableItem* cross = crossing.GetItem(r);
+        if (cross && cross->StyleHandle() != defaultStyle) continue;
+      }
+      createCell(target, r, style);
+    }
+  }
+  for (ThxSpreadSheetTableItem* item : moved) {
+    const int index = item->Index();
+    std::vector<std::pair<int, ThxSpreadSheetCellStyleHandle*>> plain;
+    crossing.ForEachInRange(crossFrom, crossTo, [&](ThxSpreadSheetTableItem& ACross) {
+      if (ACross.StyleHandle() == defaultStyle && !cellAt(index, ACross.Index())) plain.emplace_back(ACross.Index(), ACross.StyleHandle());
+    });
+    for (const auto& [r, style] : plain) createCell(index, r, style);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Delete
 
@@ -619,6 +672,8 @@ void ThxSpreadSheetTableViewDeleteCellsHelper::DoProcess(const TRect& AArea)
   hxSpreadSheetRecord(FView, [&] {
     return std::make_unique<ThxSpreadSheetHistoryDeleteCommand>(FView, R, FModification, FIsHorizontalShifting);
   });
+  // Recorded after the shift, so undone before it.
+  if (cellShift && !IsHistoryAction()) ShiftItemStyles(d);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,6 +756,7 @@ void ThxSpreadSheetTableViewInsertCellsHelper::FormatInsertedCells(const TRect& 
   const bool horizontal = FIsHorizontalShifting;
   const int start = horizontal ? ABlock.Left : ABlock.Top;
   const int finish = horizontal ? ABlock.Right : ABlock.Bottom;
+  if (FModification == cmShiftCellsHorizontally || FModification == cmShiftCellsVertically) ShiftItemStyles(Delta());
   if (start == 0) return;
   ThxSpreadSheetTableItems& items = horizontal ? static_cast<ThxSpreadSheetTableItems&>(Columns()) : Rows();
   ThxSpreadSheetTableItems& crossing = horizontal ? static_cast<ThxSpreadSheetTableItems&>(Rows()) : Columns();

@@ -138,6 +138,9 @@ protected:
   void ShiftMergedCellsAndHyperlinks(int ADX, int ADY);
   void ShiftGroups(ThxSpreadSheetTableItemGroup& AGroup, int AStart, int ADelta);
   void ShiftFrozen(bool AColumns, int AStart, int ADelta);
+  // After a cell shift by ADelta: the positions of the moving block keep showing the formatting of
+  // the whole column (row) they came from, and those the block left show the row's (column's).
+  void ShiftItemStyles(int ADelta);
   // A shifted area: the edges follow ShiftEdge along the shift; nullopt when it vanishes.
   std::optional<TRect> ShiftBlockArea(const TRect& AArea, int ADX, int ADY) const;
   int Delta() const;

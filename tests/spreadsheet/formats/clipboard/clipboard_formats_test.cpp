@@ -1,11 +1,17 @@
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/formats/clipboard/clipboard_formats.h"
+#include "spreadsheet/formats/native/native_format.h"
+#include "tests/clipboard_peer_mime.h"
 #include "tests/spreadsheet/formats/format_test_support.h"
 #include "tests/test_support.h"
 
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +197,7 @@ TEST(Clipboard, WritesBlocksForTheFuzzTarget)
   view.Hyperlinks().Add(1, 0)->SetValue(QStringLiteral("https://example.com/"));
   view.Columns().CreateItem(1)->SetSize(90);
   view.AddArrayFormula(QStringLiteral("=A1:A2"), TRect(3, 0, 3, 1));
+  view.Containers().AddCommentContainer(view.GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("note"));
   const TRect areas[] = {TRect(0, 0, 3, 2), TRect(0, 0, 0, 0), TRect(1, 0, 16383, 1)};
   int n = 0;
   for (const TRect& area : areas) {
@@ -286,8 +293,118 @@ TEST(Clipboard, TextAndPageKeepEmptyColumnsAndLeaveHiddenOnesOut)
   view.Rows().CreateItem(1)->SetVisible(false);
   Select(view, TRect(0, 0, 4, 2));
   view.CopyToClipboard();
-  EXPECT_EQ(store.FData->text(), QStringLiteral("a\t\tc\te\r\nx\t\t\t\r\n"));
+  EXPECT_EQ(store.FData->text(), QStringLiteral("a\t\tc\te\r\nx\t\t\t"));
   const QString page = QString::fromUtf8(store.FData->data(QString::fromLatin1(hxSpreadSheetHTMLMimeType)));
   EXPECT_EQ(page.count(QStringLiteral("<td")), 2 * 4);
   EXPECT_FALSE(page.contains(QStringLiteral("hidden row")));
+}
+
+// A copy pasted by a second instance of the program (another process, handed this clipboard's
+// content), copied there again and pasted back here keeps values, formulas, styles, merges,
+// comments, links and widths, whether the second instance reads our native data or only the XML
+// Spreadsheet data another program would offer.
+TEST(Clipboard, CopyAndPasteBetweenTwoProcesses)
+{
+  auto source = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& from = *source->ActiveSheetAsTable();
+  from.CreateCell(0, 0)->SetAsFloat(2.5);
+  from.CreateCell(0, 1)->SetText(QStringLiteral("=A1*2"));
+  from.CreateCell(1, 0)->SetAsString(QStringLiteral("bold"));
+  from.GetCell(1, 0)->Style().Font().SetStyle(TFontStyles{fsBold});
+  from.MergedCells().Add(TRect(0, 1, 1, 1));
+  from.Hyperlinks().Add(0, 0)->SetValue(QStringLiteral("https://example.com/"));
+  from.Containers().AddCommentContainer(from.GetCell(0, 1))->TextBox().SetTextAsString(QStringLiteral("twice"));
+  from.Columns().CreateItem(1)->SetSize(150);
+
+  struct TCase {
+    const char* Name;
+    bool OnlyXMLSpreadsheet;
+  };
+  for (const TCase& c : {TCase{"native data", false}, TCase{"XML Spreadsheet only", true}}) {
+    SCOPED_TRACE(c.Name);
+    TStore store;
+    Select(from, TRect(0, 0, 2, hxSpreadSheetMaxRowIndex));  // columns A:C, so their widths come along
+    from.CopyToClipboard();
+    if (c.OnlyXMLSpreadsheet) store.KeepOnlyXMLSpreadsheet();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("in.bin"));
+    const QString output = dir.filePath(QStringLiteral("out.bin"));
+    ASSERT_TRUE(hxSaveMimeDataToFile(*store.FData, input));
+    QProcess peer;
+    peer.start(QStringLiteral(HX_CLIPBOARD_PEER), {input, output, QStringLiteral("0"), QStringLiteral("0")});
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+    std::unique_ptr<QMimeData> back = hxLoadMimeDataFromFile(output);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->hasFormat(QString::fromLatin1(hxSpreadSheetNativeMimeType)));
+    store.FData = std::move(back);
+    store.FOwns = false;
+
+    auto target = ThxCustomSpreadSheet::Create();
+    ThxSpreadSheetTableView& to = *target->ActiveSheetAsTable();
+    Select(to, TRect(0, 0, 0, 0));
+    to.PasteFromClipboard();
+    ASSERT_NE(to.GetCell(0, 1), nullptr);
+    EXPECT_EQ(to.GetCell(0, 0)->AsFloat(), 2.5);
+    EXPECT_TRUE(to.GetCell(0, 1)->IsFormula());
+    EXPECT_EQ(to.GetCell(0, 1)->DisplayText(), QStringLiteral("5"));
+    EXPECT_EQ(to.GetCell(1, 0)->AsString(), QStringLiteral("bold"));
+    EXPECT_TRUE(to.GetCell(1, 0)->StyleHandle()->Font()->Style().Contains(fsBold));
+    EXPECT_NE(to.MergedCells().FindCell(1, 1), nullptr);
+    ASSERT_NE(to.Hyperlinks().FindItem(0, 0), nullptr);
+    EXPECT_EQ(to.Hyperlinks().FindItem(0, 0)->Value(), QStringLiteral("https://example.com/"));
+    ThxSpreadSheetCommentContainer* comment = to.Containers().FindCommentContainer(0, 1);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->TextBox().TextAsString(), QStringLiteral("twice"));
+    // Only our own data says that whole columns were copied, which brings their widths along.
+    EXPECT_EQ(to.Columns().GetItemSize(1) == 150, !c.OnlyXMLSpreadsheet);
+  }
+}
+
+// With the history on, an XML Spreadsheet paste is one undo step that gives the sheet back as it
+// was (compared through the native bytes), and redo gives the pasted sheet again.
+TEST(Clipboard, XMLSpreadsheetPasteUndoesToTheSameBytes)
+{
+  TStore store;
+  auto source = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& from = *source->ActiveSheetAsTable();
+  from.CreateCell(0, 0)->SetAsFloat(3);
+  from.CreateCell(0, 1)->SetText(QStringLiteral("=A1*2"));
+  from.CreateCell(1, 0)->SetAsString(QStringLiteral("merged"));
+  from.GetCell(1, 0)->Style().Font().SetStyle(TFontStyles{fsItalic});
+  from.MergedCells().Add(TRect(0, 1, 1, 1));
+  from.Hyperlinks().Add(1, 0)->SetValue(QStringLiteral("https://example.com/"));
+  from.Containers().AddCommentContainer(from.GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("three"));
+  from.Columns().CreateItem(1)->SetSize(120);
+  Select(from, TRect(0, 0, 2, 1));
+  from.CopyToClipboard();
+  store.KeepOnlyXMLSpreadsheet();
+
+  auto target = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& to = *target->ActiveSheetAsTable();
+  to.CreateCell(6, 3)->SetAsString(QStringLiteral("old"));
+  to.CreateCell(5, 2)->Style().Brush().SetBackgroundColor(0x00FF00);
+  to.MergedCells().Add(TRect(3, 5, 4, 5));
+  to.Hyperlinks().Add(6, 3)->SetValue(QStringLiteral("https://old.example/"));
+  target->OptionsBehavior().SetHistory(true);
+  const auto bytes = [&] {
+    hxMemoryStream stream;
+    target->SaveToStream(stream, hxSpreadSheetFormatClass<ThxSpreadSheetBinaryFormat>());
+    QByteArray data = stream.Data();
+    data.chop(16);  // the closing dates: the save stamps the last change
+    return data;
+  };
+  Select(to, TRect(2, 5, 2, 5));
+  const QByteArray before = bytes();
+  to.PasteFromClipboard(hxSpreadSheetStandardPasteOptions() + cpoColumnWidths);
+  ASSERT_EQ(to.GetCell(5, 3)->DisplayText(), QStringLiteral("6"));
+  const QByteArray after = bytes();
+  ASSERT_NE(after, before);
+  ThxSpreadSheetHistory& history = static_cast<ThxSpreadSheetHistory&>(target->History());
+  ASSERT_EQ(history.UndoActionCount(), 1);
+  history.Undo();
+  EXPECT_EQ(bytes(), before);
+  history.Redo();
+  EXPECT_EQ(bytes(), after);
 }

@@ -2,6 +2,9 @@
 
 #include "../editing/editing_test_support.h"
 #include "platform/core/stream_fields.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
@@ -11,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <chrono>
+#include <set>
 
 using edittest::TWorkbook;
 
@@ -204,16 +210,26 @@ TEST(ClipboardTest, CellStreamsRoundTripAndBadDataChangesNothing)
     w.Sheet().PasteCellDataFromStream(TPoint(0, 0), other);
     EXPECT_TRUE(edittest::SameBytes(w.Bytes(), before));
   }
-  // Every cut or corrupted copy of the native data raises the corrupted-document error.
+  // Every cut or corrupted copy of the native data raises the corrupted-document error, except a
+  // cut between two sections (a reader passes over sections it does not know, so a block may end
+  // after any of them).
   const QByteArray good = stream.Data();
+  std::set<qsizetype> sectionEnds;
+  for (qsizetype at = 4; at + 8 <= good.size();) {
+    at += 8 + qFromLittleEndian<quint32>(good.constData() + at + 4);
+    sectionEnds.insert(at);
+  }
   const QByteArray before = w.Bytes();
-  for (int length = 4; length < good.size(); length += 7) {
+  for (int length = 5; length < good.size(); length += 7) {
+    if (sectionEnds.count(length)) continue;
     hxMemoryStream cut(good.left(length));
     EXPECT_THROW(w.Sheet().PasteCellDataFromStream(TPoint(10, 10), cut), EhxSpreadSheetError) << length;
   }
+  // The data area's right edge far beyond the sheet.
   QByteArray huge = good;
-  huge[4 + 4 + 8] = char(0xFF);  // the area's right edge far beyond the sheet
-  huge[4 + 4 + 9] = char(0xFF);
+  const qsizetype cells = huge.indexOf("CELS");
+  ASSERT_GT(cells, 0);
+  qToLittleEndian<qint32>(0x7FFFFF00, huge.data() + cells + 8 + 16 + 8);
   hxMemoryStream hugeStream(huge);
   EXPECT_THROW(w.Sheet().PasteCellDataFromStream(TPoint(10, 10), hugeStream), EhxSpreadSheetError);
   EXPECT_TRUE(edittest::SameBytes(w.Bytes(), before));
@@ -309,3 +325,240 @@ TEST(ClipboardTest, PasteAndCutUndoToTheSameBytes)
 }
 
 }  // namespace
+
+namespace {
+
+QString CommentText(ThxSpreadSheetTableView& ASheet, int ARow, int AColumn)
+{
+  ThxSpreadSheetCommentContainer* comment = ASheet.Containers().FindCommentContainer(ARow, AColumn);
+  return comment ? comment->TextBox().TextAsString() : QString();
+}
+
+TRect ArrayArea(ThxSpreadSheetTableView& ASheet, int ARow, int AColumn)
+{
+  TRect area;
+  ASheet.FindArrayFormula(ARow, AColumn, area);
+  return area;
+}
+
+}  // namespace
+
+// Comments and array formulas go through the native data: copied in one workbook, pasted in
+// another with each paste option.
+TEST(ClipboardTest, CommentsAndArrayFormulasTravelBetweenWorkbooks)
+{
+  TWorkbook source;
+  source.FillBlock(2, 2);
+  ThxSpreadSheetTableView& from = source.Sheet();
+  ThxSpreadSheetCommentContainer* note = from.Containers().AddCommentContainer(from.GetCell(1, 1));
+  note->TextBox().SetTextAsString(QStringLiteral("a note"));
+  note->SetAuthor(QStringLiteral("Ann"));
+  from.AddArrayFormula(QStringLiteral("=A1:A2*2"), TRect(2, 0, 2, 1));  // C1:C2
+  Select(from, {TRect(0, 0, 2, 1)});
+  from.CopyToClipboard();
+
+  struct TCase {
+    const char* Name;
+    ThxSpreadSheetClipboardPasteOptions Options;
+    bool Comment;
+    bool Array;
+  };
+  const TCase cases[] = {
+    {"plain paste", hxSpreadSheetStandardPasteOptions(), true, true},
+    {"values", {cpoValues}, false, false},
+    {"formulas", {cpoFormulas}, false, true},
+    {"comments", {cpoComments}, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWorkbook target;
+    ThxSpreadSheetTableView& to = target.Sheet();
+    // An old comment where the copied one lands is replaced by it.
+    to.Containers().AddCommentContainer(to.CreateCell(5, 5))->TextBox().SetTextAsString(QStringLiteral("old"));
+    Select(to, {TRect(4, 4, 4, 4)});  // E5
+    to.PasteFromClipboard(c.Options);
+    EXPECT_EQ(CommentText(to, 5, 5), c.Comment ? QStringLiteral("a note") : QStringLiteral("old"));
+    if (c.Comment) {
+      EXPECT_EQ(to.Containers().FindCommentContainer(5, 5)->Author(), QStringLiteral("Ann"));
+      EXPECT_EQ(to.Containers().CommentCount(), 1);
+    }
+    EXPECT_EQ(ArrayArea(to, 4, 6), c.Array ? TRect(6, 4, 6, 5) : hxSpreadSheetInvalidArea());
+    if (c.Array) {
+      EXPECT_EQ(target.Text(4, 6), QStringLiteral("=E5:E6*2"));
+      EXPECT_EQ(to.GetCell(5, 6) ? to.GetCell(5, 6)->DisplayText() : QString(), QStringLiteral("200"));
+    }
+    if (c.Options.Contains(cpoValues) && !c.Array) EXPECT_EQ(to.GetCell(4, 6)->DisplayText(), QStringLiteral("0"));
+  }
+
+  // The lower cell of the array formula alone: an array formula over that cell only, its
+  // references moved as far as the part's new place is from the whole formula's.
+  Select(from, {TRect(2, 1, 2, 1)});
+  from.CopyToClipboard();
+  TWorkbook part;
+  Select(part.Sheet(), {TRect(7, 9, 7, 9)});  // H10
+  part.Sheet().PasteFromClipboard();
+  EXPECT_EQ(ArrayArea(part.Sheet(), 9, 7), TRect(7, 9, 7, 9));
+  EXPECT_EQ(part.Text(9, 7), QStringLiteral("=F10:F11*2"));
+
+  // A cut comment leaves its cell.
+  Select(from, {TRect(1, 1, 1, 1)});
+  from.CutToClipboard();
+  Select(from, {TRect(3, 3, 3, 3)});
+  from.PasteFromClipboard();
+  EXPECT_EQ(CommentText(from, 1, 1), QString());
+  EXPECT_EQ(CommentText(from, 3, 3), QStringLiteral("a note"));
+  EXPECT_EQ(from.Containers().CommentCount(), 1);
+}
+
+TEST(ClipboardTest, AFocusedDrawingObjectCopiesAlone)
+{
+  TWorkbook source;
+  ThxSpreadSheetTableView& from = source.Sheet();
+  from.CreateCell(0, 0)->SetAsFloat(5);
+  auto* shape = from.Containers().Add<ThxSpreadSheetShapeContainer>();
+  shape->SetName(QStringLiteral("Box"));
+  shape->Calculator().UpdateAnchors(TRect(20, 30, 120, 90));
+  shape->SetFocused(true);
+  Select(from, {TRect(0, 0, 0, 0)});
+  from.CopyToClipboard();
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(hxSpreadSheetNativeMimeType)));
+  EXPECT_FALSE(mime->hasText());
+
+  TWorkbook target;
+  ThxSpreadSheetTableView& to = target.Sheet();
+  Select(to, {TRect(2, 3, 2, 3)});
+  to.PasteFromClipboard();
+  ASSERT_EQ(to.Containers().Count(), 1);
+  ThxSpreadSheetContainer* pasted = to.Containers().Item(0);
+  EXPECT_NE(dynamic_cast<ThxSpreadSheetShapeContainer*>(pasted), nullptr);
+  EXPECT_EQ(pasted->Name(), QStringLiteral("Box"));
+  EXPECT_TRUE(pasted->Focused());
+  const TRect bounds = pasted->Calculator().CalculateBounds();
+  EXPECT_EQ(bounds.Left, to.Columns().GetPosition(2));
+  EXPECT_EQ(bounds.Top, to.Rows().GetPosition(3));
+  EXPECT_EQ(bounds.Width(), 100);
+  EXPECT_EQ(bounds.Height(), 60);
+  EXPECT_EQ(to.GetCell(3, 2), nullptr);  // no cells come along
+  // Pasted again: beside the focused copy.
+  to.PasteFromClipboard();
+  ASSERT_EQ(to.Containers().Count(), 2);
+  EXPECT_EQ(to.Containers().Item(1)->Calculator().CalculateBounds().Left, bounds.Left + 10);
+}
+
+// Sections are found by their tags: unknown ones are passed over, a section that claims more
+// bytes than there are, or a comment whose record names another cell, pastes nothing.
+TEST(ClipboardTest, TheBinaryBlockIsReadBySections)
+{
+  TWorkbook w;
+  w.FillBlock(2, 2);
+  w.Sheet().Containers().AddCommentContainer(w.Sheet().GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("c"));
+  hxMemoryStream stream;
+  ThxSpreadSheetBinaryClipboardFormatData::Build(&w.Sheet(), TRect(0, 0, 1, 1), ccmCopy)->SaveToStream(stream);
+  const QByteArray good = stream.Data();
+  QByteArray unknown = good;
+  unknown.insert(0, QByteArray("XTRA\x03\x00\x00\x00" "abc", 11));
+  {
+    hxMemoryStream in(unknown);
+    const auto data = ThxSpreadSheetBinaryClipboardFormatData::LoadFromStream(in, w.Book.get());
+    EXPECT_EQ(data->FCells.size(), 4u);
+    EXPECT_EQ(data->FComments.size(), 1u);
+    EXPECT_EQ(data->FColumnWidths, (std::vector<int>{w.Sheet().Columns().DefaultSize(), w.Sheet().Columns().DefaultSize()}));
+  }
+  QByteArray tooLong = good;
+  qToLittleEndian<quint32>(quint32(good.size()), tooLong.data() + 4);
+  QByteArray otherCell = good;
+  const qsizetype comments = otherCell.indexOf("COMM");
+  ASSERT_GT(comments, 0);
+  otherCell[comments + 12] = 1;  // the record's column: B1, while the comment belongs to A1
+  for (const QByteArray& bad : {tooLong, otherCell}) {
+    hxMemoryStream in(bad);
+    EXPECT_THROW(ThxSpreadSheetBinaryClipboardFormatData::LoadFromStream(in, w.Book.get()), EhxSpreadSheetError);
+  }
+}
+
+// Copied text: tab-separated display texts, rows separated by line breaks (none after the last),
+// quotes doubled and texts with a tab or a line break enclosed in quotes; pasted text reads them
+// back the same way, whatever program wrote it.
+TEST(ClipboardTest, TextIsQuotedWhereItMustBe)
+{
+  TWorkbook source;
+  ThxSpreadSheetTableView& from = source.Sheet();
+  from.CreateCell(0, 0)->SetAsFloat(1);
+  from.CreateCell(0, 1)->SetAsFloat(2);
+  from.CreateCell(1, 0)->SetAsString(QStringLiteral("x\ty"));
+  from.CreateCell(1, 1)->SetAsString(QStringLiteral("say \"hi\""));
+  Select(from, {TRect(0, 0, 1, 1)});
+  from.CopyToClipboard();
+  const QString copied = QGuiApplication::clipboard()->mimeData()->text();
+  EXPECT_EQ(copied, QStringLiteral("1\t2\r\n\"x\ty\"\tsay \"\"hi\"\""));
+  TWorkbook back;
+  Select(back.Sheet(), {TRect(0, 0, 0, 0)});
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(hxSpreadSheetTextMimeType), copied.toUtf8());
+  QGuiApplication::clipboard()->setMimeData(mime);
+  back.Sheet().PasteFromClipboard();
+  EXPECT_EQ(back.Value(0, 1), 2);
+  EXPECT_EQ(back.Text(1, 0), QStringLiteral("x\ty"));
+  EXPECT_EQ(back.Text(1, 1), QStringLiteral("say \"hi\""));
+  EXPECT_EQ(back.Sheet().GetCell(2, 0), nullptr);
+
+  struct TCase {
+    const char* Name;
+    const char* Format;  // the MIME type another program offers
+    QByteArray Data;
+    std::vector<std::pair<TPoint, QString>> Texts;  // (column, row): the cell's text, "#n" a number n
+  };
+  const TCase cases[] = {
+    {"numbers in the plain conventions", "text/plain;charset=utf-8", "1.5\t1,5\r\n", {{{0, 0}, "#1.5"}, {{1, 0}, "1,5"}}},
+    {"a quoted number stays text", "text/plain;charset=utf-8", "\"42\"\t42", {{{0, 0}, "42"}, {{1, 0}, "#42"}}},
+    {"a line break ends a row", "text/plain;charset=utf-8", "a\rb\nc", {{{0, 0}, "a"}, {{0, 1}, "b"}, {{0, 2}, "c"}}},
+    {"but not inside quotes", "text/plain;charset=utf-8", "\"two\r\nlines\"\tx", {{{0, 0}, "two\r\nlines"}, {{1, 0}, "x"}}},
+    {"text without a character set, up to its zero", "text/plain", QByteArray("abc\0junk", 8), {{{0, 0}, "abc"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(c.Format), c.Data);
+    QGuiApplication::clipboard()->setMimeData(data);
+    TWorkbook w;
+    w.Sheet().CreateCell(0, 2)->SetAsString(QStringLiteral("kept"));
+    Select(w.Sheet(), {TRect(0, 0, 0, 0)});
+    w.Sheet().PasteFromClipboard();
+    for (const auto& [at, text] : c.Texts) {
+      ThxSpreadSheetCell* cell = w.Sheet().GetCell(at.Y, at.X);
+      ASSERT_NE(cell, nullptr) << at.X << "," << at.Y;
+      if (text.startsWith(u'#')) EXPECT_EQ(cell->AsVariant().ToDouble(), text.mid(1).toDouble()) << at.X << "," << at.Y;
+      else EXPECT_EQ(cell->AsString(), text) << at.X << "," << at.Y;
+    }
+    EXPECT_EQ(w.Text(0, 2), QStringLiteral("kept"));
+  }
+  // A text number format keeps what is pasted into it text.
+  TWorkbook formatted;
+  formatted.Sheet().CreateCell(0, 0)->Style().DataFormat().SetFormatCode(QStringLiteral("@"));
+  auto* digits = new QMimeData;
+  digits->setText(QStringLiteral("00123"));
+  QGuiApplication::clipboard()->setMimeData(digits);
+  Select(formatted.Sheet(), {TRect(0, 0, 0, 0)});
+  formatted.Sheet().PasteFromClipboard();
+  EXPECT_EQ(formatted.Text(0, 0), QStringLiteral("00123"));
+}
+
+// With the styles, a pasted cell's side without a border takes the facing border of the cell
+// beside it.
+TEST(ClipboardTest, PastedCellsTakeTheBordersOfTheirNeighbours)
+{
+  TWorkbook w;
+  ThxSpreadSheetTableView& sheet = w.Sheet();
+  sheet.CreateCell(0, 0)->SetAsFloat(1);
+  sheet.CreateCell(4, 4)->SetAsFloat(9);                                  // E5
+  sheet.CreateCell(4, 3)->Style().Borders(bRight).SetStyle(sscbsThick);  // D5
+  Select(sheet, {TRect(0, 0, 0, 0)});
+  sheet.CopyToClipboard();
+  Select(sheet, {TRect(4, 4, 4, 4)});
+  sheet.PasteFromClipboard();
+  EXPECT_EQ(sheet.GetCell(4, 4)->AsFloat(), 1);
+  EXPECT_EQ(sheet.GetCell(4, 4)->StyleHandle()->Borders()->BorderStyle(bLeft), sscbsThick);
+  EXPECT_EQ(sheet.GetCell(4, 4)->StyleHandle()->Borders()->BorderStyle(bRight), sscbsDefault);
+}

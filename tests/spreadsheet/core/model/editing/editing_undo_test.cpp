@@ -24,6 +24,9 @@ struct TUndoFixture : TWorkbook {
     sheet.CreateCell(11, 11)->SetText(QStringLiteral("=SUM(A1:J10)"));
     sheet.CreateCell(3, 3)->Style().Font().SetSize(14);
     sheet.Columns().CreateItem(4)->SetSize(90);
+    // Formatted lines the cell shifts carry along.
+    sheet.Columns().CreateItem(6)->Style().Brush().SetBackgroundColor(0x00FF00);
+    sheet.Rows().CreateItem(7)->Style().Brush().SetBackgroundColor(0xFF0000);
     sheet.Rows().Groups().Add(2, 4);
     sheet.MergedCells().Add(TRect(11, 1, 12, 2));
     Book->DefinedNames().Add(QStringLiteral("Block"), QStringLiteral("=Sheet1!$C$3:$E$5"));

@@ -275,6 +275,44 @@ TEST(CellsModificationTest, InsertedColumnsTakeTheFormattingBeforeThem)
   EXPECT_EQ(z.Sheet().Columns().GetItem(0), nullptr);
 }
 
+// A cell shift under a formatted whole column (row): the moving positions keep the line's
+// formatting, the positions they left show the plain formatting of their row (column).
+TEST(CellsModificationTest, CellShiftsCarryTheFormattingOfWholeLines)
+{
+  constexpr TColor Red = 0x0000FF;
+  struct TCase {
+    const char* Name;
+    bool Insert;
+    ThxSpreadSheetCellsModification Modification;
+    TRect Area;
+    bool StyleColumn;  // else a row
+    int Line;
+    std::vector<std::pair<int, int>> RedCells, PlainCells;  // (row, column)
+  };
+  const TCase cases[] = {
+    {"insert right under column B", true, cmShiftCellsHorizontally, TRect(1, 1, 1, 2), true, 1, {{1, 2}, {2, 2}, {0, 1}, {3, 1}}, {{1, 1}, {2, 1}}},
+    {"delete left under column C", false, cmShiftCellsHorizontally, TRect(1, 1, 1, 2), true, 2, {{1, 1}, {2, 1}, {0, 2}}, {{1, 2}, {2, 2}}},
+    {"insert down under row 3", true, cmShiftCellsVertically, TRect(1, 1, 2, 1), false, 2, {{3, 1}, {3, 2}, {2, 0}, {2, 3}}, {}},
+    {"delete up under row 3", false, cmShiftCellsVertically, TRect(1, 1, 2, 1), false, 2, {{1, 1}, {1, 2}, {2, 0}}, {}},
+    // A line left of the block stays where it is; only the inserted cell takes its formatting.
+    {"insert right of column B", true, cmShiftCellsHorizontally, TRect(2, 1, 2, 1), true, 1, {{1, 1}}, {{1, 3}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWorkbook w;
+    ThxSpreadSheetTableView& sheet = w.Sheet();
+    ThxSpreadSheetTableItem* line = c.StyleColumn ? static_cast<ThxSpreadSheetTableItem*>(sheet.Columns().CreateItem(c.Line))
+                                                  : sheet.Rows().CreateItem(c.Line);
+    line->Style().Brush().SetBackgroundColor(Red);
+    if (c.Insert) sheet.InsertCells(c.Area, c.Modification);
+    else sheet.DeleteCells(c.Area, c.Modification);
+    for (const auto& [row, column] : c.RedCells)
+      EXPECT_EQ(sheet.GetActualCellStyleHandle(row, column)->Brush()->BackgroundColor(), Red) << row << "," << column;
+    for (const auto& [row, column] : c.PlainCells)
+      EXPECT_NE(sheet.GetActualCellStyleHandle(row, column)->Brush()->BackgroundColor(), Red) << row << "," << column;
+  }
+}
+
 TEST(CellsModificationTest, MovingCellsClearsTheTargetAndCarriesMerges)
 {
   TWorkbook w;
