@@ -110,6 +110,23 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxR
   return FItems.back().get();
 }
 
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Register(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
+                                                                         ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                                                         ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                                                         ThxSpreadSheetFunctionType AType,
+                                                                         const hxResourceString* ADescription, int APrefixID,
+                                                                         bool AAvailableInContainerControls)
+{
+  const auto It = std::find_if(FItems.begin(), FItems.end(), [&](const auto& A) { return A->NamePtr == &AName; });
+  if (It == FItems.end())
+    return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+                   AAvailableInContainerControls);
+  FillInfo(**It, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+           AAvailableInContainerControls);
+  FSorted = false;
+  return It->get();
+}
+
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddUnknown(const QString& AName, ThxSpreadSheetFunctionType AType)
 {
   auto info = std::make_unique<ThxSpreadSheetFunctionInfo>();
@@ -174,29 +191,6 @@ void ThxSpreadSheetFunctionsRepository::TranslationChanged(const ThxSpreadSheetF
 bool ThxSpreadSheetFunctionsRepository::HasFunctions(ThxSpreadSheetFunctionType AType) const
 {
   return std::any_of(FItems.begin(), FItems.end(), [&](const auto& A) { return A->TypeID == AType && A->IsValid(); });
-}
-
-bool ThxSpreadSheetFunctionsRepository::SetProc(const hxResourceString& AName, ThxSpreadSheetFunction AProc)
-{
-  for (const auto& info : FItems)
-    if (info->NamePtr == &AName) {
-      info->Proc = AProc;
-      return true;
-    }
-  return false;
-}
-
-void ThxSpreadSheetFunctionsRepository::InstallProcs(
-    ThxSpreadSheetFunctionType AType, std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs)
-{
-  for (const auto& [name, proc] : AProcs) {
-    const QString text = QString::fromLatin1(name);
-    for (int i = 0; i < Count(); ++i) {
-      ThxSpreadSheetFunctionInfo* info = Items(i);
-      if (info->TypeID == AType && info->NamePtr && info->NamePtr->Default.compare(text, Qt::CaseInsensitive) == 0)
-        info->Proc = proc;
-    }
-  }
 }
 
 void ThxSpreadSheetFunctionsRepository::Clear()
