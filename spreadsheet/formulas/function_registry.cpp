@@ -84,14 +84,8 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Add(const hxResou
                                                                     bool AAvailableInContainerControls)
 {
   if (!ADescription) ADescription = hxSpreadSheetFindFunctionDescription(AName);
-  ThxSpreadSheetFunctionInfo* info = GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper());
-  if (!info)
-    return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
-                   AAvailableInContainerControls);
-  FillInfo(*info, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
-           AAvailableInContainerControls);
-  FSorted = false;
-  return info;
+  return Refill(GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper()), AName, AProc, std::move(AParamInfo),
+                AResultKind, AToken, AType, ADescription, APrefixID, AAvailableInContainerControls);
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
@@ -118,13 +112,25 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Register(const hx
                                                                          bool AAvailableInContainerControls)
 {
   const auto It = std::find_if(FItems.begin(), FItems.end(), [&](const auto& A) { return A->NamePtr == &AName; });
-  if (It == FItems.end())
+  return Refill(It == FItems.end() ? nullptr : It->get(), AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType,
+                ADescription, APrefixID, AAvailableInContainerControls);
+}
+
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Refill(ThxSpreadSheetFunctionInfo* AInfo, const hxResourceString& AName,
+                                                                       ThxSpreadSheetFunction AProc,
+                                                                       ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                                                       ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                                                       ThxSpreadSheetFunctionType AType,
+                                                                       const hxResourceString* ADescription, int APrefixID,
+                                                                       bool AAvailableInContainerControls)
+{
+  if (!AInfo)
     return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
                    AAvailableInContainerControls);
-  FillInfo(**It, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+  FillInfo(*AInfo, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
            AAvailableInContainerControls);
   FSorted = false;
-  return It->get();
+  return AInfo;
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddUnknown(const QString& AName, ThxSpreadSheetFunctionType AType)

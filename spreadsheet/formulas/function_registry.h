@@ -89,6 +89,12 @@ public:
 
 private:
   void Sort();
+  // Fills AInfo in place, or appends an entry when AInfo is nullptr.
+  ThxSpreadSheetFunctionInfo* Refill(ThxSpreadSheetFunctionInfo* AInfo, const hxResourceString& AName,
+                                     ThxSpreadSheetFunction AProc, ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                     ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                     ThxSpreadSheetFunctionType AType, const hxResourceString* ADescription,
+                                     int APrefixID, bool AAvailableInContainerControls);
   std::vector<std::unique_ptr<ThxSpreadSheetFunctionInfo>> FItems;      // registration order
   std::vector<ThxSpreadSheetFunctionInfo*> FSortedItems;                // by name
   bool FSorted = false;
