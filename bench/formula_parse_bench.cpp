@@ -5,6 +5,8 @@
 // argument repeats the parse-again round that many more times (to profile it alone).
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 

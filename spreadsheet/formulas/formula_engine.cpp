@@ -4,7 +4,6 @@
 #include "spreadsheet/formulas/formula_parser.h"
 #include "spreadsheet/formulas/function_registry.h"
 #include "spreadsheet/formulas/functions/function_categories.h"
-#include "spreadsheet/formulas/functions/statistical_functions.h"
 
 namespace {
 
@@ -71,12 +70,7 @@ void RegisterFormulaEngine()
   hxSpreadSheetRegisterFunctionTexts();
   ThxSpreadSheetFunctionsRepository& repository = hxSpreadSheetGetFunctionsRepository();
   repository.Clear();
-  hxSpreadSheetRegisterFunctionNames(repository);
-  hxSpreadSheetRegisterStatisticalCore(repository);
-  hxSpreadSheetRegisterStatisticalFunctions(repository);
-  hxSpreadSheetRegisterMathFunctions(repository);
-  hxSpreadSheetRegisterCompatibilityFunctions(repository);
-  hxSpreadSheetRegisterOtherFunctions(repository);
+  hxSpreadSheetRegisterFunctions(repository);
   GEngine = new TFormulaEngine();
   hxSpreadSheetSetFormulaEngine(GEngine);
 }

@@ -84,14 +84,8 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Add(const hxResou
                                                                     bool AAvailableInContainerControls)
 {
   if (!ADescription) ADescription = hxSpreadSheetFindFunctionDescription(AName);
-  ThxSpreadSheetFunctionInfo* info = GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper());
-  if (!info)
-    return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
-                   AAvailableInContainerControls);
-  FillInfo(*info, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
-           AAvailableInContainerControls);
-  FSorted = false;
-  return info;
+  return Refill(GetInfoByName(hxCoreLoadLocalizedResString(AName).toUpper()), AName, AProc, std::move(AParamInfo),
+                AResultKind, AToken, AType, ADescription, APrefixID, AAvailableInContainerControls);
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
@@ -108,6 +102,35 @@ ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddItem(const hxR
   FSorted = false;
   FItems.push_back(std::move(info));
   return FItems.back().get();
+}
+
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Register(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
+                                                                         ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                                                         ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                                                         ThxSpreadSheetFunctionType AType,
+                                                                         const hxResourceString* ADescription, int APrefixID,
+                                                                         bool AAvailableInContainerControls)
+{
+  const auto It = std::find_if(FItems.begin(), FItems.end(), [&](const auto& A) { return A->NamePtr == &AName; });
+  return Refill(It == FItems.end() ? nullptr : It->get(), AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType,
+                ADescription, APrefixID, AAvailableInContainerControls);
+}
+
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::Refill(ThxSpreadSheetFunctionInfo* AInfo, const hxResourceString& AName,
+                                                                       ThxSpreadSheetFunction AProc,
+                                                                       ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                                                       ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                                                       ThxSpreadSheetFunctionType AType,
+                                                                       const hxResourceString* ADescription, int APrefixID,
+                                                                       bool AAvailableInContainerControls)
+{
+  if (!AInfo)
+    return AddItem(AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+                   AAvailableInContainerControls);
+  FillInfo(*AInfo, AName, AProc, std::move(AParamInfo), AResultKind, AToken, AType, ADescription, APrefixID,
+           AAvailableInContainerControls);
+  FSorted = false;
+  return AInfo;
 }
 
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::AddUnknown(const QString& AName, ThxSpreadSheetFunctionType AType)
@@ -174,29 +197,6 @@ void ThxSpreadSheetFunctionsRepository::TranslationChanged(const ThxSpreadSheetF
 bool ThxSpreadSheetFunctionsRepository::HasFunctions(ThxSpreadSheetFunctionType AType) const
 {
   return std::any_of(FItems.begin(), FItems.end(), [&](const auto& A) { return A->TypeID == AType && A->IsValid(); });
-}
-
-bool ThxSpreadSheetFunctionsRepository::SetProc(const hxResourceString& AName, ThxSpreadSheetFunction AProc)
-{
-  for (const auto& info : FItems)
-    if (info->NamePtr == &AName) {
-      info->Proc = AProc;
-      return true;
-    }
-  return false;
-}
-
-void ThxSpreadSheetFunctionsRepository::InstallProcs(
-    ThxSpreadSheetFunctionType AType, std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs)
-{
-  for (const auto& [name, proc] : AProcs) {
-    const QString text = QString::fromLatin1(name);
-    for (int i = 0; i < Count(); ++i) {
-      ThxSpreadSheetFunctionInfo* info = Items(i);
-      if (info->TypeID == AType && info->NamePtr && info->NamePtr->Default.compare(text, Qt::CaseInsensitive) == 0)
-        info->Proc = proc;
-    }
-  }
 }
 
 void ThxSpreadSheetFunctionsRepository::Clear()

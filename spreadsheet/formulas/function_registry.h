@@ -1,17 +1,15 @@
 // The function registry: every worksheet function name formulas may contain, with its
 // implementation (when there is one), parameter kinds, result kind, BIFF number, category and
-// file prefix; and the function name texts.
+// file prefix. The function families fill it from their rows (function_names.h).
 #pragma once
 
 #include "spreadsheet/formulas/formula_function_token.h"
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 enum ThxSpreadSheetFunctionType {
@@ -61,6 +59,13 @@ public:
                                   ThxSpreadSheetFunctionParamInfo AParamInfo, ThxSpreadSheetFunctionResultKind AResultKind,
                                   int AToken, ThxSpreadSheetFunctionType AType, const hxResourceString* ADescription = nullptr,
                                   int APrefixID = 0, bool AAvailableInContainerControls = true);
+  // Refills the entry of that very name text in place, else appends (the function families'
+  // registration, which may run again).
+  ThxSpreadSheetFunctionInfo* Register(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
+                                       ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                       ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                       ThxSpreadSheetFunctionType AType, const hxResourceString* ADescription,
+                                       int APrefixID, bool AAvailableInContainerControls);
   // Always appends.
   ThxSpreadSheetFunctionInfo* AddItem(const hxResourceString& AName, ThxSpreadSheetFunction AProc,
                                       ThxSpreadSheetFunctionParamInfo AParamInfo, ThxSpreadSheetFunctionResultKind AResultKind,
@@ -76,12 +81,6 @@ public:
   void Remove(const hxResourceString& AName);
   void TranslationChanged(const ThxSpreadSheetFormatSettings* ASettings);
   bool HasFunctions(ThxSpreadSheetFunctionType AType) const;
-  // Sets the implementation of a registered name (the function packs call it).
-  bool SetProc(const hxResourceString& AName, ThxSpreadSheetFunction AProc);
-  // Installs each procedure into every registered function of that built-in name (any case) and
-  // category.
-  void InstallProcs(ThxSpreadSheetFunctionType AType,
-                    std::initializer_list<std::pair<const char*, ThxSpreadSheetFunction>> AProcs);
   // Every entry removed.
   void Clear();
 
@@ -90,6 +89,12 @@ public:
 
 private:
   void Sort();
+  // Fills AInfo in place, or appends an entry when AInfo is nullptr.
+  ThxSpreadSheetFunctionInfo* Refill(ThxSpreadSheetFunctionInfo* AInfo, const hxResourceString& AName,
+                                     ThxSpreadSheetFunction AProc, ThxSpreadSheetFunctionParamInfo AParamInfo,
+                                     ThxSpreadSheetFunctionResultKind AResultKind, int AToken,
+                                     ThxSpreadSheetFunctionType AType, const hxResourceString* ADescription,
+                                     int APrefixID, bool AAvailableInContainerControls);
   std::vector<std::unique_ptr<ThxSpreadSheetFunctionInfo>> FItems;      // registration order
   std::vector<ThxSpreadSheetFunctionInfo*> FSortedItems;                // by name
   bool FSorted = false;
@@ -103,22 +108,6 @@ private:
 
 ThxSpreadSheetFunctionsRepository& hxSpreadSheetGetFunctionsRepository();
 
-// The two words of signatures and the category texts.
+// The two words of signatures (function_names.cpp).
 extern const hxResourceString sfnParamArray;
 extern const hxResourceString sfnParamValue;
-
-// Registers the function texts with the message-text repository and every function name with
-// the registry, in the registration order of the categories (function_names.cpp).
-void hxSpreadSheetRegisterFunctionTexts();
-void hxSpreadSheetUnregisterFunctionTexts();
-void hxSpreadSheetRegisterFunctionNames(ThxSpreadSheetFunctionsRepository& ARepository);
-// The name text of a function by its identifier ("sfnSum"), nullptr when there is none.
-const hxResourceString* hxSpreadSheetFindFunctionText(const char* AIdentifier);
-
-// The shared aggregates (functions/statistical_core.cpp).
-void hxSpreadSheetFnSUM(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams);
-void hxSpreadSheetFnSUMSQ(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams);
-void hxSpreadSheetFnPRODUCT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams);
-void hxSpreadSheetFnSUBTOTAL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams);
-// Installs the implementations of this package into the registered names.
-void hxSpreadSheetRegisterStatisticalCore(ThxSpreadSheetFunctionsRepository& ARepository);

@@ -386,16 +386,63 @@ void Workday(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
 void FnWORKDAY(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Workday(AResult, AParams, false); }
 void FnWORKDAYINTL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Workday(AResult, AParams, true); }
 
+// The category's functions, in the order they are registered: name text, procedure, BIFF number,
+// argument kinds, result kind, prefix, available in container controls; description text.
+const ThxSpreadSheetFunctionRow GRows[] = {
+  {{"sfnDate", QStringLiteral("DATE")}, FnDATE, 65, {fpkValue, fpkValue, fpkValue}, frkValue, 0, true,
+   {"sfnDateDescription", QStringLiteral("Returns the serial number of a particular date.")}},
+  {{"sfnDateValue", QStringLiteral("DATEVALUE")}, FnDATEVALUE, 140, {fpkValue}, frkValue, 0, true,
+   {"sfnDateValueDescription", QStringLiteral("Converts a date in the form of text to a serial number.")}},
+  {{"sfnDay", QStringLiteral("DAY")}, FnDAY, 67, {fpkValue}, frkValue, 0, true,
+   {"sfnDayDescription", QStringLiteral("Returns the day of a date, represented by a serial number; the day is an integer ranging from 1 to 31.")}},
+  {{"sfnDays", QStringLiteral("DAYS")}, FnDAYS, 255, {fpkValue, fpkValue}, frkValue, 1, true,
+   {"sfnDaysDescription", QStringLiteral("Returns the number of days between two dates.")}},
+  {{"sfnDays360", QStringLiteral("DAYS360")}, FnDAYS360, 220, {fpkValue, fpkValue, fpkNonRequiredValue}, frkValue, 0, true,
+   {"sfnDays360Description", QStringLiteral("Returns the number of days between two dates based on a 360-day year.")}},
+  {{"sfnEDate", QStringLiteral("EDATE")}, FnEDATE, 255, {fpkValue, fpkValue}, frkValue, 0, true,
+   {"sfnEDateDescription", QStringLiteral("Returns the serial number of the date that is the indicated number of months before or after the start date.")}},
+  {{"sfnEOMonth", QStringLiteral("EOMONTH")}, FnEOMONTH, 255, {fpkValue, fpkValue}, frkValue, 0, true,
+   {"sfnEOMonthDescription", QStringLiteral("Returns the serial number for the last day of the month that is the indicated number of months before or after the start date.")}},
+  {{"sfnHour", QStringLiteral("HOUR")}, FnHOUR, 71, {fpkValue}, frkValue, 0, true,
+   {"sfnHourDescription", QStringLiteral("Returns the hour of a time value as an integer ranging from 0 to 23.")}},
+  {{"sfnIsoWeekNum", QStringLiteral("ISOWEEKNUM")}, FnISOWEEKNUM, 255, {fpkValue}, frkValue, 1, true,
+   {"sfnIsoWeekNumDescription", QStringLiteral("Returns the number of the ISO week of the year for a given date.")}},
+  {{"sfnMinute", QStringLiteral("MINUTE")}, FnMINUTE, 72, {fpkValue}, frkValue, 0, true,
+   {"sfnMinuteDescription", QStringLiteral("Returns the minutes of a time value as an integer ranging from 0 to 59.")}},
+  {{"sfnMonth", QStringLiteral("MONTH")}, FnMONTH, 68, {fpkValue}, frkValue, 0, true,
+   {"sfnMonthDescription", QStringLiteral("Returns the month of a date as an integer ranging from 1 (January) to 12 (December).")}},
+  {{"sfnNetworkDays", QStringLiteral("NETWORKDAYS")}, FnNETWORKDAYS, 255, {fpkValue, fpkValue, fpkNonRequiredArray}, frkValue, 0, true,
+   {"sfnNetworkDaysDescription", QStringLiteral("Returns the number of whole working days between two dates.")}},
+  {{"sfnNetworkDays_Intl", QStringLiteral("NETWORKDAYS.INTL")}, FnNETWORKDAYSINTL, 255, {fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredArray}, frkValue, 0, true,
+   {"sfnNetworkDays_IntlDescription", QStringLiteral("Returns the number of whole working days between two dates, with parameters that indicate which and how many days are weekend days.")}},
+  {{"sfnNow", QStringLiteral("NOW")}, FnNOW, 74, {}, frkValue, 0, true,
+   {"sfnNowDescription", QStringLiteral("Returns the serial number of the current date and time.")}},
+  {{"sfnSecond", QStringLiteral("SECOND")}, FnSECOND, 73, {fpkValue}, frkValue, 0, true,
+   {"sfnSecondDescription", QStringLiteral("Returns the seconds of a time value as an integer ranging from 0 to 59.")}},
+  {{"sfnTime", QStringLiteral("TIME")}, FnTIME, 66, {fpkValue, fpkValue, fpkValue}, frkValue, 0, true,
+   {"sfnTimeDescription", QStringLiteral("Returns the decimal number for a particular time.")}},
+  {{"sfnTimeValue", QStringLiteral("TIMEVALUE")}, FnTIMEVALUE, 141, {fpkValue}, frkValue, 0, true,
+   {"sfnTimeValueDescription", QStringLiteral("Converts a time in the form of text to a decimal number.")}},
+  {{"sfnToday", QStringLiteral("TODAY")}, FnTODAY, 221, {}, frkValue, 0, true,
+   {"sfnTodayDescription", QStringLiteral("Returns the serial number of the current date.")}},
+  {{"sfnWeekDay", QStringLiteral("WEEKDAY")}, FnWEEKDAY, 70, {fpkValue, fpkNonRequiredValue}, frkValue, 0, true,
+   {"sfnWeekDayDescription", QStringLiteral("Returns the day of the week corresponding to a date, as an integer ranging from 1 (Sunday) to 7 (Saturday) by default.")}},
+  {{"sfnWeekNum", QStringLiteral("WEEKNUM")}, FnWEEKNUM, 255, {fpkValue, fpkNonRequiredValue}, frkValue, 0, true,
+   {"sfnWeekNumDescription", QStringLiteral("Returns the number of the week of the year for a given date.")}},
+  {{"sfnWorkDay", QStringLiteral("WORKDAY")}, FnWORKDAY, 255, {fpkValue, fpkValue, fpkNonRequiredArray}, frkValue, 0, true,
+   {"sfnWorkDayDescription", QStringLiteral("Returns the serial number of the date before or after a specified number of working days.")}},
+  {{"sfnWorkDay_Intl", QStringLiteral("WORKDAY.INTL")}, FnWORKDAYINTL, 255, {fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredArray}, frkValue, 0, true,
+   {"sfnWorkDay_IntlDescription", QStringLiteral("Returns the serial number of the date before or after a specified number of working days, with parameters that indicate which and how many days are weekend days.")}},
+  {{"sfnYear", QStringLiteral("YEAR")}, FnYEAR, 69, {fpkValue}, frkValue, 0, true,
+   {"sfnYearDescription", QStringLiteral("Returns the year of a date as an integer in the range 1900-9999.")}},
+  {{"sfnYearFrac", QStringLiteral("YEARFRAC")}, FnYEARFRAC, 255, {fpkValue, fpkValue, fpkNonRequiredValue}, frkValue, 0, true,
+   {"sfnYearFracDescription", QStringLiteral("Returns the fraction of the year represented by the number of whole days between two dates.")}},
+};
+
 }  // namespace
 
-void hxSpreadSheetRegisterDateTimeFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetDateTimeFunctions()
 {
-  ARepository.InstallProcs(ftDateTime,
-               {{"DATE", FnDATE}, {"DATEVALUE", FnDATEVALUE}, {"DAY", FnDAY}, {"DAYS", FnDAYS},
-                {"DAYS360", FnDAYS360}, {"EDATE", FnEDATE}, {"EOMONTH", FnEOMONTH}, {"HOUR", FnHOUR},
-                {"ISOWEEKNUM", FnISOWEEKNUM}, {"MINUTE", FnMINUTE}, {"MONTH", FnMONTH},
-                {"NETWORKDAYS", FnNETWORKDAYS}, {"NETWORKDAYS.INTL", FnNETWORKDAYSINTL}, {"NOW", FnNOW},
-                {"SECOND", FnSECOND}, {"TIME", FnTIME}, {"TIMEVALUE", FnTIMEVALUE}, {"TODAY", FnTODAY},
-                {"WEEKDAY", FnWEEKDAY}, {"WEEKNUM", FnWEEKNUM}, {"WORKDAY", FnWORKDAY},
-                {"WORKDAY.INTL", FnWORKDAYINTL}, {"YEAR", FnYEAR}, {"YEARFRAC", FnYEARFRAC}});
+  static const ThxSpreadSheetFunctionFamily family{ftDateTime, GRows};
+  return family;
 }

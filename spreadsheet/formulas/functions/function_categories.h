@@ -1,14 +1,30 @@
-// The start-up registration of the financial, date and time, information, logical, lookup and
-// text categories: each category file installs its procedures into the registered names.
+// The function families (one per category) and the order in which they register: their rows into
+// the function registry and their texts into the message texts.
 #pragma once
 
-#include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/formulas/function_names.h"
 
-void hxSpreadSheetRegisterFinancialFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
-void hxSpreadSheetRegisterDateTimeFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
-void hxSpreadSheetRegisterTextFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
-void hxSpreadSheetRegisterInformationFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
-void hxSpreadSheetRegisterLogicalFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
-void hxSpreadSheetRegisterLookupFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
-// All six above, in the categories' order.
-void hxSpreadSheetRegisterOtherFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
+#include <functional>
+
+// Each family's rows, in its own file beside the bodies.
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetStatisticalFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetMathFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetCompatibilityFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetDateTimeFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetFinancialFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetInformationFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetLogicalFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetLookupFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetCubeFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetDatabaseFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetEngineeringFunctions();
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetTextFunctions();
+
+// Every family's rows into the registry, family after family in the registry's order.
+void hxSpreadSheetRegisterFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
+// The category texts, the two words of signatures and every family's name and description texts
+// as message texts of the spreadsheet.
+void hxSpreadSheetRegisterFunctionTexts();
+void hxSpreadSheetUnregisterFunctionTexts();
+// Visits every family in the registry's order.
+void hxSpreadSheetForEachFunctionFamily(const std::function<void(const ThxSpreadSheetFunctionFamily&)>& AVisit);

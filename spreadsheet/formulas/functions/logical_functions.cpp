@@ -221,11 +221,33 @@ void FnAND(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
 void FnOR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Logical<lkOr>(AResult, AParams); }
 void FnXOR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Logical<lkXor>(AResult, AParams); }
 
+// The category's functions, in the order they are registered: name text, procedure, BIFF number,
+// argument kinds, result kind, prefix, available in container controls; description text.
+const ThxSpreadSheetFunctionRow GRows[] = {
+  {{"sfnAnd", QStringLiteral("AND")}, FnAND, 36, {fpkUnlimited}, frkValue, 0, true,
+   {"sfnAndDescription", QStringLiteral("Returns TRUE if all of its arguments are TRUE.")}},
+  {{"sfnFalse", QStringLiteral("FALSE")}, FnFALSE, 35, {}, frkValue, 0, true,
+   {"sfnFalseDescription", QStringLiteral("Returns the logical value FALSE.")}},
+  {{"sfnIF", QStringLiteral("IF")}, FnIF, 1, {fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkParamValue, 0, true,
+   {"sfnIFDescription", QStringLiteral("Returns one value if a condition you specify evaluates to TRUE and another value if it evaluates to FALSE.")}},
+  {{"sfnIfError", QStringLiteral("IFERROR")}, FnIFERROR, 255, {fpkValue, fpkValue}, frkParamValue, 0, true,
+   {"sfnIfErrorDescription", QStringLiteral("Returns the specified value if a formula evaluates to an error; otherwise returns the result of the formula.")}},
+  {{"sfnIfNA", QStringLiteral("IFNA")}, FnIFNA, 255, {fpkValue, fpkValue}, frkParamValue, 1, true,
+   {"sfnIfNADescription", QStringLiteral("Returns the specified value if the expression resolves to #N/A; otherwise returns the result of the expression.")}},
+  {{"sfnNot", QStringLiteral("NOT")}, FnNOT, 38, {fpkValue}, frkValue, 0, true,
+   {"sfnNotDescription", QStringLiteral("Reverses the logic of its argument.")}},
+  {{"sfnOr", QStringLiteral("OR")}, FnOR, 37, {fpkUnlimited}, frkValue, 0, true,
+   {"sfnOrDescription", QStringLiteral("Returns TRUE if any argument is TRUE.")}},
+  {{"sfnTrue", QStringLiteral("TRUE")}, FnTRUE, 34, {}, frkValue, 0, true,
+   {"sfnTrueDescription", QStringLiteral("Returns the logical value TRUE.")}},
+  {{"sfnXor", QStringLiteral("XOR")}, FnXOR, 255, {fpkUnlimited}, frkValue, 1, true,
+   {"sfnXorDescription", QStringLiteral("Returns a logical exclusive OR of all arguments.")}},
+};
+
 }  // namespace
 
-void hxSpreadSheetRegisterLogicalFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetLogicalFunctions()
 {
-  ARepository.InstallProcs(ftLogical,
-               {{"AND", FnAND}, {"FALSE", FnFALSE}, {"IF", FnIF}, {"IFERROR", FnIFERROR}, {"IFNA", FnIFNA},
-                {"NOT", FnNOT}, {"OR", FnOR}, {"TRUE", FnTRUE}, {"XOR", FnXOR}});
+  static const ThxSpreadSheetFunctionFamily family{ftLogical, GRows};
+  return family;
 }

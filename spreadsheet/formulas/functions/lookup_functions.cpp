@@ -543,13 +543,53 @@ void FnCHOOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
     AResult.AddValue(0);
 }
 
+// The category's functions, in the order they are registered: name text, procedure, BIFF number,
+// argument kinds, result kind, prefix, available in container controls; description text.
+const ThxSpreadSheetFunctionRow GRows[] = {
+  {{"sfnAddress", QStringLiteral("ADDRESS")}, FnADDRESS, 219, {fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnAddressDescription", QStringLiteral("Returns a reference as text to a single cell in a worksheet.")}},
+  {{"sfnAreas", QStringLiteral("AREAS")}, FnAREAS, 75, {fpkArray}, frkValue, 0, false,
+   {"sfnAreasDescription", QStringLiteral("Returns the number of areas in a reference.")}},
+  {{"sfnChoose", QStringLiteral("CHOOSE")}, FnCHOOSE, 100, {fpkValue, fpkUnlimited}, frkParamValue, 0, true,
+   {"sfnChooseDescription", QStringLiteral("Chooses a value from a list of values by its index.")}},
+  {{"sfnColumn", QStringLiteral("COLUMN")}, FnCOLUMN, 9, {fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnColumnDescription", QStringLiteral("Returns the column number of a reference.")}},
+  {{"sfnColumns", QStringLiteral("COLUMNS")}, FnCOLUMNS, 77, {fpkArray}, frkValue, 0, false,
+   {"sfnColumnsDescription", QStringLiteral("Returns the number of columns in a reference.")}},
+  {{"sfnFormulaText", QStringLiteral("FORMULATEXT")}, FnFORMULATEXT, 255, {fpkValue}, frkValue, 1, false,
+   {"sfnFormulaTextDescription", QStringLiteral("Returns the formula at the given reference as text.")}},
+  {{"sfnGetPivotData", QStringLiteral("GETPIVOTDATA")}, nullptr, 358, hxSpreadSheetNoParamInfo, frkValue, 0, true,
+   {"sfnGetPivotDataDescription", QStringLiteral("Returns data stored in a pivot table report.")}},
+  {{"sfnHLookup", QStringLiteral("HLOOKUP")}, FnHLOOKUP, 101, {fpkValue, fpkArray, fpkValue, fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnHLookupDescription", QStringLiteral("Looks in the top row of an array and returns the value of the indicated cell.")}},
+  {{"sfnHyperlink", QStringLiteral("HYPERLINK")}, nullptr, 359, hxSpreadSheetNoParamInfo, frkValue, 0, true,
+   {"sfnHyperlinkDescription", QStringLiteral("Creates a shortcut or jump that opens a document stored on a network server, an intranet or the Internet.")}},
+  {{"sfnLookup", QStringLiteral("LOOKUP")}, FnLOOKUP, 28, {fpkValue, fpkArray, fpkNonRequiredArray}, frkValue, 0, false,
+   {"sfnLookupDescription", QStringLiteral("Looks up values in a vector or array.")}},
+  {{"sfnIndex", QStringLiteral("INDEX")}, FnINDEX, 29, {fpkArray, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnIndexDescription", QStringLiteral("Uses an index to choose a value from a reference or array.")}},
+  {{"sfnIndirect", QStringLiteral("INDIRECT")}, FnINDIRECT, 148, {fpkValue, fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnIndirectDescription", QStringLiteral("Returns a reference indicated by a text value.")}},
+  {{"sfnMatch", QStringLiteral("MATCH")}, FnMATCH, 64, {fpkValue, fpkArray, fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnMatchDescription", QStringLiteral("Looks up values in a reference or array and returns the relative position of the matching item.")}},
+  {{"sfnOffset", QStringLiteral("OFFSET")}, FnOFFSET, 78, {fpkValue, fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkArray, 0, false,
+   {"sfnOffsetDescription", QStringLiteral("Returns a reference offset from a given reference by the given number of rows and columns.")}},
+  {{"sfnRow", QStringLiteral("ROW")}, FnROW, 8, {fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnRowDescription", QStringLiteral("Returns the row number of a reference.")}},
+  {{"sfnRows", QStringLiteral("ROWS")}, FnROWS, 76, {fpkArray}, frkValue, 0, false,
+   {"sfnRowsDescription", QStringLiteral("Returns the number of rows in a reference.")}},
+  {{"sfnRTD", QStringLiteral("RTD")}, nullptr, 379, hxSpreadSheetNoParamInfo, frkValue, 0, true,
+   {"sfnRTDDescription", QStringLiteral("Retrieves real-time data from a program that supports COM automation.")}},
+  {{"sfnTranspose", QStringLiteral("TRANSPOSE")}, FnTRANSPOSE, 83, {fpkArray}, frkArray, 0, false,
+   {"sfnTransposeDescription", QStringLiteral("Returns the transpose of an array.")}},
+  {{"sfnVLookup", QStringLiteral("VLOOKUP")}, FnVLOOKUP, 102, {fpkValue, fpkArray, fpkValue, fpkNonRequiredValue}, frkValue, 0, false,
+   {"sfnVLookupDescription", QStringLiteral("Looks in the first column of an array and moves across the row to return the value of a cell.")}},
+};
+
 }  // namespace
 
-void hxSpreadSheetRegisterLookupFunctions(ThxSpreadSheetFunctionsRepository& ARepository)
+const ThxSpreadSheetFunctionFamily& hxSpreadSheetLookupFunctions()
 {
-  ARepository.InstallProcs(ftLookupAndReference,
-               {{"ADDRESS", FnADDRESS}, {"AREAS", FnAREAS}, {"CHOOSE", FnCHOOSE}, {"COLUMN", FnCOLUMN}, {"COLUMNS", FnCOLUMNS},
-                {"FORMULATEXT", FnFORMULATEXT}, {"HLOOKUP", FnHLOOKUP}, {"INDEX", FnINDEX}, {"INDIRECT", FnINDIRECT},
-                {"LOOKUP", FnLOOKUP}, {"MATCH", FnMATCH}, {"OFFSET", FnOFFSET}, {"ROW", FnROW}, {"ROWS", FnROWS},
-                {"TRANSPOSE", FnTRANSPOSE}, {"VLOOKUP", FnVLOOKUP}});
+  static const ThxSpreadSheetFunctionFamily family{ftLookupAndReference, GRows};
+  return family;
 }

@@ -8,6 +8,12 @@
 
 #define HX_AGGREGATE_PROC(name) void name(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 
+// The sums and products the math category registers (statistical_core.cpp).
+HX_AGGREGATE_PROC(hxSpreadSheetFnSUM);
+HX_AGGREGATE_PROC(hxSpreadSheetFnSUMSQ);
+HX_AGGREGATE_PROC(hxSpreadSheetFnPRODUCT);
+HX_AGGREGATE_PROC(hxSpreadSheetFnSUBTOTAL);
+
 // Averages, counts, extremes and dispersion.
 HX_AGGREGATE_PROC(hxSpreadSheetFnAVEDEV);
 HX_AGGREGATE_PROC(hxSpreadSheetFnAVERAGE);

@@ -1,5 +1,6 @@
 // The value accumulation shared by the aggregates, and SUM, SUMSQ, PRODUCT and SUBTOTAL.
 #include "spreadsheet/formulas/functions/statistical_accumulation.h"
+#include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
 #include <cmath>
 
@@ -271,15 +272,4 @@ void hxSpreadSheetFnSUBTOTAL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadShee
     case 10: Variance(AResult, refs, info, true, false, false); break;
     case 11: Variance(AResult, refs, info, false, false, false); break;
   }
-}
-
-void hxSpreadSheetRegisterStatisticalCore(ThxSpreadSheetFunctionsRepository& ARepository)
-{
-  struct TItem {
-    const char* Identifier;
-    ThxSpreadSheetFunction Proc;
-  };
-  for (const TItem& item : {TItem{"sfnSum", &hxSpreadSheetFnSUM}, TItem{"sfnSumSQ", &hxSpreadSheetFnSUMSQ},
-                             TItem{"sfnProduct", &hxSpreadSheetFnPRODUCT}, TItem{"sfnSubTotal", &hxSpreadSheetFnSUBTOTAL}})
-    if (const hxResourceString* name = hxSpreadSheetFindFunctionText(item.Identifier)) ARepository.SetProc(*name, item.Proc);
 }

@@ -1,6 +1,6 @@
 // Worksheet functions of the statistical category built on the distribution routines, the
 // compatibility cores of the legacy names, and the registration of the statistical, math and
-// compatibility procedures into the function registry.
+// compatibility rows into the function registry.
 #pragma once
 
 #include "spreadsheet/formulas/function_registry.h"
@@ -44,8 +44,7 @@ HX_STAT_PROC(hxSpreadSheetFnWEIBULL_DIST);
 
 #undef HX_STAT_PROC
 
-// Install the implementations of each category into its registered names (the names themselves
-// are registered with the registry beforehand).
+// Enter each category's rows into the registry (again: a registered name is refilled in place).
 void hxSpreadSheetRegisterStatisticalFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
 void hxSpreadSheetRegisterMathFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
 void hxSpreadSheetRegisterCompatibilityFunctions(ThxSpreadSheetFunctionsRepository& ARepository);
