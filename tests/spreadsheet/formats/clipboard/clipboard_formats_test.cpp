@@ -261,6 +261,10 @@ TEST(Clipboard, PicturesGoAsPNGAndPasteAsPictureObjects)
   ASSERT_TRUE(copied.loadFromData(store.FData->data(QString::fromLatin1(hxSpreadSheetPictureMimeType)), "PNG"));
   EXPECT_EQ(copied.size(), QSize(40, 20));
   EXPECT_EQ(QColor(copied.pixel(20, 10)), QColor(Qt::green));
+  // A drawing object offers no text, page or XML Spreadsheet data.
+  for (const char* format : {hxSpreadSheetTextMimeType, hxSpreadSheetHTMLMimeType, hxSpreadSheetXMLSSMimeType})
+    EXPECT_FALSE(store.FData->hasFormat(QString::fromLatin1(format))) << format;
+  EXPECT_TRUE(store.FData->hasFormat(QString::fromLatin1(hxSpreadSheetNativeMimeType)));
 
   // Another program's picture pastes at the focused cell as a picture object of its size.
   auto data = std::make_unique<QMimeData>();
