@@ -89,6 +89,24 @@ void SelectValue(QComboBox* AList, int AValue)
 
 int SelectedValue(const QComboBox* AList) { return AList->currentData().toInt(); }
 
+// The angle with up to five decimals and no trailing zeros ("12.5 °").
+class TRotationEdit : public QDoubleSpinBox {
+public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+  QString textFromValue(double AValue) const override
+  {
+    QString text = locale().toString(AValue, 'f', decimals());
+    const QChar point = locale().decimalPoint().front();
+    if (text.contains(point)) {
+      while (text.endsWith(u'0')) text.chop(1);
+      if (text.endsWith(point)) text.chop(1);
+    }
+    return text;
+  }
+};
+
 // The image types the image readers know, as an open dialog's filter.
 QString ReadableImagesFilter()
 {
@@ -195,12 +213,13 @@ QWidget* ThxSpreadSheetContainerCustomizationDialogForm::CreateSizePage()
   auto* size = new QFormLayout;
   seHeight = NewSpin(page, "seHeight", 0, MaxSize);
   seWidth = NewSpin(page, "seWidth", 0, MaxSize);
-  seRotation = new QDoubleSpinBox(page);
+  seRotation = new TRotationEdit(page);
   seRotation->setObjectName(QStringLiteral("seRotation"));
   seRotation->setDecimals(5);
   seRotation->setRange(-360, 360);
   seRotation->setSuffix(QStringLiteral(" \u00B0"));
   lblRotation = new QLabel(T(shxContainerCustomizationDialogRotation), page);
+  lblRotation->setBuddy(seRotation);
   size->addRow(T(shxContainerCustomizationDialogHeight), seHeight);
   size->addRow(T(shxContainerCustomizationDialogWidth), seWidth);
   size->addRow(lblRotation, seRotation);
