@@ -215,6 +215,14 @@ TEST(Clipboard, WritesBlocksForTheFuzzTarget)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(stream.Data());
   }
+  // One focused drawing object.
+  auto* shape = view.Containers().Add<ThxSpreadSheetShapeContainer>();
+  shape->Calculator().UpdateAnchors(TRect(10, 10, 60, 40));
+  hxMemoryStream stream;
+  ThxSpreadSheetBinaryClipboardFormatData::BuildFromContainer(&view, shape, ccmCopy)->SaveToStream(stream);
+  QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/block_%1.bin").arg(n));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(stream.Data());
 }
 
 TEST(Clipboard, TextPasteChecksEveryCellBeforeItChanges)
