@@ -4,6 +4,7 @@
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
 #include "spreadsheet/dialogs/spreadsheet_cell_style_edit_dialog.h"
 #include "spreadsheet/dialogs/spreadsheet_cells_modification_dialog.h"
+#include "spreadsheet/dialogs/spreadsheet_container_customization_dialog.h"
 #include "spreadsheet/dialogs/spreadsheet_cell_style_edit_dialog_controller.h"
 #include "spreadsheet/dialogs/spreadsheet_dialogs_texts.h"
 #include "spreadsheet/dialogs/spreadsheet_defined_name_dialogs.h"
@@ -55,6 +56,11 @@ void ThxSpreadSheetDialogs::ShowFindAndReplaceDialog(ThxCustomSpreadSheet* ASpre
 void ThxSpreadSheetDialogs::ShowEditHyperlinkDialog(ThxSpreadSheetTableView* AView, ThxSpreadSheetHyperlink* AHyperlink)
 {
   hxSpreadSheetExecuteEditHyperlinkDialog(AView, AHyperlink);
+}
+
+bool ThxSpreadSheetDialogs::ShowContainerCustomizationDialog(ThxSpreadSheetContainer* AContainer, int APage)
+{
+  return hxSpreadSheetExecuteContainerCustomizationDialog(AContainer, APage);
 }
 
 void ThxSpreadSheetDialogs::ShowDefinedNameManagerDialog(ThxCustomSpreadSheet* ASpreadSheet)

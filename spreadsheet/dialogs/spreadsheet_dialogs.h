@@ -15,7 +15,7 @@ public:
   bool ShowCellsModificationDialog(ThxSpreadSheetCellsModification& AModification, bool AIsDeleting,
                                    ThxCustomSpreadSheet* ASpreadSheet) override;
   void ShowEditHyperlinkDialog(ThxSpreadSheetTableView* AView, ThxSpreadSheetHyperlink* AHyperlink) override;
-  bool ShowContainerCustomizationDialog(ThxSpreadSheetContainer*, int) override { return false; }
+  bool ShowContainerCustomizationDialog(ThxSpreadSheetContainer* AContainer, int APage) override;
   void ShowFormatCellsDialog(ThxSpreadSheetTableView* AView, int APage) override;
   void ShowFindAndReplaceDialog(ThxCustomSpreadSheet* ASpreadSheet, int APage) override;
   void ShowDefinedNameManagerDialog(ThxCustomSpreadSheet* ASpreadSheet) override;

@@ -188,6 +188,8 @@ const ThxSpreadSheetXMLSSClipboardFormat& ThxSpreadSheetXMLSSClipboardFormat::In
 ThxSpreadSheetClipboardDataRef ThxSpreadSheetXMLSSClipboardFormat::Build(ThxSpreadSheetTableView* AView, const TRect& AArea,
                                                                         ThxSpreadSheetClipboardCopyMode AMode) const
 {
+  // A drawing object goes as our own data and as a picture only.
+  if (AView->Containers().FocusedContainer()) return nullptr;
   const TRect area = CopiedArea(AView, AArea);
   hxMemoryStream stream;
   {
@@ -233,6 +235,7 @@ const ThxSpreadSheetHTMLClipboardFormat& ThxSpreadSheetHTMLClipboardFormat::Inst
 ThxSpreadSheetClipboardDataRef ThxSpreadSheetHTMLClipboardFormat::Build(ThxSpreadSheetTableView* AView, const TRect& AArea,
                                                                        ThxSpreadSheetClipboardCopyMode AMode) const
 {
+  if (AView->Containers().FocusedContainer()) return nullptr;
   hxMemoryStream stream;
   {
     ThxSpreadSheetHTMLClipboardFormatWriter writer(AView->SpreadSheet(), &stream);

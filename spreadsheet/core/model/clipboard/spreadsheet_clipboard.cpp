@@ -322,6 +322,16 @@ void CheckOffsets(const TRect& ABlock, qint64 ARow, qint64 AColumn)
   if (ARow < 0 || AColumn < 0 || ARow > ABlock.Bottom || AColumn > ABlock.Right) hxSpreadSheetRaiseDocumentIsCorrupted();
 }
 
+// The memory stream a section holds.
+hxMemoryStream InnerStreamOf(const QByteArray& ASection, quint32 AVersion)
+{
+  hxMemoryStream stream(ASection);
+  hxStreamReader reader(stream, AVersion);
+  hxMemoryStream inner;
+  reader.ReadMemoryStream(inner);
+  return inner;
+}
+
 // The sheet on which comments and drawing objects of clipboard data are read once before a paste.
 struct TScratchSheet {
   std::unique_ptr<ThxCustomSpreadSheet> Book;
@@ -523,10 +533,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
       }
     }
     if (!sections[1].isEmpty()) {
-      hxMemoryStream stream(sections[1]);
-      hxStreamReader R(stream, version);
-      hxMemoryStream inner;
-      R.ReadMemoryStream(inner);
+      hxMemoryStream inner = InnerStreamOf(sections[1], version);
       hxStreamReader W(inner, version);
       if (inner.Size() % 4 != 0 || inner.Size() / 4 > Columns(block)) hxSpreadSheetRaiseDocumentIsCorrupted();
       while (BytesLeft(W) > 0) {
@@ -562,10 +569,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
       }
     }
     if (!sections[3].isEmpty()) {
-      hxMemoryStream stream(sections[3]);
-      hxStreamReader R(stream, version);
-      hxMemoryStream inner;
-      R.ReadMemoryStream(inner);
+      hxMemoryStream inner = InnerStreamOf(sections[3], version);
       hxStreamReader C(inner, version);
       ThxSpreadSheetTableView* sheet = scratch.Sheet();
       while (BytesLeft(C) > 0) {
@@ -592,10 +596,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
       }
     }
     if (!sections[4].isEmpty()) {
-      hxMemoryStream stream(sections[4]);
-      hxStreamReader R(stream, version);
-      hxMemoryStream inner;
-      R.ReadMemoryStream(inner);
+      hxMemoryStream inner = InnerStreamOf(sections[4], version);
       hxStreamReader L(inner, version);
       while (BytesLeft(L) > 0) {
         TOffsetRecord record;

@@ -138,12 +138,19 @@ void ThxSpreadSheetHistoryChangeCellCommand::Capture(TState& AState) const
 {
   AState.Data.Clear();
   AState.Style = Ref<ThxSpreadSheetCellStyleHandle>();
+  AState.ArrayArea = hxSpreadSheetInvalidArea();
   const ThxSpreadSheetCell* cell = GetCell();
   AState.Exists = cell != nullptr;
   if (!cell) return;
   hxStreamWriter writer(AState.Data, StateStreamVersion);
   cell->SaveToStream(writer);
   AState.Style = Ref<ThxSpreadSheetCellStyleHandle>(cell->StyleHandle());
+  // The cell's stream holds the formula's text, not the area it is the array formula of.
+  if (cell->IsFormula() && cell->AsFormula()->IsArrayFormula()) {
+    TRect area;
+    FSheet->FindArrayFormula(FRow, FColumn, area);
+    if (area.Left == FColumn && area.Top == FRow) AState.ArrayArea = area;
+  }
 }
 
 void ThxSpreadSheetHistoryChangeCellCommand::Apply(const TState& AState)
@@ -160,6 +167,7 @@ void ThxSpreadSheetHistoryChangeCellCommand::Apply(const TState& AState)
   hxStreamReader reader(data, StateStreamVersion);
   cell->LoadFromStream(reader);
   if (AState.Style) cell->SetStyleHandle(AState.Style.Get());
+  if (AState.ArrayArea != hxSpreadSheetInvalidArea() && cell->IsFormula()) FSheet->RegisterArrayFormula(cell->AsFormula(), AState.ArrayArea);
 }
 
 void ThxSpreadSheetHistoryChangeCellCommand::Toggle()
@@ -170,6 +178,7 @@ void ThxSpreadSheetHistoryChangeCellCommand::Toggle()
   FState.Exists = current.Exists;
   FState.Data.SetData(current.Data.Data());
   FState.Style = current.Style;
+  FState.ArrayArea = current.ArrayArea;
 }
 
 ThxSpreadSheetHistoryAbstractChangeCellStyleCommand::~ThxSpreadSheetHistoryAbstractChangeCellStyleCommand() = default;

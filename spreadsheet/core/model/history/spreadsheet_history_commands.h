@@ -103,6 +103,7 @@ private:
     bool Exists = false;
     hxMemoryStream Data;
     Ref<ThxSpreadSheetCellStyleHandle> Style;
+    TRect ArrayArea{-1, -1, -1, -1};  // the area of the array formula the cell holds
   };
   void Capture(TState& AState) const;
   void Apply(const TState& AState);

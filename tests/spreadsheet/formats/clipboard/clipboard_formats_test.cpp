@@ -60,6 +60,25 @@ QByteArray Block(const QString& ACells)
     .toUtf8();
 }
 
+// A1:C2 with values, formulas (one reaching outside the copy), an italic merged area, a link, a
+// comment and a column width, copied and left on the clipboard as XML Spreadsheet data only, as
+// another program would offer it.
+void CopyXMLSpreadsheetSource(ThxSpreadSheetTableView& AFrom, TStore& AStore)
+{
+  AFrom.CreateCell(0, 0)->SetAsFloat(3);
+  AFrom.CreateCell(0, 1)->SetText(QStringLiteral("=A1*2"));
+  AFrom.CreateCell(0, 2)->SetText(QStringLiteral("=Z99"));  // reaches outside the copy: its value goes
+  AFrom.CreateCell(1, 0)->SetAsString(QStringLiteral("merged"));
+  AFrom.GetCell(1, 0)->Style().Font().SetStyle(TFontStyles{fsItalic});
+  AFrom.MergedCells().Add(TRect(0, 1, 1, 1));
+  AFrom.Hyperlinks().Add(1, 0)->SetValue(QStringLiteral("https://example.com/"));
+  AFrom.Containers().AddCommentContainer(AFrom.GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("three"));
+  AFrom.Columns().CreateItem(1)->SetSize(120);
+  Select(AFrom, TRect(0, 0, 2, 1));
+  AFrom.CopyToClipboard();
+  AStore.KeepOnlyXMLSpreadsheet();
+}
+
 }  // namespace
 
 TEST(HTMLClipboard, HeaderOfTheWindowsBlock)
@@ -105,18 +124,7 @@ TEST(Clipboard, XMLSpreadsheetOfAnotherProgramPastes)
   TStore store;
   auto source = ThxCustomSpreadSheet::Create();
   ThxSpreadSheetTableView& from = *source->ActiveSheetAsTable();
-  from.CreateCell(0, 0)->SetAsFloat(3);
-  from.CreateCell(0, 1)->SetText(QStringLiteral("=A1*2"));
-  from.CreateCell(0, 2)->SetText(QStringLiteral("=Z99"));  // reaches outside the copy: its value goes
-  from.CreateCell(1, 0)->SetAsString(QStringLiteral("merged"));
-  from.GetCell(1, 0)->Style().Font().SetStyle(TFontStyles{fsItalic});
-  from.MergedCells().Add(TRect(0, 1, 1, 1));
-  from.Hyperlinks().Add(1, 0)->SetValue(QStringLiteral("https://example.com/"));
-  from.Containers().AddCommentContainer(from.GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("three"));
-  from.Columns().CreateItem(1)->SetSize(120);
-  Select(from, TRect(0, 0, 2, 1));
-  from.CopyToClipboard();
-  store.KeepOnlyXMLSpreadsheet();
+  CopyXMLSpreadsheetSource(from, store);
 
   struct Case {
     ThxSpreadSheetClipboardPasteOptions Options;
@@ -207,6 +215,14 @@ TEST(Clipboard, WritesBlocksForTheFuzzTarget)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(stream.Data());
   }
+  // One focused drawing object.
+  auto* shape = view.Containers().Add<ThxSpreadSheetShapeContainer>();
+  shape->Calculator().UpdateAnchors(TRect(10, 10, 60, 40));
+  hxMemoryStream stream;
+  ThxSpreadSheetBinaryClipboardFormatData::BuildFromContainer(&view, shape, ccmCopy)->SaveToStream(stream);
+  QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/block_%1.bin").arg(n));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(stream.Data());
 }
 
 TEST(Clipboard, TextPasteChecksEveryCellBeforeItChanges)
@@ -253,6 +269,10 @@ TEST(Clipboard, PicturesGoAsPNGAndPasteAsPictureObjects)
   ASSERT_TRUE(copied.loadFromData(store.FData->data(QString::fromLatin1(hxSpreadSheetPictureMimeType)), "PNG"));
   EXPECT_EQ(copied.size(), QSize(40, 20));
   EXPECT_EQ(QColor(copied.pixel(20, 10)), QColor(Qt::green));
+  // A drawing object offers no text, page or XML Spreadsheet data.
+  for (const char* format : {hxSpreadSheetTextMimeType, hxSpreadSheetHTMLMimeType, hxSpreadSheetXMLSSMimeType})
+    EXPECT_FALSE(store.FData->hasFormat(QString::fromLatin1(format))) << format;
+  EXPECT_TRUE(store.FData->hasFormat(QString::fromLatin1(hxSpreadSheetNativeMimeType)));
 
   // Another program's picture pastes at the focused cell as a picture object of its size.
   auto data = std::make_unique<QMimeData>();
@@ -369,17 +389,7 @@ TEST(Clipboard, XMLSpreadsheetPasteUndoesToTheSameBytes)
   TStore store;
   auto source = ThxCustomSpreadSheet::Create();
   ThxSpreadSheetTableView& from = *source->ActiveSheetAsTable();
-  from.CreateCell(0, 0)->SetAsFloat(3);
-  from.CreateCell(0, 1)->SetText(QStringLiteral("=A1*2"));
-  from.CreateCell(1, 0)->SetAsString(QStringLiteral("merged"));
-  from.GetCell(1, 0)->Style().Font().SetStyle(TFontStyles{fsItalic});
-  from.MergedCells().Add(TRect(0, 1, 1, 1));
-  from.Hyperlinks().Add(1, 0)->SetValue(QStringLiteral("https://example.com/"));
-  from.Containers().AddCommentContainer(from.GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("three"));
-  from.Columns().CreateItem(1)->SetSize(120);
-  Select(from, TRect(0, 0, 2, 1));
-  from.CopyToClipboard();
-  store.KeepOnlyXMLSpreadsheet();
+  CopyXMLSpreadsheetSource(from, store);
 
   auto target = ThxCustomSpreadSheet::Create();
   ThxSpreadSheetTableView& to = *target->ActiveSheetAsTable();

@@ -301,6 +301,9 @@ TEST(ClipboardTest, TheOlderCellStreamChecksEveryCount)
   EXPECT_EQ(w.Value(2, 2), 202);
 }
 
+QString CommentText(ThxSpreadSheetTableView& ASheet, int ARow, int AColumn);
+TRect ArrayArea(ThxSpreadSheetTableView& ASheet, int ARow, int AColumn);
+
 TEST(ClipboardTest, PasteAndCutUndoToTheSameBytes)
 {
   for (const bool cut : {false, true}) {
@@ -308,6 +311,10 @@ TEST(ClipboardTest, PasteAndCutUndoToTheSameBytes)
     TWorkbook w;
     w.FillBlock(4, 4);
     w.Sheet().GetCell(1, 1)->Style().Font().SetSize(16);
+    // A comment and an array formula come along; the comment replaces one under the target.
+    w.Sheet().Containers().AddCommentContainer(w.Sheet().GetCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("copied"));
+    w.Sheet().Containers().AddCommentContainer(w.Sheet().GetCell(2, 2))->TextBox().SetTextAsString(QStringLiteral("replaced"));
+    w.Sheet().AddArrayFormula(QStringLiteral("=C1:C2*2"), TRect(1, 0, 1, 1));
     w.EnableHistory();
     Select(w.Sheet(), {TRect(0, 0, 1, 1)});
     if (cut) w.Sheet().CutToClipboard();
@@ -317,6 +324,8 @@ TEST(ClipboardTest, PasteAndCutUndoToTheSameBytes)
     w.Sheet().PasteFromClipboard();
     const QByteArray after = w.Bytes();
     EXPECT_NE(after, before);
+    EXPECT_EQ(CommentText(w.Sheet(), 2, 2), QStringLiteral("copied"));
+    EXPECT_EQ(ArrayArea(w.Sheet(), 2, 3), TRect(3, 2, 3, 3));
     w.History().Undo();
     EXPECT_TRUE(edittest::SameBytes(w.Bytes(), before));
     w.History().Redo();
@@ -387,7 +396,9 @@ TEST(ClipboardTest, CommentsAndArrayFormulasTravelBetweenWorkbooks)
       EXPECT_EQ(target.Text(4, 6), QStringLiteral("=E5:E6*2"));
       EXPECT_EQ(to.GetCell(5, 6) ? to.GetCell(5, 6)->DisplayText() : QString(), QStringLiteral("200"));
     }
-    if (c.Options.Contains(cpoValues) && !c.Array) EXPECT_EQ(to.GetCell(4, 6)->DisplayText(), QStringLiteral("0"));
+    if (c.Options.Contains(cpoValues) && !c.Array) {
+      EXPECT_EQ(to.GetCell(4, 6)->DisplayText(), QStringLiteral("0"));
+    }
   }
 
   // The lower cell of the array formula alone: an array formula over that cell only, its
