@@ -414,13 +414,17 @@ TEST(XLSConditionalFormats, OneRuleABlockWithItsFormulasAnchoredAtTheTopLeftCell
     // A block whose CF is damaged (a pattern block cut off) costs that rule alone.
     .Record(0x01B0, Bytes().W(1).W(0x0004).W(9).W(9).W(0).W(0).W(1).W(9).W(9).W(0).W(0))
     .Record(0x01B1, Bytes().B(2).B(0).W(0).W(0).I(0x203BFFFF).W(0x8002).W(0))
+    // A formula longer than its record.
+    .Record(0x01B0, Bytes().W(1).W(0x0006).W(10).W(10).W(0).W(0).W(1).W(10).W(10).W(0).W(0))
+    .Record(0x01B1, Bytes().B(2).B(0).W(40).W(0).I(0x003BFFFF).W(0x8002).B(0x1E).W(1))
     .EOF_();
   QStringList warnings;
   auto spreadSheet = Load(stream.Data, &warnings);
   EXPECT_EQ(RuleTexts(*spreadSheet).join(u'\n').toStdString(),
             std::string("RuleCellIs B2:B5;D2:D3 op 1 =3  fill 0 ff0000\n"
                         "RuleExpression B2:B5;D2:D3 =B2>1  font bold 1 italic 0 colour 0000ff stop"));
-  EXPECT_EQ(warnings, QStringList{QStringLiteral("A conditional format of A10 is damaged and was not loaded")});
+  EXPECT_EQ(warnings, (QStringList{QStringLiteral("A conditional format of A10 is damaged and was not loaded"),
+                                   QStringLiteral("A conditional format of A11 is damaged and was not loaded")}));
 }
 
 TEST(XLSConditionalFormats, RulesKeepTheirAreasFormulasAndFormatsThroughFiles)
@@ -645,4 +649,27 @@ TEST(XLSProtectionOptions, FeatureHeaderFlagsAllowTheirActionsAndKeepThemThrough
   auto loaded = SaveAndLoad(*spreadSheet);
   EXPECT_EQ(permissions(*loaded), permissions(*spreadSheet));
   EXPECT_TRUE(Table(*loaded)->OptionsProtection().Protected());
+}
+
+TEST(XLSObjectsCorpus, LoadedObjectsSaveAndLoadAgainUnchanged)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const char* files[] = {"xls-excel/picture_in_cell.xls", "xls-poi/SimpleWithImages-mac.xls", "xls-poi/DrawingAndComments.xls",
+                         "xls-poi/dg-text.xls", "xls-poi/47847.xls", "xls-poi/WithConditionalFormatting.xls",
+                         "xls-poi/Basic_Expense_Template_2011.xls", "xls-poi/36947.xls", "xls-poi/44958.xls"};
+  auto describe = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    QStringList result;
+    for (int s = 0; s < ASpreadSheet.SheetCount(); ++s)
+      if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(s))) {
+        result << ContainerTexts(view) << LinkTexts(view) << RuleTexts(ASpreadSheet, s);
+      }
+    return result.join(u'\n');
+  };
+  for (const char* name : files) {
+    auto spreadSheet = LoadFile(corpus + u'/' + QLatin1String(name));
+    const QString expected = describe(*spreadSheet);
+    auto loaded = SaveAndLoad(*spreadSheet);
+    EXPECT_EQ(describe(*loaded).toStdString(), expected.toStdString()) << name;
+  }
 }
