@@ -1,6 +1,9 @@
-// Objects of XLS sheets: hyperlinks (the hyperlink object's byte forms as a table, every kind of
-// link through a saved file and back), with the corpus files compared against what python3-xlrd
-// reads from them (dumps in tests/data/xls/xlrd-objects, made by tools/xls_xlrd_objects.py).
+// Objects of XLS sheets: hyperlinks, drawing objects (pictures with their own bytes, shapes, text
+// boxes, comments with Unicode authors), conditional formats and the sheet protection options.
+// Byte forms as tables of small record streams, damaged objects that cost themselves alone, every
+// kind through a saved file and back, the sheet drawing's container lengths, corpus files compared
+// against what python3-xlrd reads from them (dumps in tests/data/xls/xlrd-objects, made by
+// tools/xls_xlrd_objects.py) and saved again unchanged, and xlrd reading our own notes and links.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
@@ -8,6 +11,7 @@
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/formats/xls/ole/ole_document.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "tests/spreadsheet/formats/xls/xls_test_support.h"
 #include "tests/test_support.h"
@@ -672,4 +676,50 @@ TEST(XLSObjectsCorpus, LoadedObjectsSaveAndLoadAgainUnchanged)
     auto loaded = SaveAndLoad(*spreadSheet);
     EXPECT_EQ(describe(*loaded).toStdString(), expected.toStdString()) << name;
   }
+}
+
+TEST(XLSObjects, TheSheetDrawingHoldsEveryShapeInContainersOfTheRightLengths)
+{
+  auto spreadSheet = NewWorkbook();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  auto* picture = sheet->Containers().Add<ThxSpreadSheetPictureContainer>();
+  picture->Picture().SetImageHandle(spreadSheet->SharedImages().Add(PngBytes(8, 8, qRgb(1, 2, 3)), QStringLiteral("png")).Get());
+  picture->SetAnchorType(catTwoCell);
+  picture->Calculator().UpdateAnchors(TRect(64, 20, 128, 40));
+  sheet->Containers().AddCommentContainer(sheet->CreateCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("x"));
+  hxMemoryStream file;
+  hxSpreadSheetSaveToStream(*spreadSheet, file, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  hxMemoryStream input(file.Data());
+  ThxOLEDocument document(&input, dmReading);
+  const QByteArray stream = hxXLSReadWorkbookStream(document);
+  // The sheet's MSODRAWING bytes in order, and the BLIP store.
+  QByteArray drawing, group;
+  for (qint64 position = 0; position + 4 <= stream.size();) {
+    const int id = quint8(stream[position]) | (quint8(stream[position + 1]) << 8);
+    const int size = quint8(stream[position + 2]) | (quint8(stream[position + 3]) << 8);
+    if (id == 0x00EC) drawing += stream.mid(position + 4, size);
+    if (id == 0x00EB) group += stream.mid(position + 4, size);
+    position += 4 + size;
+  }
+  auto header = [](const QByteArray& AData, int AOffset) {
+    ThxXLSByteReader reader(AData, AOffset);
+    const int first = reader.Word();
+    const int type = reader.Word();
+    return std::make_tuple(first & 0xF, first >> 4, type, int(reader.Cardinal()));
+  };
+  // Drawing container over everything, the drawing record, the group container over the rest.
+  EXPECT_EQ(header(drawing, 0), std::make_tuple(0xF, 0, 0xF002, int(drawing.size()) - 8));
+  EXPECT_EQ(header(drawing, 8), std::make_tuple(0, 1, 0xF008, 8));
+  EXPECT_EQ(header(drawing, 24), std::make_tuple(0xF, 0, 0xF003, int(drawing.size()) - 32));
+  // The patriarch, then the picture's shape container: shape type 75, anchored, with a type.
+  const int patriarchSize = std::get<3>(header(drawing, 32));
+  const int shape = 32 + 8 + patriarchSize;
+  EXPECT_EQ(std::get<2>(header(drawing, shape)), 0xF004);
+  EXPECT_EQ(header(drawing, shape + 8), std::make_tuple(2, 75, 0xF00A, 8));
+  EXPECT_EQ(ThxXLSByteReader(drawing, shape + 20).Cardinal(), 0xA00u);
+  // The BLIP store: one PNG entry whose record holds the picture's bytes.
+  const QByteArray png = PngBytes(8, 8, qRgb(1, 2, 3));
+  EXPECT_EQ(std::get<2>(header(group, 0)), 0xF000);
+  EXPECT_NE(group.indexOf(png), -1);
+  EXPECT_EQ(group.count(QByteArray::fromHex("07f0")), 1);
 }
