@@ -723,3 +723,51 @@ TEST(XLSObjects, TheSheetDrawingHoldsEveryShapeInContainersOfTheRightLengths)
   EXPECT_NE(group.indexOf(png), -1);
   EXPECT_EQ(group.count(QByteArray::fromHex("07f0")), 1);
 }
+
+TEST(XLSObjects, GroupMembersTakeTheirPlaceInTheGroupsBox)
+{
+  auto record = [](int AVersion, int AInstance, int AType, const Bytes& ABody) {
+    return Bytes().W(AVersion | (AInstance << 4)).W(AType).I(int(ABody.Data.size())) + ABody;
+  };
+  auto container = [&](int AType, const Bytes& AChildren, int AExtra = 0) {
+    return Bytes().W(0xF).W(AType).I(int(AChildren.Data.size()) + AExtra) + AChildren;
+  };
+  auto shapeRecord = [&](int AType, int AID, int AFlags) { return record(2, AType, 0xF00A, Bytes().I(AID).I(AFlags)); };
+  auto rect = [](int ALeft, int ATop, int ARight, int ABottom) { return Bytes().I(ALeft).I(ATop).I(ARight).I(ABottom); };
+  const Bytes clientData = record(0, 0, 0xF011, Bytes());
+  // The group: its space 0..1000 both ways, anchored from B2 to F11; a nested group in its right
+  // half whose space is 0..10; a rectangle in the nested group's lower half.
+  const Bytes groupShape = container(0xF004, record(1, 0, 0xF009, rect(0, 0, 1000, 1000)) + shapeRecord(0, 1025, 0x201) +
+                                               record(0, 0, 0xF010, Bytes().W(0).W(1).W(0).W(1).W(0).W(5).W(0).W(10).W(0)) + clientData);
+  const Bytes nestedShape = container(0xF004, record(1, 0, 0xF009, rect(0, 0, 10, 10)) + shapeRecord(0, 1026, 0x203) +
+                                                record(0, 0, 0xF00F, rect(500, 0, 1000, 1000)) + clientData);
+  const Bytes member = container(0xF004, shapeRecord(1, 1027, 0xA02) + record(0, 0, 0xF00F, rect(0, 5, 10, 10)) + clientData);
+  const Bytes nested = container(0xF003, nestedShape + member);
+  const Bytes group = container(0xF003, groupShape + nested);
+  const Bytes patriarch = container(0xF004, record(1, 0, 0xF009, rect(0, 0, 0, 0)) + shapeRecord(0, 1024, 5));
+  const Bytes all = container(0xF003, patriarch + group);
+  const Bytes drawing = container(0xF002, record(0, 1, 0xF008, Bytes().I(4).I(1027)) + all);
+  // Split where the OBJ records come: after the group's shape, after the nested group's, at the end.
+  const int first = int(drawing.Data.size() - nested.Data.size());
+  const int second = first + 8 + int(nestedShape.Data.size());
+  auto object = [](int AType, int AID) { return Bytes().W(0x15).W(0x12).W(AType).W(AID).W(0x6011).Raw(QByteArray(12, '\0')).I(0); };
+  Stream stream;
+  stream.Globals({QStringLiteral("Sheet1")}).EOF_();
+  stream.BeginSheet(0)
+    .Record(0x00EC, drawing.Data.left(first))
+    .Record(0x005D, object(0, 1))
+    .Record(0x00EC, drawing.Data.mid(first, second - first))
+    .Record(0x005D, object(0, 2))
+    .Record(0x00EC, drawing.Data.mid(second))
+    .Record(0x005D, object(2, 3))
+    .EOF_();
+  QStringList warnings;
+  auto spreadSheet = Load(stream.Data, &warnings);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+  ASSERT_EQ(sheet->Containers().Count(), 1);
+  const int left = int(sheet->Columns().GetPosition(1)), right = int(sheet->Columns().GetPosition(5));
+  const int top = int(sheet->Rows().GetPosition(1)), bottom = int(sheet->Rows().GetPosition(10));
+  const TRect bounds = sheet->Containers().Item(0)->Calculator().CalculateBounds();
+  EXPECT_EQ(bounds, TRect((left + right) / 2, (top + bottom) / 2, right, bottom));
+}
