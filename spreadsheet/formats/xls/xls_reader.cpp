@@ -1865,7 +1865,11 @@ void ThxSpreadSheetXLSReader::ReadConditionalRule()
     block.Rules.push_back(nullptr);
     return;
   }
-  if (size1 + size2 > reader.Remaining()) ThxXLSReader::RaiseDamaged();
+  if (size1 + size2 > reader.Remaining()) {
+    Warning(shxXLSDamagedConditionalFormat, {block.Areas->ToString()});
+    block.Rules.push_back(nullptr);
+    return;
+  }
   // Formulas count their relative references from the top-left cell of the block's areas.
   const TRect bounds = block.Areas->BoundingRect();
   QString texts[2];

@@ -1402,7 +1402,8 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
     if (comment) {
       AWriter.Word(0x000D);
       AWriter.Word(0x0016);
-      AWriter.Bytes(hxRandomBytes(16));
+      // The note's id: the same for the same sheet and object on every save.
+      AWriter.Bytes(hxDigest::Of(hxDigestAlgorithm::MD5, (AView->Caption() + u'!' + QString::number(objectID)).toUtf8()));
       AWriter.Word(0);
       AWriter.Integer(0);
     }

@@ -1,6 +1,9 @@
-// Objects of XLS sheets: hyperlinks (the hyperlink object's byte forms as a table, every kind of
-// link through a saved file and back), with the corpus files compared against what python3-xlrd
-// reads from them (dumps in tests/data/xls/xlrd-objects, made by tools/xls_xlrd_objects.py).
+// Objects of XLS sheets: hyperlinks, drawing objects (pictures with their own bytes, shapes, text
+// boxes, comments with Unicode authors), conditional formats and the sheet protection options.
+// Byte forms as tables of small record streams, damaged objects that cost themselves alone, every
+// kind through a saved file and back, the sheet drawing's container lengths, corpus files compared
+// against what python3-xlrd reads from them (dumps in tests/data/xls/xlrd-objects, made by
+// tools/xls_xlrd_objects.py) and saved again unchanged, and xlrd reading our own notes and links.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
@@ -8,6 +11,7 @@
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
+#include "spreadsheet/formats/xls/ole/ole_document.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
 #include "tests/spreadsheet/formats/xls/xls_test_support.h"
 #include "tests/test_support.h"
@@ -414,13 +418,17 @@ TEST(XLSConditionalFormats, OneRuleABlockWithItsFormulasAnchoredAtTheTopLeftCell
     // A block whose CF is damaged (a pattern block cut off) costs that rule alone.
     .Record(0x01B0, Bytes().W(1).W(0x0004).W(9).W(9).W(0).W(0).W(1).W(9).W(9).W(0).W(0))
     .Record(0x01B1, Bytes().B(2).B(0).W(0).W(0).I(0x203BFFFF).W(0x8002).W(0))
+    // A formula longer than its record.
+    .Record(0x01B0, Bytes().W(1).W(0x0006).W(10).W(10).W(0).W(0).W(1).W(10).W(10).W(0).W(0))
+    .Record(0x01B1, Bytes().B(2).B(0).W(40).W(0).I(0x003BFFFF).W(0x8002).B(0x1E).W(1))
     .EOF_();
   QStringList warnings;
   auto spreadSheet = Load(stream.Data, &warnings);
   EXPECT_EQ(RuleTexts(*spreadSheet).join(u'\n').toStdString(),
             std::string("RuleCellIs B2:B5;D2:D3 op 1 =3  fill 0 ff0000\n"
                         "RuleExpression B2:B5;D2:D3 =B2>1  font bold 1 italic 0 colour 0000ff stop"));
-  EXPECT_EQ(warnings, QStringList{QStringLiteral("A conditional format of A10 is damaged and was not loaded")});
+  EXPECT_EQ(warnings, (QStringList{QStringLiteral("A conditional format of A10 is damaged and was not loaded"),
+                                   QStringLiteral("A conditional format of A11 is damaged and was not loaded")}));
 }
 
 TEST(XLSConditionalFormats, RulesKeepTheirAreasFormulasAndFormatsThroughFiles)
@@ -645,4 +653,121 @@ TEST(XLSProtectionOptions, FeatureHeaderFlagsAllowTheirActionsAndKeepThemThrough
   auto loaded = SaveAndLoad(*spreadSheet);
   EXPECT_EQ(permissions(*loaded), permissions(*spreadSheet));
   EXPECT_TRUE(Table(*loaded)->OptionsProtection().Protected());
+}
+
+TEST(XLSObjectsCorpus, LoadedObjectsSaveAndLoadAgainUnchanged)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const char* files[] = {"xls-excel/picture_in_cell.xls", "xls-poi/SimpleWithImages-mac.xls", "xls-poi/DrawingAndComments.xls",
+                         "xls-poi/dg-text.xls", "xls-poi/47847.xls", "xls-poi/WithConditionalFormatting.xls",
+                         "xls-poi/Basic_Expense_Template_2011.xls", "xls-poi/36947.xls", "xls-poi/44958.xls"};
+  auto describe = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    QStringList result;
+    for (int s = 0; s < ASpreadSheet.SheetCount(); ++s)
+      if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(s))) {
+        result << ContainerTexts(view) << LinkTexts(view) << RuleTexts(ASpreadSheet, s);
+      }
+    return result.join(u'\n');
+  };
+  for (const char* name : files) {
+    auto spreadSheet = LoadFile(corpus + u'/' + QLatin1String(name));
+    const QString expected = describe(*spreadSheet);
+    auto loaded = SaveAndLoad(*spreadSheet);
+    EXPECT_EQ(describe(*loaded).toStdString(), expected.toStdString()) << name;
+  }
+}
+
+TEST(XLSObjects, TheSheetDrawingHoldsEveryShapeInContainersOfTheRightLengths)
+{
+  auto spreadSheet = NewWorkbook();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  auto* picture = sheet->Containers().Add<ThxSpreadSheetPictureContainer>();
+  picture->Picture().SetImageHandle(spreadSheet->SharedImages().Add(PngBytes(8, 8, qRgb(1, 2, 3)), QStringLiteral("png")).Get());
+  picture->SetAnchorType(catTwoCell);
+  picture->Calculator().UpdateAnchors(TRect(64, 20, 128, 40));
+  sheet->Containers().AddCommentContainer(sheet->CreateCell(0, 0))->TextBox().SetTextAsString(QStringLiteral("x"));
+  hxMemoryStream file;
+  hxSpreadSheetSaveToStream(*spreadSheet, file, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  hxMemoryStream input(file.Data());
+  ThxOLEDocument document(&input, dmReading);
+  const QByteArray stream = hxXLSReadWorkbookStream(document);
+  // The sheet's MSODRAWING bytes in order, and the BLIP store.
+  QByteArray drawing, group;
+  for (qint64 position = 0; position + 4 <= stream.size();) {
+    const int id = quint8(stream[position]) | (quint8(stream[position + 1]) << 8);
+    const int size = quint8(stream[position + 2]) | (quint8(stream[position + 3]) << 8);
+    if (id == 0x00EC) drawing += stream.mid(position + 4, size);
+    if (id == 0x00EB) group += stream.mid(position + 4, size);
+    position += 4 + size;
+  }
+  auto header = [](const QByteArray& AData, int AOffset) {
+    ThxXLSByteReader reader(AData, AOffset);
+    const int first = reader.Word();
+    const int type = reader.Word();
+    return std::make_tuple(first & 0xF, first >> 4, type, int(reader.Cardinal()));
+  };
+  // Drawing container over everything, the drawing record, the group container over the rest.
+  EXPECT_EQ(header(drawing, 0), std::make_tuple(0xF, 0, 0xF002, int(drawing.size()) - 8));
+  EXPECT_EQ(header(drawing, 8), std::make_tuple(0, 1, 0xF008, 8));
+  EXPECT_EQ(header(drawing, 24), std::make_tuple(0xF, 0, 0xF003, int(drawing.size()) - 32));
+  // The patriarch, then the picture's shape container: shape type 75, anchored, with a type.
+  const int patriarchSize = std::get<3>(header(drawing, 32));
+  const int shape = 32 + 8 + patriarchSize;
+  EXPECT_EQ(std::get<2>(header(drawing, shape)), 0xF004);
+  EXPECT_EQ(header(drawing, shape + 8), std::make_tuple(2, 75, 0xF00A, 8));
+  EXPECT_EQ(ThxXLSByteReader(drawing, shape + 20).Cardinal(), 0xA00u);
+  // The BLIP store: one PNG entry whose record holds the picture's bytes.
+  const QByteArray png = PngBytes(8, 8, qRgb(1, 2, 3));
+  EXPECT_EQ(std::get<2>(header(group, 0)), 0xF000);
+  EXPECT_NE(group.indexOf(png), -1);
+  EXPECT_EQ(group.count(QByteArray::fromHex("07f0")), 1);
+}
+
+TEST(XLSObjects, GroupMembersTakeTheirPlaceInTheGroupsBox)
+{
+  auto record = [](int AVersion, int AInstance, int AType, const Bytes& ABody) {
+    return Bytes().W(AVersion | (AInstance << 4)).W(AType).I(int(ABody.Data.size())) + ABody;
+  };
+  auto container = [&](int AType, const Bytes& AChildren, int AExtra = 0) {
+    return Bytes().W(0xF).W(AType).I(int(AChildren.Data.size()) + AExtra) + AChildren;
+  };
+  auto shapeRecord = [&](int AType, int AID, int AFlags) { return record(2, AType, 0xF00A, Bytes().I(AID).I(AFlags)); };
+  auto rect = [](int ALeft, int ATop, int ARight, int ABottom) { return Bytes().I(ALeft).I(ATop).I(ARight).I(ABottom); };
+  const Bytes clientData = record(0, 0, 0xF011, Bytes());
+  // The group: its space 0..1000 both ways, anchored from B2 to F11; a nested group in its right
+  // half whose space is 0..10; a rectangle in the nested group's lower half.
+  const Bytes groupShape = container(0xF004, record(1, 0, 0xF009, rect(0, 0, 1000, 1000)) + shapeRecord(0, 1025, 0x201) +
+                                               record(0, 0, 0xF010, Bytes().W(0).W(1).W(0).W(1).W(0).W(5).W(0).W(10).W(0)) + clientData);
+  const Bytes nestedShape = container(0xF004, record(1, 0, 0xF009, rect(0, 0, 10, 10)) + shapeRecord(0, 1026, 0x203) +
+                                                record(0, 0, 0xF00F, rect(500, 0, 1000, 1000)) + clientData);
+  const Bytes member = container(0xF004, shapeRecord(1, 1027, 0xA02) + record(0, 0, 0xF00F, rect(0, 5, 10, 10)) + clientData);
+  const Bytes nested = container(0xF003, nestedShape + member);
+  const Bytes group = container(0xF003, groupShape + nested);
+  const Bytes patriarch = container(0xF004, record(1, 0, 0xF009, rect(0, 0, 0, 0)) + shapeRecord(0, 1024, 5));
+  const Bytes all = container(0xF003, patriarch + group);
+  const Bytes drawing = container(0xF002, record(0, 1, 0xF008, Bytes().I(4).I(1027)) + all);
+  // Split where the OBJ records come: after the group's shape, after the nested group's, at the end.
+  const int first = int(drawing.Data.size() - nested.Data.size());
+  const int second = first + 8 + int(nestedShape.Data.size());
+  auto object = [](int AType, int AID) { return Bytes().W(0x15).W(0x12).W(AType).W(AID).W(0x6011).Raw(QByteArray(12, '\0')).I(0); };
+  Stream stream;
+  stream.Globals({QStringLiteral("Sheet1")}).EOF_();
+  stream.BeginSheet(0)
+    .Record(0x00EC, drawing.Data.left(first))
+    .Record(0x005D, object(0, 1))
+    .Record(0x00EC, drawing.Data.mid(first, second - first))
+    .Record(0x005D, object(0, 2))
+    .Record(0x00EC, drawing.Data.mid(second))
+    .Record(0x005D, object(2, 3))
+    .EOF_();
+  QStringList warnings;
+  auto spreadSheet = Load(stream.Data, &warnings);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+  ASSERT_EQ(sheet->Containers().Count(), 1);
+  const int left = int(sheet->Columns().GetPosition(1)), right = int(sheet->Columns().GetPosition(5));
+  const int top = int(sheet->Rows().GetPosition(1)), bottom = int(sheet->Rows().GetPosition(10));
+  const TRect bounds = sheet->Containers().Item(0)->Calculator().CalculateBounds();
+  EXPECT_EQ(bounds, TRect((left + right) / 2, (top + bottom) / 2, right, bottom));
 }
