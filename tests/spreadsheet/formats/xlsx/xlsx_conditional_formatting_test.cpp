@@ -22,6 +22,7 @@
 #include <optional>
 
 using namespace xlsxtest;
+using xlsxwritetest::SaveAndLoad;
 
 namespace {
 
@@ -123,13 +124,6 @@ Package CfPackage(const QByteArray& AAfter)
   package.Styles = Styles;
   package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", {}, AAfter));
   return package;
-}
-
-std::unique_ptr<ThxCustomSpreadSheet> SaveAndLoad(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* APackage = nullptr)
-{
-  const QByteArray package = xlsxwritetest::Save(ASpreadSheet);
-  if (APackage) *APackage = package;
-  return Load(package, {});
 }
 
 }  // namespace
