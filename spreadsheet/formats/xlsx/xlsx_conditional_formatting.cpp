@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
+#include "spreadsheet/formats/xlsx/xlsx_styles_writer.h"
 #include "spreadsheet/formats/xlsx/xlsx_writer.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -148,6 +149,7 @@ public:
       return;
     }
     FSheet->AddCurrentRule(rule, FPriority);
+    for (std::function<void()>& step : FAfterSheets) Reader()->AddAfterSheetsStep(std::move(step));
   }
 
 protected:
@@ -174,6 +176,9 @@ protected:
   ThxXLSXConditionalFormattingHandler* FSheet;
   int FPriority = -1;
   QString FRuleId;
+  // What is applied once every sheet exists (formulas may name sheets read later); handed to the
+  // reader when the rule stays.
+  std::vector<std::function<void()>> FAfterSheets;
 
 private:
   TRule* MakeRule(bool& AReused)
@@ -243,20 +248,29 @@ protected:
   bool Apply(TRule* ARule) override
   {
     TStyleBasedRuleHandler<TModelRule>::Apply(ARule);
-    return SetExpression(ARule, 0);
-  }
-  // A formula the model cannot parse drops the rule with a warning.
-  bool SetExpression(TRule* ARule, int AIndex)
-  {
-    if (AIndex >= FExpressions.size()) return true;
-    try {
-      // Always a formula: an equality with a bare word is a text comparison only when typed.
-      static_cast<TExpressionRule*>(ARule)->SetExpression(AIndex, hxSpreadSheetFormulaTextWithPrefix(FExpressions[AIndex]));
-    } catch (const EhxException&) {
-      this->DoError(shxXLSXInvalidConditionalFormattingFormula, {FExpressions[AIndex]}, ssmtWarning);
-      return false;
-    }
+    SetExpressions(ARule, 1);
     return true;
+  }
+  // The first ACount formulas, once every sheet exists; a formula the model cannot parse then
+  // drops the rule with a warning.
+  void SetExpressions(TRule* ARule, int ACount)
+  {
+    const QStringList texts = FExpressions.mid(0, ACount);
+    if (texts.isEmpty()) return;
+    auto* rule = static_cast<TExpressionRule*>(ARule);
+    ThxSpreadSheetXLSXReader* reader = this->Reader();
+    this->FAfterSheets.push_back([rule, reader, texts] {
+      for (int i = 0; i < texts.size(); ++i) {
+        try {
+          // Always a formula: an equality with a bare word is a text comparison only when typed.
+          rule->SetExpression(i, hxSpreadSheetFormulaTextWithPrefix(texts[i]));
+        } catch (const EhxException&) {
+          rule->Owner()->Remove(rule);
+          reader->DoError(shxXLSXInvalidConditionalFormattingFormula, {texts[i]}, ssmtWarning);
+          return;
+        }
+      }
+    });
   }
 
   QStringList FExpressions;
@@ -275,7 +289,9 @@ protected:
   bool Apply(TRule* ARule) override
   {
     static_cast<TCellIsRule*>(ARule)->SetComparisonOperator(ThxSpreadSheetConditionalFormattingRuleCellIsComparisonOperator(FOperator));
-    return TExpressionRuleHandler::Apply(ARule) && SetExpression(ARule, 1);
+    TStyleBasedRuleHandler::Apply(ARule);
+    SetExpressions(ARule, 2);
+    return true;
   }
 
 private:
@@ -403,13 +419,25 @@ protected:
     }
     ATarget->SetValueType(ThxSpreadSheetConditionalFormattingRuleCustomScaleStopValueType(type));
     if (type == cssvtLimitValue) return;
-    try {
+    if (type != cssvtFormula) {
       ATarget->SetValue(value);
-    } catch (const EhxException&) {
-      // The stop falls back to the lowest or highest value (a number for an icon set).
-      ATarget->SetValueType(cssvtLimitValue);
-      DoError(shxXLSXInvalidStopFormula, {AStop.Text}, ssmtWarning);
+      return;
     }
+    // The stop by its place: an extended form read later may change the rule's stops.
+    ThxSpreadSheetXLSXReader* reader = Reader();
+    TScaleRule* rule = ATarget->Owner();
+    const int index = ATarget->Index();
+    FAfterSheets.push_back([rule, index, reader, value] {
+      if (index < 0 || index >= rule->StopCount() || rule->Stop(index)->ValueType() != cssvtFormula) return;
+      TScaleStop* stop = rule->Stop(index);
+      try {
+        stop->SetValue(value);
+      } catch (const EhxException&) {
+        // The stop falls back to the lowest or highest value (a number for an icon set).
+        stop->SetValueType(cssvtLimitValue);
+        reader->DoError(shxXLSXInvalidStopFormula, {value.ToString()}, ssmtWarning);
+      }
+    });
   }
 
   static constexpr std::size_t kMaxStops = 8;
@@ -716,15 +744,6 @@ QString AreasText(const ThxSpreadSheetAreaList& AAreas)
   return texts.join(u' ');
 }
 
-QString ColorText(TColor AColor)
-{
-  const TColor rgb = hxColorToRGB(AColor);
-  return QStringLiteral("ff%1%2%3")
-    .arg(hxGetRValue(rgb), 2, 16, QChar(u'0'))
-    .arg(hxGetGValue(rgb), 2, 16, QChar(u'0'))
-    .arg(hxGetBValue(rgb), 2, 16, QChar(u'0'));
-}
-
 bool IsValidColor(TColor AColor) { return AColor != clNone && AColor != clDefault; }
 
 QString Prefixed(bool AExtension, const char* AName)
@@ -734,10 +753,7 @@ QString Prefixed(bool AExtension, const char* AName)
 
 void WriteColor(ThxXmlWriter& AWriter, const QString& AName, TColor AColor)
 {
-  if (!IsValidColor(AColor)) return;
-  AWriter.WriteStartElement(AName);
-  AWriter.WriteAttributeString(QStringLiteral("rgb"), ColorText(AColor));
-  AWriter.WriteEndElement();
+  ThxXLSXWriterStylesBuilder::WriteColor(AWriter, AName, AColor);
 }
 
 // A stop's value as text: numbers with ".", formulas without their "=".

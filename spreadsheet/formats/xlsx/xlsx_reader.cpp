@@ -561,6 +561,8 @@ void ThxSpreadSheetXLSXReader::ReadData()
     for (const auto& [value, hyperlink] : FHyperlinkValues) hyperlink->SetValue(value);
     FHyperlinkValues.clear();
     FFormulas.ResolveReferences();
+    std::vector<std::function<void()>> steps = std::move(FAfterSheetsSteps);
+    for (const std::function<void()>& step : steps) step();
   } catch (const EhxSpreadSheetReaderError&) {
     throw;
   } catch (const EhxException& E) {

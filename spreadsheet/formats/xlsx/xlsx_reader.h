@@ -178,6 +178,10 @@ public:
   // A part of a later kind was not read: one warning per kind and load.
   void SkipPartKind(const hxResourceString& AMessage);
 
+  // A step that needs every sheet to exist (the formulas of conditional formats, which may name
+  // sheets read later): run after the cell formulas are resolved, in the order added.
+  void AddAfterSheetsStep(std::function<void()> AStep) { FAfterSheetsSteps.push_back(std::move(AStep)); }
+
   // A hyperlink's value, assigned once every sheet exists.
   void AddHyperlinkValue(ThxSpreadSheetHyperlink* AHyperlink, const QString& AValue) { FHyperlinkValues.emplace_back(AValue, AHyperlink); }
 
@@ -208,5 +212,6 @@ private:
   std::unique_ptr<ThxSpreadSheetExcelColumnWidthHelper> FColumnWidthHelper;
   QList<const hxResourceString*> FSkippedKinds;
   std::vector<std::pair<QString, ThxSpreadSheetHyperlink*>> FHyperlinkValues;
+  std::vector<std::function<void()>> FAfterSheetsSteps;
   QHash<QString, Ref<ThxSpreadSheetSharedImageHandle>> FEmbeddedImageIndex;
 };

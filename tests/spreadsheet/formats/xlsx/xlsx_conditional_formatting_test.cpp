@@ -22,6 +22,7 @@
 #include <optional>
 
 using namespace xlsxtest;
+using xlsxwritetest::SaveAndLoad;
 
 namespace {
 
@@ -123,13 +124,6 @@ Package CfPackage(const QByteArray& AAfter)
   package.Styles = Styles;
   package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", {}, AAfter));
   return package;
-}
-
-std::unique_ptr<ThxCustomSpreadSheet> SaveAndLoad(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* APackage = nullptr)
-{
-  const QByteArray package = xlsxwritetest::Save(ASpreadSheet);
-  if (APackage) *APackage = package;
-  return Load(package, {});
 }
 
 }  // namespace
@@ -633,4 +627,21 @@ TEST(XLSXConditionalFormatting, HostileSeedLoadsWithWarningsAndSavesAgain)
   EXPECT_GE(Table(*spreadSheet)->ConditionalFormatting().RuleCount(), 4);
   auto loaded = SaveAndLoad(*spreadSheet);
   EXPECT_EQ(xlsxwritetest::TextDiff(RulesText(*spreadSheet, true), RulesText(*loaded, true)), "");
+}
+
+TEST(XLSXConditionalFormatting, FormulasMayNameSheetsReadLater)
+{
+  Package package;
+  package.AddSheet(QStringLiteral("First"),
+                   Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", {},
+                         "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"expression\" priority=\"1\"><formula>Second!$A$1&gt;A1</formula>"
+                         "</cfRule><cfRule type=\"cellIs\" priority=\"2\" operator=\"equal\"><formula>Second!$B$2</formula></cfRule>"
+                         "</conditionalFormatting>"));
+  package.AddSheet(QStringLiteral("Second"), Sheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"));
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+  const QString failure = Message([&] { spreadSheet = Load(package.Build(), {}); });
+  ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+  EXPECT_EQ(RulesText(*spreadSheet).toStdString(), "0 Expression A1:A3 =Second!$A$1>A1\n0 CellIs A1:A3 op=1 =Second!$B$2|");
+  auto loaded = SaveAndLoad(*spreadSheet);
+  EXPECT_EQ(RulesText(*loaded).toStdString(), RulesText(*spreadSheet).toStdString());
 }

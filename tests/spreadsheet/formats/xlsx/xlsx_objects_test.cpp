@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace xlsxtest;
+using xlsxwritetest::SaveAndLoad;
 
 namespace {
 
@@ -199,13 +200,6 @@ QString ContainersText(ThxSpreadSheetTableView* AView)
     lines << line;
   }
   return lines.join(u'\n');
-}
-
-std::unique_ptr<ThxCustomSpreadSheet> SaveAndLoad(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* APackage = nullptr)
-{
-  const QByteArray package = xlsxwritetest::Save(ASpreadSheet);
-  if (APackage) *APackage = package;
-  return Load(package, {});
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ inline QByteArray Save(ThxCustomSpreadSheet& ASpreadSheet, bool ATemplate = fals
   return stream.Data();
 }
 
+// Saved and read again into a fresh control; any message ends the read. The package is kept
+// in APackage when given.
+inline std::unique_ptr<ThxCustomSpreadSheet> SaveAndLoad(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* APackage = nullptr)
+{
+  const QByteArray package = Save(ASpreadSheet);
+  if (APackage) *APackage = package;
+  return xlsxtest::Load(package, {});
+}
+
 // The part's text; empty when the package has no such part.
 inline QString Part(const QByteArray& APackage, const QString& AName)
 {
