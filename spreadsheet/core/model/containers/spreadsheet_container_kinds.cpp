@@ -673,11 +673,10 @@ void ThxSpreadSheetCommentContainer::SetCell(ThxSpreadSheetCell* AValue)
 void ThxSpreadSheetCommentContainer::CellRemoving(ThxSpreadSheetCell* ACell)
 {
   if (ACell == FCell) {
+    ThxSpreadSheetContainers* list = Containers();
+    if (list) list->UnregisterComment(this);
     FCell = nullptr;
-    if (ThxSpreadSheetContainers* list = Containers()) {
-      list->UnregisterComment(this);
-      list->Delete(this);
-    }
+    if (list) list->Delete(this);
     return;
   }
   ThxSpreadSheetCustomTextBoxContainer::CellRemoving(ACell);

@@ -880,6 +880,15 @@ void ThxSpreadSheetContainers::RegisterComment(ThxSpreadSheetCommentContainer* A
 
 void ThxSpreadSheetContainers::UnregisterComment(ThxSpreadSheetCommentContainer* AComment)
 {
+  // A comment is listed once, under its cell's position when it was registered: that is where it
+  // still is unless cells moved since, and only then is every entry looked at.
+  if (AComment->Cell()) {
+    const auto it = FComments.constFind(ThxSpreadSheetCellHelper::EncodeRef(AComment->Cell()));
+    if (it != FComments.cend() && it.value() == AComment) {
+      FComments.erase(it);
+      return;
+    }
+  }
   for (auto it = FComments.begin(); it != FComments.end();) {
     if (it.value() == AComment) it = FComments.erase(it);
     else ++it;
