@@ -5,6 +5,7 @@
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "spreadsheet/core/view/spreadsheet_container_view_infos.h"
 #include "spreadsheet/dialogs/spreadsheet_dialogs.h"
 #include "spreadsheet/spreadsheet_units.h"
 
@@ -60,12 +61,15 @@ void hxRegisterProgramUnits()
   RegisterSpreadsheetDialogs();
   RegisterPrintingUnits();
   RegisterSpreadSheetReportLinks();
+  // The printed sheet draws its objects as the screen paints them.
+  hxSetSpreadSheetReportContainerImage(hxSpreadSheetPaintContainerImage);
   RegisterPDFExport();
 }
 
 void hxUnregisterProgramUnits()
 {
   UnregisterPDFExport();
+  hxSetSpreadSheetReportContainerImage(nullptr);
   UnregisterSpreadSheetReportLinks();
   UnregisterPrintingUnits();
   UnregisterSpreadsheetDialogs();

@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libjpeg-dev libpng-dev libexpat1-dev libssl-dev libfreetype-dev libfontconfig-dev
   fonts-crosextra-carlito fonts-liberation2 fonts-dejavu-core
   python3-openpyxl python3-olefile python3-msoffcrypto-tool python3-xlrd python3-xlwt
-  qpdf poppler-utils openssl
+  qpdf poppler-utils openssl python3-fonttools
   libxml2-utils xsltproc
 )
 

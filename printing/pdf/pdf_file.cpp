@@ -8,6 +8,7 @@
 #include "platform/core/ansi_codec.h"
 #include "platform/core/crypto.h"
 
+#include <QPainter>
 #include <QTimeZone>
 
 #include <zlib.h>
@@ -119,7 +120,13 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
 
 ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage)
 {
-  const QImage image = AImage.convertToFormat(QImage::Format_RGB32);
+  // Without alpha in the file, transparent parts show the paper (white), not black.
+  QImage image = AImage.convertToFormat(QImage::Format_RGB32);
+  if (AImage.hasAlphaChannel()) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, AImage);
+  }
   Width = image.width();
   Height = image.height();
   Pixels.reserve(qsizetype(Width) * Height * 3);

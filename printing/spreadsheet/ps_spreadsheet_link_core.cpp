@@ -37,6 +37,23 @@ ThxSpreadSheetCellStyleHandle* ActualStyle(const ThxSpreadSheetTableView& ASheet
   return ASheet.GetActualCellStyleHandle(ARow, AColumn, ACell);
 }
 
+// The row or column under a distance from the sheet's origin (hidden ones take no room), with the
+// distance's offset into it.
+int ItemAtDistance(const ThxSpreadSheetTableItems& AItems, int APos, int* AOffset = nullptr)
+{
+  qint64 start = 0;
+  const int last = AItems.GetMaxItemIndex();
+  for (int i = 0; i <= last; ++i) {
+    const int size = AItems.IsItemVisible(i) ? AItems.GetItemSize(i) : 0;
+    if (APos < start + size || i == last) {
+      if (AOffset) *AOffset = int(APos - start);
+      return i;
+    }
+    start += size;
+  }
+  return last;
+}
+
 }  // namespace
 
 void hxSetSpreadSheetReportContainerImage(ThxSpreadSheetContainerImageFunc AFunc) { ContainerImageFunc() = std::move(AFunc); }
@@ -131,8 +148,9 @@ void ThxSpreadSheetAbstractReportLink::ScanUsedRange() const
       ThxSpreadSheetContainer* container = containers.Item(i);
       if (!CanPrintContainer(*container)) continue;
       const TRect bounds = container->Calculator().CalculateBounds();
-      const int right = sheet->Columns().GetItemIndexFromDistance(-1, std::max(bounds.Right, 1));
-      const int bottom = sheet->Rows().GetItemIndexFromDistance(-1, std::max(bounds.Bottom, 1));
+      // The cells under the bottom-right corner's last pixel.
+      const int right = ItemAtDistance(sheet->Columns(), std::max(bounds.Right - 1, 0));
+      const int bottom = ItemAtDistance(sheet->Rows(), std::max(bounds.Bottom - 1, 0));
       lastColumn = std::max(lastColumn, std::max(right, 0));
       lastRow = std::max(lastRow, std::max(bottom, 0));
     }
@@ -1027,24 +1045,18 @@ bool ThxSpreadSheetAbstractReportLink::GetContainerReportBounds(const TRect& ASh
 {
   const ThxSpreadSheetTableView* sheet = Sheet();
   // The sheet cell under a point and the point's offset in it.
-  auto locate = [&](const ThxSpreadSheetTableItems& AItems, int APos, int& AIndex, int& AOffset) {
-    qint64 start = 0;
-    for (int i = 0; i <= AItems.GetMaxItemIndex(); ++i) {
-      const int size = AItems.IsItemVisible(i) ? AItems.GetItemSize(i) : 0;
-      if (APos < start + size || i == AItems.GetMaxItemIndex()) {
-        AIndex = i;
-        AOffset = int(APos - start);
-        return;
-      }
-      start += size;
-    }
+  // The bottom-right corner is the end of the cell its last pixel lies in (not the start of the
+  // next one, which need not print).
+  auto locate = [&](const ThxSpreadSheetTableItems& AItems, int APos, bool AEnd, int& AIndex, int& AOffset) {
+    AIndex = ItemAtDistance(AItems, AEnd ? std::max(APos - 1, 0) : APos, &AOffset);
+    if (AEnd && APos > 0) ++AOffset;
   };
   TPoint corners[2];
   const TPoint points[2] = {ASheetBounds.TopLeft(), ASheetBounds.BottomRight()};
   for (int k = 0; k < 2; ++k) {
     int col = 0, colOffset = 0, row = 0, rowOffset = 0;
-    locate(sheet->Columns(), std::max(points[k].X, 0), col, colOffset);
-    locate(sheet->Rows(), std::max(points[k].Y, 0), row, rowOffset);
+    locate(sheet->Columns(), std::max(points[k].X, 0), k == 1, col, colOffset);
+    locate(sheet->Rows(), std::max(points[k].Y, 0), k == 1, row, rowOffset);
     // The report cell of that sheet cell: its row, then its column.
     const auto rowIt = std::lower_bound(FBodyGridRows.begin(), FBodyGridRows.end(), row + 1);
     const auto colIt = std::lower_bound(FColumns.begin(), FColumns.end(), col + 1);

@@ -1,11 +1,14 @@
 // The window's printing commands on report link 0: Save as ".pdf" writes the printed pages (checked
 // with qpdf and pdftotext), Set and Clear Print Area change what prints, Print Preview turns the page
-// to landscape (also from "/PREVIEW" at start-up), and Print without a printer says so.
+// to landscape (also from "/PREVIEW" at start-up), Print without a printer says so, and drawing
+// objects print as the screen paints them.
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 
@@ -160,4 +163,33 @@ TEST(PrintingSettings, ReportLinkZeroKeepsItsPageSetupBetweenRuns)
   // The reloaded link prints the window's workbook.
   EXPECT_EQ(window.ReportLink0().SpreadSheet(), &window.SpreadSheet());
   EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(PrintingCommands, DrawingObjectsPrintAsTheScreenPaintsThem)
+{
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  auto* shape = Sheet->Containers().Add<ThxSpreadSheetShapeContainer>();
+  shape->SetAnchorType(catAbsolute);
+  shape->Calculator().UpdateAnchors(TRect(200, 100, 300, 160));
+  shape->Shape().SetShapeType(stEllipse);
+  shape->Shape().Brush().SetColor(0xFFFF0000);
+  shape->Shape().Pen().Brush().SetColor(0);
+  ExportText(QStringLiteral("shape.pdf"));
+  ASSERT_TRUE(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                    QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                                    Dir.filePath(QStringLiteral("shape.pdf")), Dir.filePath(QStringLiteral("page"))}));
+  const QImage page(Dir.filePath(QStringLiteral("page-1.png")));
+  ASSERT_FALSE(page.isNull());
+  // The ellipse's red, 100 x 60 pixels at full size (the page may be scaled down a little).
+  QRect red;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb p = page.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) red |= QRect(x, y, 1, 1);
+    }
+  EXPECT_NEAR(red.width(), 100, 12);
+  EXPECT_NEAR(red.height(), 60, 8);
+  // Outside the ellipse the sheet shows through: the corners of its box are not painted over.
+  for (const QPoint corner : {red.topLeft() + QPoint(3, 3), red.bottomRight() - QPoint(3, 3)})
+    EXPECT_GT(qGray(page.pixel(corner)), 150) << corner.x() << "," << corner.y();
 }

@@ -4,6 +4,7 @@
 #include "printing/ps_grid_report_link.h"
 #include "printing/excel_edge_patterns.h"
 #include "printing/excel_fill_patterns.h"
+#include "tests/printing/ps_test_support.h"
 
 #include "platform/core/hx_exception.h"
 
@@ -161,17 +162,7 @@ TEST(PSRenderer, PlaceholdersExpandPerPage)
   EXPECT_EQ(hxPSExpandPlaceholders(QStringLiteral("[Unknown] text"), 1, 1, time), QStringLiteral("[Unknown] text"));
 }
 
-QImage RenderPage(TBasehxReportLink& ALink, int APage)
-{
-  const TPoint size = ALink.RenderInfo().PageSize;
-  QImage image(size.X, size.Y, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  ThxPSReportRenderCanvas canvas(painter);
-  ALink.Renderer().RenderPageEx(canvas, APage, TRect(0, 0, size.X, size.Y));
-  painter.end();
-  return image;
-}
+QImage RenderPage(TBasehxReportLink& ALink, int APage) { return hxTestRenderPage(ALink, APage); }
 
 bool IsDark(QRgb APixel) { return qGray(APixel) < 128; }
 

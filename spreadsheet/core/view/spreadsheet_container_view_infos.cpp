@@ -845,6 +845,26 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
   return std::make_unique<ThxSpreadSheetContainerViewInfo>(AContainer, ALayout);
 }
 
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds)
+{
+  ThxSpreadSheetTableView* view = AContainer.TableView();
+  if (!view || ABounds.IsEmpty()) return QImage();
+  ThxSpreadSheetTableViewInfo layout(view);
+  std::unique_ptr<ThxSpreadSheetContainerViewInfo> info = hxSpreadSheetCreateContainerViewInfo(&AContainer, &layout);
+  const TRect local(0, 0, ABounds.Width(), ABounds.Height());
+  info->SetBounds(local, local);
+  info->Calculate();
+  info->UpdateState();
+  QImage image(local.Width(), local.Height(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    hxCanvas canvas(image);
+    info->Draw(canvas, dsFirst);
+    info->Draw(canvas, dsSecond);
+  }
+  return image;
+}
+
 ThxSpreadSheetContainerViewInfoList::~ThxSpreadSheetContainerViewInfoList() = default;
 
 ThxSpreadSheetContainerViewInfo* ThxSpreadSheetContainerViewInfoList::Find(const ThxSpreadSheetContainer* AContainer) const

@@ -299,6 +299,11 @@ protected:
 std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerViewInfo(ThxSpreadSheetContainer* AContainer,
                                                                                     ThxSpreadSheetTableViewInfo* ALayout);
 
+// A container painted as on screen (not selected) into an image of ABounds' size, ABounds being its
+// bounds on the sheet; transparent where it paints nothing; null for empty bounds or a container
+// without a sheet. The printed report takes its drawing objects from here.
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds);
+
 // ---------------------------------------------------------------------------------------------
 // The layout's list
 

@@ -9,6 +9,9 @@
 #include "tests/printing/pdf/pdf_test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -51,6 +54,23 @@ TEST(PDFTrueType, SubsetKeepsGlyphIdsAndLoads)
   auto offset = [&](int glyph) { return qFromBigEndian<quint32>(loca.constData() + glyph * 4); };
   EXPECT_EQ(offset(dropped), offset(dropped + 1));                  // an emptied glyph
   EXPECT_LT(offset(int(ab[0])), offset(int(ab[0]) + 1));           // a kept one
+  // fontTools reads every table of the subset and finds all the glyphs.
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("subset.ttf")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(subset);
+  file.close();
+  QProcess ttx;
+  ttx.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("fontTools.ttx"), QStringLiteral("-q"), QStringLiteral("-o"),
+                                         QStringLiteral("-"), file.fileName()});
+  if (ttx.waitForFinished(60000) && !ttx.readAllStandardError().contains("No module named")) {
+    const QString dump = QString::fromUtf8(ttx.readAllStandardOutput());
+    EXPECT_EQ(ttx.exitCode(), 0) << dump.right(2000).toStdString();
+    const QRegularExpressionMatch numGlyphs = QRegularExpression(QStringLiteral("<numGlyphs value=\"(\\d+)\"")).match(dump);
+    ASSERT_TRUE(numGlyphs.hasMatch());
+    EXPECT_EQ(numGlyphs.captured(1).toInt(), ttf.NumGlyphs());
+    EXPECT_TRUE(dump.contains(QStringLiteral("<TTGlyph name=\"A\"")) && dump.contains(QStringLiteral("<contour>")));
+  }
   // Damaged tables give a font without glyphs instead of a failure.
   tables["maxp"] = QByteArray(3, '\0');
   EXPECT_FALSE(ThxPSTTFFile::FromTables(tables).Valid());

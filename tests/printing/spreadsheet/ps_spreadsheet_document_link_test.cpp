@@ -4,6 +4,7 @@
 #include "printing/spreadsheet/ps_spreadsheet_document_link.h"
 
 #include "platform/core/font_metrics.h"
+#include "tests/printing/ps_test_support.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
@@ -160,12 +161,9 @@ public:
 
 QStringList PageTexts(TBasehxReportLink& ALink, int APage)
 {
-  const TPoint size = ALink.RenderInfo().PageSize;
-  QImage image(size.X, size.Y, QImage::Format_RGB32);
-  QPainter painter(&image);
-  TTextCanvas canvas(painter);
-  ALink.Renderer().RenderPageEx(canvas, APage, TRect(0, 0, size.X, size.Y));
-  return canvas.Texts;
+  QStringList texts;
+  hxTestRenderPage<TTextCanvas>(ALink, APage, [&](const TTextCanvas& ACanvas) { texts = ACanvas.Texts; });
+  return texts;
 }
 
 }  // namespace

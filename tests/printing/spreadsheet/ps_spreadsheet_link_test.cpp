@@ -5,6 +5,7 @@
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 
 #include "printing/excel_edge_patterns.h"
+#include "tests/printing/ps_test_support.h"
 #include "platform/core/font_metrics.h"
 #include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -360,20 +361,6 @@ TEST(SpreadSheetReportLink, FirstPagePaintsHeadingsFillsAndSpilledText)
   EXPECT_TRUE(dark);
 }
 
-namespace {
-
-QImage RenderPage(TBasehxReportLink& ALink, int APage)
-{
-  const TPoint size = ALink.RenderInfo().PageSize;
-  QImage page(size.X, size.Y, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  QPainter painter(&page);
-  ThxPSReportRenderCanvas canvas(painter);
-  ALink.Renderer().RenderPageEx(canvas, APage, TRect(0, 0, size.X, size.Y));
-  return page;
-}
-
-}  // namespace
 
 TEST(SpreadSheetReportLink, LargeReportsMakeThePagesRowsWhenPaintedAndPaintTheSamePages)
 {
@@ -410,7 +397,7 @@ TEST(SpreadSheetReportLink, LargeReportsMakeThePagesRowsWhenPaintedAndPaintTheSa
   order.push_back(0);
   for (int page : order) {
     SCOPED_TRACE(page);
-    EXPECT_TRUE(RenderPage(onDemand.Link, page) == RenderPage(whole.Link, page));
+    EXPECT_TRUE(hxTestRenderPage(onDemand.Link, page) == hxTestRenderPage(whole.Link, page));
     int made = 0;
     for (int i = 0; i < cells.Cells().CellCount(); ++i) made += cells.Cells().Cells(i)->DataItemCount() > 0;
     EXPECT_LE(made, rowsPerPage + 2);
@@ -440,7 +427,7 @@ TEST(SpreadSheetReportLink, ConditionalFormatsPrintTheirStylesBarsAndIcons)
   // Row 4 (values 100): the bar's item has no text, the icon's keeps its value.
   const ThxReportCell& last = *cells.Cells().Cells(3);
   EXPECT_EQ(Texts(last).mid(2, 3), (QStringList{"", "100", "100"}));
-  const QImage page = RenderPage(f.Link, 0);
+  const QImage page = hxTestRenderPage(f.Link, 0);
   const int width = f.Sheet().Columns().DefaultSize(), height = f.Sheet().Rows().DefaultSize();
   auto cell = [&](int ARow, int ACol) { return TRect::FromSize(96 + 50 + ACol * width, 96 + 22 + ARow * height, width, height); };
   auto at = [&](const TRect& R, double AX) { return page.pixel(R.Left + int(R.Width() * AX), R.Top + R.Height() / 2); };
@@ -475,7 +462,7 @@ TEST(SpreadSheetReportLink, RichTextPrintsWithItsRuns)
   f.Sheet().CreateCell(0, 0)->SetAsSharedString(f.SpreadSheet->StringTable().Add(std::move(rich)).Get());
   f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
   f.Build();
-  const QImage page = RenderPage(f.Link, 0);
+  const QImage page = hxTestRenderPage(f.Link, 0);
   // A1 starts after the 50-unit heading column: "Red " in red bold, then "plain" in the cell's colour.
   auto count = [&](int ALeft, int ARight, auto ATest) {
     int n = 0;
