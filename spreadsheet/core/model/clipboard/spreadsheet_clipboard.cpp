@@ -29,7 +29,6 @@ qint64 Key(int ARow, int AColumn) { return (qint64(ARow) << 32) | quint32(AColum
 qint64 Columns(const TRect& A) { return qint64(A.Right) - A.Left + 1; }
 qint64 Rows(const TRect& A) { return qint64(A.Bottom) - A.Top + 1; }
 
-bool IsWholeColumns(const TRect& A) { return A.Top == 0 && A.Bottom >= hxSpreadSheetMaxRowIndex; }
 
 // Reads a count and checks that at least ACount * AMinSize bytes are left for the items.
 qint32 ReadCount(hxStreamReader& AReader, qint64 AMinSize)
@@ -237,7 +236,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
     if (hxSpreadSheetAreaContainsArea(area, merge))
       data->FMergedCells.emplace_back(merge.Left - area.Left, merge.Top - area.Top, merge.Right - area.Left, merge.Bottom - area.Top);
   }
-  if (IsWholeColumns(area))
+  if (hxSpreadSheetIsWholeColumns(area))
     AView->Columns().ForEachInRange(area.Left, area.Right, [&](ThxSpreadSheetTableItem& AItem) {
       data->FColumnWidths.emplace_back(AItem.Index() - area.Left, AItem.DefaultSize() ? -1 : AItem.CustomSize());
     });
