@@ -32,7 +32,7 @@ ParsedReference ParseText(const QString& AText, bool AR1C1)
 }
 
 // How a part was read: "abs 3", "rel -1", "all", for compact tables.
-std::string Describe(TRef APart)
+std::string DescribeReference(TRef APart)
 {
   if (APart.IsAllItems()) return "all";
   return (APart.IsAbsolute() ? "abs " : "rel ") + std::to_string(APart.Offset());
@@ -55,8 +55,8 @@ TEST_P(ReferenceScannerTable, ReadsTheReference)
   const ParsedReference r = ParseText(QString::fromLatin1(c.Text), c.R1C1);
   ASSERT_EQ(r.Ok, c.Ok) << c.Text;
   if (!c.Ok) return;
-  EXPECT_EQ(Describe(r.Row), c.Row) << c.Text;
-  EXPECT_EQ(Describe(r.Column), c.Column) << c.Text;
+  EXPECT_EQ(DescribeReference(r.Row), c.Row) << c.Text;
+  EXPECT_EQ(DescribeReference(r.Column), c.Column) << c.Text;
   EXPECT_EQ(r.EndPos, c.EndPos) << c.Text;
   EXPECT_FALSE(r.Row.IsError());
   EXPECT_FALSE(r.Column.IsError());
@@ -106,7 +106,7 @@ TEST(ReferenceScanner, HonoursTheSpanAndLeavesFailuresUntouched)
   pos = 10;
   ASSERT_TRUE(ThxSpreadSheetReferenceParser::ParseA1(text, pos, int(text.size()), row, column));
   EXPECT_EQ(pos, 14);
-  EXPECT_EQ(Describe(row), "abs 2");
+  EXPECT_EQ(DescribeReference(row), "abs 2");
   // A span limited to "B1" of "B12" reads B1; a span past the end of the text is cut to the text.
   pos = 6;
   ASSERT_TRUE(ThxSpreadSheetReferenceParser::ParseA1(text, pos, 7, row, column));
