@@ -38,12 +38,6 @@ QString NormalizeFormula(QString AText)
   AText.remove(u'\r');
   return AText;
 }
-
-QByteArray ReadFileBytes(const QString& APath)
-{
-  QFile file(APath);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 }  // namespace
 
 TEST(XLSXCorpus, DesktopWorkbooksMatchOpenpyxl)
