@@ -3,7 +3,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QtEndian>
 #include <cstdlib>
 #include <ostream>
 
@@ -41,4 +44,31 @@ inline QString UnescapeDumpText(const QString& AText)
     result += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
   }
   return result;
+}
+
+// The inverse: a text as a peer's dump writes it.
+inline QString EscapeDumpText(QString AText)
+{
+  return AText.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
+// The bytes of a file, or none when it cannot be read.
+inline QByteArray ReadFileBytes(const QString& APath)
+{
+  QFile file(APath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The UTF-8 text of a file, or an empty one when it cannot be read.
+inline QString ReadFileText(const QString& APath) { return QString::fromUtf8(ReadFileBytes(APath)); }
+
+// The unsigned little-endian 32-bit number at AOffset of AData.
+inline quint32 ReadLE32(const QByteArray& AData, qsizetype AOffset) { return qFromLittleEndian<quint32>(AData.constData() + AOffset); }
+
+// Whether /usr/bin/python3 imports AModule (a peer program the tests compare with).
+inline bool HasPythonModule(const QString& AModule)
+{
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + AModule});
+  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds once with -O1 -g, AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test through ctest.
+# Installs what is missing, builds once with -O1 -g1, AddressSanitizer and UndefinedBehaviorSanitizer
+# (sources in batches: see HX_UNITY_BUILD in CMakeLists.txt), and runs every test through ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -20,13 +20,12 @@ namespace {
 
 constexpr int kMaxInternedNames = 4096;
 
-bool IsXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 QStringView XmlTrimmed(QStringView s)
 {
   qsizetype b = 0, e = s.size();
-  while (b < e && IsXmlSpace(s[b])) ++b;
-  while (e > b && IsXmlSpace(s[e - 1])) --e;
+  while (b < e && hxIsXmlSpace(s[b])) ++b;
+  while (e > b && hxIsXmlSpace(s[e - 1])) --e;
   return s.mid(b, e - b);
 }
 

@@ -38,6 +38,9 @@
 
 class hxStream;
 
+// The white space of XML: space, tab, carriage return and line feed.
+inline bool hxIsXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
 // Malformed or refused XML, and misuse of the handler protocol.
 class EhxXMLError : public EhxException {
 public:

@@ -10,7 +10,6 @@ namespace {
 
 constexpr qsizetype kFlushSize = 0x10000;
 
-bool IsXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Characters that XML 1.0 cannot hold at all (tab, LF and CR can be held).
 bool IsInvalidXmlChar(QStringView s, qsizetype i)
@@ -237,7 +236,7 @@ void ThxXmlWriter::WriteString(const QString& AText)
 {
   if (FElements.empty()) throw EhxXMLError(QStringLiteral("XML text can only be written inside an element"));
   if (AText.isEmpty()) return;
-  if (FStartTagOpen && !FSpacePreserveWritten && (IsXmlSpace(AText.front()) || IsXmlSpace(AText.back()))) {
+  if (FStartTagOpen && !FSpacePreserveWritten && (hxIsXmlSpace(AText.front()) || hxIsXmlSpace(AText.back()))) {
     AppendRaw(" xml:space=\"preserve\"");
     FSpacePreserveWritten = true;
   }

@@ -37,7 +37,6 @@ namespace {
 
 int GLastShownPage = 0;
 
-QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
 
 // A box the form paints itself, with an optional click handler.
 class TPaintBox : public QWidget {

@@ -37,8 +37,6 @@
 
 namespace {
 
-QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
-
 ThxSpreadSheetDefinedNameManagerDialogForm* GManager = nullptr;
 
 enum { RoleName = Qt::UserRole };

@@ -7,6 +7,11 @@
 
 #include "platform/core/resource_strings.h"
 
+#include <QString>
+
+// A dialog text in the language in force (read each time a dialog is built).
+inline QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
+
 // Pen styles
 extern const hxResourceString shxPenStyleDash;
 extern const hxResourceString shxPenStyleDashDot;

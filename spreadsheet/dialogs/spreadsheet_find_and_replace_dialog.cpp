@@ -36,7 +36,6 @@ namespace {
 const hxResourceString shxFindAndReplaceDialogFormulasNotReplaced{
   "shxFindAndReplaceDialogFormulasNotReplaced", QStringLiteral("%d formula(s) were left unchanged: the new text is no valid formula.")};
 
-QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
 
 QString Format(const hxResourceString& AText, int ACount)
 {

@@ -27,13 +27,11 @@
 
 namespace {
 
-QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
-
 const QString WebScheme = QStringLiteral("http://");
 const QString WebHost = QStringLiteral("www.");
 const QString MailScheme = QStringLiteral("mailto:");
 
-enum { RoleSheet = Qt::UserRole, RoleName };
+enum { RoleSheetItem = Qt::UserRole, RoleNameItem };
 
 // The one undo step of a link applied or removed.
 class ThxSpreadSheetHistoryChangeHyperlinkAction : public ThxSpreadSheetHistoryAction {
@@ -259,13 +257,13 @@ void ThxSpreadSheetEditHyperlinkDialogForm::PopulateDocumentPlaces()
   for (int i = 0; i < spreadSheet->SheetCount(); ++i)
     if (auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i))) {
       auto* node = new QTreeWidgetItem(FSheets, {QuotedCaption(sheet)});
-      node->setData(0, RoleSheet, QVariant::fromValue(static_cast<void*>(sheet)));
+      node->setData(0, RoleSheetItem, QVariant::fromValue(static_cast<void*>(sheet)));
     }
   ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
   for (int i = 0; i < names.Count(); ++i)
     if (ThxSpreadSheetDefinedName* name = names.GetName(i); name && name->IsCellReference()) {
       auto* node = new QTreeWidgetItem(FNames, {name->ToString()});
-      node->setData(0, RoleName, QVariant::fromValue(static_cast<void*>(name)));
+      node->setData(0, RoleNameItem, QVariant::fromValue(static_cast<void*>(name)));
     }
   tvDocumentPlace->expandAll();
   LoadTranslation();
@@ -276,12 +274,12 @@ QTreeWidgetItem* ThxSpreadSheetEditHyperlinkDialogForm::FindDocumentPlaceNode() 
   const auto* reference = dynamic_cast<const ThxSpreadSheetHyperlinkDocumentReference*>(&FEditingHyperlink->Data());
   if (reference && reference->Name) {
     for (int i = 0; i < FNames->childCount(); ++i)
-      if (FNames->child(i)->data(0, RoleName).value<void*>() == reference->Name) return FNames->child(i);
+      if (FNames->child(i)->data(0, RoleNameItem).value<void*>() == reference->Name) return FNames->child(i);
     return FNames;
   }
   if (!reference || !reference->Sheet) return FSheets->childCount() > 0 ? FSheets->child(0) : FSheets;
   for (int i = 0; i < FSheets->childCount(); ++i)
-    if (FSheets->child(i)->data(0, RoleSheet).value<void*>() == reference->Sheet) return FSheets->child(i);
+    if (FSheets->child(i)->data(0, RoleSheetItem).value<void*>() == reference->Sheet) return FSheets->child(i);
   return FSheets;
 }
 
@@ -342,9 +340,9 @@ QString ThxSpreadSheetEditHyperlinkDialogForm::BuildValue() const
     case hvtReference: {
       QString result = edtCellRef->text();
       if (QTreeWidgetItem* node = tvDocumentPlace->currentItem(); node && node->parent()) {
-        if (auto* name = static_cast<ThxSpreadSheetDefinedName*>(node->data(0, RoleName).value<void*>()))
+        if (auto* name = static_cast<ThxSpreadSheetDefinedName*>(node->data(0, RoleNameItem).value<void*>()))
           result = name->ToString();
-        else if (auto* sheet = static_cast<ThxSpreadSheetCustomView*>(node->data(0, RoleSheet).value<void*>()))
+        else if (auto* sheet = static_cast<ThxSpreadSheetCustomView*>(node->data(0, RoleSheetItem).value<void*>()))
           result = QuotedCaption(sheet) + QLatin1Char('!') + result;
       }
       if (!result.isEmpty() && !result.startsWith(QLatin1Char('='))) result.prepend(QLatin1Char('='));

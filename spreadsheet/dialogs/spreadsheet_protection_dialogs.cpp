@@ -20,8 +20,6 @@
 
 namespace {
 
-QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
-
 using P = ThxSpreadSheetSheetProtectionOptions;
 
 }  // namespace

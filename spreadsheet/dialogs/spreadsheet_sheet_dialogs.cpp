@@ -15,12 +15,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString Text(const hxResourceString& AText) { return hxCoreLoadLocalizedResString(AText); }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Unhide
 

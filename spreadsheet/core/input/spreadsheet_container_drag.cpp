@@ -13,10 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
-
-constexpr double hxPi = 3.14159265358979323846;
 
 // The item whose span holds APos (sheet pixels), or -1 outside the sheet.
 int ItemAtPosition(const ThxSpreadSheetTableItems& AItems, qint64 APos, int AMaxIndex)
@@ -494,7 +493,7 @@ double ThxSpreadSheetContainerRotateDragAndDropObject::AngleBetween(const QPoint
   const double lengths = std::hypot(a.x(), a.y()) * std::hypot(b.x(), b.y());
   if (lengths == 0) return std::nan("");
   const double cosine = std::clamp((a.x() * b.x() + a.y() * b.y()) / lengths, -1.0, 1.0);
-  double angle = std::abs(cosine - 1) < 1e-12 ? 0 : std::acos(cosine) * 180 / hxPi;
+  double angle = std::abs(cosine - 1) < 1e-12 ? 0 : std::acos(cosine) * 180 / std::numbers::pi;
   if (B.x() < A.x()) angle = -angle;
   if (ASteps) angle = 15 * std::round(angle / 15);
   return angle;

@@ -17,15 +17,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int MaxRow = hxSpreadSheetMaxRowIndex;
-constexpr int MaxColumn = hxSpreadSheetMaxColumnIndex;
-
-
-
-}  // namespace
-
 ThxSpreadSheetTableView* ThxSpreadSheetCustomDragAndDropObject::View() const { return FController->View(); }
 
 bool ThxSpreadSheetCustomDragAndDropObject::GetCellAtPoint(const TPoint& P, int& ARow, int& AColumn) const
@@ -33,8 +24,8 @@ bool ThxSpreadSheetCustomDragAndDropObject::GetCellAtPoint(const TPoint& P, int&
   ThxSpreadSheetTableViewHitTest& hitTest = FController->CalculateHitTest(P);
   if (hitTest.Row < 0 || hitTest.Column < 0) return false;
   const TRect merge = View()->MergedCells().ExpandArea(hitTest.Column, hitTest.Row);
-  ARow = std::clamp(merge.Top, 0, MaxRow);
-  AColumn = std::clamp(merge.Left, 0, MaxColumn);
+  ARow = std::clamp(merge.Top, 0, hxSpreadSheetMaxRowIndex);
+  AColumn = std::clamp(merge.Left, 0, hxSpreadSheetMaxColumnIndex);
   return true;
 }
 
@@ -235,17 +226,17 @@ void ThxSpreadSheetTableViewMoveSelectionDragAndDropObject::DragAndDrop(const TP
   AAccepted = false;
   if (!GetCellAtPoint(P, row, column)) return;
   AAccepted = true;
-  const bool wholeRows = FOriginalArea.Left <= 0 && FOriginalArea.Right >= MaxColumn;
-  const bool wholeColumns = FOriginalArea.Top <= 0 && FOriginalArea.Bottom >= MaxRow;
+  const bool wholeRows = FOriginalArea.Left <= 0 && FOriginalArea.Right >= hxSpreadSheetMaxColumnIndex;
+  const bool wholeColumns = FOriginalArea.Top <= 0 && FOriginalArea.Bottom >= hxSpreadSheetMaxRowIndex;
   const int dx = wholeRows ? 0 : column - FCapturedCell.X;
   const int dy = wholeColumns ? 0 : row - FCapturedCell.Y;
   const int width = FOriginalArea.Right - FOriginalArea.Left, height = FOriginalArea.Bottom - FOriginalArea.Top;
-  TRect moved(std::clamp(FOriginalArea.Left + dx, 0, MaxColumn - width), std::clamp(FOriginalArea.Top + dy, 0, MaxRow - height), 0, 0);
+  TRect moved(std::clamp(FOriginalArea.Left + dx, 0, hxSpreadSheetMaxColumnIndex - width), std::clamp(FOriginalArea.Top + dy, 0, hxSpreadSheetMaxRowIndex - height), 0, 0);
   moved.Right = moved.Left + width;
   moved.Bottom = moved.Top + height;
   if (!wholeRows && !wholeColumns) {
     const TRect widened = View()->MergedCells().ExpandArea(moved);
-    moved = TRect(widened.Left, widened.Top, std::min(widened.Left + width, MaxColumn), std::min(widened.Top + height, MaxRow));
+    moved = TRect(widened.Left, widened.Top, std::min(widened.Left + width, hxSpreadSheetMaxColumnIndex), std::min(widened.Top + height, hxSpreadSheetMaxRowIndex));
   }
   SetSelection(moved);
 }

@@ -18,10 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
-
-constexpr double hxPi = 3.14159265358979323846;
 
 TRect United(const TRect& A, const TRect& B)
 {
@@ -779,7 +778,7 @@ void ThxSpreadSheetCommentContainerConnectionViewInfo::CalculateArrow()
 {
   const double theta = std::atan2(double(FLinePoint2.Y - FLinePoint1.Y), double(FLinePoint2.X - FLinePoint1.X));
   const QPointF p1(FLinePoint1.X, FLinePoint1.Y);
-  const double side = hxPi / 4;
+  const double side = std::numbers::pi / 4;
   FArrowPoints = {p1 + 6 * QPointF(std::cos(theta + side), std::sin(theta + side)), p1,
                   p1 + 6 * QPointF(std::cos(theta - side), std::sin(theta - side))};
 }

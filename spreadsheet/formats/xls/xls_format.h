@@ -32,9 +32,12 @@ public:
 void RegisterXLSFormats();
 void UnregisterXLSFormats();
 
-// The index, or the last BIFF8 column (255) / row (65535) when it is larger.
-inline int hxXLSCheckColumnIndex(int AIndex) { return AIndex > 255 ? 255 : AIndex; }
-inline int hxXLSCheckRowIndex(int AIndex) { return AIndex > 65535 ? 65535 : AIndex; }
+// The last column and row a BIFF8 sheet has.
+inline constexpr int hxXLSMaxColumn = 255;
+inline constexpr int hxXLSMaxRow = 65535;
+// The index, or the last BIFF8 column / row when it is larger.
+inline int hxXLSCheckColumnIndex(int AIndex) { return AIndex > hxXLSMaxColumn ? hxXLSMaxColumn : AIndex; }
+inline int hxXLSCheckRowIndex(int AIndex) { return AIndex > hxXLSMaxRow ? hxXLSMaxRow : AIndex; }
 // The compound document in AStream, opened for reading (the reader error "Unsupported Stream
 // Format" when AStream holds none, the document's own message when it is damaged).
 std::unique_ptr<ThxOLEDocument> hxXLSOpenDocument(hxStream& AStream);

@@ -33,8 +33,6 @@ const TOperation GOperations[] = {
   {" ", pIsect},    {",", pAtom},     {":", pRange},
 };
 
-constexpr int kMaxColumn = 255;
-constexpr int kMaxRow = 65535;
 
 QString NumberText(double AValue)
 {
@@ -164,8 +162,8 @@ void ThxXLSFormulaReader::DecodeCell(quint16 ARow, quint16 AColumnWord, bool AOf
   AColumnRelative = AColumnWord & 0x4000;
   if (AOffsets) {
     // Offsets from the anchor, wrapping round the BIFF grid as the format defines.
-    ARow2 = ARowRelative ? (FAnchorRow + qint16(ARow)) & kMaxRow : ARow;
-    AColumn = AColumnRelative ? (FAnchorColumn + qint8(quint8(AColumnWord & 0xFF))) & kMaxColumn : (AColumnWord & 0xFF);
+    ARow2 = ARowRelative ? (FAnchorRow + qint16(ARow)) & hxXLSMaxRow : ARow;
+    AColumn = AColumnRelative ? (FAnchorColumn + qint8(quint8(AColumnWord & 0xFF))) & hxXLSMaxColumn : (AColumnWord & 0xFF);
   } else {
     ARow2 = ARow;
     AColumn = AColumnWord & 0x3FFF;
@@ -180,7 +178,7 @@ bool ThxXLSFormulaReader::ReadCell(bool AOffsets, QString& AText)
   int r, c;
   bool rowRelative, columnRelative;
   DecodeCell(row, columnWord, AOffsets, r, c, rowRelative, columnRelative);
-  if (c > kMaxColumn) {
+  if (c > hxXLSMaxColumn) {
     AText = RefError();
     return true;
   }
@@ -196,15 +194,15 @@ bool ThxXLSFormulaReader::ReadArea(bool AOffsets, QString& AText)
   bool rr1, cr1, rr2, cr2;
   DecodeCell(row1, columnWord1, AOffsets, r1, c1, rr1, cr1);
   DecodeCell(row2, columnWord2, AOffsets, r2, c2, rr2, cr2);
-  if (c1 > kMaxColumn && c2 > kMaxColumn) {
+  if (c1 > hxXLSMaxColumn && c2 > hxXLSMaxColumn) {
     AText = RefError();
     return true;
   }
-  c1 = std::min(c1, kMaxColumn);
-  c2 = std::min(c2, kMaxColumn);
+  c1 = std::min(c1, hxXLSMaxColumn);
+  c2 = std::min(c2, hxXLSMaxColumn);
   // The whole grid of BIFF rows or columns reaches to the end of the sheet.
-  const bool wholeColumns = r1 == 0 && r2 == kMaxRow;
-  const bool wholeRows = c1 == 0 && c2 == kMaxColumn;
+  const bool wholeColumns = r1 == 0 && r2 == hxXLSMaxRow;
+  const bool wholeRows = c1 == 0 && c2 == hxXLSMaxColumn;
   if (wholeColumns && wholeRows)
     AText = Reference(0, hxMaxInt, false, false) + u':' + Reference(hxSpreadSheetMaxRowIndex, hxMaxInt, false, false);
   else if (wholeColumns)
@@ -212,7 +210,7 @@ bool ThxXLSFormulaReader::ReadArea(bool AOffsets, QString& AText)
   else if (wholeRows)
     AText = Reference(r1, hxMaxInt, rr1, false) + u':' + Reference(r2, hxMaxInt, rr2, false);
   else {
-    if (r2 == kMaxRow && r1 < kMaxRow) r2 = hxSpreadSheetMaxRowIndex;
+    if (r2 == hxXLSMaxRow && r1 < hxXLSMaxRow) r2 = hxSpreadSheetMaxRowIndex;
     AText = Reference(r1, c1, rr1, cr1) + u':' + Reference(r2, c2, rr2, cr2);
   }
   return true;

@@ -55,8 +55,6 @@ const hxResourceString shxXLSConditionalFormatsNotSaved{
 const hxResourceString shxXLSStrongProtection{
   "shxXLSStrongProtection", QStringLiteral("A protection whose password is not known was saved without its password")};
 
-constexpr int kMaxRow = 65535;
-constexpr int kMaxColumn = 255;
 constexpr int kFixedXFCount = 21;
 constexpr int kMaxText = 32767;
 
@@ -82,10 +80,10 @@ bool IsNoColor(TColor AColor) { return AColor == clDefault || AColor == clNone; 
 
 TRect Clamp(TRect AArea)
 {
-  AArea.Left = std::clamp(AArea.Left, 0, kMaxColumn);
-  AArea.Right = std::clamp(AArea.Right, 0, kMaxColumn);
-  AArea.Top = std::clamp(AArea.Top, 0, kMaxRow);
-  AArea.Bottom = std::clamp(AArea.Bottom, 0, kMaxRow);
+  AArea.Left = std::clamp(AArea.Left, 0, hxXLSMaxColumn);
+  AArea.Right = std::clamp(AArea.Right, 0, hxXLSMaxColumn);
+  AArea.Top = std::clamp(AArea.Top, 0, hxXLSMaxRow);
+  AArea.Bottom = std::clamp(AArea.Bottom, 0, hxXLSMaxRow);
   return AArea;
 }
 }  // namespace
@@ -632,14 +630,14 @@ void ThxSpreadSheetXLSWriter::WriteNames(ThxXLSRecordWriter& AWriter)
       if (source.ColumnsToRepeat().Assigned()) {
         TRect area = source.ColumnsToRepeat().Rect();
         area.Top = 0;
-        area.Bottom = kMaxRow;
+        area.Bottom = hxXLSMaxRow;
         area3D(tokens, int(i), area);
         ++parts;
       }
       if (source.RowsToRepeat().Assigned()) {
         TRect area = source.RowsToRepeat().Rect();
         area.Left = 0;
-        area.Right = kMaxColumn;
+        area.Right = hxXLSMaxColumn;
         area3D(tokens, int(i), area);
         ++parts;
       }
@@ -718,9 +716,9 @@ void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadS
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   const TRect dimensions = AView->Dimensions();
   const bool empty = dimensions.Left < 0 || dimensions.Top < 0;
-  if (!empty && (dimensions.Right > kMaxColumn || dimensions.Bottom > kMaxRow)) Warning(shxXLSBeyondGrid, {AView->Caption()});
-  const TRect used = empty ? TRect(0, 0, -1, -1) : TRect(dimensions.Left, dimensions.Top, std::min(dimensions.Right, kMaxColumn),
-                                                         std::min(dimensions.Bottom, kMaxRow));
+  if (!empty && (dimensions.Right > hxXLSMaxColumn || dimensions.Bottom > hxXLSMaxRow)) Warning(shxXLSBeyondGrid, {AView->Caption()});
+  const TRect used = empty ? TRect(0, 0, -1, -1) : TRect(dimensions.Left, dimensions.Top, std::min(dimensions.Right, hxXLSMaxColumn),
+                                                         std::min(dimensions.Bottom, hxXLSMaxRow));
   WriteBOF(AWriter, 0x0010);
   const ThxSpreadSheetOptionsBehavior& behavior = spreadSheet->OptionsBehavior();
   AWriter.Begin(0x000D);
@@ -833,8 +831,8 @@ void ThxSpreadSheetXLSWriter::WritePageSetup(ThxXLSRecordWriter& AWriter, ThxSpr
     }
     AWriter.End();
   };
-  breaks(0x001B, print.Pagination().RowPageBreaks(), kMaxRow, kMaxColumn);
-  breaks(0x001A, print.Pagination().ColumnPageBreaks(), kMaxColumn, kMaxRow);
+  breaks(0x001B, print.Pagination().RowPageBreaks(), hxXLSMaxRow, hxXLSMaxColumn);
+  breaks(0x001A, print.Pagination().ColumnPageBreaks(), hxXLSMaxColumn, hxXLSMaxRow);
   (void)AUsed;
   auto headerFooter = [&](quint16 AID, const auto& AText) {
     ThxSpreadSheetHeaderFooterSections sections{AText.LeftSection(), AText.CenterSection(), AText.RightSection()};
@@ -888,10 +886,10 @@ void ThxSpreadSheetXLSWriter::WriteColumns(ThxXLSRecordWriter& AWriter, ThxSprea
   const int digit = std::max(1, FColumnWidthHelper->MaxDigitWidth());
   // A run covers adjacent columns with equal settings only.
   ThxSpreadSheetTableItem* item = columns.First();
-  while (item && item->Index() <= kMaxColumn) {
+  while (item && item->Index() <= hxXLSMaxColumn) {
     ThxSpreadSheetTableItem* last = item;
     ThxSpreadSheetTableItemGroup* group = groups.Find(item->Index(), true);
-    for (ThxSpreadSheetTableItem* next = item->Next(); next && next->Index() == last->Index() + 1 && next->Index() <= kMaxColumn;
+    for (ThxSpreadSheetTableItem* next = item->Next(); next && next->Index() == last->Index() + 1 && next->Index() <= hxXLSMaxColumn;
          next = next->Next()) {
       if (next->Size() != item->Size() || next->Visible() != item->Visible() || next->StyleHandle() != item->StyleHandle() ||
           groups.Find(next->Index(), true) != group)
@@ -922,13 +920,13 @@ void ThxSpreadSheetXLSWriter::WriteRows(ThxXLSRecordWriter& AWriter, ThxSpreadSh
   (void)AUsed;
   ThxSpreadSheetTableRows& rows = AView->Rows();
   ThxSpreadSheetTableItemGroups& groups = rows.Groups();
-  for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= kMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
+  for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= hxXLSMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
     const int index = row->Index();
     const ThxSpreadSheetTableRowCells& cells = *row->Cells();
     int first = 0, last = 0;
     if (cells.Count() > 0) {
-      first = std::min(cells.ItemAt(0)->ColumnIndex(), kMaxColumn);
-      last = std::min(cells.ItemAt(cells.Count() - 1)->ColumnIndex(), kMaxColumn) + 1;
+      first = std::min(cells.ItemAt(0)->ColumnIndex(), hxXLSMaxColumn);
+      last = std::min(cells.ItemAt(cells.Count() - 1)->ColumnIndex(), hxXLSMaxColumn) + 1;
     }
     int flags = 0x0100;
     ThxSpreadSheetTableItemGroup* group = groups.Find(index, true);
@@ -955,11 +953,11 @@ void ThxSpreadSheetXLSWriter::WriteRows(ThxXLSRecordWriter& AWriter, ThxSpreadSh
 void ThxSpreadSheetXLSWriter::WriteCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
 {
   ThxSpreadSheetTableRows& rows = AView->Rows();
-  for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= kMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
+  for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= hxXLSMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
     const ThxSpreadSheetTableRowCells& cells = *row->Cells();
     for (int i = 0; i < cells.Count(); ++i) {
       ThxSpreadSheetCell* cell = cells.ItemAt(i);
-      if (cell->ColumnIndex() > kMaxColumn) break;
+      if (cell->ColumnIndex() > hxXLSMaxColumn) break;
       WriteCell(AWriter, AView, cell);
     }
   }
@@ -1093,9 +1091,9 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
     const int rows = std::max(1, area.Bottom - area.Top + 1), columns = std::max(1, area.Right - area.Left + 1);
     AWriter.Begin(0x0221);
     AWriter.Word(row);
-    AWriter.Word(std::min(row + rows - 1, kMaxRow));
+    AWriter.Word(std::min(row + rows - 1, hxXLSMaxRow));
     AWriter.Byte(column);
-    AWriter.Byte(std::min(column + columns - 1, kMaxColumn));
+    AWriter.Byte(std::min(column + columns - 1, hxXLSMaxColumn));
     AWriter.Word(0x0003);
     AWriter.Integer(0);
   }
@@ -1148,7 +1146,7 @@ void ThxSpreadSheetXLSWriter::WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpread
   }
   int pane = 3;
   if (frozen) {
-    const int x = std::clamp(AView->FrozenColumn() + 1, 0, kMaxColumn), y = std::clamp(AView->FrozenRow() + 1, 0, kMaxRow);
+    const int x = std::clamp(AView->FrozenColumn() + 1, 0, hxXLSMaxColumn), y = std::clamp(AView->FrozenRow() + 1, 0, hxXLSMaxRow);
     pane = x > 0 && y > 0 ? 0 : x > 0 ? 1 : 2;
     AWriter.Begin(0x0041);
     AWriter.Word(x);
@@ -1159,12 +1157,12 @@ void ThxSpreadSheetXLSWriter::WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpread
     AWriter.End();
   }
   ThxSpreadSheetTableViewSelection& selection = AView->Selection();
-  const int focusedRow = std::clamp(selection.FocusedRow(), 0, kMaxRow), focusedColumn = std::clamp(selection.FocusedColumn(), 0, kMaxColumn);
+  const int focusedRow = std::clamp(selection.FocusedRow(), 0, hxXLSMaxRow), focusedColumn = std::clamp(selection.FocusedColumn(), 0, hxXLSMaxColumn);
   std::vector<TRect> areas;
   int activeArea = 0;
   for (int i = 0; i < selection.Count() && areas.size() < 1000; ++i) {
     const TRect area = selection.Items(i);
-    if (area.Left < 0 || area.Top < 0 || area.Left > kMaxColumn || area.Top > kMaxRow) continue;
+    if (area.Left < 0 || area.Top < 0 || area.Left > hxXLSMaxColumn || area.Top > hxXLSMaxRow) continue;
     const TRect clamped = Clamp(area);
     if (focusedRow >= clamped.Top && focusedRow <= clamped.Bottom && focusedColumn >= clamped.Left && focusedColumn <= clamped.Right)
       activeArea = int(areas.size());
@@ -1187,7 +1185,7 @@ void ThxSpreadSheetXLSWriter::WriteMergedCells(ThxXLSRecordWriter& AWriter, ThxS
   const ThxSpreadSheetMergedCellList& merged = AView->MergedCells();
   for (int i = 0; i < merged.Count(); ++i) {
     const TRect& area = merged.GetItem(i)->Area();
-    if (area.Left < 0 || area.Top < 0 || area.Left > kMaxColumn || area.Top > kMaxRow) continue;
+    if (area.Left < 0 || area.Top < 0 || area.Left > hxXLSMaxColumn || area.Top > hxXLSMaxRow) continue;
     if (area.Left == area.Right && area.Top == area.Bottom) continue;
     areas.push_back(Clamp(area));
   }

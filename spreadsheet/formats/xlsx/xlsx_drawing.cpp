@@ -222,9 +222,9 @@ private:
 };
 
 // "a:rPr": the font of a text-box run.
-class TRunFontHandler : public ThxXMLNodeHandler {
+class TDrawingRunFontHandler : public ThxXMLNodeHandler {
 public:
-  TRunFontHandler(ThxXMLNodeHandler* AParent, const ThxXLSXColorContext& AContext, ThxSpreadSheetFontHandle* AFont)
+  TDrawingRunFontHandler(ThxXMLNodeHandler* AParent, const ThxXLSXColorContext& AContext, ThxSpreadSheetFontHandle* AFont)
     : ThxXMLNodeHandler(AParent), FContext(AContext), FFont(AFont)
   {
   }
@@ -276,9 +276,9 @@ private:
 };
 
 // "a:r" or "a:fld": one run of a paragraph.
-class TRunHandler : public ThxXLSXNodeHandler {
+class TDrawingRunHandler : public ThxXLSXNodeHandler {
 public:
-  TRunHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, TContainerHandler* AContainer)
+  TDrawingRunHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, TContainerHandler* AContainer)
     : ThxXLSXNodeHandler(AParent, AOwner), FContainer(AContainer)
   {
   }
@@ -287,7 +287,7 @@ public:
     const QString& name = AReader.Name();
     if (name == u"a:rPr") {
       FFont = Reader()->CreateFont();
-      return new TRunFontHandler(this, FContainer->ColorContext(), FFont.get());
+      return new TDrawingRunFontHandler(this, FContainer->ColorContext(), FFont.get());
     }
     if (name == u"a:t") return CreateTextHandler();
     return nullptr;
@@ -305,11 +305,11 @@ private:
 // "a:t" of a run: its text goes to the run.
 class TRunTextHandler : public ThxXMLNodeHandler {
 public:
-  TRunTextHandler(ThxXMLNodeHandler* AParent, TRunHandler* ARun) : ThxXMLNodeHandler(AParent), FRun(ARun) {}
+  TRunTextHandler(ThxXMLNodeHandler* AParent, TDrawingRunHandler* ARun) : ThxXMLNodeHandler(AParent), FRun(ARun) {}
   void OnText(ThxXmlReader& AReader) override { FRun->AppendText(AReader.ActualValue()); }
 
 private:
-  TRunHandler* FRun;
+  TDrawingRunHandler* FRun;
 };
 
 // "a:p": a paragraph of the text box.
@@ -327,7 +327,7 @@ public:
       if (FContainer->FirstParagraph()) FContainer->SetAlignHorz(AReader.GetAttribute(u"algn"));
       return nullptr;
     }
-    if (name == u"a:r" || name == u"a:fld") return new TRunHandler(this, Owner(), FContainer);
+    if (name == u"a:r" || name == u"a:fld") return new TDrawingRunHandler(this, Owner(), FContainer);
     return nullptr;
   }
 
@@ -335,7 +335,7 @@ private:
   TContainerHandler* FContainer;
 };
 
-ThxXMLNodeHandler* TRunHandler::CreateTextHandler() { return new TRunTextHandler(this, this); }
+ThxXMLNodeHandler* TDrawingRunHandler::CreateTextHandler() { return new TRunTextHandler(this, this); }
 
 ThxXMLNodeHandler* TThroughHandler::CreateHandler(ThxXmlReader& AReader) { return FOwner->CreateHandler(AReader); }
 

@@ -49,6 +49,9 @@ bool ReadOptionalNumber(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetForm
 bool ReadNumberDefWithoutBoolean(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
                                  double ADefault, double& AValue);
 
+// A value that takes part as a number as it stands (a number or a date; not a Boolean or a text).
+inline bool IsPlainNumber(const Variant& AValue) { return AValue.IsNumber() || AValue.IsDate(); }
+
 // --- Presence ---
 
 // #N/A unless the first two arguments are both present and not empty.

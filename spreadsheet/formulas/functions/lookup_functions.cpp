@@ -14,7 +14,7 @@ using namespace hxArguments;
 
 namespace {
 
-void Fail(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode AError)
+void FailWithValueError(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaErrorCode AError)
 {
   AResult.SetError(AError != ecNone ? AError : ecValue);
 }
@@ -73,7 +73,7 @@ bool ReadSearchArea(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaT
 {
   AArea = hxEvaluateArgument(AResult, AParams, AIndex);
   if (!AArea.Ok()) {
-    Fail(AResult, AArea.Error);
+    FailWithValueError(AResult, AArea.Error);
     return false;
   }
   if (AArea.Union()) {
@@ -89,7 +89,7 @@ std::unique_ptr<ThxSpreadSheetVector> Extract(ThxSpreadSheetFormulaResult& AResu
   ThxSpreadSheetFormulaErrorCode error = ecNone;
   std::unique_ptr<ThxSpreadSheetVector> vector = AVertical ? AToken->ExtractColumn(AIndex, error) : AToken->ExtractRow(AIndex, error);
   if (error != ecNone || !vector) {
-    Fail(AResult, error);
+    FailWithValueError(AResult, error);
     return nullptr;
   }
   return vector;
@@ -145,7 +145,7 @@ void FnLOOKUP(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
   if (ThxSpreadSheetFormulaResult::ParameterExists(AParams, 2)) {
     result = hxEvaluateArgument(AResult, AParams, 2);
     if (!result.Ok())
-      return Fail(AResult, result.Error);
+      return FailWithValueError(AResult, result.Error);
     ThxSpreadSheetFormulaTokenDimension extent;
     if (!Measure(AResult, result.Token, extent))
       return;
@@ -213,7 +213,7 @@ void FnINDEX(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
     return AResult.SetError(ecValue);
   ThxArgumentToken picked = hxPickArea(AResult, std::move(argument), int(area));
   if (!picked.Ok())
-    return Fail(AResult, picked.Error);
+    return FailWithValueError(AResult, picked.Error);
   if (row == 0 && column == 0)
     return hxPushArgumentToken(AResult, picked);
   ThxSpreadSheetFormulaTokenDimension dimension;
@@ -262,7 +262,7 @@ void FnOFFSET(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
 {
   ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
   if (!argument.Ok())
-    return Fail(AResult, argument.Error);
+    return FailWithValueError(AResult, argument.Error);
   ThxSpreadSheetFormulaReferenceToken* reference = argument.Reference();
   if (!reference) {
     ThxSpreadSheetFormulaToken* param = ThxSpreadSheetFormulaResult::GetParam(AParams, 0);
@@ -401,7 +401,7 @@ void Position(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
   }
   const ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
   if (!argument.Ok())
-    return Fail(AResult, argument.Error);
+    return FailWithValueError(AResult, argument.Error);
   ThxObject* view = nullptr;
   TRect area;
   if (!argument.Reference())
@@ -421,7 +421,7 @@ void Extent(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
     return AResult.SetError(ecValue);
   const ThxArgumentToken argument = hxResolveReferenceArgument(AResult, AParams, 0);
   if (!argument.Ok())
-    return Fail(AResult, argument.Error);
+    return FailWithValueError(AResult, argument.Error);
   if (argument.Reference() || argument.Array()) {
     ThxSpreadSheetFormulaTokenDimension dimension;
     if (Measure(AResult, argument.Token, dimension))
@@ -458,7 +458,7 @@ void FnTRANSPOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToke
     return AResult.SetError(ecValue);
   const ThxArgumentToken argument = hxEvaluateArgument(AResult, AParams, 0);
   if (!argument.Ok())
-    return Fail(AResult, argument.Error);
+    return FailWithValueError(AResult, argument.Error);
   ThxSpreadSheetFormulaTokenDimension dimension;
   if (!Measure(AResult, argument.Token, dimension))
     return;

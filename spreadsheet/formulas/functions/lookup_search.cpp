@@ -1,14 +1,13 @@
 #include "spreadsheet/formulas/functions/lookup_search.h"
 
+#include "spreadsheet/formulas/functions/function_arguments.h"
 #include "spreadsheet/foundation/wildcard_mask.h"
 
 #include <algorithm>
 
 namespace {
 
-bool IsPlainNumber(const Variant& AValue) { return AValue.IsNumber() || AValue.IsDate(); }
-
-int Sign(double AValue) { return AValue < 0 ? -1 : (AValue > 0 ? 1 : 0); }
+int SignOfNumber(double AValue) { return AValue < 0 ? -1 : (AValue > 0 ? 1 : 0); }
 
 int EffectiveLength(const ThxSpreadSheetVector& AVector, int ALength)
 {
@@ -104,7 +103,7 @@ ThxLookupComparer::ThxLookupComparer(const Variant& AValue)
   } else if (AValue.IsBoolean()) {
     FKind = ckBoolean;
     FBoolean = AValue.BooleanValue();
-  } else if (IsPlainNumber(AValue)) {
+  } else if (hxArguments::IsPlainNumber(AValue)) {
     FKind = ckNumber;
     FNumber = AValue.ToDouble();
   } else if (AValue.IsString()) {
@@ -120,7 +119,7 @@ int ThxLookupComparer::Compare(const ThxSpreadSheetVectorValue& AItem) const
   const Variant& item = AItem.Value;
   switch (FKind) {
     case ckNumber:
-      return IsPlainNumber(item) ? Sign(FNumber - item.ToDouble()) : NotComparable;
+      return hxArguments::IsPlainNumber(item) ? SignOfNumber(FNumber - item.ToDouble()) : NotComparable;
     case ckBoolean:
       return item.IsBoolean() ? int(FBoolean) - int(item.BooleanValue()) : NotComparable;
     case ckText:
@@ -192,15 +191,15 @@ int hxLookupSearchExact(const ThxSpreadSheetVector& AVector, const Variant& AVal
     bool matches = false;
     if (!item.IsError() && !value.IsEmptyOrNull()) {
       if (isNull)
-        matches = IsPlainNumber(value) && value.ToDouble() == 0;
+        matches = hxArguments::IsPlainNumber(value) && value.ToDouble() == 0;
       else if (isText)
         matches = value.IsString() &&
                   (isMask ? hxSpreadSheetMatchesWildcardMask(mask, Variant(hxSpreadSheetUpperCase(value.StringValue())), 1, true) == 1
                           : hxSpreadSheetCompareText(text, hxSpreadSheetUpperCase(value.StringValue())) == 0);
       else if (AValue.IsBoolean())
         matches = value.IsBoolean() && value.BooleanValue() == AValue.BooleanValue();
-      else if (IsPlainNumber(AValue))
-        matches = IsPlainNumber(value) && value.ToDouble() == AValue.ToDouble();
+      else if (hxArguments::IsPlainNumber(AValue))
+        matches = hxArguments::IsPlainNumber(value) && value.ToDouble() == AValue.ToDouble();
     }
     if (matches)
       return index;

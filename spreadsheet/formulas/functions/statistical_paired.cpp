@@ -12,8 +12,6 @@ using namespace hxArguments;
 
 namespace {
 
-bool IsPlainNumber(const Variant& AValue) { return AValue.IsNumber() || AValue.IsDate(); }
-
 // An argument with its shape.
 struct TArray {
   ThxArgumentToken Argument;

@@ -293,7 +293,7 @@ long double hxSpreadSheetGamma(long double x)
 {
   if (x > 0.0L)
     return std::exp(hxSpreadSheetLnGamma(x));
-  return Pi / (std::sin(Pi * x) * std::exp(hxSpreadSheetLnGamma(1.0L - x)));
+  return hxStatConst::Pi / (std::sin(hxStatConst::Pi * x) * std::exp(hxSpreadSheetLnGamma(1.0L - x)));
 }
 
 long double hxSpreadSheetLnInvBeta(long double a, long double b)
@@ -435,7 +435,7 @@ long double hxSpreadSheetStudentDistribution(long double k, long double t)
         }
         p += f * xsqk / z;
       }
-      p = p * 2.0L / Pi;
+      p = p * 2.0L / hxStatConst::Pi;
     } else {
       long double f = 1.0L, tz = 1.0L;
       for (long double j = 2.0L; j <= k - 2.0L && tz / f > Epsilon; j += 2.0L) {

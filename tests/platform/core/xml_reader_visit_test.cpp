@@ -14,7 +14,7 @@ namespace {
 
 // One line per node, with every accessor that the node has; the byte accessors must agree with
 // the string ones.
-QString Describe(const ThxXmlReader& AReader)
+QString DescribeNode(const ThxXmlReader& AReader)
 {
   QString line = QString::number(AReader.Depth()) + u' ';
   switch (AReader.NodeType()) {
@@ -54,7 +54,7 @@ Outcome Pulled(hxStream& AStream)
   Outcome result;
   ThxXmlReader reader(AStream);
   try {
-    while (reader.Read()) result.Nodes << Describe(reader);
+    while (reader.Read()) result.Nodes << DescribeNode(reader);
   } catch (const EhxXMLError& e) {
     result.Error = e.Message();
   }
@@ -66,7 +66,7 @@ Outcome Visited(hxStream& AStream)
   Outcome result;
   ThxXmlReader reader(AStream);
   try {
-    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << Describe(AReader); });
+    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << DescribeNode(AReader); });
   } catch (const EhxXMLError& e) {
     result.Error = e.Message();
   }

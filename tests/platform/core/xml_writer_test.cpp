@@ -23,7 +23,7 @@ ThxXmlWriterSettings PartSettings()
   return settings;
 }
 
-QString Written(const std::function<void(ThxXmlWriter&)>& AWrite, const ThxXmlWriterSettings& ASettings = PartSettings())
+QString WrittenXml(const std::function<void(ThxXmlWriter&)>& AWrite, const ThxXmlWriterSettings& ASettings = PartSettings())
 {
   hxMemoryStream stream;
   {
@@ -40,7 +40,7 @@ const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"ut
 
 TEST(XmlWriterTest, WritesIndentedDocumentsByDefault)
 {
-  const QString text = Written([](ThxXmlWriter& w) {
+  const QString text = WrittenXml([](ThxXmlWriter& w) {
     w.WriteStartElement(QStringLiteral("Workbook"));
     w.WriteAttributeString(QStringLiteral("xmlns"), QStringLiteral("urn:s"));
     w.WriteAttributeString(QStringLiteral("xmlns:ss"), QStringLiteral("urn:s"));
@@ -63,7 +63,7 @@ TEST(XmlWriterTest, WritesIndentedDocumentsByDefault)
 
 TEST(XmlWriterTest, WritesPartsWithNamespacesAndTypedAttributes)
 {
-  const QString text = Written([](ThxXmlWriter& w) {
+  const QString text = WrittenXml([](ThxXmlWriter& w) {
     w.WriteStartElement(QString(), QStringLiteral("worksheet"), QStringLiteral("urn:main"));
     w.WriteAttributeString(QStringLiteral("xmlns"), QStringLiteral("r"), QString(), QStringLiteral("urn:r"));
     w.WriteStartElement(QStringLiteral("x"), QStringLiteral("row"), QStringLiteral("urn:main"));  // declares x
@@ -119,19 +119,19 @@ TEST(XmlWriterTest, TextUsesTheEscapeConventionOfTheParts)
     {QString(), QStringLiteral("<t/>")},
   };
   for (const auto& [value, expected] : cases) {
-    const QString text = Written([&](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), value); });
+    const QString text = WrittenXml([&](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), value); });
     EXPECT_EQ(text, kDeclaration + expected) << value.toStdString();
   }
 
   // Without the encoding, characters that XML cannot hold are refused; tab and line ends are kept.
   ThxXmlWriterSettings checked;
   checked.Indent = false;
-  EXPECT_EQ(Written([](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), QStringLiteral("a\tb\r\nc")); }, checked),
+  EXPECT_EQ(WrittenXml([](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), QStringLiteral("a\tb\r\nc")); }, checked),
             kDeclaration + QStringLiteral("<t>a\tb&#13;\nc</t>"));
-  EXPECT_THROW(Written([](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), QString(QChar(0x2))); }, checked), EhxXMLError);
-  EXPECT_THROW(Written([](ThxXmlWriter& w) { w.WriteString(QStringLiteral("x")); }), EhxXMLError);
-  EXPECT_THROW(Written([](ThxXmlWriter& w) { w.WriteEndElement(); }), EhxXMLError);
-  EXPECT_THROW(Written([](ThxXmlWriter& w) {
+  EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), QString(QChar(0x2))); }, checked), EhxXMLError);
+  EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) { w.WriteString(QStringLiteral("x")); }), EhxXMLError);
+  EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) { w.WriteEndElement(); }), EhxXMLError);
+  EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) {
     w.WriteElementString(QStringLiteral("t"), QStringLiteral("x"));
     w.WriteAttributeString(QStringLiteral("late"), QStringLiteral("1"));
   }), EhxXMLError);
@@ -150,7 +150,7 @@ TEST(XmlWriterTest, EveryShortTextOfEscapeLookAlikesRoundTrips)
       ++checked;
       ASSERT_EQ(ThxXMLHelper::DecodeString(ThxXMLHelper::EncodeString(text)), text) << text.toStdString();
       if (checked % 7 != 0) return;  // the writer for a sample: it is slower
-      const QString written = Written([&](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), text); });
+      const QString written = WrittenXml([&](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), text); });
       // "<t>" or, for text that ends in a line feed, "<t xml:space="preserve">".
       const qsizetype open = written.indexOf(u'>', written.indexOf(u"<t"));
       const QString inner = open < 0 ? QString() : written.mid(open + 1, written.size() - open - 1 - 4);

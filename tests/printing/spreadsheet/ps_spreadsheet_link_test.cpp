@@ -47,7 +47,7 @@ struct TReportFixture {
   }
 };
 
-ThxReportCellSSString* Item(const ThxReportCell& ARow, int AIndex)
+ThxReportCellSSString* StringItem(const ThxReportCell& ARow, int AIndex)
 {
   return AIndex < ARow.DataItemCount() ? dynamic_cast<ThxReportCellSSString*>(ARow.DataItems(AIndex)) : nullptr;
 }
@@ -55,7 +55,7 @@ ThxReportCellSSString* Item(const ThxReportCell& ARow, int AIndex)
 QStringList Texts(const ThxReportCell& ARow)
 {
   QStringList texts;
-  for (int i = 0; i < ARow.DataItemCount(); ++i) texts << Item(ARow, i)->Text;
+  for (int i = 0; i < ARow.DataItemCount(); ++i) texts << StringItem(ARow, i)->Text;
   return texts;
 }
 
@@ -64,7 +64,7 @@ QStringList HeadingTexts(const ThxReportCells& ACells) { return Texts(*ACells.He
 QStringList RowHeadings(const ThxReportCells& ACells)
 {
   QStringList texts;
-  for (int i = 0; i < ACells.Cells().CellCount(); ++i) texts << Item(*ACells.Cells().Cells(i), 0)->Text;
+  for (int i = 0; i < ACells.Cells().CellCount(); ++i) texts << StringItem(*ACells.Cells().Cells(i), 0)->Text;
   return texts;
 }
 
@@ -131,11 +131,11 @@ TEST(SpreadSheetReportLink, HeadingsCanBeHiddenAndSizesFollowTheSheet)
   ThxReportCells& cells = f.Build();
   ASSERT_EQ(cells.Cells().CellCount(), 1);
   const ThxReportCell& row = *cells.Cells().Cells(0);
-  EXPECT_EQ(Item(row, 0)->BoundsRect, TRect(0, 0, 50, 30));  // the heading column is 50 wide
-  EXPECT_EQ(Item(row, 1)->BoundsRect, TRect(50, 0, 150, 30));
+  EXPECT_EQ(StringItem(row, 0)->BoundsRect, TRect(0, 0, 50, 30));  // the heading column is 50 wide
+  EXPECT_EQ(StringItem(row, 1)->BoundsRect, TRect(50, 0, 150, 30));
   EXPECT_EQ(cells.HeaderCells().Cells(0)->BoundsRect.Height(), 22);
-  EXPECT_EQ(Item(row, 1)->Text, QStringLiteral("a"));
-  EXPECT_TRUE(Item(row, 0)->IsFixed);
+  EXPECT_EQ(StringItem(row, 1)->Text, QStringLiteral("a"));
+  EXPECT_TRUE(StringItem(row, 0)->IsFixed);
 
   f.Link.SetOptionsView({ssovGridLines});
   ThxReportCells& plain = f.Build();
@@ -154,9 +154,9 @@ TEST(SpreadSheetReportLink, LongTextsSpillOverEmptyNeighboursAndMayAddColumns)
     f.Sheet().CreateCell(0, 2)->SetAsString(QStringLiteral("x"));
     ThxReportCells& cells = f.Build();
     const ThxReportCell& row = *cells.Cells().Cells(0);
-    ThxReportCellSSString* a = Item(row, 1);
-    ThxReportCellSSString* b = Item(row, 2);
-    ThxReportCellSSString* c = Item(row, 3);
+    ThxReportCellSSString* a = StringItem(row, 1);
+    ThxReportCellSSString* b = StringItem(row, 2);
+    ThxReportCellSSString* c = StringItem(row, 3);
     EXPECT_EQ(a->TextExtentRight, c->BoundsRect.Left);
     EXPECT_FALSE(a->CellSides.Contains(bRight));
     EXPECT_FALSE(b->CellSides.Contains(bLeft));
@@ -176,10 +176,10 @@ TEST(SpreadSheetReportLink, LongTextsSpillOverEmptyNeighboursAndMayAddColumns)
     EXPECT_EQ(headings[3], QStringLiteral("D"));
     const ThxReportCell& row = *cells.Cells().Cells(0);
     EXPECT_EQ(row.DataItemCount(), headings.size());
-    EXPECT_TRUE(Item(row, 2)->IsVirtual);
-    EXPECT_EQ(row.BoundsRect.Right, Item(row, row.DataItemCount() - 1)->BoundsRect.Right);
+    EXPECT_TRUE(StringItem(row, 2)->IsVirtual);
+    EXPECT_EQ(row.BoundsRect.Right, StringItem(row, row.DataItemCount() - 1)->BoundsRect.Right);
     // The text ends at A's left + width + 6.
-    EXPECT_EQ(Item(row, 1)->TextExtentRight, 50 + 7 * text.size() + 6);
+    EXPECT_EQ(StringItem(row, 1)->TextExtentRight, 50 + 7 * text.size() + 6);
   }
   {
     SCOPED_TRACE("a print area adds none and clips 2 pixels past it");
@@ -189,7 +189,7 @@ TEST(SpreadSheetReportLink, LongTextsSpillOverEmptyNeighboursAndMayAddColumns)
     ThxReportCells& cells = f.Build();
     EXPECT_EQ(HeadingTexts(cells), (QStringList{"", "A", "B"}));
     const ThxReportCell& row = *cells.Cells().Cells(0);
-    EXPECT_EQ(Item(row, 1)->TextExtentRight, Item(row, 2)->BoundsRect.Right + 2);
+    EXPECT_EQ(StringItem(row, 1)->TextExtentRight, StringItem(row, 2)->BoundsRect.Right + 2);
   }
   {
     SCOPED_TRACE("right-aligned text spills left");
@@ -198,7 +198,7 @@ TEST(SpreadSheetReportLink, LongTextsSpillOverEmptyNeighboursAndMayAddColumns)
     f.Sheet().GetCell(0, 3)->Style().DataFormat().SetFormatCode(QStringLiteral("0.00000"));
     ThxReportCells& cells = f.Build();
     const ThxReportCell& row = *cells.Cells().Cells(0);
-    ThxReportCellSSString* d = Item(row, 4);
+    ThxReportCellSSString* d = StringItem(row, 4);
     EXPECT_EQ(d->TextAlignX, taRight);
     EXPECT_GT(d->TextExtentLeft, 0);
     EXPECT_LT(d->TextExtentLeft, d->BoundsRect.Left);
@@ -225,18 +225,18 @@ TEST(SpreadSheetReportLink, MergedTextPrintsOnceAndBordersAreBorrowed)
   EXPECT_EQ(static_cast<ThxReportCellString*>(area.DataItems(0))->Text, QStringLiteral("merged"));
   EXPECT_TRUE(area.DataItems(0)->CellSides.Empty());
   const ThxReportCell& row1 = *cells.Cells().Cells(0);
-  EXPECT_TRUE(Item(row1, 1)->Text.isEmpty());
-  EXPECT_TRUE(Item(row1, 1)->IsMerged);
+  EXPECT_TRUE(StringItem(row1, 1)->Text.isEmpty());
+  EXPECT_TRUE(StringItem(row1, 1)->IsMerged);
   // Inside the area no grid lines: A1 has no right and bottom side.
-  EXPECT_FALSE(Item(row1, 1)->CellSides.Contains(bRight));
-  EXPECT_FALSE(Item(row1, 1)->CellSides.Contains(bBottom));
-  EXPECT_TRUE(Item(row1, 1)->CellSides.Contains(bTop));
+  EXPECT_FALSE(StringItem(row1, 1)->CellSides.Contains(bRight));
+  EXPECT_FALSE(StringItem(row1, 1)->CellSides.Contains(bBottom));
+  EXPECT_TRUE(StringItem(row1, 1)->CellSides.Contains(bTop));
   // A4's dotted bottom border is also A5's top.
   const ThxReportCell& row4 = *cells.Cells().Cells(3);
   const ThxReportCell& row5 = *cells.Cells().Cells(4);
-  EXPECT_EQ(Item(row4, 1)->Borders[bBottom].Pattern, ThxPSDottedEdgePattern::Instance());
-  EXPECT_EQ(Item(row5, 1)->Borders[bTop].Pattern, ThxPSDottedEdgePattern::Instance());
-  EXPECT_EQ(Item(row5, 1)->Borders[bTop].Color, clWindowText);
+  EXPECT_EQ(StringItem(row4, 1)->Borders[bBottom].Pattern, ThxPSDottedEdgePattern::Instance());
+  EXPECT_EQ(StringItem(row5, 1)->Borders[bTop].Pattern, ThxPSDottedEdgePattern::Instance());
+  EXPECT_EQ(StringItem(row5, 1)->Borders[bTop].Color, clWindowText);
 }
 
 TEST(SpreadSheetReportLink, FillsColoursAndAlignmentsComeFromTheStyles)
@@ -253,17 +253,17 @@ TEST(SpreadSheetReportLink, FillsColoursAndAlignmentsComeFromTheStyles)
   b->Style().Font().SetColor(hxRGB(0, 0, 255));
   ThxReportCells& cells = f.Build();
   const ThxReportCell& row = *cells.Cells().Cells(0);
-  EXPECT_EQ(Item(row, 1)->Color, hxRGB(255, 255, 0));
-  EXPECT_FALSE(Item(row, 1)->Transparent);
-  EXPECT_EQ(Item(row, 1)->TextAlignX, taRight);  // a number under General alignment
-  EXPECT_EQ(Item(row, 2)->Color, hxRGB(255, 0, 0));
-  EXPECT_EQ(Item(row, 2)->ContentBkColor, clWindow);
-  EXPECT_EQ(Item(row, 2)->ContentPattern, ThxPSGray50FillPattern::Instance());
-  EXPECT_FALSE(Item(row, 2)->Transparent);
-  EXPECT_EQ(Item(row, 2)->TextAlignX, taCenterX);
-  EXPECT_EQ(Item(row, 2)->Font().Color, hxRGB(0, 0, 255));
+  EXPECT_EQ(StringItem(row, 1)->Color, hxRGB(255, 255, 0));
+  EXPECT_FALSE(StringItem(row, 1)->Transparent);
+  EXPECT_EQ(StringItem(row, 1)->TextAlignX, taRight);  // a number under General alignment
+  EXPECT_EQ(StringItem(row, 2)->Color, hxRGB(255, 0, 0));
+  EXPECT_EQ(StringItem(row, 2)->ContentBkColor, clWindow);
+  EXPECT_EQ(StringItem(row, 2)->ContentPattern, ThxPSGray50FillPattern::Instance());
+  EXPECT_FALSE(StringItem(row, 2)->Transparent);
+  EXPECT_EQ(StringItem(row, 2)->TextAlignX, taCenterX);
+  EXPECT_EQ(StringItem(row, 2)->Font().Color, hxRGB(0, 0, 255));
   // The two cells use two fonts of the pool besides the link's and the headings' fonts.
-  EXPECT_NE(Item(row, 1)->FontIndex, Item(row, 2)->FontIndex);
+  EXPECT_NE(StringItem(row, 1)->FontIndex, StringItem(row, 2)->FontIndex);
 }
 
 TEST(SpreadSheetReportLink, PrintAreaRulesAndDefaults)

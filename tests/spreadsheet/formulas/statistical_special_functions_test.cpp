@@ -232,19 +232,19 @@ struct TDistributionCall {
   std::function<ThxStatValue(const std::vector<long double>&)> Call;
 };
 
-long double Arg(const std::vector<long double>& a, size_t i, long double d) { return i < a.size() ? a[i] : d; }
+long double ArgOr(const std::vector<long double>& a, size_t i, long double d) { return i < a.size() ? a[i] : d; }
 
 const std::map<std::string, TDistributionCall>& DistributionCalls()
 {
   using V = std::vector<long double>;
   static const std::map<std::string, TDistributionCall> calls = {
-      {"BETA.DIST", {4, 6, [](const V& a) { return hxStatBetaDist(a[0], a[1], a[2], a[3] != 0, Arg(a, 4, 0), Arg(a, 5, 1)); }}},
-      {"BETADIST", {3, 5, [](const V& a) { return hxStatBetaDist(a[0], a[1], a[2], true, Arg(a, 3, 0), Arg(a, 4, 1)); }}},
-      {"BETA.INV", {3, 5, [](const V& a) { return hxStatBetaInv(a[0], a[1], a[2], Arg(a, 3, 0), Arg(a, 4, 1)); }}},
-      {"BETAINV", {3, 5, [](const V& a) { return hxStatBetaInv(a[0], a[1], a[2], Arg(a, 3, 0), Arg(a, 4, 1)); }}},
+      {"BETA.DIST", {4, 6, [](const V& a) { return hxStatBetaDist(a[0], a[1], a[2], a[3] != 0, ArgOr(a, 4, 0), ArgOr(a, 5, 1)); }}},
+      {"BETADIST", {3, 5, [](const V& a) { return hxStatBetaDist(a[0], a[1], a[2], true, ArgOr(a, 3, 0), ArgOr(a, 4, 1)); }}},
+      {"BETA.INV", {3, 5, [](const V& a) { return hxStatBetaInv(a[0], a[1], a[2], ArgOr(a, 3, 0), ArgOr(a, 4, 1)); }}},
+      {"BETAINV", {3, 5, [](const V& a) { return hxStatBetaInv(a[0], a[1], a[2], ArgOr(a, 3, 0), ArgOr(a, 4, 1)); }}},
       {"BINOM.DIST", {4, 4, [](const V& a) { return hxStatBinomDist(a[0], a[1], a[2], a[3] != 0); }}},
       {"BINOMDIST", {4, 4, [](const V& a) { return hxStatBinomDist(a[0], a[1], a[2], a[3] != 0); }}},
-      {"BINOM.DIST.RANGE", {3, 4, [](const V& a) { return hxStatBinomDistRange(a[0], a[1], a[2], Arg(a, 3, a[2])); }}},
+      {"BINOM.DIST.RANGE", {3, 4, [](const V& a) { return hxStatBinomDistRange(a[0], a[1], a[2], ArgOr(a, 3, a[2])); }}},
       {"CHISQ.DIST", {3, 3, [](const V& a) { return hxStatChisqDist(a[0], a[1], a[2] != 0); }}},
       {"CHISQ.DIST.RT", {2, 2, [](const V& a) { return hxStatChisqDistRt(a[0], a[1]); }}},
       {"CHIDIST", {2, 2, [](const V& a) { return hxStatChisqDistRt(a[0], a[1]); }}},

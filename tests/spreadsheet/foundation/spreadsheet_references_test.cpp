@@ -15,11 +15,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 namespace {
 
-using Ref = ThxSpreadSheetReference;
+using TRef = ThxSpreadSheetReference;
 
 struct ParsedReference {
   bool Ok = false;
-  Ref Row, Column;
+  TRef Row, Column;
   int EndPos = 0;
 };
 
@@ -32,7 +32,7 @@ ParsedReference ParseText(const QString& AText, bool AR1C1)
 }
 
 // How a part was read: "abs 3", "rel -1", "all", for compact tables.
-std::string Describe(Ref APart)
+std::string DescribeReference(TRef APart)
 {
   if (APart.IsAllItems()) return "all";
   return (APart.IsAbsolute() ? "abs " : "rel ") + std::to_string(APart.Offset());
@@ -55,8 +55,8 @@ TEST_P(ReferenceScannerTable, ReadsTheReference)
   const ParsedReference r = ParseText(QString::fromLatin1(c.Text), c.R1C1);
   ASSERT_EQ(r.Ok, c.Ok) << c.Text;
   if (!c.Ok) return;
-  EXPECT_EQ(Describe(r.Row), c.Row) << c.Text;
-  EXPECT_EQ(Describe(r.Column), c.Column) << c.Text;
+  EXPECT_EQ(DescribeReference(r.Row), c.Row) << c.Text;
+  EXPECT_EQ(DescribeReference(r.Column), c.Column) << c.Text;
   EXPECT_EQ(r.EndPos, c.EndPos) << c.Text;
   EXPECT_FALSE(r.Row.IsError());
   EXPECT_FALSE(r.Column.IsError());
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReferenceScanner, HonoursTheSpanAndLeavesFailuresUntouched)
 {
   const QString text = QStringLiteral("=SUM(B12:$C$3)");
-  Ref row, column;
+  TRef row, column;
   int pos = 6;
   ASSERT_TRUE(ThxSpreadSheetReferenceParser::ParseA1(text, pos, 8, row, column));
   EXPECT_EQ(pos, 9);
@@ -106,7 +106,7 @@ TEST(ReferenceScanner, HonoursTheSpanAndLeavesFailuresUntouched)
   pos = 10;
   ASSERT_TRUE(ThxSpreadSheetReferenceParser::ParseA1(text, pos, int(text.size()), row, column));
   EXPECT_EQ(pos, 14);
-  EXPECT_EQ(Describe(row), "abs 2");
+  EXPECT_EQ(DescribeReference(row), "abs 2");
   // A span limited to "B1" of "B12" reads B1; a span past the end of the text is cut to the text.
   pos = 6;
   ASSERT_TRUE(ThxSpreadSheetReferenceParser::ParseA1(text, pos, 7, row, column));
@@ -146,7 +146,7 @@ TEST(ReferenceScanner, ParsingAPlainCellAllocatesNothing)
   const QString text = QStringLiteral("XFD1048576");
   const QString lower = QStringLiteral("$b$7");
   if (!InstallAllocationCounter()) GTEST_SKIP() << "allocation hooks need the sanitizer runtime";
-  Ref row, column;
+  TRef row, column;
   gAllocations = 0;
   gCountAllocations = true;
   int pos = 1;
@@ -168,7 +168,7 @@ TEST(ReferenceScanner, ParsingAPlainCellAllocatesNothing)
 
 TEST(ReferenceRecord, FlagsOffsetAndActualValue)
 {
-  Ref r = Ref::Create(5, true);
+  TRef r = TRef::Create(5, true);
   EXPECT_EQ(r.Value(), (std::uint64_t(5) << 32) | 1u);
   EXPECT_EQ(r.ActualValue(100), 5);
   r.SetIsAbsolute(false);
@@ -180,18 +180,18 @@ TEST(ReferenceRecord, FlagsOffsetAndActualValue)
   EXPECT_FALSE(r.IsAllItems());
   r.SetIsError(true);
   EXPECT_EQ(r.ActualValue(3), -1);
-  EXPECT_EQ(r.Flags(), Ref::FlagError);
-  EXPECT_EQ(Ref::Invalid().Value(), std::uint64_t(0x80000000) << 32);
-  EXPECT_EQ(Ref::AllItems().Value(), 2u);
-  EXPECT_TRUE(Ref::Create(3, 5, 16383) == Ref::Create(-2, false));
-  EXPECT_TRUE(Ref::Create(3, -1, 16383) == Ref::Create(3, true));
-  EXPECT_TRUE(Ref::Create(20000, 0, 16383).IsAllItems());
-  EXPECT_FALSE(Ref::Create(3, 5, 16383) == Ref::Create(3, true));
+  EXPECT_EQ(r.Flags(), TRef::FlagError);
+  EXPECT_EQ(TRef::Invalid().Value(), std::uint64_t(0x80000000) << 32);
+  EXPECT_EQ(TRef::AllItems().Value(), 2u);
+  EXPECT_TRUE(TRef::Create(3, 5, 16383) == TRef::Create(-2, false));
+  EXPECT_TRUE(TRef::Create(3, -1, 16383) == TRef::Create(3, true));
+  EXPECT_TRUE(TRef::Create(20000, 0, 16383).IsAllItems());
+  EXPECT_FALSE(TRef::Create(3, 5, 16383) == TRef::Create(3, true));
 
-  Ref relative = Ref::Create(2, false);
+  TRef relative = TRef::Create(2, false);
   relative.Move(3);
   EXPECT_EQ(relative.Offset(), 5);
-  Ref absolute = Ref::Create(2, true);
+  TRef absolute = TRef::Create(2, true);
   absolute.Move(3);
   EXPECT_EQ(absolute.Offset(), 2);
   relative.SetActualValue(10, 4);
@@ -254,16 +254,16 @@ TEST(ReferenceText, AreasCellsRowsAndColumns)
 
 TEST(ReferenceText, InvalidPartsAndCornerForms)
 {
-  Ref invalid = Ref::Create(1, false);
+  TRef invalid = TRef::Create(1, false);
   invalid.SetIsError(true);
-  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(u"Sheet1!", invalid, Ref::Create(0, true), 0, 0, false),
+  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(u"Sheet1!", invalid, TRef::Create(0, true), 0, 0, false),
             QStringLiteral("Sheet1!#REF!"));
-  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(u"", Ref::Create(-3, false), Ref::Create(0, true), 1, 0, true),
+  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(u"", TRef::Create(-3, false), TRef::Create(0, true), 1, 0, true),
             QStringLiteral("#REF!"));
-  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(u"", Ref::Create(-2, false), Ref::Create(3, false), 5, 5, true),
+  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(u"", TRef::Create(-2, false), TRef::Create(3, false), 5, 5, true),
             QStringLiteral("R[-2]C[3]"));
 
-  const Ref r = Ref::Create(0, false), c = Ref::Create(0, false);
+  const TRef r = TRef::Create(0, false), c = TRef::Create(0, false);
   QString buffer = QStringLiteral("=");
   ThxSpreadSheetReferenceAsString::BuildArea(buffer, u"", r, c, u"", r, c, 0, 0, false);
   EXPECT_EQ(buffer, QStringLiteral("=A1:A1"));
@@ -295,10 +295,10 @@ public:
 TEST(ReferenceText, SheetPrefixes)
 {
   const FixedLink link(QStringLiteral("'My Sheet'!"));
-  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(&link, Ref::Create(2, true), Ref::Create(1, true), 0, 0, false),
+  EXPECT_EQ(ThxSpreadSheetReferenceAsString::Build(&link, TRef::Create(2, true), TRef::Create(1, true), 0, 0, false),
             QStringLiteral("'My Sheet'!$B$3"));
-  EXPECT_EQ(ThxSpreadSheetReferenceAsString::BuildArea(&link, Ref::Create(0, false), Ref::Create(0, false), nullptr,
-                                                       Ref::Create(1, false), Ref::Create(1, false), 0, 0, false),
+  EXPECT_EQ(ThxSpreadSheetReferenceAsString::BuildArea(&link, TRef::Create(0, false), TRef::Create(0, false), nullptr,
+                                                       TRef::Create(1, false), TRef::Create(1, false), 0, 0, false),
             QStringLiteral("'My Sheet'!A1:B2"));
   EXPECT_EQ(ThxSpreadSheetReferenceAsString::BuildLinkReference(nullptr), QString());
 
@@ -380,7 +380,7 @@ TEST(ReferenceUpdate, FollowsDeletedAndInsertedRows)
   };
   for (const UpdateCase& c : cases) {
     for (const bool absolute : {true, false}) {
-      Ref r = absolute ? Ref::Create(c.Index, true) : Ref::Create(c.Index - 1, false);  // anchor row 1
+      TRef r = absolute ? TRef::Create(c.Index, true) : TRef::Create(c.Index - 1, false);  // anchor row 1
       EXPECT_EQ(r.UpdateReference(1, c.Index1, c.Index2, c.NewIndex1, true, false), c.Changed) << c.Name;
       EXPECT_EQ(r.IsError(), c.Error) << c.Name;
       EXPECT_EQ(r.ActualValue(1), c.Result) << c.Name;
@@ -388,17 +388,17 @@ TEST(ReferenceUpdate, FollowsDeletedAndInsertedRows)
     }
   }
   // Origin and reference below the band move together: a relative distance stays.
-  Ref r = Ref::Create(2, false);
+  TRef r = TRef::Create(2, false);
   EXPECT_FALSE(r.UpdateReference(10, 3, 7, -1, true, true));
   EXPECT_EQ(r.ActualValue(5), 7);
   // The origin moves, the reference stays: the distance grows.
-  r = Ref::Create(-5, false);
+  r = TRef::Create(-5, false);
   EXPECT_TRUE(r.UpdateReference(10, 3, 7, -1, false, true));
   EXPECT_EQ(r.Offset(), 0);
   EXPECT_FALSE(r.UpdateReference(10, 3, 3, 3, true, true));
-  Ref all = Ref::AllItems();
+  TRef all = TRef::AllItems();
   EXPECT_FALSE(all.UpdateReference(0, 0, 3, -1, true, true));
-  EXPECT_TRUE(all == Ref::AllItems());
+  EXPECT_TRUE(all == TRef::AllItems());
 }
 
 TEST(ReferenceUpdate, FollowsChangesOfAnArea)
@@ -420,16 +420,16 @@ TEST(ReferenceUpdate, FollowsChangesOfAnArea)
     {"inserted above", 4, 5, 3, 4, 5, false, 6, 7},
   };
   for (const AreaCase& c : cases) {
-    Ref first = Ref::Create(c.First, true), last = Ref::Create(c.Last, true);
+    TRef first = TRef::Create(c.First, true), last = TRef::Create(c.Last, true);
     EXPECT_TRUE(first.UpdateAreaReference(0, c.Index1, c.Index2, c.NewIndex1, last, true, false)) << c.Name;
     EXPECT_EQ(first.IsError(), c.Error) << c.Name;
     EXPECT_EQ(last.IsError(), c.Error) << c.Name;
     EXPECT_EQ(first.ActualValue(0), c.NewFirst) << c.Name;
     EXPECT_EQ(last.ActualValue(0), c.NewLast) << c.Name;
   }
-  Ref first = Ref::Create(1, true), last = Ref::Create(2, true);
+  TRef first = TRef::Create(1, true), last = TRef::Create(2, true);
   EXPECT_FALSE(first.UpdateAreaReference(0, 5, 7, -1, last, true, false));
-  Ref all = Ref::AllItems();
+  TRef all = TRef::AllItems();
   EXPECT_FALSE(first.UpdateAreaReference(0, 0, 7, -1, all, true, false));
 }
 

@@ -1052,3 +1052,10 @@ ThxSpreadSheetCell* ThxSpreadSheetCellHelper::ReadRef(hxStreamReader& AReader, T
   if (column > hxSpreadSheetMaxColumnIndex || row > hxSpreadSheetMaxRowIndex) hxSpreadSheetRaiseDocumentIsCorrupted();
   return GetCell(int(row), int(column), AView);
 }
+
+void hxSpreadSheetFreeCell(ThxSpreadSheetCell* ACell)
+{
+  if (!ACell) return;
+  ACell->Row()->Cells()->Unlink(ACell);
+  delete ACell;
+}

@@ -323,3 +323,6 @@ public:
 
 // The corrupted-document error of the readers.
 [[noreturn]] void hxSpreadSheetRaiseDocumentIsCorrupted();
+
+// Takes ACell out of its row and destroys it (the row keeps its other cells); nothing for null.
+void hxSpreadSheetFreeCell(ThxSpreadSheetCell* ACell);

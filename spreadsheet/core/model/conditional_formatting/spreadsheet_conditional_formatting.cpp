@@ -24,7 +24,6 @@ struct TListUpdate {
   ThxSpreadSheetCustomConditionalFormatting* List;
 };
 
-using TRuleUpdate = ThxSpreadSheetConditionalFormattingRuleUpdate;
 }  // namespace
 
 void hxConditionalFormattingRaiseReadError() { throw EhxStreamError(QStringLiteral("Stream read error")); }
@@ -295,7 +294,7 @@ TRect ThxSpreadSheetCustomConditionalFormattingRule::Area() const
 void ThxSpreadSheetCustomConditionalFormattingRule::SetArea(const TRect& AValue)
 {
   if (FAreas.Count() == 1 && FAreas[0] == AValue) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   ThxSpreadSheetAreaList list;
   list.Add(AValue);
   FAreas.SetOnChange(nullptr);
@@ -307,7 +306,7 @@ void ThxSpreadSheetCustomConditionalFormattingRule::SetArea(const TRect& AValue)
 void ThxSpreadSheetCustomConditionalFormattingRule::SetAreas(const ThxSpreadSheetAreaList& AValue)
 {
   if (FAreas.Equals(&AValue)) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FAreas.SetOnChange(nullptr);
   FAreas.Assign(AValue);
   FAreas.SetOnChange([this](ThxSpreadSheetAreaList&) { AreasChanged(); });
@@ -353,7 +352,7 @@ void ThxSpreadSheetCustomConditionalFormattingRule::AreasChanged()
 void ThxSpreadSheetCustomConditionalFormattingRule::Assign(const ThxSpreadSheetCustomConditionalFormattingRule& ASource)
 {
   if (&ASource == this) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   AssignRuleData(ASource);
 }
 
@@ -379,7 +378,7 @@ ThxSpreadSheetCustomConditionalFormattingRule* ThxSpreadSheetCustomConditionalFo
   ThxSpreadSheetCustomConditionalFormattingRule* result = FOwner->Add(ClassName());
   if (!result) return nullptr;
   {
-    TRuleUpdate update(result);
+    ThxSpreadSheetConditionalFormattingRuleUpdate update(result);
     result->Assign(*this);
     result->SetAreas(*areas);
   }
@@ -389,7 +388,7 @@ ThxSpreadSheetCustomConditionalFormattingRule* ThxSpreadSheetCustomConditionalFo
 
 void ThxSpreadSheetCustomConditionalFormattingRule::LoadFromStream(hxStreamReader& AReader)
 {
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   ReadRuleData(AReader);
 }
 

@@ -9,8 +9,6 @@
 #include <cmath>
 
 namespace {
-using TRuleUpdate = ThxSpreadSheetConditionalFormattingRuleUpdate;
-
 QString WithoutPrefix(const QString& AText) { return AText.startsWith(QLatin1Char('=')) ? AText.mid(1) : AText; }
 }  // namespace
 
@@ -194,7 +192,7 @@ TPoint ThxSpreadSheetConditionalFormattingRuleExpression::Anchor() const
 void ThxSpreadSheetConditionalFormattingRuleExpression::SetExpression(int AIndex, const QString& AValue)
 {
   if (AValue == GetExpression(AIndex)) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FFormulas.at(std::size_t(AIndex)).reset();
   if (!AValue.isEmpty()) {
     std::unique_ptr<ThxSpreadSheetConditionalFormattingExpression> formula = ParseExpression(AValue);
@@ -421,7 +419,7 @@ void ThxSpreadSheetConditionalFormattingRuleTopBottomValues::SetValue(int AValue
 void ThxSpreadSheetConditionalFormattingRuleTopBottomValues::SetValueType(ThxSpreadSheetConditionalFormattingRuleTopBottomValuesValueType AValue)
 {
   if (AValue == FValueType) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FValueType = AValue;
   FValue = LimitValue(FValue);
   NotifyChanged();

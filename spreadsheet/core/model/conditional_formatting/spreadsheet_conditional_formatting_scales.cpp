@@ -12,8 +12,6 @@
 #include <cmath>
 
 namespace {
-using TRuleUpdate = ThxSpreadSheetConditionalFormattingRuleUpdate;
-
 
 QColor ToQColor(TColor AColor)
 {
@@ -55,7 +53,7 @@ void ThxSpreadSheetConditionalFormattingRuleCustomScaleStop::SetValueType(ThxSpr
 {
   CheckValueType(AValue);
   if (AValue == FValueType) return;
-  TRuleUpdate update(FOwner);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(FOwner);
   FValueAsExpression.reset();
   FValueType = AValue;
   ResetValue();
@@ -113,7 +111,7 @@ void ThxSpreadSheetConditionalFormattingRuleCustomScaleStop::SetValue(const Vari
   NormalizeValue(value);
   if (value.Kind() == FValue.Kind() && value == FValue && !(FValueType == cssvtFormula && !FValueAsExpression && !value.ToString().isEmpty()))
     return;
-  TRuleUpdate update(FOwner);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(FOwner);
   FValueAsExpression.reset();
   FValue = value;
   if (FValueType == cssvtFormula) {
@@ -142,7 +140,7 @@ double ThxSpreadSheetConditionalFormattingRuleCustomScaleStop::ActualValue() con
 void ThxSpreadSheetConditionalFormattingRuleCustomScaleStop::Assign(const ThxSpreadSheetConditionalFormattingRuleCustomScaleStop& ASource)
 {
   if (&ASource == this) return;
-  TRuleUpdate update(FOwner);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(FOwner);
   AssignStopData(ASource);
 }
 
@@ -196,7 +194,7 @@ std::unique_ptr<ThxSpreadSheetConditionalFormattingRuleCustomScaleStop> ThxSprea
 
 ThxSpreadSheetConditionalFormattingRuleCustomScaleStop* ThxSpreadSheetConditionalFormattingRuleCustomScale::AddStop()
 {
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FStops.push_back(CreateStop());
   ThxSpreadSheetConditionalFormattingRuleCustomScaleStop* stop = FStops.back().get();
   stop->ResetValue();
@@ -207,7 +205,7 @@ ThxSpreadSheetConditionalFormattingRuleCustomScaleStop* ThxSpreadSheetConditiona
 void ThxSpreadSheetConditionalFormattingRuleCustomScale::DeleteLastStop()
 {
   if (FStops.empty()) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FStops.pop_back();
   NotifyChanged();
 }
@@ -284,7 +282,7 @@ void ThxSpreadSheetConditionalFormattingRuleCustomScale::WriteRuleData(hxStreamW
 void ThxSpreadSheetConditionalFormattingRuleColorScaleStop::SetColor(TColor AValue)
 {
   if (AValue == FColor) return;
-  TRuleUpdate update(FOwner);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(FOwner);
   FColor = AValue;
   Changed();
 }
@@ -710,7 +708,7 @@ ThxSpreadSheetConditionalFormattingRuleIconSetStop::ThxSpreadSheetConditionalFor
 void ThxSpreadSheetConditionalFormattingRuleIconSetStop::SetComparisonOperator(ThxSpreadSheetConditionalFormattingRuleIconSetStopComparisonOperator AValue)
 {
   if (AValue == FComparisonOperator) return;
-  TRuleUpdate update(FOwner);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(FOwner);
   FComparisonOperator = AValue;
   Changed();
 }
@@ -719,7 +717,7 @@ void ThxSpreadSheetConditionalFormattingRuleIconSetStop::SetIconIndex(int AValue
 {
   AValue = std::clamp(AValue, -1, ThxSpreadSheetConditionalFormattingIconSet::IconCount - 1);
   if (AValue == FIconIndex) return;
-  TRuleUpdate update(FOwner);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(FOwner);
   FIconIndex = AValue;
   static_cast<ThxSpreadSheetConditionalFormattingRuleIconSet*>(FOwner)->DetachPreset();
   Changed();
@@ -782,7 +780,7 @@ QString ThxSpreadSheetConditionalFormattingRuleIconSet::PresetName() const { ret
 void ThxSpreadSheetConditionalFormattingRuleIconSet::SetPresetName(const QString& AValue)
 {
   if (AValue == PresetName()) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FPreset = nullptr;
   if (const ThxSpreadSheetConditionalFormattingIconSetPreset* preset = hxSpreadSheetConditionalFormattingIconSets().Presets().FindByName(AValue)) {
     const int count = StopCount();
@@ -795,7 +793,7 @@ void ThxSpreadSheetConditionalFormattingRuleIconSet::SetPresetName(const QString
 
 void ThxSpreadSheetConditionalFormattingRuleIconSet::ApplyPreset(const ThxSpreadSheetConditionalFormattingIconSetPreset* APreset)
 {
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   const int count = std::clamp(APreset->IconIndexCount(), 3, 5);
   while (StopCount() < count) {
     FStops.push_back(CreateStop());
@@ -815,7 +813,7 @@ void ThxSpreadSheetConditionalFormattingRuleIconSet::SetStopCount(int AValue)
 {
   AValue = std::clamp(AValue, 3, 5);
   if (AValue == StopCount()) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   while (StopCount() < AValue) {
     FStops.push_back(CreateStop());
     Stops(StopCount() - 1)->FIconIndex = 0;
@@ -828,7 +826,7 @@ void ThxSpreadSheetConditionalFormattingRuleIconSet::SetStopCount(int AValue)
 void ThxSpreadSheetConditionalFormattingRuleIconSet::SetOrder(ThxSpreadSheetConditionalFormattingRuleIconSetOrder AValue)
 {
   if (AValue == FOrder) return;
-  TRuleUpdate update(this);
+  ThxSpreadSheetConditionalFormattingRuleUpdate update(this);
   FOrder = AValue;
   if (FPreset) {
     ApplyPreset(FPreset);

@@ -35,14 +35,6 @@ bool Inside(const TRect& AInner, const TRect& AOuter)
   return AInner.Left >= AOuter.Left && AInner.Right <= AOuter.Right && AInner.Top >= AOuter.Top && AInner.Bottom <= AOuter.Bottom;
 }
 
-bool IsWholeRows(const TRect& A) { return A.Left == 0 && A.Right >= MaxColumn; }
-bool IsWholeColumns(const TRect& A) { return A.Top == 0 && A.Bottom >= MaxRow; }
-
-void FreeCell(ThxSpreadSheetCell* ACell)
-{
-  ACell->Row()->Cells()->Unlink(ACell);
-  delete ACell;
-}
 
 // Destroys every existing cell of AArea.
 void FreeCellsInArea(ThxSpreadSheetTableView* AView, const TRect& AArea)
@@ -52,7 +44,7 @@ void FreeCellsInArea(ThxSpreadSheetTableView* AView, const TRect& AArea)
     cells.push_back(ACell);
     return true;
   }, false);
-  for (ThxSpreadSheetCell* cell : cells) FreeCell(cell);
+  for (ThxSpreadSheetCell* cell : cells) hxSpreadSheetFreeCell(cell);
   if (!cells.empty()) AView->AddPendingChanges(sscDimension);
 }
 
@@ -139,8 +131,8 @@ std::optional<TRect> ThxSpreadSheetTableViewCustomCellsModificationHelper::Shift
   const TRect R = hxSpreadSheetNormalizedArea(AArea);
   if (!Meets(R, AMover)) return R;
   qint64 left = R.Left, top = R.Top, right = R.Right, bottom = R.Bottom;
-  const bool horizontal = ADX != 0 && !IsWholeRows(R) && R.Top >= AMover.Top && R.Bottom <= AMover.Bottom;
-  const bool vertical = ADY != 0 && !IsWholeColumns(R) && R.Left >= AMover.Left && R.Right <= AMover.Right;
+  const bool horizontal = ADX != 0 && !hxSpreadSheetIsWholeRows(R) && R.Top >= AMover.Top && R.Bottom <= AMover.Bottom;
+  const bool vertical = ADY != 0 && !hxSpreadSheetIsWholeColumns(R) && R.Left >= AMover.Left && R.Right <= AMover.Right;
   if (horizontal) {
     if (IsDeletion()) {
       left = ShiftEdge(left, AMover.Left, ADX, true);
@@ -280,8 +272,8 @@ int ThxSpreadSheetTableViewCellsModificationHelper::Delta() const
 void ThxSpreadSheetTableViewCellsModificationHelper::PrepareArea(const TRect& AArea)
 {
   TRect area = hxSpreadSheetNormalizedArea(AArea);
-  if (IsWholeRows(area) && FModification == cmShiftCellsVertically) FModification = cmShiftRows;
-  if (IsWholeColumns(area) && FModification == cmShiftCellsHorizontally) FModification = cmShiftColumns;
+  if (hxSpreadSheetIsWholeRows(area) && FModification == cmShiftCellsVertically) FModification = cmShiftRows;
+  if (hxSpreadSheetIsWholeColumns(area) && FModification == cmShiftCellsHorizontally) FModification = cmShiftColumns;
   if (FModification == cmShiftColumns) area = TRect(area.Left, 0, area.Right, hxSpreadSheetEndOfSheet);
   if (FModification == cmShiftRows) area = TRect(0, area.Top, hxSpreadSheetEndOfSheet, area.Bottom);
   FArea = hxSpreadSheetNormalizedArea(area);

@@ -28,6 +28,10 @@ constexpr int hxSpreadSheetEndOfSheet = 2147483647;
 // What a user must confirm before a structural change goes on (the unmerge question). Without a
 // handler the answer is no: the change ends silently.
 using ThxSpreadSheetConfirmationHandler = std::function<bool(const QString& AMessage)>;
+// An area of whole rows (every column) or whole columns (every row).
+inline bool hxSpreadSheetIsWholeRows(const TRect& A) { return A.Left == 0 && A.Right >= hxSpreadSheetMaxColumnIndex; }
+inline bool hxSpreadSheetIsWholeColumns(const TRect& A) { return A.Top == 0 && A.Bottom >= hxSpreadSheetMaxRowIndex; }
+
 void hxSpreadSheetSetConfirmationHandler(ThxSpreadSheetConfirmationHandler AHandler);
 bool hxSpreadSheetConfirm(const QString& AMessage);
 

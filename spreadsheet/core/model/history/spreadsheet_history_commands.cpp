@@ -28,13 +28,6 @@ ThxSpreadSheetTableView* MapSheet(ThxSpreadSheetTableView* ASheet,
   return dynamic_cast<ThxSpreadSheetTableView*>(AMap(ASheet));
 }
 
-// Frees a cell (the row keeps its other cells).
-void FreeCell(ThxSpreadSheetCell* ACell)
-{
-  if (!ACell) return;
-  ACell->Row()->Cells()->Unlink(ACell);
-  delete ACell;
-}
 }  // namespace
 
 ThxSpreadSheetHistory* hxSpreadSheetRecordingHistory(const ThxSpreadSheetCustomView* AView)
@@ -105,7 +98,7 @@ void ThxSpreadSheetHistoryCreateCellCommand::Initialize()
 void ThxSpreadSheetHistoryCreateCellCommand::Undo()
 {
   if (FCellExisted || !FSheet) return;
-  FreeCell(GetCell());
+  hxSpreadSheetFreeCell(GetCell());
   if (!FRowExisted)
     if (ThxSpreadSheetTableRow* row = FSheet->Rows().GetItem(FRow); row && !row->HasCells()) FSheet->Rows().DeleteItem(FRow);
   if (!FColumnExisted)
@@ -157,7 +150,7 @@ void ThxSpreadSheetHistoryChangeCellCommand::Apply(const TState& AState)
 {
   if (!FSheet) return;
   if (!AState.Exists) {
-    FreeCell(GetCell());
+    hxSpreadSheetFreeCell(GetCell());
     FSheet->AddPendingChanges(sscDimension);
     FSheet->AddChanges({sscData, sscLayout});
     return;
@@ -263,7 +256,7 @@ void ThxSpreadSheetHistoryChangeDefaultCellStyleCommand::SetTargetStyle(ThxSprea
 void ThxSpreadSheetHistoryDeleteCellCommand::Redo()
 {
   Toggle();
-  if (!FItems && FSheet) FreeCell(FSheet->GetCell(FRow, FColumn));
+  if (!FItems && FSheet) hxSpreadSheetFreeCell(FSheet->GetCell(FRow, FColumn));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,14 +22,6 @@ const QString hxMailToPrefix = QStringLiteral("mailto:");
 const QString hxSubjectPrefix = QStringLiteral("?subject=");
 constexpr quint8 hxStoredAssignedValuesMask = 0x0F;
 
-struct TViewUpdate {
-  explicit TViewUpdate(ThxSpreadSheetCustomView* AView) : View(AView) { if (View) View->BeginUpdate(); }
-  ~TViewUpdate() noexcept(false) { if (View) View->EndUpdate(); }
-  TViewUpdate(const TViewUpdate&) = delete;
-  TViewUpdate& operator=(const TViewUpdate&) = delete;
-  ThxSpreadSheetCustomView* View;
-};
-
 // The area clamped to the sheet.
 TRect hxClampToSheet(const TRect& AArea)
 {
@@ -589,7 +581,7 @@ void ThxSpreadSheetHyperlink::ApplyCellStyles()
   if (!view || !IsAreaCorrect() || !view->SpreadSheet()->State().Empty()) return;
   const TRect area = Area();
   if (!hxSpreadSheetIsValidCellIndex(area.Top, area.Left)) return;
-  TViewUpdate update(view);
+  ThxSpreadSheetViewUpdate update(view);
   ThxSpreadSheetCell* topLeft = view->CreateCell(area.Top, area.Left);
   if (FData->AssignedValues.Contains(havDisplayText))
     topLeft->SetText(FData->DisplayText);
@@ -611,7 +603,7 @@ void ThxSpreadSheetHyperlink::ResetCellStyles()
 {
   ThxSpreadSheetTableView* view = GetView();
   if (!view || view->IsDestroying() || !IsAreaCorrect()) return;
-  TViewUpdate update(view);
+  ThxSpreadSheetViewUpdate update(view);
   const ThxSpreadSheetCustomFont& defaultFont = view->SpreadSheet()->DefaultCellStyle().Font();
   view->ForEachCell(hxClampToSheet(Area()), [&defaultFont](ThxSpreadSheetCell* ACell) {
     ACell->Style().Font().Assign(defaultFont);
@@ -704,7 +696,7 @@ void ThxSpreadSheetHyperlinks::Extract(ThxSpreadSheetHyperlink* AHyperlink)
 
 ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::Add(const TRect& AArea)
 {
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   ThxSpreadSheetHyperlink* link = Append();
   link->BeginUpdate();
   link->FArea = AArea;
@@ -749,7 +741,7 @@ ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::FindItem(const QString& ACell
 void ThxSpreadSheetHyperlinks::Delete(ThxSpreadSheetHyperlink* AHyperlink)
 {
   if (!AHyperlink || AHyperlink->FOwner != this) return;
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   if (AHyperlink->IsHistoryAvailable()) AHyperlink->RecordHistoryChange(false);
   AHyperlink->ResetCellStyles();
   Extract(AHyperlink);
@@ -759,13 +751,13 @@ void ThxSpreadSheetHyperlinks::Delete(ThxSpreadSheetHyperlink* AHyperlink)
 
 void ThxSpreadSheetHyperlinks::Clear()
 {
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   while (FLast) Delete(FLast);
 }
 
 void ThxSpreadSheetHyperlinks::DeleteInArea(const TRect& AArea)
 {
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   ThxSpreadSheetHyperlink* link = FFirst;
   while (link) {
     ThxSpreadSheetHyperlink* next = link->FNext;
@@ -780,7 +772,7 @@ void ThxSpreadSheetHyperlinks::DeleteInArea(const TRect& AArea)
 ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::AssignHyperlink(const ThxSpreadSheetHyperlink& ASource,
                                                                     ThxSpreadSheetHyperlink* ATarget)
 {
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   const bool isNew = ATarget == nullptr;
   if (isNew) ATarget = Append();
   if (ATarget->IsHistoryAvailable()) ATarget->RecordHistoryChange(isNew);
@@ -797,7 +789,7 @@ void ThxSpreadSheetHyperlinks::Changed()
 
 void ThxSpreadSheetHyperlinks::LoadFromStream(hxStreamReader& AReader)
 {
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   // The links of drawing objects are read with their objects.
   for (ThxSpreadSheetHyperlink* link = FLast; link;) {
     ThxSpreadSheetHyperlink* prev = link->FPrev;
@@ -811,7 +803,7 @@ void ThxSpreadSheetHyperlinks::LoadFromStream(hxStreamReader& AReader)
 
 void ThxSpreadSheetHyperlinks::ReplaceFromStream(hxStreamReader& AReader)
 {
-  TViewUpdate update(FView);
+  ThxSpreadSheetViewUpdate update(FView);
   FCachedItem = nullptr;
   for (ThxSpreadSheetHyperlink* link = FLast; link;) {
     ThxSpreadSheetHyperlink* prev = link->FPrev;

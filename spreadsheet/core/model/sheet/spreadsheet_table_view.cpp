@@ -20,14 +20,6 @@
 
 #include <QUuid>
 
-namespace {
-struct TViewUpdate {
-  explicit TViewUpdate(ThxSpreadSheetCustomView* AView) : View(AView) { View->BeginUpdate(); }
-  ~TViewUpdate() noexcept(false) { View->EndUpdate(); }
-  ThxSpreadSheetCustomView* View;
-};
-}  // namespace
-
 void hxSpreadSheetRaiseCellProtected() { throw EhxSpreadSheetProtectionError(shxErrorCellProtected); }
 
 ThxSpreadSheetTableView::ThxSpreadSheetTableView(ThxCustomSpreadSheet* AOwner) : ThxSpreadSheetCustomView(AOwner)
@@ -296,7 +288,7 @@ void ThxSpreadSheetTableView::SetFrozenRow(int AValue)
 
 void ThxSpreadSheetTableView::FreezePanes(int ARow, int AColumn)
 {
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   SetFrozenRow(ARow);
   SetFrozenColumn(AColumn);
 }
@@ -493,7 +485,7 @@ void ThxSpreadSheetTableView::ClearCells(const QString& AArea, ThxSpreadSheetTab
 void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTableViewClearCellsOptions AOptions)
 {
   if (AOptions.Empty() || !CanClearCells(AArea)) return;
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   if (!CanModifyDataInArrayFormulaArea(AArea, cmmClear))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
   // What changes is recorded first: the cells (a hyperlink that goes takes its style from its
@@ -545,7 +537,7 @@ void ThxSpreadSheetTableView::ClearCellValues()
   std::unique_ptr<ThxSpreadSheetHistoryActionScope> action;
   if (auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&SpreadSheet()->History()))
     action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryClearCellsAction>());
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   for (int i = 0; i < FSelection->Count(); ++i) ClearCells(FSelection->Items(i), true, false);
 }
 
@@ -570,7 +562,7 @@ void ThxSpreadSheetTableView::ClearCellsOutsideArea(const TRect& ASource, const 
 void ThxSpreadSheetTableView::DeleteAllCells()
 {
   if (FRows->Empty() || !CanDelete()) return;
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   FRows->ClearCells();
   FMergedCells->Clear();
   FColumns->Groups().DeleteAll();
@@ -581,7 +573,7 @@ void ThxSpreadSheetTableView::SetAreaValue(const TRect& AArea, const Variant& AV
 {
   TRect area;
   hxSpreadSheetNormalizeArea(AArea, area);
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   for (int row = area.Top; row <= area.Bottom; ++row)
     for (int column = area.Left; column <= area.Right; ++column) {
       // Every cell written for the user is checked, not only the first one of the area.
@@ -607,7 +599,7 @@ void ThxSpreadSheetTableView::MergeSelected()
 {
   if (!CanMergeSelected()) return;
   const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryMergeCellsAction>());
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   SplitSelected();
   for (int i = 0; i < FSelection->Count(); ++i) {
     TRect area;
@@ -626,7 +618,7 @@ void ThxSpreadSheetTableView::SplitSelected()
 {
   if (!CanSplitSelected()) return;
   const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryMergeCellsAction>());
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   for (int i = 0; i < FSelection->Count(); ++i) {
     std::vector<ThxSpreadSheetMergedCell*> doomed;
     FMergedCells->Extract(FSelection->Items(i), doomed);
@@ -645,7 +637,7 @@ void ThxSpreadSheetTableView::SplitSelected()
 void ThxSpreadSheetTableView::ChangeSelectedItemsVisibility(bool AColumns, bool AVisible)
 {
   const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeRowColumnItemAction>());
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(this);
   ThxSpreadSheetTableItems& items = AColumns ? static_cast<ThxSpreadSheetTableItems&>(*FColumns) : *FRows;
   for (int i = 0; i < FSelection->Count(); ++i) {
@@ -848,7 +840,7 @@ void ThxSpreadSheetTableView::CheckCanCut() const
 void ThxSpreadSheetTableView::CopyToClipboard()
 {
   if (!CanCopyToClipboard()) return;
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   CheckSingleSelection();
   ThxSpreadSheetClipboardListener& listener = hxSpreadSheetRegisterClipboardListener(SpreadSheet());
   listener.Lock();
@@ -864,7 +856,7 @@ void ThxSpreadSheetTableView::CopyToClipboard()
 void ThxSpreadSheetTableView::CutToClipboard()
 {
   CheckCanCut();
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   ThxSpreadSheetClipboardListener& listener = hxSpreadSheetRegisterClipboardListener(SpreadSheet());
   listener.Lock();
   try {
@@ -901,7 +893,7 @@ void ThxSpreadSheetTableView::PasteFromClipboardData(ThxSpreadSheetClipboardPast
   if (!AData) return;
   CheckCanPaste(AData->GetOriginalArea(), AData->GetMode());
   const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryPasteFromClipboardAction>());
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   spreadSheet->IncludeState(sssReadingFromClipboard);
   try {
@@ -995,7 +987,7 @@ void ThxSpreadSheetTableView::PasteCellDataFromStream(const TPoint& ADestination
                       i + 1 == areas.size() ? focusedColumn : -1);
     FSelection->EndUpdate();
   };
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   FSelection->SelectCell(ADestination.Y, ADestination.X);
   spreadSheet->IncludeState(sssReadingFromClipboard);
   try {
@@ -1028,7 +1020,7 @@ void ThxSpreadSheetTableView::FillData(const TRect& ASourceArea, const TRect& AT
   TRect S, T;
   hxSpreadSheetNormalizeArea(ASourceArea, S);
   hxSpreadSheetNormalizeArea(ATargetArea, T);
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   const bool sameColumns = S.Left == T.Left && S.Right == T.Right;
   const bool sameRows = S.Top == T.Top && S.Bottom == T.Bottom;
   if (sameColumns && T.Top == S.Top && T.Bottom > S.Bottom) FillData(S, dirDown, T.Bottom - S.Bottom);
@@ -1170,7 +1162,7 @@ void ThxSpreadSheetTableView::AddArrayFormulaCore(ThxSpreadSheetFormula* AFormul
   if (!hxSpreadSheetIsValidArea(area)) return;
   if (!CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
-  TViewUpdate update(this);
+  ThxSpreadSheetViewUpdate update(this);
   TRect existing;
   ThxSpreadSheetFormula* existingFormula = nullptr;
   if (FindArrayFormula(area.Top, area.Left, existing, existingFormula) != 0 &&

@@ -281,6 +281,19 @@ private:
   void SetCaptionDirectly(const QString& AValue) { FCaption = AValue; }
 };
 
+// Brackets a batch of changes to a view (nothing when there is no view): BeginUpdate now,
+// EndUpdate at the end of the scope.
+class ThxSpreadSheetViewUpdate {
+public:
+  explicit ThxSpreadSheetViewUpdate(ThxSpreadSheetCustomView* AView) : FView(AView) { if (FView) FView->BeginUpdate(); }
+  ~ThxSpreadSheetViewUpdate() noexcept(false) { if (FView) FView->EndUpdate(); }
+  ThxSpreadSheetViewUpdate(const ThxSpreadSheetViewUpdate&) = delete;
+  ThxSpreadSheetViewUpdate& operator=(const ThxSpreadSheetViewUpdate&) = delete;
+
+private:
+  ThxSpreadSheetCustomView* FView;
+};
+
 template <class T>
 std::unique_ptr<ThxSpreadSheetCustomView> hxSpreadSheetCreateView(ThxCustomSpreadSheet* AOwner)
 {

@@ -15,19 +15,13 @@ using namespace texttest;
 
 namespace {
 
-QString ReadText(const QString& AFileName)
-{
-  QFile file(AFileName);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QString Page(ThxCustomSpreadSheet& ASpreadSheet) { return QString::fromUtf8(Write<ThxSpreadSheetHTMLWriter>(ASpreadSheet)); }
 
 // Saves through the program's path (format by extension, a temporary file replacing the target).
 QString SaveAndRead(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)
 {
   ASpreadSheet.SaveToFile(AFileName);
-  return ReadText(AFileName);
+  return ReadFileText(AFileName);
 }
 
 // xmllint's complaints about a page read as HTML (empty when it has none); null without xmllint.
@@ -174,7 +168,7 @@ TEST(HTMLWriter, PagesOnDiskWithPicturesPassTheValidator)
   other.close();
 
   const QString page = SaveAndRead(*spreadSheet, dir.filePath(QStringLiteral("book.html")));
-  EXPECT_EQ(ReadText(dir.filePath(QStringLiteral("book.images/0.png"))), QStringLiteral("not ours"));
+  EXPECT_EQ(ReadFileText(dir.filePath(QStringLiteral("book.images/0.png"))), QStringLiteral("not ours"));
   QImage first(dir.filePath(QStringLiteral("book.images/1.png")));
   QImage second(dir.filePath(QStringLiteral("book.images/2.png")));
   ASSERT_FALSE(first.isNull());

@@ -13,12 +13,6 @@ using namespace texttest;
 
 namespace {
 
-QString ReadText(const QString& AFileName)
-{
-  QFile file(AFileName);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // Runs a tool; its standard output, or a null string when the tool is not installed.
 QString RunTool(const QString& AProgram, const QStringList& AArguments, int* AExitCode = nullptr)
 {
@@ -104,8 +98,8 @@ TEST(XMLWriter, FileGetsItsStyleSheetThatXsltprocApplies)
   other.close();
   const QString fileName = dir.filePath(QStringLiteral("my book.xml"));
   spreadSheet->SaveToFile(fileName);
-  const QString document = ReadText(fileName);
-  EXPECT_EQ(ReadText(dir.filePath(QStringLiteral("my book.xsl"))), QStringLiteral("someone else's"));
+  const QString document = ReadFileText(fileName);
+  EXPECT_EQ(ReadFileText(dir.filePath(QStringLiteral("my book.xsl"))), QStringLiteral("someone else's"));
   QFile styleSheet(dir.filePath(QStringLiteral("my book-1.xsl")));
   ASSERT_TRUE(styleSheet.open(QIODevice::ReadOnly));
   EXPECT_TRUE(styleSheet.readAll().startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));

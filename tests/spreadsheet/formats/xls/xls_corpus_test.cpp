@@ -37,12 +37,6 @@ namespace {
 using formattest::Message;
 using formattest::Table;
 
-QByteArray ReadFileBytes(const QString& APath)
-{
-  QFile file(APath);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Loads XLS bytes as opening a file does; APassword answers the password request (none: declined).
 std::unique_ptr<ThxCustomSpreadSheet> LoadXLS(const QByteArray& AData, const QString* APassword = nullptr, int* ARequests = nullptr)
 {

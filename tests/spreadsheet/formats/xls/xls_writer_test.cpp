@@ -64,7 +64,7 @@ QByteArray SaveXLS(ThxCustomSpreadSheet& ASpreadSheet, bool ATemplate = false)
   return stream.Data();
 }
 
-std::unique_ptr<ThxCustomSpreadSheet> LoadXLS(const QByteArray& AData, const QString& APassword = QString())
+std::unique_ptr<ThxCustomSpreadSheet> ReadBackXLS(const QByteArray& AData, const QString& APassword = QString())
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   spreadSheet->OnGetPassword = [APassword](ThxCustomSpreadSheet*, QString& AText) {
@@ -74,12 +74,6 @@ std::unique_ptr<ThxCustomSpreadSheet> LoadXLS(const QByteArray& AData, const QSt
   hxMemoryStream stream(AData);
   spreadSheet->LoadFromStream(stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
   return spreadSheet;
-}
-
-QByteArray ReadFileBytes(const QString& APath)
-{
-  QFile file(APath);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct TRecord {
@@ -199,7 +193,7 @@ TEST(XLSWriter, MergedAreasLongStringsAndLongResultsSplitIntoRecordsThatFit)
   EXPECT_GE(OfID(records, 0x003C).size(), 5u);
   ASSERT_EQ(OfID(records, 0x00FF).size(), 1u);
   EXPECT_EQ(Word(OfID(records, 0x00FF).front()->Data, 0), 9);
-  auto loaded = LoadXLS(file);
+  auto loaded = ReadBackXLS(file);
   ThxSpreadSheetTableView* again = Table(*loaded, 0);
   EXPECT_EQ(again->MergedCells().Count(), 2500);
   EXPECT_EQ(again->GetCell(0, 3)->AsString(), longText);
@@ -312,7 +306,7 @@ TEST(XLSWriter, WorkbookReadsBackEqual)
   Table(*spreadSheet, 1)->CreateCell(2, 0)->SetAsFloat(8);
   const QByteArray file = SaveXLS(*spreadSheet);
   const QString expected = SortedText(*spreadSheet);
-  auto loaded = LoadXLS(file);
+  auto loaded = ReadBackXLS(file);
   const QString actual = SortedText(*loaded);
   EXPECT_TRUE(actual == expected) << CountDiff(expected, actual);
   EXPECT_EQ(Table(*loaded, 0)->GetCell(1, 2)->AsString(), QStringLiteral("none"));
@@ -332,17 +326,17 @@ TEST(XLSWriter, APasswordEncryptsTheWorkbook)
   ASSERT_EQ(filePass.size(), 1u);
   EXPECT_EQ(filePass.front()->Data.size(), 54);
   EXPECT_EQ(filePass.front()->Data.left(4).toHex(' '), QByteArray("01 00 01 00"));
-  auto loaded = LoadXLS(file, QStringLiteral("Swordfish"));
+  auto loaded = ReadBackXLS(file, QStringLiteral("Swordfish"));
   EXPECT_EQ(Table(*loaded, 0)->GetCell(0, 0)->AsString(), QStringLiteral("secret"));
   EXPECT_EQ(Table(*loaded, 0)->GetCell(1, 0)->AsFloat(), 42.0);
   EXPECT_EQ(loaded->Password(), QStringLiteral("Swordfish"));
-  EXPECT_EQ(formattest::Message([&] { LoadXLS(file, QStringLiteral("swordfish")); }), QStringLiteral("The password you supplied is not correct."));
+  EXPECT_EQ(formattest::Message([&] { ReadBackXLS(file, QStringLiteral("swordfish")); }), QStringLiteral("The password you supplied is not correct."));
   // A protected workbook without a password opens with the default one, and asks for nothing.
   spreadSheet->ClearPassword();
   spreadSheet->OptionsProtection().SetProtected(true);
   const QByteArray protectedFile = SaveXLS(*spreadSheet);
   EXPECT_EQ(OfID(Records(protectedFile), 0x002F).size(), 1u);
-  auto opened = LoadXLS(protectedFile);
+  auto opened = ReadBackXLS(protectedFile);
   EXPECT_TRUE(opened->Password().isEmpty());
   EXPECT_TRUE(opened->OptionsProtection().Protected());
   EXPECT_EQ(Table(*opened, 0)->GetCell(0, 0)->AsString(), QStringLiteral("secret"));
@@ -362,7 +356,7 @@ TEST(XLSWriterCorpus, LoadedFilesSaveAndLoadAgainUnchanged)
     SCOPED_TRACE(path.toStdString());
     std::unique_ptr<ThxCustomSpreadSheet> original;
     try {
-      original = LoadXLS(ReadFileBytes(path), QStringLiteral("Password1234_"));
+      original = ReadBackXLS(ReadFileBytes(path), QStringLiteral("Password1234_"));
     } catch (const EhxException&) {
       continue;  // the reader's tests cover the files that do not load
     }
@@ -376,7 +370,7 @@ TEST(XLSWriterCorpus, LoadedFilesSaveAndLoadAgainUnchanged)
     const QString expected = SortedText(*original);
     std::unique_ptr<ThxCustomSpreadSheet> loaded;
     try {
-      loaded = LoadXLS(file, QStringLiteral("Password1234_"));
+      loaded = ReadBackXLS(file, QStringLiteral("Password1234_"));
     } catch (const EhxException& E) {
       ADD_FAILURE() << "the saved file does not load: " << E.Message().toStdString();
       continue;
@@ -402,7 +396,7 @@ TEST(XLSWriterCorpus, XlrdReadsOurFilesAsTheOriginals)
   for (const QString& name : dir.entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name)) {
     std::unique_ptr<ThxCustomSpreadSheet> original;
     try {
-      original = LoadXLS(ReadFileBytes(dir.filePath(name)));
+      original = ReadBackXLS(ReadFileBytes(dir.filePath(name)));
     } catch (const EhxException&) {
       continue;
     }
@@ -445,7 +439,7 @@ TEST(XLSWriterCorpus, AnEncryptedSaveDecryptsWithMsoffcryptoForXlrd)
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
   if (!HasPython(QStringLiteral("msoffcrypto, xlrd"))) GTEST_SKIP() << "no python3-msoffcrypto-tool or python3-xlrd";
   const QString password = QStringLiteral("Password1234_");
-  auto original = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/encrypted/inputs_rc4cryptoapi_password.xls")), password);
+  auto original = ReadBackXLS(ReadFileBytes(corpus + QStringLiteral("/encrypted/inputs_rc4cryptoapi_password.xls")), password);
   ASSERT_EQ(original->Password(), password);
   QTemporaryDir temporary;
   ASSERT_TRUE(temporary.isValid());
@@ -499,7 +493,7 @@ TEST(XLSWriterCorpus, XLSXWorkbooksSavedAsXLSKeepTheirValues)
     }
     std::unique_ptr<ThxCustomSpreadSheet> loaded;
     try {
-      loaded = LoadXLS(file);
+      loaded = ReadBackXLS(file);
     } catch (const EhxException& E) {
       ADD_FAILURE() << "the saved file does not load: " << E.Message().toStdString();
       continue;
@@ -562,7 +556,7 @@ TEST(XLSWriter, FormulasOtherProgramsComputeAgain)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(file);
   }
-  auto loaded = LoadXLS(file);
+  auto loaded = ReadBackXLS(file);
   for (int i = 0; i < int(std::size(formulas)); ++i) {
     SCOPED_TRACE(formulas[i]);
     ThxSpreadSheetCell* cell = Table(*loaded, 0)->GetCell(i, 3);

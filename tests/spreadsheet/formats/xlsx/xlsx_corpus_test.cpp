@@ -38,19 +38,6 @@ QString NormalizeFormula(QString AText)
   AText.remove(u'\r');
   return AText;
 }
-
-bool HasOpenpyxl()
-{
-  QProcess process;
-  process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QByteArray ReadFileBytes(const QString& APath)
-{
-  QFile file(APath);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 }  // namespace
 
 TEST(XLSXCorpus, DesktopWorkbooksMatchOpenpyxl)
@@ -166,7 +153,7 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
 {
   const QString corpus = CorpusDir();
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
-  if (!HasOpenpyxl()) GTEST_SKIP() << "no openpyxl";
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "no openpyxl";
   // Hundreds of openpyxl loads take minutes on a busy machine: run it on request.
   if (qEnvironmentVariableIsEmpty("HX_OPENPYXL_ROUND_TRIP")) GTEST_SKIP() << "set HX_OPENPYXL_ROUND_TRIP=1 to run";
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));

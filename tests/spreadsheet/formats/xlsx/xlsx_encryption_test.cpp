@@ -57,13 +57,6 @@ struct TPromptedSheet {
   }
 };
 
-bool HasPythonModules(const QString& AModules)
-{
-  QProcess process;
-  process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + AModules});
-  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 QString RunPython(const QString& AScript, const QStringList& AArgs)
 {
   QProcess process;
@@ -177,7 +170,7 @@ TEST(XLSXEncryption, SavedWithAPasswordIsAnEncryptedPackageThatOpensAgain)
   EXPECT_TRUE(opened.SpreadSheet->Password().isEmpty());
 
   // Other programs read our encrypted file.
-  if (HasPythonModules(QStringLiteral("msoffcrypto, openpyxl, olefile"))) {
+  if (HasPythonModule(QStringLiteral("msoffcrypto, openpyxl, olefile"))) {
     const QString script = QStringLiteral(
       "import sys, io, msoffcrypto, openpyxl, olefile\n"
       "ole = olefile.OleFileIO(sys.argv[1])\n"

@@ -590,11 +590,6 @@ TEST(XLSXDrawings, HostileSeedsLoadWithWarningsOrAreRefusedCleanly)
 }
 
 namespace {
-QString Escape(QString AText)
-{
-  return AText.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
-}
-
 // The lines of the openpyxl dump, made from our own reading of the workbook.
 QStringList ObjectLines(ThxCustomSpreadSheet& ASpreadSheet)
 {
@@ -609,8 +604,8 @@ QStringList ObjectLines(ThxCustomSpreadSheet& ASpreadSheet)
     for (const ThxSpreadSheetCommentContainer* comment : comments)
       lines << QStringLiteral("comment\t%1\t%2\t%3\t%4")
                  .arg(i)
-                 .arg(hxSpreadSheetCellReference(comment->Cell()->RowIndex(), comment->Cell()->ColumnIndex()), Escape(comment->Author()),
-                      Escape(comment->TextBox().TextAsString()));
+                 .arg(hxSpreadSheetCellReference(comment->Cell()->RowIndex(), comment->Cell()->ColumnIndex()), EscapeDumpText(comment->Author()),
+                      EscapeDumpText(comment->TextBox().TextAsString()));
   }
   const ThxSpreadSheetOptionsMetadata& metadata = ASpreadSheet.OptionsMetadata();
   const std::pair<const char*, ThxSpreadSheetOptionsMetadata::TText> texts[] = {
@@ -618,7 +613,7 @@ QStringList ObjectLines(ThxCustomSpreadSheet& ASpreadSheet)
     {"creator", ThxSpreadSheetOptionsMetadata::mtCreatedBy}, {"keywords", ThxSpreadSheetOptionsMetadata::mtKeywords},
     {"description", ThxSpreadSheetOptionsMetadata::mtDescription}, {"lastModifiedBy", ThxSpreadSheetOptionsMetadata::mtLastModifiedBy}};
   for (const auto& [name, index] : texts)
-    if (!metadata.Text(index).isEmpty()) lines << QStringLiteral("property\t%1\t%2").arg(QString::fromLatin1(name), Escape(metadata.Text(index)));
+    if (!metadata.Text(index).isEmpty()) lines << QStringLiteral("property\t%1\t%2").arg(QString::fromLatin1(name), EscapeDumpText(metadata.Text(index)));
   for (const auto& [name, value] : {std::pair{"created", metadata.Created()}, std::pair{"modified", metadata.LastModified()}})
     if (value != 0)
       lines << QStringLiteral("property\t%1\t%2").arg(QString::fromLatin1(name), ThxXLSXMetadataReader::EncodeDateTime(value).left(19));

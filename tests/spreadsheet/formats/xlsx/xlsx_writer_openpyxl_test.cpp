@@ -20,18 +20,6 @@ using namespace xlsxwritetest;
 namespace {
 const QString Python = QStringLiteral("/usr/bin/python3");
 
-bool HasOpenpyxl()
-{
-  QProcess process;
-  process.start(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString Escape(QString AText)
-{
-  return AText.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
-}
-
 QString Rgb(TColor AColor)
 {
   if (AColor == clNone || AColor == clDefault) return QStringLiteral("-");
@@ -61,7 +49,7 @@ QString StyleLine(ThxCustomSpreadSheet& ASpreadSheet, const ThxSpreadSheetCellSt
                              ? ThxSpreadSheetXLSXHelper::FillStyleToString(brush->Style()) + u',' +
                                  Rgb(brush->Style() == sscfsSolid ? brush->BackgroundColor() : brush->ForegroundColor())
                              : QStringLiteral("none,-");
-  const QString formatText = pool.Formats().IsCustom(format) ? Escape(format->FormatCode()) : QStringLiteral("id:%1").arg(format->FormatCodeID());
+  const QString formatText = pool.Formats().IsCustom(format) ? EscapeDumpText(format->FormatCode()) : QStringLiteral("id:%1").arg(format->FormatCodeID());
   const QString alignText = QStringLiteral("%1,%2,%3")
                               .arg(ThxSpreadSheetXLSXHelper::AlignHorzToString(AStyle->AlignHorz()), ThxSpreadSheetXLSXHelper::AlignVertToString(AStyle->AlignVert()))
                               .arg(int(AStyle->States().Contains(csWordWrap)));
@@ -92,8 +80,8 @@ QStringList ExpectedLines(ThxCustomSpreadSheet& ASpreadSheet)
           case cdtBlank: break;
           case cdtBoolean: lines << QStringLiteral("cell") + prefix + QStringLiteral("b\t") + (cell->AsBoolean() ? u'1' : u'0'); break;
           case cdtError: lines << QStringLiteral("cell") + prefix + QStringLiteral("e\t") + hxSpreadSheetErrorCodeToString(cell->AsError()); break;
-          case cdtString: lines << QStringLiteral("cell") + prefix + QStringLiteral("s\t") + Escape(cell->AsString()); break;
-          case cdtFormula: lines << QStringLiteral("cell") + prefix + QStringLiteral("f\t") + Escape(FormulaText(cell)); break;
+          case cdtString: lines << QStringLiteral("cell") + prefix + QStringLiteral("s\t") + EscapeDumpText(cell->AsString()); break;
+          case cdtFormula: lines << QStringLiteral("cell") + prefix + QStringLiteral("f\t") + EscapeDumpText(FormulaText(cell)); break;
           default: lines << QStringLiteral("cell") + prefix + QStringLiteral("n\t") + QString::number(cell->AsFloat(), 'g', 17); break;
         }
         lines << QStringLiteral("style") + prefix + StyleLine(ASpreadSheet, cell->StyleHandle());
@@ -180,7 +168,7 @@ std::unique_ptr<ThxCustomSpreadSheet> RepresentativeWorkbook()
 
 TEST(XLSXWriterOpenpyxl, WrittenFilesReadWithEqualValuesFormulasAndStyles)
 {
-  if (!QFile::exists(Python) || !HasOpenpyxl()) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!QFile::exists(Python) || !HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
   const QString checker = SourceDir() + QStringLiteral("/tools/check_xlsx_with_openpyxl.py");
   ASSERT_TRUE(QFile::exists(checker));
   QTemporaryDir temp;

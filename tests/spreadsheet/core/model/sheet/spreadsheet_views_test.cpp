@@ -10,7 +10,7 @@
 
 namespace {
 
-class TRecordingController : public ThxSpreadSheetCustomViewController {
+class TRecordingViewController : public ThxSpreadSheetCustomViewController {
 public:
   using ThxSpreadSheetCustomViewController::ThxSpreadSheetCustomViewController;
   TPoint LastDown{-1, -1};
@@ -22,16 +22,16 @@ protected:
 class TRecordingTableView : public ThxSpreadSheetTableView {
 public:
   using ThxSpreadSheetTableView::ThxSpreadSheetTableView;
-  TRecordingController& Recorder() const { return static_cast<TRecordingController&>(Controller()); }
+  TRecordingViewController& Recorder() const { return static_cast<TRecordingViewController&>(Controller()); }
 
 protected:
   std::unique_ptr<ThxSpreadSheetCustomViewController> CreateController() override
   {
-    return std::make_unique<TRecordingController>(this);
+    return std::make_unique<TRecordingViewController>(this);
   }
 };
 
-class TPrintListener : public IhxSpreadSheetOptionsPrintListener {
+class TViewPrintListener : public IhxSpreadSheetOptionsPrintListener {
 public:
   void DataChanged(ThxCustomSpreadSheet*) override {}
   void OptionsPrintChanged(ThxSpreadSheetCustomView*) override { ++Count; }
@@ -76,7 +76,7 @@ TEST(WorkbookViewInfo, OnlyTheActiveSheetRecalculatesAtOnce)
 TEST(WorkbookViewInfo, PrintOptionChangesLayOutAndNotify)
 {
   auto S = ThxCustomSpreadSheet::Create();
-  TPrintListener listener;
+  TViewPrintListener listener;
   S->AddListener(&listener);
   ThxSpreadSheetCustomView* sheet = S->ActiveSheet();
   const int count = sheet->ViewInfo().CalculateCount();

@@ -21,8 +21,6 @@ QByteArray Save(const ThxOLEDocumentPropertySet& ASet)
   return stream.Data();
 }
 
-quint32 LE32(const QByteArray& AData, qsizetype AOffset) { return qFromLittleEndian<quint32>(AData.constData() + AOffset); }
-
 }  // namespace
 
 TEST(OLEPropertySet, ReadsTheSummaryInformationOfRealFiles)
@@ -85,13 +83,13 @@ TEST(OLEPropertySet, TextsArePaddedToFourBytesWithAtLeastOneNull)
     if (c.CodePage) section->Add(1, Variant(c.CodePage));
     section->Add(2, Variant(c.Text));
     const QByteArray bytes = Save(set);
-    const quint32 sectionStart = LE32(bytes, 44);
-    const quint32 offset = LE32(bytes, sectionStart + 8 + 8 * (c.CodePage ? 1 : 0) + 4);
+    const quint32 sectionStart = ReadLE32(bytes, 44);
+    const quint32 offset = ReadLE32(bytes, sectionStart + 8 + 8 * (c.CodePage ? 1 : 0) + 4);
     const QByteArray value = bytes.mid(sectionStart + offset);
-    EXPECT_EQ(LE32(value, 0), 30u) << c.Text.toStdString();
-    EXPECT_EQ(LE32(value, 4), c.Count) << c.Text.toStdString();
+    EXPECT_EQ(ReadLE32(value, 0), 30u) << c.Text.toStdString();
+    EXPECT_EQ(ReadLE32(value, 4), c.Count) << c.Text.toStdString();
     EXPECT_EQ(value.size(), 8 + c.Bytes) << c.Text.toStdString();
-    EXPECT_EQ(LE32(bytes, sectionStart), quint32(bytes.size()) - sectionStart);
+    EXPECT_EQ(ReadLE32(bytes, sectionStart), quint32(bytes.size()) - sectionStart);
     EXPECT_EQ(bytes.size() % 4, 0);
 
     hxMemoryStream stream(bytes);
@@ -115,7 +113,7 @@ TEST(OLEPropertySet, RoundTripOfTheSummaryTypes)
   EXPECT_EQ(section->Count(), 4);
   const QByteArray bytes = Save(set);
   EXPECT_EQ(bytes.left(8), QByteArray::fromHex("feff0000040a0200"));
-  EXPECT_EQ(LE32(bytes, 24), 1u);
+  EXPECT_EQ(ReadLE32(bytes, 24), 1u);
 
   hxMemoryStream stream(bytes);
   ThxOLEDocumentPropertySet loaded;
