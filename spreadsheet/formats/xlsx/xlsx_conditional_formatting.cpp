@@ -58,15 +58,10 @@ const QString NamespaceExcelMain = QStringLiteral("http://schemas.microsoft.com/
 const QString ConditionalFormattingsExtensionUri = QStringLiteral("{78C0D931-6437-407d-A8EE-F0AAD7539E65}");
 const QString RuleIdExtensionUri = QStringLiteral("{B025F937-C7B1-47D3-B67F-A62EFF666E3E}");
 
-ThxXLSXColorContext ColorContext(ThxSpreadSheetXLSXReader* AReader)
-{
-  return ThxXLSXColorContext{&AReader->ThemeData(), &AReader->IndexedColors(), AReader};
-}
-
 // An element whose text (trimmed) is handed over at its end; child elements add theirs.
-class TTextHandler : public ThxXMLNodeHandler {
+class TElementTextHandler : public ThxXMLNodeHandler {
 public:
-  TTextHandler(ThxXMLNodeHandler* AParent, std::function<void(const QString&)> AProc) : ThxXMLNodeHandler(AParent), FProc(std::move(AProc)) {}
+  TElementTextHandler(ThxXMLNodeHandler* AParent, std::function<void(const QString&)> AProc) : ThxXMLNodeHandler(AParent), FProc(std::move(AProc)) {}
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader&) override { return nullptr; }
   void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
   void OnEnd() override { FProc(ThxXMLHelper::DecodeString(FText.trimmed())); }
@@ -77,9 +72,9 @@ private:
 };
 
 // An element that only passes its children to another handler's table.
-class TThroughHandler : public ThxXMLNodeHandler {
+class TPassThroughHandler : public ThxXMLNodeHandler {
 public:
-  TThroughHandler(ThxXMLNodeHandler* AParent, ThxXMLNodeHandler* ATarget) : ThxXMLNodeHandler(AParent), FTarget(ATarget) {}
+  TPassThroughHandler(ThxXMLNodeHandler* AParent, ThxXMLNodeHandler* ATarget) : ThxXMLNodeHandler(AParent), FTarget(ATarget) {}
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override { return FTarget->CreateHandler(AReader); }
 
 private:
@@ -108,7 +103,7 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     if (AReader.LocalName() != u"f") return nullptr;
-    return new TTextHandler(this, [this](const QString& AText) { FStop->Text = AText; });
+    return new TElementTextHandler(this, [this](const QString& AText) { FStop->Text = AText; });
   }
 
 private:
@@ -166,7 +161,7 @@ protected:
   TColor ReadColor(const ThxXmlReader& AReader, TColor ADefault) const
   {
     try {
-      return hxXLSXReadColor(AReader, ColorContext(Reader()));
+      return hxXLSXReadColor(AReader, Reader()->ColorContext());
     } catch (const EhxConvertError&) {
       DoError(shxXLSXInvalidConditionalFormattingColor, {AReader.GetAttribute(u"rgb")}, ssmtWarning);
       return ADefault;
@@ -241,7 +236,7 @@ public:
     if (AReader.LocalName() != u"formula") return nullptr;
     // Two formulas at most are read.
     if (FExpressions.size() >= 2) return nullptr;
-    return new TTextHandler(this, [this](const QString& AText) { FExpressions.append(AText); });
+    return new TElementTextHandler(this, [this](const QString& AText) { FExpressions.append(AText); });
   }
 
 protected:
@@ -374,8 +369,8 @@ public:
       FStops.emplace_back();
       return new TStopHandler(this, &FStops.back());
     }
-    if (name == u"extLst" || name == u"ext") return new TThroughHandler(this, this);
-    if (name == u"id") return new TTextHandler(this, [this](const QString& AText) { FExtensionId = AText; });
+    if (name == u"extLst" || name == u"ext") return new TPassThroughHandler(this, this);
+    if (name == u"id") return new TElementTextHandler(this, [this](const QString& AText) { FExtensionId = AText; });
     return nullptr;
   }
 
@@ -452,7 +447,7 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     const QStringView name = AReader.LocalName();
-    if (name == u"colorScale") return new TThroughHandler(this, this);
+    if (name == u"colorScale") return new TPassThroughHandler(this, this);
     if (name == u"color") {
       if (FColorIndex < int(FStops.size()))
         FStops[std::size_t(FColorIndex)].Color = ReadColor(AReader, FStops[std::size_t(FColorIndex)].Color);
@@ -501,7 +496,7 @@ public:
         FDirection = ThxSpreadSheetXLSXHelper::StringToDataBarDirection(AReader.GetAttribute(u"direction"));
         FGradient = AReader.GetAttributeAsBoolean(u"gradient", true);
       }
-      return new TThroughHandler(this, this);
+      return new TPassThroughHandler(this, this);
     }
     static const std::array<std::pair<const char16_t*, int>, 6> extensionColors{
       {{u"axisColor", 0}, {u"borderColor", 1}, {u"negativeBorderColor", 2}, {u"negativeFillColor", 3}, {u"fillColor", 4}, {u"color", 4}}};
@@ -568,7 +563,7 @@ public:
       FReverseOrder = AReader.GetAttributeAsBoolean(u"reverse", false);
       FCustomSetUsed = AReader.GetAttributeAsBoolean(u"custom", false);
       FShowValue = AReader.GetAttributeAsDefaultBoolean(u"showValue");
-      return new TThroughHandler(this, this);
+      return new TPassThroughHandler(this, this);
     }
     if (name == u"cfIcon") {
       if (FCustomSet.size() < kMaxStops) FCustomSet.emplace_back(AReader.GetAttribute(u"iconSet"), AReader.GetAttribute(u"iconId"));
@@ -692,7 +687,7 @@ ThxXMLNodeHandler* ThxXLSXConditionalFormattingHandler::CreateHandler(ThxXmlRead
 {
   const QStringView name = AReader.LocalName();
   if (name == u"cfRule") return CreateRuleHandler(this, this, AReader.GetAttribute(u"type"));
-  if (name == u"sqref" && FInExtension) return new TTextHandler(this, [this](const QString& AText) { ParseAreas(AText, FCurrentAreas); });
+  if (name == u"sqref" && FInExtension) return new TElementTextHandler(this, [this](const QString& AText) { ParseAreas(AText, FCurrentAreas); });
   return nullptr;
 }
 
@@ -749,11 +744,6 @@ bool IsValidColor(TColor AColor) { return AColor != clNone && AColor != clDefaul
 QString Prefixed(bool AExtension, const char* AName)
 {
   return AExtension ? QStringLiteral("x14:") + QLatin1String(AName) : QString::fromLatin1(AName);
-}
-
-void WriteColor(ThxXmlWriter& AWriter, const QString& AName, TColor AColor)
-{
-  ThxXLSXWriterStylesBuilder::WriteColor(AWriter, AName, AColor);
 }
 
 // A stop's value as text: numbers with ".", formulas without their "=".
@@ -920,7 +910,7 @@ void ThxXLSXWriterWorksheetConditionalFormattingBuilder::WriteRule(ThxXmlWriter&
   } else if (colorScale) {
     AWriter.WriteStartElement(QStringLiteral("colorScale"));
     for (int i = 0; i < colorScale->StopCount(); ++i) WriteStop(AWriter, colorScale->Stop(i), i == colorScale->StopCount() - 1, false, false);
-    for (int i = 0; i < colorScale->StopCount(); ++i) WriteColor(AWriter, QStringLiteral("color"), colorScale->ColorStop(i)->Color());
+    for (int i = 0; i < colorScale->StopCount(); ++i) ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("color"), colorScale->ColorStop(i)->Color());
     AWriter.WriteEndElement();
   } else if (dataBar && !AExtension) {
     // The body form: what readers of 2007 show, with the id of the extended form.
@@ -928,7 +918,7 @@ void ThxXLSXWriterWorksheetConditionalFormattingBuilder::WriteRule(ThxXmlWriter&
     if (!dataBar->ShowValue()) AWriter.WriteAttributeString(QStringLiteral("showValue"), QStringLiteral("0"));
     WriteStop(AWriter, dataBar->MinValue(), false, false, false);
     WriteStop(AWriter, dataBar->MaxValue(), true, false, false);
-    WriteColor(AWriter, QStringLiteral("color"), dataBar->Style().PositiveBarColor());
+    ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("color"), dataBar->Style().PositiveBarColor());
     AWriter.WriteEndElement();
     AWriter.WriteStartElement(QStringLiteral("extLst"));
     AWriter.WriteStartElement(QStringLiteral("ext"));
@@ -951,11 +941,11 @@ void ThxXLSXWriterWorksheetConditionalFormattingBuilder::WriteRule(ThxXmlWriter&
     AWriter.WriteAttributeString(QStringLiteral("axisPosition"), ThxSpreadSheetXLSXHelper::DataBarAxisPositionToString(style.AxisPosition()));
     WriteStop(AWriter, dataBar->MinValue(), false, true, false);
     WriteStop(AWriter, dataBar->MaxValue(), true, true, false);
-    WriteColor(AWriter, QStringLiteral("x14:fillColor"), style.PositiveBarColor());
-    WriteColor(AWriter, QStringLiteral("x14:borderColor"), style.PositiveBarBorderColor());
-    WriteColor(AWriter, QStringLiteral("x14:negativeFillColor"), style.NegativeBarColor());
-    WriteColor(AWriter, QStringLiteral("x14:negativeBorderColor"), style.NegativeBarBorderColor());
-    if (style.AxisPosition() != dbapNone) WriteColor(AWriter, QStringLiteral("x14:axisColor"), style.AxisColor());
+    ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("x14:fillColor"), style.PositiveBarColor());
+    ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("x14:borderColor"), style.PositiveBarBorderColor());
+    ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("x14:negativeFillColor"), style.NegativeBarColor());
+    ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("x14:negativeBorderColor"), style.NegativeBarBorderColor());
+    if (style.AxisPosition() != dbapNone) ThxXLSXWriterStylesBuilder::WriteColor(AWriter, QStringLiteral("x14:axisColor"), style.AxisColor());
     AWriter.WriteEndElement();
   } else if (iconSet) {
     const ThxSpreadSheetConditionalFormattingIconSetPresets& presets = hxSpreadSheetConditionalFormattingIconSets().Presets();

@@ -98,7 +98,7 @@ public:
   ThxXLSXColorContext ColorContext() const
   {
     ThxSpreadSheetXLSXReader* reader = Reader();
-    return ThxXLSXColorContext{&reader->ThemeData(), &reader->IndexedColors(), reader};
+    return reader->ColorContext();
   }
 
   void Invalid()

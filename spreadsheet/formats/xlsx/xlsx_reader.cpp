@@ -55,7 +55,7 @@ protected:
   void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override
   {
     ThxSpreadSheetXLSXReader* reader = Reader();
-    hxXLSXInitializeThemeHandlers(AHandlers, &reader->ThemeData(), ThxXLSXColorContext{&reader->ThemeData(), &reader->IndexedColors(), reader},
+    hxXLSXInitializeThemeHandlers(AHandlers, &reader->ThemeData(), reader->ColorContext(),
                                   this);
   }
 };

@@ -158,6 +158,8 @@ public:
 
   QList<TColor>& IndexedColors() { return FIndexedColors; }
   ThxXLSXReaderThemeData& ThemeData() { return FThemeData; }
+  // The theme, the indexed colours and this reader's messages, for resolving colour elements.
+  ThxXLSXColorContext ColorContext() { return ThxXLSXColorContext{&FThemeData, &FIndexedColors, this}; }
   ThxXLSXFormulaAsTextInfoList& Formulas() { return FFormulas; }
   std::vector<Ref<ThxSpreadSheetFontHandle>>& Fonts() { return FFonts; }
   std::vector<Ref<ThxSpreadSheetBrushHandle>>& Fills() { return FFills; }

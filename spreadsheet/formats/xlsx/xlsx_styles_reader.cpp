@@ -20,11 +20,6 @@ bool FlagValue(const ThxXmlReader& AReader)
   return value.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
-ThxXLSXColorContext ColorContext(ThxSpreadSheetXLSXReader* AReader)
-{
-  return ThxXLSXColorContext{&AReader->ThemeData(), &AReader->IndexedColors(), AReader};
-}
-
 // A handler whose children are made by a function.
 class TListHandler : public ThxXMLNodeHandler {
 public:
@@ -86,9 +81,9 @@ public:
     auto* pattern = new TListHandler(this, [this](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
       const QStringView name = AChild.LocalName();
       if (name == u"fgColor")
-        FBrush->SetForegroundColor(hxXLSXReadColor(AChild, ColorContext(Reader())));
+        FBrush->SetForegroundColor(hxXLSXReadColor(AChild, Reader()->ColorContext()));
       else if (name == u"bgColor")
-        FBrush->SetBackgroundColor(hxXLSXReadColor(AChild, ColorContext(Reader())));
+        FBrush->SetBackgroundColor(hxXLSXReadColor(AChild, Reader()->ColorContext()));
       return nullptr;
     }, [this] {
       // The cell colour of a solid fill is its foreground colour.
@@ -119,7 +114,7 @@ public:
     const TkxBorder border = TkxBorder(side);
     FBorders->SetBorderStyle(border, ThxSpreadSheetXLSXHelper::StringToBorderStyle(AReader.GetAttribute(u"style")));
     return new TListHandler(this, [this, border](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
-      if (AChild.LocalName() == u"color") FBorders->SetBorderColor(border, hxXLSXReadColor(AChild, ColorContext(Reader())));
+      if (AChild.LocalName() == u"color") FBorders->SetBorderColor(border, hxXLSXReadColor(AChild, Reader()->ColorContext()));
       return nullptr;
     });
   }
@@ -260,7 +255,7 @@ ThxXLSXFontHandler::ThxXLSXFontHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustom
 ThxXMLNodeHandler* ThxXLSXFontHandler::CreateHandler(ThxXmlReader& AReader)
 {
   ThxSpreadSheetXLSXReader* reader = Reader();
-  ApplyFontElement(AReader, *FFont, ThxXLSXColorContext{&reader->ThemeData(), &reader->IndexedColors(), reader});
+  ApplyFontElement(AReader, *FFont, reader->ColorContext());
   return nullptr;
 }
 

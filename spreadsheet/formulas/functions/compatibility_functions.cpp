@@ -9,7 +9,7 @@ namespace {
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GCompatibilityRows[] = {
   {{"sfnBetaDist", QStringLiteral("BETADIST")}, hxSpreadSheetFnBETADIST, 270, {fpkValue, fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkValue, 0, true,
    {"sfnBetaDistDescription", QStringLiteral("Returns the cumulative beta probability density function.")}},
   {{"sfnBetaInv", QStringLiteral("BETAINV")}, hxSpreadSheetFnBETA_INV, 272, {fpkValue, fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkValue, 0, true,
@@ -92,7 +92,7 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetCompatibilityFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftCompatibility, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftCompatibility, GCompatibilityRows};
   return family;
 }
 

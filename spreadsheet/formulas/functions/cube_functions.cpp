@@ -5,7 +5,7 @@ namespace {
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GCubeRows[] = {
   {{"sfnCubeKPIMember", QStringLiteral("CUBEKPIMEMBER")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true},
   {{"sfnCubeMember", QStringLiteral("CUBEMEMBER")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true},
   {{"sfnCubeMemberProperty", QStringLiteral("CUBEMEMBERPROPERTY")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true},
@@ -19,6 +19,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetCubeFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftCube, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftCube, GCubeRows};
   return family;
 }

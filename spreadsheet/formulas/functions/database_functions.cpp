@@ -5,7 +5,7 @@ namespace {
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GDatabaseRows[] = {
   {{"sfnDAverage", QStringLiteral("DAVERAGE")}, nullptr, 42, hxSpreadSheetNoParamInfo, frkValue, 0, true},
   {{"sfnDCount", QStringLiteral("DCOUNT")}, nullptr, 40, hxSpreadSheetNoParamInfo, frkValue, 0, true},
   {{"sfnDCountA", QStringLiteral("DCOUNTA")}, nullptr, 199, hxSpreadSheetNoParamInfo, frkValue, 0, true},
@@ -24,6 +24,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetDatabaseFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftDatabase, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftDatabase, GDatabaseRows};
   return family;
 }

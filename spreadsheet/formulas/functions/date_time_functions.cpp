@@ -388,7 +388,7 @@ void FnWORKDAYINTL(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaTo
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GDateTimeRows[] = {
   {{"sfnDate", QStringLiteral("DATE")}, FnDATE, 65, {fpkValue, fpkValue, fpkValue}, frkValue, 0, true,
    {"sfnDateDescription", QStringLiteral("Returns the serial number of a particular date.")}},
   {{"sfnDateValue", QStringLiteral("DATEVALUE")}, FnDATEVALUE, 140, {fpkValue}, frkValue, 0, true,
@@ -443,6 +443,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetDateTimeFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftDateTime, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftDateTime, GDateTimeRows};
   return family;
 }

@@ -5,7 +5,7 @@ namespace {
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GEngineeringRows[] = {
   {{"sfnBesselI", QStringLiteral("BESSELI")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true},
   {{"sfnBesselJ", QStringLiteral("BESSELJ")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true},
   {{"sfnBesselK", QStringLiteral("BESSELK")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true},
@@ -66,6 +66,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetEngineeringFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftEngineering, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftEngineering, GEngineeringRows};
   return family;
 }

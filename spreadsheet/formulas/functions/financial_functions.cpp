@@ -96,7 +96,7 @@ void FnNPV(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GFinancialRows[] = {
   {{"sfnAccrInt", QStringLiteral("ACCRINT")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true,
    {"sfnAccrIntDescription", QStringLiteral("Returns the accrued interest for a security that pays periodic interest.")}},
   {{"sfnAccrIntM", QStringLiteral("ACCRINTM")}, nullptr, 255, hxSpreadSheetNoParamInfo, frkValue, 0, true,
@@ -213,6 +213,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetFinancialFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftFinancial, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftFinancial, GFinancialRows};
   return family;
 }

@@ -121,7 +121,7 @@ void FnNA(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken*) { A
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GInformationRows[] = {
   {{"sfnCell", QStringLiteral("CELL")}, nullptr, 125, hxSpreadSheetNoParamInfo, frkValue, 0, true,
    {"sfnCellDescription", QStringLiteral("Returns information about the formatting, location or contents of a cell.")}},
   {{"sfnError_Type", QStringLiteral("ERROR.TYPE")}, nullptr, 261, hxSpreadSheetNoParamInfo, frkValue, 0, true,
@@ -168,6 +168,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetInformationFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftInformation, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftInformation, GInformationRows};
   return family;
 }

@@ -223,7 +223,7 @@ void FnXOR(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* APa
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GLogicalRows[] = {
   {{"sfnAnd", QStringLiteral("AND")}, FnAND, 36, {fpkUnlimited}, frkValue, 0, true,
    {"sfnAndDescription", QStringLiteral("Returns TRUE if all of its arguments are TRUE.")}},
   {{"sfnFalse", QStringLiteral("FALSE")}, FnFALSE, 35, {}, frkValue, 0, true,
@@ -248,6 +248,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetLogicalFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftLogical, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftLogical, GLogicalRows};
   return family;
 }

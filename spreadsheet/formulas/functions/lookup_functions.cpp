@@ -545,7 +545,7 @@ void FnCHOOSE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GLookupRows[] = {
   {{"sfnAddress", QStringLiteral("ADDRESS")}, FnADDRESS, 219, {fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkValue, 0, false,
    {"sfnAddressDescription", QStringLiteral("Returns a reference as text to a single cell in a worksheet.")}},
   {{"sfnAreas", QStringLiteral("AREAS")}, FnAREAS, 75, {fpkArray}, frkValue, 0, false,
@@ -590,6 +590,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetLookupFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftLookupAndReference, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftLookupAndReference, GLookupRows};
   return family;
 }

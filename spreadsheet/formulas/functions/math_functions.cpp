@@ -533,7 +533,7 @@ void FnMMULT(TResult& AResult, TParams AParams)
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GMathRows[] = {
   {{"sfnAbs", QStringLiteral("ABS")}, Unary<FnAbs>, 24, {fpkValue}, frkValue, 0, true,
    {"sfnAbsDescription", QStringLiteral("Returns the absolute value.")}},
   {{"sfnAcos", QStringLiteral("ACOS")}, Unary<FnAcos>, 99, {fpkValue}, frkValue, 0, true,
@@ -698,7 +698,7 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetMathFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftMath, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftMath, GMathRows};
   return family;
 }
 

@@ -276,7 +276,7 @@ namespace {
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GStatisticalRows[] = {
   {{"sfnAveDev", QStringLiteral("AVEDEV")}, hxSpreadSheetFnAVEDEV, 269, {fpkUnlimited}, frkNonArrayValue, 0, true,
    {"sfnAveDevDescription", QStringLiteral("Returns the average of the absolute deviations of data points from their mean.")}},
   {{"sfnAverage", QStringLiteral("AVERAGE")}, hxSpreadSheetFnAVERAGE, 5, {fpkUnlimited}, frkNonArrayValue, 0, true,
@@ -491,7 +491,7 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetStatisticalFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftStatistical, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftStatistical, GStatisticalRows};
   return family;
 }
 

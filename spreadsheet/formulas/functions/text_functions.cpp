@@ -232,7 +232,7 @@ void FnVALUE(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* A
 
 // The category's functions, in the order they are registered: name text, procedure, BIFF number,
 // argument kinds, result kind, prefix, available in container controls; description text.
-const ThxSpreadSheetFunctionRow GRows[] = {
+const ThxSpreadSheetFunctionRow GTextRows[] = {
   {{"sfnASC", QStringLiteral("ASC")}, nullptr, 214, hxSpreadSheetNoParamInfo, frkValue, 0, true,
    {"sfnASCDescription", QStringLiteral("Changes full-width (double-byte) characters of a text to half-width (single-byte) characters.")}},
   {{"sfnBahtText", QStringLiteral("BAHTTEXT")}, nullptr, 368, hxSpreadSheetNoParamInfo, frkValue, 0, true,
@@ -313,6 +313,6 @@ const ThxSpreadSheetFunctionRow GRows[] = {
 
 const ThxSpreadSheetFunctionFamily& hxSpreadSheetTextFunctions()
 {
-  static const ThxSpreadSheetFunctionFamily family{ftText, GRows};
+  static const ThxSpreadSheetFunctionFamily family{ftText, GTextRows};
   return family;
 }

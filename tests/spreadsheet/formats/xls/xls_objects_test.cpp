@@ -51,7 +51,7 @@ std::unique_ptr<ThxCustomSpreadSheet> SaveAndLoad(ThxCustomSpreadSheet& ASpreadS
   return LoadFile(path, AWarnings);
 }
 
-std::unique_ptr<ThxCustomSpreadSheet> NewWorkbook(int ASheets = 1)
+std::unique_ptr<ThxCustomSpreadSheet> NewObjectsWorkbook(int ASheets = 1)
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   spreadSheet->ClearAll();
@@ -139,7 +139,7 @@ TEST(XLSHyperlinks, TooltipsGoToTheirLinkAndDamagedObjectsAreLeftOut)
 
 TEST(XLSHyperlinks, EveryKindKeepsItsKindThroughAFile)
 {
-  auto spreadSheet = NewWorkbook(2);
+  auto spreadSheet = NewObjectsWorkbook(2);
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
   const QStringList values = {QStringLiteral("http://example.com/"),
                               QStringLiteral("HTTPS://EXAMPLE.COM/Big"),
@@ -298,7 +298,7 @@ QByteArray EmfBytes()
 
 TEST(XLSObjects, CommentsPicturesShapesAndTextBoxesKeepTheirFormThroughAFile)
 {
-  auto spreadSheet = NewWorkbook(2);
+  auto spreadSheet = NewObjectsWorkbook(2);
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
   sheet->CreateCell(0, 0)->SetAsString(QStringLiteral("value"));
   ThxSpreadSheetContainers& containers = sheet->Containers();
@@ -433,7 +433,7 @@ TEST(XLSConditionalFormats, OneRuleABlockWithItsFormulasAnchoredAtTheTopLeftCell
 
 TEST(XLSConditionalFormats, RulesKeepTheirAreasFormulasAndFormatsThroughFiles)
 {
-  auto spreadSheet = NewWorkbook(2);
+  auto spreadSheet = NewObjectsWorkbook(2);
   ThxSpreadSheetConditionalFormatting& list = Table(*spreadSheet)->ConditionalFormatting();
   auto* between = list.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(TRect(0, 0, 0, 9));
   between->SetComparisonOperator(cicoNotBetween);
@@ -576,7 +576,7 @@ TEST(XLSObjectsPeers, XlrdReadsOurNotesAndLinks)
   QProcess check;
   check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import xlrd")});
   if (!check.waitForFinished(60000) || check.exitCode() != 0) GTEST_SKIP() << "python3-xlrd is not installed";
-  auto spreadSheet = NewWorkbook(2);
+  auto spreadSheet = NewObjectsWorkbook(2);
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
   const QStringList authors = {QStringLiteral("Ann"), QStringLiteral("Jürgen Groß"), QStringLiteral("Мария"), QStringLiteral("X")};
   for (int i = 0; i < authors.size(); ++i) {
@@ -641,12 +641,12 @@ TEST(XLSProtectionOptions, FeatureHeaderFlagsAllowTheirActionsAndKeepThemThrough
     stream.BeginSheet(0).Record(0x0867, item.Record).Number(0, 0, 1).EOF_();
     QStringList warnings;
     auto spreadSheet = Load(stream.Data, &warnings);
-    const QString expected = item.Permissions ? QLatin1String(item.Permissions) : permissions(*NewWorkbook());
+    const QString expected = item.Permissions ? QLatin1String(item.Permissions) : permissions(*NewObjectsWorkbook());
     EXPECT_EQ(permissions(*spreadSheet), expected) << item.Name;
     EXPECT_EQ(warnings.size(), item.Warnings) << item.Name;
     EXPECT_EQ(CellText(*spreadSheet, 0, 0, 0), QStringLiteral("1")) << item.Name;
   }
-  auto spreadSheet = NewWorkbook();
+  auto spreadSheet = NewObjectsWorkbook();
   ThxSpreadSheetSheetProtectionOptions& options = Table(*spreadSheet)->OptionsProtection();
   options.SetProtected(true);
   for (int i = 0; i < ThxSpreadSheetSheetProtectionOptions::PermissionCount; ++i) options.SetPermission(i, i % 3 == 0);
@@ -680,7 +680,7 @@ TEST(XLSObjectsCorpus, LoadedObjectsSaveAndLoadAgainUnchanged)
 
 TEST(XLSObjects, TheSheetDrawingHoldsEveryShapeInContainersOfTheRightLengths)
 {
-  auto spreadSheet = NewWorkbook();
+  auto spreadSheet = NewObjectsWorkbook();
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
   auto* picture = sheet->Containers().Add<ThxSpreadSheetPictureContainer>();
   picture->Picture().SetImageHandle(spreadSheet->SharedImages().Add(PngBytes(8, 8, qRgb(1, 2, 3)), QStringLiteral("png")).Get());

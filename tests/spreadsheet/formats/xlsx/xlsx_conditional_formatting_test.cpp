@@ -28,7 +28,7 @@ namespace {
 
 using TRule = ThxSpreadSheetCustomConditionalFormattingRule;
 
-QString Rgb(TColor AColor)
+QString RuleColorText(TColor AColor)
 {
   if (AColor == clNone) return QStringLiteral("none");
   if (AColor == clDefault) return QStringLiteral("default");
@@ -58,15 +58,15 @@ QString RuleText(const TRule* ARule, bool AStyle = false)
     text += QStringLiteral(" dir=%1 type=%2 value=%3").arg(int(top->Direction())).arg(int(top->ValueType())).arg(top->Value());
   else if (auto* scale = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleCustomColorScale*>(ARule)) {
     QStringList stops;
-    for (int i = 0; i < scale->StopCount(); ++i) stops << StopText(scale->Stop(i)) + u':' + Rgb(scale->ColorStop(i)->Color());
+    for (int i = 0; i < scale->StopCount(); ++i) stops << StopText(scale->Stop(i)) + u':' + RuleColorText(scale->ColorStop(i)->Color());
     text += u' ' + stops.join(u',');
   } else if (auto* bar = dynamic_cast<const ThxSpreadSheetConditionalFormattingRuleDataBar*>(ARule)) {
     const auto& style = bar->Style();
     text += QStringLiteral(" %1,%2 show=%3 colors=%4/%5/%6/%7/%8 axis=%9 dir=%10 fill=%11")
               .arg(StopText(bar->MinValue()), StopText(bar->MaxValue()))
               .arg(int(bar->ShowValue()))
-              .arg(Rgb(style.PositiveBarColor()), Rgb(style.PositiveBarBorderColor()), Rgb(style.NegativeBarColor()),
-                   Rgb(style.NegativeBarBorderColor()), Rgb(style.AxisColor()))
+              .arg(RuleColorText(style.PositiveBarColor()), RuleColorText(style.PositiveBarBorderColor()), RuleColorText(style.NegativeBarColor()),
+                   RuleColorText(style.NegativeBarBorderColor()), RuleColorText(style.AxisColor()))
               .arg(int(style.AxisPosition()))
               .arg(int(style.Direction()))
               .arg(int(style.FillMode()));
@@ -81,7 +81,7 @@ QString RuleText(const TRule* ARule, bool AStyle = false)
     if (AStyle)
       text += QStringLiteral(" style=") + xlsxwritetest::StyleKey(style);
     else if (!styled->Style().IsDefault() && style->Brush())
-      text += QStringLiteral(" fill=") + Rgb(style->Brush()->BackgroundColor());
+      text += QStringLiteral(" fill=") + RuleColorText(style->Brush()->BackgroundColor());
   }
   return text;
 }
@@ -409,7 +409,7 @@ QString Escape(QString AText)
 
 QString DumpColor(TColor AColor)
 {
-  return AColor == clNone || AColor == clDefault ? QStringLiteral("-") : QStringLiteral("ff") + Rgb(AColor);
+  return AColor == clNone || AColor == clDefault ? QStringLiteral("-") : QStringLiteral("ff") + RuleColorText(AColor);
 }
 
 QString DumpStops(const ThxSpreadSheetConditionalFormattingRuleCustomScale* ARule, bool AWithComparison)
@@ -546,13 +546,13 @@ QStringList AsTheModelHoldsThem(const QStringList& ALines)
   return result;
 }
 
-const QString Python = QStringLiteral("/usr/bin/python3");
+const QString PythonProgram = QStringLiteral("/usr/bin/python3");
 
 // What openpyxl reads of a saved workbook (through the dump tool); empty without openpyxl.
 std::optional<QStringList> OpenpyxlDump(const QByteArray& APackage)
 {
   QProcess probe;
-  probe.start(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+  probe.start(PythonProgram, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
   if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) return std::nullopt;
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("saved.xlsx"));
@@ -560,7 +560,7 @@ std::optional<QStringList> OpenpyxlDump(const QByteArray& APackage)
   if (!file.open(QIODevice::WriteOnly) || file.write(APackage) != APackage.size()) return std::nullopt;
   file.close();
   QProcess process;
-  process.start(Python, {SourceDir() + QStringLiteral("/tools/dump_xlsx_conditional_formats_with_openpyxl.py"), path});
+  process.start(PythonProgram, {SourceDir() + QStringLiteral("/tools/dump_xlsx_conditional_formats_with_openpyxl.py"), path});
   if (!process.waitForFinished(120000)) return std::nullopt;
   return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
