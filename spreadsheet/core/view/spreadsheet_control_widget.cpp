@@ -314,7 +314,8 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
     update();
     return;
   }
-  if (FPageControl->MouseMove(p)) {
+  // A drag that began on the sheet stays with the sheet over the tab bar.
+  if (!FActiveController && FPageControl->MouseMove(p)) {
     setCursor(CursorAt(AEvent->position().toPoint()));
     return;
   }
@@ -332,7 +333,7 @@ void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
     update();
     return;
   }
-  if (FPageControl->MouseUp(AEvent->button(), p)) return;
+  if (!FActiveController && FPageControl->MouseUp(AEvent->button(), p)) return;
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
     Guarded([&] { controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p); });
   FActiveController = nullptr;

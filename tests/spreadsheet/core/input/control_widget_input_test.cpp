@@ -120,3 +120,48 @@ TEST_F(WidgetInput, CtrlWheelZooms)
   QApplication::sendEvent(Widget.get(), &wheel);
   EXPECT_EQ(Sheet().Options().ZoomFactor(), 115);
 }
+
+TEST_F(WidgetInput, DragsHeldPastTheEdgeScroll)
+{
+  // Held below the cells (over the tab bar) or right of them (over the scroll bar).
+  const TRect client = Book().ClientBounds();
+  struct TCase {
+    const char* Name;
+    bool Frame;  // the selection's frame is dragged (a move) instead of selecting
+    QPoint Outside;
+  } cases[] = {
+    {"selection down", false, QPoint(Center(2, 2).x(), client.Bottom + 4)},
+    {"selection right", false, QPoint(client.Right + 4, Center(2, 2).y())},
+    {"frame down", true, QPoint(Center(2, 2).x(), client.Bottom + 4)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sheet().SetTopRow(0);
+    Sheet().SetLeftColumn(0);
+    Sheet().GetCell(2, 2) ? void() : void(Cell(2, 2)->SetAsInteger(7));
+    QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(2, 2));
+    const int lastRow = Layout().LastVisibleRow(), lastColumn = Layout().LastVisibleColumn();
+    const TRect c3 = CellRect(2, 2);
+    const QPoint start = c.Frame ? QPoint((c3.Left + c3.Right) / 2, c3.Bottom - 1) : Center(2, 2);
+    QTest::mousePress(Widget.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(Widget.get(), Center(3, 3));
+    QTest::mouseMove(Widget.get(), c.Outside);
+    QTest::qWait(300);
+    QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, c.Outside);
+    const bool down = c.Outside.y() > client.Bottom;
+    if (down) EXPECT_GT(Layout().LastVisibleRow(), lastRow);
+    else EXPECT_GT(Layout().LastVisibleColumn(), lastColumn);
+    if (c.Frame) {
+      // The value went with the frame to a row that was out of sight when the drag began.
+      EXPECT_EQ(Sheet().GetCell(2, 2) ? Sheet().GetCell(2, 2)->DisplayText() : QString(), QString());
+      bool found = false;
+      for (int row = lastRow + 1; row <= Layout().LastVisibleRow() + 1 && !found; ++row)
+        found = Sheet().GetCell(row, 2) && Sheet().GetCell(row, 2)->DisplayText() == QStringLiteral("7");
+      EXPECT_TRUE(found);
+    } else {
+      const TRect& area = Sheet().Selection().Items(Sheet().Selection().Count() - 1);
+      if (down) EXPECT_GT(area.Bottom, lastRow);
+      else EXPECT_GT(area.Right, lastColumn);
+    }
+  }
+}
