@@ -8,6 +8,8 @@
 #include "spreadsheet/core/view/spreadsheet_page_control.h"
 #include "spreadsheet/core/view/spreadsheet_view_control.h"
 
+#include <QCursor>
+
 #include <memory>
 
 class ThxSpreadSheetResizeTableItemDragAndDropObject;
@@ -31,8 +33,8 @@ public:
   void SetZoomFactor(int AValue);
   // Recomputes the geometry of the sheet area, the tab bar and the scroll bars.
   void UpdateGeometry();
-  // The cursor for a point in widget coordinates.
-  Qt::CursorShape CursorAt(const QPoint& AWidgetPoint);
+  // The cursor for a point in widget coordinates (the sheet's own images for its cursors).
+  QCursor CursorAt(const QPoint& AWidgetPoint);
 
 protected:
   void paintEvent(QPaintEvent* AEvent) override;

@@ -165,3 +165,33 @@ TEST_F(WidgetInput, DragsHeldPastTheEdgeScroll)
     }
   }
 }
+
+TEST_F(WidgetInput, TheSheetsCursorsAreItsOwnImages)
+{
+  const QSize header = Layout().HeaderSize();
+  const TRect a1 = CellRect(0, 0);
+  struct TCase {
+    const char* Name;
+    QPoint Point;
+    const char* Image;
+  } cases[] = {
+    {"column header", QPoint(Center(0, 1).x(), header.height() / 2), "select_column"},
+    {"column resize zone", QPoint(a1.Right - 1, header.height() / 2), "size_columns"},
+    {"row header", QPoint(header.width() / 2, Center(3, 0).y()), "select_row"},
+    {"row resize zone", QPoint(header.width() / 2, a1.Bottom - 1), "size_rows"},
+    {"corner", QPoint(header.width() / 2, header.height() / 2), "select_all"},
+  };
+  auto imageOf = [](const char* AName) {
+    return QPixmap(QStringLiteral(":/hxspreadsheet/cursors/%1.png").arg(QLatin1String(AName))).toImage();
+  };
+  for (const TCase& c : cases) {
+    const QCursor cursor = Widget->CursorAt(c.Point);
+    ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << c.Name;
+    EXPECT_EQ(cursor.pixmap().toImage(), imageOf(c.Image)) << c.Name;
+  }
+  // On a right-to-left sheet the row header (now on the right) points the other way.
+  Sheet().Options().SetRightToLeftLayout(bTrue);
+  QCoreApplication::processEvents();
+  const QCursor mirrored = Widget->CursorAt(QPoint(Widget->width() - 1 - header.width() / 2, Center(3, 0).y()));
+  EXPECT_EQ(mirrored.pixmap().toImage(), imageOf("select_row_rtl"));
+}
