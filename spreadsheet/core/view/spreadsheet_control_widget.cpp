@@ -236,9 +236,26 @@ void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& AReg
 
 void ThxSpreadSheetControlWidget::paintEvent(QPaintEvent* AEvent)
 {
+  // While an update holds the control (a load, a long edit) the last picture stays on screen.
+  const bool locked = FSpreadSheet->LockCount() > 0;
+  if (locked && FLastPicture.size() == size()) {
+    QPainter painter(this);
+    painter.drawImage(AEvent->rect(), FLastPicture, AEvent->rect());
+    return;
+  }
+  if (locked) {
+    QPainter painter(this);
+    hxCanvas canvas(painter, size());
+    PaintTo(canvas, AEvent->region());
+    return;
+  }
+  if (FLastPicture.size() != size()) FLastPicture = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    hxCanvas canvas(FLastPicture);
+    PaintTo(canvas, AEvent->region());
+  }
   QPainter painter(this);
-  hxCanvas canvas(painter, size());
-  PaintTo(canvas, AEvent->region());
+  painter.drawImage(AEvent->rect(), FLastPicture, AEvent->rect());
 }
 
 QImage ThxSpreadSheetControlWidget::Grab()

@@ -9,6 +9,7 @@
 #include "spreadsheet/core/view/spreadsheet_view_control.h"
 
 #include <QCursor>
+#include <QImage>
 
 #include <memory>
 
@@ -74,5 +75,7 @@ private:
   std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
   ThxSpreadSheetCustomViewController* FActiveController = nullptr;
   TRect FTabBarBounds;
+  // What the last paint showed: painted again while updates hold the control.
+  QImage FLastPicture;
   bool FUpdatingGeometry = false;
 };
