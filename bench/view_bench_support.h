@@ -2,6 +2,9 @@
 #pragma once
 
 #include "bench/bench_measures.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
@@ -16,4 +19,34 @@ inline double PaintMs(ThxSpreadSheetControlWidget& AWidget, QImage& AImage, int 
     AWidget.ActiveViewInfo()->Draw(canvas);
   }
   return Seconds(start) * 1000.0 / ARepeat;
+}
+
+// The large sheet of the view benches: 1,000,000 filled cells (100,000 rows x 10 columns), a text
+// that overflows in the first column, numbers in the others, every seventh cell filled, bordered,
+// formatted and partly bold, and a merged area every 50 rows.
+constexpr int hxBenchStyledRowCount = 100000;
+constexpr int hxBenchStyledColumnCount = 10;
+
+inline void hxBenchFillStyledSheet(ThxSpreadSheetTableView& ASheet)
+{
+  ThxCustomSpreadSheet& book = *ASheet.SpreadSheet();
+  book.BeginUpdate();
+  for (int r = 0; r < hxBenchStyledRowCount; ++r)
+    for (int c = 0; c < hxBenchStyledColumnCount; ++c) {
+      ThxSpreadSheetCell* cell = ASheet.CreateCell(r, c);
+      if (c == 0) cell->SetAsString(QStringLiteral("Row %1 text that overflows").arg(r));
+      else cell->SetAsFloat(r * 10.0 + c + 0.25);
+      if ((r + c) % 7 == 0) {
+        ThxSpreadSheetCellStyle& style = cell->Style();
+        style.BeginUpdate();
+        style.Brush().SetBackgroundColor(hxRGB(255, 242, 204));
+        style.Borders(bBottom).Assign(sscbsThin, clBlack);
+        if (c % 2) style.Font().SetStyle({fsBold});
+        style.DataFormat().SetFormatCode(QStringLiteral("#,##0.00"));
+        style.EndUpdate();
+      }
+    }
+  for (int r = 0; r < hxBenchStyledRowCount; r += 50)
+    ASheet.MergedCells().Add(TRect(hxBenchStyledColumnCount, r, hxBenchStyledColumnCount + 2, r + 1));
+  book.EndUpdate();
 }

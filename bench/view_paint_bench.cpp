@@ -4,8 +4,6 @@
 // zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls (the layout pass alone, and
 // with a paint).
 #include "bench/view_bench_support.h"
-#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
-#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
@@ -16,36 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-constexpr int RowCount = 100000;
-constexpr int ColumnCount = 10;
-
-void Fill(ThxSpreadSheetTableView& ASheet)
-{
-  ThxCustomSpreadSheet& book = *ASheet.SpreadSheet();
-  book.BeginUpdate();
-  for (int r = 0; r < RowCount; ++r)
-    for (int c = 0; c < ColumnCount; ++c) {
-      ThxSpreadSheetCell* cell = ASheet.CreateCell(r, c);
-      if (c == 0) cell->SetAsString(QStringLiteral("Row %1 text that overflows").arg(r));
-      else cell->SetAsFloat(r * 10.0 + c + 0.25);
-      if ((r + c) % 7 == 0) {
-        ThxSpreadSheetCellStyle& style = cell->Style();
-        style.BeginUpdate();
-        style.Brush().SetBackgroundColor(hxRGB(255, 242, 204));
-        style.Borders(bBottom).Assign(sscbsThin, clBlack);
-        if (c % 2) style.Font().SetStyle({fsBold});
-        style.DataFormat().SetFormatCode(QStringLiteral("#,##0.00"));
-        style.EndUpdate();
-      }
-    }
-  for (int r = 0; r < RowCount; r += 50) ASheet.MergedCells().Add(TRect(ColumnCount, r, ColumnCount + 2, r + 1));
-  book.EndUpdate();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,8 +26,8 @@ int main(int argc, char** argv)
     widget.UpdateGeometry();
     ThxSpreadSheetTableView& sheet = *widget.SpreadSheet().ActiveSheetAsTable();
     auto start = std::chrono::steady_clock::now();
-    Fill(sheet);
-    std::printf("fill: %.2f s for %d cells\n", Seconds(start), RowCount * ColumnCount);
+    hxBenchFillStyledSheet(sheet);
+    std::printf("fill: %.2f s for %d cells\n", Seconds(start), hxBenchStyledRowCount * hxBenchStyledColumnCount);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (int zoom : {100, 50, 200}) {
       sheet.Options().SetZoomFactor(zoom);
@@ -67,7 +35,7 @@ int main(int argc, char** argv)
       widget.ActiveViewInfo()->Validate();
       PaintMs(widget, image, 2);
       const double top = PaintMs(widget, image, 20);
-      sheet.SetBottomRow(RowCount - 1);
+      sheet.SetBottomRow(hxBenchStyledRowCount - 1);
       widget.ActiveViewInfo()->Validate();
       PaintMs(widget, image, 2);
       const double bottom = PaintMs(widget, image, 20);

@@ -1,5 +1,7 @@
 #include "spreadsheet/core/input/spreadsheet_editing_controller.h"
 
+#include "spreadsheet/core/view/spreadsheet_formatted_text.h"
+
 #include "platform/widgets/control.h"
 
 #include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
@@ -142,8 +144,35 @@ void ThxSpreadSheetTableViewEditingController::ShowEdit(const QString& AValue)
   FReplacementMode = false;
   if (!PrepareEditor()) return;
   if (FEditValue.isEmpty() && FCanUseCurrentValue) FEditValue = GetCellEditText(Cell());
-  FEdit->SetTextSilently(FEditValue);
+  SetEditText(FCanUseCurrentValue && FEditValue == GetCellEditText(Cell()) ? Cell() : nullptr, FEditValue);
   AfterShowEdit();
+}
+
+namespace {
+
+// The character properties of a cell's own font (those of typed characters without a format).
+ThxFormattedTextCharProps CellProps(ThxSpreadSheetCell* ACell, ThxCustomSpreadSheet* ASpreadSheet)
+{
+  const ThxSpreadSheetCellStyleHandle* style = ACell ? ACell->StyleHandle() : nullptr;
+  const ThxSpreadSheetFontHandle* font = style && style->Font() ? style->Font() : ASpreadSheet->CellStyles().Fonts().DefaultFont();
+  return ThxSpreadSheetFormattedText::PropsOf(*font);
+}
+
+}  // namespace
+
+void ThxSpreadSheetTableViewEditingController::SetEditText(ThxSpreadSheetCell* ACell, const QString& AText)
+{
+  // A rich-text cell is edited with its runs.
+  QString rtf;
+  if (ACell && ThxSpreadSheetFormattedTextService::GetAsRTF(ACell, rtf)) {
+    try {
+      FEdit->SetFormattedTextSilently(ThxFormattedTextConverterRTF::Import(rtf, CellProps(ACell, SpreadSheet())));
+      return;
+    } catch (const EhxRtfError&) {
+      // The plain text below.
+    }
+  }
+  FEdit->SetTextSilently(AText);
 }
 
 void ThxSpreadSheetTableViewEditingController::ShowEditByKey(QChar AKey)
@@ -176,7 +205,7 @@ void ThxSpreadSheetTableViewEditingController::ShowEditByMouse(const QPoint& AHo
   FReplacementMode = !cell || cell->IsEmpty();
   if (!PrepareEditor()) return;
   FEditValue = GetCellEditText(Cell());
-  FEdit->SetTextSilently(FEditValue);
+  SetEditText(Cell(), FEditValue);
   AfterShowEdit();
   if (!FReplacementMode) {
     auto* control = dynamic_cast<ThxControl*>(FEdit->parentWidget());
@@ -244,10 +273,16 @@ void ThxSpreadSheetTableViewEditingController::ApplyEditValue(const QString& ATe
   ThxSpreadSheetCell* cell = Cell() ? Cell() : view->CreateCell(row, column);
   if (IsFormulaText(AText) && AText.size() > 1 && !view->CreateCellFormula(cell, AText) && hxSpreadSheetFormulaEngine())
     throw EhxSpreadSheetError(shxErrorInvalidFormula, {AText});
+  // A text with runs of its own formatting is stored as rich text.
+  const bool rich = !FIsArrayFormula && !IsFormulaText(AText) && FEdit && FEdit->IsRichText() && FEdit->Text() == AText;
+  const ThxFormattedTextCharProps props = CellProps(cell, SpreadSheet());
+  const ThxFormattedText formatted = rich ? FEdit->FormattedText(props) : ThxFormattedText();
   InViewUpdate(view, [&] {
     if (FIsArrayFormula) view->AddArrayFormula(AText, target);
     else if (IsFormulaText(AText)) cell->AssignText(AText, true, cell->AsFormula() && cell->AsFormula()->IsArrayFormula());
-    else cell->AssignText(AText, false, false);
+    else if (!rich || !formatted.HasFormatting(props) ||
+             !ThxSpreadSheetFormattedTextService::SetAsRTF(cell, ThxFormattedTextConverterRTF::Export(formatted)))
+      cell->AssignText(AText, false, false);
   });
 }
 

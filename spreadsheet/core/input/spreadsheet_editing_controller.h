@@ -87,6 +87,8 @@ protected:
   bool PrepareEditor();
   void AfterShowEdit();
   void ApplyEditValue(const QString& AText);
+  // Puts the text into the editor, with the runs of ACell when it holds rich text.
+  void SetEditText(ThxSpreadSheetCell* ACell, const QString& AText);
   void CloseEditor();
 
 private:

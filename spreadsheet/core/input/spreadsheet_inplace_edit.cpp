@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTextDocument>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QListWidget>
 #include <QScrollBar>
@@ -91,8 +93,101 @@ void ThxSpreadSheetInplaceEdit::SetTextSilently(const QString& AText)
 {
   ++FLockChanges;
   setPlainText(AText);
+  FRichText = false;
   --FLockChanges;
   SetCaretPosition(int(AText.size()));
+}
+
+namespace {
+
+QTextCharFormat CharFormatOf(const ThxFormattedTextCharProps& AProps)
+{
+  QTextCharFormat format;
+  format.setFontFamilies({AProps.FontName});
+  format.setFontPointSize(AProps.Size);
+  format.setFontWeight(AProps.Style.Contains(fsBold) ? QFont::Bold : QFont::Normal);
+  format.setFontItalic(AProps.Style.Contains(fsItalic));
+  format.setFontUnderline(AProps.Style.Contains(fsUnderline));
+  format.setFontStrikeOut(AProps.Style.Contains(fsStrikeOut));
+  if (hxIsValidColor(AProps.Color)) format.setForeground(hxColorToQColor(hxColorToRGB(AProps.Color)));
+  format.setVerticalAlignment(AProps.Script == ftsSuperscript ? QTextCharFormat::AlignSuperScript
+                              : AProps.Script == ftsSubscript ? QTextCharFormat::AlignSubScript
+                                                              : QTextCharFormat::AlignNormal);
+  return format;
+}
+
+ThxFormattedTextCharProps PropsOf(const QTextCharFormat& AFormat, ThxFormattedTextCharProps AProps)
+{
+  if (AFormat.hasProperty(QTextFormat::FontFamilies)) {
+    const QStringList families = AFormat.fontFamilies().toStringList();
+    if (!families.isEmpty()) AProps.FontName = families.first();
+  }
+  if (AFormat.hasProperty(QTextFormat::FontPointSize)) AProps.Size = std::max(1, qRound(AFormat.fontPointSize()));
+  auto style = [&](TFontStyle AStyle, bool AOn) {
+    if (AOn) AProps.Style.Include(AStyle);
+    else AProps.Style.Exclude(AStyle);
+  };
+  if (AFormat.hasProperty(QTextFormat::FontWeight)) style(fsBold, AFormat.fontWeight() >= QFont::Bold);
+  if (AFormat.hasProperty(QTextFormat::FontItalic)) style(fsItalic, AFormat.fontItalic());
+  if (AFormat.hasProperty(QTextFormat::TextUnderlineStyle) || AFormat.hasProperty(QTextFormat::FontUnderline))
+    style(fsUnderline, AFormat.fontUnderline());
+  if (AFormat.hasProperty(QTextFormat::FontStrikeOut)) style(fsStrikeOut, AFormat.fontStrikeOut());
+  if (AFormat.hasProperty(QTextFormat::ForegroundBrush)) {
+    const QColor c = AFormat.foreground().color();
+    AProps.Color = hxRGB(c.red(), c.green(), c.blue());
+  }
+  if (AFormat.hasProperty(QTextFormat::TextVerticalAlignment))
+    AProps.Script = AFormat.verticalAlignment() == QTextCharFormat::AlignSuperScript ? ftsSuperscript
+                    : AFormat.verticalAlignment() == QTextCharFormat::AlignSubScript ? ftsSubscript
+                                                                                      : ftsNone;
+  return AProps;
+}
+
+}  // namespace
+
+void ThxSpreadSheetInplaceEdit::SetFormattedTextSilently(const ThxFormattedText& AText)
+{
+  ++FLockChanges;
+  setPlainText(AText.Text());
+  QTextCursor cursor(document());
+  for (const ThxFormattedTextSpan& span : AText.Spans()) {
+    cursor.setPosition(span.Start);
+    cursor.setPosition(span.Start + span.Length, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(CharFormatOf(span.Props));
+  }
+  FRichText = true;
+  --FLockChanges;
+  SetCaretPosition(int(AText.Text().size()));
+}
+
+ThxFormattedText ThxSpreadSheetInplaceEdit::FormattedText(const ThxFormattedTextCharProps& ADefault) const
+{
+  ThxFormattedText result;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    if (block != document()->begin()) result.Append(QStringLiteral("\n"), PropsOf(block.charFormat(), ADefault));
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid()) result.Append(fragment.text(), PropsOf(fragment.charFormat(), ADefault));
+    }
+  }
+  return result;
+}
+
+void ThxSpreadSheetInplaceEdit::ToggleFontStyle(TFontStyle AStyle)
+{
+  QTextCursor cursor = textCursor();
+  const QTextCharFormat current = cursor.charFormat();
+  QTextCharFormat change;
+  switch (AStyle) {
+  case fsBold: change.setFontWeight(current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold); break;
+  case fsItalic: change.setFontItalic(!current.fontItalic()); break;
+  case fsUnderline: change.setFontUnderline(!current.fontUnderline()); break;
+  case fsStrikeOut: change.setFontStrikeOut(!current.fontStrikeOut()); break;
+  default: return;
+  }
+  if (cursor.hasSelection()) cursor.mergeCharFormat(change);
+  else mergeCurrentCharFormat(change);
+  FRichText = true;
 }
 
 int ThxSpreadSheetInplaceEdit::CaretPosition() const { return textCursor().position(); }
@@ -240,6 +335,18 @@ void ThxSpreadSheetInplaceEdit::keyPressEvent(QKeyEvent* AEvent)
     const int row = FAutoCompleteWindow->currentRow() + (key == Qt::Key_Down ? 1 : -1);
     if (row >= 0 && row < FAutoCompleteWindow->count()) FAutoCompleteWindow->setCurrentRow(row);
     return;
+  }
+  if ((shift & Qt::ControlModifier) && !(shift & (Qt::ShiftModifier | Qt::AltModifier)) && !IsFormula()) {
+    // The font-style keys format the selected characters of a text.
+    const TFontStyle style = key == Qt::Key_B   ? fsBold
+                             : key == Qt::Key_I ? fsItalic
+                             : key == Qt::Key_U ? fsUnderline
+                             : key == Qt::Key_5 ? fsStrikeOut
+                                                : TFontStyle(-1);
+    if (style != TFontStyle(-1)) {
+      ToggleFontStyle(style);
+      return;
+    }
   }
   if (shift & Qt::ControlModifier) {
     // The rich-text shortcuts of the text box never act on a cell's text.

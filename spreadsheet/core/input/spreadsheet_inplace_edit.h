@@ -3,6 +3,8 @@
 // auto-complete list of function and defined names.
 #pragma once
 
+#include "platform/core/formatted_text.h"
+
 #include <QStringList>
 #include <QTextEdit>
 
@@ -39,6 +41,14 @@ public:
   QString Text() const { return toPlainText(); }
   // Sets the text without change notifications and puts the caret at the end.
   void SetTextSilently(const QString& AText);
+  // The same with the runs of a rich-text cell (each run's font, size, colour and styles).
+  void SetFormattedTextSilently(const ThxFormattedText& AText);
+  // The text with its runs; characters typed without a format of their own take ADefault.
+  ThxFormattedText FormattedText(const ThxFormattedTextCharProps& ADefault) const;
+  // Whether the text carries runs (it came from a rich-text cell or a style key was used).
+  bool IsRichText() const { return FRichText; }
+  // Bold, italic, underline or strike-out on the selection (or for what is typed next).
+  void ToggleFontStyle(TFontStyle AStyle);
   int CaretPosition() const;
   void SetCaretPosition(int APosition);
   bool IsFormula() const;
@@ -68,4 +78,5 @@ private:
   std::vector<ThxSpreadSheetAutoCompleteItem> FAutoCompleteItems;
   QString FSearchText;
   int FLockChanges = 0;
+  bool FRichText = false;
 };

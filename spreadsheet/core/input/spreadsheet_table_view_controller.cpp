@@ -1025,15 +1025,78 @@ void ThxSpreadSheetTableViewController::SelectOnMouseDown(Qt::MouseButton AButto
   FocusCell(row, column, shift);
 }
 
+void ThxSpreadSheetTableViewController::CheckAutoScroll(const TPoint& P, Qt::KeyboardModifiers AShift)
+{
+  ThxSpreadSheetTableViewInfo* layout = Layout();
+  if (!layout) return;
+  TRect area = layout->ScrollableArea();
+  area.Right = std::min(area.Right, layout->Bounds().Right);
+  area.Bottom = std::min(area.Bottom, layout->Bounds().Bottom);
+  FAutoScrollPoint = P;
+  FAutoScrollShift = AShift;
+  if (area.Contains(P)) {
+    StopAutoScroll();
+    return;
+  }
+  if (!FScrollingTimer) {
+    FScrollingTimer = std::make_unique<QTimer>();
+    FScrollingTimer->setInterval(25);
+    QObject::connect(FScrollingTimer.get(), &QTimer::timeout, [this] { ScrollingTimerHandler(); });
+  }
+  if (!FScrollingTimer->isActive()) FScrollingTimer->start();
+}
+
+void ThxSpreadSheetTableViewController::StopAutoScroll()
+{
+  if (FScrollingTimer) FScrollingTimer->stop();
+}
+
+void ThxSpreadSheetTableViewController::ScrollingTimerHandler()
+{
+  ThxSpreadSheetTableViewInfo* layout = Layout();
+  if (!layout || (!FDragObject && !(FLeftButtonDown && FSelectionMode != smNone))) {
+    StopAutoScroll();
+    return;
+  }
+  layout->Validate();
+  TRect area = layout->ScrollableArea();
+  area.Right = std::min(area.Right, layout->Bounds().Right);
+  area.Bottom = std::min(area.Bottom, layout->Bounds().Bottom);
+  const TPoint p = FAutoScrollPoint;
+  ThxSpreadSheetTableView* view = View();
+  int pos = 0;
+  bool scrolled = false;
+  auto scroll = [&](Qt::Orientation AKind, int ACode) {
+    layout->Scroll(AKind, ACode, pos);
+    scrolled = true;
+  };
+  if (p.Y < area.Top) {
+    if (FocusedRow() > view->FrozenRow() && FSelectionMode != smColumns) scroll(Qt::Vertical, scLineUp);
+  } else if (p.Y >= area.Bottom) {
+    if (FSelectionMode != smColumns) scroll(Qt::Vertical, scLineDown);
+  }
+  if (p.X < area.Left) {
+    if (FocusedColumn() > view->FrozenColumn() && FSelectionMode != smRows) scroll(Qt::Horizontal, scLineUp);
+  } else if (p.X >= area.Right) {
+    if (FSelectionMode != smRows) scroll(Qt::Horizontal, scLineDown);
+  }
+  if (!scrolled) return;
+  // The step again at the mouse, over the cells that came into view.
+  MouseMove(FAutoScrollShift, p);
+  FEditingController->UpdateEditBounds();
+}
+
 void ThxSpreadSheetTableViewController::MouseMove(Qt::KeyboardModifiers AShift, const TPoint& P)
 {
   if (FDragObject) {
     FLastDragPoint = P;
     FDragObject->DragAndDrop(P, AShift, FDragAccepted);
+    CheckAutoScroll(P, AShift);
     return;
   }
   ThxSpreadSheetTableViewSelection& selection = Selection();
   if (FLeftButtonDown && FSelectionMode != smNone && selection.Count() > 0) {
+    CheckAutoScroll(P, AShift);
     FCellHintController->Hide();
     CalculateHitTest(P);
     const int row = std::clamp(FHitTest.Row, 0, MaxRow), column = std::clamp(FHitTest.Column, 0, MaxColumn);
@@ -1064,6 +1127,7 @@ void ThxSpreadSheetTableViewController::MouseMove(Qt::KeyboardModifiers AShift, 
 void ThxSpreadSheetTableViewController::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const TPoint& P)
 {
   if (AButton == Qt::LeftButton) FLeftButtonDown = false;
+  StopAutoScroll();
   if (FDragObject) {
     SetSelectionMode(smNone);
     try {

@@ -131,6 +131,11 @@ protected:
   void HideSelectedItems(bool AColumns);
   // A modifier key pressed or released during a drag repeats its step; True when it did.
   bool RepeatDragStep(int& AKey, Qt::KeyboardModifiers AShift, bool APressed);
+  // A selection or drag held past the edge of the scrollable cells scrolls one row or column each
+  // 25 ms and repeats the mouse step at the point, until the mouse comes back or is released.
+  void CheckAutoScroll(const TPoint& P, Qt::KeyboardModifiers AShift);
+  void StopAutoScroll();
+  void ScrollingTimerHandler();
 
 private:
   std::unique_ptr<ThxSpreadSheetTableViewEditingController> FEditingController;
@@ -143,6 +148,9 @@ private:
   bool FDragAccepted = false;
   TPoint FLastDragPoint;
   std::unique_ptr<QTimer> FClickTimer;
+  std::unique_ptr<QTimer> FScrollingTimer;
+  TPoint FAutoScrollPoint;
+  Qt::KeyboardModifiers FAutoScrollShift;
   int FAnchorColumn = -1;
   int FAnchorRow = -1;
   bool FCanClickOnTheCell = true;

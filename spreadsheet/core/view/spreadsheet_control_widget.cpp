@@ -16,6 +16,8 @@
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -33,6 +35,42 @@ std::unique_ptr<ThxSpreadSheetViewControl> CreateViewControl()
 {
   RegisterSpreadsheetInput();
   return ThxCustomSpreadSheet::Create<ThxSpreadSheetViewControl>();
+}
+
+// The cursor of a cursor id of the sheet: our own images for the sheet's cursors, the system's
+// shapes for the common ones.
+QCursor SheetCursor(int AId)
+{
+  struct TImage {
+    int Id;
+    const char* Name;
+    int HotX, HotY;
+  };
+  static const TImage images[] = {
+    {2109, "size_rows", 16, 16},  {2110, "size_columns", 16, 16}, {2127, "select_row", 30, 16},
+    {2128, "select_row_rtl", 1, 16}, {2129, "select_all", 16, 16}, {crhxSpreadSheetRotate, "rotate", 16, 16},
+    {crhxSpreadSheetRotation, "rotate", 16, 16}, {crhxSpreadSheetDownArrow, "select_column", 16, 30},
+  };
+  for (const TImage& image : images)
+    if (image.Id == AId) {
+      const QPixmap pixmap(QStringLiteral(":/hxspreadsheet/cursors/%1.png").arg(QLatin1String(image.Name)));
+      if (!pixmap.isNull()) return QCursor(pixmap, image.HotX, image.HotY);
+    }
+  switch (AId) {
+  case 2109: return Qt::SplitVCursor;
+  case 2110: return Qt::SplitHCursor;
+  case 2127:
+  case 2128:
+  case 2129: return Qt::CrossCursor;
+  case crhxHandPoint: return Qt::PointingHandCursor;
+  case crhxSizeWE: return Qt::SizeHorCursor;
+  case crhxSizeNS: return Qt::SizeVerCursor;
+  case crhxSizeNWSE: return Qt::SizeFDiagCursor;
+  case crhxSizeNESW: return Qt::SizeBDiagCursor;
+  case crhxSizeAll: return Qt::SizeAllCursor;
+  case crhxNoDrop: return Qt::ForbiddenCursor;
+  default: return Qt::ArrowCursor;
+  }
 }
 
 // Runs an input step; a refused command shows its message instead of leaving the event handler.
@@ -198,9 +236,26 @@ void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& AReg
 
 void ThxSpreadSheetControlWidget::paintEvent(QPaintEvent* AEvent)
 {
+  // While an update holds the control (a load, a long edit) the last picture stays on screen.
+  const bool locked = FSpreadSheet->LockCount() > 0;
+  if (locked && FLastPicture.size() == size()) {
+    QPainter painter(this);
+    painter.drawImage(AEvent->rect(), FLastPicture, AEvent->rect());
+    return;
+  }
+  if (locked) {
+    QPainter painter(this);
+    hxCanvas canvas(painter, size());
+    PaintTo(canvas, AEvent->region());
+    return;
+  }
+  if (FLastPicture.size() != size()) FLastPicture = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    hxCanvas canvas(FLastPicture);
+    PaintTo(canvas, AEvent->region());
+  }
   QPainter painter(this);
-  hxCanvas canvas(painter, size());
-  PaintTo(canvas, AEvent->region());
+  painter.drawImage(AEvent->rect(), FLastPicture, AEvent->rect());
 }
 
 QImage ThxSpreadSheetControlWidget::Grab()
@@ -228,10 +283,10 @@ ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(co
   return nullptr;
 }
 
-Qt::CursorShape ThxSpreadSheetControlWidget::CursorAt(const QPoint& AWidgetPoint)
+QCursor ThxSpreadSheetControlWidget::CursorAt(const QPoint& AWidgetPoint)
 {
   const QPoint P = MirroredPoint(AWidgetPoint);
-  if (FResizeDrag && !FResizeDrag->IsFinished()) return FResizeDrag->GetDragAndDropCursor();
+  if (FResizeDrag && !FResizeDrag->IsFinished()) return SheetCursor(FResizeDrag->GetDragAndDropCursor() == Qt::SplitVCursor ? 2109 : 2110);
   ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
   if (!viewInfo) return Qt::ArrowCursor;
   if (ThxSpreadSheetTableViewController* controller = hxSpreadSheetTableViewController(viewInfo->View()))
@@ -244,21 +299,9 @@ Qt::CursorShape ThxSpreadSheetControlWidget::CursorAt(const QPoint& AWidgetPoint
   hitTest.SetHitPoint(TPoint(MulDiv(P.x(), 100, zoom), MulDiv(P.y(), 100, zoom)));
   viewInfo->InitHitTest(hitTest);
   if (!hitTest.HitObject()) return Qt::ArrowCursor;
-  switch (hitTest.HitObject()->GetCursor(hitTest)) {
-  case 2109: return Qt::SplitVCursor;
-  case 2110: return Qt::SplitHCursor;
-  case 2129: return Qt::CrossCursor;
-  case 2127:
-  case crhxHandPoint:
-  case crhxSpreadSheetDownArrow: return Qt::PointingHandCursor;
-  case crhxSizeWE: return Qt::SizeHorCursor;
-  case crhxSizeNS: return Qt::SizeVerCursor;
-  case crhxSizeNWSE: return Qt::SizeFDiagCursor;
-  case crhxSizeNESW: return Qt::SizeBDiagCursor;
-  case crhxSizeAll: return Qt::SizeAllCursor;
-  case crhxSpreadSheetRotate: return Qt::CrossCursor;
-  default: return Qt::ArrowCursor;
-  }
+  const int id = hitTest.HitObject()->GetCursor(hitTest);
+  // The row header's arrow points into the row, which runs the other way on a mirrored sheet.
+  return SheetCursor(Mirrored() && id == 2127 ? 2128 : id);
 }
 
 void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
@@ -314,7 +357,8 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
     update();
     return;
   }
-  if (FPageControl->MouseMove(p)) {
+  // A drag that began on the sheet stays with the sheet over the tab bar.
+  if (!FActiveController && FPageControl->MouseMove(p)) {
     setCursor(CursorAt(AEvent->position().toPoint()));
     return;
   }
@@ -332,7 +376,7 @@ void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
     update();
     return;
   }
-  if (FPageControl->MouseUp(AEvent->button(), p)) return;
+  if (!FActiveController && FPageControl->MouseUp(AEvent->button(), p)) return;
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
     Guarded([&] { controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p); });
   FActiveController = nullptr;

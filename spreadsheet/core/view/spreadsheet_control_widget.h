@@ -8,6 +8,9 @@
 #include "spreadsheet/core/view/spreadsheet_page_control.h"
 #include "spreadsheet/core/view/spreadsheet_view_control.h"
 
+#include <QCursor>
+#include <QImage>
+
 #include <memory>
 
 class ThxSpreadSheetResizeTableItemDragAndDropObject;
@@ -31,8 +34,8 @@ public:
   void SetZoomFactor(int AValue);
   // Recomputes the geometry of the sheet area, the tab bar and the scroll bars.
   void UpdateGeometry();
-  // The cursor for a point in widget coordinates.
-  Qt::CursorShape CursorAt(const QPoint& AWidgetPoint);
+  // The cursor for a point in widget coordinates (the sheet's own images for its cursors).
+  QCursor CursorAt(const QPoint& AWidgetPoint);
 
 protected:
   void paintEvent(QPaintEvent* AEvent) override;
@@ -72,5 +75,7 @@ private:
   std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
   ThxSpreadSheetCustomViewController* FActiveController = nullptr;
   TRect FTabBarBounds;
+  // What the last paint showed: painted again while updates hold the control.
+  QImage FLastPicture;
   bool FUpdatingGeometry = false;
 };

@@ -1,7 +1,10 @@
 // Keys and the mouse on the control widget itself, with its real layout: typing into cells, the
 // in-place editor over the cell, clicks on cells and headers, dragging a reference frame, and the
 // picture afterwards.
-#include "tests/spreadsheet/core/view/view_test_support.h"
+#include "tests/spreadsheet/core/input/widget_input_support.h"
+
+#include "spreadsheet/core/view/spreadsheet_formatted_text.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
 #include "spreadsheet/core/input/spreadsheet_editing_controller.h"
 #include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
@@ -11,36 +14,6 @@
 
 #include <QTest>
 
-namespace {
-
-class WidgetInput : public ViewFixture {
-protected:
-  void SetUp() override
-  {
-    ViewFixture::SetUp();
-    Widget->show();
-    hxSpreadSheetInputPrompts().ShowMessage = [this](const QString& AText) { Messages << AText; };
-  }
-  void TearDown() override { hxSpreadSheetResetInputPrompts(); }
-
-  ThxSpreadSheetTableViewController& Controller() { return *hxSpreadSheetTableViewController(&Sheet()); }
-  ThxSpreadSheetTableViewEditingController& Editing() { return Controller().EditingController(); }
-  // The centre of a cell in widget pixels.
-  QPoint Center(int ARow, int AColumn)
-  {
-    const TRect r = CellRect(ARow, AColumn);
-    const int zoom = Sheet().GetZoomFactor();
-    return QPoint((r.Left + r.Right) / 2 * zoom / 100, (r.Top + r.Bottom) / 2 * zoom / 100);
-  }
-  QString Text(int ARow, int AColumn)
-  {
-    ThxSpreadSheetCell* cell = Sheet().GetCell(ARow, AColumn);
-    return cell ? ThxSpreadSheetTableViewEditingController::GetCellEditText(cell) : QString();
-  }
-  QStringList Messages;
-};
-
-}  // namespace
 
 TEST_F(WidgetInput, TypingOpensTheEditorOverTheCellAndRightCommits)
 {
@@ -119,4 +92,126 @@ TEST_F(WidgetInput, CtrlWheelZooms)
                     Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(Widget.get(), &wheel);
   EXPECT_EQ(Sheet().Options().ZoomFactor(), 115);
+}
+
+TEST_F(WidgetInput, DragsHeldPastTheEdgeScroll)
+{
+  // Held below the cells (over the tab bar) or right of them (over the scroll bar).
+  const TRect client = Book().ClientBounds();
+  struct TCase {
+    const char* Name;
+    bool Frame;  // the selection's frame is dragged (a move) instead of selecting
+    QPoint Outside;
+  } cases[] = {
+    {"selection down", false, QPoint(Center(2, 2).x(), client.Bottom + 4)},
+    {"selection right", false, QPoint(client.Right + 4, Center(2, 2).y())},
+    {"frame down", true, QPoint(Center(2, 2).x(), client.Bottom + 4)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sheet().SetTopRow(0);
+    Sheet().SetLeftColumn(0);
+    Sheet().GetCell(2, 2) ? void() : void(Cell(2, 2)->SetAsInteger(7));
+    QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(2, 2));
+    const int lastRow = Layout().LastVisibleRow(), lastColumn = Layout().LastVisibleColumn();
+    const TRect c3 = CellRect(2, 2);
+    const QPoint start = c.Frame ? QPoint((c3.Left + c3.Right) / 2, c3.Bottom - 1) : Center(2, 2);
+    QTest::mousePress(Widget.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(Widget.get(), Center(3, 3));
+    QTest::mouseMove(Widget.get(), c.Outside);
+    QTest::qWait(300);
+    QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, c.Outside);
+    const bool down = c.Outside.y() > client.Bottom;
+    if (down) EXPECT_GT(Layout().LastVisibleRow(), lastRow);
+    else EXPECT_GT(Layout().LastVisibleColumn(), lastColumn);
+    if (c.Frame) {
+      // The value went with the frame to a row that was out of sight when the drag began.
+      EXPECT_EQ(Sheet().GetCell(2, 2) ? Sheet().GetCell(2, 2)->DisplayText() : QString(), QString());
+      bool found = false;
+      for (int row = lastRow + 1; row <= Layout().LastVisibleRow() + 1 && !found; ++row)
+        found = Sheet().GetCell(row, 2) && Sheet().GetCell(row, 2)->DisplayText() == QStringLiteral("7");
+      EXPECT_TRUE(found);
+    } else {
+      const TRect& area = Sheet().Selection().Items(Sheet().Selection().Count() - 1);
+      if (down) EXPECT_GT(area.Bottom, lastRow);
+      else EXPECT_GT(area.Right, lastColumn);
+    }
+  }
+}
+
+TEST_F(WidgetInput, TheSheetsCursorsAreItsOwnImages)
+{
+  const QSize header = Layout().HeaderSize();
+  const TRect a1 = CellRect(0, 0);
+  struct TCase {
+    const char* Name;
+    QPoint Point;
+    const char* Image;
+  } cases[] = {
+    {"column header", QPoint(Center(0, 1).x(), header.height() / 2), "select_column"},
+    {"column resize zone", QPoint(a1.Right - 1, header.height() / 2), "size_columns"},
+    {"row header", QPoint(header.width() / 2, Center(3, 0).y()), "select_row"},
+    {"row resize zone", QPoint(header.width() / 2, a1.Bottom - 1), "size_rows"},
+    {"corner", QPoint(header.width() / 2, header.height() / 2), "select_all"},
+  };
+  auto imageOf = [](const char* AName) {
+    return QPixmap(QStringLiteral(":/hxspreadsheet/cursors/%1.png").arg(QLatin1String(AName))).toImage();
+  };
+  for (const TCase& c : cases) {
+    const QCursor cursor = Widget->CursorAt(c.Point);
+    ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << c.Name;
+    EXPECT_EQ(cursor.pixmap().toImage(), imageOf(c.Image)) << c.Name;
+  }
+  // On a right-to-left sheet the row header (now on the right) points the other way.
+  Sheet().Options().SetRightToLeftLayout(bTrue);
+  QCoreApplication::processEvents();
+  const QCursor mirrored = Widget->CursorAt(QPoint(Widget->width() - 1 - header.width() / 2, Center(3, 0).y()));
+  EXPECT_EQ(mirrored.pixmap().toImage(), imageOf("select_row_rtl"));
+}
+
+TEST_F(WidgetInput, RichTextKeepsItsRunsInTheEditorAndTheStyleKeysMakeRuns)
+{
+  hxSpreadSheetRegisterFormattedTextService();
+  ThxFormattedTextCharProps plain = ThxSpreadSheetFormattedText::PropsOf(*Book().CellStyles().Fonts().DefaultFont());
+  ThxFormattedTextCharProps bold = plain;
+  bold.Style.Include(fsBold);
+  auto runs = [&](int ARow, int AColumn) {
+    QString rtf;
+    std::vector<std::pair<QString, bool>> result;
+    if (!ThxSpreadSheetFormattedTextService::GetAsRTF(Sheet().GetCell(ARow, AColumn), rtf)) return result;
+    const ThxFormattedText text = ThxFormattedTextConverterRTF::Import(rtf, plain);
+    for (const ThxFormattedTextSpan& span : text.Spans())
+      result.push_back({text.Text().mid(span.Start, span.Length), span.Props.Style.Contains(fsBold)});
+    return result;
+  };
+  using TRuns = std::vector<std::pair<QString, bool>>;
+  // A rich-text cell edited with F2 keeps its runs; typed text joins the run at the caret.
+  ThxFormattedText text;
+  text.Append(QStringLiteral("Bold"), bold);
+  text.Append(QStringLiteral(" plain"), plain);
+  ASSERT_TRUE(ThxSpreadSheetFormattedTextService::SetAsRTF(Cell(1, 1), ThxFormattedTextConverterRTF::Export(text)));
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(1, 1));
+  QTest::keyClick(Widget.get(), Qt::Key_F2);
+  ASSERT_TRUE(Editing().IsEditing());
+  QTest::keyClicks(Editing().Edit(), QStringLiteral(" more"));
+  QTest::keyClick(Editing().Edit(), Qt::Key_Return);
+  EXPECT_EQ(runs(1, 1), (TRuns{{QStringLiteral("Bold"), true}, {QStringLiteral(" plain more"), false}}));
+  // Ctrl+B on selected characters of a plain text (edited with F2, where the arrows move the
+  // caret) makes a bold run.
+  Cell(3, 1)->SetAsString(QStringLiteral("abc"));
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(3, 1));
+  QTest::keyClick(Widget.get(), Qt::Key_F2);
+  ASSERT_TRUE(Editing().IsEditing()) << Messages.join(u'|').toStdString();
+  QTest::keyClick(Editing().Edit(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(Editing().Edit(), Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClick(Editing().Edit(), Qt::Key_Return);
+  EXPECT_EQ(runs(3, 1), (TRuns{{QStringLiteral("ab"), false}, {QStringLiteral("c"), true}}));
+  // A formula is never rich text, and plain typing stays plain.
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(5, 1));
+  QTest::keyClicks(Widget.get(), QStringLiteral("plain"));
+  ASSERT_TRUE(Editing().IsEditing()) << Messages.join(u'|').toStdString();
+  QTest::keyClick(Editing().Edit(), Qt::Key_Return);
+  EXPECT_TRUE(runs(5, 1).empty());
+  EXPECT_EQ(Text(5, 1), QStringLiteral("plain"));
+  hxSpreadSheetUnregisterFormattedTextService();
 }

@@ -2,7 +2,7 @@
 // row header on the right, the vertical scroll bar on the left) with its texts and pictures
 // reading the right way round; clicks, drags, arrow keys and the in-place editor in the mirrored
 // frame; a drawing object hit where it shows.
-#include "tests/spreadsheet/core/view/view_test_support.h"
+#include "tests/spreadsheet/core/input/widget_input_support.h"
 
 #include "spreadsheet/core/input/spreadsheet_editing_controller.h"
 #include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
@@ -17,15 +17,8 @@
 
 namespace {
 
-class RightToLeftSheet : public ViewFixture {
+class RightToLeftSheet : public WidgetInput {
 protected:
-  void SetUp() override
-  {
-    ViewFixture::SetUp();
-    Widget->show();
-    hxSpreadSheetInputPrompts().ShowMessage = [this](const QString& AText) { Messages << AText; };
-  }
-  void TearDown() override { hxSpreadSheetResetInputPrompts(); }
   void SetRightToLeft(bool AValue)
   {
     Sheet().Options().SetRightToLeftLayout(AValue ? bTrue : bFalse);
@@ -33,11 +26,6 @@ protected:
   }
   // A layout rectangle where it shows on the widget.
   TRect OnScreen(const TRect& R) const { return Widget->Mirrored() ? TRect(Widget->width() - R.Right, R.Top, Widget->width() - R.Left, R.Bottom) : R; }
-  QPoint Center(int ARow, int AColumn)
-  {
-    const TRect r = OnScreen(CellRect(ARow, AColumn));
-    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-  }
   QString Focus()
   {
     return QString::number(Sheet().Selection().FocusedRow()) + u',' + QString::number(Sheet().Selection().FocusedColumn());
@@ -66,19 +54,9 @@ protected:
     for (auto [x, y] : APoints) result.insert({width - x, y});
     return result;
   }
-  ThxSpreadSheetTableViewEditingController& Editing() { return hxSpreadSheetTableViewController(&Sheet())->EditingController(); }
   // The column header of a column on a sheet scrolled to A1 (the first item is the corner).
   TRect ColumnHeader(int AColumn) { return Layout().ColumnsHeader().Item(AColumn + 1)->Bounds(); }
-  QStringList Messages;
 };
-
-void Fill(ThxSpreadSheetCell* ACell, TColor AColor)
-{
-  ThxSpreadSheetCellStyle& style = ACell->Style();
-  style.BeginUpdate();
-  style.Brush().SetBackgroundColor(AColor);
-  style.EndUpdate();
-}
 
 }  // namespace
 

@@ -19,14 +19,6 @@ std::pair<int, int> DarkSpan(const QImage& AImage, const TRect& R)
   return {first, last};
 }
 
-void Fill(ThxSpreadSheetCell* ACell, TColor AColor)
-{
-  ThxSpreadSheetCellStyle& style = ACell->Style();
-  style.BeginUpdate();
-  style.Brush().SetBackgroundColor(AColor);
-  style.EndUpdate();
-}
-
 } // namespace
 
 TEST_F(ViewFixture, NumbersAreRightAlignedAndTextLeftAligned)

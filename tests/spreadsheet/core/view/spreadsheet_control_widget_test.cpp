@@ -112,3 +112,18 @@ TEST(ViewCorpus, RealWorkbooksPaint)
   }
   EXPECT_GT(painted, names.size() / 2);
 }
+
+TEST_F(ViewFixture, WhileAnUpdateHoldsTheControlTheLastPictureStays)
+{
+  Widget->show();
+  Fill(Cell(1, 1), clRed);
+  const TRect b2 = CellRect(1, 1);
+  const QPoint inside((b2.Left + b2.Right) / 2, (b2.Top + b2.Bottom) / 2);
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clRed));
+  Book().BeginUpdate();
+  Fill(Cell(1, 1), clBlue);
+  // Painted while held: the red of before, not the new blue and not an empty control.
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clRed));
+  Book().EndUpdate();
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clBlue));
+}

@@ -45,6 +45,14 @@ protected:
     return image;
   }
 public:
+  // Gives the cell a solid fill.
+  static void Fill(ThxSpreadSheetCell* ACell, TColor AColor)
+  {
+    ThxSpreadSheetCellStyle& style = ACell->Style();
+    style.BeginUpdate();
+    style.Brush().SetBackgroundColor(AColor);
+    style.EndUpdate();
+  }
   static QRgb Rgb(TColor AColor) { return qRgb(hxGetRValue(AColor), hxGetGValue(AColor), hxGetBValue(AColor)); }
   static bool IsDark(QRgb APixel) { return qRed(APixel) + qGreen(APixel) + qBlue(APixel) < 3 * 110; }
   // Pixels in the rectangle darker than text would be.

@@ -1,0 +1,2 @@
+add_executable(key_navigation_bench ${CMAKE_CURRENT_SOURCE_DIR}/key_navigation_bench.cpp)
+target_link_libraries(key_navigation_bench PRIVATE core_view spreadsheet_units)
