@@ -1205,7 +1205,7 @@ void ThxSpreadSheetXLSWriter::WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSp
     // A drawing object's link goes with its shape; a link that starts beyond the grid is left out.
     if (!link->IsAreaCorrect() || link->GetContainer()) continue;
     const TRect area = link->Area();
-    if (area.Left > kMaxColumn || area.Top > kMaxRow) continue;
+    if (area.Left > hxXLSMaxColumn || area.Top > hxXLSMaxRow) continue;
     const TRect clamped = Clamp(area);
     const QByteArray object = ThxBIFFHyperlinkHelper::Save(*link);
     if (8 + object.size() > ThxXLSRecordWriter::MaxRecordSize) continue;
@@ -1292,7 +1292,7 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
     if (!container) continue;
     if (auto* comment = dynamic_cast<ThxSpreadSheetCommentContainer*>(container)) {
       const ThxSpreadSheetCell* cell = comment->Cell();
-      if (!cell || cell->RowIndex() > kMaxRow || cell->ColumnIndex() > kMaxColumn) continue;
+      if (!cell || cell->RowIndex() > hxXLSMaxRow || cell->ColumnIndex() > hxXLSMaxColumn) continue;
     }
     items.push_back(container);
   }
@@ -1363,10 +1363,10 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
     const TRect bounds = container->Calculator().CalculateBounds();
     int anchor[9];
     anchor[0] = container->AnchorType() == catTwoCell ? 0 : container->AnchorType() == catOneCell ? 2 : 3;
-    Locate(AView->Columns(), kMaxColumn, 1024, bounds.Left, anchor[1], anchor[2]);
-    Locate(AView->Rows(), kMaxRow, 256, bounds.Top, anchor[3], anchor[4]);
-    Locate(AView->Columns(), kMaxColumn, 1024, bounds.Right, anchor[5], anchor[6]);
-    Locate(AView->Rows(), kMaxRow, 256, bounds.Bottom, anchor[7], anchor[8]);
+    Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Left, anchor[1], anchor[2]);
+    Locate(AView->Rows(), hxXLSMaxRow, 256, bounds.Top, anchor[3], anchor[4]);
+    Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Right, anchor[5], anchor[6]);
+    Locate(AView->Rows(), hxXLSMaxRow, 256, bounds.Bottom, anchor[7], anchor[8]);
     const int shapeType = picture ? PictureShapeType
                           : textBox ? TextBoxShapeType
                           : shape.ShapeType() == stRoundRect ? 2
@@ -1506,7 +1506,7 @@ void ThxSpreadSheetXLSWriter::WriteConditionalFormats(ThxXLSRecordWriter& AWrite
     }
     std::vector<TRect> areas;
     for (const TRect& area : rule->Areas().Areas())
-      if (area.Left >= 0 && area.Top >= 0 && area.Left <= kMaxColumn && area.Top <= kMaxRow) areas.push_back(Clamp(area));
+      if (area.Left >= 0 && area.Top >= 0 && area.Left <= hxXLSMaxColumn && area.Top <= hxXLSMaxRow) areas.push_back(Clamp(area));
     if (areas.empty()) continue;
     TRect bounds = areas.front();
     for (const TRect& area : areas)
