@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/pdf_export_dialog.h"
 #include "app/user_prompts.h"
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
@@ -61,10 +62,12 @@ void hxRegisterProgramUnits()
   RegisterPrintingUnits();
   RegisterSpreadSheetReportLinks();
   RegisterPDFExport();
+  RegisterPDFExportDialog();
 }
 
 void hxUnregisterProgramUnits()
 {
+  UnregisterPDFExportDialog();
   UnregisterPDFExport();
   UnregisterSpreadSheetReportLinks();
   UnregisterPrintingUnits();
