@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -117,6 +118,8 @@ ThxPSPDFExportDialogForm::ThxPSPDFExportDialogForm(QWidget* AParent) : QDialog(A
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   pcMain->setCurrentWidget(tbsExport);
   LoadTranslation();
+  // Wide enough for all five tabs.
+  setMinimumWidth(pcMain->tabBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 8);
   gbSecuritySettings->setChecked(false);
   UpdateJpegControls();
   UpdateMethod();
