@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/pdf_export_dialog.h"
 #include "app/user_prompts.h"
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
@@ -64,10 +65,12 @@ void hxRegisterProgramUnits()
   // The printed sheet draws its objects as the screen paints them.
   hxSetSpreadSheetReportContainerImage(hxSpreadSheetPaintContainerImage);
   RegisterPDFExport();
+  RegisterPDFExportDialog();
 }
 
 void hxUnregisterProgramUnits()
 {
+  UnregisterPDFExportDialog();
   UnregisterPDFExport();
   hxSetSpreadSheetReportContainerImage(nullptr);
   UnregisterSpreadSheetReportLinks();

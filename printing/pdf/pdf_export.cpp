@@ -3,6 +3,10 @@
 #include "printing/pdf/pdf_export_options.h"
 #include "printing/pdf/pdf_file.h"
 #include "printing/pdf/pdf_render_canvas.h"
+#include "printing/pdf/pdf_texts.h"
+#include "printing/ps_texts.h"
+
+#include "platform/core/crypto.h"
 
 #include "platform/core/mul_div.h"
 #include "platform/core/streams.h"
@@ -52,9 +56,14 @@ void hxPSPDFExportToFile(TBasehxReportLink& ALink, const QString& AFileName, con
 
 ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)
 {
-  ThxPSPDFExportOptions result;
   const auto* options = dynamic_cast<const ThxPSPDFReportExportOptions*>(ALink.PDFExportOptions());
-  if (!options) return result;
+  return options ? hxPSPDFExportOptionsOf(*options) : ThxPSPDFExportOptions();
+}
+
+ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& AOptions)
+{
+  ThxPSPDFExportOptions result;
+  const ThxPSPDFReportExportOptions* options = &AOptions;
   result.CompressStreams = options->CompressStreams;
   result.EmbedFonts = options->EmbedFonts;
   result.Title = options->Title();
@@ -72,9 +81,33 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)
   return result;
 }
 
+ThxPSPDFExportDialogProc& hxPSShowPDFExportDialogProc()
+{
+  static ThxPSPDFExportDialogProc proc;
+  return proc;
+}
+
 bool ThxPSPDFReportExporter::ExportToPDF(TBasehxReportLink& ALink, const QString& AFileName, bool AShowDialog)
 {
-  hxPSPDFExportToFile(ALink, AFileName, hxPSPDFExportOptionsOf(ALink));
+  if (!AShowDialog || !hxPSShowPDFExportDialogProc()) {
+    hxPSPDFExportToFile(ALink, AFileName, hxPSPDFExportOptionsOf(ALink));
+    return true;
+  }
+  ThxPSPDFReportExportOptions options;
+  if (ALink.PDFExportOptions()) options.Assign(*ALink.PDFExportOptions());
+  struct TWipe {
+    ThxPSPDFReportExportOptions& Options;
+    ~TWipe()
+    {
+      hxWipe(Options.SecurityOptions.OwnerPassword);
+      hxWipe(Options.SecurityOptions.UserPassword);
+    }
+  } wipe{options};
+  if (!hxPSShowPDFExportDialogProc()(options, false)) return false;
+  ThxPSPDFExportOptions chosen = hxPSPDFExportOptionsOf(options);
+  hxPSPDFExportToFile(ALink, AFileName, chosen);
+  hxWipe(chosen.Security.OwnerPassword);
+  hxWipe(chosen.Security.UserPassword);
   return true;
 }
 
@@ -82,9 +115,14 @@ namespace {
 ThxPSPDFReportExporter GExporter;
 }
 
-void RegisterPDFExport() { hxSetPSPDFExporter(&GExporter); }
+void RegisterPDFExport()
+{
+  hxResourceStringsRepository().RegisterProduct(QString::fromLatin1(PrintingSystemProductName), &hxAddPDFExportTexts);
+  hxSetPSPDFExporter(&GExporter);
+}
 
 void UnregisterPDFExport()
 {
   if (hxPSPDFExporter() == &GExporter) hxSetPSPDFExporter(nullptr);
+  hxResourceStringsRepository().UnRegisterProduct(QString::fromLatin1(PrintingSystemProductName), &hxAddPDFExportTexts);
 }

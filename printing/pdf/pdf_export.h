@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,13 +31,21 @@ struct ThxPSPDFExportOptions {
 // document information, compression, fonts, security, the signature and the pages (a range of pages, or none at all for a
 // selection, which cannot be exported).
 ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink);
+class ThxPSPDFReportExportOptions;
+ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& AOptions);
+
+// The options dialog an export shows when it may (installed by the window): it edits the options
+// and returns false for Cancel. Without one, the options are used as they stand.
+using ThxPSPDFExportDialogProc = std::function<bool(ThxPSPDFReportExportOptions& AOptions, bool AHidePageRanges)>;
+ThxPSPDFExportDialogProc& hxPSShowPDFExportDialogProc();
 
 // The document as bytes.
 QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions = {});
 void hxPSPDFExportToFile(TBasehxReportLink& ALink, const QString& AFileName, const ThxPSPDFExportOptions& AOptions = {});
 
-// The component printer's PDF export (the options dialog is not shown yet: the link's settings are
-// used as they stand).
+// The component printer's PDF export: with the dialog allowed, the dialog edits a private copy of
+// the link's settings (what the user chooses applies to this export only; its passwords are wiped
+// afterwards); Cancel exports nothing.
 class ThxPSPDFReportExporter final : public IhxPSPDFExporter {
 public:
   bool ExportToPDF(TBasehxReportLink& ALink, const QString& AFileName, bool AShowDialog) override;

@@ -1,4 +1,5 @@
 #include "printing/pdf/pdf_security.h"
+#include "printing/pdf/pdf_texts.h"
 
 #include "platform/core/ansi_codec.h"
 #include "platform/core/crypto.h"
@@ -44,7 +45,7 @@ qint32 ActionFlags(quint32 AStart, ThxPSPDFDocumentActions A)
 QByteArray hxPSPDFPaddedPassword(const QString& APassword)
 {
   if (!hxAnsiCodec::CanEncode(APassword))
-    throw EhxPSPDFException(QStringLiteral("A PDF password can hold only letters of the Western European code page."));
+    throw EhxPSPDFException(hxCoreLoadLocalizedResString(shxPDFPasswordCodePage));
   QByteArray bytes = hxAnsiCodec::Encode(APassword).left(32);
   bytes.append(PaddingBytes().left(32 - bytes.size()));
   return bytes;

@@ -2,6 +2,7 @@
 // with qpdf and pdftotext), Set and Clear Print Area change what prints, Print Preview turns the page
 // to landscape (also from "/PREVIEW" at start-up), Print without a printer says so, and drawing
 // objects print as the screen paints them.
+#include "app/pdf_export_dialog.h"
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
@@ -58,7 +59,12 @@ protected:
   {
     const QString pdf = Dir.filePath(AName);
     Prompts.FileNames.push_back(pdf);
+    // The export options dialog comes first: OK takes the options as they stand.
+    ThxPSPDFExportDialogForm::OnShowModal() = [](QDialog* ADialog) {
+      QTimer::singleShot(0, ADialog, [ADialog] { ADialog->accept(); });
+    };
     Window.actSave->trigger();
+    ThxPSPDFExportDialogForm::OnShowModal() = nullptr;
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-"));
     int exitCode = -1;

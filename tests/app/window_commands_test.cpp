@@ -1,5 +1,6 @@
 // The window's toolbar, menus and commands: open, save and the save prompt on closing, the cell
 // commands, About, the print-area warning and the exception handler of the commands.
+#include "app/pdf_export_dialog.h"
 #include "app/application.h"
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
@@ -177,7 +178,12 @@ TEST_F(WindowCommands, SaveWritesTheFormatOfTheExtensionAndResetsModified)
   Sheet->CreateCell(0, 0)->SetText(QStringLiteral("13"));
   const QString pdf = Dir.filePath(QStringLiteral("book.PdF"));
   Prompts.FileNames.push_back(pdf);
+  // OK in the export options dialog that comes first.
+  ThxPSPDFExportDialogForm::OnShowModal() = [](QDialog* ADialog) {
+    QTimer::singleShot(0, ADialog, [ADialog] { ADialog->accept(); });
+  };
   Window.actSave->trigger();
+  ThxPSPDFExportDialogForm::OnShowModal() = nullptr;
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
   EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-"));
   EXPECT_TRUE(Window.SpreadSheet().Modified());

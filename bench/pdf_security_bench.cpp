@@ -1,0 +1,85 @@
+// Exports the 1,000,000-cell XLSX benchmark workbook to PDF through the spreadsheet report link four
+// times in one run: plain, encrypted (128-bit), signed (an RSA certificate made by the openssl
+// command line), and both; prints each time and what encryption and the signature add to the
+// plain export.
+//
+//   pdf_security_bench [DIR]   the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written
+//                              by tools/make_xlsx_bench_files.py when missing
+#include "platform/core/hx_exception.h"
+#include "printing/pdf/pdf_export.h"
+#include "printing/printing_units.h"
+#include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/spreadsheet_units.h"
+
+#include "bench/bench_measures.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+  const std::string dir = argc > 1 ? argv[1] : "/tmp/xlsx_load_bench";
+  const std::string file = dir + "/cells_1m.xlsx";
+  if (!QFile::exists(QString::fromStdString(file))) {
+    const std::string command = "/usr/bin/python3 '" HX_BENCH_SOURCE_DIR "/tools/make_xlsx_bench_files.py' '" + dir + "'";
+    if (std::system(command.c_str()) != 0) return 2;
+  }
+  QGuiApplication app(argc, argv);
+  RegisterSpreadsheetUnits();
+  RegisterPrintingUnits();
+  QTemporaryDir out;
+  const std::string keys = out.path().toStdString();
+  const std::string make = "cd '" + keys +
+                           "' && openssl req -x509 -nodes -days 2 -newkey rsa:2048 -keyout k.pem -out c.pem -subj /CN=Bench "
+                           "-addext keyUsage=digitalSignature 2>/dev/null && openssl pkcs12 -export -inkey k.pem -in c.pem "
+                           "-passout pass:bench -out bench.pfx";
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "openssl could not make the certificate\n");
+    return 2;
+  }
+  try {
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    spreadSheet->LoadFromFile(QString::fromStdString(file));
+    ThxSpreadSheetReportLnk link;
+    link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("bench"));
+    link.RebuildReport();
+
+    ThxPSPDFExportOptions plain;
+    plain.CompressStreams = true;
+    ThxPSPDFExportOptions encrypted = plain;
+    encrypted.Security.Enabled = true;
+    encrypted.Security.UserPassword = QStringLiteral("user");
+    encrypted.Security.OwnerPassword = QStringLiteral("owner");
+    ThxPSPDFExportOptions signedOnly = plain;
+    signedOnly.Signature.Enabled = true;
+    signedOnly.Signature.Certificate = ThxX509Certificate(out.filePath(QStringLiteral("bench.pfx")), QStringLiteral("bench"));
+    ThxPSPDFExportOptions both = encrypted;
+    both.Signature = signedOnly.Signature;
+
+    const std::pair<const char*, const ThxPSPDFExportOptions*> runs[] = {
+      {"plain", &plain}, {"encrypted 128-bit", &encrypted}, {"signed", &signedOnly}, {"encrypted and signed", &both}};
+    double base = 0;
+    for (const auto& [name, options] : runs) {
+      const QString pdf = out.filePath(QStringLiteral("cells_1m.pdf"));
+      const auto start = std::chrono::steady_clock::now();
+      hxPSPDFExportToFile(link, pdf, *options);
+      const double seconds = Seconds(start);
+      if (base == 0) base = seconds;
+      std::printf("%-22s %7.2f s  %+6.1f %%  (%d pages, %lld KiB)\n", name, seconds, (seconds / base - 1) * 100,
+                  link.PageCount(), (long long)(QFile(pdf).size() / 1024));
+    }
+    std::printf("peak memory %ld MiB\n", StatusKb("VmHWM") / 1024);
+  } catch (const EhxException& e) {
+    std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
+    return 1;
+  }
+  UnregisterPrintingUnits();
+  UnregisterSpreadsheetUnits();
+  return 0;
+}

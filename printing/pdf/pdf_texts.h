@@ -1,0 +1,84 @@
+// The texts of the PDF export: the options dialog, the certificate view and the export's own
+// messages, registered under the printing system's product by RegisterPDFExport.
+#pragma once
+
+#include "platform/core/resource_strings.h"
+
+// Dialog
+extern const hxResourceString shxPDFDialogCaption;
+extern const hxResourceString shxBtnOK;
+extern const hxResourceString shxBtnCancel;
+extern const hxResourceString shxPDFDialogTabExport;
+extern const hxResourceString shxPDFDialogExportSettings;
+extern const hxResourceString shxPDFDialogCompressed;
+extern const hxResourceString shxPDFDialogEmbedFonts;
+extern const hxResourceString shxPDFDialogUseCIDFonts;
+extern const hxResourceString shxPDFDialogUseJPEGCompression;
+extern const hxResourceString shxPDFDialogMaxCompression;
+extern const hxResourceString shxPDFDialogMaxQuality;
+extern const hxResourceString shxPDFDialogOpenAfterExport;
+extern const hxResourceString shxPDFDialogTabPages;
+extern const hxResourceString shxPrintDialogAll;
+extern const hxResourceString shxPrintDialogCurrentPage;
+extern const hxResourceString shxPrintDialogPages;
+extern const hxResourceString shxPrintDialogRangeLegend;
+extern const hxResourceString shxPDFDialogTabDocInfo;
+extern const hxResourceString shxPDFDialogTitle;
+extern const hxResourceString shxPDFDialogAuthor;
+extern const hxResourceString shxPDFDialogSubject;
+extern const hxResourceString shxPDFDialogKeywords;
+extern const hxResourceString shxPDFDialogCreator;
+extern const hxResourceString shxPDFDialogTabSecurity;
+extern const hxResourceString shxPDFDialogSecuritySettings;
+extern const hxResourceString shxPDFDialogSecurityUserPassword;
+extern const hxResourceString shxPDFDialogSecurityOwnerPassword;
+extern const hxResourceString shxPDFDialogSecurityMethod;
+extern const hxResourceString shxPDFDialogSecurityAllowPrint;
+extern const hxResourceString shxPDFDialogSecurityAllowChanging;
+extern const hxResourceString shxPDFDialogSecurityAllowCopy;
+extern const hxResourceString shxPDFDialogSecurityAllowComments;
+extern const hxResourceString shxPDFDialogSecurityAllowDocumentAssemble;
+extern const hxResourceString shxPDFDialogSecurityAllowPrintHiResolution;
+extern const hxResourceString shxPDFDialogTabSignature;
+extern const hxResourceString shxPDFDialogSignatureSettings;
+extern const hxResourceString shxPDFDialogSignatureDigitalID;
+extern const hxResourceString shxPDFDialogSignatureUseCertificateFromSystemStore;
+extern const hxResourceString shxPDFDialogSignatureUseCertificateFromFileStore;
+extern const hxResourceString shxPDFDialogSignatureIssuer;
+extern const hxResourceString shxPDFDialogSignatureIssuerColumnCaption;
+extern const hxResourceString shxPDFDialogSignatureExpirationDateColumnCaption;
+extern const hxResourceString shxPDFDialogSignatureFileName;
+extern const hxResourceString shxPDFDialogSignatureViewCertificate;
+extern const hxResourceString shxPDFDialogSignatureDetails;
+extern const hxResourceString shxPDFDialogSignatureReason;
+extern const hxResourceString shxPDFDialogSignatureLocation;
+extern const hxResourceString shxPDFDialogSignatureContactInfo;
+extern const hxResourceString shxPDFDialogSignatureRequiredDigitalID;
+extern const hxResourceString shxPDFDialogSignatureRequiredDigitalIDPassword;
+extern const hxResourceString shxPDFDialogSignatureOpenDlgTitle;
+extern const hxResourceString shxPDFDialogSignatureOpenDlgDigitalIDFile;
+extern const hxResourceString shxInvalidFileName;
+
+// Export
+extern const hxResourceString shxPDFPasswordCodePage;
+
+// Certificate view
+extern const hxResourceString shxX509CertificateViewCaption;
+extern const hxResourceString shxX509CertificateViewIssuedTo;
+extern const hxResourceString shxX509CertificateViewIssuedBy;
+extern const hxResourceString shxX509CertificateViewValidFrom;
+extern const hxResourceString shxX509CertificateViewValidTo;
+extern const hxResourceString shxX509CertificateViewVersion;
+extern const hxResourceString shxX509CertificateViewSerialNumber;
+extern const hxResourceString shxX509CertificateViewSignatureAlgorithm;
+extern const hxResourceString shxX509CertificateViewIssuer;
+extern const hxResourceString shxX509CertificateViewSubject;
+extern const hxResourceString shxX509CertificateViewPublicKey;
+extern const hxResourceString shxX509CertificateViewKeyUsage;
+extern const hxResourceString shxX509CertificateViewEnhancedKeyUsage;
+extern const hxResourceString shxX509CertificateViewThumbprint;
+extern const hxResourceString shxX509CertificateViewFriendlyName;
+extern const hxResourceString shxX509CertificateViewPrivateKey;
+extern const hxResourceString shxX509CertificateViewClose;
+
+void hxAddPDFExportTexts(ThxProductResourceStrings& AProduct);
