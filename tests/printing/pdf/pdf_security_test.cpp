@@ -10,12 +10,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& AFileName)
-{
-  QFile file(AFileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Exports through the link's own options, as the component printer does.
 QString ExportWith(TGridLink& ALink, const QTemporaryDir& ADir, const QString& AName, const ThxPSPDFSecurityOptions& ASecurity)
 {
@@ -67,7 +61,7 @@ TEST(PDFSecurity, QpdfReadsTheHandlerAndDecryptsWithEitherPassword)
     security.UserPassword = QStringLiteral("r\u00E9sum\u00E9");  // é is in code page 1252
     security.OwnerPassword = c.Owner;
     const QString fileName = ExportWith(link, dir, QStringLiteral("secure%1.pdf").arg(n++), security);
-    const QByteArray bytes = ReadAll(fileName);
+    const QByteArray bytes = ReadFileBytes(fileName);
     EXPECT_FALSE(bytes.contains("R2C3"));  // not a plain text stream in sight
     // The password as qpdf takes it: the bytes of code page 1252.
     const QString user = QString::fromLatin1(QByteArray("r\xE9sum\xE9"));
@@ -100,8 +94,8 @@ TEST(PDFSecurity, EverySaveHasItsOwnIdentifierAndBytes)
   QTemporaryDir dir;
   ThxPSPDFSecurityOptions security;
   security.Enabled = true;
-  const QByteArray first = ReadAll(ExportWith(link, dir, QStringLiteral("a.pdf"), security));
-  const QByteArray second = ReadAll(ExportWith(link, dir, QStringLiteral("b.pdf"), security));
+  const QByteArray first = ReadFileBytes(ExportWith(link, dir, QStringLiteral("a.pdf"), security));
+  const QByteArray second = ReadFileBytes(ExportWith(link, dir, QStringLiteral("b.pdf"), security));
   const QRegularExpression id(QStringLiteral("/ID \\[<([0-9a-f]{32})><\\1>\\]"));
   const QRegularExpressionMatch a = id.match(QString::fromLatin1(first));
   const QRegularExpressionMatch b = id.match(QString::fromLatin1(second));
@@ -120,7 +114,7 @@ TEST(PDFSecurity, EverySaveHasItsOwnIdentifierAndBytes)
     EXPECT_TRUE(info.Output.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes"))));
   }
   // Without security: no dictionary and no identifier.
-  const QByteArray plain = ReadAll(ExportWith(link, dir, QStringLiteral("c.pdf"), {}));
+  const QByteArray plain = ReadFileBytes(ExportWith(link, dir, QStringLiteral("c.pdf"), {}));
   EXPECT_FALSE(plain.contains("/Encrypt"));
   EXPECT_FALSE(plain.contains("/ID ["));
 }
@@ -130,7 +124,7 @@ TEST(PDFSecurity, APasswordOutsideTheCodePageIsRefusedAndLeavesTheFile)
   TGridLink link;
   QTemporaryDir dir;
   const QString fileName = ExportWith(link, dir, QStringLiteral("old.pdf"), {});
-  const QByteArray before = ReadAll(fileName);
+  const QByteArray before = ReadFileBytes(fileName);
   for (const QString& password : {QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"), QStringLiteral("a\u20AC\u4E2D")}) {
     ThxPSPDFSecurityOptions security;
     security.Enabled = true;
@@ -140,7 +134,7 @@ TEST(PDFSecurity, APasswordOutsideTheCodePageIsRefusedAndLeavesTheFile)
     security.UserPassword = password;
     EXPECT_THROW(ExportWith(link, dir, QStringLiteral("old.pdf"), security), EhxPSPDFException);
   }
-  EXPECT_EQ(ReadAll(fileName), before);
+  EXPECT_EQ(ReadFileBytes(fileName), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.pdf")});
 }
 

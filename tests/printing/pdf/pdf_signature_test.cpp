@@ -11,12 +11,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& AFileName)
-{
-  QFile file(AFileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteAll(const QString& AFileName, const QByteArray& AData)
 {
   QFile file(AFileName);
@@ -67,7 +61,7 @@ TEST(PDFSignature, ASignedExportIsValidAndCoversTheWholeFile)
   signature.Reason = QStringLiteral("Approved");
   signature.Location = QStringLiteral("M\u00FCnchen");
   ExportSigned(link, fileName, signature);
-  const QByteArray data = ReadAll(fileName);
+  const QByteArray data = ReadFileBytes(fileName);
   hxExpectQpdfClean(fileName);
 
   // [0, a) and [b, b + c) leave out exactly the hexadecimal /Contents string and end with the file.
@@ -89,7 +83,7 @@ TEST(PDFSignature, ASignedExportIsValidAndCoversTheWholeFile)
                                                                     QStringLiteral("DER"), QStringLiteral("-in"), der,
                                                                     QStringLiteral("-out"), content});
   EXPECT_EQ(verify.ExitCode, 0) << verify.Output.toStdString();
-  EXPECT_EQ(ReadAll(content), hxDigest::Of(hxDigestAlgorithm::SHA1, data.left(range.A) + data.mid(range.B)));
+  EXPECT_EQ(ReadFileBytes(content), hxDigest::Of(hxDigestAlgorithm::SHA1, data.left(range.A) + data.mid(range.B)));
 
   // The widget: one object, on page 1's /Annots and in the form's /Fields.
   const QRegularExpression widget(QStringLiteral("(\\d+) 0 obj\r\n<<\r\n/Type /Annot\r\n/Subtype /Widget\r\n"));
@@ -128,7 +122,7 @@ TEST(PDFSignature, SignedAndEncryptedTheTextsAreEncryptedAndTheSignatureIsNot)
   security.Enabled = true;
   security.UserPassword = QStringLiteral("user");
   ExportSigned(link, fileName, signature, security);
-  const QByteArray data = ReadAll(fileName);
+  const QByteArray data = ReadFileBytes(fileName);
   EXPECT_FALSE(data.contains("(D:"));
   EXPECT_TRUE(QString::fromLatin1(data).contains(QRegularExpression(QStringLiteral("\r\n/M <[0-9A-F]{34}>\r\n>>"))));
   EXPECT_TRUE(data.contains("/ContactInfo <"));
@@ -154,7 +148,7 @@ TEST(PDFSignature, ACertificateThatCannotSignRefusesAndLeavesTheOldFile)
   QTemporaryDir dir;
   const QString fileName = dir.filePath(QStringLiteral("old.pdf"));
   ExportSigned(link, fileName, {});
-  const QByteArray before = ReadAll(fileName);
+  const QByteArray before = ReadFileBytes(fileName);
   ThxPSPDFSignatureOptions failing = Signing("rsa.pfx");
   failing.Signer = FailingSigner;
   ThxPSPDFSignatureOptions none;
@@ -175,7 +169,7 @@ TEST(PDFSignature, ACertificateThatCannotSignRefusesAndLeavesTheOldFile)
       EXPECT_TRUE(E.Message().contains(QLatin1String(message))) << E.Message().toStdString();
     }
   }
-  EXPECT_EQ(ReadAll(fileName), before);
+  EXPECT_EQ(ReadFileBytes(fileName), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.pdf")});
 }
 

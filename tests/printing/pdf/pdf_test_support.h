@@ -4,6 +4,7 @@
 #include "printing/excel_edge_patterns.h"
 #include "printing/excel_fill_patterns.h"
 #include "printing/ps_grid_report_link.h"
+#include "tests/test_support.h"
 
 #include <QByteArray>
 #include <QFile>
