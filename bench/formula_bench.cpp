@@ -111,9 +111,9 @@ int RunMixed(int ARows, int ARepeat)
 
   const int formulas = ARows * GMixedFormulaKinds;
   std::printf("%d rows, %d formulas of six kinds: enter %.3f s, first calculation %.3f s, full recalculation %.3f s, "
-              "workbook Calculate() %.3f s, first edit %.4f s, later edits %.4f s (median of %d), %.0f B per formula, "
+              "workbook Calculate() %.3f s, first edit %.3f ms, later edits %.3f ms (median of %d), %.0f B per formula, "
               "free %.3f s, checksum %.1f / %lld\n",
-              ARows, formulas, enter, firstCalculation, calculation, workbookCalculation, edits.First, edits.Median,
+              ARows, formulas, enter, firstCalculation, calculation, workbookCalculation, edits.First * 1000, edits.Median * 1000,
               edits.Count, perFormula, release, sum, textLength);
   return 0;
 }
@@ -181,9 +181,9 @@ int main(int argc, char** argv)
   const double release = Seconds(start);
 
   std::printf("%d formulas: enter %.3f s (%.0f per second), first calculation %.3f s, full recalculation %.3f s, "
-              "workbook Calculate() %.3f s, first edit %.4f s, later edits %.4f s (median of %d), %.0f B per formula, "
+              "workbook Calculate() %.3f s, first edit %.3f ms, later edits %.3f ms (median of %d), %.0f B per formula, "
               "free %.3f s, checksum %.1f\n",
-              rows, enter, rows / enter, firstCalculation, calculation, workbookCalculation, edits.First, edits.Median,
+              rows, enter, rows / enter, firstCalculation, calculation, workbookCalculation, edits.First * 1000, edits.Median * 1000,
               edits.Count, perFormula, release, sum);
   UnregisterSpreadsheetUnits();
   return 0;
