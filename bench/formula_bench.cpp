@@ -4,7 +4,8 @@
 // - "mixed": 100,000 rows of six numbers (A to F) and six formulas each (G to L: A1+B1, A1*C1,
 //   a SUM over a 10-cell window, IF with a comparison, AVERAGE over the row, concatenation).
 // Each reports the time to type the formulas, the first calculation, a full recalculation, the
-// recalculation after one edit, and the time to free the workbook.
+// recalculation after the first edit and the median over later edits of single input cells, the
+// peak memory each formula adds, and the time to free the workbook.
 //
 // Usage: formula_bench [simple|mixed] [rows] [recalculations (mixed: the best one is reported)]
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -27,6 +28,39 @@
 
 namespace {
 
+// The recalculation after single edits of column AColumn: the first edit after the full
+// calculation, then the median of more edits, each of another row.
+struct TEditTimes {
+  double First = 0;
+  double Median = 0;
+  int Count = 0;
+};
+
+TEditTimes TimeEdits(ThxSpreadSheetTableView& ASheet, int ARows, int AColumn)
+{
+  TEditTimes result;
+  auto start = std::chrono::steady_clock::now();
+  ASheet.CreateCell(0, AColumn)->SetAsFloat(1000);
+  result.First = Seconds(start);
+  std::vector<double> times;
+  for (int i = 0; i < 21; ++i) {
+    const int row = int((quint64(i + 1) * 7919) % quint64(ARows));
+    start = std::chrono::steady_clock::now();
+    ASheet.CreateCell(row, AColumn)->SetAsFloat(i + 0.25);
+    times.push_back(Seconds(start));
+  }
+  std::sort(times.begin(), times.end());
+  result.Median = times[times.size() / 2];
+  result.Count = int(times.size());
+  return result;
+}
+
+// The peak resident set the formulas add, per formula (the inputs' peak measured before).
+double BytesPerFormula(long AInputsPeakKb, int AFormulas)
+{
+  return double(StatusKb("VmHWM") - AInputsPeakKb) * 1024.0 / AFormulas;
+}
+
 int RunMixed(int ARows, int ARepeat)
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();
@@ -35,6 +69,7 @@ int RunMixed(int ARows, int ARepeat)
   for (int r = 0; r < ARows; ++r)
     for (int c = 0; c < 6; ++c) sheet.CreateCell(r, c)->SetAsFloat(r * 0.5 + c);
   spreadSheet->EndUpdate();
+  const long inputsPeak = StatusKb("VmHWM");
 
   auto start = std::chrono::steady_clock::now();
   spreadSheet->BeginUpdate();
@@ -60,9 +95,8 @@ int RunMixed(int ARows, int ARepeat)
   spreadSheet->FormulaController().Calculate();
   const double workbookCalculation = Seconds(start);
 
-  start = std::chrono::steady_clock::now();
-  sheet.CreateCell(0, 0)->SetAsFloat(1000);
-  const double edit = Seconds(start);
+  const double perFormula = BytesPerFormula(inputsPeak, ARows * GMixedFormulaKinds);
+  const TEditTimes edits = TimeEdits(sheet, ARows, 0);
 
   double sum = 0;
   qint64 textLength = 0;
@@ -77,8 +111,10 @@ int RunMixed(int ARows, int ARepeat)
 
   const int formulas = ARows * GMixedFormulaKinds;
   std::printf("%d rows, %d formulas of six kinds: enter %.3f s, first calculation %.3f s, full recalculation %.3f s, "
-              "workbook Calculate() %.3f s, one edit %.3f s, free %.3f s, checksum %.1f / %lld\n",
-              ARows, formulas, enter, firstCalculation, calculation, workbookCalculation, edit, release, sum, textLength);
+              "workbook Calculate() %.3f s, first edit %.3f ms, later edits %.3f ms (median of %d), %.0f B per formula, "
+              "free %.3f s, checksum %.1f / %lld\n",
+              ARows, formulas, enter, firstCalculation, calculation, workbookCalculation, edits.First * 1000, edits.Median * 1000,
+              edits.Count, perFormula, release, sum, textLength);
   return 0;
 }
 
@@ -110,6 +146,7 @@ int main(int argc, char** argv)
     sheet.CreateCell(r, 1)->SetAsFloat(0.5);
   }
   spreadSheet->EndUpdate();
+  const long inputsPeak = StatusKb("VmHWM");
 
   // Typing: every text goes through the cell's formula step (parse, size check, registration).
   auto start = std::chrono::steady_clock::now();
@@ -133,9 +170,8 @@ int main(int argc, char** argv)
   spreadSheet->FormulaController().Calculate();
   const double workbookCalculation = Seconds(start);
 
-  start = std::chrono::steady_clock::now();
-  sheet.CreateCell(0, 0)->SetAsFloat(1000);  // one edit recalculates the whole workbook
-  const double edit = Seconds(start);
+  const double perFormula = BytesPerFormula(inputsPeak, rows);
+  const TEditTimes edits = TimeEdits(sheet, rows, 0);
 
   double sum = 0;
   for (int r = 0; r < rows; ++r) sum += sheet.GetCell(r, 2)->AsFloat();
@@ -145,8 +181,10 @@ int main(int argc, char** argv)
   const double release = Seconds(start);
 
   std::printf("%d formulas: enter %.3f s (%.0f per second), first calculation %.3f s, full recalculation %.3f s, "
-              "workbook Calculate() %.3f s, one edit %.3f s, free %.3f s, checksum %.1f\n",
-              rows, enter, rows / enter, firstCalculation, calculation, workbookCalculation, edit, release, sum);
+              "workbook Calculate() %.3f s, first edit %.3f ms, later edits %.3f ms (median of %d), %.0f B per formula, "
+              "free %.3f s, checksum %.1f\n",
+              rows, enter, rows / enter, firstCalculation, calculation, workbookCalculation, edits.First * 1000, edits.Median * 1000,
+              edits.Count, perFormula, release, sum);
   UnregisterSpreadsheetUnits();
   return 0;
 }

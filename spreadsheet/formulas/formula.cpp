@@ -32,6 +32,12 @@ void ThxSpreadSheetCustomFormula::SetTokens(ThxSpreadSheetFormulaToken* ATokens)
   FTokenCaches = tcUnknown;
   FTokens = ATokens;
   if (FTokens) FTokens->SetOwner(this);
+  ReferencesChanged();
+}
+
+void ThxSpreadSheetCustomFormula::ReferencesChanged()
+{
+  if (FController && FRegistered) FController->FormulaChanged(this);
 }
 
 void ThxSpreadSheetCustomFormula::ClearTokens()
@@ -50,9 +56,14 @@ QString ThxSpreadSheetCustomFormula::AsText() const
 
 void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
 {
+  if (FAnchorRow == ARow && FAnchorColumn == AColumn) {
+    UpdateArrayFormulaArea();
+    return;
+  }
   FAnchorRow = ARow;
   FAnchorColumn = AColumn;
   UpdateArrayFormulaArea();
+  ReferencesChanged();
 }
 
 void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
@@ -63,6 +74,7 @@ void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
   // An array formula stays listed under its sheet.
   if (FController) FController->FormulaViewChanged(this, oldView);
   ClearResult();
+  ReferencesChanged();
 }
 
 bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc)
@@ -78,7 +90,10 @@ bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadS
     if (T->Next()) stack.push_back(T->Next());
     if (T->FirstChild()) stack.push_back(T->FirstChild());
   }
-  if (result) ClearResult();
+  if (result) {
+    ClearResult();
+    ReferencesChanged();
+  }
   return result;
 }
 
@@ -93,6 +108,8 @@ void ThxSpreadSheetCustomFormula::SetIsArrayFormula(bool AValue)
   if (FIsArrayFormula == AValue) return;
   FIsArrayFormula = AValue;
   ClearResult();
+  // What reads the cells of the area reads the array: the next recalculation takes everything.
+  if (FController && FRegistered) FController->AllChanged();
 }
 
 void ThxSpreadSheetCustomFormula::SetArrayFormulaSize(const QSize& ASize)
@@ -120,6 +137,7 @@ void ThxSpreadSheetCustomFormula::OffsetReferences(int ARowDelta, int AColumnDel
 {
   OffsetTree(FTokens, ARowDelta, AColumnDelta);
   ClearResult();
+  ReferencesChanged();
 }
 
 void ThxSpreadSheetCustomFormula::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
@@ -139,7 +157,10 @@ bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect
 {
   bool modified = false;
   for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->UpdateReferences(AView, AArea, modified, AMode, APoint);
-  if (modified) ClearResult();
+  if (modified) {
+    ClearResult();
+    ReferencesChanged();
+  }
   return modified;
 }
 

@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+// A formula the dependency index does not hold.
+inline constexpr quint32 hxSpreadSheetNoDependencySlot = 0xFFFFFFFF;
+
 class ThxSpreadSheetCustomFormula : public IhxSpreadSheetFormula {
 public:
   explicit ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView = nullptr,
@@ -60,7 +63,7 @@ public:
   void ResetTokenCaches();
 
   ThxSpreadSheetCustomFormulaController* Controller() const { return FController; }
-  ThxObject* View() const { return FView; }
+  ThxObject* View() const override { return FView; }
   const ThxSpreadSheetFormatSettings& FormatSettings() const;
   ThxSpreadSheetFormulaToken* Tokens() const { return FTokens; }
   // Takes ownership of the chain (the old one is freed); sets the owner of every token.
@@ -85,6 +88,9 @@ protected:
   void UpdateSlaveCells();
 
   friend class ThxSpreadSheetCustomFormulaController;
+  friend class ThxSpreadSheetFormulaDependencies;
+  // The tokens, the anchor or the sheet changed: the controller indexes the references again.
+  void ReferencesChanged();
 
   Variant FCachedResultValue;
   bool FCachedResultValueIsValid = false;
@@ -112,6 +118,9 @@ protected:
   enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
   TTokenCaches FTokenCaches = tcUnknown;
   bool FTokenCachesUsed = false;  // tokens were evaluated since the caches were last reset
+  bool FChangePending = false;    // listed by the controller as changed since the last calculation
+  bool FDirty = false;            // to be evaluated by the running recalculation of what changed
+  quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
 };
 
 

@@ -39,6 +39,53 @@ void ThxSpreadSheetCustomFormulaController::Register(ThxSpreadSheetCustomFormula
   AFormula->FControllerIndex = FFormulas.size();
   FFormulas.push_back(AFormula);
   AFormula->FRegistered = true;
+  FormulaChanged(AFormula);
+}
+
+void ThxSpreadSheetCustomFormulaController::FormulaChanged(ThxSpreadSheetCustomFormula* AFormula)
+{
+  if (!AFormula->FRegistered || AFormula->FChangePending || FAllChanged) return;
+  if (FChangedFormulas.size() >= GMaxReportedChanges) {
+    AllChanged();
+    return;
+  }
+  AFormula->FChangePending = true;
+  FChangedFormulas.push_back(AFormula);
+}
+
+void ThxSpreadSheetCustomFormulaController::CellChanged(ThxObject* AView, int ARow, int AColumn)
+{
+  if (FAllChanged || FCalculationInProcess || FUpdatingSlaveCells) return;
+  if (FChangedCells.size() >= GMaxReportedChanges) {
+    AllChanged();
+    return;
+  }
+  FChangedCells.push_back({AView, ARow, AColumn});
+}
+
+void ThxSpreadSheetCustomFormulaController::AllChanged()
+{
+  FAllChanged = true;
+  ForgetChanges();
+  FAllChanged = true;
+  // The index is built again from the formulas as they are then.
+  FDependencies.reset();
+}
+
+void ThxSpreadSheetCustomFormulaController::ForgetChanges()
+{
+  // Formulas changed since the index was built are indexed again: it keeps serving after a full
+  // calculation.
+  for (ThxSpreadSheetCustomFormula* F : FChangedFormulas) {
+    F->FChangePending = false;
+    if (FDependencies && !FAllChanged) {
+      FDependencies->Remove(F);
+      FDependencies->Add(F);
+    }
+  }
+  FChangedFormulas.clear();
+  FChangedCells.clear();
+  FAllChanged = false;
 }
 
 void ThxSpreadSheetCustomFormulaController::Compact()
@@ -56,6 +103,8 @@ void ThxSpreadSheetCustomFormulaController::Compact()
 
 void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* AFormula)
 {
+  // What read the cells of an array formula's area reads them as they are now.
+  if (AFormula->FRegistered && AFormula->IsArrayFormula()) AllChanged();
   auto view = FArrayFormulas.find(AFormula->View());
   if (view != FArrayFormulas.end()) {
     std::erase(view->second, AFormula);
@@ -72,6 +121,19 @@ void ThxSpreadSheetCustomFormulaController::Remove(ThxSpreadSheetCustomFormula* 
       Compact();
   }
   if (!FPendingFormulas.empty()) std::erase(FPendingFormulas, AFormula);
+  if (AFormula->FChangePending) {
+    AFormula->FChangePending = false;
+    // A long list is not searched for every formula of a large deletion.
+    if (FChangedFormulas.size() > 64)
+      AllChanged();
+    else
+      std::erase(FChangedFormulas, AFormula);
+  }
+  if (FDependencies) FDependencies->Remove(AFormula);
+  if (AFormula->FDirty) {
+    AFormula->FDirty = false;
+    std::replace(FDirtyFormulas.begin(), FDirtyFormulas.end(), AFormula, static_cast<ThxSpreadSheetCustomFormula*>(nullptr));
+  }
   AFormula->FRegistered = false;
 }
 
@@ -126,6 +188,7 @@ void ThxSpreadSheetCustomFormulaController::ClearResults()
 {
   for (ThxSpreadSheetCustomFormula* F : FFormulas)
     if (F) F->ClearResult();
+  AllChanged();
 }
 
 void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
@@ -135,7 +198,10 @@ void ThxSpreadSheetCustomFormulaController::FormatSettingsChanged()
 
 void ThxSpreadSheetCustomFormulaController::Calculate()
 {
+  // Everything is calculated: the changes reported so far are taken care of.
+  ForgetChanges();
   Compact();
+  FLastCalculationCount = FFormulas.size();
   FLastView = nullptr;
   FLastViewData = nullptr;
   FCalculationInProcess = true;
@@ -196,6 +262,125 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
     FCalculatedSlots = I + 1;
   }
   finally.Completed = true;
+}
+
+// Recalculation of what changed. The index tells which formulas read the changed cells; those
+// formulas are dirty, and so is whatever reads their cells (an array formula: its whole area),
+// and every formula the index lists as always dirty. The dirty formulas are then calculated as
+// the full calculation does, in registration order and on demand, while every other formula
+// keeps its result; so the results are those of the full calculation. Circular references and
+// iteration take the full path.
+bool ThxSpreadSheetCustomFormulaController::CalculateChanges(std::vector<IhxSpreadSheetFormula*>& ACalculated)
+{
+  if (FAllChanged || FMaxIterationCount > 1 || !FCircularReferencePaths.empty() || FCalculationInProcess) {
+    Calculate();
+    return false;
+  }
+  Compact();
+  if (!CollectDirtyFormulas() || !CalculateDirtyFormulas()) {
+    Calculate();
+    return false;
+  }
+  for (ThxSpreadSheetCustomFormula* F : FDirtyFormulas)
+    if (F) ACalculated.push_back(F);
+  FLastCalculationCount = ACalculated.size();
+  FDirtyFormulas.clear();
+  return true;
+}
+
+bool ThxSpreadSheetCustomFormulaController::CollectDirtyFormulas()
+{
+  if (!FDependencies || FDependencies->IsWasteful()) {
+    FDependencies = std::make_unique<ThxSpreadSheetFormulaDependencies>();
+    for (ThxSpreadSheetCustomFormula* F : FFormulas)
+      if (F) FDependencies->Add(F);
+  } else
+    for (ThxSpreadSheetCustomFormula* F : FChangedFormulas) {
+      FDependencies->Remove(F);
+      FDependencies->Add(F);
+    }
+  FDirtyFormulas.clear();
+  auto mark = [this](ThxSpreadSheetCustomFormula* F) {
+    if (F->FDirty) return;
+    F->FDirty = true;
+    FDirtyFormulas.push_back(F);
+  };
+  for (ThxSpreadSheetCustomFormula* F : FChangedFormulas) {
+    F->FChangePending = false;
+    mark(F);
+  }
+  FChangedFormulas.clear();
+  for (const TChangedCell& C : FChangedCells)
+    FDependencies->EnumReaders(C.View, hxSpreadSheetMakeArea(C.Column, C.Row, C.Column, C.Row), mark);
+  FChangedCells.clear();
+  FDependencies->EnumAlwaysDirty(mark);
+  // Past half of the formulas one pass over all of them is quicker than the walk.
+  const size_t limit = std::max<size_t>(FFormulas.size() / 2, 64);
+  for (size_t I = 0; I < FDirtyFormulas.size(); ++I) {
+    ThxSpreadSheetCustomFormula* F = FDirtyFormulas[I];
+    const TRect area = F->IsArrayFormula() && !F->ArrayFormulaSize().isEmpty()
+                           ? F->ArrayFormulaArea()
+                           : hxSpreadSheetMakeArea(F->AnchorColumn(), F->AnchorRow(), F->AnchorColumn(), F->AnchorRow());
+    FDependencies->EnumReaders(F->View(), area, mark);
+    if (FDirtyFormulas.size() > limit) {
+      for (ThxSpreadSheetCustomFormula* D : FDirtyFormulas) D->FDirty = false;
+      FDirtyFormulas.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ThxSpreadSheetCustomFormulaController::CalculateDirtyFormulas()
+{
+  std::sort(FDirtyFormulas.begin(), FDirtyFormulas.end(),
+            [](const ThxSpreadSheetCustomFormula* A, const ThxSpreadSheetCustomFormula* B) {
+              return A->FControllerIndex < B->FControllerIndex;
+            });
+  FLastView = nullptr;
+  FLastViewData = nullptr;
+  FCalculationInProcess = true;
+  FCalculatingChanges = true;
+  FCalculatedSlots = 0;
+  FLateTokenCaches = false;
+  FCircularPath.reset();
+  struct TFinally {
+    ThxSpreadSheetCustomFormulaController* C;
+    ~TFinally()
+    {
+      for (ThxSpreadSheetCustomFormula* F : C->FDirtyFormulas)
+        if (F) {
+          if (F->FTokenCachesUsed) F->ResetTokenCaches();
+          F->FDirty = false;
+        }
+      // A formula outside the dirty ones was evaluated (it had no result).
+      if (C->FLateTokenCaches)
+        for (ThxSpreadSheetCustomFormula* F : C->FFormulas)
+          if (F && F->FTokenCachesUsed) F->ResetTokenCaches();
+      C->FCalculationInProcess = false;
+      C->FCalculatingChanges = false;
+      C->FLastView = nullptr;
+      C->FLastViewData = nullptr;
+      C->FCircularPath.reset();
+      C->FPendingFormulas.clear();
+    }
+  } finally{this};
+  for (ThxSpreadSheetCustomFormula* F : FDirtyFormulas) {
+    F->ClearResult();
+    F->UpdateArrayFormulaArea();
+  }
+  for (size_t I = 0; I < FDirtyFormulas.size(); ++I) {
+    ThxSpreadSheetCustomFormula* F = FDirtyFormulas[I];
+    if (!F) continue;
+    FCircularReference = false;
+    if (!F->HasResult()) EnsureCalculated(F);
+    if (FCircularReference) {
+      FCircularReference = false;
+      return false;
+    }
+    if (FDirtyFormulas[I] == F) F->ResetTokenCaches();
+  }
+  return true;
 }
 
 void ThxSpreadSheetCustomFormulaController::EnsureCalculated(ThxSpreadSheetCustomFormula* AFormula)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_dependencies.h"
 
 #include <memory>
 #include <unordered_map>
@@ -15,6 +16,9 @@ public:
 
   // IhxSpreadSheetFormulaController
   void Calculate() override;
+  bool CalculateChanges(std::vector<IhxSpreadSheetFormula*>& ACalculated) override;
+  void CellChanged(ThxObject* AView, int ARow, int AColumn) override;
+  void AllChanged() override;
   void CheckCircularReferences() override;
   void FormatSettingsChanged() override;
   void ClearResults() override;
@@ -33,6 +37,9 @@ public:
   int MaxIterationCount() const { return FMaxIterationCount; }
   void Register(ThxSpreadSheetCustomFormula* AFormula);
   void Remove(ThxSpreadSheetCustomFormula* AFormula);
+  // A registered formula is new, or its tokens, anchor or sheet changed: it is indexed again and
+  // recalculated by the next CalculateChanges.
+  void FormulaChanged(ThxSpreadSheetCustomFormula* AFormula);
   // A formula moved from AOldView to its current sheet: its array entry follows.
   void FormulaViewChanged(ThxSpreadSheetCustomFormula* AFormula, ThxObject* AOldView);
   ThxSpreadSheetCustomFormula* Items(int AIndex) const
@@ -40,6 +47,8 @@ public:
     const_cast<ThxSpreadSheetCustomFormulaController*>(this)->Compact();
     return FFormulas[size_t(AIndex)];
   }
+  // How many formulas the last calculation took (all of them after a full one).
+  size_t LastCalculationCount() const { return FLastCalculationCount; }
   const std::vector<std::unique_ptr<ThxSpreadSheetReferencePath>>& CircularReferencePaths() const { return FCircularReferencePaths; }
   QString CircularReferencePathsAsString() const;
 
@@ -73,12 +82,19 @@ public:
   // passed must be reset at its end.
   void TokenCachesUsed(const ThxSpreadSheetCustomFormula* AFormula)
   {
-    if (FCalculationInProcess && AFormula->FRegistered && AFormula->FControllerIndex < FCalculatedSlots)
+    if (FCalculationInProcess && AFormula->FRegistered &&
+        (FCalculatingChanges ? !AFormula->FDirty : AFormula->FControllerIndex < FCalculatedSlots))
       FLateTokenCaches = true;
   }
 
 private:
   void CalculateFormulaWithWorkList(ThxSpreadSheetCustomFormula* AFormula);
+  // The formulas the reported changes reach, in FDirtyFormulas (marked FDirty); False when the
+  // full calculation is quicker.
+  bool CollectDirtyFormulas();
+  // Evaluates FDirtyFormulas in registration order; False when it met a circular reference.
+  bool CalculateDirtyFormulas();
+  void ForgetChanges();
   // Drops the empty slots that removed formulas leave (never while calculating).
   void Compact();
 
@@ -91,6 +107,7 @@ private:
   bool FCalculationInProcess = false;
   size_t FCalculatedSlots = 0;     // slots the running calculation has finished with
   bool FLateTokenCaches = false;   // caches used after their formula's slot was finished with
+  bool FCalculatingChanges = false;  // the running calculation is one of what changed
   std::unique_ptr<ThxSpreadSheetReferencePath> FCircularPath;
   bool FCircularReference = false;
   std::vector<std::unique_ptr<ThxSpreadSheetReferencePath>> FCircularReferencePaths;
@@ -102,6 +119,21 @@ private:
   ThxObject* FLastView = nullptr;                   // the last sheet read while calculating
   IhxSpreadSheetViewData* FLastViewData = nullptr;  // and its view data
   std::unique_ptr<ThxSpreadSheetFormatSettings> FDefaultFormatSettings;
+
+  // What changed since the last calculation. More changes than the limit (a load, a paste of
+  // many cells) make the next recalculation a full one.
+  struct TChangedCell {
+    ThxObject* View;
+    int Row, Column;
+  };
+  static constexpr size_t GMaxReportedChanges = 16384;
+  std::vector<TChangedCell> FChangedCells;
+  std::vector<ThxSpreadSheetCustomFormula*> FChangedFormulas;  // FChangePending set
+  bool FAllChanged = true;                                    // nothing calculated yet
+  // Built on the first recalculation of changes; dropped when anything but values changes.
+  std::unique_ptr<ThxSpreadSheetFormulaDependencies> FDependencies;
+  std::vector<ThxSpreadSheetCustomFormula*> FDirtyFormulas;  // of the running recalculation of changes
+  size_t FLastCalculationCount = 0;
 };
 
 // Raised when an evaluation nested too deeply meets a formula without a result: the outermost

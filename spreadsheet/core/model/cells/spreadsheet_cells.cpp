@@ -766,7 +766,7 @@ void ThxSpreadSheetCell::Changed(ThxSpreadSheetChanges AChanges)
     if (!FOwner->IsCustomSize()) FOwner->SetBestFitIsDirty(true);
   }
   if (AChanges.Contains(sscData) && InArrayFormulaNotAnchor()) AChanges.Exclude(sscData);
-  if (!AChanges.Empty()) View()->AddChanges(AChanges);
+  if (!AChanges.Empty()) View()->AddCellChanges(AChanges, RowIndex(), FColumnIndex);
 }
 
 void ThxSpreadSheetCell::SetPosition(int ARow, int AColumn)
@@ -784,6 +784,8 @@ void ThxSpreadSheetCell::SetPosition(ThxSpreadSheetTableRow* ARow, ThxSpreadShee
   if (ARow == FOwner && AColumn->Index() == FColumnIndex) return;
   if (ARow->GetCell(AColumn->Index()))
     throw EhxSpreadSheetError(shxErrorCellAlreadyExists, {AColumn->Index()});
+  // The value leaves one cell for another: formulas of both are recalculated.
+  SpreadSheet()->FormulaController().AllChanged();
   FOwner->Cells()->Unlink(this);
   FOwner = ARow;
   FColumnIndex = AColumn->Index();

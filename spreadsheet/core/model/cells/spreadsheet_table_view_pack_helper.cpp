@@ -9,6 +9,7 @@
 bool ThxSpreadSheetTableViewPackHelper::Pack(ThxSpreadSheetTableView* AView)
 {
   bool hasUnusedCells = false;
+  TPoint firstUnused;
   ThxSpreadSheetCellStyleHandle* defaultStyle = AView->SpreadSheet()->CellStyles().DefaultStyle();
   ThxSpreadSheetTableRows& rows = AView->Rows();
   ThxSpreadSheetTableColumns& columns = AView->Columns();
@@ -30,6 +31,7 @@ bool ThxSpreadSheetTableViewPackHelper::Pack(ThxSpreadSheetTableView* AView)
       if (addsNothing) doomed.push_back(cell);
     }
     for (ThxSpreadSheetCell* cell : doomed) {
+      if (!hasUnusedCells) firstUnused = TPoint(cell->ColumnIndex(), cell->RowIndex());
       cells.Unlink(cell);
       delete cell;
       hasUnusedCells = true;
@@ -48,6 +50,10 @@ bool ThxSpreadSheetTableViewPackHelper::Pack(ThxSpreadSheetTableView* AView)
     if (item->DefaultSize() && item->Visible() && item->IsDefaultStyle() && !item->HasCells()) columns.Delete(item->Index());
   }
   AView->AddPendingChanges(sscDimension);
-  AView->AddChanges(hasUnusedCells ? ThxSpreadSheetChanges{sscLayout, sscData} : ThxSpreadSheetChanges{sscLayout});
+  // The cells that went were blank: no value changed (one of them stands for all).
+  if (hasUnusedCells)
+    AView->AddCellChanges({sscLayout, sscData}, firstUnused.Y, firstUnused.X);
+  else
+    AView->AddChanges(sscLayout);
   return hasUnusedCells;
 }

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IhxSpreadSheetFormula;
 
@@ -133,6 +134,8 @@ public:
   // The sheet whose cells the formula's plain references read (a formula copied to a cell of
   // another sheet moves there).
   virtual void SetView(ThxObject* /*AView*/) {}
+  // The sheet of the formula (nullptr: none).
+  virtual ThxObject* View() const { return nullptr; }
   virtual ThxSpreadSheetFormulaErrorCode ErrorCode() const = 0;
   virtual int ErrorIndex() const = 0;
   virtual void SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex) = 0;
@@ -191,6 +194,19 @@ public:
   virtual ~IhxSpreadSheetFormulaController() = default;
   // Recalculates every formula; circular references are collected, nothing is raised.
   virtual void Calculate() = 0;
+  // Recalculates what the changes reported since the last calculation reach, with the results
+  // of Calculate; takes the path of Calculate (and returns False) when it must or when that is
+  // quicker. True: only the formulas added to ACalculated were calculated.
+  virtual bool CalculateChanges(std::vector<IhxSpreadSheetFormula*>& /*ACalculated*/)
+  {
+    Calculate();
+    return false;
+  }
+  // The value of a cell changed outside a calculation (formulas that read it are recalculated).
+  virtual void CellChanged(ThxObject* /*AView*/, int /*ARow*/, int /*AColumn*/) {}
+  // Something else changed (the structure, names, options, many cells): the next
+  // CalculateChanges calculates everything.
+  virtual void AllChanged() {}
   // Raises EhxSpreadSheetCircularReferencesError once for a new set of circular references.
   virtual void CheckCircularReferences() = 0;
   // The format settings changed: function names are translated for them.

@@ -9,6 +9,7 @@
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // ThxSpreadSheetControlFormatSettings
@@ -65,7 +66,21 @@ ThxSpreadSheetFormulaController::~ThxSpreadSheetFormulaController()
   FEngineController.reset();
 }
 
-void ThxSpreadSheetFormulaController::Calculate()
+void ThxSpreadSheetFormulaController::Calculate() { RunCalculation(std::exchange(FChangesOnly, false)); }
+
+void ThxSpreadSheetFormulaController::CalculateChanges()
+{
+  FChangesOnly = true;
+  try {
+    Calculate();
+  } catch (...) {
+    FChangesOnly = false;
+    throw;
+  }
+  FChangesOnly = false;
+}
+
+void ThxSpreadSheetFormulaController::RunCalculation(bool AChangesOnly)
 {
   if (FEngineController) {
     int limit = 1;
@@ -78,23 +93,47 @@ void ThxSpreadSheetFormulaController::Calculate()
     try {
       // The defined names' formulas are not in the engine's list: their cached texts go with
       // the results, and they are calculated after the cells.
-      std::vector<ThxSpreadSheetDefinedNameFormula*> names;
-      for (ThxSpreadSheetFormula* formula : LiveFormulas())
-        if (!formula->Cell())
-          if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(formula)) names.push_back(nameFormula);
+      // (Listed once: a walk over every formula would cost an edit more than its recalculation.)
+      if (!FNameFormulasValid) {
+        FNameFormulas.clear();
+        for (ThxSpreadSheetFormula* formula : LiveFormulas())
+          if (!formula->Cell())
+            if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(formula)) FNameFormulas.push_back(nameFormula);
+        FNameFormulasValid = true;
+      }
+      const std::vector<ThxSpreadSheetDefinedNameFormula*> names = FNameFormulas;
       for (ThxSpreadSheetDefinedNameFormula* nameFormula : names) nameFormula->ClearResult();
-      FEngineController->Calculate();
+      std::vector<IhxSpreadSheetFormula*> calculated;
+      const bool someOnly = AChangesOnly ? FEngineController->CalculateChanges(calculated) : (FEngineController->Calculate(), false);
       for (ThxSpreadSheetDefinedNameFormula* nameFormula : names) nameFormula->Calculate();
-      // Every cell of a formula shows its new result.
-      for (ThxSpreadSheetFormula* formula : FFormulas)
-        if (formula && formula->Cell()) formula->Cell()->FormulaResultChanged();
+      if (someOnly) {
+        // The cells of the formulas calculated show their new results.
+        for (IhxSpreadSheetFormula* formula : calculated)
+          if (auto* view = dynamic_cast<IhxSpreadSheetViewData*>(formula->View()))
+            if (auto* cell = dynamic_cast<IhxSpreadSheetFormulaCell*>(
+                    const_cast<IhxSpreadSheetCellData*>(view->GetCellData(formula->AnchorRow(), formula->AnchorColumn()))))
+              cell->FormulaResultChanged();
+      } else
+        // Every cell of a formula shows its new result.
+        for (ThxSpreadSheetFormula* formula : FFormulas)
+          if (formula && formula->Cell()) formula->Cell()->FormulaResultChanged();
     } catch (...) {
       FCalculating = false;
       throw;
     }
     FCalculating = false;
   }
-  if (HasFormulas() && FSpreadSheet) FSpreadSheet->AddChanges(sscData);
+  if (HasFormulas() && FSpreadSheet) FSpreadSheet->ForwardChanges(sscData);
+}
+
+void ThxSpreadSheetFormulaController::CellChanged(ThxSpreadSheetCustomView* AView, int ARow, int AColumn)
+{
+  if (FEngineController && !IsCalculating()) FEngineController->CellChanged(AView, ARow, AColumn);
+}
+
+void ThxSpreadSheetFormulaController::AllChanged()
+{
+  if (FEngineController && !IsCalculating()) FEngineController->AllChanged();
 }
 
 void ThxSpreadSheetFormulaController::CalculateIfAutomatic()
@@ -153,6 +192,7 @@ void ThxSpreadSheetFormulaController::Register(ThxSpreadSheetFormula* AFormula)
   if (!AFormula) return;
   const std::size_t index = AFormula->FControllerIndex;
   if (index < FFormulas.size() && FFormulas[index] == AFormula) return;
+  if (!AFormula->Cell()) FNameFormulasValid = false;
   AFormula->FControllerIndex = FFormulas.size();
   FFormulas.push_back(AFormula);
 }
@@ -162,6 +202,7 @@ void ThxSpreadSheetFormulaController::Unregister(ThxSpreadSheetFormula* AFormula
   if (!AFormula) return;
   const std::size_t index = AFormula->FControllerIndex;
   if (index >= FFormulas.size() || FFormulas[index] != AFormula) return;
+  if (!AFormula->Cell()) FNameFormulasValid = false;
   FFormulas[index] = nullptr;
   ++FFreeSlots;
   if (FFreeSlots == FFormulas.size()) {

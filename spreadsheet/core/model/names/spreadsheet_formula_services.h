@@ -57,6 +57,15 @@ public:
   // The iteration limit from OptionsBehavior, every formula calculated; adds [sscData] to the
   // control when there is at least one formula.
   virtual void Calculate();
+  // Calculates what the changes since the last calculation reach (the automatic recalculation
+  // after an edit): the results of Calculate, everything calculated when the changes call for it.
+  // Runs through Calculate, which takes only the changes while it is called from here.
+  void CalculateChanges();
+  // What CalculateChanges takes into account (nothing is noted while a calculation runs): the
+  // value of one cell changed, or something else that formulas may read did (the structure,
+  // names, options, many cells at once).
+  void CellChanged(ThxSpreadSheetCustomView* AView, int ARow, int AColumn);
+  void AllChanged();
   // Calculate inside the control's BeginUpdate/EndUpdate when automatic calculation is on.
   void CalculateIfAutomatic();
   // True while a calculation runs (sheets then keep their changes for the next round).
@@ -135,15 +144,20 @@ protected:
 
   bool FCalculating = false;
   int FLockCount = 0;
+  bool FChangesOnly = false;  // set by CalculateChanges for its call of Calculate
 
 private:
   // The registered formulas in registration order (slots of unregistered ones are nullptr until
   // the list is compacted, so that freeing many formulas stays linear).
   std::vector<ThxSpreadSheetFormula*> LiveFormulas() const;
+  void RunCalculation(bool AChangesOnly);
   void Compact() const;
 
   IhxSpreadSheetFormulaEngine* FEngine;  // not owned
   std::unique_ptr<IhxSpreadSheetFormulaController> FEngineController;
   mutable std::vector<ThxSpreadSheetFormula*> FFormulas;  // not owned; every formula registers itself
   mutable std::size_t FFreeSlots = 0;
+  // The registered formulas of defined names (they have no cell), listed on demand.
+  std::vector<ThxSpreadSheetDefinedNameFormula*> FNameFormulas;
+  bool FNameFormulasValid = false;
 };

@@ -225,6 +225,8 @@ void ThxSpreadSheetTableView::CellRemoving(ThxSpreadSheetCell* ACell)
 {
   // Containers anchored to the cell become absolutely anchored; its comment goes with it.
   if (FContainers) FContainers->CellRemoving(ACell);
+  // The value goes with the cell.
+  if (ACell->DataType() != cdtBlank) SpreadSheet()->FormulaController().CellChanged(this, ACell->RowIndex(), ACell->ColumnIndex());
   AddPendingChanges(sscDimension);
 }
 
@@ -524,7 +526,8 @@ void ThxSpreadSheetTableView::ClearCells(const TRect& AArea, ThxSpreadSheetTable
         if (isProtected) cell->Style().SetLocked(false);
       }
     }
-    AddChanges({sscData, sscStyle});
+    // Each cell reported the value it lost.
+    AddCellChanges({sscData, sscStyle}, AArea.Top, AArea.Left);
   }
   Pack();
 }

@@ -304,6 +304,14 @@ bool ThxSpreadSheetCustomView::IsLocked() const
 
 void ThxSpreadSheetCustomView::AddChanges(ThxSpreadSheetChanges AChanges)
 {
+  if (AChanges.Contains(sscData) && FSpreadSheet) FSpreadSheet->FormulaController().AllChanged();
+  FChanges += AChanges;
+  CheckChanges();
+}
+
+void ThxSpreadSheetCustomView::AddCellChanges(ThxSpreadSheetChanges AChanges, int ARow, int AColumn)
+{
+  if (AChanges.Contains(sscData) && FSpreadSheet) FSpreadSheet->FormulaController().CellChanged(this, ARow, AColumn);
   FChanges += AChanges;
   CheckChanges();
 }
@@ -320,7 +328,7 @@ void ThxSpreadSheetCustomView::ProcessChanges()
   const ThxSpreadSheetChanges workbook = FChanges * hxSpreadSheetWorkbookChanges;
   if (!workbook.Empty()) {
     FChanges -= workbook;
-    FSpreadSheet->AddChanges(workbook);
+    FSpreadSheet->ForwardChanges(workbook);
   }
   if (FSpreadSheet->ProcessingChanges()) return;
   if (FChanges.Contains(sscOptionsPrint)) {

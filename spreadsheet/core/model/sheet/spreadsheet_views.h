@@ -227,7 +227,11 @@ public:
   int LockCount() const { return FLockCount; }
   // Locked by an update, destroying, or its control locked.
   bool IsLocked() const;
+  // [sscData] among the changes: anything formulas read may have changed on the sheet (the
+  // next automatic recalculation takes every formula).
   void AddChanges(ThxSpreadSheetChanges AChanges);
+  // The changes of one cell: [sscData] among them recalculates what reads the cell.
+  void AddCellChanges(ThxSpreadSheetChanges AChanges, int ARow, int AColumn);
   // ProcessChanges when changes are pending, nothing locks the sheet and no calculation runs.
   void CheckChanges();
   ThxSpreadSheetChanges Changes() const { return FChanges; }

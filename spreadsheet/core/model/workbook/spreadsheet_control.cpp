@@ -467,6 +467,12 @@ void ThxCustomSpreadSheet::CancelUpdate()
 
 void ThxCustomSpreadSheet::AddChanges(ThxSpreadSheetChanges AChanges)
 {
+  if (AChanges.Contains(sscData) && FFormulaController) FFormulaController->AllChanged();
+  ForwardChanges(AChanges);
+}
+
+void ThxCustomSpreadSheet::ForwardChanges(ThxSpreadSheetChanges AChanges)
+{
   FChanges += AChanges;
   ProcessChanges();
 }
@@ -490,7 +496,7 @@ void ThxCustomSpreadSheet::ProcessChanges()
         if (FOptionsBehavior->AutomaticCalculation()) {
           FFormulaController->BeginUpdate();
           try {
-            FFormulaController->Calculate();
+            FFormulaController->CalculateChanges();
           } catch (...) {
             FFormulaController->EndUpdate();
             throw;

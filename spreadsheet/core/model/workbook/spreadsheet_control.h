@@ -118,7 +118,12 @@ public:
   // Locked by an update, or being destroyed.
   bool IsLocked() const;
   bool IsDestroying() const { return FIsDestroying; }
+  // [sscData] among the changes: anything formulas read may have changed (the next automatic
+  // recalculation takes every formula).
   virtual void AddChanges(ThxSpreadSheetChanges AChanges);
+  // Changes whose data part the formula controller knows of already (a sheet's own changes, the
+  // result of a calculation).
+  void ForwardChanges(ThxSpreadSheetChanges AChanges);
   ThxSpreadSheetChanges Changes() const { return FChanges; }
   void LayoutChanged() { AddChanges(sscLayout); }
   // Set while the pending changes are processed.

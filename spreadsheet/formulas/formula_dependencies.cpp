@@ -1,0 +1,143 @@
+// The dependency index: the areas each formula's references name, by sheet and bucket.
+#include "spreadsheet/formulas/formula_dependencies.h"
+#include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/formula_operators.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/function_registry.h"
+
+#include <array>
+
+namespace {
+
+// Functions whose result changes without any cell they name changing (the clock, random
+// numbers, the environment), or that build the references they read while they run.
+bool IsVolatileFunction(const ThxSpreadSheetFunctionInfo* AInfo)
+{
+  static const std::array<const hxResourceString*, 9> GVolatile = {
+      hxSpreadSheetFindFunctionText("sfnNow"),     hxSpreadSheetFindFunctionText("sfnToday"),
+      hxSpreadSheetFindFunctionText("sfnRand"),    hxSpreadSheetFindFunctionText("sfnRandBetween"),
+      hxSpreadSheetFindFunctionText("sfnOffset"),  hxSpreadSheetFindFunctionText("sfnIndirect"),
+      hxSpreadSheetFindFunctionText("sfnCell"),    hxSpreadSheetFindFunctionText("sfnInfo"),
+      hxSpreadSheetFindFunctionText("sfnRTD")};
+  if (!AInfo || AInfo->IsUnknown || !AInfo->Proc || AInfo->TypeID == ftCube || !AInfo->NamePtr) return true;
+  for (const hxResourceString* text : GVolatile)
+    if (text == AInfo->NamePtr) return true;
+  // The pivot data function reads a pivot table, not the cells it names.
+  static const hxResourceString* const GPivotData = hxSpreadSheetFindFunctionText("sfnGetPivotData");
+  return AInfo->NamePtr == GPivotData;
+}
+
+bool IsExternal(const IhxSpreadSheetReferenceLink* ALink)
+{
+  return ALink && dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(ALink) != nullptr;
+}
+
+ThxObject* LinkedSheet(const IhxSpreadSheetReferenceLink* ALink)
+{
+  const auto* link = dynamic_cast<const ThxSpreadSheet3DReferenceCustomLink*>(ALink);
+  return link ? link->ActualData() : nullptr;
+}
+
+// Whether the token's value depends on more than the cells its references name; the areas of
+// reference tokens go to AProc(view, area).
+template <class TProc>
+bool TokenIsDynamic(ThxSpreadSheetFormulaToken* AToken, TProc&& AProc)
+{
+  switch (AToken->TokenKind()) {
+    case ftkDefinedName:
+      return true;
+    case ftkReference:
+    case ftkAreaReference: {
+      auto* reference = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
+      const IhxSpreadSheetReferenceLink* link = reference->LinkForText();
+      if (IsExternal(link)) return true;
+      if (AToken->TokenKind() == ftkAreaReference) {
+        const IhxSpreadSheetReferenceLink* link2 = static_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AToken)->Link2ForText();
+        // A range of sheets.
+        if (link2 && (IsExternal(link2) || LinkedSheet(link2) != LinkedSheet(link))) return true;
+      } else if (reference->FRow.IsAllItems() || reference->FColumn.IsAllItems())
+        return true;
+      ThxObject* view = nullptr;
+      TRect area;
+      // A reference that reads as #REF! reads no cell.
+      if (reference->GetLiveArea(view, area) && view) AProc(view, area);
+      return false;
+    }
+    default:
+      break;
+  }
+  switch (AToken->ClassTag()) {
+    case tctFunction:
+      return IsVolatileFunction(static_cast<ThxSpreadSheetFormulaFunctionToken*>(AToken)->Information());
+    case tctOperation: {
+      // The reference operators make areas that none of their operands names.
+      const ThxSpreadSheetFormulaOperation operation = static_cast<ThxSpreadSheetFormulaOperationToken*>(AToken)->Operation();
+      return operation == opUnion || operation == opIsect || operation == opRange;
+    }
+    case tctOther:
+      return AToken->TokenKind() == ftkOther && dynamic_cast<ThxSpreadSheetFormulaUnknownToken*>(AToken) != nullptr;
+    default:
+      return false;
+  }
+}
+
+// Walks the tree: False as soon as a token is dynamic.
+template <class TProc>
+bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
+{
+  std::vector<ThxSpreadSheetFormulaToken*> stack;
+  if (AFormula->Tokens()) stack.push_back(AFormula->Tokens());
+  while (!stack.empty()) {
+    ThxSpreadSheetFormulaToken* T = stack.back();
+    stack.pop_back();
+    if (TokenIsDynamic(T, AProc)) return false;
+    if (T->Next()) stack.push_back(T->Next());
+    if (T->FirstChild()) stack.push_back(T->FirstChild());
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ThxSpreadSheetFormulaDependencies::IsAlwaysDirty(ThxSpreadSheetCustomFormula* AFormula)
+{
+  return !EnumStaticAreas(AFormula, [](ThxObject*, const TRect&) {});
+}
+
+void ThxSpreadSheetFormulaDependencies::Add(ThxSpreadSheetCustomFormula* AFormula)
+{
+  const quint32 slot = quint32(FFormulas.size());
+  FFormulas.push_back(AFormula);
+  AFormula->FDependencySlot = slot;
+  // The areas are kept once the whole tree is known to be static.
+  QVarLengthArray<std::pair<ThxObject*, TRect>, 8> areas;
+  if (!EnumStaticAreas(AFormula, [&](ThxObject* AView, const TRect& AArea) { areas.append({AView, AArea}); })) {
+    FAlwaysDirty.push_back(slot);
+    return;
+  }
+  for (const auto& [view, area] : areas) AddArea(view, area, slot);
+}
+
+void ThxSpreadSheetFormulaDependencies::Remove(ThxSpreadSheetCustomFormula* AFormula)
+{
+  const quint32 slot = AFormula->FDependencySlot;
+  AFormula->FDependencySlot = hxSpreadSheetNoDependencySlot;
+  if (slot >= FFormulas.size() || FFormulas[slot] != AFormula) return;
+  FFormulas[slot] = nullptr;
+  ++FRemoved;
+}
+
+void ThxSpreadSheetFormulaDependencies::AddArea(ThxObject* AView, const TRect& AArea, quint32 ASlot)
+{
+  TSheet& sheet = FSheets[AView];
+  const TEntry entry{AArea.Top, AArea.Left, AArea.Bottom, AArea.Right, ASlot};
+  const int top = AArea.Top >> GBucketShift, bottom = AArea.Bottom >> GBucketShift;
+  const int left = AArea.Left >> GBucketShift, right = AArea.Right >> GBucketShift;
+  if (qint64(bottom - top + 1) * (right - left + 1) > GMaxBucketsPerArea) {
+    sheet.Wide.push_back(entry);
+    return;
+  }
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) sheet.Buckets[BucketKey(r, c)].push_back(entry);
+}

@@ -1,0 +1,87 @@
+// Which formulas read which cells: the dependency index of the controller's recalculation of
+// what changed (formula_dependencies.cpp).
+//
+// Every indexed formula keeps the areas its references name, per sheet, in buckets of 16 rows by
+// 16 columns; an area that spans more than a few buckets (a whole column, a long range) is kept
+// once in the sheet's list of wide areas instead of once per bucket. A formula whose result may
+// change while none of the cells it names changes (volatile functions, defined names, references
+// built while it is evaluated, other workbooks) is not indexed by area: it is listed as always
+// to be recalculated.
+#pragma once
+
+#include "platform/core/geometry.h"
+
+#include <QtGlobal>
+
+#include <unordered_map>
+#include <vector>
+
+class ThxObject;
+class ThxSpreadSheetCustomFormula;
+
+class ThxSpreadSheetFormulaDependencies {
+public:
+  // Indexes the references of AFormula (registered, not indexed yet).
+  void Add(ThxSpreadSheetCustomFormula* AFormula);
+  // Forgets AFormula (its areas stay behind and are skipped).
+  void Remove(ThxSpreadSheetCustomFormula* AFormula);
+  // Calls AProc(formula) for every indexed formula with an area that meets AArea on AView (a
+  // formula may come more than once).
+  template <class TProc>
+  void EnumReaders(ThxObject* AView, const TRect& AArea, TProc&& AProc) const;
+  // Calls AProc(formula) for every formula that is always recalculated.
+  template <class TProc>
+  void EnumAlwaysDirty(TProc&& AProc) const
+  {
+    for (quint32 slot : FAlwaysDirty)
+      if (ThxSpreadSheetCustomFormula* F = FFormulas[slot]) AProc(F);
+  }
+  // More forgotten formulas than live ones: rebuilding is cheaper than keeping their areas.
+  bool IsWasteful() const { return FRemoved > 4096 && FRemoved > FFormulas.size() / 2; }
+  // Whether the formula's result depends on more than the cells its references name.
+  static bool IsAlwaysDirty(ThxSpreadSheetCustomFormula* AFormula);
+
+private:
+  struct TEntry {
+    qint32 Top, Left, Bottom, Right;
+    quint32 Slot;
+  };
+  struct TSheet {
+    std::unordered_map<quint64, std::vector<TEntry>> Buckets;
+    std::vector<TEntry> Wide;
+  };
+  static constexpr int GBucketShift = 4;     // 16 rows by 16 columns
+  static constexpr int GMaxBucketsPerArea = 8;
+  static quint64 BucketKey(int ABucketRow, int ABucketColumn) { return (quint64(quint32(ABucketRow)) << 32) | quint32(ABucketColumn); }
+  void AddArea(ThxObject* AView, const TRect& AArea, quint32 ASlot);
+
+  std::vector<ThxSpreadSheetCustomFormula*> FFormulas;  // by slot; nullptr once removed
+  std::vector<quint32> FAlwaysDirty;
+  std::unordered_map<ThxObject*, TSheet> FSheets;
+  size_t FRemoved = 0;
+};
+
+template <class TProc>
+void ThxSpreadSheetFormulaDependencies::EnumReaders(ThxObject* AView, const TRect& AArea, TProc&& AProc) const
+{
+  const auto sheet = FSheets.find(AView);
+  if (sheet == FSheets.end()) return;
+  auto visit = [&](const std::vector<TEntry>& AEntries) {
+    for (const TEntry& E : AEntries)
+      if (E.Left <= AArea.Right && AArea.Left <= E.Right && E.Top <= AArea.Bottom && AArea.Top <= E.Bottom)
+        if (ThxSpreadSheetCustomFormula* F = FFormulas[E.Slot]) AProc(F);
+  };
+  const TSheet& S = sheet->second;
+  visit(S.Wide);
+  const int top = AArea.Top >> GBucketShift, bottom = AArea.Bottom >> GBucketShift;
+  const int left = AArea.Left >> GBucketShift, right = AArea.Right >> GBucketShift;
+  if (qint64(bottom - top + 1) * (right - left + 1) > qint64(S.Buckets.size())) {
+    for (const auto& [key, entries] : S.Buckets) visit(entries);
+    return;
+  }
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const auto bucket = S.Buckets.find(BucketKey(r, c));
+      if (bucket != S.Buckets.end()) visit(bucket->second);
+    }
+}

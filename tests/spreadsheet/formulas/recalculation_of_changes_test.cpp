@@ -1,0 +1,178 @@
+// The automatic recalculation after an edit calculates only what the edit reaches; it must show
+// exactly what the full calculation gives. Random edits of a workbook that mixes plain and
+// growing ranges, chains, another sheet, sheet ranges, defined names, volatile functions, an
+// array formula and a circular reference that comes and goes; after every edit each formula cell
+// shows the value of the full calculation.
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/formulas/formula_controller.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class RecalculationOfChanges : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (!hxSpreadSheetFormulaEngine()) GTEST_SKIP() << "no formula engine is installed";
+    SpreadSheet = ThxCustomSpreadSheet::Create();
+    Second = static_cast<ThxSpreadSheetTableView*>(SpreadSheet->AddSheet(QStringLiteral("Second")));
+  }
+
+  ThxSpreadSheetTableView& First() const { return *static_cast<ThxSpreadSheetTableView*>(SpreadSheet->Sheet(0)); }
+  // Edits as the user makes them; a circular reference is reported, as it is to the user.
+  static void Type(ThxSpreadSheetTableView& ASheet, int ARow, int AColumn, const QString& AText)
+  {
+    try {
+      ASheet.CreateCell(ARow, AColumn)->SetText(AText);
+    } catch (const EhxSpreadSheetCircularReferencesError&) {
+    }
+  }
+  // How many formulas the last calculation evaluated.
+  size_t LastCalculated() const
+  {
+    return static_cast<ThxSpreadSheetCustomFormulaController*>(SpreadSheet->FormulaController().EngineController())
+        ->LastCalculationCount();
+  }
+  size_t FormulaCount() const { return size_t(SpreadSheet->FormulaController().EngineController()->FormulaCount()); }
+  // Every formula cell as it shows.
+  QStringList Shown() const
+  {
+    QStringList result;
+    for (ThxSpreadSheetTableView* sheet : {&First(), Second})
+      for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 20; ++column)
+          if (ThxSpreadSheetCell* cell = sheet->GetCell(row, column))
+            if (cell->IsFormula()) result << cell->GetReference() + u'=' + cell->DisplayText();
+    return result;
+  }
+
+  std::unique_ptr<ThxCustomSpreadSheet> SpreadSheet;
+  ThxSpreadSheetTableView* Second = nullptr;
+};
+
+TEST_F(RecalculationOfChanges, RandomEditsShowWhatTheFullCalculationGives)
+{
+  constexpr int GRows = 12;
+  SpreadSheet->DefinedNames().Add(QStringLiteral("Rate"), QStringLiteral("=Second!$B$1*2"));
+  SpreadSheet->BeginUpdate();
+  for (int row = 0; row < GRows; ++row)
+    for (int column = 0; column < 4; ++column) First().CreateCell(row, column)->SetAsFloat(row + column);
+  for (int row = 0; row < GRows; ++row) Second->CreateCell(row, 0)->SetAsFloat(row * 10);
+  Second->CreateCell(0, 1)->SetAsFloat(3);
+  // Column: what the formulas of each row read.
+  const char* const GKinds[] = {
+      "=A%1+B%1",                         // F: plain references
+      "=SUM(A$1:A%1)",                    // G: a growing range
+      "=F%1*2+G%1",                       // H: a chain over formulas
+      "=IF(C%1>5,H%1,-H%1)",              // I: a branch
+      "=Second!A%1+COUNTIF(A$1:A$12,\">5\")",  // J: another sheet
+      "=Rate*A%1",                        // K: a defined name
+      "=OFFSET(A$1,%2,1)+INDIRECT(\"C\"&%1)",  // L: volatile functions
+      "=SUM(First:Second!A%1)",           // M: a range of sheets
+      "=INDEX($A$1:$D$12,%1,4)&\"|\"&N(P2)",  // N: a lookup, and a cell of the array
+      "=VLOOKUP(A%1,$A$1:$D$12,3,FALSE)", // O: an exact lookup
+  };
+  First().SetCaption(QStringLiteral("First"));
+  // The text of a kind for a row (%1 its number, %2 its index).
+  auto kindText = [&GKinds](int AKind, int ARow) {
+    return QString::fromLatin1(GKinds[AKind]).replace(QStringLiteral("%1"), QString::number(ARow + 1)).replace(QStringLiteral("%2"), QString::number(ARow));
+  };
+  for (int row = 0; row < GRows; ++row)
+    for (int kind = 0; kind < int(std::size(GKinds)); ++kind) First().CreateCell(row, 5 + kind)->SetText(kindText(kind, row));
+  First().AddArrayFormula(QStringLiteral("=A1:A3*B1:B3"), QStringLiteral("P1:P3"));
+  Second->CreateCell(20, 0)->SetText(QStringLiteral("=SUM(First!P1:P3)+First!O2"));
+  // A circular reference that exists only while First!A1 is over 100.
+  Second->CreateCell(21, 0)->SetText(QStringLiteral("=IF(First!A1>100,A23,0)+1"));
+  Second->CreateCell(22, 0)->SetText(QStringLiteral("=A22+1"));
+  SpreadSheet->EndUpdate();
+
+  std::mt19937 random(20261216);
+  auto pick = [&random](int ACount) { return int(random() % unsigned(ACount)); };
+  size_t partial = 0;
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    switch (pick(8)) {
+      case 0:
+      case 1:
+      case 2:
+        Type(First(), pick(GRows), pick(4), QString::number(pick(200) - 50));
+        break;
+      case 3:
+        Type(*Second, pick(GRows), pick(2), QString::number(pick(20)));
+        break;
+      case 4:  // a text, a blank, a formula typed over an input
+        if (pick(3) == 0)
+          First().CreateCell(pick(GRows), pick(4))->Clear();
+        else
+          Type(First(), pick(GRows), pick(4), pick(2) ? QStringLiteral("text") : QStringLiteral("=E1+1"));
+        break;
+      case 5:  // a formula replaced by another kind
+        Type(First(), pick(GRows), 5 + pick(int(std::size(GKinds))), kindText(pick(int(std::size(GKinds))), pick(GRows)));
+        break;
+      case 6:  // an empty cell of column E, read by the typed formulas above
+        Type(First(), 0, 4, QString::number(pick(9)));
+        break;
+      default:  // the cycle comes or goes
+        Type(First(), 0, 0, QString::number(pick(2) ? 150 : 5));
+        break;
+    }
+    if (LastCalculated() < FormulaCount()) ++partial;
+    const QStringList afterEdit = Shown();
+    try {
+      SpreadSheet->FormulaController().Calculate();
+    } catch (const EhxSpreadSheetCircularReferencesError&) {
+    }
+    ASSERT_EQ(afterEdit, Shown());
+  }
+  // Many edits calculated only a part of the workbook (not while the cycle is there).
+  EXPECT_GT(partial, 60u);
+}
+
+TEST_F(RecalculationOfChanges, AnEditCalculatesOnlyWhatReadsIt)
+{
+  SpreadSheet->BeginUpdate();
+  for (int row = 0; row < 200; ++row) {
+    First().CreateCell(row, 0)->SetAsFloat(row);
+    First().CreateCell(row, 1)->SetText(QStringLiteral("=A%1*2").arg(row + 1));
+  }
+  First().CreateCell(0, 2)->SetText(QStringLiteral("=SUM(B1:B200)"));
+  First().CreateCell(1, 2)->SetText(QStringLiteral("=NOW()*0+C1"));
+  SpreadSheet->EndUpdate();
+  const struct {
+    int Row;
+    double Value;
+    size_t Calculated;  // B of the row, C1 over column B, C2 always (NOW)
+  } GCases[] = {{5, 1000, 3}, {199, -1, 3}, {60, 0.5, 3}};
+  double total = 200 * 199;  // twice 0 + 1 + ... + 199
+  for (const auto& C : GCases) {
+    total += 2 * (C.Value - First().GetCell(C.Row, 0)->AsFloat());
+    First().CreateCell(C.Row, 0)->SetAsFloat(C.Value);
+    EXPECT_EQ(LastCalculated(), C.Calculated) << C.Row;
+    EXPECT_EQ(First().GetCell(C.Row, 1)->DisplayText(), QString::number(C.Value * 2));
+    EXPECT_EQ(First().GetCell(0, 2)->AsFloat(), total);
+    EXPECT_EQ(First().GetCell(1, 2)->AsFloat(), total);
+  }
+  // The Delete key: the cleared input reads as 0.
+  First().ClearCells(hxSpreadSheetMakeArea(0, 10, 0, 10));
+  EXPECT_EQ(LastCalculated(), 3u);
+  EXPECT_EQ(First().GetCell(10, 1)->DisplayText(), QStringLiteral("0"));
+  total -= 20;
+  EXPECT_EQ(First().GetCell(0, 2)->AsFloat(), total);
+  // An input nothing reads: only the volatile formula and what reads it.
+  First().CreateCell(100, 7)->SetAsFloat(1);
+  EXPECT_EQ(LastCalculated(), 1u);
+  // A structural change calculates everything.
+  First().DeleteCells(hxSpreadSheetMakeArea(7, 100, 7, 100), cmShiftCellsVertically);
+  EXPECT_EQ(LastCalculated(), FormulaCount());
+}
+
+}  // namespace
