@@ -6,7 +6,7 @@
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 #include "spreadsheet/formulas/function_registry.h"
 
-#include <array>
+#include <cstring>
 
 namespace {
 
@@ -14,18 +14,13 @@ namespace {
 // numbers, the environment), or that build the references they read while they run.
 bool IsVolatileFunction(const ThxSpreadSheetFunctionInfo* AInfo)
 {
-  static const std::array<const hxResourceString*, 9> GVolatile = {
-      hxSpreadSheetFindFunctionText("sfnNow"),     hxSpreadSheetFindFunctionText("sfnToday"),
-      hxSpreadSheetFindFunctionText("sfnRand"),    hxSpreadSheetFindFunctionText("sfnRandBetween"),
-      hxSpreadSheetFindFunctionText("sfnOffset"),  hxSpreadSheetFindFunctionText("sfnIndirect"),
-      hxSpreadSheetFindFunctionText("sfnCell"),    hxSpreadSheetFindFunctionText("sfnInfo"),
-      hxSpreadSheetFindFunctionText("sfnRTD")};
-  if (!AInfo || AInfo->IsUnknown || !AInfo->Proc || AInfo->TypeID == ftCube || !AInfo->NamePtr) return true;
-  for (const hxResourceString* text : GVolatile)
-    if (text == AInfo->NamePtr) return true;
-  // The pivot data function reads a pivot table, not the cells it names.
-  static const hxResourceString* const GPivotData = hxSpreadSheetFindFunctionText("sfnGetPivotData");
-  return AInfo->NamePtr == GPivotData;
+  if (!AInfo || AInfo->IsUnknown || !AInfo->Proc || AInfo->TypeID == ftCube || !AInfo->NamePtr || !AInfo->NamePtr->Name) return true;
+  // (the pivot data function reads a pivot table, not the cells it names)
+  static const char* const GVolatile[] = {"sfnNow",    "sfnToday", "sfnRand", "sfnRandBetween", "sfnOffset",
+                                          "sfnIndirect", "sfnCell", "sfnInfo", "sfnRTD",         "sfnGetPivotData"};
+  for (const char* name : GVolatile)
+    if (std::strcmp(AInfo->NamePtr->Name, name) == 0) return true;
+  return false;
 }
 
 bool IsExternal(const IhxSpreadSheetReferenceLink* ALink)

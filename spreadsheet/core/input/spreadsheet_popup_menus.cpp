@@ -1,6 +1,7 @@
 #include "spreadsheet/core/input/spreadsheet_popup_menus.h"
 
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -240,8 +241,41 @@ void ThxSpreadSheetBuiltInTableViewPopupMenu::Populate()
           OnActiveView(spreadSheet, [](ThxSpreadSheetTableView* v) { hxSpreadSheetInputCommands().PasteFromClipboard(v, {}); }));
   PopulatePasteSpecialItems();
   AddSeparator();
-  // A focused drawing object would bring its own items here; the sheets hold none yet.
-  PopulateCellItems();
+  if (view->Containers().FocusedContainer())
+    PopulateContainerItems();
+  else
+    PopulateCellItems();
+}
+
+namespace {
+// Runs ACommand on the focused drawing object of the active table view at click time.
+std::function<void()> OnFocusedContainer(ThxCustomSpreadSheet* ASpreadSheet, std::function<void(ThxSpreadSheetContainer*)> ACommand)
+{
+  return OnActiveView(ASpreadSheet, [ACommand = std::move(ACommand)](ThxSpreadSheetTableView* AView) {
+    if (ThxSpreadSheetContainer* container = AView->Containers().FocusedContainer()) ACommand(container);
+  });
+}
+}  // namespace
+
+void ThxSpreadSheetBuiltInTableViewPopupMenu::PopulateContainerItems()
+{
+  ThxSpreadSheetTableView* view = View();
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  const bool several = view->Containers().Count() > 1;
+  AddItem(shxBuiltInPopupMenuBringToFront, 1, nullptr, "HXSPREADSHEET_POPUPMENU_GLYPH_BRINGTOFRONT", several,
+          OnFocusedContainer(spreadSheet, [](ThxSpreadSheetContainer* c) { c->BringToFront(); }));
+  AddItem(shxBuiltInPopupMenuSendToBack, 24, nullptr, "HXSPREADSHEET_POPUPMENU_GLYPH_SENDTOBACK", several,
+          OnFocusedContainer(spreadSheet, [](ThxSpreadSheetContainer* c) { c->SendToBack(); }));
+  AddSeparator();
+  AddItem(shxBuiltInPopupMenuDelete, 5, nullptr, nullptr, view->CanDelete(),
+          OnFocusedContainer(spreadSheet, [](ThxSpreadSheetContainer* c) { c->Containers()->Delete(c); }));
+  AddSeparator();
+  AddItem(shxBuiltInPopupMenuCustomizeObject, 9, nullptr, nullptr, view->CanEditContainers(),
+          OnFocusedContainer(spreadSheet, [](ThxSpreadSheetContainer* c) { hxSpreadSheetShowContainerCustomizationDialog(c, 0); }));
+  if (!hxSpreadSheetInputCommands().HasComment(view)) {
+    AddSeparator();
+    PopulateHyperlinkItems();
+  }
 }
 
 void ThxSpreadSheetBuiltInTableViewPopupMenu::PopulatePasteSpecialItems()

@@ -106,6 +106,8 @@ protected:
   void Populate() override;
   virtual void PopulateCellItems();
   virtual void PopulateCommentItems();
+  // The items of the focused drawing object or comment.
+  virtual void PopulateContainerItems();
   void PopulatePasteSpecialItems();
   void PopulateHyperlinkItems();
 

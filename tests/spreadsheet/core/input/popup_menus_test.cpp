@@ -3,6 +3,9 @@
 #include "tests/spreadsheet/core/input/input_test_support.h"
 
 #include "spreadsheet/core/input/spreadsheet_popup_menus.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
@@ -260,4 +263,26 @@ TEST_F(TMenuFixture, HideFromTheTabMenu)
   TabMenu.Items().FindByTag(2)->Click();
   EXPECT_FALSE(SpreadSheet->Sheet(0)->Visible());
   EXPECT_EQ(SpreadSheet->VisibleSheetCount(), 1);
+}
+
+TEST_F(TMenuFixture, AFocusedDrawingObjectBringsItsOwnItems)
+{
+  ThxSpreadSheetScriptedDialogs dialogs;
+  auto* first = Sheet().Containers().Add<ThxSpreadSheetShapeContainer>();
+  first->SetFocused(true);
+  QString items = SheetItems();
+  // Alone on the sheet it has nothing to be brought in front of or sent behind.
+  EXPECT_TRUE(items.endsWith(QStringLiteral("|-|(Bring to F&ront)|(Send to Bac&k)|-|&Delete|-|C&ustomize Object...|-|&Hyperlink...")))
+    << items.toStdString();
+  auto* second = Sheet().Containers().Add<ThxSpreadSheetShapeContainer>();
+  second->SetFocused(true);
+  items = SheetItems();
+  EXPECT_TRUE(items.contains(QStringLiteral("|Bring to F&ront|Send to Bac&k|"))) << items.toStdString();
+  SheetMenu.Items().FindByTag(24)->Click();
+  EXPECT_EQ(second->Index(), 0);
+  SheetMenu.Items().FindByTag(9)->Click();
+  EXPECT_EQ(dialogs.Requests(), std::vector<QString>{QStringLiteral("ContainerCustomization")});
+  SheetMenu.Items().FindByTag(5)->Click();
+  EXPECT_EQ(Sheet().Containers().Count(), 1);
+  EXPECT_EQ(Sheet().Containers()[0], first);
 }
