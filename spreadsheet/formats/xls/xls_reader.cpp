@@ -79,9 +79,6 @@ const hxResourceString shxXLSInvalidConditionalFormula{"shxXLSInvalidConditional
 const hxResourceString shxXLSUnknownFeature{"shxXLSUnknownFeature",
                                             QStringLiteral("A sheet feature of an unknown layout was passed over; the sheet protection options may differ")};
 
-constexpr int kMaxXLSRow = 65535;
-constexpr int kMaxXLSColumn = 255;
-
 TColor ColorOfBytes(quint32 AValue)
 {
   // Red, green, blue in the low three bytes as the file holds them, which is TColor's order.
@@ -915,7 +912,7 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetXLSReader::StyleHandle(int AIndex) 
 
 bool ThxSpreadSheetXLSReader::CheckCell(int ARow, int AColumn)
 {
-  if (ARow < 0 || ARow > kMaxXLSRow || AColumn < 0 || AColumn > kMaxXLSColumn) {
+  if (ARow < 0 || ARow > hxXLSMaxRow || AColumn < 0 || AColumn > hxXLSMaxColumn) {
     DoError(shxXLSInvalidCell, {ARow, AColumn}, ssmtError);
     return false;
   }
@@ -1166,7 +1163,7 @@ void ThxSpreadSheetXLSReader::ReadColumnInfo()
 {
   if (!FCurrentSheet) return;
   const int first = FReader->WordAt(0);
-  const int last = std::min(int(FReader->WordAt(2)), kMaxXLSColumn);
+  const int last = std::min(int(FReader->WordAt(2)), hxXLSMaxColumn);
   const int width = FReader->WordAt(4);
   const int xf = FReader->WordAt(6);
   const int flags = FReader->WordAt(8);
@@ -1210,7 +1207,7 @@ void ThxSpreadSheetXLSReader::ReadMergeCells()
   if (count * 8 > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
   for (int i = 0; i < count; ++i) {
     const TRect area = FReader->XLS_ReadREF();
-    if (area.Top > area.Bottom || area.Left > area.Right || area.Right > kMaxXLSColumn || area.Bottom > kMaxXLSRow) continue;
+    if (area.Top > area.Bottom || area.Left > area.Right || area.Right > hxXLSMaxColumn || area.Bottom > hxXLSMaxRow) continue;
     if (area.Top == area.Bottom && area.Left == area.Right) continue;
     try {
       FCurrentSheet->MergedCells().Add(area);
@@ -1476,11 +1473,11 @@ TRect ThxSpreadSheetXLSReader::AnchorBounds(const ThxXLSDrawingShape& AShape)
   const ThxSpreadSheetTableItems& columns = FCurrentSheet->Columns();
   const ThxSpreadSheetTableItems& rows = FCurrentSheet->Rows();
   auto x = [&](int AColumn, int AOffset) {
-    const int column = std::clamp(AColumn, 0, kMaxXLSColumn);
+    const int column = std::clamp(AColumn, 0, hxXLSMaxColumn);
     return int(columns.GetPosition(column)) + int(std::lround(double(std::min(AOffset, 1024)) * columns.GetItemSize(column) / 1024.0));
   };
   auto y = [&](int ARow, int AOffset) {
-    const int row = std::clamp(ARow, 0, kMaxXLSRow);
+    const int row = std::clamp(ARow, 0, hxXLSMaxRow);
     return int(rows.GetPosition(row)) + int(std::lround(double(std::min(AOffset, 256)) * rows.GetItemSize(row) / 256.0));
   };
   const int* a = AShape.Anchor;
@@ -1725,7 +1722,7 @@ void ThxSpreadSheetXLSReader::ReadNote()
   const int column = FReader->WordAt(2);
   const int flags = FReader->WordAt(4);
   const int id = FReader->WordAt(6);
-  if (row > kMaxXLSRow || column > kMaxXLSColumn) return;
+  if (row > hxXLSMaxRow || column > hxXLSMaxColumn) return;
   // The first object of the id that no note has taken.
   ThxSpreadSheetContainer* container = nullptr;
   const auto objects = FObjects.find(id);
