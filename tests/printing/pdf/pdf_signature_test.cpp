@@ -123,7 +123,8 @@ TEST(PDFSignature, SignedAndEncryptedTheTextsAreEncryptedAndTheSignatureIsNot)
   security.UserPassword = QStringLiteral("user");
   ExportSigned(link, fileName, signature, security);
   const QByteArray data = ReadFileBytes(fileName);
-  EXPECT_FALSE(data.contains("(D:"));
+  // No date in clear (the encrypted streams' bytes may hold "(D:" by chance, never a whole date).
+  EXPECT_FALSE(QString::fromLatin1(data).contains(QRegularExpression(QStringLiteral("\\(D:[0-9]{14}"))));
   EXPECT_TRUE(QString::fromLatin1(data).contains(QRegularExpression(QStringLiteral("\r\n/M <[0-9A-F]{34}>\r\n>>"))));
   EXPECT_TRUE(data.contains("/ContactInfo <"));
   EXPECT_FALSE(data.contains("/ContactInfo <FEFF"));

@@ -881,13 +881,13 @@ void ThxSpreadSheetContainers::RegisterComment(ThxSpreadSheetCommentContainer* A
 void ThxSpreadSheetContainers::UnregisterComment(ThxSpreadSheetCommentContainer* AComment)
 {
   // A comment is listed once, under its cell's position when it was registered: that is where it
-  // still is unless cells moved since, and only then is every entry looked at.
-  if (AComment->Cell()) {
-    const auto it = FComments.constFind(ThxSpreadSheetCellHelper::EncodeRef(AComment->Cell()));
-    if (it != FComments.cend() && it.value() == AComment) {
-      FComments.erase(it);
-      return;
-    }
+  // still is unless cells moved since, and only then is every entry looked at. A comment without
+  // a cell is not listed (its cell is taken out of the index before it goes).
+  if (!AComment->Cell()) return;
+  const auto it = FComments.constFind(ThxSpreadSheetCellHelper::EncodeRef(AComment->Cell()));
+  if (it != FComments.cend() && it.value() == AComment) {
+    FComments.erase(it);
+    return;
   }
   for (auto it = FComments.begin(); it != FComments.end();) {
     if (it.value() == AComment) it = FComments.erase(it);
