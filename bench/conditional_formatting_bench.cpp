@@ -3,7 +3,7 @@
 // top-10 rule. Reports the first paint of a 1920 x 1080 control (the statistics computed once per
 // rule), a repaint, and a paint after each page-down scroll (every visible cell's rules evaluated
 // again, the statistics kept), against the targets of 0.3 s and 16 ms.
-#include "bench/bench_measures.h"
+#include "bench/view_bench_support.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
@@ -50,25 +50,14 @@ void Fill(ThxSpreadSheetTableView& ASheet)
   book.EndUpdate();
 }
 
-double PaintMs(ThxSpreadSheetControlWidget& AWidget, QImage& AImage)
-{
-  const auto start = std::chrono::steady_clock::now();
-  hxCanvas canvas(AImage);
-  AWidget.ActiveViewInfo()->Draw(canvas);
-  return Seconds(start) * 1000.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  RegisterSpreadsheetUnits();
+  const auto application = hxBenchStartViewApplication(argc, argv);
   {
     ThxSpreadSheetControlWidget widget;
-    widget.resize(1920, 1080);
-    widget.UpdateGeometry();
+    hxBenchSetScreenSize(widget);
     ThxSpreadSheetTableView& sheet = *widget.SpreadSheet().ActiveSheetAsTable();
     auto start = std::chrono::steady_clock::now();
     Fill(sheet);
@@ -79,10 +68,10 @@ int main(int argc, char** argv)
     sheet.SetTopRow(0);
     start = std::chrono::steady_clock::now();
     widget.ActiveViewInfo()->Validate();
-    PaintMs(widget, image);
+    PaintMs(widget, image, 1);
     std::printf("first paint (layout, statistics and drawing): %.1f ms (target 300 ms)\n", Seconds(start) * 1000.0);
     double repaint = 1e9;
-    for (int i = 0; i < 20; ++i) repaint = std::min(repaint, PaintMs(widget, image));
+    for (int i = 0; i < 20; ++i) repaint = std::min(repaint, PaintMs(widget, image, 1));
     std::printf("repaint: %.2f ms (target 16 ms)\n", repaint);
     ThxSpreadSheetTableViewInfo& layout = *widget.ActiveViewInfo();
     // The same 200 steps down from the top, three times: each step's best time is what the step

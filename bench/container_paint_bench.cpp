@@ -50,13 +50,10 @@ void Fill(ThxSpreadSheetTableView& ASheet)
 
 int main(int argc, char** argv)
 {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  RegisterSpreadsheetUnits();
+  const auto application = hxBenchStartViewApplication(argc, argv);
   {
     ThxSpreadSheetControlWidget widget;
-    widget.resize(1920, 1080);
-    widget.UpdateGeometry();
+    hxBenchSetScreenSize(widget);
     ThxSpreadSheetTableView& sheet = *widget.SpreadSheet().ActiveSheetAsTable();
     auto start = std::chrono::steady_clock::now();
     Fill(sheet);

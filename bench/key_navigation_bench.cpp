@@ -16,13 +16,10 @@
 
 int main(int argc, char** argv)
 {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  RegisterSpreadsheetUnits();
+  const auto application = hxBenchStartViewApplication(argc, argv);
   {
     ThxSpreadSheetControlWidget widget;
-    widget.resize(1920, 1080);
-    widget.UpdateGeometry();
+    hxBenchSetScreenSize(widget);
     ThxSpreadSheetTableView& sheet = *widget.SpreadSheet().ActiveSheetAsTable();
     hxBenchFillStyledSheet(sheet);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);

@@ -1,4 +1,5 @@
-// What the painting benchmarks share: the time of one full paint of a control's active sheet.
+// What the painting benchmarks share: their offscreen application, the time of one full paint of a
+// control's active sheet, and the large styled sheet.
 #pragma once
 
 #include "bench/bench_measures.h"
@@ -7,8 +8,30 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/spreadsheet_units.h"
 
+#include <QApplication>
 #include <QImage>
+
+#include <cstdlib>
+#include <memory>
+
+// The application a view benchmark paints in (offscreen unless QT_QPA_PLATFORM says otherwise),
+// with the spreadsheet units registered.
+inline std::unique_ptr<QApplication> hxBenchStartViewApplication(int& argc, char** argv)
+{
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  RegisterSpreadsheetUnits();
+  return application;
+}
+
+// AWidget at the size the benchmarks paint (1920 x 1080), its layout made.
+inline void hxBenchSetScreenSize(ThxSpreadSheetControlWidget& AWidget)
+{
+  AWidget.resize(1920, 1080);
+  AWidget.UpdateGeometry();
+}
 
 // Milliseconds per paint of the active sheet onto AImage, over ARepeat paints.
 inline double PaintMs(ThxSpreadSheetControlWidget& AWidget, QImage& AImage, int ARepeat)
