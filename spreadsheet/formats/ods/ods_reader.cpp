@@ -25,6 +25,8 @@
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <algorithm>
@@ -87,6 +89,7 @@ struct TCellData {
   Currency Money;
   bool Boolean = false;
   QString Text;
+  Ref<ThxSpreadSheetSharedString> RichText;  // the text with its runs, when it has any
   QString Formula;
   QString Hyperlink;
   bool HasHyperlink = false;
@@ -95,35 +98,85 @@ struct TCellData {
   bool HasContent() const { return Kind != TValueKind::None || !Formula.isEmpty() || Style || HasHyperlink; }
 };
 
+// The text of a cell's paragraphs with its runs: text in a span takes the span's text style over
+// the font around it; a run starts wherever the font changes. Without spans there are no runs.
+class TCellRichText {
+public:
+  TCellRichText(ThxSpreadSheetODSReader* AOwner, ThxSpreadSheetFontHandle* ACellFont) : FOwner(AOwner), FCellFont(ACellFont), FLastFont(ACellFont) {}
+
+  QString Text;
+  ThxSpreadSheetFormattedSharedStringRuns Runs;
+
+  void Append(const QString& AText)
+  {
+    if (AText.isEmpty()) return;
+    ThxSpreadSheetFontHandle* font = CurrentFont();
+    if (font != FLastFont && font) {
+      Runs.Add(int(Text.size()) + 1, font);
+      FLastFont = font;
+    }
+    Text += AText;
+  }
+  // A span opened at ADepth.
+  void EnterSpan(int ADepth, const QString& AStyleName)
+  {
+    ThxSpreadSheetFontHandle* base = CurrentFont();
+    Ref<ThxSpreadSheetFontHandle> font(base);
+    if (const ThxXMLNodeAttributes* properties = FOwner->FindTextProperties(AStyleName)) {
+      std::unique_ptr<ThxSpreadSheetFontHandle> changed = base ? base->Clone() : FOwner->CreateFont();
+      ThxSpreadSheetODSStyleBuilder::ApplyTextProperties(*changed, *properties);
+      font = FOwner->AddFont(std::move(changed));
+    }
+    FSpans.emplace_back(ADepth, font);
+  }
+  // Closes the span of that depth, if one is open there.
+  void LeaveSpan(int ADepth)
+  {
+    if (!FSpans.empty() && FSpans.back().first == ADepth) FSpans.pop_back();
+  }
+
+private:
+  ThxSpreadSheetFontHandle* CurrentFont() const { return FSpans.empty() ? FCellFont : FSpans.back().second.Get(); }
+
+  ThxSpreadSheetODSReader* FOwner;
+  ThxSpreadSheetFontHandle* FCellFont;
+  ThxSpreadSheetFontHandle* FLastFont;
+  std::vector<std::pair<int, Ref<ThxSpreadSheetFontHandle>>> FSpans;
+};
+
 // The text of one paragraph: text runs, "text:s" spaces, tabs, line breaks, spans and links.
-void ReadParagraph(ThxXmlReader& AReader, QString& AText, TCellData& ACell)
+void ReadParagraph(ThxXmlReader& AReader, TCellRichText& AText, TCellData& ACell)
 {
   if (AReader.IsEmptyElement()) return;
   const int depth = AReader.Depth();
   while (AReader.Read()) {
     const ThxXmlNodeType type = AReader.NodeType();
-    if (type == xntEndElement && AReader.Depth() == depth) return;
-    if (type == xntText) {
-      AText += AReader.ActualValue();
+    if (type == xntEndElement) {
+      if (AReader.Depth() == depth) return;
+      AText.LeaveSpan(AReader.Depth());
+    } else if (type == xntText) {
+      AText.Append(AReader.ActualValue());
     } else if (type == xntElement) {
       const QString& name = AReader.Name();
       if (name == u"text:s") {
         const int count = std::clamp(AReader.GetAttributeAsInteger(u"text:c", 1), 1, 32767);
-        AText += QString(count, u' ');
+        AText.Append(QString(count, u' '));
         AReader.Skip();
       } else if (name == u"text:tab") {
-        AText += u'\t';
+        AText.Append(QStringLiteral("\t"));
         AReader.Skip();
       } else if (name == u"text:line-break") {
-        AText += QStringLiteral("\r\n");
+        AText.Append(QStringLiteral("\r\n"));
         AReader.Skip();
       } else if (name == u"text:a") {
         ACell.Hyperlink = AReader.GetAttribute(u"xlink:href");
         ACell.HasHyperlink = !ACell.Hyperlink.isEmpty();
+      } else if (name == u"text:span") {
+        if (!AReader.IsEmptyElement()) AText.EnterSpan(AReader.Depth(), AReader.GetAttribute(u"text:style-name"));
       } else if (name == u"office:annotation" || AReader.Prefix() == u"draw") {
         AReader.Skip();
       }
-      // Spans and text fields: their text belongs to the paragraph, read on.
+      // Text fields: their text belongs to the paragraph, read on.
     }
   }
 }
@@ -272,11 +325,12 @@ private:
     }
     const bool wantText = valueType.isEmpty() || (valueType == u"string" && !hasStringValue);
     bool firstParagraph = true;
-    QString text;
+    ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : FOwner->GetCellStyles().DefaultStyle();
+    TCellRichText text(FOwner, fontStyle ? fontStyle->Font() : nullptr);
     ForEachChild(R, [&](ThxXmlReader& C) {
       const QString& name = C.Name();
       if (name == u"text:p" || name == u"text:h") {
-        if (!firstParagraph) text += QStringLiteral("\r\n");
+        if (!firstParagraph) text.Append(QStringLiteral("\r\n"));
         firstParagraph = false;
         ReadParagraph(C, text, cell);
       } else {
@@ -284,9 +338,10 @@ private:
         C.Skip();
       }
     });
-    if (wantText && !firstParagraph && (valueType == u"string" || !text.isEmpty())) {
+    if (wantText && !firstParagraph && (valueType == u"string" || !text.Text.isEmpty())) {
       cell.Kind = TValueKind::String;
-      cell.Text = text;
+      cell.Text = text.Text;
+      if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
     }
     if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty()) cell.Style = nullptr;
     if (cell.HasContent()) ACells.push_back(std::move(cell));
@@ -361,7 +416,12 @@ private:
         cell->SetAsDateTime(value);
         break;
       }
-      case TValueKind::String: cell->SetAsString(AData.Text); break;
+      case TValueKind::String:
+        if (AData.RichText)
+          cell->SetAsSharedString(AData.RichText.Get());
+        else
+          cell->SetAsString(AData.Text);
+        break;
       case TValueKind::None: break;
     }
     if (!AData.Formula.isEmpty()) {
@@ -502,6 +562,12 @@ const QString* ThxSpreadSheetODSReader::FindDataFormat(const QString& AName) con
   return it == FDataFormats.constEnd() ? nullptr : &*it;
 }
 
+const ThxXMLNodeAttributes* ThxSpreadSheetODSReader::FindTextProperties(const QString& AName) const
+{
+  auto it = FTextProperties.constFind(AName);
+  return it == FTextProperties.constEnd() ? nullptr : &*it;
+}
+
 void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
 {
   const QString name = ANode.Attributes().GetValueAsString(u"style:name");
@@ -511,6 +577,7 @@ void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
     return;
   }
   FContainerStyleNames.insert(name);
+  if (const ThxXMLNode* text = ANode.FindChild(u"style:text-properties")) FTextProperties.insert(name, text->Attributes());
   if (const ThxXMLNode* column = ANode.FindChild(u"style:table-column-properties"))
     FColumnStyles.insert(name, {false, ThxSpreadSheetODSHelper::StringToSize(column->Attributes().GetValueAsString(u"style:column-width"))});
   if (const ThxXMLNode* row = ANode.FindChild(u"style:table-row-properties"))

@@ -10,6 +10,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/core/ref.h"
+#include "platform/core/xml_document.h"
 #include "spreadsheet/core/io/spreadsheet_packed_formats.h"
 
 #include <QHash>
@@ -63,6 +64,8 @@ public:
   const ThxSpreadSheetODSReaderTableItemStyle* FindColumnStyle(const QString& AName) const;
   const ThxSpreadSheetODSReaderTableItemStyle* FindRowStyle(const QString& AName) const;
   const QString* FindDataFormat(const QString& AName) const;
+  // The "style:text-properties" of the style of that name (a text style of spans); nullptr when it has none.
+  const ThxXMLNodeAttributes* FindTextProperties(const QString& AName) const;
 
   // Files one "style:style" (any family) and one number style.
   void AddStyle(const ThxXMLNode& ANode);
@@ -105,6 +108,7 @@ private:
   QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
   QHash<QString, QString> FStyleDisplayNames;  // display name -> name
   QHash<QString, QString> FDataFormats;
+  QHash<QString, ThxXMLNodeAttributes> FTextProperties;
   QSet<QString> FContainerStyleNames;  // of the container being read
   QSet<QString> FContainerDataFormatNames;
   QHash<QString, ThxSpreadSheetODSReaderTableItemStyle> FColumnStyles;

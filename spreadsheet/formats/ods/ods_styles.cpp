@@ -28,6 +28,39 @@ void ReadBorder(ThxSpreadSheetBordersHandle& ABorders, TkxBorder ASide, const QS
 
 }  // namespace
 
+void ThxSpreadSheetODSStyleBuilder::ApplyTextProperties(ThxSpreadSheetFontHandle& AFont, const ThxXMLNodeAttributes& AAttributes)
+{
+  const ThxXMLNodeAttributes& a = AAttributes;
+  if (a.Exists(u"fo:color")) AFont.SetColor(ThxSpreadSheetODSHelper::StringToColor(a.GetValueAsString(u"fo:color")));
+  if (a.Exists(u"fo:font-size")) {
+    const QString size = a.GetValueAsString(u"fo:font-size").trimmed();
+    if (size.endsWith(u'%'))
+      AFont.SetSize(std::max(1, AFont.Size() * ThxSpreadSheetODSHelper::StringToPercents(size) / 100));
+    else
+      AFont.SetSize(ThxSpreadSheetODSHelper::StringToFontSize(size));
+  }
+  if (a.Exists(u"fo:font-family"))
+    AFont.SetName(a.GetValueAsString(u"fo:font-family"));
+  else if (a.Exists(u"style:font-name"))
+    AFont.SetName(a.GetValueAsString(u"style:font-name"));
+  if (a.Exists(u"style:font-pitch")) AFont.SetPitch(ThxSpreadSheetODSHelper::StringToFontPitch(a.GetValueAsString(u"style:font-pitch")));
+  TFontStyles fontStyle = AFont.Style();
+  auto set = [&fontStyle](TFontStyle AStyle, bool AOn) {
+    if (AOn)
+      fontStyle.Include(AStyle);
+    else
+      fontStyle.Exclude(AStyle);
+  };
+  if (a.Exists(u"fo:font-style")) {
+    const QString value = a.GetValueAsString(u"fo:font-style");
+    set(fsItalic, value == u"italic" || value == u"oblique");
+  }
+  if (a.Exists(u"style:text-underline-style")) set(fsUnderline, a.GetValueAsString(u"style:text-underline-style") != u"none");
+  if (a.Exists(u"style:text-line-through-style")) set(fsStrikeOut, a.GetValueAsString(u"style:text-line-through-style") != u"none");
+  if (a.Exists(u"fo:font-weight")) set(fsBold, ThxSpreadSheetODSHelper::IsBoldFontStyle(a.GetValueAsString(u"fo:font-weight")));
+  AFont.SetStyle(fontStyle);
+}
+
 Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetODSStyleBuilder::Build(const ThxXMLNode& ANode)
 {
   const ThxXMLNodeAttributes& attributes = ANode.Attributes();
@@ -84,28 +117,9 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetODSStyleBuilder::Build(const Th
   }
   if (const ThxXMLNode* text = ANode.FindChild(u"style:text-properties")) {
     ensure();
-    const ThxXMLNodeAttributes& a = text->Attributes();
-    std::unique_ptr<ThxSpreadSheetFontHandle> font = FReader->CreateFont();
-    if (a.Exists(u"fo:color")) font->SetColor(ThxSpreadSheetODSHelper::StringToColor(a.GetValueAsString(u"fo:color")));
-    if (a.Exists(u"fo:font-size")) {
-      const QString size = a.GetValueAsString(u"fo:font-size").trimmed();
-      if (size.endsWith(u'%')) {
-        // Relative to the parent style's font.
-        const int base = parent && parent->Font() ? parent->Font()->Size() : font->Size();
-        font->SetSize(std::max(1, base * ThxSpreadSheetODSHelper::StringToPercents(size) / 100));
-      } else
-        font->SetSize(ThxSpreadSheetODSHelper::StringToFontSize(size));
-    }
-    if (a.Exists(u"fo:font-family")) font->SetName(a.GetValueAsString(u"fo:font-family"));
-    else if (a.Exists(u"style:font-name")) font->SetName(a.GetValueAsString(u"style:font-name"));
-    if (a.Exists(u"style:font-pitch")) font->SetPitch(ThxSpreadSheetODSHelper::StringToFontPitch(a.GetValueAsString(u"style:font-pitch")));
-    TFontStyles fontStyle;
-    if (a.GetValueAsString(u"fo:font-style") == u"italic") fontStyle.Include(fsItalic);
-    if (a.Exists(u"style:text-underline-style") && a.GetValueAsString(u"style:text-underline-style") != u"none") fontStyle.Include(fsUnderline);
-    if (a.Exists(u"style:text-line-through-style") && a.GetValueAsString(u"style:text-line-through-style") != u"none")
-      fontStyle.Include(fsStrikeOut);
-    if (a.Exists(u"fo:font-weight") && ThxSpreadSheetODSHelper::IsBoldFontStyle(a.GetValueAsString(u"fo:font-weight"))) fontStyle.Include(fsBold);
-    font->SetStyle(fontStyle);
+    // The parent's font with what this style changes.
+    std::unique_ptr<ThxSpreadSheetFontHandle> font = parent && parent->Font() ? parent->Font()->Clone() : FReader->CreateFont();
+    ApplyTextProperties(*font, text->Attributes());
     style->SetFont(FReader->AddFont(std::move(font)).Get());
   }
   if (const ThxXMLNode* paragraph = ANode.FindChild(u"style:paragraph-properties")) {

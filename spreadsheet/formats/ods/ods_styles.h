@@ -8,8 +8,10 @@
 #include <QString>
 
 class ThxSpreadSheetCellStyleHandle;
+class ThxSpreadSheetFontHandle;
 class ThxSpreadSheetODSReader;
 class ThxXMLNode;
+class ThxXMLNodeAttributes;
 
 class ThxSpreadSheetODSStyleBuilder {
 public:
@@ -17,6 +19,9 @@ public:
   // The pooled style of a "style:style" that carries cell formatting (a known parent, a known
   // number style, cell, text or paragraph properties); none for a style without any.
   Ref<ThxSpreadSheetCellStyleHandle> Build(const ThxXMLNode& ANode);
+  // The attributes of a "style:text-properties" over AFont: only what they name changes, and a
+  // percent size is relative to AFont's size.
+  static void ApplyTextProperties(ThxSpreadSheetFontHandle& AFont, const ThxXMLNodeAttributes& AAttributes);
 
 private:
   ThxSpreadSheetODSReader* FReader;

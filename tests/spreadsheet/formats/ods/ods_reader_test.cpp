@@ -11,6 +11,7 @@
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,58 @@ TEST(ODSReader, CellTextJoinsEveryParagraph)
     auto S = Load(OneTable(Row(Cell("office:value-type=\"string\"", c.Content))).Build());
     ASSERT_NE(CellAt(*S, 0, 0), nullptr) << c.Content.constData();
     EXPECT_EQ(CellAt(*S, 0, 0)->AsString(), c.Text) << c.Content.constData();
+  }
+}
+
+TEST(ODSReader, SpansGiveRunsOverTheCellFont)
+{
+  const QByteArray automatic =
+    "<style:style style:name=\"ce1\" style:family=\"table-cell\"><style:text-properties fo:font-size=\"14pt\" "
+    "style:font-name=\"Arial\" fo:font-weight=\"bold\"/></style:style>"
+    "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/></style:style>"
+    "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties fo:color=\"#ff0000\" fo:font-weight=\"normal\"/>"
+    "</style:style>";
+  struct Run {
+    int Start;
+    bool Italic, Bold;
+    TColor Color;
+  };
+  struct Case {
+    QByteArray Content;
+    QString Text;
+    std::vector<Run> Runs;  // empty: a plain string
+  } cases[] = {
+    {"<text:p>a<text:span text:style-name=\"T1\">b</text:span>c</text:p>", QStringLiteral("abc"),
+     {{2, true, true, clDefault}, {3, false, true, clDefault}}},
+    // A span in a span takes both styles; the run goes back to the outer span's font.
+    {"<text:p><text:span text:style-name=\"T1\">x<text:span text:style-name=\"T2\">y</text:span>z</text:span></text:p>",
+     QStringLiteral("xyz"), {{1, true, true, clDefault}, {2, true, false, hxRGB(255, 0, 0)}, {3, true, true, clDefault}}},
+    // The run of a second paragraph starts after the line break.
+    {"<text:p>a</text:p><text:p><text:span text:style-name=\"T1\">b<text:s/></text:span></text:p>", QStringLiteral("a\r\nb "),
+     {{4, true, true, clDefault}}},
+    // A span of an unknown style or of no style changes nothing.
+    {"<text:p>a<text:span text:style-name=\"none\">b</text:span><text:span>c</text:span></text:p>", QStringLiteral("abc"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Content.constData());
+    auto S = Load(OneTable(Row(Cell("table:style-name=\"ce1\" office:value-type=\"string\"", c.Content)), automatic).Build());
+    ThxSpreadSheetCell* cell = CellAt(*S, 0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->AsString(), c.Text);
+    ASSERT_EQ(cell->IsFormattedSharedString(), !c.Runs.empty());
+    if (c.Runs.empty()) continue;
+    const auto& runs = static_cast<ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString())->Runs();
+    ASSERT_EQ(runs.Count(), int(c.Runs.size()));
+    for (int i = 0; i < runs.Count(); ++i) {
+      const ThxSpreadSheetFontHandle* font = runs.Items(i).FontHandle();
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(runs.Items(i).StartIndex(), c.Runs[i].Start) << i;
+      EXPECT_EQ(font->Style().Contains(fsItalic), c.Runs[i].Italic) << i;
+      EXPECT_EQ(font->Style().Contains(fsBold), c.Runs[i].Bold) << i;
+      EXPECT_EQ(font->Color(), c.Runs[i].Color) << i;
+      EXPECT_EQ(font->Name(), QStringLiteral("Arial")) << i;
+      EXPECT_EQ(font->Size(), 14) << i;
+    }
   }
 }
 
