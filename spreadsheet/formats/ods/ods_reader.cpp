@@ -19,6 +19,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formulas/ods_formula.h"
+#include "spreadsheet/formats/ods/ods_conditional_formats.h"
 #include "spreadsheet/formats/ods/ods_helper.h"
 #include "spreadsheet/formats/ods/ods_styles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
@@ -36,8 +37,6 @@ namespace {
 const hxResourceString shxODSInvalidFormula{"shxODSInvalidFormula", QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
 const hxResourceString shxODSTooManyItems{
   "shxODSTooManyItems", QStringLiteral("The document repeats more rows, columns and cells than a workbook can hold")};
-const hxResourceString shxODSConditionalFormatsNotLoaded{"shxODSConditionalFormatsNotLoaded",
-                                                         QStringLiteral("Conditional formats were not loaded")};
 const hxResourceString shxODSDrawingObjectsNotLoaded{"shxODSDrawingObjectsNotLoaded",
                                                      QStringLiteral("Drawing objects and comments were not loaded")};
 const hxResourceString shxODSDuplicateStyle{"shxODSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
@@ -216,8 +215,11 @@ private:
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
       FOwner->ReadNamedRanges(*node, FView);
     } else if (name == u"calcext:conditional-formats") {
-      FOwner->SkipKind(shxODSConditionalFormatsNotLoaded);
-      R.Skip();
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+      ThxSpreadSheetODSReaderConditionalFormatParser parser(FOwner, FView);
+      node->ForEach([&parser](ThxXMLNode* AFormat) {
+        if (AFormat->Name() == u"calcext:conditional-format") parser.Execute(*AFormat);
+      });
     } else if (name == u"table:shapes") {
       FOwner->SkipKind(shxODSDrawingObjectsNotLoaded);
       R.Skip();
@@ -824,5 +826,8 @@ void ThxSpreadSheetODSReader::ReadData()
   if (FileExists(QStringLiteral("settings.xml"))) ReadSettingsFile();
   if (FileExists(QStringLiteral("meta.xml"))) ReadMetadataFile();
   ResolveFormulas();
+  std::vector<std::function<void()>> steps;
+  steps.swap(FAfterSheetsSteps);
+  for (std::function<void()>& step : steps) step();
   ResolveHyperlinks();
 }

@@ -74,6 +74,8 @@ public:
   // Counts items that repeat counts make; raises a reader error past kMaxRepeatedItems.
   void CountRepeatedItems(qint64 ACount);
   void AddFormula(ThxSpreadSheetCell* ACell, const QString& AText, int ARowOffset, int AColumnOffset, const TRect& AArrayArea);
+  // A step run once every sheet exists (after the cell formulas).
+  void AddAfterSheetsStep(std::function<void()> AStep) { FAfterSheetsSteps.push_back(std::move(AStep)); }
   void AddHyperlink(ThxSpreadSheetHyperlink* AHyperlink, const QString& ATarget) { FHyperlinks.emplace_back(ATarget, AHyperlink); }
   // A part of a later kind was not read: one warning per kind and load.
   void SkipKind(const hxResourceString& AMessage);
@@ -116,6 +118,7 @@ private:
   QStringList FFormulaTexts;
   std::vector<ThxSpreadSheetODSFormulaAsTextInfo> FFormulas;
   std::vector<std::pair<QString, ThxSpreadSheetHyperlink*>> FHyperlinks;
+  std::vector<std::function<void()>> FAfterSheetsSteps;
   QList<const hxResourceString*> FSkippedKinds;
   qint64 FRepeatedItems = 0;
   bool FReadingAutomaticStyles = false;

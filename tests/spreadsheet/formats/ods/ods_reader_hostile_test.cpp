@@ -99,6 +99,6 @@ TEST(ODSReader, GroupsHyperlinksAndSkippedKinds)
   EXPECT_TRUE(view->Hyperlinks().First()->Value().endsWith(QStringLiteral("B2"))) << view->Hyperlinks().First()->Value().toStdString();
   EXPECT_EQ(view->Hyperlinks().Last()->Value(), QStringLiteral("https://example.com/"));
   EXPECT_EQ(view->GetCell(4, 0)->AsString(), QStringLiteral("go"));
-  // One warning per kind left out: comments (two of them) and conditional formats.
-  EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
+  // One warning per kind left out: comments (two of them); the empty conditional formats are read.
+  EXPECT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
 }

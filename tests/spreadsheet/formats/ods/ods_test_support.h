@@ -29,7 +29,11 @@ inline const char* const Namespaces =
   "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
   "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
   "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-  "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\"";
+  "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" "
+  "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
+  "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+  "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
 
 struct Package {
   QByteArray MimeType = "application/vnd.oasis.opendocument.spreadsheet";
