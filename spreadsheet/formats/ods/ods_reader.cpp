@@ -20,6 +20,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formulas/ods_formula.h"
 #include "spreadsheet/formats/ods/ods_conditional_formats.h"
+#include "spreadsheet/formats/ods/ods_drawing.h"
 #include "spreadsheet/formats/ods/ods_helper.h"
 #include "spreadsheet/formats/ods/ods_styles.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
@@ -37,8 +38,6 @@ namespace {
 const hxResourceString shxODSInvalidFormula{"shxODSInvalidFormula", QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
 const hxResourceString shxODSTooManyItems{
   "shxODSTooManyItems", QStringLiteral("The document repeats more rows, columns and cells than a workbook can hold")};
-const hxResourceString shxODSDrawingObjectsNotLoaded{"shxODSDrawingObjectsNotLoaded",
-                                                     QStringLiteral("Drawing objects and comments were not loaded")};
 const hxResourceString shxODSDuplicateStyle{"shxODSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
 const hxResourceString shxODSUnknownMapStyle{"shxODSUnknownMapStyle",
                                              QStringLiteral("The \"%s\" number style maps to an unknown style; that section is left out")};
@@ -94,57 +93,12 @@ struct TCellData {
   bool HasHyperlink = false;
   int ColumnsSpanned = 1, RowsSpanned = 1;
   int MatrixColumns = 0, MatrixRows = 0;
-  bool HasContent() const { return Kind != TValueKind::None || !Formula.isEmpty() || Style || HasHyperlink; }
-};
-
-// The text of a cell's paragraphs with its runs: text in a span takes the span's text style over
-// the font around it; a run starts wherever the font changes. Without spans there are no runs.
-class TCellRichText {
-public:
-  TCellRichText(ThxSpreadSheetODSReader* AOwner, ThxSpreadSheetFontHandle* ACellFont) : FOwner(AOwner), FCellFont(ACellFont), FLastFont(ACellFont) {}
-
-  QString Text;
-  ThxSpreadSheetFormattedSharedStringRuns Runs;
-
-  void Append(const QString& AText)
-  {
-    if (AText.isEmpty()) return;
-    ThxSpreadSheetFontHandle* font = CurrentFont();
-    if (font != FLastFont && font) {
-      Runs.Add(int(Text.size()) + 1, font);
-      FLastFont = font;
-    }
-    Text += AText;
-  }
-  // A span opened at ADepth.
-  void EnterSpan(int ADepth, const QString& AStyleName)
-  {
-    ThxSpreadSheetFontHandle* base = CurrentFont();
-    Ref<ThxSpreadSheetFontHandle> font(base);
-    if (const ThxXMLNodeAttributes* properties = FOwner->FindTextProperties(AStyleName)) {
-      std::unique_ptr<ThxSpreadSheetFontHandle> changed = base ? base->Clone() : FOwner->CreateFont();
-      ThxSpreadSheetODSStyleBuilder::ApplyTextProperties(*changed, *properties);
-      font = FOwner->AddFont(std::move(changed));
-    }
-    FSpans.emplace_back(ADepth, font);
-  }
-  // Closes the span of that depth, if one is open there.
-  void LeaveSpan(int ADepth)
-  {
-    if (!FSpans.empty() && FSpans.back().first == ADepth) FSpans.pop_back();
-  }
-
-private:
-  ThxSpreadSheetFontHandle* CurrentFont() const { return FSpans.empty() ? FCellFont : FSpans.back().second.Get(); }
-
-  ThxSpreadSheetODSReader* FOwner;
-  ThxSpreadSheetFontHandle* FCellFont;
-  ThxSpreadSheetFontHandle* FLastFont;
-  std::vector<std::pair<int, Ref<ThxSpreadSheetFontHandle>>> FSpans;
+  std::vector<std::shared_ptr<const ThxXMLNode>> Objects;  // drawing objects and comments anchored here
+  bool HasContent() const { return Kind != TValueKind::None || !Formula.isEmpty() || Style || HasHyperlink || !Objects.empty(); }
 };
 
 // The text of one paragraph: text runs, "text:s" spaces, tabs, line breaks, spans and links.
-void ReadParagraph(ThxXmlReader& AReader, TCellRichText& AText, TCellData& ACell)
+void ReadParagraph(ThxXmlReader& AReader, ThxSpreadSheetODSRichText& AText, TCellData& ACell)
 {
   if (AReader.IsEmptyElement()) return;
   const int depth = AReader.Depth();
@@ -192,7 +146,9 @@ public:
     FView = FOwner->AddTableView(FReader.GetAttribute(u"table:name"));
     if (FReader.GetAttributeAsBoolean(u"table:protected", false)) FView->OptionsProtection().SetProtected(true);
     const QString printRanges = FReader.GetAttribute(u"table:print-ranges").trimmed();
+    FDrawing = std::make_unique<ThxSpreadSheetODSReaderDrawingParser>(FOwner, FView);
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
+    FDrawing->Finish();
     FOwner->ImportPrintArea(FView, printRanges);
   }
 
@@ -221,8 +177,8 @@ private:
         if (AFormat->Name() == u"calcext:conditional-format") parser.Execute(*AFormat);
       });
     } else if (name == u"table:shapes") {
-      FOwner->SkipKind(shxODSDrawingObjectsNotLoaded);
-      R.Skip();
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R, true);
+      node->ForEach([this](ThxXMLNode* AObject) { FDrawing->Execute(*AObject, nullptr); });
     } else
       R.Skip();
   }
@@ -328,17 +284,21 @@ private:
     const bool wantText = valueType.isEmpty() || (valueType == u"string" && !hasStringValue);
     bool firstParagraph = true;
     ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : FOwner->GetCellStyles().DefaultStyle();
-    TCellRichText text(FOwner, fontStyle ? fontStyle->Font() : nullptr);
+    ThxSpreadSheetODSRichText text(FOwner, fontStyle ? fontStyle->Font() : nullptr);
     ForEachChild(R, [&](ThxXmlReader& C) {
       const QString& name = C.Name();
       if (name == u"text:p" || name == u"text:h") {
         if (!firstParagraph) text.Append(QStringLiteral("\r\n"));
         firstParagraph = false;
         ReadParagraph(C, text, cell);
-      } else {
-        if (name == u"office:annotation" || C.Prefix() == u"draw") FOwner->SkipKind(shxODSDrawingObjectsNotLoaded);
+      } else if (name == u"office:annotation" || C.Prefix() == u"draw") {
+        // Repeated cells do not repeat their objects.
+        if (cell.Count == 1)
+          cell.Objects.push_back(hxODSReadSubtree(C, true));
+        else
+          C.Skip();
+      } else
         C.Skip();
-      }
     });
     if (wantText && !firstParagraph && (valueType == u"string" || !text.Text.isEmpty())) {
       cell.Kind = TValueKind::String;
@@ -374,7 +334,7 @@ private:
     // A long run of styled empty cells on a row of no style of its own styles the row instead.
     if (!rowCellStyle)
       for (auto it = cells.begin(); it != cells.end(); ++it)
-        if (it->Count > 100 && it->Kind == TValueKind::None && it->Formula.isEmpty() && !it->HasHyperlink && it->Style) {
+        if (it->Count > 100 && it->Kind == TValueKind::None && it->Formula.isEmpty() && !it->HasHyperlink && it->Objects.empty() && it->Style) {
           rowCellStyle = it->Style;
           cells.erase(it);
           break;
@@ -433,6 +393,8 @@ private:
                       std::min(ARowIndex + std::max(1, AData.MatrixRows) - 1, hxSpreadSheetMaxRowIndex));
       FOwner->AddFormula(cell, AData.Formula, ARowOffset, AColumnOffset, array);
     }
+    if (ARowOffset == 0 && AColumnOffset == 0)
+      for (const std::shared_ptr<const ThxXMLNode>& object : AData.Objects) FDrawing->Execute(*object, cell);
     const TRect own(AColumn, ARowIndex, AColumn, ARowIndex);
     if (AData.HasHyperlink) FOwner->AddHyperlink(FView->Hyperlinks().Add(own), AData.Hyperlink);
     // A cell of a repeated run spans rows only in the first row of the run.
@@ -450,11 +412,12 @@ private:
   ThxSpreadSheetODSReader* FOwner;
   ThxXmlReader& FReader;
   ThxSpreadSheetTableView* FView = nullptr;
+  std::unique_ptr<ThxSpreadSheetODSReaderDrawingParser> FDrawing;
   int FColumnIndex = 0;
   int FRowIndex = 0;
 };
 
-std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader)
+std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader, bool AKeepTextNodes)
 {
   auto root = std::make_unique<ThxXMLNode>(nullptr, AReader.Name());
   std::vector<ThxXMLNode*> stack{root.get()};
@@ -469,8 +432,12 @@ std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader)
     if (type == xntEndElement) {
       if (AReader.Depth() == depth) break;
       stack.pop_back();
-    } else if (type == xntText)
-      stack.back()->AppendText(AReader.ActualValue());
+    } else if (type == xntText) {
+      if (AKeepTextNodes)
+        stack.back()->AddChild(QStringLiteral("#text"))->SetText(AReader.ActualValue());
+      else
+        stack.back()->AppendText(AReader.ActualValue());
+    }
     else if (type == xntElement) {
       ThxXMLNode* child = stack.back()->AddChild(AReader.Name());
       attributes(child);
@@ -478,6 +445,70 @@ std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader)
     }
   }
   return root;
+}
+
+void ThxSpreadSheetODSRichText::Append(const QString& AText)
+{
+  if (AText.isEmpty()) return;
+  ThxSpreadSheetFontHandle* font = CurrentFont();
+  if (font != FLastFont && font) {
+    Runs.Add(int(Text.size()) + 1, font);
+    FLastFont = font;
+  }
+  Text += AText;
+}
+
+void ThxSpreadSheetODSRichText::EnterSpan(int ADepth, const QString& AStyleName)
+{
+  ThxSpreadSheetFontHandle* base = CurrentFont();
+  Ref<ThxSpreadSheetFontHandle> font(base);
+  if (FOwner)
+    if (const ThxXMLNodeAttributes* properties = FOwner->FindTextProperties(AStyleName)) {
+      std::unique_ptr<ThxSpreadSheetFontHandle> changed = base ? base->Clone() : FOwner->CreateFont();
+      ThxSpreadSheetODSStyleBuilder::ApplyTextProperties(*changed, *properties);
+      font = FOwner->AddFont(std::move(changed));
+    }
+  FSpans.emplace_back(ADepth, font);
+}
+
+void ThxSpreadSheetODSRichText::LeaveSpan(int ADepth)
+{
+  if (!FSpans.empty() && FSpans.back().first == ADepth) FSpans.pop_back();
+}
+
+void ThxSpreadSheetODSRichText::AppendParagraph(const ThxXMLNode& ANode, int ADepth)
+{
+  ANode.ForEach([&](ThxXMLNode* AChild) {
+    const QString& name = AChild->Name();
+    if (name == u"#text")
+      Append(AChild->Text());
+    else if (name == u"text:s")
+      Append(QString(std::clamp(AChild->Attributes().GetValueAsInteger(u"text:c", 1), 1, 32767), u' '));
+    else if (name == u"text:tab")
+      Append(QStringLiteral("\t"));
+    else if (name == u"text:line-break")
+      Append(QStringLiteral("\r\n"));
+    else if (name == u"text:span") {
+      EnterSpan(ADepth + 1, AChild->Attributes().GetValueAsString(u"text:style-name"));
+      AppendParagraph(*AChild, ADepth + 1);
+      LeaveSpan(ADepth + 1);
+    } else if (name != u"office:annotation" && AChild->NamePrefix() != u"draw")
+      AppendParagraph(*AChild, ADepth + 1);  // links and fields: the text they show
+  });
+}
+
+void ThxSpreadSheetODSRichText::AppendParagraphs(const ThxXMLNode& AParent)
+{
+  bool first = true;
+  AParent.ForEach([&](ThxXMLNode* AChild) {
+    if (AChild->Name() != u"text:p" && AChild->Name() != u"text:h") return;
+    if (!first) Append(QStringLiteral("\r\n"));
+    first = false;
+    // The paragraph's own style is the first span of its text.
+    EnterSpan(1, AChild->Attributes().GetValueAsString(u"text:style-name"));
+    AppendParagraph(*AChild, 1);
+    LeaveSpan(1);
+  });
 }
 
 ThxSpreadSheetODSReader::ThxSpreadSheetODSReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream)
@@ -570,6 +601,18 @@ const ThxXMLNodeAttributes* ThxSpreadSheetODSReader::FindTextProperties(const QS
   return it == FTextProperties.constEnd() ? nullptr : &*it;
 }
 
+const QHash<QString, QString>* ThxSpreadSheetODSReader::FindGraphicProperties(const QString& AName) const
+{
+  auto it = FGraphicProperties.constFind(AName);
+  return it == FGraphicProperties.constEnd() ? nullptr : &*it;
+}
+
+const ThxXMLNodeAttributes* ThxSpreadSheetODSReader::FindDrawDefinition(QStringView AElement, const QString& AName) const
+{
+  auto it = FDrawDefinitions.constFind(AElement.toString() + u'|' + AName);
+  return it == FDrawDefinitions.constEnd() ? nullptr : &*it;
+}
+
 void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
 {
   const QString name = ANode.Attributes().GetValueAsString(u"style:name");
@@ -580,6 +623,15 @@ void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
   }
   FContainerStyleNames.insert(name);
   if (const ThxXMLNode* text = ANode.FindChild(u"style:text-properties")) FTextProperties.insert(name, text->Attributes());
+  if (const ThxXMLNode* graphic = ANode.FindChild(u"style:graphic-properties")) {
+    QHash<QString, QString> properties = FGraphicProperties.value(ANode.Attributes().GetValueAsString(u"style:parent-style-name"));
+    for (int i = 0; i < graphic->Attributes().Count(); ++i)
+      properties.insert(graphic->Attributes().Items(i).Name, graphic->Attributes().Items(i).Value);
+    FGraphicProperties.insert(name, properties);
+  }
+  if (const ThxXMLNode* paragraph = ANode.FindChild(u"style:paragraph-properties"))
+    if (paragraph->Attributes().Exists(u"fo:text-align"))
+      FParagraphAlignments.insert(name, paragraph->Attributes().GetValueAsString(u"fo:text-align"));
   if (const ThxXMLNode* column = ANode.FindChild(u"style:table-column-properties"))
     FColumnStyles.insert(name, {false, ThxSpreadSheetODSHelper::StringToSize(column->Attributes().GetValueAsString(u"style:column-width"))});
   if (const ThxXMLNode* row = ANode.FindChild(u"style:table-row-properties"))
@@ -618,6 +670,10 @@ void ThxSpreadSheetODSReader::ReadStyleContainer(ThxXmlReader& AReader)
     } else if (R.Prefix() == u"number") {
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
       AddNumberStyle(*node);
+    } else if (R.Name() == u"draw:gradient" || R.Name() == u"draw:hatch" || R.Name() == u"draw:fill-image" || R.Name() == u"draw:stroke-dash") {
+      const QString key = R.Name() + u'|' + R.GetAttribute(u"draw:name");
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+      if (!FDrawDefinitions.contains(key)) FDrawDefinitions.insert(key, node->Attributes());
     } else
       R.Skip();
   });

@@ -12,6 +12,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/xml_document.h"
 #include "spreadsheet/core/io/spreadsheet_packed_formats.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,6 +26,7 @@
 
 class ThxSpreadSheetCell;
 class ThxSpreadSheetCellStyleHandle;
+class ThxSpreadSheetFontHandle;
 class ThxSpreadSheetHyperlink;
 class ThxSpreadSheetTableView;
 class ThxXMLNode;
@@ -66,6 +68,14 @@ public:
   const QString* FindDataFormat(const QString& AName) const;
   // The "style:text-properties" of the style of that name (a text style of spans); nullptr when it has none.
   const ThxXMLNodeAttributes* FindTextProperties(const QString& AName) const;
+
+  // The graphic properties of a graphic style, its parent's under its own; nullptr when unknown.
+  const QHash<QString, QString>* FindGraphicProperties(const QString& AName) const;
+  // "fo:text-align" of a paragraph style ("" when it has none).
+  QString FindParagraphAlignment(const QString& AName) const { return FParagraphAlignments.value(AName); }
+  // A fill or line definition of "office:styles" ("draw:gradient", "draw:hatch", "draw:fill-image",
+  // "draw:stroke-dash") by its element and "draw:name"; nullptr when unknown.
+  const ThxXMLNodeAttributes* FindDrawDefinition(QStringView AElement, const QString& AName) const;
 
   // Files one "style:style" (any family) and one number style.
   void AddStyle(const ThxXMLNode& ANode);
@@ -111,6 +121,9 @@ private:
   QHash<QString, QString> FStyleDisplayNames;  // display name -> name
   QHash<QString, QString> FDataFormats;
   QHash<QString, ThxXMLNodeAttributes> FTextProperties;
+  QHash<QString, QHash<QString, QString>> FGraphicProperties;
+  QHash<QString, QString> FParagraphAlignments;
+  QHash<QString, ThxXMLNodeAttributes> FDrawDefinitions;  // element + "|" + name
   QSet<QString> FContainerStyleNames;  // of the container being read
   QSet<QString> FContainerDataFormatNames;
   QHash<QString, ThxSpreadSheetODSReaderTableItemStyle> FColumnStyles;
@@ -126,5 +139,39 @@ private:
 };
 
 // Reads one subtree of the pull reader (from its current element) into a small node tree; for
-// the short definitions (styles, named ranges, settings) that are read as a whole.
-std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader);
+// the short definitions (styles, named ranges, settings, drawing objects) that are read as a
+// whole. With AKeepTextNodes every piece of text is a child node "#text" of its own, so that
+// mixed content (text between spans) keeps its order.
+std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader, bool AKeepTextNodes = false);
+
+// Text collected from paragraphs with its runs: text in a span takes the span's text style over
+// the font around it, and a run starts wherever the font changes. Without an owner (or without
+// spans) there are no runs.
+class ThxSpreadSheetODSRichText {
+public:
+  ThxSpreadSheetODSRichText(ThxSpreadSheetODSReader* AOwner, ThxSpreadSheetFontHandle* ABaseFont)
+    : FOwner(AOwner), FBaseFont(ABaseFont), FLastFont(ABaseFont)
+  {
+  }
+
+  QString Text;
+  ThxSpreadSheetFormattedSharedStringRuns Runs;
+
+  void Append(const QString& AText);
+  // A span opened at ADepth, and its end.
+  void EnterSpan(int ADepth, const QString& AStyleName);
+  void LeaveSpan(int ADepth);
+  // A paragraph of a node tree read with text nodes: text, spaces, tabs, line breaks, spans, and
+  // links and fields as the text they show.
+  void AppendParagraph(const ThxXMLNode& ANode, int ADepth);
+  // Every paragraph among the children, joined by line breaks.
+  void AppendParagraphs(const ThxXMLNode& AParent);
+
+private:
+  ThxSpreadSheetFontHandle* CurrentFont() const { return FSpans.empty() ? FBaseFont : FSpans.back().second.Get(); }
+
+  ThxSpreadSheetODSReader* FOwner;
+  ThxSpreadSheetFontHandle* FBaseFont;
+  ThxSpreadSheetFontHandle* FLastFont;
+  std::vector<std::pair<int, Ref<ThxSpreadSheetFontHandle>>> FSpans;
+};

@@ -1,6 +1,8 @@
 // Broken and hostile ODS packages: each gives a clear error and leaves the workbook that was open.
 #include "tests/spreadsheet/formats/ods/ods_test_support.h"
 
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+
 #include "platform/core/steady_clock.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
@@ -99,6 +101,7 @@ TEST(ODSReader, GroupsHyperlinksAndSkippedKinds)
   EXPECT_TRUE(view->Hyperlinks().First()->Value().endsWith(QStringLiteral("B2"))) << view->Hyperlinks().First()->Value().toStdString();
   EXPECT_EQ(view->Hyperlinks().Last()->Value(), QStringLiteral("https://example.com/"));
   EXPECT_EQ(view->GetCell(4, 0)->AsString(), QStringLiteral("go"));
-  // One warning per kind left out: comments (two of them); the empty conditional formats are read.
-  EXPECT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
+  // The comments and the (empty) conditional formats are read: no warning.
+  EXPECT_EQ(view->Containers().CommentCount(), 2);
+  EXPECT_EQ(warnings.size(), 0) << warnings.join(u'|').toStdString();
 }
