@@ -145,6 +145,7 @@ public:
   {
     FView = FOwner->AddTableView(FReader.GetAttribute(u"table:name"));
     if (FReader.GetAttributeAsBoolean(u"table:protected", false)) FView->OptionsProtection().SetProtected(true);
+    FOwner->ApplyTableStyle(FView, FReader.GetAttribute(u"table:style-name"));
     const QString printRanges = FReader.GetAttribute(u"table:print-ranges").trimmed();
     FDrawing = std::make_unique<ThxSpreadSheetODSReaderDrawingParser>(FOwner, FView);
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
@@ -449,6 +450,14 @@ std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader, bool AKeepTe
 
 void ThxSpreadSheetODSRichText::Append(const QString& AText)
 {
+  if (HeaderFooterCodes && AText.contains(u'&'))
+    AppendRaw(QString(AText).replace(u'&', QStringLiteral("&&")));
+  else
+    AppendRaw(AText);
+}
+
+void ThxSpreadSheetODSRichText::AppendRaw(const QString& AText)
+{
   if (AText.isEmpty()) return;
   ThxSpreadSheetFontHandle* font = CurrentFont();
   if (font != FLastFont && font) {
@@ -492,6 +501,15 @@ void ThxSpreadSheetODSRichText::AppendParagraph(const ThxXMLNode& ANode, int ADe
       EnterSpan(ADepth + 1, AChild->Attributes().GetValueAsString(u"text:style-name"));
       AppendParagraph(*AChild, ADepth + 1);
       LeaveSpan(ADepth + 1);
+    } else if (HeaderFooterCodes && (name == u"text:page-number" || name == u"text:page-count" || name == u"text:sheet-name" ||
+                                     name == u"text:date" || name == u"text:time" || name == u"text:file-name")) {
+      static const QHash<QString, QString> codes{{QStringLiteral("text:page-number"), QStringLiteral("&P")},
+                                                 {QStringLiteral("text:page-count"), QStringLiteral("&N")},
+                                                 {QStringLiteral("text:sheet-name"), QStringLiteral("&A")},
+                                                 {QStringLiteral("text:date"), QStringLiteral("&D")},
+                                                 {QStringLiteral("text:time"), QStringLiteral("&T")},
+                                                 {QStringLiteral("text:file-name"), QStringLiteral("&F")}};
+      AppendRaw(codes.value(name));
     } else if (name != u"office:annotation" && AChild->NamePrefix() != u"draw")
       AppendParagraph(*AChild, ADepth + 1);  // links and fields: the text they show
   });
@@ -629,6 +647,9 @@ void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
       properties.insert(graphic->Attributes().Items(i).Name, graphic->Attributes().Items(i).Value);
     FGraphicProperties.insert(name, properties);
   }
+  if (const ThxXMLNode* table = ANode.FindChild(u"style:table-properties"))
+    FTableStyles.insert(name, {ANode.Attributes().GetValueAsString(u"style:master-page-name"),
+                               table->Attributes().GetValueAsBoolean(u"table:display", true)});
   if (const ThxXMLNode* paragraph = ANode.FindChild(u"style:paragraph-properties"))
     if (paragraph->Attributes().Exists(u"fo:text-align"))
       FParagraphAlignments.insert(name, paragraph->Attributes().GetValueAsString(u"fo:text-align"));
@@ -670,6 +691,10 @@ void ThxSpreadSheetODSReader::ReadStyleContainer(ThxXmlReader& AReader)
     } else if (R.Prefix() == u"number") {
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
       AddNumberStyle(*node);
+    } else if (R.Name() == u"style:page-layout") {
+      const QString name = R.GetAttribute(u"style:name");
+      std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
+      if (!FPageLayouts.contains(name)) FPageLayouts.insert(name, ThxSpreadSheetODSReaderPageLayoutStyle::Read(*node));
     } else if (R.Name() == u"draw:gradient" || R.Name() == u"draw:hatch" || R.Name() == u"draw:fill-image" || R.Name() == u"draw:stroke-dash") {
       const QString key = R.Name() + u'|' + R.GetAttribute(u"draw:name");
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
@@ -677,6 +702,34 @@ void ThxSpreadSheetODSReader::ReadStyleContainer(ThxXmlReader& AReader)
     } else
       R.Skip();
   });
+}
+
+void ThxSpreadSheetODSReader::ReadMasterStyles(ThxXmlReader& AReader)
+{
+  ForEachChild(AReader, [this](ThxXmlReader& R) {
+    if (R.Name() != u"style:master-page") {
+      R.Skip();
+      return;
+    }
+    const QString name = R.GetAttribute(u"style:name");
+    std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R, true);
+    if (FMasterPages.contains(name))
+      Warn(shxODSDuplicateStyle, {name});
+    else
+      FMasterPages.insert(name, ThxSpreadSheetODSReaderMasterPageStyle::Read(*node));
+  });
+}
+
+void ThxSpreadSheetODSReader::ApplyTableStyle(ThxSpreadSheetTableView* AView, const QString& AStyleName)
+{
+  auto style = FTableStyles.constFind(AStyleName);
+  if (style == FTableStyles.constEnd()) return;
+  auto master = FMasterPages.constFind(style->MasterPage);
+  if (master != FMasterPages.constEnd()) {
+    auto layout = FPageLayouts.constFind(master->PageLayout);
+    hxODSApplyPageStyle(*AView, &*master, layout == FPageLayouts.constEnd() ? nullptr : &*layout);
+  }
+  if (!style->Visible) AView->SetVisible(false);
 }
 
 std::unique_ptr<hxStream> ThxSpreadSheetODSReader::OpenMember(const QString& AFileName)
@@ -704,7 +757,9 @@ void ThxSpreadSheetODSReader::ReadStylesFile()
       progress->BeginStage(1);
       ReadStyleContainer(reader);
       progress->EndStage();
-    } else
+    } else if (name == u"office:master-styles")
+      ReadMasterStyles(reader);
+    else
       reader.Skip();
   }
   if (!styles) progress->SkipStage();

@@ -12,6 +12,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/xml_document.h"
 #include "spreadsheet/core/io/spreadsheet_packed_formats.h"
+#include "spreadsheet/formats/ods/ods_page_styles.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
 #include <QHash>
@@ -105,6 +106,9 @@ private:
   void ReadStylesFile();
   void ReadContentFile();
   void ReadStyleContainer(ThxXmlReader& AReader);
+  void ReadMasterStyles(ThxXmlReader& AReader);
+  // The table style's visibility and page setup on the sheet.
+  void ApplyTableStyle(ThxSpreadSheetTableView* AView, const QString& AStyleName);
   void ReadSpreadSheet(ThxXmlReader& AReader);
   void ReadCalculationSettings(const ThxXMLNode& ANode);
   void ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope);
@@ -124,6 +128,9 @@ private:
   QHash<QString, QHash<QString, QString>> FGraphicProperties;
   QHash<QString, QString> FParagraphAlignments;
   QHash<QString, ThxXMLNodeAttributes> FDrawDefinitions;  // element + "|" + name
+  QHash<QString, ThxSpreadSheetODSReaderPageLayoutStyle> FPageLayouts;
+  QHash<QString, ThxSpreadSheetODSReaderMasterPageStyle> FMasterPages;
+  QHash<QString, ThxSpreadSheetODSReaderTableStyle> FTableStyles;
   QSet<QString> FContainerStyleNames;  // of the container being read
   QSet<QString> FContainerDataFormatNames;
   QHash<QString, ThxSpreadSheetODSReaderTableItemStyle> FColumnStyles;
@@ -156,6 +163,9 @@ public:
 
   QString Text;
   ThxSpreadSheetFormattedSharedStringRuns Runs;
+  // For header and footer sections: page, sheet, date and file fields become their codes ("&P",
+  // "&A", ...) and every "&" of the text is doubled.
+  bool HeaderFooterCodes = false;
 
   void Append(const QString& AText);
   // A span opened at ADepth, and its end.
@@ -169,6 +179,7 @@ public:
 
 private:
   ThxSpreadSheetFontHandle* CurrentFont() const { return FSpans.empty() ? FBaseFont : FSpans.back().second.Get(); }
+  void AppendRaw(const QString& AText);
 
   ThxSpreadSheetODSReader* FOwner;
   ThxSpreadSheetFontHandle* FBaseFont;

@@ -39,6 +39,8 @@ struct Package {
   QByteArray MimeType = "application/vnd.oasis.opendocument.spreadsheet";
   QByteArray Styles;           // children of office:styles in styles.xml
   QByteArray AutomaticStyles;  // children of office:automatic-styles in content.xml
+  QByteArray StylesAutomatic;  // children of office:automatic-styles in styles.xml
+  QByteArray MasterStyles;     // children of office:master-styles in styles.xml
   QByteArray Body;             // children of office:spreadsheet
   bool WithContent = true;
   bool WithStyles = true;
@@ -60,7 +62,9 @@ struct Package {
       if (!MimeType.isNull()) zip.AddFile(QStringLiteral("mimetype"), MimeType);
       if (WithStyles)
         zip.AddFile(QStringLiteral("styles.xml"), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles ") +
-                                                    Namespaces + "><office:styles>" + Styles + "</office:styles></office:document-styles>");
+                                                    Namespaces + "><office:styles>" + Styles + "</office:styles><office:automatic-styles>" +
+                                                    StylesAutomatic + "</office:automatic-styles><office:master-styles>" + MasterStyles +
+                                                    "</office:master-styles></office:document-styles>");
       if (WithContent) zip.AddFile(QStringLiteral("content.xml"), ContentXml());
       for (auto it = Extra.begin(); it != Extra.end(); ++it) zip.AddFile(it.key(), it.value());
       zip.Finish();
