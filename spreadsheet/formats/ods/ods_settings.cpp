@@ -27,6 +27,9 @@ struct TSheetViewItems {
   int HorizontalSplitMode = 0, VerticalSplitMode = 0;
   int HorizontalSplitPosition = 0, VerticalSplitPosition = 0;
   int CursorColumn = -1, CursorRow = -1;
+  // The first rows and columns of the panes: the bottom one's row, the left one's column
+  // without frozen columns, the right one's with them.
+  int PositionBottom = -1, PositionLeft = -1, PositionRight = -1;
 };
 
 }  // namespace
@@ -70,6 +73,12 @@ void ThxSpreadSheetODSReader::ReadSettingsFile()
       ASheetItems->HorizontalSplitPosition = ItemInteger(AItem, 0);
     else if (name == u"VerticalSplitPosition")
       ASheetItems->VerticalSplitPosition = ItemInteger(AItem, 0);
+    else if (name == u"PositionBottom")
+      ASheetItems->PositionBottom = std::clamp(ItemInteger(AItem, 0), 0, hxSpreadSheetMaxRowIndex);
+    else if (name == u"PositionLeft")
+      ASheetItems->PositionLeft = std::clamp(ItemInteger(AItem, 0), 0, hxSpreadSheetMaxColumnIndex);
+    else if (name == u"PositionRight")
+      ASheetItems->PositionRight = std::clamp(ItemInteger(AItem, 0), 0, hxSpreadSheetMaxColumnIndex);
   };
   root->First()->ForEach([&](ThxXMLNode* ASet) {
     if (ASet->Name() != u"config:config-item-set" || ASet->Attributes().GetValueAsString(u"config:name") != u"ooo:view-settings") return;
@@ -95,6 +104,11 @@ void ThxSpreadSheetODSReader::ReadSettingsFile()
           const int row = items.VerticalSplitMode == 2 ? items.VerticalSplitPosition - 1 : -1;
           view->SetFrozenRow(std::min(row, hxSpreadSheetMaxRowIndex));
           view->SetFrozenColumn(std::min(column, hxSpreadSheetMaxColumnIndex));
+          // The scroll position, on a sheet that has a layout (nothing without one).
+          const int firstColumn = column >= 0 ? items.PositionRight : items.PositionLeft;
+          // The left and top edges: past frozen panes they are the first scrollable column and row.
+          if (firstColumn > column) view->ViewInfo().ChangeVisibleEdge(0, firstColumn);
+          if (items.PositionBottom > row) view->ViewInfo().ChangeVisibleEdge(1, items.PositionBottom);
           if (items.CursorColumn >= 0 || items.CursorRow >= 0) {
             const int focusColumn = std::max(0, items.CursorColumn), focusRow = std::max(0, items.CursorRow);
             view->Selection().Clear();
