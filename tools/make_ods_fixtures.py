@@ -6,7 +6,9 @@ Each fixture is a content.xml (and styles.xml) written here and zipped with pyth
     python3 tools/make_ods_fixtures.py
 """
 import os
+import struct
 import zipfile
+import zlib
 
 NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
@@ -15,7 +17,11 @@ NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
       'xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" '
       'xmlns:xlink="http://www.w3.org/1999/xlink" '
-      'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"')
+      'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" '
+      'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0" '
+      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
+      'xmlns:dc="http://purl.org/dc/elements/1.1/"')
 
 STYLES = ('<?xml version="1.0" encoding="UTF-8"?><office:document-styles %s office:version="1.3"><office:styles>'
           '<number:number-style style:name="N2"><number:number number:decimal-places="2" number:min-integer-digits="1"/>'
@@ -32,7 +38,16 @@ def content(automatic, body):
             '</office:spreadsheet></office:body></office:document-content>' % (NS, automatic, body))
 
 
-def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.opendocument.spreadsheet'):
+def png(width, height, rgb):
+    """A small opaque PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+    rows = b''.join(b'\x00' + bytes(rgb) * width for _ in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.opendocument.spreadsheet', extra=None):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, 'w') as z:
         # Fixed dates, so that the files are the same on every run.
@@ -43,6 +58,8 @@ def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.
         add('mimetype', mimetype, zipfile.ZIP_STORED)
         add('styles.xml', styles_xml, zipfile.ZIP_DEFLATED)
         add('content.xml', content_xml, zipfile.ZIP_DEFLATED)
+        for name, data in (extra or {}).items():
+            add(name, data, zipfile.ZIP_DEFLATED)
         add('META-INF/manifest.xml', '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest '
             'xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>', zipfile.ZIP_DEFLATED)
 
@@ -86,15 +103,90 @@ WORKBOOK = (
     '<table:named-expressions><table:named-range table:name="Prices" table:base-cell-address="$Sales.$A$1"'
     ' table:cell-range-address="$Sales.$B$2:.$B$3"/></table:named-expressions>')
 
+# Rich text, conditional formats, drawing objects, a page style and a saved view.
+OBJECTS_STYLES = (
+    '<?xml version="1.0" encoding="UTF-8"?><office:document-styles %s office:version="1.3"><office:styles>'
+    '<style:style style:name="Default" style:family="table-cell"/>'
+    '<style:style style:name="Good" style:family="table-cell" style:parent-style-name="Default">'
+    '<style:table-cell-properties fo:background-color="#c6efce"/><style:text-properties fo:color="#006100"/></style:style>'
+    '<draw:hatch draw:name="Lines" draw:style="single" draw:color="#3465a4" draw:distance="0.1cm" draw:rotation="0"/>'
+    '</office:styles><office:automatic-styles>'
+    '<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="29.7cm" fo:page-height="21cm" '
+    'style:print-orientation="landscape" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="1.5cm" fo:margin-right="1.5cm" '
+    'style:print="grid headers" style:scale-to="75%%" style:table-centering="horizontal"/>'
+    '<style:header-style><style:header-footer-properties fo:min-height="0.75cm"/></style:header-style></style:page-layout>'
+    '</office:automatic-styles><office:master-styles><style:master-page style:name="Default" style:page-layout-name="pm1">'
+    '<style:header><style:region-left><text:p><text:sheet-name>???</text:sheet-name></text:p></style:region-left>'
+    '<style:region-right><text:p>Page <text:page-number>1</text:page-number></text:p></style:region-right></style:header>'
+    '<style:header-left style:display="false"/><style:footer><text:p>Tom &amp; Jerry</text:p></style:footer>'
+    '</style:master-page></office:master-styles></office:document-styles>' % NS)
+
+OBJECTS_AUTOMATIC = (
+    '<style:style style:name="ta1" style:family="table" style:master-page-name="Default"><style:table-properties table:display="true"/>'
+    '</style:style>'
+    '<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default"><style:text-properties '
+    'style:font-name="Liberation Sans" fo:font-size="12pt"/></style:style>'
+    '<style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold" fo:color="#c9211e"/></style:style>'
+    '<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#729fcf" '
+    'svg:stroke-color="#3465a4" draw:textarea-vertical-align="middle"/></style:style>'
+    '<style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:fill="hatch" draw:fill-hatch-name="Lines" '
+    'draw:fill-hatch-solid="true" draw:fill-color="#ffffff"/></style:style>'
+    '<style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>')
+
+OBJECTS_BODY = (
+    '<table:table table:name="Report" table:style-name="ta1"><table:shapes>'
+    '<draw:custom-shape draw:z-index="1" draw:name="Badge" draw:style-name="gr1" svg:width="3cm" svg:height="2cm" svg:x="6cm" svg:y="1cm">'
+    '<text:p text:style-name="P1">On <text:span text:style-name="T1">track</text:span></text:p>'
+    '<draw:enhanced-geometry draw:type="ellipse"/></draw:custom-shape>'
+    '<draw:custom-shape draw:z-index="0" draw:name="Panel" draw:style-name="gr2" svg:width="4cm" svg:height="3cm" svg:x="5cm" svg:y="0.5cm">'
+    '<draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape></table:shapes>'
+    '<table:table-row><table:table-cell table:style-name="ce1" office:value-type="string"><text:p>Total: <text:span '
+    'text:style-name="T1">42</text:span> units</text:p>'
+    '<office:annotation office:display="false"><dc:creator>Ann</dc:creator><text:p>Checked</text:p><text:p>twice</text:p>'
+    '</office:annotation></table:table-cell>'
+    '<table:table-cell office:value-type="float" office:value="12"><draw:frame draw:name="Dot" draw:z-index="2" svg:x="0.1cm" svg:y="0.1cm" '
+    'svg:width="1cm" svg:height="1cm" table:end-cell-address="Report.C3" table:end-x="0.2cm" table:end-y="0.2cm">'
+    '<draw:image xlink:href="Pictures/dot.png"/></draw:frame></table:table-cell></table:table-row>'
+    '<table:table-row><table:table-cell office:value-type="float" office:value="5"/><table:table-cell office:value-type="float" '
+    'office:value="30"/></table:table-row>'
+    '<calcext:conditional-formats><calcext:conditional-format calcext:target-range-address="Report.B1:Report.B2">'
+    '<calcext:condition calcext:apply-style-name="Good" calcext:value="&gt;=10" calcext:base-cell-address="Report.B1"/>'
+    '</calcext:conditional-format><calcext:conditional-format calcext:target-range-address="Report.A2:Report.B2">'
+    '<calcext:color-scale><calcext:color-scale-entry calcext:value="0" calcext:type="minimum" calcext:color="#f8696b"/>'
+    '<calcext:color-scale-entry calcext:value="0" calcext:type="maximum" calcext:color="#63be7b"/></calcext:color-scale>'
+    '</calcext:conditional-format></calcext:conditional-formats></table:table>')
+
+OBJECTS_SETTINGS = (
+    '<?xml version="1.0" encoding="UTF-8"?><office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+    'xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"><office:settings>'
+    '<config:config-item-set config:name="ooo:view-settings"><config:config-item-map-indexed config:name="Views">'
+    '<config:config-item-map-entry><config:config-item config:name="ActiveTable" config:type="string">Report</config:config-item>'
+    '<config:config-item-map-named config:name="Tables"><config:config-item-map-entry config:name="Report">'
+    '<config:config-item config:name="CursorPositionX" config:type="int">1</config:config-item>'
+    '<config:config-item config:name="CursorPositionY" config:type="int">1</config:config-item>'
+    '<config:config-item config:name="HorizontalSplitMode" config:type="short">2</config:config-item>'
+    '<config:config-item config:name="VerticalSplitMode" config:type="short">2</config:config-item>'
+    '<config:config-item config:name="HorizontalSplitPosition" config:type="int">0</config:config-item>'
+    '<config:config-item config:name="VerticalSplitPosition" config:type="int">1</config:config-item>'
+    '<config:config-item config:name="ZoomValue" config:type="int">120</config:config-item>'
+    '<config:config-item config:name="PositionLeft" config:type="int">0</config:config-item>'
+    '<config:config-item config:name="PositionBottom" config:type="int">1</config:config-item>'
+    '</config:config-item-map-entry></config:config-item-map-named></config:config-item-map-entry>'
+    '</config:config-item-map-indexed></config:config-item-set></office:settings></office:document-settings>')
+
+OBJECTS_EXTRA = {'Pictures/dot.png': png(2, 2, (255, 0, 0)), 'settings.xml': OBJECTS_SETTINGS}
+
 if __name__ == '__main__':
     write('tests/data/ods/workbook.ods', content(AUTOMATIC, WORKBOOK))
     write('tests/data/ods/template.ots', content('', '<table:table table:name="T"><table:table-row><table:table-cell '
                                           'office:value-type="float" office:value="1"/></table:table-row></table:table>'),
           mimetype='application/vnd.oasis.opendocument.spreadsheet-template')
+    write('tests/data/ods/objects.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA)
     # Fuzz seeds: the fixtures and a few small shapes.
     seeds = 'fuzz/corpus/ods_reader'
     os.makedirs(seeds, exist_ok=True)
     write(seeds + '/workbook.ods', content(AUTOMATIC, WORKBOOK))
+    write(seeds + '/objects.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA)
     write(seeds + '/repeats.ods', content('', '<table:table table:name="R"><table:table-row table:number-rows-repeated="3">'
                                           '<table:table-cell table:number-columns-repeated="4" office:value-type="float" office:value="7"/>'
                                           '</table:table-row><table:table-row-group><table:table-row><table:table-cell '

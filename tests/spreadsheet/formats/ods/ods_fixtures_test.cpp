@@ -5,7 +5,16 @@
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_selection.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +70,77 @@ TEST(ODSFixtures, TemplateOpensByContent)
   auto S = Load(bytes);
   ASSERT_EQ(S->SheetCount(), 1);
   EXPECT_DOUBLE_EQ(Table(*S)->GetCell(0, 0)->AsFloat(), 1);
+}
+
+TEST(ODSFixtures, ObjectsFormatsAndPageSetupOpen)
+{
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/objects.ods"));
+  ASSERT_EQ(S->SheetCount(), 1);
+  ThxSpreadSheetTableView* report = Table(*S);
+
+  // Rich text: the bold red "42" over the cell's 12-point font.
+  ThxSpreadSheetCell* total = report->GetCell(0, 0);
+  ASSERT_TRUE(total->IsFormattedSharedString());
+  EXPECT_EQ(total->AsString(), QStringLiteral("Total: 42 units"));
+  const auto& runs = static_cast<ThxSpreadSheetFormattedSharedString*>(total->AsSharedString())->Runs();
+  ASSERT_EQ(runs.Count(), 2);
+  EXPECT_EQ(runs.Items(0).StartIndex(), 8);
+  EXPECT_TRUE(runs.Items(0).FontHandle()->Style().Contains(fsBold));
+  EXPECT_EQ(runs.Items(0).FontHandle()->Size(), 12);
+  EXPECT_EQ(runs.Items(1).StartIndex(), 10);
+  EXPECT_FALSE(runs.Items(1).FontHandle()->Style().Contains(fsBold));
+
+  // Conditional formats.
+  ThxSpreadSheetConditionalFormatting& formatting = report->ConditionalFormatting();
+  ASSERT_EQ(formatting.RuleCount(), 2);
+  auto* greater = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleCellIs*>(formatting.Rules(0));
+  ASSERT_NE(greater, nullptr);
+  EXPECT_EQ(greater->ComparisonOperator(), cicoGreaterThanOrEqual);
+  EXPECT_EQ(greater->Expression(), QStringLiteral("=10"));
+  EXPECT_EQ(greater->Area(), TRect(1, 0, 1, 1));
+  EXPECT_NE(dynamic_cast<ThxSpreadSheetConditionalFormattingRuleTwoColorScale*>(formatting.Rules(1)), nullptr);
+
+  // Drawing objects in z-index order: the panel, the badge, the picture; and the comment.
+  ThxSpreadSheetContainers& containers = report->Containers();
+  ASSERT_EQ(containers.Count(), 4);
+  EXPECT_EQ(containers.FindByName(QStringLiteral("Panel"))->Index(), 0);
+  EXPECT_EQ(containers.FindByName(QStringLiteral("Badge"))->Index(), 1);
+  EXPECT_EQ(containers.FindByName(QStringLiteral("Dot"))->Index(), 2);
+  auto* badge = dynamic_cast<ThxSpreadSheetTextBoxContainer*>(containers.FindByName(QStringLiteral("Badge")));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->Shape().ShapeType(), stEllipse);
+  EXPECT_EQ(badge->TextBox().TextAsString(), QStringLiteral("On track"));
+  EXPECT_EQ(badge->TextBox().AlignHorz(), taCenter);
+  EXPECT_EQ(badge->Shape().Brush().Color(), 0xFF729FCFu);
+  auto* panel = dynamic_cast<ThxSpreadSheetShapeContainer*>(containers.FindByName(QStringLiteral("Panel")));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Shape().Brush().Style(), gpbsTexture);
+  auto* dot = dynamic_cast<ThxSpreadSheetPictureContainer*>(containers.FindByName(QStringLiteral("Dot")));
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(dot->AnchorType(), catTwoCell);
+  EXPECT_EQ(dot->AnchorPoint1().Cell(), report->GetCell(0, 1));
+  EXPECT_EQ(dot->AnchorPoint2().Cell(), report->GetCell(2, 2));
+  EXPECT_EQ(dot->Picture().Image().size(), QSize(2, 2));
+  ThxSpreadSheetCommentContainer* comment = containers.FindCommentContainer(0, 0);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->TextBox().TextAsString(), QStringLiteral("Checked\r\ntwice"));
+  EXPECT_EQ(comment->Author(), QStringLiteral("Ann"));
+  EXPECT_FALSE(comment->Visible());
+
+  // Page setup and the saved view.
+  const ThxSpreadSheetTableViewOptionsPrint& print = report->OptionsPrint();
+  EXPECT_EQ(print.Page().Orientation(), oppoLandscape);
+  EXPECT_EQ(print.Page().Scale(), 75);
+  EXPECT_NEAR(print.Page().Margins().Left(), 1.5 / 2.54, 1e-3);
+  EXPECT_EQ(print.Printing().HorizontalCentered(), bTrue);
+  EXPECT_EQ(print.Source().GridLines(), bTrue);
+  EXPECT_EQ(print.HeaderFooter().CommonHeader().LeftSection(), QStringLiteral("&A"));
+  EXPECT_EQ(print.HeaderFooter().CommonHeader().RightSection(), QStringLiteral("Page &P"));
+  EXPECT_EQ(print.HeaderFooter().CommonFooter().CenterSection(), QStringLiteral("Tom && Jerry"));
+  EXPECT_EQ(report->FrozenRow(), 0);
+  EXPECT_EQ(report->FrozenColumn(), -1);
+  EXPECT_EQ(report->Options().ZoomFactor(), 120);
+  EXPECT_EQ(report->Selection().FocusedRow(), 1);
+  EXPECT_EQ(report->Selection().FocusedColumn(), 1);
 }
