@@ -156,8 +156,9 @@ public:
 };
 
 // A rich-text label: runs of its text, each in a font of the report's pool, painted one after the
-// other on one line on a common baseline (aligned as the item asks). A label without runs, or one
-// that breaks into lines, paints its plain text in its own font.
+// other on common baselines (aligned as the item asks), in lines that end at line breaks and, for a
+// multi-line label, before a word that does not fit the width. A label without runs paints its plain
+// text in its own font.
 class ThxReportCellFormattedLabel : public ThxReportCellString {
 public:
   using ThxReportCellString::ThxReportCellString;
@@ -168,6 +169,18 @@ public:
   };
   std::vector<TRun> Runs;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
+
+  // The runs laid out in lines for a text width of AWidth units.
+  struct TPiece {
+    QString Text;
+    int FontIndex = 0;
+    int X = 0, Width = 0, Ascent = 0;
+  };
+  struct TLine {
+    std::vector<TPiece> Pieces;
+    int Width = 0, Ascent = 0, Descent = 0;
+  };
+  std::vector<TLine> LayOut(int AWidth) const;
 };
 
 enum TdxGraphicDrawMode { gdmNone, gdmCenter, gdmStretch, gdmStretchProportional };
