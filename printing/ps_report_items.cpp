@@ -283,12 +283,6 @@ void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, c
 
 // --- Cells
 
-ThxReportCell* ThxReportCell::AddCell()
-{
-  FCells.push_back(std::make_unique<ThxReportCell>(this));
-  return FCells.back().get();
-}
-
 void ThxReportCell::DrawTree(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, const TRect& AVisible,
                              TdxDrawStage AStage, int ALineThickness)
 {

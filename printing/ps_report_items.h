@@ -197,7 +197,15 @@ class ThxReportCell : public ThxReportVisualItem {
 public:
   using ThxReportVisualItem::ThxReportVisualItem;
 
-  ThxReportCell* AddCell();
+  // A child cell of class T (a ThxReportCell) made with this cell as its parent.
+  template <class T = ThxReportCell>
+  T* AddCell()
+  {
+    auto cell = std::make_unique<T>(this);
+    T* result = cell.get();
+    FCells.push_back(std::move(cell));
+    return result;
+  }
   template <class T = ThxReportCellString>
   T* AddDataItem()
   {

@@ -214,3 +214,65 @@ TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndComments
     EXPECT_EQ(PageTexts(f.Link, 1), (QStringList{"Cell: ", "B2", "Comment: ", "check this"}));
   }
 }
+
+TEST(SpreadSheetDocumentLink, CommentsAsDisplayedHaveALineFromTheirCellToTheirBox)
+{
+  // Every container prints as a plain picture here.
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer&, const TRect& ABounds) {
+    QImage image(std::max(1, ABounds.Width()), std::max(1, ABounds.Height()), QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 225));
+    return image;
+  });
+  // D5's top-right corner (no headings print: report units are sheet pixels); boxes lie relative to it.
+  const TDocumentFixture sizes;
+  const TPoint corner(4 * sizes.Sheet().Columns().DefaultSize(), 4 * sizes.Sheet().Rows().DefaultSize());
+  auto at = [&](int ALeft, int ATop, int ARight, int ABottom) {
+    return TRect(corner.X + ALeft, corner.Y + ATop, corner.X + ARight, corner.Y + ABottom);
+  };
+  struct TCase {
+    const char* Name;
+    TRect Box;  // sheet pixels; empty: the comment's default place
+    bool Line;
+    TPoint To;
+  };
+  const TCase cases[] = {
+    {"right of the cell: to the box's top-left corner", TRect(), true, TPoint(corner.X + 15, corner.Y - 10)},
+    {"left of the corner and above the cell: to the box's bottom right", at(-150, -70, -50, -20), true, TPoint(corner.X - 50, corner.Y - 20)},
+    {"left of the corner and lower down: to the box's top right", at(-150, 30, -50, 90), true, TPoint(corner.X - 50, corner.Y + 30)},
+    {"a box over the corner needs no line", at(-20, -10, 60, 40), false, TPoint()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentFixture f;
+    f.Sheet().CreateCell(20, 10)->SetAsFloat(1);
+    ThxSpreadSheetCommentContainer* comment = f.Sheet().Containers().AddCommentContainer(f.Sheet().CreateCell(4, 3));
+    if (!c.Box.IsEmpty()) comment->Calculator().UpdateAnchors(c.Box);
+    f.Options().Source().SetCellComments(psccAsDisplayed);
+    ThxReportCells& cells = f.Build();
+    std::vector<ThxReportCellConnectionLine*> lines;
+    TPoint host;
+    for (int i = 0; i < cells.OverlayCount(); ++i)
+      for (int j = 0; j < cells.Overlays(i)->CellCount(); ++j)
+        if (auto* line = dynamic_cast<ThxReportCellConnectionLine*>(cells.Overlays(i)->Cells(j))) {
+          lines.push_back(line);
+          host = cells.Overlays(i)->BoundsRect.TopLeft();
+        }
+    ASSERT_EQ(lines.size(), c.Line ? 1u : 0u);
+    if (!c.Line) continue;
+    // The arrow head is at the cell's corner.
+    EXPECT_EQ(lines[0]->LinePoint1() + QPoint(host.X, host.Y), QPoint(corner.X, corner.Y));
+    EXPECT_EQ(lines[0]->LinePoint2() + QPoint(host.X, host.Y), QPoint(c.To.X, c.To.Y));
+    // And it paints.
+    const QImage with = hxTestRenderPage(f.Link, 0);
+    lines[0]->Visible = false;
+    EXPECT_NE(with, hxTestRenderPage(f.Link, 0));
+  }
+  {
+    SCOPED_TRACE("comments that do not print have no line");
+    TDocumentFixture f;
+    f.Sheet().Containers().AddCommentContainer(f.Sheet().CreateCell(4, 3));
+    f.Options().Source().SetCellComments(psccNone);
+    EXPECT_EQ(f.Build().OverlayCount(), 0);
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
