@@ -90,7 +90,8 @@ int main(int argc, char** argv)
       ThxPSPreviewWindow window(link, dialogs);
       window.resize(1000, 760);
       window.show();
-      window.Pages()->viewport()->repaint();
+      // Until the view has painted its first page on screen.
+      while (window.Pages()->PaintedPageCount() == 0 && Seconds(start) < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       previewPage = Seconds(start);
       previewPainted = window.Pages()->PaintedPageCount();
     }

@@ -258,8 +258,9 @@ public:
   // The width of the leading columns printed at the left of every page but those of the first
   // column of pages (0: none).
   int RepeatedColumnsWidth = 0;
-  // The height of the leading rows of Cells() printed below the header rows on every page but those
-  // of the first row of pages (0: none).
+  // The rows of Cells() from RepeatedRowsTop, RepeatedRowsHeight high (0: none), printed below the
+  // header rows on every page that starts below them (in place on the others).
+  int RepeatedRowsTop = 0;
   int RepeatedRowsHeight = 0;
   // Where a part listed after the cells starts (the comments), or the largest int: pages whose
   // part starts at or below it repeat neither rows nor columns, and fitting to a number of pages

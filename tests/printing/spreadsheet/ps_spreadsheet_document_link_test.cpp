@@ -200,6 +200,32 @@ TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndComments
     EXPECT_FALSE(corner.contains(QStringLiteral("a3")));
   }
   {
+    SCOPED_TRACE("rows 60-61 repeat from the page after theirs, in place on their own page, nowhere before");
+    TDocumentFixture f;
+    for (int r = 0; r < 200; ++r) f.Sheet().CreateCell(r, 0)->SetAsString(QStringLiteral("a%1").arg(r + 1));
+    f.Options().Source().RowsToRepeat().SetRect(TRect(0, 59, hxSpreadSheetMaxColumnIndex, 60));
+    f.Options().Source().RowsToRepeat().SetAssigned(true);
+    f.Build();
+    ASSERT_EQ(f.Link.RenderInfo().PagesAcross, 1);
+    ASSERT_GE(f.Link.PageCount(), 4);
+    const QStringList first = PageTexts(f.Link, 0), second = PageTexts(f.Link, 1);
+    ASSERT_FALSE(first.contains(QStringLiteral("a60")));
+    ASSERT_TRUE(second.contains(QStringLiteral("a60")));
+    EXPECT_EQ(first.front(), QStringLiteral("a1"));
+    EXPECT_EQ(second.count(QStringLiteral("a60")), 1);
+    EXPECT_NE(second.front(), QStringLiteral("a60"));
+    for (int page = 2; page < f.Link.PageCount(); ++page) {
+      const QStringList texts = PageTexts(f.Link, page);
+      EXPECT_EQ(texts.mid(0, 2), (QStringList{"a60", "a61"})) << page;
+      EXPECT_EQ(texts.count(QStringLiteral("a60")), 1) << page;
+    }
+    // Nothing is lost: every row prints in place once, on the pages after the repeated part's room.
+    QStringList all;
+    for (int page = 0; page < f.Link.PageCount(); ++page) all += PageTexts(f.Link, page);
+    for (int r = 1; r <= 200; ++r)
+      EXPECT_EQ(all.count(QStringLiteral("a%1").arg(r)), r == 60 || r == 61 ? f.Link.PageCount() - 1 : 1) << r;
+  }
+  {
     SCOPED_TRACE("comments at the end: a page of their own, even when fitted to one page tall");
     TDocumentFixture f;
     for (int r = 0; r < 3; ++r) f.Sheet().CreateCell(r, 0)->SetAsFloat(r);
