@@ -1,11 +1,11 @@
 #include "app/printing_dialogs.h"
 
+#include "app/ps_preview_window.h"
 #include "app/user_prompts.h"
 #include "printing/ps_texts.h"
 
 #include "platform/core/hx_exception.h"
 
-#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,29 +16,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-// Runs a command of a printing window: an exception is shown, never passed to Qt's event loop.
-template <class F>
-void Guarded(QWidget* AParent, F&& ACommand)
-{
-  try {
-    ACommand();
-  } catch (const EhxAbort&) {
-  } catch (const EhxException& e) {
-    hxUserPrompts().ShowError(AParent, e.Message());
-  } catch (const std::exception& e) {
-    hxUserPrompts().ShowError(AParent, QString::fromLocal8Bit(e.what()));
-  }
-}
 
 const std::vector<std::pair<int, const char*>>& PaperChoices()
 {
@@ -106,9 +90,9 @@ bool ThxPSPrintingDialogs::DesignReport(TBasehxReportLink& ALink)
 bool ThxPSPrintingDialogs::Preview(TBasehxReportLink& ALink, bool AModal)
 {
   ALink.CheckRebuildReport();
-  ThxPSPreviewDialog dialog(ALink, *this, Parent);
-  dialog.setModal(AModal);
-  dialog.exec();
+  ThxPSPreviewWindow window(ALink, *this, Parent);
+  window.setModal(AModal);
+  window.exec();
   return true;
 }
 
@@ -231,56 +215,4 @@ ThxPrinterPage ThxPSPageSetupDialog::Page() const
   page.PageHeader = {edHeader[0]->text(), edHeader[1]->text(), edHeader[2]->text()};
   page.PageFooter = {edFooter[0]->text(), edFooter[1]->text(), edFooter[2]->text()};
   return page;
-}
-
-// --- Preview
-
-ThxPSPreviewDialog::ThxPSPreviewDialog(TBasehxReportLink& ALink, ThxPSPrintingDialogs& ADialogs, QWidget* AParent)
-  : QDialog(AParent), FLink(ALink), FDialogs(ADialogs)
-{
-  setWindowTitle(QStringLiteral("Print Preview"));
-  resize(900, 700);
-  auto* layout = new QVBoxLayout(this);
-  auto* toolbar = new QToolBar(this);
-  layout->addWidget(toolbar);
-  FPreview = new QPrintPreviewWidget(this);
-  layout->addWidget(FPreview, 1);
-  connect(FPreview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* APrinter) { PaintRequested(APrinter); });
-  auto add = [&](const QString& AText, auto&& ASlot) {
-    QAction* action = toolbar->addAction(AText);
-    connect(action, &QAction::triggered, this, [this, slot = std::forward<decltype(ASlot)>(ASlot)] { Guarded(this, slot); });
-    return action;
-  };
-  add(QStringLiteral("&Print..."), [this] { Print(); });
-  add(QStringLiteral("Page &Setup..."), [this] { PageSetup(); });
-  toolbar->addSeparator();
-  add(QStringLiteral("Zoom &In"), [this] { FPreview->zoomIn(); });
-  add(QStringLiteral("Zoom &Out"), [this] { FPreview->zoomOut(); });
-  add(QStringLiteral("&Whole Page"), [this] { FPreview->fitInView(); });
-  toolbar->addSeparator();
-  add(QStringLiteral("P&revious Page"), [this] { FPreview->setCurrentPage(FPreview->currentPage() - 1); });
-  add(QStringLiteral("&Next Page"), [this] { FPreview->setCurrentPage(FPreview->currentPage() + 1); });
-  toolbar->addSeparator();
-  add(QStringLiteral("&Close"), [this] { accept(); });
-  UpdatePages();
-}
-
-void ThxPSPreviewDialog::PaintRequested(QPrinter* APrinter)
-{
-  Guarded(this, [&] { hxPSPrintPages(FLink, *APrinter); });
-}
-
-void ThxPSPreviewDialog::UpdatePages() { FPreview->updatePreview(); }
-
-void ThxPSPreviewDialog::PageSetup()
-{
-  if (FDialogs.PageSetup(FLink)) {
-    FLink.Repaginate();
-    UpdatePages();
-  }
-}
-
-void ThxPSPreviewDialog::Print()
-{
-  FDialogs.Print(FLink, true);
 }

@@ -1,8 +1,7 @@
-// The printing system's windows on Qt Widgets: the modal print preview (Qt's preview widget showing
-// the report's pages, with zoom, page navigation, Print and Page Setup), printing through Qt's print
-// dialog and printer (CUPS through Qt's print plugin), and the Page Setup dialog. Installed as the
-// printing system's dialogs by the main window; their entry points let no exception cross Qt's
-// event loop.
+// The printing system's windows on Qt Widgets: the modal print preview (app/ps_preview_window.h),
+// printing through Qt's print dialog and printer (CUPS through Qt's print plugin), and the Page Setup
+// dialog. Installed as the printing system's dialogs by the main window; their entry points let no
+// exception cross Qt's event loop.
 #pragma once
 
 #include "printing/ps_component_printer.h"
@@ -17,7 +16,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPrinter;
-class QPrintPreviewWidget;
 class QRadioButton;
 class QSpinBox;
 
@@ -66,22 +64,4 @@ public:
 
 private:
   ThxPrinterPage FPage;
-};
-
-class ThxPSPreviewDialog : public QDialog {
-public:
-  ThxPSPreviewDialog(TBasehxReportLink& ALink, ThxPSPrintingDialogs& ADialogs, QWidget* AParent = nullptr);
-
-  QPrintPreviewWidget* Preview() const { return FPreview; }
-  // Re-reads the link's pages (after a page setup).
-  void UpdatePages();
-  void PageSetup();
-  void Print();
-
-private:
-  void PaintRequested(QPrinter* APrinter);
-
-  TBasehxReportLink& FLink;
-  ThxPSPrintingDialogs& FDialogs;
-  QPrintPreviewWidget* FPreview = nullptr;
 };

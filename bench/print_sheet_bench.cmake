@@ -1,3 +1,3 @@
 add_executable(print_sheet_bench ${CMAKE_CURRENT_SOURCE_DIR}/print_sheet_bench.cpp)
-target_link_libraries(print_sheet_bench PRIVATE spreadsheet_units printing_spreadsheet)
+target_link_libraries(print_sheet_bench PRIVATE spreadsheet_units printing_spreadsheet app_window)
 target_compile_definitions(print_sheet_bench PRIVATE HX_BENCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

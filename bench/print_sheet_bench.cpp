@@ -1,10 +1,15 @@
 // Prints the 1,000,000-cell XLSX benchmark workbook through the spreadsheet report link: the time to
-// the preview's first page (load excluded: the report is built, paginated and page 1 painted into
-// an image) and the time to print every page to a file through Qt's PDF output, with the peak
-// memory, next to LibreOffice converting the same workbook to PDF when `soffice` is installed.
+// the first page (load excluded: the report is built, paginated and page 1 painted into an image),
+// the time until the preview window shows its first page (offscreen), and the time to print every
+// page to a file through Qt's PDF output, with the peak memory, next to LibreOffice converting the
+// same workbook to PDF when `soffice` is installed.
 //
-//   print_sheet_bench [DIR]   the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written
-//                             by tools/make_xlsx_bench_files.py when missing
+//   print_sheet_bench [--qt-preview] [DIR]
+//       the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written by
+//       tools/make_xlsx_bench_files.py when missing; --qt-preview also times Qt's own preview widget
+//       over the same pages (it paints every page before it shows one)
+#include "app/printing_dialogs.h"
+#include "app/ps_preview_window.h"
 #include "platform/core/hx_exception.h"
 #include "printing/printing_units.h"
 #include "printing/ps_component_printer.h"
@@ -15,10 +20,12 @@
 #include "bench/bench_measures.h"
 
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -31,13 +38,21 @@
 
 int main(int argc, char** argv)
 {
-  const std::string dir = argc > 1 ? argv[1] : "/tmp/xlsx_load_bench";
+  bool qtPreview = false;
+  std::string dir = "/tmp/xlsx_load_bench";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--qt-preview")
+      qtPreview = true;
+    else
+      dir = argv[i];
+  }
   const std::string file = dir + "/cells_1m.xlsx";
   if (!QFile::exists(QString::fromStdString(file))) {
     const std::string command = "/usr/bin/python3 '" HX_BENCH_SOURCE_DIR "/tools/make_xlsx_bench_files.py' '" + dir + "'";
     if (std::system(command.c_str()) != 0) return 2;
   }
-  QGuiApplication app(argc, argv);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   RegisterPrintingUnits();
   QTemporaryDir out;
@@ -64,6 +79,34 @@ int main(int argc, char** argv)
     const double firstPage = Seconds(start);
     const long firstPageKb = StatusKb("VmHWM");
 
+    // The preview window as the program opens it: a fresh build, then the window with its first page.
+    ThxPSPrintingDialogs dialogs;
+    link.LinkModified(true);
+    start = std::chrono::steady_clock::now();
+    double previewPage = 0;
+    int previewPainted = 0;
+    {
+      link.CheckRebuildReport();
+      ThxPSPreviewWindow window(link, dialogs);
+      window.resize(1000, 760);
+      window.show();
+      // Until the view has painted its first page on screen.
+      while (window.Pages()->PaintedPageCount() == 0 && Seconds(start) < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      previewPage = Seconds(start);
+      previewPainted = window.Pages()->PaintedPageCount();
+    }
+    double qtPreviewPage = -1;
+    if (qtPreview) {
+      start = std::chrono::steady_clock::now();
+      QPrinter printer;
+      QPrintPreviewWidget widget(&printer);
+      QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, [&](QPrinter* APrinter) { hxPSPrintPages(link, *APrinter); });
+      widget.resize(1000, 760);
+      widget.show();
+      widget.updatePreview();
+      qtPreviewPage = Seconds(start);
+    }
+
     start = std::chrono::steady_clock::now();
     const QString pdf = out.filePath(QStringLiteral("cells_1m.pdf"));
     {
@@ -75,6 +118,9 @@ int main(int argc, char** argv)
     std::printf("load %.2f s (%ld MiB resident)\n", load, loadedKb / 1024);
     std::printf("ours: first preview page %.2f s (build and paginate %.2f s, then paint page 1); %d pages printed to PDF in %.2f s (%lld KiB)\n",
                 firstPage, build, link.PageCount(), print, (long long)(QFile(pdf).size() / 1024));
+    std::printf("ours: preview window shows page 1 of %d in %.2f s (build, paginate, %d page(s) painted)\n", link.PageCount(),
+                previewPage, previewPainted);
+    if (qtPreviewPage >= 0) std::printf("Qt's preview widget over the same pages: first page shown in %.2f s\n", qtPreviewPage);
     std::printf("ours: peak memory %ld MiB (%ld MiB up to the first page)\n", StatusKb("VmHWM") / 1024, firstPageKb / 1024);
   } catch (const EhxException& e) {
     std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());

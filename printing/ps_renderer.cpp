@@ -197,7 +197,9 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
   const double scale = FRenderInfo.ScaleFactor / 100.0;
   const bool repeats = info.ContentBounds.Top < cells->TrailingPartTop;
   const int repeated = repeats && info.ColIndex > 0 ? cells->RepeatedColumnsWidth : 0;
-  const int repeatedRows = repeats && info.RowIndex > 0 ? cells->RepeatedRowsHeight : 0;
+  const int repeatedTop = cells->RepeatedRowsTop;
+  const int repeatedRows =
+    repeats && cells->RepeatedRowsHeight > 0 && info.ContentBounds.Top >= repeatedTop + cells->RepeatedRowsHeight ? cells->RepeatedRowsHeight : 0;
   const int headerHeight = cells->HeaderHeight();
   const int sliceWidth = repeated + info.ContentBounds.Width();
   const int sliceHeight = headerHeight + repeatedRows + info.ContentBounds.Height();
@@ -254,8 +256,8 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
     if (repeated > 0) drawArea(cells->HeaderCells(), false, TRect(0, 0, repeated, headerHeight), left, topY);
   }
   if (repeatedRows > 0) {
-    drawArea(cells->Cells(), true, TRect(body.Left, 0, body.Right, repeatedRows), bodyX, rowsY);
-    if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, 0, repeated, repeatedRows), left, rowsY);
+    drawArea(cells->Cells(), true, TRect(body.Left, repeatedTop, body.Right, repeatedTop + repeatedRows), bodyX, rowsY);
+    if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, repeatedTop, repeated, repeatedTop + repeatedRows), left, rowsY);
   }
   drawArea(cells->Cells(), true, body, bodyX, bodyY);
   if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, body.Top, repeated, body.Bottom), left, bodyY);

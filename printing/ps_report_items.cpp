@@ -182,47 +182,80 @@ void ThxReportCellText::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, cons
 void ThxReportCellFormattedLabel::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
 {
   const ThxReportCells* cells = ReportCells();
-  if (Runs.empty() || Multiline || !cells) {
+  if (Runs.empty() || !cells) {
     ThxReportCellString::DrawContent(ACanvas, R, ALineThickness);
     return;
   }
-  struct TPiece {
-    QString Text;
-    const ThxCanvasFont* Font;
-    int Width, Ascent;
-  };
-  const hxFontMetrics& metrics = hxGetFontMetrics();
-  std::vector<TPiece> pieces;
-  int width = 0, ascent = 0, descent = 0;
-  for (const TRun& run : Runs) {
-    const QString text = Text.mid(run.Start, run.Length);
-    if (text.isEmpty()) continue;
-    const ThxCanvasFont& font = cells->FontPool().Items(run.FontIndex);
-    const hxFontDescription description = font.Description();
-    pieces.push_back({text, &font, metrics.TextWidth(description, text), metrics.Ascent(description)});
-    width += pieces.back().Width;
-    ascent = std::max(ascent, pieces.back().Ascent);
-    descent = std::max(descent, metrics.Descent(description));
-  }
   const TRect textRect = GetTextRect(R);
-  int x = textRect.Left;
-  if (TextAlignX == taCenterX) x = (textRect.Left + textRect.Right - width) / 2;
-  if (TextAlignX == taRight) x = textRect.Right - width;
-  if (PreventLeftTextExceed) x = std::max(x, textRect.Left);
+  const std::vector<TLine> lines = LayOut(textRect.Width());
+  int height = 0;
+  for (const TLine& line : lines) height += line.Ascent + line.Descent;
   int top = textRect.Top;
-  if (TextAlignY == taCenterY) top = textRect.Top + (textRect.Height() - ascent - descent) / 2;
-  if (TextAlignY == taBottom) top = textRect.Bottom - ascent - descent;
+  if (TextAlignY == taCenterY) top = textRect.Top + (textRect.Height() - height) / 2;
+  if (TextAlignY == taBottom) top = textRect.Bottom - height;
   if (PreventTopTextExceed) top = std::max(top, textRect.Top);
   ACanvas.SaveClipRgn();
   ACanvas.IntersectClipRgn(textRect);
-  for (const TPiece& piece : pieces) {
-    // One baseline: each piece starts as far below the top as its font's ascent is short of the largest.
-    const int pieceTop = top + ascent - piece.Ascent;
-    ACanvas.DrawText(TRect(x, pieceTop, x + piece.Width, pieceTop + ascent + descent), piece.Text, *piece.Font,
-                     hxTextFormat::SingleLine | hxTextFormat::NoClip, piece.Font->Color);
-    x += piece.Width;
+  for (const TLine& line : lines) {
+    int x = textRect.Left;
+    if (TextAlignX == taCenterX) x = (textRect.Left + textRect.Right - line.Width) / 2;
+    if (TextAlignX == taRight) x = textRect.Right - line.Width;
+    if (PreventLeftTextExceed) x = std::max(x, textRect.Left);
+    for (const TPiece& piece : line.Pieces) {
+      // One baseline a line: each piece starts as far below the line's top as its font's ascent is
+      // short of the largest.
+      const ThxCanvasFont& font = cells->FontPool().Items(piece.FontIndex);
+      const int pieceTop = top + line.Ascent - piece.Ascent;
+      ACanvas.DrawText(TRect(x + piece.X, pieceTop, x + piece.X + piece.Width, pieceTop + line.Ascent + line.Descent), piece.Text, font,
+                       hxTextFormat::SingleLine | hxTextFormat::NoClip, font.Color);
+    }
+    top += line.Ascent + line.Descent;
   }
   ACanvas.RestoreClipRgn();
+}
+
+std::vector<ThxReportCellFormattedLabel::TLine> ThxReportCellFormattedLabel::LayOut(int AWidth) const
+{
+  const ThxReportCells* cells = ReportCells();
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  std::vector<TLine> lines(1);
+  auto addPiece = [&](const QString& AText, int AFontIndex, const hxFontDescription& ADescription) {
+    if (AText.isEmpty()) return;
+    TLine& line = lines.back();
+    const TPiece piece{AText, AFontIndex, line.Width, metrics.TextWidth(ADescription, AText), metrics.Ascent(ADescription)};
+    line.Width += piece.Width;
+    line.Ascent = std::max(line.Ascent, piece.Ascent);
+    line.Descent = std::max(line.Descent, metrics.Descent(ADescription));
+    line.Pieces.push_back(piece);
+  };
+  // Lines end at line breaks and, for a wrapped text, before a word that does not fit the width.
+  for (const TRun& run : Runs) {
+    const QString text = Text.mid(run.Start, run.Length);
+    if (text.isEmpty()) continue;
+    const hxFontDescription description = cells->FontPool().Items(run.FontIndex).Description();
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0) lines.emplace_back();
+      if (!Multiline) {
+        addPiece(parts[i], run.FontIndex, description);
+        continue;
+      }
+      const QStringList words = parts[i].split(QLatin1Char(' '));
+      for (qsizetype w = 0; w < words.size(); ++w) {
+        const QString word = w + 1 < words.size() ? words[w] + QLatin1Char(' ') : words[w];
+        if (lines.back().Width > 0 && lines.back().Width + metrics.TextWidth(description, word.trimmed()) > AWidth) lines.emplace_back();
+        addPiece(word, run.FontIndex, description);
+      }
+    }
+  }
+  // An empty line keeps the height of the first run's font.
+  const hxFontDescription first = cells->FontPool().Items(Runs.front().FontIndex).Description();
+  for (TLine& line : lines)
+    if (line.Pieces.empty()) {
+      line.Ascent = metrics.Ascent(first);
+      line.Descent = metrics.Descent(first);
+    }
+  return lines;
 }
 
 void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
@@ -249,12 +282,6 @@ void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, c
 }
 
 // --- Cells
-
-ThxReportCell* ThxReportCell::AddCell()
-{
-  FCells.push_back(std::make_unique<ThxReportCell>(this));
-  return FCells.back().get();
-}
 
 void ThxReportCell::DrawTree(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, const TRect& AVisible,
                              TdxDrawStage AStage, int ALineThickness)

@@ -156,8 +156,9 @@ public:
 };
 
 // A rich-text label: runs of its text, each in a font of the report's pool, painted one after the
-// other on one line on a common baseline (aligned as the item asks). A label without runs, or one
-// that breaks into lines, paints its plain text in its own font.
+// other on common baselines (aligned as the item asks), in lines that end at line breaks and, for a
+// multi-line label, before a word that does not fit the width. A label without runs paints its plain
+// text in its own font.
 class ThxReportCellFormattedLabel : public ThxReportCellString {
 public:
   using ThxReportCellString::ThxReportCellString;
@@ -168,6 +169,18 @@ public:
   };
   std::vector<TRun> Runs;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
+
+  // The runs laid out in lines for a text width of AWidth units.
+  struct TPiece {
+    QString Text;
+    int FontIndex = 0;
+    int X = 0, Width = 0, Ascent = 0;
+  };
+  struct TLine {
+    std::vector<TPiece> Pieces;
+    int Width = 0, Ascent = 0, Descent = 0;
+  };
+  std::vector<TLine> LayOut(int AWidth) const;
 };
 
 enum TdxGraphicDrawMode { gdmNone, gdmCenter, gdmStretch, gdmStretchProportional };
@@ -184,7 +197,15 @@ class ThxReportCell : public ThxReportVisualItem {
 public:
   using ThxReportVisualItem::ThxReportVisualItem;
 
-  ThxReportCell* AddCell();
+  // A child cell of class T (a ThxReportCell) made with this cell as its parent.
+  template <class T = ThxReportCell>
+  T* AddCell()
+  {
+    auto cell = std::make_unique<T>(this);
+    T* result = cell.get();
+    FCells.push_back(std::move(cell));
+    return result;
+  }
   template <class T = ThxReportCellString>
   T* AddDataItem()
   {
@@ -237,8 +258,9 @@ public:
   // The width of the leading columns printed at the left of every page but those of the first
   // column of pages (0: none).
   int RepeatedColumnsWidth = 0;
-  // The height of the leading rows of Cells() printed below the header rows on every page but those
-  // of the first row of pages (0: none).
+  // The rows of Cells() from RepeatedRowsTop, RepeatedRowsHeight high (0: none), printed below the
+  // header rows on every page that starts below them (in place on the others).
+  int RepeatedRowsTop = 0;
   int RepeatedRowsHeight = 0;
   // Where a part listed after the cells starts (the comments), or the largest int: pages whose
   // part starts at or below it repeat neither rows nor columns, and fitting to a number of pages

@@ -237,12 +237,15 @@ void ThxSpreadSheetDocumentBasedReportLink::ConstructReport(ThxReportCells& ARep
 void ThxSpreadSheetDocumentBasedReportLink::SetRepeatedParts(ThxReportCells& AReportCells)
 {
   // The rows between the repeated ones and the print area take no room, so repeated rows above the
-  // area lead the body.
-  if (FRowsToRepeatArea != TRect() && FRowsToRepeatArea.Top <= FPrintArea.Top) {
-    int height = 0;
-    for (size_t i = 0; i < FBodyGridRows.size() && FBodyGridRows[i] <= FRowsToRepeatArea.Bottom; ++i)
-      height = AReportCells.Cells().Cells(int(i))->BoundsRect.Bottom;
-    AReportCells.RepeatedRowsHeight = height;
+  // area lead the body; repeated rows inside the area print in place and again on the pages below.
+  if (FRowsToRepeatArea != TRect()) {
+    const auto first = std::lower_bound(FBodyGridRows.begin(), FBodyGridRows.end(), FRowsToRepeatArea.Top);
+    const auto end = std::upper_bound(FBodyGridRows.begin(), FBodyGridRows.end(), FRowsToRepeatArea.Bottom);
+    if (first < end) {
+      const ThxReportCell& body = AReportCells.Cells();
+      AReportCells.RepeatedRowsTop = body.Cells(int(first - FBodyGridRows.begin()))->BoundsRect.Top;
+      AReportCells.RepeatedRowsHeight = body.Cells(int(end - FBodyGridRows.begin()) - 1)->BoundsRect.Bottom - AReportCells.RepeatedRowsTop;
+    }
   }
   if (FColumnsToRepeatArea != TRect() && FColumnsToRepeatArea.Left <= FPrintArea.Left) {
     int width = AReportCells.RepeatedColumnsWidth;

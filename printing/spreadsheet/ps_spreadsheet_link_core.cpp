@@ -1109,7 +1109,35 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->CellSides = {};
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
+    if (auto* comment = dynamic_cast<const ThxSpreadSheetCommentContainer*>(container)) AddCommentConnectionLine(*comment, bounds);
   }
+}
+
+void ThxSpreadSheetAbstractReportLink::AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox)
+{
+  const ThxSpreadSheetCell* cell = AComment.Cell();
+  if (!cell || !FHostContainers) return;
+  // The comment's cell, or the merged area it lies in (sheet coordinates).
+  TRect area(cell->ColumnIndex(), cell->RowIndex(), cell->ColumnIndex(), cell->RowIndex());
+  if (const ThxSpreadSheetMergedCell* merged = Sheet()->MergedCells().FindCell(area.Top, area.Left)) area = merged->Area();
+  // Its top-right corner in the report: the top of its first printed row, the end of its last
+  // printed column; an area that does not print has no line.
+  const auto rowIt = std::lower_bound(FBodyGridRows.begin(), FBodyGridRows.end(), area.Top + 1);
+  if (rowIt == FBodyGridRows.end() || *rowIt > area.Bottom + 1) return;
+  auto colIt = std::upper_bound(FColumns.begin(), FColumns.end(), area.Right + 1);
+  if (colIt == FColumns.begin() || *(colIt - 1) < area.Left + 1) return;
+  --colIt;
+  const int right = FColumnOffsets[size_t(colIt - FColumns.begin()) + 1];
+  const int top = FBuildingCells->Cells().Cells(int(rowIt - FBodyGridRows.begin()))->BoundsRect.Top;
+  if (ABox.Contains(TPoint(right, top))) return;
+  // From the corner to the box: its right edge when it starts left of the corner (at its bottom, or
+  // at its top when the bottom is not above the cell), else its top-left corner.
+  TPoint target = ABox.TopLeft();
+  if (ABox.Left < right) target = TPoint(ABox.Right, ABox.Bottom < top ? ABox.Bottom : ABox.Top);
+  const TPoint host = FHostContainers->BoundsRect.TopLeft();
+  auto* line = FHostContainers->AddCell<ThxReportCellConnectionLine>();
+  line->SetLinePoint1(QPoint(right - host.X, top - host.Y));
+  line->SetLinePoint2(QPoint(target.X - host.X, target.Y - host.Y));
 }
 
 void ThxSpreadSheetAbstractReportLink::AfterPrinting()

@@ -25,6 +25,7 @@
 class ThxCustomSpreadSheet;
 class ThxSpreadSheetCell;
 class ThxSpreadSheetCellStyleHandle;
+class ThxSpreadSheetCommentContainer;
 class ThxSpreadSheetContainer;
 class ThxSpreadSheetFontHandle;
 class ThxSpreadSheetTableView;
@@ -109,6 +110,9 @@ protected:
   // Maps a container's sheet bounds (pixels from the sheet's origin) to the report; false when a
   // corner's cell is not printed.
   virtual bool GetContainerReportBounds(const TRect& ASheetBounds, TRect& AReportBounds) const;
+  // A printed comment's line from its cell's top-right corner to its box (report bounds ABox), in the
+  // containers' host, when the box does not hold that corner.
+  void AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox);
 
   // The sheet cell of a grid cell (cached; nullptr when there is none).
   ThxSpreadSheetCell* GetCellObject(int ACol, int ARow) const;

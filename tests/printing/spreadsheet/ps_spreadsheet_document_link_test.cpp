@@ -200,6 +200,32 @@ TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndComments
     EXPECT_FALSE(corner.contains(QStringLiteral("a3")));
   }
   {
+    SCOPED_TRACE("rows 60-61 repeat from the page after theirs, in place on their own page, nowhere before");
+    TDocumentFixture f;
+    for (int r = 0; r < 200; ++r) f.Sheet().CreateCell(r, 0)->SetAsString(QStringLiteral("a%1").arg(r + 1));
+    f.Options().Source().RowsToRepeat().SetRect(TRect(0, 59, hxSpreadSheetMaxColumnIndex, 60));
+    f.Options().Source().RowsToRepeat().SetAssigned(true);
+    f.Build();
+    ASSERT_EQ(f.Link.RenderInfo().PagesAcross, 1);
+    ASSERT_GE(f.Link.PageCount(), 4);
+    const QStringList first = PageTexts(f.Link, 0), second = PageTexts(f.Link, 1);
+    ASSERT_FALSE(first.contains(QStringLiteral("a60")));
+    ASSERT_TRUE(second.contains(QStringLiteral("a60")));
+    EXPECT_EQ(first.front(), QStringLiteral("a1"));
+    EXPECT_EQ(second.count(QStringLiteral("a60")), 1);
+    EXPECT_NE(second.front(), QStringLiteral("a60"));
+    for (int page = 2; page < f.Link.PageCount(); ++page) {
+      const QStringList texts = PageTexts(f.Link, page);
+      EXPECT_EQ(texts.mid(0, 2), (QStringList{"a60", "a61"})) << page;
+      EXPECT_EQ(texts.count(QStringLiteral("a60")), 1) << page;
+    }
+    // Nothing is lost: every row prints in place once, on the pages after the repeated part's room.
+    QStringList all;
+    for (int page = 0; page < f.Link.PageCount(); ++page) all += PageTexts(f.Link, page);
+    for (int r = 1; r <= 200; ++r)
+      EXPECT_EQ(all.count(QStringLiteral("a%1").arg(r)), r == 60 || r == 61 ? f.Link.PageCount() - 1 : 1) << r;
+  }
+  {
     SCOPED_TRACE("comments at the end: a page of their own, even when fitted to one page tall");
     TDocumentFixture f;
     for (int r = 0; r < 3; ++r) f.Sheet().CreateCell(r, 0)->SetAsFloat(r);
@@ -213,4 +239,66 @@ TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndComments
     EXPECT_FALSE(PageTexts(f.Link, 0).contains(QStringLiteral("check this")));
     EXPECT_EQ(PageTexts(f.Link, 1), (QStringList{"Cell: ", "B2", "Comment: ", "check this"}));
   }
+}
+
+TEST(SpreadSheetDocumentLink, CommentsAsDisplayedHaveALineFromTheirCellToTheirBox)
+{
+  // Every container prints as a plain picture here.
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer&, const TRect& ABounds) {
+    QImage image(std::max(1, ABounds.Width()), std::max(1, ABounds.Height()), QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 225));
+    return image;
+  });
+  // D5's top-right corner (no headings print: report units are sheet pixels); boxes lie relative to it.
+  const TDocumentFixture sizes;
+  const TPoint corner(4 * sizes.Sheet().Columns().DefaultSize(), 4 * sizes.Sheet().Rows().DefaultSize());
+  auto at = [&](int ALeft, int ATop, int ARight, int ABottom) {
+    return TRect(corner.X + ALeft, corner.Y + ATop, corner.X + ARight, corner.Y + ABottom);
+  };
+  struct TCase {
+    const char* Name;
+    TRect Box;  // sheet pixels; empty: the comment's default place
+    bool Line;
+    TPoint To;
+  };
+  const TCase cases[] = {
+    {"right of the cell: to the box's top-left corner", TRect(), true, TPoint(corner.X + 15, corner.Y - 10)},
+    {"left of the corner and above the cell: to the box's bottom right", at(-150, -70, -50, -20), true, TPoint(corner.X - 50, corner.Y - 20)},
+    {"left of the corner and lower down: to the box's top right", at(-150, 30, -50, 90), true, TPoint(corner.X - 50, corner.Y + 30)},
+    {"a box over the corner needs no line", at(-20, -10, 60, 40), false, TPoint()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentFixture f;
+    f.Sheet().CreateCell(20, 10)->SetAsFloat(1);
+    ThxSpreadSheetCommentContainer* comment = f.Sheet().Containers().AddCommentContainer(f.Sheet().CreateCell(4, 3));
+    if (!c.Box.IsEmpty()) comment->Calculator().UpdateAnchors(c.Box);
+    f.Options().Source().SetCellComments(psccAsDisplayed);
+    ThxReportCells& cells = f.Build();
+    std::vector<ThxReportCellConnectionLine*> lines;
+    TPoint host;
+    for (int i = 0; i < cells.OverlayCount(); ++i)
+      for (int j = 0; j < cells.Overlays(i)->CellCount(); ++j)
+        if (auto* line = dynamic_cast<ThxReportCellConnectionLine*>(cells.Overlays(i)->Cells(j))) {
+          lines.push_back(line);
+          host = cells.Overlays(i)->BoundsRect.TopLeft();
+        }
+    ASSERT_EQ(lines.size(), c.Line ? 1u : 0u);
+    if (!c.Line) continue;
+    // The arrow head is at the cell's corner.
+    EXPECT_EQ(lines[0]->LinePoint1() + QPoint(host.X, host.Y), QPoint(corner.X, corner.Y));
+    EXPECT_EQ(lines[0]->LinePoint2() + QPoint(host.X, host.Y), QPoint(c.To.X, c.To.Y));
+    // And it paints.
+    const QImage with = hxTestRenderPage(f.Link, 0);
+    lines[0]->Visible = false;
+    EXPECT_NE(with, hxTestRenderPage(f.Link, 0));
+  }
+  {
+    SCOPED_TRACE("comments that do not print have no line");
+    TDocumentFixture f;
+    f.Sheet().Containers().AddCommentContainer(f.Sheet().CreateCell(4, 3));
+    f.Options().Source().SetCellComments(psccNone);
+    EXPECT_EQ(f.Build().OverlayCount(), 0);
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
 }

@@ -476,3 +476,53 @@ TEST(SpreadSheetReportLink, RichTextPrintsWithItsRuns)
   EXPECT_EQ(count(32, 64, red), 0);
   EXPECT_GT(count(32, 64, dark), 10);
 }
+
+TEST(SpreadSheetReportLink, RichTextRunsGoOnAcrossLines)
+{
+  // "Red " in red bold, then "plain" in the cell's colour, in a wrapped cell: on a second line before
+  // the word that does not fit or after a line break, as the screen lays it out.
+  struct TCase {
+    const char* Name;
+    QString Text;
+    int Width;
+  };
+  const TCase cases[] = {
+    // 46 units of text width: "Red " (28) fits, "Red plain" (63) does not.
+    {"wrapped before the word that does not fit", QStringLiteral("Red plain"), 50},
+    {"a line break", QStringLiteral("Red\nplain"), 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReportFixture f;
+    auto rich = std::make_unique<ThxSpreadSheetFormattedSharedString>(c.Text);
+    auto font = f.SpreadSheet->CellStyles().Fonts().DefaultFont()->Clone();
+    font->SetColor(hxRGB(255, 0, 0));
+    font->SetStyle(TFontStyles{fsBold});
+    rich->Runs().Add(1, f.SpreadSheet->CellStyles().Fonts().AddFont(std::move(font)).Get());
+    rich->Runs().Add(4, f.SpreadSheet->CellStyles().Fonts().DefaultFont());
+    ThxSpreadSheetCell* cell = f.Sheet().CreateCell(0, 0);
+    cell->SetAsSharedString(f.SpreadSheet->StringTable().Add(std::move(rich)).Get());
+    cell->Style().SetWordWrap(true);
+    f.Sheet().Columns().CreateItem(0)->SetSize(c.Width);
+    f.Sheet().Rows().CreateItem(0)->SetSize(40);
+    f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
+    f.Build();
+    const QImage page = hxTestRenderPage(f.Link, 0);
+    int lastRed = -1, firstDark = 1 << 30, reds = 0, darks = 0;
+    for (int y = 96 + 22 + 1; y < 96 + 22 + 40; ++y)
+      for (int x = 96 + 50 + 1; x < 96 + 50 + c.Width - 1; ++x) {
+        const QRgb p = page.pixel(x, y);
+        if (qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100) {
+          ++reds;
+          lastRed = std::max(lastRed, y);
+        } else if (qGray(p) < 100 && std::abs(qRed(p) - qGreen(p)) < 40) {
+          ++darks;
+          firstDark = std::min(firstDark, y);
+        }
+      }
+    EXPECT_GT(reds, 10);
+    EXPECT_GT(darks, 10);
+    // Every red pixel lies above the plain line.
+    EXPECT_LT(lastRed, firstDark);
+  }
+}
