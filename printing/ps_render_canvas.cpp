@@ -160,6 +160,14 @@ int ThxPSReportRenderCanvas::ExcludeClipRect(const TRect& R)
   return 3;
 }
 
+int ThxPSReportRenderCanvas::IntersectClipRegion(const QRegion& ARegion)
+{
+  QRegion mapped;
+  for (const QRect& r : ARegion) mapped += LogicalToDevice(TRect::FromQRect(r));
+  FClip = DeviceClip().intersected(mapped);
+  return 3;
+}
+
 bool ThxPSReportRenderCanvas::IsRectVisible(const TRect& R) const
 {
   if (R.IsEmpty()) return false;

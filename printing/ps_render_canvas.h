@@ -52,6 +52,8 @@ public:
   // Both answer the region kind (3: complex), as the clip calls of a device do.
   virtual int IntersectClipRgn(const TRect& R) = 0;
   virtual int ExcludeClipRect(const TRect& R) = 0;
+  // The clip intersected with a region given in logical units (each of its rectangles mapped).
+  virtual int IntersectClipRegion(const QRegion& ARegion) = 0;
   virtual bool IsRectVisible(const TRect& R) const = 0;
 
   // --- Fills. Colours: clNone paints nothing, clDefault is the window colour for fills.
@@ -134,6 +136,7 @@ public:
   void SetCanvasExts(TPoint APageSize, const TRect& AViewPort) override;
   int IntersectClipRgn(const TRect& R) override;
   int ExcludeClipRect(const TRect& R) override;
+  int IntersectClipRegion(const QRegion& ARegion) override;
   bool IsRectVisible(const TRect& R) const override;
 
   void FillRectEx(const TRect& R, TColor ABackColor, TColor AForeColor, TThxPSFillPatternClass APattern) override;

@@ -47,6 +47,14 @@ int ThxPSPDFReportRenderCanvas::ExcludeClipRect(const TRect& R)
   return 3;
 }
 
+int ThxPSPDFReportRenderCanvas::IntersectClipRegion(const QRegion& ARegion)
+{
+  QRegion mapped;
+  for (const QRect& r : ARegion) mapped += ToPage(TRect::FromQRect(r));
+  FClip = PageClip().intersected(mapped);
+  return 3;
+}
+
 bool ThxPSPDFReportRenderCanvas::IsRectVisible(const TRect& R) const
 {
   return !R.IsEmpty() && PageClip().intersects(ToPage(R));

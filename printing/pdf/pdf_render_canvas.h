@@ -23,6 +23,7 @@ public:
   void SetCanvasExts(TPoint APageSize, const TRect& AViewPort) override;
   int IntersectClipRgn(const TRect& R) override;
   int ExcludeClipRect(const TRect& R) override;
+  int IntersectClipRegion(const QRegion& ARegion) override;
   bool IsRectVisible(const TRect& R) const override;
 
   void FillRectEx(const TRect& R, TColor ABackColor, TColor AForeColor, TThxPSFillPatternClass APattern) override;

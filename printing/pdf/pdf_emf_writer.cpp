@@ -1,0 +1,195 @@
+#include "printing/pdf/pdf_emf_writer.h"
+
+#include "printing/pdf/pdf_emf_reader.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+void PutU32(QByteArray& AData, quint32 AValue)
+{
+  char bytes[4];
+  qToLittleEndian<quint32>(AValue, bytes);
+  AData.append(bytes, 4);
+}
+
+void PutFloat(QByteArray& AData, float AValue)
+{
+  quint32 bits;
+  std::memcpy(&bits, &AValue, sizeof bits);
+  PutU32(AData, bits);
+}
+
+void PutRect(QByteArray& AData, const TRect& R)
+{
+  for (int v : {R.Left, R.Top, R.Right, R.Bottom}) PutU32(AData, quint32(v));
+}
+
+QByteArray TransformBytes(const QTransform& T)
+{
+  QByteArray data;
+  for (double v : {T.m11(), T.m12(), T.m21(), T.m22(), T.dx(), T.dy()}) PutFloat(data, float(v));
+  return data;
+}
+
+}  // namespace
+
+ThxEMFWriter::ThxEMFWriter(int AWidth, int AHeight, int AHandles)
+{
+  // Header: bounds (pixels, inclusive), frame (0.01 mm, inclusive), signature, version, bytes,
+  // records, handles, reserved, description, palette entries, device size in pixels and millimetres.
+  QByteArray header;
+  PutRect(header, TRect(0, 0, AWidth - 1, AHeight - 1));
+  PutRect(header, TRect(0, 0, int(AWidth * 2540.0 / 96) - 1, int(AHeight * 2540.0 / 96) - 1));
+  PutU32(header, 0x464D4520);
+  PutU32(header, 0x10000);
+  PutU32(header, 0);  // bytes, filled in by Finish
+  PutU32(header, 0);  // records, filled in by Finish
+  PutU32(header, quint32(AHandles));
+  PutU32(header, 0);  // description size
+  PutU32(header, 0);  // description offset
+  PutU32(header, 0);  // palette entries
+  // A reference device of 96 pixels per inch: 960 x 960 pixels on 254 x 254 mm.
+  PutU32(header, 960), PutU32(header, 960), PutU32(header, 254), PutU32(header, 254);
+  Record(hxEMR::Header, header);
+}
+
+void ThxEMFWriter::Record(quint32 AType, std::initializer_list<quint32> AFields)
+{
+  QByteArray payload;
+  for (quint32 field : AFields) PutU32(payload, field);
+  Record(AType, payload);
+}
+
+void ThxEMFWriter::Record(quint32 AType, const QByteArray& APayload)
+{
+  QByteArray payload = APayload;
+  while (payload.size() % 4) payload.append('\0');
+  PutU32(FData, AType);
+  PutU32(FData, quint32(payload.size() + 8));
+  FData += payload;
+  ++FRecords;
+}
+
+void ThxEMFWriter::CreatePen(int AIndex, TColor AColor, int AWidth, int AStyle)
+{
+  Record(hxEMR::CreatePen, {quint32(AIndex), quint32(AStyle), quint32(AWidth), 0, quint32(AColor) & 0xFFFFFF});
+}
+
+void ThxEMFWriter::CreateBrush(int AIndex, TColor AColor, bool AClear)
+{
+  Record(hxEMR::CreateBrushIndirect, {quint32(AIndex), AClear ? 1u : 0u, quint32(AColor) & 0xFFFFFF, 0});
+}
+
+void ThxEMFWriter::CreateFont(int AIndex, const QString& AName, int AHeight, bool ABold)
+{
+  QByteArray payload;
+  PutU32(payload, quint32(AIndex));
+  PutU32(payload, quint32(AHeight));
+  PutU32(payload, 0), PutU32(payload, 0), PutU32(payload, 0);  // width, escapement, orientation
+  PutU32(payload, ABold ? 700 : 400);
+  PutU32(payload, 0x01000000u);  // not italic, underlined or struck out; default character set
+  PutU32(payload, 0);
+  for (int i = 0; i < 32; ++i) {
+    const ushort c = i < AName.size() ? AName[i].unicode() : 0;
+    payload.append(char(c & 0xFF)).append(char(c >> 8));
+  }
+  Record(hxEMR::ExtCreateFontIndirectW, payload);
+}
+
+void ThxEMFWriter::SelectObject(quint32 AIndex) { Record(hxEMR::SelectObject, {AIndex}); }
+
+void ThxEMFWriter::Rectangle(const TRect& R)
+{
+  Record(hxEMR::Rectangle, {quint32(R.Left), quint32(R.Top), quint32(R.Right), quint32(R.Bottom)});
+}
+
+void ThxEMFWriter::Ellipse(const TRect& R)
+{
+  Record(hxEMR::Ellipse, {quint32(R.Left), quint32(R.Top), quint32(R.Right), quint32(R.Bottom)});
+}
+
+void ThxEMFWriter::MoveTo(TPoint P) { Record(hxEMR::MoveToEx, {quint32(P.X), quint32(P.Y)}); }
+void ThxEMFWriter::LineTo(TPoint P) { Record(hxEMR::LineTo, {quint32(P.X), quint32(P.Y)}); }
+
+void ThxEMFWriter::Polyline16(quint32 AType, const QPolygon& APoints)
+{
+  QByteArray payload;
+  PutRect(payload, TRect::FromQRect(APoints.boundingRect()));
+  PutU32(payload, quint32(APoints.size()));
+  for (const QPoint& p : APoints) PutU32(payload, (quint32(quint16(p.y())) << 16) | quint16(p.x()));
+  Record(AType, payload);
+}
+
+void ThxEMFWriter::SetWorldTransform(const QTransform& T) { Record(hxEMR::SetWorldTransform, TransformBytes(T)); }
+
+void ThxEMFWriter::ModifyWorldTransform(const QTransform& T, int AMode)
+{
+  QByteArray payload = TransformBytes(T);
+  PutU32(payload, quint32(AMode));
+  Record(hxEMR::ModifyWorldTransform, payload);
+}
+
+void ThxEMFWriter::ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QString& AText, int AAdvance, quint32 AOptions)
+{
+  // Bounds, graphics mode, x and y scale, then the text record: reference point, count, string
+  // offset, options, rectangle, advances offset; the string and the advances follow.
+  QByteArray payload;
+  PutRect(payload, ABounds);
+  PutU32(payload, 1);
+  PutFloat(payload, 1), PutFloat(payload, 1);
+  const quint32 stringOffset = 76, textBytes = quint32(AText.size() * 2 + 3) / 4 * 4;
+  PutU32(payload, quint32(AOrigin.X)), PutU32(payload, quint32(AOrigin.Y));
+  PutU32(payload, quint32(AText.size()));
+  PutU32(payload, stringOffset);
+  PutU32(payload, AOptions);
+  PutRect(payload, ABounds);
+  PutU32(payload, stringOffset + textBytes);
+  for (QChar c : AText) payload.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  while ((payload.size() + 8) % 4) payload.append('\0');
+  for (int i = 0; i < AText.size(); ++i) PutU32(payload, quint32(AAdvance));
+  Record(hxEMR::ExtTextOutW, payload);
+}
+
+void ThxEMFWriter::StretchDIBits(const TRect& ADestination, const QImage& AImage)
+{
+  const QImage image = AImage.convertToFormat(QImage::Format_RGB32);
+  const int w = image.width(), h = image.height();
+  const quint32 stride = quint32(w * 3 + 3) / 4 * 4;
+  const quint32 infoOffset = 80, infoSize = 40, bitsOffset = infoOffset + infoSize, bitsSize = stride * quint32(h);
+  QByteArray payload;
+  PutRect(payload, ADestination);
+  PutU32(payload, quint32(ADestination.Left)), PutU32(payload, quint32(ADestination.Top));
+  PutU32(payload, 0), PutU32(payload, 0), PutU32(payload, quint32(w)), PutU32(payload, quint32(h));
+  PutU32(payload, infoOffset), PutU32(payload, infoSize), PutU32(payload, bitsOffset), PutU32(payload, bitsSize);
+  PutU32(payload, 0);         // RGB colours
+  PutU32(payload, 0x00CC0020);  // source copy
+  PutU32(payload, quint32(ADestination.Width())), PutU32(payload, quint32(ADestination.Height()));
+  // BITMAPINFOHEADER, bottom-up rows of blue, green, red.
+  PutU32(payload, 40), PutU32(payload, quint32(w)), PutU32(payload, quint32(h));
+  PutU32(payload, 1 | (24 << 16));
+  for (int i = 0; i < 6; ++i) PutU32(payload, 0);
+  for (int y = h - 1; y >= 0; --y) {
+    QByteArray row;
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = image.pixel(x, y);
+      row.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+    }
+    while (quint32(row.size()) < stride) row.append('\0');
+    payload += row;
+  }
+  Record(hxEMR::StretchDIBits, payload);
+}
+
+QByteArray ThxEMFWriter::Finish()
+{
+  QByteArray result = FData;
+  QByteArray end;
+  PutU32(end, hxEMR::Eof), PutU32(end, 20), PutU32(end, 0), PutU32(end, 16), PutU32(end, 20);
+  result += end;
+  qToLittleEndian<quint32>(quint32(result.size()), result.data() + 48);
+  qToLittleEndian<quint32>(quint32(FRecords + 1), result.data() + 52);
+  return result;
+}

@@ -1,0 +1,395 @@
+// Enhanced metafiles played onto a canvas: a canvas that writes down every call (in page units,
+// after its window origin and world transform) shows what each record does; damaged files are
+// skipped record by record; a played metafile in a PDF keeps its lines and its text.
+#include "printing/pdf/pdf_emf_player.h"
+#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/pdf/pdf_emf_writer.h"
+#include "printing/pdf/pdf_render_canvas.h"
+
+#include "tests/printing/pdf/pdf_test_support.h"
+
+#include <QRawFont>
+#include <QtEndian>
+
+#include <functional>
+
+namespace {
+
+class TEmfLogCanvas final : public ThxPSReportRenderCustomCanvas {
+public:
+  QStringList Log;
+  int Saved = 0;
+
+  void SetCanvasExts(TPoint APageSize, const TRect&) override { FPageSize = APageSize; }
+  void SaveState() override { ++Saved; ThxPSReportRenderCustomCanvas::SaveState(); }
+  void RestoreState() override { --Saved; ThxPSReportRenderCustomCanvas::RestoreState(); }
+  int IntersectClipRgn(const TRect& R) override { return Note(QStringLiteral("Clip"), R), 3; }
+  int ExcludeClipRect(const TRect& R) override { return Note(QStringLiteral("Exclude"), R), 3; }
+  int IntersectClipRegion(const QRegion& ARegion) override
+  {
+    Note(QStringLiteral("ClipRegion"), TRect::FromQRect(ARegion.boundingRect()));
+    return 3;
+  }
+  bool IsRectVisible(const TRect&) const override { return true; }
+  void FillRectEx(const TRect& R, TColor ABack, TColor, TThxPSFillPatternClass) override { Note(QStringLiteral("Fill"), R, ABack); }
+  void FillRegion(const QRegion& ARegion, TColor ABack, TColor, TThxPSFillPatternClass) override
+  {
+    Note(QStringLiteral("FillRegion"), TRect::FromQRect(ARegion.boundingRect()), ABack);
+  }
+  void FillEdge(const TRect&, TColor, TColor, bool, TThxPSEdgePatternClass, int) override {}
+  void FillEdgeRegion(const QPolygon&, TColor, TColor, bool, TThxPSEdgePatternClass, int) override {}
+  void FillEllipse(const TRect& R, TColor AColor) override { Note(QStringLiteral("FillEllipse"), R, AColor); }
+  void DrawFrame(const TRect& R, TColor AColor, TColor, int AWidth, TkxBorders) override
+  {
+    Note(QStringLiteral("Frame"), R, AColor, AWidth);
+  }
+  void DrawEllipseFrame(const TRect& R, TColor AColor, int AWidth) override { Note(QStringLiteral("EllipseFrame"), R, AColor, AWidth); }
+  void Polyline(const QPolygon& APoints, TColor AColor, int AWidth) override
+  {
+    Note(QStringLiteral("Polyline%1").arg(APoints.size() > 8 ? QStringLiteral("+") : QString::number(APoints.size())),
+         Bounds(APoints), AColor, AWidth);
+  }
+  void Polygon(const QPolygon& APoints, TColor AColor, TColor ABack, int AWidth) override
+  {
+    Note(QStringLiteral("Polygon"), Bounds(APoints), ABack, AWidth);
+    (void)AColor;
+  }
+  void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont&, unsigned, TColor AColor, int, double) override
+  {
+    const QPointF p = Map().map(QPointF(R.Left, R.Top));
+    Log << QStringLiteral("Text %1 at %2,%3 width %4 color %5").arg(AText).arg(p.x()).arg(p.y()).arg(R.Width()).arg(quint32(AColor), 0, 16);
+  }
+  void StretchDrawGraphic(const QImage& AImage, const TRect& R) override
+  {
+    Note(QStringLiteral("Image %1x%2 %3").arg(AImage.width()).arg(AImage.height()).arg(AImage.pixel(0, 0) & 0xFFFFFF, 6, 16, QChar(u'0')), R);
+  }
+  void TileDrawGraphic(const QImage&, const TRect&, int, int) override {}
+
+private:
+  QTransform Map() const { return QTransform::fromTranslate(-FWindowOrg.X, -FWindowOrg.Y) * FWorldTransform; }
+  static TRect Bounds(const QPolygon& APoints)
+  {
+    const QRect r = APoints.boundingRect();
+    return TRect(r.left(), r.top(), r.right(), r.bottom());
+  }
+  void Note(const QString& AWhat, const TRect& R, TColor AColor = clNone, int AWidth = -1)
+  {
+    const QRectF r = Map().mapRect(QRectF(R.Left, R.Top, R.Width(), R.Height()));
+    QString line = QStringLiteral("%1 %2,%3 %4x%5").arg(AWhat).arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+    if (AColor != clNone || AWhat == QLatin1String("Frame")) line += QStringLiteral(" color %1").arg(quint32(AColor), 0, 16);
+    if (AWidth >= 0) line += QStringLiteral(" width %1").arg(AWidth);
+    Log << line;
+  }
+};
+
+using TBuild = std::function<void(ThxEMFWriter&)>;
+
+// Plays a 100 x 100 metafile built by ABuild into R on a logging canvas.
+QStringList Play(const TBuild& ABuild, const TRect& R = TRect(0, 0, 100, 100), int* ADamaged = nullptr)
+{
+  ThxEMFWriter writer(100, 100);
+  ABuild(writer);
+  TEmfLogCanvas canvas;
+  const int damaged = hxPSPDFDrawMetaFile(canvas, writer.Finish(), R);
+  if (ADamaged) *ADamaged = damaged;
+  EXPECT_EQ(canvas.Saved, 0) << "the canvas's state comes back";
+  // The target's clip is the first line; what the records drew follows.
+  QStringList log = canvas.Log;
+  if (!log.isEmpty() && log.front().startsWith(QLatin1String("Clip "))) log.removeFirst();
+  return log;
+}
+
+QByteArray Fields(std::initializer_list<quint32> AFields)
+{
+  QByteArray data;
+  for (quint32 v : AFields) {
+    char b[4];
+    qToLittleEndian(v, b);
+    data.append(b, 4);
+  }
+  return data;
+}
+
+// A rectangle with a red solid brush and a blue pen of width 1.
+void RedBoxTools(ThxEMFWriter& W)
+{
+  W.CreateBrush(1, clRed);
+  W.CreatePen(2, clBlue, 1);
+  W.SelectObject(1);
+  W.SelectObject(2);
+}
+
+struct TCase {
+  const char* Name;
+  TBuild Build;
+  QStringList Expected;
+  TRect Target = TRect(0, 0, 100, 100);
+};
+
+TEST(PDFMetaFile, RecordsBecomeCanvasCalls)
+{
+  const quint32 stock = 0x80000000u;
+  const std::vector<TCase> cases = {
+    {"a rectangle in a target twice as wide is twice as large",
+     [](ThxEMFWriter& W) { RedBoxTools(W); W.Rectangle(TRect(10, 10, 20, 20)); },
+     {"Fill 20,20 20x20 color ff", "Frame 20,20 20x20 color ff0000 width 2"},
+     TRect(0, 0, 200, 200)},
+    {"the target's place moves the drawing",
+     [](ThxEMFWriter& W) { RedBoxTools(W); W.Rectangle(TRect(10, 10, 20, 20)); },
+     {"Fill 60,40 10x10 color ff", "Frame 60,40 10x10 color ff0000 width 1"},
+     TRect(50, 30, 150, 130)},
+    {"stock object 5 leaves rectangles unfilled, stock object 8 gives frames no colour",
+     [stock](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.SelectObject(stock | 5);
+       W.Rectangle(TRect(0, 0, 10, 10));
+       W.SelectObject(stock | 0);
+       W.SelectObject(stock | 8);
+       W.Rectangle(TRect(0, 0, 10, 10));
+     },
+     {"Frame 0,0 10x10 color ff0000 width 1", "Fill 0,0 10x10 color ffffff", "Frame 0,0 10x10 color 1fffffff width 1"}},
+    {"MODIFYWORLDTRANSFORM mode 1 resets whatever transform it carries",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.SetWorldTransform(QTransform::fromScale(2, 2));
+       W.Rectangle(TRect(10, 10, 20, 20));
+       W.ModifyWorldTransform(QTransform::fromScale(3, 3), 1);
+       W.Rectangle(TRect(10, 10, 20, 20));
+     },
+     {"Fill 20,20 20x20 color ff", "Frame 20,20 20x20 color ff0000 width 1", "Fill 10,10 10x10 color ff",
+      "Frame 10,10 10x10 color ff0000 width 1"}},
+    {"MODIFYWORLDTRANSFORM mode 3 applies the record after the transform",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.SetWorldTransform(QTransform::fromScale(2, 2));
+       W.ModifyWorldTransform(QTransform::fromTranslate(5, 0), 3);
+       W.Rectangle(TRect(10, 10, 20, 20));
+     },
+     {"Fill 25,20 20x20 color ff", "Frame 25,20 20x20 color ff0000 width 1"}},
+    {"a pattern-copy BITBLT without bits fills with the brush, or the text colour for a clear brush",
+     [stock](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.Record(hxEMR::SetTextColor, {0x00FF00});
+       const std::initializer_list<quint32> blt = {0, 0, 0, 0, 5, 6, 7, 8, 0xF00021, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+       W.Record(hxEMR::BitBlt, blt);
+       W.SelectObject(stock | 5);
+       W.Record(hxEMR::BitBlt, blt);
+     },
+     {"Fill 5,6 7x8 color ff", "Fill 5,6 7x8 color ff00"}},
+    {"POLYLINETO, POLYBEZIER outside a path, ARC and CHORD are drawn",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.MoveTo(TPoint(1, 1));
+       W.Polyline16(hxEMR::PolylineTo16, QPolygon({QPoint(10, 1), QPoint(10, 10)}));
+       W.Polyline16(hxEMR::PolyBezier16, QPolygon({QPoint(0, 0), QPoint(0, 30), QPoint(30, 30), QPoint(30, 0)}));
+       W.Record(hxEMR::Arc, {0, 0, 40, 40, 40, 20, 0, 20});
+       W.Record(hxEMR::Chord, {0, 0, 40, 40, 40, 20, 0, 20});
+     },
+     {"Polyline3 1,1 9x9 color ff0000 width 1", "Polyline+ 0,0 30x23 color ff0000 width 1",
+      "Polyline+ 0,0 40x20 color ff0000 width 1", "Polygon 0,0 40x20 color ff width 1"}},
+    {"STROKEPATH and STROKEANDFILLPATH draw their path; FILLPATH only fills",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       for (quint32 type : {hxEMR::StrokePath, hxEMR::StrokeAndFillPath, hxEMR::FillPath}) {
+         W.Record(hxEMR::BeginPath, {});
+         W.Rectangle(TRect(10, 10, 30, 20));
+         W.Record(hxEMR::EndPath, {});
+         W.Record(type, {0, 0, 0, 0});
+       }
+     },
+     {"Polyline5 10,10 20x10 color ff0000 width 1", "FillRegion 10,10 20x10 color ff",
+      "Polyline5 10,10 20x10 color ff0000 width 1", "FillRegion 10,10 20x10 color ff"}},
+    {"RESTOREDC without SAVEDC does nothing; SAVEDC and RESTOREDC bring the brush back",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.Record(hxEMR::RestoreDC, {quint32(-1)});
+       W.Record(hxEMR::SaveDC, {});
+       W.CreateBrush(3, clYellow);
+       W.SelectObject(3);
+       W.Record(hxEMR::RestoreDC, {quint32(-1)});
+       W.Record(hxEMR::RestoreDC, {quint32(-1)});
+       W.Rectangle(TRect(0, 0, 10, 10));
+     },
+     {"Fill 0,0 10x10 color ff", "Frame 0,0 10x10 color ff0000 width 1"}},
+    {"clip records: rectangles, a path and region data, each back from the target's clip",
+     [](ThxEMFWriter& W) {
+       W.Record(hxEMR::IntersectClipRect, {10, 10, 50, 50});
+       W.Record(hxEMR::BeginPath, {});
+       W.Ellipse(TRect(0, 0, 20, 20));
+       W.Record(hxEMR::EndPath, {});
+       W.Record(hxEMR::SelectClipPath, {5});
+       // EXTSELECTCLIPRGN: data size, mode, RGNDATA of one rectangle.
+       W.Record(hxEMR::ExtSelectClipRgn, {48, 5, 32, 1, 1, 16, 0, 0, 0, 0, 30, 30, 40, 45});
+     },
+     {"Clip 10,10 40x40", "ClipRegion 0,1 20x19", "ClipRegion 30,30 10x15"}},
+    {"map mode 8 scales by viewport over window; pens scale with it",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.Record(hxEMR::SetMapMode, {8});
+       W.Record(hxEMR::SetWindowExtEx, {1000, 1000});
+       W.Record(hxEMR::SetViewportExtEx, {100, 100});
+       W.Record(hxEMR::SetWindowOrgEx, {100, 0});
+       W.CreatePen(4, clBlue, 30);
+       W.SelectObject(4);
+       W.Rectangle(TRect(200, 100, 300, 200));
+     },
+     {"Fill 10,10 10x10 color ff", "Frame 10,10 10x10 color ff0000 width 3"}},
+    {"a null pen style draws no frame",
+     [](ThxEMFWriter& W) {
+       W.CreatePen(2, clBlue, 1, 5);
+       W.SelectObject(2);
+       W.Rectangle(TRect(0, 0, 10, 10));
+     },
+     {"Fill 0,0 10x10 color ffffff", "Frame 0,0 10x10 color 1fffffff width 1"}},
+    {"a 2 x 1 bitmap stretched into its destination",
+     [](ThxEMFWriter& W) {
+       QImage image(2, 1, QImage::Format_RGB32);
+       image.setPixel(0, 0, qRgb(0x12, 0x34, 0x56));
+       image.setPixel(1, 0, qRgb(0, 0, 0));
+       W.StretchDIBits(TRect(10, 20, 30, 30), image);
+     },
+     {"Image 2x1 123456 10,20 20x10"}},
+  };
+  for (const TCase& c : cases) {
+    int damaged = -2;
+    EXPECT_EQ(Play(c.Build, c.Target, &damaged), c.Expected) << c.Name;
+    EXPECT_EQ(damaged, 0) << c.Name;
+  }
+}
+
+TEST(PDFMetaFile, TextRunsJoinAlignAndMapGlyphs)
+{
+  auto texts = [](const TBuild& ABuild) {
+    QStringList lines;
+    for (const QString& line : Play(ABuild))
+      if (line.startsWith(QLatin1String("Text"))) lines << line;
+    return lines;
+  };
+  auto font = [](ThxEMFWriter& W) {
+    W.CreateFont(1, QStringLiteral("DejaVu Sans"), -10);
+    W.SelectObject(1);
+  };
+  // Two runs with the same font on one line: a gap of one unit joins them, two units keep them apart.
+  for (int gap : {1, 2}) {
+    const QStringList lines = texts([&](ThxEMFWriter& W) {
+      font(W);
+      W.ExtTextOutW(TRect(10, 10, 30, 20), TPoint(10, 10), QStringLiteral("ab"), 10);
+      W.ExtTextOutW(TRect(30 + gap, 10, 50 + gap, 20), TPoint(30 + gap, 10), QStringLiteral("cd"), 10);
+    });
+    if (gap == 1)
+      EXPECT_EQ(lines, QStringList{QStringLiteral("Text abcd at 10,10 width 42 color 0")});
+    else
+      EXPECT_EQ(lines, (QStringList{QStringLiteral("Text ab at 10,10 width 21 color 0"), QStringLiteral("Text cd at 32,10 width 21 color 0")}));
+  }
+  // Right-aligned text ends at its reference point, centred text is centred on it; without bounds too.
+  for (auto [align, left] : {std::pair{2u, 40}, std::pair{6u, 50}}) {
+    for (bool bounds : {true, false}) {
+      const QStringList lines = texts([&](ThxEMFWriter& W) {
+        font(W);
+        W.Record(hxEMR::SetTextAlign, {align});
+        W.Record(hxEMR::SetTextColor, {0x0000FF});
+        W.ExtTextOutW(bounds ? TRect(40, 10, 60, 20) : TRect(0, 0, -1, -1), TPoint(60, 10), QStringLiteral("xy"), 10);
+      });
+      ASSERT_EQ(lines.size(), 1);
+      EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Text xy at %1,10").arg(left))) << lines[0].toStdString() << " align " << align;
+      EXPECT_TRUE(lines[0].endsWith(QLatin1String("color ff")));
+    }
+  }
+  // Glyph indexes (option 0x10) are turned back into the characters they show.
+  QFont qfont(QStringLiteral("DejaVu Sans"));
+  qfont.setPixelSize(100);
+  const QList<quint32> glyphs = QRawFont::fromFont(qfont).glyphIndexesForString(QStringLiteral("Hi"));
+  ASSERT_EQ(glyphs.size(), 2);
+  const QStringList lines = texts([&](ThxEMFWriter& W) {
+    font(W);
+    W.ExtTextOutW(TRect(0, 0, 20, 10), TPoint(0, 0), QString(QChar(ushort(glyphs[0]))) + QChar(ushort(glyphs[1])), 10, 0x10);
+  });
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(QLatin1String("Text Hi "))) << lines[0].toStdString();
+}
+
+TEST(PDFMetaFile, DamagedRecordsAreSkippedAndCounted)
+{
+  // Each case adds one damaged record between two good rectangles: both rectangles are drawn and
+  // the damaged record is counted once.
+  const std::vector<std::pair<const char*, TBuild>> cases = {
+    {"a polygon that claims more points than it holds", [](ThxEMFWriter& W) { W.Record(hxEMR::Polygon16, {0, 0, 0, 0, 1000, 0x00010001}); }},
+    {"a poly-polygon whose counts exceed its total", [](ThxEMFWriter& W) { W.Record(hxEMR::PolyPolygon16, {0, 0, 0, 0, 2, 2, 5, 5, 0, 0}); }},
+    {"a rectangle cut short", [](ThxEMFWriter& W) { W.Record(hxEMR::Rectangle, {1, 2}); }},
+    {"region data with too many rectangles", [](ThxEMFWriter& W) { W.Record(hxEMR::ExtSelectClipRgn, {48, 5, 32, 1, 9, 144, 0, 0, 0, 0, 1, 1, 2, 2}); }},
+    {"a bitmap whose bits are short",
+     [](ThxEMFWriter& W) {
+       QByteArray payload = Fields({0, 0, 9, 9, 0, 0, 0, 0, 100, 100, 80, 40, 120, 4, 0, 0xCC0020, 10, 10});
+       payload += Fields({40, 100, 100, 1 | (24 << 16), 0, 0, 0, 0, 0, 0});
+       payload += QByteArray(4, '\0');
+       W.Record(hxEMR::StretchDIBits, payload);
+     }},
+    {"a bitmap too large to make",
+     [](ThxEMFWriter& W) {
+       QByteArray payload = Fields({0, 0, 9, 9, 0, 0, 0, 0, 100000, 100000, 80, 40, 120, 4, 0, 0xCC0020, 10, 10});
+       payload += Fields({40, 100000, 100000, 1 | (24 << 16), 0, 0, 0, 0, 0, 0, 0});
+       W.Record(hxEMR::StretchDIBits, payload);
+     }},
+    {"text whose string lies outside the record", [](ThxEMFWriter& W) {
+       W.Record(hxEMR::ExtTextOutW, {0, 0, 10, 10, 1, 0, 0, 0, 0, 5, 5000, 0, 0, 0, 0, 0, 0});
+     }},
+    {"a transform that is not a number", [](ThxEMFWriter& W) { W.Record(hxEMR::SetWorldTransform, {0x7FC00000, 0, 0, 0x3F800000, 0, 0}); }},
+  };
+  for (const auto& [name, damage] : cases) {
+    int damaged = -2;
+    const QStringList log = Play(
+      [&](ThxEMFWriter& W) {
+        RedBoxTools(W);
+        W.Rectangle(TRect(0, 0, 10, 10));
+        damage(W);
+        W.Rectangle(TRect(20, 20, 30, 30));
+      },
+      TRect(0, 0, 100, 100), &damaged);
+    EXPECT_EQ(damaged, 1) << name;
+    EXPECT_EQ(log.filter(QStringLiteral("Fill ")).size(), 2) << name << ": " << log.join(u'|').toStdString();
+  }
+
+  // A record whose size runs past the end stops the playback there (and counts); a file that is no
+  // metafile, or a header cut short, draws nothing.
+  ThxEMFWriter writer(100, 100);
+  RedBoxTools(writer);
+  writer.Rectangle(TRect(0, 0, 10, 10));
+  QByteArray data = writer.Finish();
+  QByteArray cut = data.left(data.size() - 20) + Fields({hxEMR::Rectangle, 4000, 0, 0});
+  TEmfLogCanvas canvas;
+  EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, cut, TRect(0, 0, 100, 100)), 1);
+  EXPECT_EQ(canvas.Log.filter(QStringLiteral("Fill ")).size(), 1);
+  for (const QByteArray& bad : {data.left(60), QByteArray(200, 'x'), QByteArray()}) {
+    TEmfLogCanvas empty;
+    EXPECT_EQ(hxPSPDFDrawMetaFile(empty, bad, TRect(0, 0, 100, 100)), -1);
+    EXPECT_TRUE(empty.Log.isEmpty());
+  }
+}
+
+TEST(PDFMetaFile, APlayedMetaFileKeepsVectorsAndTextInThePDF)
+{
+  ThxEMFWriter writer(200, 100);
+  RedBoxTools(writer);
+  writer.Rectangle(TRect(10, 10, 190, 90));
+  writer.CreateFont(3, QStringLiteral("DejaVu Sans"), -16);
+  writer.SelectObject(3);
+  writer.Record(hxEMR::SetBkMode, {1});
+  writer.ExtTextOutW(TRect(20, 40, 120, 60), TPoint(20, 40), QStringLiteral("Metafile text"), 8);
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, writer.Finish(), TRect(96, 96, 496, 296)), 0);
+  }
+  const QByteArray content = page->Content().Data();
+  EXPECT_TRUE(content.contains(" re")) << "the rectangle stays a vector fill";
+  EXPECT_FALSE(content.contains("/Im")) << "nothing became an image";
+  QTemporaryDir dir;
+  const QString name = hxWritePdf(dir, QStringLiteral("emf.pdf"), file.SaveToBytes());
+  hxExpectQpdfClean(name);
+  const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {name, QStringLiteral("-")});
+  if (text.Found) EXPECT_TRUE(text.Output.contains(QStringLiteral("Metafile text"))) << text.Output.toStdString();
+}
+
+}  // namespace
