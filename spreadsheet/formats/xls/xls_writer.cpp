@@ -29,6 +29,7 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
+#include "spreadsheet/formats/xls/xls_mso_crc32.h"
 #include "spreadsheet/formats/xls/xls_sheet_features.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
 #include "spreadsheet/formulas/formula.h"
@@ -56,6 +57,8 @@ const hxResourceString shxXLSStrongProtection{
   "shxXLSStrongProtection", QStringLiteral("A protection whose password is not known was saved without its password")};
 
 constexpr int kFixedXFCount = 21;
+// The XFs that XFEXT records and their checksum can name.
+constexpr int kMaxExtendedXFCount = 4050;
 constexpr int kMaxText = 32767;
 
 int ErrorOrBoolean(bool AIsError, int AValue) { return (AValue & 0xFF) | (AIsError ? 0x100 : 0); }
@@ -451,7 +454,8 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
   keep(9, borders->BorderColor(bLeft), line(bLeft) != 0);
   keep(10, borders->BorderColor(bRight), line(bRight) != 0);
   if (AStyle->Font()) keep(13, AStyle->Font()->Color(), true);
-  if (exact.empty() || !AExtensions) return;
+  // XFEXT and the checksum that guards it cover the first 4,050 XFs only.
+  if (exact.empty() || !AExtensions || AIndex >= kMaxExtendedXFCount) return;
   AExtensions->Begin(0x087D);
   AExtensions->Word(0x087D);
   AExtensions->Zeros(10);
@@ -540,7 +544,26 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
     AWriter.End();
   }
   AWriter.Bytes(xfs.Data());
-  AWriter.Bytes(extensions.Data());
+  if (!extensions.Data().isEmpty()) {
+    // XFCRC: the count of XFs the XFEXT records may name and the checksum of their data, by which
+    // a reader sees that no other program changed the XFs since.
+    ThxMsoCrc32Compute checksum;
+    int count = 0;
+    const QByteArray& data = xfs.Data();
+    for (qsizetype at = 0; at + 4 <= data.size() && count < kMaxExtendedXFCount; ++count) {
+      const int size = quint8(data[at + 2]) | (quint8(data[at + 3]) << 8);
+      checksum.Add(data.constData() + at + 4, size);
+      at += 4 + size;
+    }
+    AWriter.Begin(0x087C);
+    AWriter.Word(0x087C);
+    AWriter.Zeros(10);
+    AWriter.Word(0);
+    AWriter.Word(count);
+    AWriter.Integer(checksum.Value());
+    AWriter.End();
+    AWriter.Bytes(extensions.Data());
+  }
   // The built-in "Normal" style on XF 0.
   AWriter.Begin(0x0293);
   AWriter.Word(0x8000);
