@@ -168,7 +168,8 @@ QByteArray ThxOLEDocumentDirectoryEntry::ReadData() const
 {
   if (!FData) return QByteArray();
   const qint64 position = FData->Position();
-  QByteArray result(qsizetype(FData->Size()), '\0');
+  // Every byte is read over (the tail of a short read is cut off): no need to clear them first.
+  QByteArray result(qsizetype(FData->Size()), Qt::Uninitialized);
   FData->Seek(0, hxsoBeginning);
   const qint64 got = FData->Read(result.data(), result.size());
   result.truncate(qsizetype(std::max<qint64>(got, 0)));
