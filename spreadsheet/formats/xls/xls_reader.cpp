@@ -174,7 +174,7 @@ void ThxSpreadSheetXLSReader::FormulaWarning(const QString& AMessage) { Warning(
 void ThxSpreadSheetXLSReader::ReadData()
 {
   std::unique_ptr<ThxOLEDocument> document = hxXLSOpenDocument(*Stream());
-  ReadWorkbookStream(hxXLSReadWorkbookStream(*document));
+  ReadWorkbookStream(hxXLSReadWorkbookStream(*document, FWorkbookBuffer));
   ReadSummaryInformation(*document);
 }
 
