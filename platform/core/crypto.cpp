@@ -539,3 +539,20 @@ bool hxX509Certificate::operator==(const hxX509Certificate& AOther) const
   if (!FData || !AOther.FData) return false;
   return X509_cmp(FData->Certificate, AOther.FData->Certificate) == 0 && HasPrivateKey() == AOther.HasPrivateKey();
 }
+
+// ---------------------------------------------------------------------------------------------
+// MD4
+
+QByteArray hxMD4(const QByteArray& ABytes)
+{
+  LoadProviders();
+  ERR_set_mark();
+  EVP_MD* md = EVP_MD_fetch(nullptr, "MD4", nullptr);
+  ERR_pop_to_mark();
+  if (!md) return QByteArray();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  const bool done = EVP_Digest(ABytes.constData(), std::size_t(ABytes.size()), digest, &length, md, nullptr) == 1;
+  EVP_MD_free(md);
+  return done ? QByteArray(reinterpret_cast<const char*>(digest), int(length)) : QByteArray();
+}

@@ -41,6 +41,10 @@ private:
   std::unique_ptr<TContext> FContext;
 };
 
+// The MD4 digest of ABytes (the picture ids of the Office drawing records), from the crypto
+// library's legacy provider; empty when the system has no such provider.
+QByteArray hxMD4(const QByteArray& ABytes);
+
 // ACount bytes from the system's cryptographically secure generator; EhxException when it has
 // none to give.
 QByteArray hxRandomBytes(int ACount);

@@ -331,8 +331,10 @@ int ThxSpreadSheetMSODrawingWriter::AddBlip(ThxSpreadSheetSharedImageHandle* AIm
     if (data.isEmpty()) return 0;
   }
   if (kind->Type == 0xF01F && data.size() > 14 && data.startsWith("BM")) data = data.mid(14);
-  // The identifier: a digest of the bytes; equal pictures share one entry.
-  const QByteArray id = hxDigest::Of(hxDigestAlgorithm::MD5, data);
+  // The identifier: the MD4 digest of the bytes, as the format has it; equal pictures share one
+  // entry. Without MD4 in the crypto library an MD5 digest, of the same size, still tells them apart.
+  QByteArray id = hxMD4(data);
+  if (id.isEmpty()) id = hxDigest::Of(hxDigestAlgorithm::MD5, data);
   const auto same = FBlipsByID.find(id);
   if (same != FBlipsByID.end()) {
     FBlipIndexes[AImage] = same->second;

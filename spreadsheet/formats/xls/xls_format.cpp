@@ -55,7 +55,8 @@ std::unique_ptr<ThxOLEDocument> hxXLSOpenDocument(hxStream& AStream)
   }
 }
 
-QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument)
+namespace {
+ThxOLEDocumentDirectoryEntry* WorkbookEntry(ThxOLEDocument& ADocument)
 {
   ThxOLEDocumentDirectoryEntry* entry = ADocument.FindByName(QStringLiteral("Workbook"));
   if (!entry || entry->EntryType() != ET_STREAM || !entry->Data()) {
@@ -65,6 +66,22 @@ QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument)
     throw EhxSpreadSheetReaderError(shxXLSNoWorkbookStream);
   }
   if (entry->Size() > std::numeric_limits<int>::max() / 2) throw EhxSpreadSheetReaderError(shxXLSNoWorkbookStream);
+  return entry;
+}
+}  // namespace
+
+QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument, QByteArray& AOwner)
+{
+  ThxOLEDocumentDirectoryEntry* entry = WorkbookEntry(ADocument);
+  qint64 offset = 0;
+  if (entry->FindDataInMemory(AOwner, offset)) return QByteArray::fromRawData(AOwner.constData() + offset, qsizetype(entry->Size()));
+  AOwner.clear();
+  return hxXLSReadWorkbookStream(ADocument);
+}
+
+QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument)
+{
+  ThxOLEDocumentDirectoryEntry* entry = WorkbookEntry(ADocument);
   try {
     return entry->ReadData();
   } catch (const EhxOLEDocument& E) {

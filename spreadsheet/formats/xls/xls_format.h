@@ -44,6 +44,9 @@ std::unique_ptr<ThxOLEDocument> hxXLSOpenDocument(hxStream& AStream);
 // The content of the document's "Workbook" stream (the reader error "Unsupported Stream Format"
 // when there is none, "Unsupported Stream Version" for the "Book" stream of older versions).
 QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument);
+// The same without a copy when the stream lies in one piece in a document held in memory: the
+// result then points into AOwner, which keeps the document's buffer for as long as it is used.
+QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument, QByteArray& AOwner);
 // The BIFF error byte as an error value (ecNone for an unknown byte).
 ThxSpreadSheetFormulaErrorCode hxXLSErrorCode(int ACode);
 // The BIFF error byte of an error value (0x00 for ecNone and ecNull).

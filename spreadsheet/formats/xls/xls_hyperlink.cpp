@@ -130,13 +130,21 @@ QByteArray ThxBIFFHyperlinkHelper::Save(const ThxSpreadSheetHyperlink& AHyperlin
   writer.Integer(2);
   const bool hasDisplay = AHyperlink.AssignedValues().Contains(havDisplayText);
   const bool reference = AHyperlink.ValueType() == hvtReference;
-  const QString value = AHyperlink.Value();
+  QString value = AHyperlink.Value();
+  // A place inside another document ("target#location") keeps its location apart, as reading
+  // joins them again.
+  QString location;
+  qsizetype mark = reference ? -1 : value.indexOf(u'#');
+  if (mark == value.size() - 1) mark = -1;
+  if (mark > 0) {
+    location = value.mid(mark + 1);
+    value.truncate(mark);
+  }
   const bool url = !reference && (AHyperlink.ValueType() == hvtEMail || HasURIScheme(value));
   quint32 flags = 0;
   if (hasDisplay) flags |= hlHasDisplayName | hlSiteGaveDisplayName;
-  if (reference)
-    flags |= hlHasLocation;
-  else {
+  if (reference || mark > 0) flags |= hlHasLocation;
+  if (!reference) {
     flags |= hlHasMoniker;
     const bool absolutePath = value.startsWith(QStringLiteral("\\\\")) || (value.size() > 2 && value[1] == u':');
     if (url || absolutePath) flags |= hlIsAbsolute;
@@ -155,6 +163,7 @@ QByteArray ThxBIFFHyperlinkHelper::Save(const ThxSpreadSheetHyperlink& AHyperlin
     writer.Bytes(kURLMonikerSerialID);
     writer.Integer(0);
     writer.Integer(0xABA5);
+    if (mark > 0) WriteCountedString(writer, location);
     return writer.Data();
   }
   // A file: "..\" steps as the parent count, the path in 8 bits and, when it needs more, in UTF-16.
@@ -186,5 +195,6 @@ QByteArray ThxBIFFHyperlinkHelper::Save(const ThxSpreadSheetHyperlink& AHyperlin
     writer.Word(3);
     for (QChar c : path) writer.Word(c.unicode());
   }
+  if (mark > 0) WriteCountedString(writer, location);
   return writer.Data();
 }

@@ -174,7 +174,7 @@ void ThxSpreadSheetXLSReader::FormulaWarning(const QString& AMessage) { Warning(
 void ThxSpreadSheetXLSReader::ReadData()
 {
   std::unique_ptr<ThxOLEDocument> document = hxXLSOpenDocument(*Stream());
-  ReadWorkbookStream(hxXLSReadWorkbookStream(*document));
+  ReadWorkbookStream(hxXLSReadWorkbookStream(*document, FWorkbookBuffer));
   ReadSummaryInformation(*document);
 }
 
@@ -1608,9 +1608,36 @@ void ThxSpreadSheetXLSReader::ApplyShape(ThxSpreadSheetContainer* AContainer, co
     brush.SetStyle(gpbsClear);
   else if (fillType >= 4 && fillType <= 7) {
     const quint32 back = AShape.Has(FillBackColor) ? DrawingColor(AShape.Value(FillBackColor), 0xFFFFFFFF) : 0xFFFFFFFF;
+    std::vector<ThxGPGradientPoint> points{{0, fill}, {1, back}};
+    // The shade colours, when the shape lists them, are every stop with its place.
+    const auto shades = AShape.Complex.find(FillShadeColors);
+    if (shades != AShape.Complex.end() && shades->second.size() >= 6) {
+      ThxXLSByteReader reader(shades->second);
+      const int count = reader.Word();
+      reader.Skip(2);
+      if (reader.Word() == 8 && count >= 2 && qint64(count) * 8 <= reader.Remaining()) {
+        points.clear();
+        for (int i = 0; i < count; ++i) {
+          const quint32 color = DrawingColor(reader.Cardinal(), 0xFF000000);
+          points.push_back({float(std::clamp(double(qint32(reader.Cardinal())) / 65536.0, 0.0, 1.0)), color});
+        }
+      }
+    }
+    // The direction in steps of 45 degrees; those from 180 on run the other way.
+    ThxGPBrushGradientMode mode = gpbgmVertical;
+    if (AShape.Has(FillAngle)) {
+      const int degrees = ((int(qint16(AShape.Value(FillAngle) >> 16)) % 360) + 360) % 360;
+      const int step = int(std::nearbyint(degrees / 45.0));
+      static const ThxGPBrushGradientMode kModes[4] = {gpbgmHorizontal, gpbgmForwardDiagonal, gpbgmVertical, gpbgmBackwardDiagonal};
+      mode = kModes[step % 4];
+      if (step >= 4 && step <= 7) {
+        std::reverse(points.begin(), points.end());
+        for (ThxGPGradientPoint& point : points) point.Offset = 1 - point.Offset;
+      }
+    }
     brush.SetStyle(gpbsGradient);
-    brush.SetGradientPoints({{0, fill}, {1, back}});
-    brush.SetGradientMode(gpbgmVertical);
+    brush.SetGradientPoints(points);
+    brush.SetGradientMode(mode);
   } else if ((fillType == 2 || fillType == 3) && FDrawing->Blip(int(AShape.Value(FillPicture)))) {
     brush.SetStyle(gpbsTexture);
     brush.SetTexture(FDrawing->Blip(int(AShape.Value(FillPicture)))->Image());
@@ -1632,6 +1659,20 @@ void ThxSpreadSheetXLSReader::ApplyShape(ThxSpreadSheetContainer* AContainer, co
   shape.Pen().Assign(pen);
   if (picture) {
     if (ThxSpreadSheetSharedImageHandle* image = FDrawing->Blip(int(AShape.Value(Picture)))) picture->Picture().SetImageHandle(image);
+    // The crop: signed 16.16 parts of the whole image cut at each edge, as pixels of the image
+    // beyond the object's edges.
+    auto part = [&](quint16 AID) { return double(qint32(AShape.Value(AID))) / 65536.0; };
+    const double left = part(CropFromLeft), right = part(CropFromRight), top = part(CropFromTop), bottom = part(CropFromBottom);
+    if (left != 0 || right != 0 || top != 0 || bottom != 0) {
+      const TRect box = placed ? bounds : AContainer->Calculator().CalculateBounds();
+      const double shownWidth = 1 - left - right, shownHeight = 1 - top - bottom;
+      if (shownWidth > 0.001 && shownHeight > 0.001) {
+        const double imageWidth = box.Width() / shownWidth, imageHeight = box.Height() / shownHeight;
+        auto pixels = [](double AValue) { return int(std::clamp(std::lround(AValue), -1000000L, 1000000L)); };
+        picture->Picture().SetCropMargins(
+            TRect(pixels(left * imageWidth), pixels(top * imageHeight), pixels(right * imageWidth), pixels(bottom * imageHeight)));
+      }
+    }
   }
   if (auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainer*>(AContainer)) {
     ThxSpreadSheetCustomTextBox& box = textBox->TextBox();

@@ -215,6 +215,7 @@ private:
   void ResolveConditionalExpressions();
   void ReadFeatureHeader();
 
+  QByteArray FWorkbookBuffer;  // the document's bytes when the workbook stream points into them
   QByteArray FWorkbook;
   std::unique_ptr<ThxXLSRecordReader> FRecordReader;
   std::unique_ptr<ThxXLSReader> FReader;

@@ -54,6 +54,16 @@ void ThxXLSRecordReader::Initialize()
 {
   FData.resize(0);
   FParts.clear();
+  // Room for every part at once: a large record (the SST) comes in hundreds of parts.
+  qint64 total = FSize;
+  for (qint64 position = FSourcePosition + FSize; position <= qint64(FSource.size()) - 4;) {
+    const quint16 id = Word(FSource.constData() + position);
+    if (id != hxXLSRecord::CONTINUE && !(FRecordID == hxXLSRecord::MSODRAWINGGROUP && id == hxXLSRecord::MSODRAWINGGROUP)) break;
+    const int size = Word(FSource.constData() + position + 2);
+    total += size;
+    position += 4 + size;
+  }
+  FData.reserve(qsizetype(std::min<qint64>(total, FSource.size())));
   ReadPart(FSize);
   while (!AtEnd()) {
     const quint16 id = Word(FSource.constData() + FSourcePosition);

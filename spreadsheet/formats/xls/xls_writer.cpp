@@ -29,6 +29,7 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_hyperlink.h"
+#include "spreadsheet/formats/xls/xls_mso_crc32.h"
 #include "spreadsheet/formats/xls/xls_sheet_features.h"
 #include "spreadsheet/formats/xls/xls_styles.h"
 #include "spreadsheet/formulas/formula.h"
@@ -56,6 +57,8 @@ const hxResourceString shxXLSStrongProtection{
   "shxXLSStrongProtection", QStringLiteral("A protection whose password is not known was saved without its password")};
 
 constexpr int kFixedXFCount = 21;
+// The XFs that XFEXT records and their checksum can name.
+constexpr int kMaxExtendedXFCount = 4050;
 constexpr int kMaxText = 32767;
 
 int ErrorOrBoolean(bool AIsError, int AValue) { return (AValue & 0xFF) | (AIsError ? 0x100 : 0); }
@@ -451,7 +454,8 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
   keep(9, borders->BorderColor(bLeft), line(bLeft) != 0);
   keep(10, borders->BorderColor(bRight), line(bRight) != 0);
   if (AStyle->Font()) keep(13, AStyle->Font()->Color(), true);
-  if (exact.empty() || !AExtensions) return;
+  // XFEXT and the checksum that guards it cover the first 4,050 XFs only.
+  if (exact.empty() || !AExtensions || AIndex >= kMaxExtendedXFCount) return;
   AExtensions->Begin(0x087D);
   AExtensions->Word(0x087D);
   AExtensions->Zeros(10);
@@ -540,7 +544,26 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
     AWriter.End();
   }
   AWriter.Bytes(xfs.Data());
-  AWriter.Bytes(extensions.Data());
+  if (!extensions.Data().isEmpty()) {
+    // XFCRC: the count of XFs the XFEXT records may name and the checksum of their data, by which
+    // a reader sees that no other program changed the XFs since.
+    ThxMsoCrc32Compute checksum;
+    int count = 0;
+    const QByteArray& data = xfs.Data();
+    for (qsizetype at = 0; at + 4 <= data.size() && count < kMaxExtendedXFCount; ++count) {
+      const int size = quint8(data[at + 2]) | (quint8(data[at + 3]) << 8);
+      checksum.Add(data.constData() + at + 4, size);
+      at += 4 + size;
+    }
+    AWriter.Begin(0x087C);
+    AWriter.Word(0x087C);
+    AWriter.Zeros(10);
+    AWriter.Word(0);
+    AWriter.Word(count);
+    AWriter.Integer(checksum.Value());
+    AWriter.End();
+    AWriter.Bytes(extensions.Data());
+  }
   // The built-in "Normal" style on XF 0.
   AWriter.Begin(0x0293);
   AWriter.Word(0x8000);
@@ -1333,17 +1356,51 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
     else {
       ThxAlphaColor color = brush.Color();
       if (brush.Style() == gpbsGradient && !brush.GradientPoints().empty()) {
-        color = brush.GradientPoints().front().Color;
+        const std::vector<ThxGPGradientPoint>& points = brush.GradientPoints();
+        color = points.front().Color;
         properties[FillType] = 4;
-        properties[FillBackColor] = ColorRef(brush.GradientPoints().back().Color);
+        properties[FillBackColor] = ColorRef(points.back().Color);
+        // The direction in steps of 45 degrees (vertical is the format's default).
+        if (brush.GradientMode() != gpbgmVertical)
+          properties[FillAngle] = quint32(brush.GradientMode() == gpbgmHorizontal ? 0 : brush.GradientMode() == gpbgmForwardDiagonal ? 45 : 135) << 16;
+        // More stops than the two ends, or ends inside the shape: every stop with its place.
+        if (points.size() > 2 || points.front().Offset != 0 || points.back().Offset != 1) {
+          ThxXLSRecordWriter colors;
+          colors.Word(int(points.size()));
+          colors.Word(int(points.size()) + 1);
+          colors.Word(8);
+          for (const ThxGPGradientPoint& point : points) {
+            colors.Integer(ColorRef(point.Color));
+            colors.Integer(std::clamp<qint64>(std::llround(double(point.Offset) * 65536), 0, 65536));
+          }
+          complex[FillShadeColors] = colors.Data();
+        }
+      } else if (brush.Style() == gpbsTexture && !brush.Texture().isNull()) {
+        // The texture goes to the BLIP store like a picture; the writer keeps the pool entry.
+        Ref<ThxSpreadSheetSharedImageHandle> texture = SpreadSheet()->SharedImages().Add(brush.Texture());
+        if (const int blip = FDrawingWriter->AddBlip(texture.Get())) {
+          properties[FillType] = 2;
+          properties[FillPicture] = quint32(blip);
+        }
+        FTextures.push_back(std::move(texture));
       }
       properties[FillColor] = ColorRef(color);
       const int alpha = int(color >> 24);
       if (alpha < 255) properties[FillOpacity] = quint32(alpha * 65536 / 255);
       properties[FillBooleans] = 0x00100010;
     }
-    if (picture)
+    // The crop: signed 16.16 parts of the whole image cut at each edge (negative ones add room).
+    const TRect bounds = container->Calculator().CalculateBounds();
+    if (picture) {
       if (const int blip = FDrawingWriter->AddBlip(picture->Picture().ImageHandle())) properties[Picture] = quint32(blip);
+      const TRect& crop = picture->Picture().CropMargins();
+      const qint64 imageWidth = qint64(bounds.Width()) + crop.Left + crop.Right, imageHeight = qint64(bounds.Height()) + crop.Top + crop.Bottom;
+      auto part = [](int AMargin, qint64 ASize) { return quint32(qint32(std::clamp<qint64>(std::llround(double(AMargin) * 65536 / double(ASize)), -0x7FFFFFFF, 0x7FFFFFFF))); };
+      if (imageWidth > 0 && crop.Left != 0) properties[CropFromLeft] = part(crop.Left, imageWidth);
+      if (imageWidth > 0 && crop.Right != 0) properties[CropFromRight] = part(crop.Right, imageWidth);
+      if (imageHeight > 0 && crop.Top != 0) properties[CropFromTop] = part(crop.Top, imageHeight);
+      if (imageHeight > 0 && crop.Bottom != 0) properties[CropFromBottom] = part(crop.Bottom, imageHeight);
+    }
     const ThxGPPen& pen = shape.Pen();
     if (pen.IsEmpty())
       properties[LineBooleans] = 0x00080000;
@@ -1360,7 +1417,6 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
       if (link->AssignedValues().Contains(havScreenTip)) complex[ShapeTooltip] = Utf16Z(link->ScreenTip());
     }
     // The client anchor from the object's bounds.
-    const TRect bounds = container->Calculator().CalculateBounds();
     int anchor[9];
     anchor[0] = container->AnchorType() == catTwoCell ? 0 : container->AnchorType() == catOneCell ? 2 : 3;
     Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Left, anchor[1], anchor[2]);

@@ -10,6 +10,7 @@
 
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
+#include "platform/core/ref.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/formats/xls/xls_formula_writer.h"
 #include "spreadsheet/formats/xls/xls_record_writer.h"
@@ -32,6 +33,7 @@ class ThxSpreadSheetDefinedName;
 class ThxSpreadSheetExcelColumnWidthHelper;
 class ThxSpreadSheetFontHandle;
 class ThxSpreadSheetFormatHandle;
+class ThxSpreadSheetSharedImageHandle;
 class ThxSpreadSheetSharedString;
 class ThxSpreadSheetTableView;
 class IhxSpreadSheetProtectionInfo;
@@ -131,5 +133,6 @@ private:
   QSet<const hxResourceString*> FWarned;
   ThxSpreadSheetCellStyleHandle* FDefaultStyle = nullptr;
   std::unique_ptr<ThxSpreadSheetMSODrawingWriter> FDrawingWriter;
+  std::vector<Ref<ThxSpreadSheetSharedImageHandle>> FTextures;  // the BLIP store names them until the save ends
   int FDrawingCount = 0;
 };

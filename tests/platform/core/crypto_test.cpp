@@ -37,6 +37,20 @@ TEST(Crypto, DigestsMatchTheTestVectors)
   }
 }
 
+TEST(Crypto, MD4MatchesTheTestVectors)
+{
+  const std::pair<QByteArray, QByteArray> cases[] = {
+      {QByteArray(), "31d6cfe0d16ae931b73c59d7e0c089c0"},
+      {QByteArrayLiteral("abc"), "a448017aaf21d8525fc10ae87aa6729d"},
+      {QByteArrayLiteral("message digest"), "d9130a8164549fe818874806e1c7014b"},
+      {QByteArrayLiteral("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+       "e33b4ddc9c38f2199c3e7b164fcc0536"},
+  };
+  const QByteArray probe = hxMD4(QByteArrayLiteral("abc"));
+  if (probe.isEmpty()) GTEST_SKIP() << "the crypto library has no legacy provider";
+  for (const auto& [data, hex] : cases) EXPECT_EQ(hxMD4(data).toHex(), hex) << data.constData();
+}
+
 TEST(Crypto, RandomBytes)
 {
   EXPECT_TRUE(hxRandomBytes(0).isEmpty());

@@ -1,6 +1,7 @@
 #include "spreadsheet/formats/xls/ole/ole_document.h"
 
 #include "platform/core/stream_fields.h"
+#include "platform/core/streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,6 +119,16 @@ qint64 TOLEDocumentStreamReader::Read(void* buffer, qint64 count)
   return done;
 }
 
+qint64 TOLEDocumentStreamReader::ContiguousOffset() const
+{
+  const qint64 sectors = (FSize + FSectorSize - 1) / FSectorSize;
+  if (sectors == 0 || sectors > FSectorsChain.size()) return -1;
+  for (qint64 i = 1; i < sectors; ++i)
+    if (FSectorsChain[i] != FSectorsChain[0] + i) return -1;
+  const qint64 offset = FSectorsChain[0] * FSectorSize;
+  return offset >= 0 && offset + FSize <= FSource->Size() ? offset : -1;
+}
+
 qint64 TOLEDocumentStreamReader::Write(const void*, qint64) { return -1; }
 
 qint64 TOLEDocumentStreamReader::Seek(qint64 offset, hxSeekOrigin origin)
@@ -168,12 +179,24 @@ QByteArray ThxOLEDocumentDirectoryEntry::ReadData() const
 {
   if (!FData) return QByteArray();
   const qint64 position = FData->Position();
-  QByteArray result(qsizetype(FData->Size()), '\0');
+  // Every byte is read over (the tail of a short read is cut off): no need to clear them first.
+  QByteArray result(qsizetype(FData->Size()), Qt::Uninitialized);
   FData->Seek(0, hxsoBeginning);
   const qint64 got = FData->Read(result.data(), result.size());
   result.truncate(qsizetype(std::max<qint64>(got, 0)));
   FData->Seek(position, hxsoBeginning);
   return result;
+}
+
+bool ThxOLEDocumentDirectoryEntry::FindDataInMemory(QByteArray& ABuffer, qint64& AOffset) const
+{
+  const auto* view = dynamic_cast<const TOLEDocumentStreamReader*>(FData.get());
+  const auto* memory = view ? dynamic_cast<const hxMemoryStream*>(view->Source()) : nullptr;
+  if (!memory) return false;
+  AOffset = view->ContiguousOffset();
+  if (AOffset < 0) return false;
+  ABuffer = memory->Data();
+  return true;
 }
 
 qint64 ThxOLEDocumentDirectoryEntry::Size() const

@@ -59,6 +59,11 @@ public:
   void SetSize(qint64 size) override;
   qint64 Position() const override { return FPosition; }
 
+  hxStream* Source() const { return FSource; }
+  // The offset in the source at which the whole stream lies in one piece; -1 when its sectors lie
+  // apart or past the source's end.
+  qint64 ContiguousOffset() const;
+
 private:
   hxStream* FSource;
   QVector<qint64> FSectorsChain;
@@ -100,6 +105,9 @@ public:
   hxStream* Data() const { return FData.get(); }
   // All bytes of the data stream (empty without data); the stream's position is kept.
   QByteArray ReadData() const;
+  // Reading a document held in memory: when the data stream lies there in one piece, the whole
+  // buffer (shared, not copied) in ABuffer and the stream's offset in it in AOffset.
+  bool FindDataInMemory(QByteArray& ABuffer, qint64& AOffset) const;
   ThxOLEDocument* Document() const { return FDocument; }
   ThxOLEDocumentDirectoryEntryType EntryType() const { return FEntryType; }
   const QUuid& ID() const { return FID; }

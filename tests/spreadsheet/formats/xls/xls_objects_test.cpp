@@ -4,6 +4,7 @@
 // kind through a saved file and back, the sheet drawing's container lengths, corpus files compared
 // against what python3-xlrd reads from them (dumps in tests/data/xls/xlrd-objects, made by
 // tools/xls_xlrd_objects.py) and saved again unchanged, and xlrd reading our own notes and links.
+#include "platform/core/crypto.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
@@ -245,11 +246,18 @@ QString ContainerText(ThxSpreadSheetContainer* AContainer)
                 .arg(s.Pen().Width())
                 .arg(s.Pen().IsEmpty() ? 0 : s.Pen().Brush().Color(), 8, 16)
                 .arg(int(s.Pen().Style()));
+    if (s.Brush().Style() == gpbsGradient) {
+      result += QStringLiteral(" gradient %1").arg(int(s.Brush().GradientMode()));
+      for (const ThxGPGradientPoint& point : s.Brush().GradientPoints()) result += QStringLiteral(" %1:%2").arg(point.Offset).arg(point.Color, 8, 16);
+    }
+    if (s.Brush().Style() == gpbsTexture) result += QStringLiteral(" texture %1x%2").arg(s.Brush().Texture().width()).arg(s.Brush().Texture().height());
   }
   if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(AContainer)) {
     const ThxSpreadSheetSharedImageHandle* image = picture->Picture().ImageHandle();
     result += image ? QStringLiteral(" picture %1 %2 bytes %3x%4").arg(image->ImageType()).arg(image->Data().size()).arg(image->Image().width()).arg(image->Image().height())
                     : QStringLiteral(" no picture");
+    const TRect& crop = picture->Picture().CropMargins();
+    if (crop != TRect(0, 0, 0, 0)) result += QStringLiteral(" crop %1,%2,%3,%4").arg(crop.Left).arg(crop.Top).arg(crop.Right).arg(crop.Bottom);
   }
   if (auto* box = dynamic_cast<ThxSpreadSheetCustomTextBoxContainer*>(AContainer)) {
     const ThxSpreadSheetCustomTextBox& t = box->TextBox();
@@ -354,6 +362,98 @@ TEST(XLSObjects, CommentsPicturesShapesAndTextBoxesKeepTheirFormThroughAFile)
   EXPECT_EQ(ContainerTexts(Table(*loaded)).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
   EXPECT_EQ(Table(*loaded, 1)->Containers().Count(), 0);
+}
+
+TEST(XLSObjects, CropsTexturesAndGradientsKeepTheirFormThroughAFile)
+{
+  auto spreadSheet = NewObjectsWorkbook();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  ThxSpreadSheetContainers& containers = sheet->Containers();
+  // Cut on three sides, and an image smaller than its frame on the fourth.
+  auto* picture = containers.Add<ThxSpreadSheetPictureContainer>();
+  picture->Picture().SetImageHandle(spreadSheet->SharedImages().Add(PngBytes(40, 30, qRgb(20, 120, 10)), QStringLiteral("png")).Get());
+  picture->SetAnchorType(catTwoCell);
+  picture->Calculator().UpdateAnchors(TRect(64, 40, 192, 100));
+  picture->Picture().SetCropMargins(TRect(16, 6, -8, 12));
+  auto* textured = containers.Add<ThxSpreadSheetShapeContainer>();
+  QImage tile(6, 4, QImage::Format_ARGB32);
+  tile.fill(qRgb(1, 2, 3));
+  textured->Shape().Brush().SetStyle(gpbsTexture);
+  textured->Shape().Brush().SetTexture(tile);
+  textured->SetAnchorType(catTwoCell);
+  textured->Calculator().UpdateAnchors(TRect(300, 40, 364, 80));
+  // Each direction, with the two ends alone and with stops between and inside.
+  const struct {
+    ThxGPBrushGradientMode Mode;
+    std::vector<ThxGPGradientPoint> Points;
+  } gradients[] = {
+    {gpbgmVertical, {{0, 0xFF102030}, {1, 0xFFFFFFFF}}},
+    {gpbgmHorizontal, {{0, 0xFF0000FF}, {0.5, 0xFF00FF00}, {1, 0xFFFF0000}}},
+    {gpbgmForwardDiagonal, {{0.25, 0xFF111111}, {0.75, 0xFF222222}}},
+    {gpbgmBackwardDiagonal, {{0, 0xFF333333}, {0.125, 0xFF444444}, {0.5, 0xFF555555}, {1, 0xFF666666}}},
+  };
+  int top = 120;
+  for (const auto& item : gradients) {
+    auto* shape = containers.Add<ThxSpreadSheetShapeContainer>();
+    shape->Shape().Brush().SetStyle(gpbsGradient);
+    shape->Shape().Brush().SetGradientMode(item.Mode);
+    shape->Shape().Brush().SetGradientPoints(item.Points);
+    // The fill colour is the first stop's, as the file keeps it.
+    shape->Shape().Brush().SetColor(item.Points.front().Color);
+    shape->SetAnchorType(catTwoCell);
+    shape->Calculator().UpdateAnchors(TRect(64, top, 192, top + 40));
+    top += 60;
+  }
+  const QStringList expected = ContainerTexts(sheet);
+  QStringList warnings;
+  auto loaded = SaveAndLoad(*spreadSheet, &warnings);
+  EXPECT_EQ(ContainerTexts(Table(*loaded)).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+TEST(XLSHyperlinks, APlaceInsideAnotherDocumentIsWrittenAsItsLocation)
+{
+  auto spreadSheet = NewObjectsWorkbook();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  const struct {
+    QString Value;
+    QByteArray Target;  // the moniker's text as stored
+    QString Location;   // the counted string after the moniker (none when empty)
+  } cases[] = {
+    {QStringLiteral("http://example.com/page#part"), Bytes().Utf16(QStringLiteral("http://example.com/page")).W(0).Data, QStringLiteral("part")},
+    {QStringLiteral("..\\other.xls#Sheet1!A1"), QByteArray("other.xls", 10), QStringLiteral("Sheet1!A1")},
+    {QStringLiteral("http://example.com/#"), Bytes().Utf16(QStringLiteral("http://example.com/#")).W(0).Data, QString()},
+    {QStringLiteral("http://example.com/plain"), Bytes().Utf16(QStringLiteral("http://example.com/plain")).W(0).Data, QString()},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) sheet->Hyperlinks().Add(TRect(0, i, 0, i))->SetValue(cases[i].Value);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("links.xls"));
+  hxSpreadSheetSaveToFile(*spreadSheet, path);
+  hxMemoryStream input(ReadFileBytes(path));
+  ThxOLEDocument document(&input, dmReading);
+  const QByteArray stream = hxXLSReadWorkbookStream(document);
+  std::vector<QByteArray> links;
+  for (qint64 position = 0; position + 4 <= stream.size();) {
+    const int id = quint8(stream[position]) | (quint8(stream[position + 1]) << 8);
+    const int size = quint8(stream[position + 2]) | (quint8(stream[position + 3]) << 8);
+    if (id == 0x01B8) links.push_back(stream.mid(position + 4, size));
+    position += 4 + size;
+  }
+  ASSERT_EQ(links.size(), std::size(cases));
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(cases[i].Value.toStdString());
+    // After the area (8 bytes), the class id and the version: the flags.
+    const quint32 flags = ThxXLSByteReader(links[i], 8 + 20).Cardinal();
+    EXPECT_EQ(flags & 0x09, cases[i].Location.isEmpty() ? 0x01u : 0x09u);
+    EXPECT_NE(links[i].indexOf(cases[i].Target), -1);
+    if (!cases[i].Location.isEmpty()) {
+      EXPECT_TRUE(links[i].endsWith(Counted(cases[i].Location).Data));
+    }
+  }
+  auto loaded = LoadFile(path);
+  QStringList values;
+  for (ThxSpreadSheetHyperlink* link = Table(*loaded)->Hyperlinks().First(); link; link = link->Next()) values << link->Value();
+  EXPECT_EQ(values, (QStringList{cases[0].Value, cases[1].Value, cases[2].Value, cases[3].Value}));
 }
 
 namespace {
@@ -722,6 +822,13 @@ TEST(XLSObjects, TheSheetDrawingHoldsEveryShapeInContainersOfTheRightLengths)
   EXPECT_EQ(std::get<2>(header(group, 0)), 0xF000);
   EXPECT_NE(group.indexOf(png), -1);
   EXPECT_EQ(group.count(QByteArray::fromHex("07f0")), 1);
+  // The picture's id, in its store entry and in its BLIP, is the MD4 digest of its bytes.
+  const QByteArray md4 = hxMD4(png);
+  if (!md4.isEmpty()) {
+    const int entry = int(group.indexOf(QByteArray::fromHex("07f0"))) - 2;
+    EXPECT_EQ(group.mid(entry + 8 + 2, 16).toHex(), md4.toHex());
+    EXPECT_EQ(group.mid(entry + 8 + 36 + 8, 16).toHex(), md4.toHex());
+  }
 }
 
 TEST(XLSObjects, GroupMembersTakeTheirPlaceInTheGroupsBox)

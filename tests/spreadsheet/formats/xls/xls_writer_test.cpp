@@ -6,6 +6,7 @@
 #include "spreadsheet/formats/xls/ole/ole_document.h"
 #include "spreadsheet/formats/xls/xls_format.h"
 #include "spreadsheet/formats/xls/xls_formula_writer.h"
+#include "spreadsheet/formats/xls/xls_mso_crc32.h"
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
@@ -170,6 +171,71 @@ TEST(XLSWriter, GlobalsAndSheetsInTheirOrderWithSheetReferences)
   EXPECT_EQ(Word(extSST->Data, 6), 12);
   // The template's bytes are the workbook's.
   EXPECT_EQ(SaveXLS(*spreadSheet, true), SaveXLS(*spreadSheet));
+}
+
+namespace {
+// The checksum over the XFs' data of a file with XFEXT records, by the XFCRC record's count.
+quint32 XFChecksum(const std::vector<TRecord>& ARecords, int ACount)
+{
+  ThxMsoCrc32Compute checksum;
+  for (const TRecord* record : OfID(ARecords, 0x00E0))
+    if (ACount-- > 0) checksum.Add(record->Data);
+  return checksum.Value();
+}
+
+quint32 DWord(const QByteArray& AData, int AOffset) { return quint32(Word(AData, AOffset)) | (quint32(Word(AData, AOffset + 2)) << 16); }
+}  // namespace
+
+TEST(XLSWriter, ExactColoursGoToXFEXTRecordsBehindTheXFChecksum)
+{
+  // Files saved by the spreadsheet application: the checksum of their XFs is the one they hold.
+  const QString corpus = CorpusDir();
+  if (!corpus.isEmpty())
+    for (const char* name : {"encrypted/inputs_plain.xls", "xls-poi/styles-3563.xls", "xls-poi/Themes2.xls"}) {
+      SCOPED_TRACE(name);
+      const std::vector<TRecord> records = Records(ReadFileBytes(corpus + u'/' + QString::fromLatin1(name)));
+      const auto crc = OfID(records, 0x087C);
+      ASSERT_EQ(crc.size(), 1u);
+      EXPECT_EQ(DWord(crc.front()->Data, 16), XFChecksum(records, Word(crc.front()->Data, 14)));
+    }
+
+  QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  const QString fileName = temporary.filePath(QStringLiteral("colours.xls"));
+  auto spreadSheet = NewWorkbook();
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  // Palette colours need no XFEXT and then no checksum either.
+  view->CreateCell(0, 0)->Style().Brush().SetBackgroundColor(hxRGB(255, 0, 0));
+  hxSpreadSheetSaveToFile(*spreadSheet, fileName);
+  std::vector<TRecord> records = Records(ReadFileBytes(fileName));
+  EXPECT_TRUE(OfID(records, 0x087C).empty());
+  EXPECT_TRUE(OfID(records, 0x087D).empty());
+
+  ThxSpreadSheetCell* cell = view->CreateCell(1, 0);
+  cell->Style().Brush().SetBackgroundColor(hxRGB(0x12, 0x34, 0x56));
+  cell->Style().Font().SetColor(hxRGB(0x65, 0x43, 0x21));
+  hxSpreadSheetSaveToFile(*spreadSheet, fileName);
+  records = Records(ReadFileBytes(fileName));
+  const auto crc = OfID(records, 0x087C);
+  const auto extensions = OfID(records, 0x087D);
+  const auto xfs = OfID(records, 0x00E0);
+  ASSERT_EQ(crc.size(), 1u);
+  ASSERT_EQ(extensions.size(), 1u);
+  // Between the last XF and the first XFEXT, counting every XF.
+  EXPECT_EQ(crc.front(), xfs.back() + 1);
+  EXPECT_EQ(extensions.front(), crc.front() + 1);
+  EXPECT_EQ(crc.front()->Data.size(), 20);
+  EXPECT_EQ(Word(crc.front()->Data, 0), 0x087C);
+  EXPECT_EQ(Word(crc.front()->Data, 14), int(xfs.size()));
+  EXPECT_EQ(DWord(crc.front()->Data, 16), XFChecksum(records, int(xfs.size())));
+  EXPECT_LT(Word(extensions.front()->Data, 14), int(xfs.size()));
+
+  auto loaded = ThxCustomSpreadSheet::Create();
+  loaded->LoadFromFile(fileName);
+  ThxSpreadSheetCell* again = Table(*loaded, 0)->GetCell(1, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(hxColorToRGB(again->Style().Brush().BackgroundColor()), hxColorToRGB(hxRGB(0x12, 0x34, 0x56)));
+  EXPECT_EQ(hxColorToRGB(again->Style().Font().Color()), hxColorToRGB(hxRGB(0x65, 0x43, 0x21)));
 }
 
 TEST(XLSWriter, MergedAreasLongStringsAndLongResultsSplitIntoRecordsThatFit)
