@@ -8,6 +8,7 @@
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "spreadsheet/core/view/spreadsheet_container_view_infos.h"
 #include "spreadsheet/dialogs/spreadsheet_dialogs.h"
+#include "spreadsheet/formats/text/html_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 
 #include <QString>
@@ -64,6 +65,10 @@ void hxRegisterProgramUnits()
   RegisterSpreadSheetReportLinks();
   // The printed sheet draws its objects as the screen paints them.
   hxSetSpreadSheetReportContainerImage(hxSpreadSheetPaintContainerImage);
+  // So do the pictures of copied objects and of saved web pages, whatever the object's kind.
+  hxSpreadSheetSetContainerRenderer([](ThxSpreadSheetContainer* AContainer, const QSize& ASize) {
+    return hxSpreadSheetPaintContainerImage(*AContainer, TRect(0, 0, ASize.width(), ASize.height()));
+  });
   RegisterPDFExport();
   RegisterPDFExportDialog();
 }
@@ -72,6 +77,7 @@ void hxUnregisterProgramUnits()
 {
   UnregisterPDFExportDialog();
   UnregisterPDFExport();
+  hxSpreadSheetSetContainerRenderer(nullptr);
   hxSetSpreadSheetReportContainerImage(nullptr);
   UnregisterSpreadSheetReportLinks();
   UnregisterPrintingUnits();

@@ -1,11 +1,15 @@
 // Find and Replace over a workbook of 1,000,000 cells (100,000 rows of ten columns) of which
 // 100,000 hold the searched text: Find All through the dialog against a plain scan of the same
-// cell texts through the model, and Replace All (with the history on) with its undo steps.
+// cell texts through the model, and Replace All (with the history on) with its undo steps; then the
+// Name Manager opened on 10,000 names and sorted by each of its columns.
 #include "bench/bench_measures.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/dialogs/spreadsheet_defined_name_dialogs.h"
 #include "spreadsheet/dialogs/spreadsheet_dialog_helpers.h"
 #include "spreadsheet/dialogs/spreadsheet_dialogs.h"
 #include "spreadsheet/dialogs/spreadsheet_find_and_replace_dialog.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -88,6 +93,25 @@ int main(int argc, char** argv)
     start = Clock::now();
     history.Undo();
     std::printf("%-40s %.3f s\n", "its undo", Seconds(start));
+  }
+  {
+    auto book = ThxCustomSpreadSheet::Create();
+    book->BeginUpdate();
+    for (int i = 0; i < 10000; ++i)
+      book->DefinedNames().Add(QStringLiteral("Name%1").arg((i * 7919) % 10000, 5, 10, QLatin1Char('0')),
+                               QStringLiteral("=Sheet1!$A$%1").arg(i + 1));
+    book->EndUpdate();
+    auto start = Clock::now();
+    hxSpreadSheetShowDefinedNameManagerDialog(book.get());
+    ThxSpreadSheetDefinedNameManagerDialogForm& manager = *ThxSpreadSheetDefinedNameManagerDialogForm::Instance();
+    const double open = Seconds(start);
+    start = Clock::now();
+    for (int column = 0; column < 5; ++column) manager.SortBy(column);
+    manager.SortBy(0);
+    std::printf("%-40s %.3f s (%d listed; aim: under 0.5 s)\n", "Name Manager opened on 10,000 names", open,
+                manager.lvDefinedNames->topLevelItemCount());
+    std::printf("%-40s %.3f s (each %.3f s; aim: under 0.5 s)\n", "sorted by each column and back", Seconds(start), Seconds(start) / 6);
+    hxSpreadSheetFreeDefinedNameManagerDialog();
   }
   UnregisterSpreadsheetDialogs();
   UnregisterSpreadsheetUnits();

@@ -4,10 +4,11 @@
 //
 //   interchange_bench [FOLDER]   also leaves book.html and book.xml in FOLDER (for other programs)
 //
-// LibreOffice, the program to compare with, is not installed where this was written; by hand:
+// When LibreOffice (soffice) is installed, the same run times it converting the document this
+// program wrote (book.xml) to an HTML page and to XML Spreadsheet 2003, with a profile of its own:
 //   soffice --headless --convert-to html FOLDER/book.xml
 //   soffice --headless --convert-to 'xml:MS Excel 2003 XML' FOLDER/book.xml
-// on the document this program wrote, timed with "time", gives the figures to report beside ours.
+// and prints how many times faster ours is (aim: at least 10).
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
@@ -25,8 +26,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,7 +94,8 @@ int main(int argc, char** argv)
 
   auto start = std::chrono::steady_clock::now();
   spreadSheet->SaveToFile(folder + QStringLiteral("/book.html"));
-  std::printf("ours: saved as HTML in %.3f s (%lld bytes)\n", Seconds(start),
+  const double htmlSeconds = Seconds(start);
+  std::printf("ours: saved as HTML in %.3f s (%lld bytes)\n", htmlSeconds,
               static_cast<long long>(QFile(folder + QStringLiteral("/book.html")).size()));
 
   hxMemoryStream xml;
@@ -98,7 +104,8 @@ int main(int argc, char** argv)
     auto writer = hxSpreadSheetCreateWriter<ThxSpreadSheetXMLSSWriter>(spreadSheet.get(), &xml);
     writer->WriteData();
   }
-  std::printf("ours: written as XML Spreadsheet 2003 in %.3f s (%lld bytes)\n", Seconds(start), static_cast<long long>(xml.Size()));
+  const double xmlWriteSeconds = Seconds(start);
+  std::printf("ours: written as XML Spreadsheet 2003 in %.3f s (%lld bytes)\n", xmlWriteSeconds, static_cast<long long>(xml.Size()));
   QFile file(folder + QStringLiteral("/book.xml"));
   if (file.open(QIODevice::WriteOnly)) file.write(xml.Data());
   file.close();
@@ -107,7 +114,8 @@ int main(int argc, char** argv)
   start = std::chrono::steady_clock::now();
   xml.SetPosition(0);
   copy->LoadFromStream(xml, hxSpreadSheetFormatClass<ThxSpreadSheetXMLSSFormat>());
-  std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s\n", Seconds(start));
+  const double xmlReadSeconds = Seconds(start);
+  std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s\n", xmlReadSeconds);
 
   TStore store;
   hxSpreadSheetSetClipboardStore(&store);
@@ -129,8 +137,32 @@ int main(int argc, char** argv)
     std::printf("  %s: %.3f s\n", qPrintable(AFormat.GetDescription()), Seconds(formatStart));
   });
   hxSpreadSheetSetClipboardStore(nullptr);
-  std::printf("LibreOffice: not installed here; convert %s/book.xml to html and to 'xml:MS Excel 2003 XML' by hand "
-              "(aim: ours at least 10 times faster)\n", qPrintable(folder));
+
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) {
+    std::printf("LibreOffice: not installed; convert %s/book.xml to html and to 'xml:MS Excel 2003 XML' by hand "
+                "(aim: ours at least 10 times faster)\n", qPrintable(folder));
+  } else {
+    const QString profile = QUrl::fromLocalFile(temporary.path() + QStringLiteral("/profile")).toString();
+    const QString out = temporary.path() + QStringLiteral("/libreoffice");
+    const auto convert = [&](const QString& AFilter) {
+      QProcess process;
+      const auto begin = std::chrono::steady_clock::now();
+      process.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                              AFilter, QStringLiteral("--outdir"), out, folder + QStringLiteral("/book.xml")});
+      if (!process.waitForFinished(600000) || process.exitCode() != 0) return -1.0;
+      return Seconds(begin);
+    };
+    // The first start makes the profile; it is not timed.
+    convert(QStringLiteral("csv"));
+    const double html = convert(QStringLiteral("html"));
+    const double xmlss = convert(QStringLiteral("xml:MS Excel 2003 XML"));
+    // LibreOffice reads the document before it writes: ours is timed the same way.
+    std::printf("LibreOffice: book.xml to HTML in %.3f s (ours, read + HTML save %.3f s: %.1f times faster; aim: at least 10)\n", html,
+                xmlReadSeconds + htmlSeconds, html / std::max(1e-9, xmlReadSeconds + htmlSeconds));
+    std::printf("LibreOffice: book.xml to XML Spreadsheet 2003 (read and written) in %.3f s (ours, write + read: %.1f times faster; "
+                "aim: at least 10)\n", xmlss, xmlss / std::max(1e-9, xmlWriteSeconds + xmlReadSeconds));
+  }
   UnregisterSpreadsheetUnits();
   return 0;
 }

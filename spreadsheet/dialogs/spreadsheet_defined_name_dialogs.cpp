@@ -3,6 +3,7 @@
 #include "platform/core/hx_exception.h"
 #include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_name_helper.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
@@ -18,9 +19,11 @@
 #include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_parser.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +33,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -76,6 +80,20 @@ ThxSpreadSheetReferenceEditDialogForm::ThxSpreadSheetReferenceEditDialogForm(QWi
 {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setModal(false);
+  // The compact view: one read-only field, outside the layout, shown alone.
+  liCompactView = new QWidget(this);
+  liCompactView->setObjectName(QStringLiteral("liCompactView"));
+  auto* compact = new QHBoxLayout(liCompactView);
+  compact->setContentsMargins(0, 0, 0, 0);
+  beAreaSelector = new QLineEdit(liCompactView);
+  beAreaSelector->setObjectName(QStringLiteral("beAreaSelector"));
+  beAreaSelector->setReadOnly(true);
+  beAreaSelector->setMinimumWidth(300);
+  compact->addWidget(beAreaSelector);
+  QAction* expand = beAreaSelector->addAction(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton), QLineEdit::TrailingPosition);
+  expand->setObjectName(QStringLiteral("actExpandView"));
+  connect(expand, &QAction::triggered, this, [this] { SetViewMode(vmAuto); });
+  liCompactView->hide();
 }
 
 ThxSpreadSheetReferenceEditDialogForm::~ThxSpreadSheetReferenceEditDialogForm() { DetachFromSheet(); }
@@ -98,6 +116,7 @@ void ThxSpreadSheetReferenceEditDialogForm::AttachToSheet(ThxSpreadSheetTableVie
 void ThxSpreadSheetReferenceEditDialogForm::DetachFromSheet()
 {
   if (!FSpreadSheet) return;
+  if (FIsCompactView) LeaveCompactView();
   FSpreadSheet->RemoveListener(this);
   SetActiveSheet(nullptr);
   FActiveEditor = nullptr;
@@ -108,6 +127,7 @@ void ThxSpreadSheetReferenceEditDialogForm::DetachFromSheet()
 void ThxSpreadSheetReferenceEditDialogForm::SetActiveSheet(ThxSpreadSheetTableView* ASheet)
 {
   if (ASheet == FActiveSheet) return;
+  if (FActiveSheet && !FActiveSheet->IsDestroying()) SetForcedSelectionMode(FActiveSheet, smNone);
   // The sheet picked on before gets its user's selection back.
   if (FActiveSheet && !FActiveSheet->IsDestroying() && FSavedSelection->Size() > 0) {
     FSettingSelection = true;
@@ -165,16 +185,93 @@ void ThxSpreadSheetReferenceEditDialogForm::BeginReferenceEditing(QLineEdit* AEd
     FSheet->Selection().Clear();
   }
   FSettingSelection = false;
+  // Clicks and drags in the sheet select cells only.
+  SetForcedSelectionMode(FActiveSheet, smCells);
 }
 
-void ThxSpreadSheetReferenceEditDialogForm::EndReferenceEditing() { FActiveEditor = nullptr; }
+void ThxSpreadSheetReferenceEditDialogForm::EndReferenceEditing()
+{
+  // The compact view's field stands in for the editor, which keeps the selection meanwhile.
+  if (FIsCompactView) return;
+  FActiveEditor = nullptr;
+  if (FActiveSheet) SetForcedSelectionMode(FActiveSheet, smNone);
+}
+
+void ThxSpreadSheetReferenceEditDialogForm::SetForcedSelectionMode(ThxSpreadSheetTableView* ASheet,
+                                                                   ThxSpreadSheetTableViewSelectionMode AMode) const
+{
+  if (auto* controller = ASheet ? dynamic_cast<ThxSpreadSheetTableViewController*>(&ASheet->Controller()) : nullptr)
+    controller->SetForcedSelectionMode(AMode);
+}
 
 void ThxSpreadSheetReferenceEditDialogForm::SelectionChanged(ThxSpreadSheetCustomView* Sender)
 {
   if (FSettingSelection || !FActiveEditor) return;
   auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(Sender);
   if (!sheet) return;
-  FActiveEditor->setText(ReferenceText(sheet, sheet->Selection().Area()));
+  (FIsCompactView ? beAreaSelector : FActiveEditor)->setText(ReferenceText(sheet, sheet->Selection().Area()));
+}
+
+void ThxSpreadSheetReferenceEditDialogForm::SelectionModeChanged(ThxSpreadSheetTableView* /*Sender*/, ThxSpreadSheetTableViewSelectionMode AMode)
+{
+  FSelectionMode = AMode;
+  UpdateCompactView();
+}
+
+void ThxSpreadSheetReferenceEditDialogForm::SetViewMode(TViewMode AValue)
+{
+  FViewMode = AValue;
+  UpdateCompactView();
+}
+
+void ThxSpreadSheetReferenceEditDialogForm::UpdateCompactView()
+{
+  const bool wanted = FSpreadSheet && FActiveEditor && (FViewMode == vmCompact || FSelectionMode != smNone);
+  if (wanted == FIsCompactView) return;
+  if (wanted)
+    EnterCompactView();
+  else
+    LeaveCompactView();
+}
+
+void ThxSpreadSheetReferenceEditDialogForm::EnterCompactView()
+{
+  FIsCompactView = true;
+  FSavedWindowState.Geometry = geometry();
+  FSavedWindowState.MinimumSize = minimumSize();
+  FSavedWindowState.Shown.clear();
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (child != liCompactView && !child->isWindow() && !child->isHidden()) FSavedWindowState.Shown.push_back(child);
+  if (layout()) layout()->setEnabled(false);
+  for (QWidget* child : FSavedWindowState.Shown) child->hide();
+  beAreaSelector->setText(FActiveEditor->text());
+  setMinimumSize(0, 0);
+  const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+  const QSize size = liCompactView->sizeHint();
+  liCompactView->setGeometry(margin, margin, std::max(size.width(), FSavedWindowState.Geometry.width() - 2 * margin), size.height());
+  liCompactView->show();
+  setFixedHeight(liCompactView->height() + 2 * margin);
+  resize(liCompactView->width() + 2 * margin, liCompactView->height() + 2 * margin);
+  beAreaSelector->setFocus();
+  CompactViewChanged(true);
+}
+
+void ThxSpreadSheetReferenceEditDialogForm::LeaveCompactView()
+{
+  FIsCompactView = false;
+  liCompactView->hide();
+  setMinimumHeight(0);
+  setMaximumHeight(QWIDGETSIZE_MAX);
+  for (QWidget* child : FSavedWindowState.Shown) child->show();
+  if (layout()) layout()->setEnabled(true);
+  setMinimumSize(FSavedWindowState.MinimumSize);
+  setGeometry(FSavedWindowState.Geometry);
+  FSavedWindowState.Shown.clear();
+  if (FActiveEditor) {
+    FActiveEditor->setText(beAreaSelector->text());
+    FActiveEditor->setFocus();
+  }
+  CompactViewChanged(false);
 }
 
 void ThxSpreadSheetReferenceEditDialogForm::SpreadSheetDestroying(ThxCustomSpreadSheet* Sender)
@@ -186,13 +283,32 @@ void ThxSpreadSheetReferenceEditDialogForm::SpreadSheetDestroying(ThxCustomSprea
   deleteLater();
 }
 
-void ThxSpreadSheetReferenceEditDialogForm::WatchReferenceEditor(QLineEdit* AEditor) { AEditor->installEventFilter(this); }
+void ThxSpreadSheetReferenceEditDialogForm::WatchReferenceEditor(QLineEdit* AEditor)
+{
+  AEditor->installEventFilter(this);
+  AEditor->setProperty("hxReferenceEditor", true);
+  QAction* collapse = AEditor->addAction(style()->standardIcon(QStyle::SP_TitleBarShadeButton), QLineEdit::TrailingPosition);
+  collapse->setObjectName(QStringLiteral("actCompactView"));
+  connect(collapse, &QAction::triggered, this, [this, AEditor] {
+    if (FActiveEditor != AEditor) {
+      AEditor->setFocus();
+      if (FActiveEditor != AEditor) BeginReferenceEditing(AEditor);
+    }
+    SetViewMode(vmCompact);
+  });
+}
 
 bool ThxSpreadSheetReferenceEditDialogForm::eventFilter(QObject* AObject, QEvent* AEvent)
 {
-  if (auto* editor = qobject_cast<QLineEdit*>(AObject)) {
-    if (AEvent->type() == QEvent::FocusIn) BeginReferenceEditing(editor);
-    if (AEvent->type() == QEvent::FocusOut && FActiveEditor == editor) EndReferenceEditing();
+  auto* editor = qobject_cast<QLineEdit*>(AObject);
+  if (editor && editor->property("hxReferenceEditor").toBool()) {
+    const auto reason = [AEvent] { return static_cast<QFocusEvent*>(AEvent)->reason(); };
+    // The editor keeps the selection while the user works in the sheet's window (its window is
+    // deactivated) or in a menu; coming back it goes on without selecting its text's area again.
+    if (AEvent->type() == QEvent::FocusIn && FActiveEditor != editor) BeginReferenceEditing(editor);
+    if (AEvent->type() == QEvent::FocusOut && FActiveEditor == editor && reason() != Qt::ActiveWindowFocusReason &&
+        reason() != Qt::PopupFocusReason)
+      EndReferenceEditing();
   }
   return QDialog::eventFilter(AObject, AEvent);
 }
@@ -421,6 +537,7 @@ ThxSpreadSheetDefinedNameManagerDialogForm::ThxSpreadSheetDefinedNameManagerDial
     LoadReference();
   });
   connect(lvDefinedNames, &QTreeWidget::itemDoubleClicked, this, [this] { btnEdit->click(); });
+  lvDefinedNames->installEventFilter(this);
   connect(lvDefinedNames->header(), &QHeaderView::sectionClicked, this, [this](int AColumn) { SortBy(AColumn); });
   WatchReferenceEditor(beReference);
 }
@@ -435,6 +552,26 @@ ThxSpreadSheetDefinedNameManagerDialogForm::~ThxSpreadSheetDefinedNameManagerDia
 }
 
 ThxSpreadSheetDefinedNameManagerDialogForm* ThxSpreadSheetDefinedNameManagerDialogForm::Instance() { return GManager; }
+
+bool ThxSpreadSheetDefinedNameManagerDialogForm::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+  if (AObject == lvDefinedNames && AEvent->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier) {
+      // Taken here, so that the dialog's default button never sees them.
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (btnEdit->isEnabled()) btnEdit->click();
+        return true;
+      }
+      if (key->key() == Qt::Key_Delete) {
+        if (btnDelete->isEnabled()) btnDelete->click();
+        return true;
+      }
+    }
+  }
+  return ThxSpreadSheetReferenceEditDialogForm::eventFilter(AObject, AEvent);
+}
 
 std::function<bool(QWidget*, const QString&)>& ThxSpreadSheetDefinedNameManagerDialogForm::Confirm()
 {

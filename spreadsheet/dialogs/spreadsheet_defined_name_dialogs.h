@@ -1,5 +1,7 @@
 // The defined-name dialogs: the reference edit base (an editor that, while it has the focus,
-// takes the area the user selects in the sheet; the user's own selection comes back afterwards),
+// takes the area the user selects in the sheet; the user's own selection comes back afterwards;
+// the button of an editor, or a selection dragged in the sheet, collapses the dialog to one
+// read-only field so that the sheet can be seen, and the field's button brings the dialog back),
 // the name editor (New Name / Edit Name: caption, scope, comment and reference, checked first and
 // applied together as one undo step) and the one modeless Name Manager (the names with their
 // values, references, scopes and comments; sorting; the selected name's reference changed in
@@ -10,6 +12,8 @@
 #include "platform/core/geometry.h"
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -29,7 +33,7 @@ class ThxSpreadSheetDefinedName;
 class ThxSpreadSheetTableView;
 
 class ThxSpreadSheetReferenceEditDialogForm : public QDialog,
-                                               public IhxSpreadSheetSelectionListener,
+                                               public IhxSpreadSheetTableViewSelectionModeListener,
                                                public IhxSpreadSheetListener2,
                                                public IhxSpreadSheetDestroyListener {
 public:
@@ -50,9 +54,20 @@ public:
   // The area's absolute reference with the sheet's caption, quoted as formulas quote it.
   QString ReferenceText(ThxSpreadSheetTableView* ASheet, const TRect& AArea) const;
 
+  // The compact view: vmCompact (an editor's button) collapses the dialog while an editor takes
+  // the selection; vmAuto only while the user selects in the sheet.
+  enum TViewMode { vmAuto, vmCompact };
+  TViewMode ViewMode() const { return FViewMode; }
+  void SetViewMode(TViewMode AValue);
+  bool IsCompactView() const { return FIsCompactView; }
+  // The one field of the compact view and its holder.
+  QWidget* liCompactView = nullptr;
+  QLineEdit* beAreaSelector = nullptr;
+
   // --- Listeners ---
   void DataChanged(ThxCustomSpreadSheet*) override {}
   void SelectionChanged(ThxSpreadSheetCustomView* Sender) override;
+  void SelectionModeChanged(ThxSpreadSheetTableView* Sender, ThxSpreadSheetTableViewSelectionMode AMode) override;
   void ActiveSheetChanged(ThxCustomSpreadSheet*) override {}
   void DefinedNamesChanged(ThxCustomSpreadSheet*) override {}
   void SpreadSheetDestroying(ThxCustomSpreadSheet* Sender) override;
@@ -60,19 +75,35 @@ public:
 protected:
   virtual void ApplyLocalization() {}
   virtual void LoadData() {}
-  // Links AEditor to the selection while it has the focus.
+  virtual void CompactViewChanged(bool /*AIsCompact*/) {}
+  // Links AEditor to the selection while it has the focus and gives it the compact view's button.
   void WatchReferenceEditor(QLineEdit* AEditor);
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
   void SetActiveSheet(ThxSpreadSheetTableView* ASheet);
   bool FLoading = false;
 
 private:
+  // The window as it was before it collapsed.
+  struct TWindowState {
+    QRect Geometry;
+    QSize MinimumSize;
+    std::vector<QWidget*> Shown;
+  };
+  void UpdateCompactView();
+  void EnterCompactView();
+  void LeaveCompactView();
+  void SetForcedSelectionMode(ThxSpreadSheetTableView* ASheet, ThxSpreadSheetTableViewSelectionMode AMode) const;
+
   ThxCustomSpreadSheet* FSpreadSheet = nullptr;
   ThxSpreadSheetTableView* FSheet = nullptr;
   ThxSpreadSheetTableView* FActiveSheet = nullptr;
   QLineEdit* FActiveEditor = nullptr;
   std::unique_ptr<hxMemoryStream> FSavedSelection;
   bool FSettingSelection = false;
+  TViewMode FViewMode = vmAuto;
+  ThxSpreadSheetTableViewSelectionMode FSelectionMode = smNone;
+  bool FIsCompactView = false;
+  TWindowState FSavedWindowState;
 };
 
 class ThxSpreadSheetDefinedNameEditDialogForm : public ThxSpreadSheetReferenceEditDialogForm {
@@ -140,6 +171,8 @@ public:
 protected:
   void ApplyLocalization() override;
   void LoadData() override;
+  // Enter in the list edits the selected name, Delete deletes the selected names.
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   void reject() override;
 

@@ -11,6 +11,9 @@
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,6 +79,8 @@ ThxSpreadSheetEditHyperlinkDialogForm::ThxSpreadSheetEditHyperlinkDialogForm(QWi
     item->setAutoRaise(true);
     item->setFixedWidth(125);
     item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    item->setProperty("hxPage", int(APage));
+    item->installEventFilter(this);
     navigation->addWidget(item);
     connect(item, &QToolButton::clicked, this, [this, APage] {
       if (APage != FActivePage) SetActivePage(APage);
@@ -455,17 +460,56 @@ void ThxSpreadSheetEditHyperlinkDialogForm::SetActivePage(ThxSpreadSheetHyperlin
     widget->setVisible(mail);
   const std::pair<QToolButton*, ThxSpreadSheetHyperlinkValueType> items[] = {
     {pnFileOrWebPage, hvtFileOrWebPage}, {pnPlaceInDocument, hvtReference}, {pnEMail, hvtEMail}};
-  for (const auto& [item, page] : items) {
-    item->setChecked(page == AValue);
-    QFont font = item->font();
-    font.setUnderline(page == AValue);
-    item->setFont(font);
-  }
+  for (const auto& [item, page] : items) item->setChecked(page == AValue);
+  UpdateNavigationLabels();
   if (FIsUpdating) return;
   // The click that chose the page is handled first; then the page's fields give the target.
   QWidget* editor = file ? static_cast<QWidget*>(edtAddress) : reference ? static_cast<QWidget*>(edtCellRef) : edtEmail;
   if (reference) UpdateOK();
   QTimer::singleShot(0, this, [this, editor] { FocusPageEditor(editor); });
+}
+
+QToolButton* ThxSpreadSheetEditHyperlinkDialogForm::NavigationItem(int APage) const
+{
+  switch (APage) {
+  case hvtFileOrWebPage: return pnFileOrWebPage;
+  case hvtReference: return pnPlaceInDocument;
+  case hvtEMail: return pnEMail;
+  default: return nullptr;
+  }
+}
+
+void ThxSpreadSheetEditHyperlinkDialogForm::UpdateNavigationLabels()
+{
+  // The active page's label and the one under the mouse are underlined, the others plain.
+  for (int page = hvtFileOrWebPage; page <= hvtEMail; ++page) {
+    QToolButton* item = NavigationItem(page);
+    QFont font = item->font();
+    font.setUnderline(page == int(FActivePage) || page == FHottrackPage);
+    item->setFont(font);
+  }
+}
+
+void ThxSpreadSheetEditHyperlinkDialogForm::SetHottrackPage(int AValue)
+{
+  if (AValue == FHottrackPage) return;
+  FHottrackPage = AValue;
+  UpdateNavigationLabels();
+}
+
+bool ThxSpreadSheetEditHyperlinkDialogForm::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+  auto* item = qobject_cast<QToolButton*>(AObject);
+  const QVariant page = item ? item->property("hxPage") : QVariant();
+  if (page.isValid()) {
+    if (AEvent->type() == QEvent::Enter) SetHottrackPage(page.toInt());
+    if (AEvent->type() == QEvent::Leave) {
+      // The item stays hot while the mouse is over it or one of its own parts.
+      const QWidget* under = QApplication::widgetAt(QCursor::pos());
+      if (!under || (under != item && under->parentWidget() != item)) SetHottrackPage(-1);
+    }
+  }
+  return QDialog::eventFilter(AObject, AEvent);
 }
 
 void ThxSpreadSheetEditHyperlinkDialogForm::FocusPageEditor(QWidget* AEditor)

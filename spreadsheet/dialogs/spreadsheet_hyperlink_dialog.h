@@ -66,6 +66,9 @@ public:
   // The target text the active page's fields give.
   QString BuildValue() const;
   QString GetDefaultDisplayText() const;
+  // The navigation item under the mouse (-1 for none): its label is underlined like the active page's.
+  int HottrackPage() const { return FHottrackPage; }
+  void SetHottrackPage(int AValue);
 
   QToolButton* pnFileOrWebPage = nullptr;
   QToolButton* pnPlaceInDocument = nullptr;
@@ -89,9 +92,14 @@ public:
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;
 
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+
 private:
   ThxCustomSpreadSheet* SpreadSheet() const;
   TRect Area() const;
+  QToolButton* NavigationItem(int APage) const;
+  void UpdateNavigationLabels();
   ThxSpreadSheetCell* ActiveCell() const;
   ThxSpreadSheetCell* SelectedCell() const;
   ThxSpreadSheetContainer* ActiveContainer() const;
@@ -114,6 +122,7 @@ private:
   ThxSpreadSheetHyperlink* FHyperlink = nullptr;
   std::unique_ptr<ThxSpreadSheetEditingHyperlink> FEditingHyperlink;
   ThxSpreadSheetHyperlinkValueType FActivePage = hvtFileOrWebPage;
+  int FHottrackPage = -1;
   bool FIsUpdating = false;
   bool FDisplayTextChanged = false;
   QString FPrevText;

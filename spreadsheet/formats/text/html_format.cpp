@@ -5,6 +5,7 @@
 #include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
@@ -413,10 +414,20 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
   const std::uint64_t key = PositionKey(ARow, AColumn);
   if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
   if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
-  // The position's own style; the style rules of conditional formats apply here once a sheet has them.
-  ThxSpreadSheetCellStyleHandle* style = TableView()->GetActualCellStyleHandle(ARow, AColumn);
-  FActualStyleCache.emplace(key, Ref<ThxSpreadSheetCellStyleHandle>(style));
-  return style;
+  // The position's own style, or the style the sheet's conditional formats show it with: the
+  // screen's answer. A merged area shows the formats of its top-left cell.
+  ThxSpreadSheetTableView* view = TableView();
+  const ThxSpreadSheetCell* cell = view->GetCell(ARow, AColumn);
+  ThxSpreadSheetCellStyleHandle* own = view->GetActualCellStyleHandle(ARow, AColumn, cell);
+  Ref<ThxSpreadSheetCellStyleHandle> style(own);
+  if (view->ConditionalFormatting().RuleCount() > 0) {
+    const ThxSpreadSheetMergedCell* merged = view->MergedCells().Count() ? view->MergedCells().FindCell(ARow, AColumn) : nullptr;
+    if (!merged || (merged->Area().Left == AColumn && merged->Area().Top == ARow))
+      style = hxSpreadSheetConditionalDisplay(view, ARow, AColumn, cell, own).Style;
+  }
+  ThxSpreadSheetCellStyleHandle* handle = style.Get();
+  FActualStyleCache.emplace(key, std::move(style));
+  return handle;
 }
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARow, int AColumn)

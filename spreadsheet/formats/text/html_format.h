@@ -38,7 +38,8 @@ bool hxHTMLIsSafeLinkTarget(const QString& AValue);
 QString hxHTMLFreeFileName(const QString& AFileName, const QByteArray& AContent);
 
 // Paints a drawing object as the sheet shows it into an image of ASize; a null image skips it.
-// The default paints pictures; the view's painting may install a renderer for every kind.
+// The default paints pictures only; the program installs the view's painting, which paints every
+// kind (shapes, text boxes, comments) as the screen does.
 using ThxSpreadSheetContainerRenderer = std::function<QImage(ThxSpreadSheetContainer* AContainer, const QSize& ASize)>;
 void hxSpreadSheetSetContainerRenderer(ThxSpreadSheetContainerRenderer ARenderer);
 QImage hxSpreadSheetRenderContainer(ThxSpreadSheetContainer* AContainer, const QSize& ASize);

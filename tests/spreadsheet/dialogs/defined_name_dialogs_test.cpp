@@ -105,6 +105,46 @@ TEST_F(DefinedNameDialogs, DeletingTwoNamesIsOneUndoStep)
   EXPECT_TRUE(Name("One") && Name("Two"));
 }
 
+TEST_F(DefinedNameDialogs, EnterInTheListEditsAndDeleteDeletes)
+{
+  for (const char* caption : {"One", "Two"}) Book->DefinedNames().Add(QString::fromLatin1(caption), QStringLiteral("=Sheet1!$B$2"));
+  TManager& manager = Open();
+  manager.lvDefinedNames->setFocus();
+  SelectRows(manager, {1});
+  QTest::keyClick(manager.lvDefinedNames, Qt::Key_Return);
+  ASSERT_NE(manager.EditDialog(), nullptr);
+  EXPECT_EQ(manager.EditDialog()->teName->text(), QStringLiteral("Two"));
+  EXPECT_TRUE(manager.isVisible() == false);  // the editor stands in for the manager
+  Click(manager.EditDialog()->btnCancel);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(TManager::Instance(), &manager);
+  EXPECT_EQ(manager.EditDialog(), nullptr);
+  EXPECT_TRUE(manager.isVisible());
+  // Delete asks for the one selected name; the keypad's Enter edits too.
+  manager.lvDefinedNames->setFocus();
+  SelectRows(manager, {0});
+  QTest::keyClick(manager.lvDefinedNames, Qt::Key_Delete);
+  EXPECT_EQ(Questions, QStringList{"Are you sure you want to delete the 'One' name?"});
+  EXPECT_EQ(Column(manager, 0), QStringList{"Two"});
+  SelectRows(manager, {0});
+  QTest::keyClick(manager.lvDefinedNames, Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_NE(manager.EditDialog(), nullptr);
+  Click(manager.EditDialog()->btnCancel);
+  // A protected sheet's manager neither edits nor deletes from the keys, and stays open.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  manager.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(TManager::Instance(), nullptr);
+  Sheet().OptionsProtection().SetProtected(true);
+  TManager& locked = Open();
+  SelectRows(locked, {0});
+  QTest::keyClick(locked.lvDefinedNames, Qt::Key_Delete);
+  QTest::keyClick(locked.lvDefinedNames, Qt::Key_Return);
+  EXPECT_EQ(Book->DefinedNames().Count(), 1);
+  EXPECT_EQ(locked.EditDialog(), nullptr);
+  EXPECT_TRUE(locked.isVisible());
+}
+
 TEST_F(DefinedNameDialogs, TheReferenceIsChangedInPlaceOrAskedAboutWhenLeft)
 {
   Book->DefinedNames().Add(QStringLiteral("Spot"), QStringLiteral("=Sheet1!$A$1"));
@@ -195,4 +235,62 @@ TEST_F(DefinedNameDialogs, AnEditThatFailsChangesNothingAndAProtectedSheetOnlyCl
                            static_cast<QWidget*>(again.btnDelete), static_cast<QWidget*>(again.beReference)})
     EXPECT_FALSE(control->isEnabled());
   EXPECT_TRUE(again.btnClose->isEnabled());
+}
+
+TEST_F(DefinedNameDialogs, TheReferenceEditorsButtonCollapsesTheDialogToOneField)
+{
+  Sheet().Selection().Add(TRect(0, 0, 0, 2));
+  TManager& manager = Open();
+  Click(manager.btnCreate);
+  TEditor* editor = manager.EditDialog();
+  ASSERT_TRUE(editor);
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+  const QSize full = editor->size();
+  const auto button = [](QLineEdit* AEdit) {
+    const QList<QToolButton*> buttons = AEdit->findChildren<QToolButton*>();
+    return buttons.isEmpty() ? nullptr : buttons.first();
+  };
+  ASSERT_NE(button(editor->beReference), nullptr);
+  Click(button(editor->beReference));
+  EXPECT_TRUE(editor->IsCompactView());
+  EXPECT_TRUE(editor->beAreaSelector->isVisible());
+  EXPECT_TRUE(editor->beAreaSelector->isReadOnly());
+  EXPECT_FALSE(editor->beReference->isVisible());
+  EXPECT_FALSE(editor->teName->isVisible());
+  EXPECT_FALSE(editor->btnOK->isVisible());
+  EXPECT_LT(editor->height(), full.height() / 2);
+  EXPECT_EQ(editor->beAreaSelector->text(), QStringLiteral("Sheet1!$A$1:$A$3"));
+  // Cells selected meanwhile go to the field, and back into the editor when the dialog expands.
+  Sheet().Selection().Add(TRect(2, 3, 3, 4));
+  EXPECT_EQ(editor->beAreaSelector->text(), QStringLiteral("Sheet1!$C$4:$D$5"));
+  Click(button(editor->beAreaSelector));
+  EXPECT_FALSE(editor->IsCompactView());
+  EXPECT_FALSE(editor->beAreaSelector->isVisible());
+  EXPECT_TRUE(editor->teName->isVisible());
+  EXPECT_EQ(editor->size(), full);
+  EXPECT_EQ(editor->beReference->text(), QStringLiteral("Sheet1!$C$4:$D$5"));
+  EXPECT_TRUE(editor->beReference->hasFocus());
+
+  // Left to itself the dialog collapses only while the user drags a selection in the sheet.
+  Book->Listeners()->NotifySelectionModeChanged(&Sheet(), smCells);
+  EXPECT_TRUE(editor->IsCompactView());
+  Sheet().Selection().Add(TRect(1, 1, 1, 1));
+  Book->Listeners()->NotifySelectionModeChanged(&Sheet(), smNone);
+  EXPECT_FALSE(editor->IsCompactView());
+  EXPECT_EQ(editor->beReference->text(), QStringLiteral("Sheet1!$B$2"));
+  // The sheet's window taking the focus leaves the editor linked to the selection.
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(editor->beReference, &away);
+  Sheet().Selection().Add(TRect(4, 4, 4, 4));
+  EXPECT_EQ(editor->beReference->text(), QStringLiteral("Sheet1!$E$5"));
+  // Another field of the dialog taking it ends the link.
+  editor->teName->setFocus();
+  QCoreApplication::processEvents();
+  Sheet().Selection().Add(TRect(5, 5, 5, 5));
+  EXPECT_EQ(editor->beReference->text(), QStringLiteral("Sheet1!$E$5"));
+  Click(editor->btnCancel);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Sheet().Selection().Area(), TRect(0, 0, 0, 2));
+  EXPECT_EQ(Book->DefinedNames().Count(), 0);
 }

@@ -63,6 +63,37 @@ TEST_F(HyperlinkDialog, AWebAddressGainsItsSchemeAndOkMakesTheLink)
   EXPECT_EQ(LinkAt(1, 1), nullptr);
 }
 
+TEST_F(HyperlinkDialog, TheItemUnderTheMouseIsUnderlinedLikeTheActivePage)
+{
+  Sheet().Selection().SelectCell(1, 1);
+  Answer<TLink>([](TLink& AForm) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&AForm));
+    const auto underlined = [&] {
+      QString marks;
+      for (QToolButton* item : {AForm.pnFileOrWebPage, AForm.pnPlaceInDocument, AForm.pnEMail}) marks += item->font().underline() ? u'U' : u'-';
+      return marks;
+    };
+    EXPECT_EQ(underlined(), QStringLiteral("U--"));
+    QTest::mouseMove(AForm.pnEMail, AForm.pnEMail->rect().center());
+    EXPECT_EQ(AForm.HottrackPage(), int(hvtEMail));
+    EXPECT_EQ(underlined(), QStringLiteral("U-U"));
+    QTest::mouseMove(AForm.pnPlaceInDocument, AForm.pnPlaceInDocument->rect().center());
+    EXPECT_EQ(underlined(), QStringLiteral("UU-"));
+    // Off the items nothing is hot; the active page keeps its underline.
+    QTest::mouseMove(AForm.edtScreenTip, AForm.edtScreenTip->rect().center());
+    EXPECT_EQ(AForm.HottrackPage(), -1);
+    EXPECT_EQ(underlined(), QStringLiteral("U--"));
+    // A click makes the hot item the page; leaving it keeps the underline.
+    QTest::mouseMove(AForm.pnEMail, AForm.pnEMail->rect().center());
+    Click(AForm.pnEMail);
+    QTest::mouseMove(AForm.edtScreenTip, AForm.edtScreenTip->rect().center());
+    EXPECT_EQ(AForm.ActivePage(), hvtEMail);
+    EXPECT_EQ(underlined(), QStringLiteral("--U"));
+    Click(AForm.btnCancel);
+  });
+  Edit();
+}
+
 TEST_F(HyperlinkDialog, AnEMailAddressWithASubject)
 {
   Sheet().CreateCell(0, 0)->SetText(QStringLiteral("Write"));

@@ -1298,6 +1298,16 @@ void ThxSpreadSheetTableViewClipboardHelper::CopyDataToClipboard(ThxSpreadSheetT
   AView->SpreadSheet()->ClipboardArea().Initialize(AView, area);
 }
 
+void ThxSpreadSheetTableViewClipboardHelper::Cut(ThxSpreadSheetTableView* AView)
+{
+  if (ThxSpreadSheetContainer* focused = AView->Containers().FocusedContainer()) {
+    CopyDataToClipboard(AView, ccmCopy);
+    AView->Containers().Delete(focused);
+    return;
+  }
+  CopyDataToClipboard(AView, ccmCut);
+}
+
 QString ThxSpreadSheetTextClipboardFormat::GetDescription() const { return hxCoreLoadLocalizedResString(shxClipboardFormatText); }
 
 bool ThxSpreadSheetTableViewClipboardHelper::CanPaste(ThxSpreadSheetClipboardPasteOptions AOptions)

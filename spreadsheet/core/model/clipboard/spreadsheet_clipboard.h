@@ -257,7 +257,8 @@ public:
   static bool IsPasteSpecial(ThxSpreadSheetClipboardPasteOptions AOptions) { return AOptions != hxSpreadSheetStandardPasteOptions(); }
 
   static void Copy(ThxSpreadSheetTableView* AView) { CopyDataToClipboard(AView, ccmCopy); }
-  static void Cut(ThxSpreadSheetTableView* AView) { CopyDataToClipboard(AView, ccmCut); }
+  // A focused drawing object is copied and removed at once; cells stay until the data is pasted.
+  static void Cut(ThxSpreadSheetTableView* AView);
   static void CopyDataToClipboard(ThxSpreadSheetTableView* AView, ThxSpreadSheetClipboardCopyMode AMode);
   static bool CanPaste(ThxSpreadSheetClipboardPasteOptions AOptions);
   static ThxSpreadSheetClipboardDataRef GetData(ThxCustomSpreadSheet* ASpreadSheet, ThxSpreadSheetClipboardPasteOptions AOptions);

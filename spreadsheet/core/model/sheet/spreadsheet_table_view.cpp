@@ -836,6 +836,11 @@ bool ThxSpreadSheetTableView::CanPasteFromClipboard(ThxSpreadSheetClipboardPaste
 
 void ThxSpreadSheetTableView::CheckCanCut() const
 {
+  // A drawing object goes when it is cut: the sheet must allow editing its objects.
+  if (Containers().FocusedContainer()) {
+    if (!CanEditContainers()) hxSpreadSheetRaiseCellProtected();
+    return;
+  }
   CheckSingleSelection();
   CheckCanModifyDataInArea(cmmClear, FSelection->Area());
 }

@@ -1,3 +1,4 @@
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -124,6 +125,48 @@ TEST(HTMLWriter, BordersAreSharedWithNeighbours)
   const QString page = Page(*spreadSheet);
   // A1 shows B's top border as its own bottom one.
   EXPECT_EQ(page.count(QStringLiteral("3px solid #FF0000;")), 2) << page.toStdString();
+}
+
+TEST(HTMLWriter, CellsShowTheStylesOfTheirConditionalFormats)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  // A1:A3 hold 10, 70 and 100; above 60 shows red and bold. C1:D1 is merged with 80 in C1; D3 holds 5.
+  const int values[] = {10, 70, 100};
+  for (int r = 0; r < 3; ++r) view.CreateCell(r, 0)->SetAsInteger(values[r]);
+  view.CreateCell(0, 2)->SetAsInteger(80);
+  view.MergedCells().Add(TRect(2, 0, 3, 0));
+  view.CreateCell(2, 3)->SetAsInteger(5);
+  auto* high = view.ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("A1:D3"));
+  high->SetComparisonOperator(cicoGreaterThan);
+  high->SetExpression(QStringLiteral("60"));
+  high->Style().Brush().SetBackgroundColor(hxRGB(255, 0, 0));
+  high->Style().Font().SetStyle(TFontStyles{fsBold});
+  // A thick bottom border from the rule on A2 is shared by A3's top.
+  auto* edge = view.ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("A2"));
+  edge->SetComparisonOperator(cicoEqual);
+  edge->SetExpression(QStringLiteral("70"));
+  edge->Style().Borders(bBottom).SetStyle(sscbsThick);
+  edge->Style().Borders(bBottom).SetColor(clBlue);
+
+  const QString page = Page(*spreadSheet);
+  // The class of each written cell, row by row.
+  QStringList classes;
+  for (qsizetype at = page.indexOf(QStringLiteral("<td class=\"")); at >= 0; at = page.indexOf(QStringLiteral("<td class=\""), at + 1))
+    classes << page.mid(at + 11, page.indexOf(u'"', at + 11) - at - 11);
+  ASSERT_EQ(classes.size(), 3 * 4 - 1) << page.toStdString();
+  const auto rule = [&](const QString& AClass) {
+    const qsizetype at = page.indexOf(u'.' + AClass + QStringLiteral("{ "));
+    return at < 0 ? QString() : page.mid(at, page.indexOf(u'}', at) - at);
+  };
+  EXPECT_FALSE(rule(classes[0]).contains(QStringLiteral("#FF0000")));  // A1: 10
+  EXPECT_TRUE(rule(classes[2]).contains(QStringLiteral("background-color: #FF0000;")));  // C1:D1, 80
+  EXPECT_TRUE(rule(classes[2]).contains(QStringLiteral("font-weight: bold;")));
+  for (const int at : {3, 7}) {  // A2 and A3
+    EXPECT_TRUE(rule(classes[at]).contains(QStringLiteral("background-color: #FF0000;"))) << at;
+    EXPECT_TRUE(rule(classes[at]).contains(QStringLiteral("3px solid #0000FF;"))) << at;
+  }
+  EXPECT_FALSE(rule(classes[4]).contains(QStringLiteral("#FF0000")));  // B2 is empty
 }
 
 TEST(HTMLWriter, LinksOnlyForWebAndMailTargets)
