@@ -197,7 +197,7 @@ public:
   using TRuleHandler::TRuleHandler;
 
 protected:
-  TRule* CreateRule() override { return Formatting()->Add<TModelRule>(); }
+  TRule* CreateRule() override { return Formatting()->template Add<TModelRule>(); }
 };
 
 // Style-based rules: "stopIfTrue" and the differential style "dxfId".

@@ -907,8 +907,8 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
                                       std::pair{QStringLiteral("autoFilter"), &shxXLSXAutoFilterNotLoaded},
                                       std::pair{QStringLiteral("dataValidations"), &shxXLSXDataValidationNotLoaded},
                                       std::pair{QStringLiteral("ignoredErrors"), &shxXLSXIgnoredErrorsNotLoaded}})
-    AHandlers.Add(name, [reader, message](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
-      reader->SkipPartKind(*message);
+    AHandlers.Add(name, [reader, kind = message](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+      reader->SkipPartKind(*kind);
       return nullptr;
     });
   // "drawing" and "legacyDrawing" (the comments' shapes): read once the sheet is complete.
