@@ -60,8 +60,14 @@ def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.
         add('content.xml', content_xml, zipfile.ZIP_DEFLATED)
         for name, data in (extra or {}).items():
             add(name, data, zipfile.ZIP_DEFLATED)
+        # The manifest lists every member, as producers expect.
+        entries = ['<manifest:file-entry manifest:full-path="/" manifest:media-type="%s"/>' % mimetype]
+        for name in ['styles.xml', 'content.xml'] + list((extra or {}).keys()):
+            media = 'image/png' if name.endswith('.png') else 'text/xml'
+            entries.append('<manifest:file-entry manifest:full-path="%s" manifest:media-type="%s"/>' % (name, media))
         add('META-INF/manifest.xml', '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest '
-            'xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>', zipfile.ZIP_DEFLATED)
+            'xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">' + ''.join(entries) +
+            '</manifest:manifest>', zipfile.ZIP_DEFLATED)
 
 
 AUTOMATIC = ('<style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="1.5in"/>'

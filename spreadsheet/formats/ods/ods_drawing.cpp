@@ -85,12 +85,35 @@ using TProperties = QHash<QString, QString>;
 bool Has(const TProperties* AProperties, const QString& AName) { return AProperties && AProperties->contains(AName); }
 QString Value(const TProperties* AProperties, const QString& AName) { return AProperties ? AProperties->value(AName) : QString(); }
 
-// The first "text:p" of the element or of its "draw:text-box"; nullptr when there is none.
+// Whether a paragraph under the node holds any text (producers write empty ones into shapes).
+bool HasParagraphText(const ThxXMLNode& ANode)
+{
+  bool result = false;
+  ANode.ForEach([&result](ThxXMLNode* AChild) {
+    if (result) return;
+    if (AChild->Name() == u"#text" || AChild->Name() == u"text:s" || AChild->Name() == u"text:tab")
+      result = true;
+    else if (AChild->NamePrefix() == u"text")
+      result = HasParagraphText(*AChild);
+  });
+  return result;
+}
+
+bool HasParagraphsWithText(const ThxXMLNode& ANode)
+{
+  bool result = false;
+  ANode.ForEach([&result](ThxXMLNode* AChild) {
+    if (!result && AChild->Name() == u"text:p") result = HasParagraphText(*AChild);
+  });
+  return result;
+}
+
+// The element, or its "draw:text-box", when its paragraphs hold text; nullptr otherwise.
 const ThxXMLNode* TextParent(const ThxXMLNode& ANode)
 {
-  if (ANode.FindChild(u"text:p")) return &ANode;
+  if (HasParagraphsWithText(ANode)) return &ANode;
   if (const ThxXMLNode* box = ANode.FindChild(u"draw:text-box"))
-    if (box->FindChild(u"text:p")) return box;
+    if (HasParagraphsWithText(*box)) return box;
   return nullptr;
 }
 
@@ -162,7 +185,7 @@ void ThxSpreadSheetODSReaderDrawingParser::Execute(const ThxXMLNode& ANode, ThxS
   const ThxXMLNode* image = nullptr;
   if (element == u"draw:frame") {
     image = ANode.FindChild(u"draw:image");
-    if (const ThxXMLNode* box = ANode.FindChild(u"draw:text-box"); box && box->FindChild(u"text:p"))
+    if (ANode.FindChild(u"draw:text-box") && textParent)
       kind = kTextBox;
     else if (image)
       kind = kPicture;

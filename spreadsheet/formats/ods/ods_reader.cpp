@@ -108,7 +108,7 @@ void ReadParagraph(ThxXmlReader& AReader, ThxSpreadSheetODSRichText& AText, TCel
       if (AReader.Depth() == depth) return;
       AText.LeaveSpan(AReader.Depth());
     } else if (type == xntText) {
-      AText.Append(AReader.ActualValue());
+      if (AText.Collect) AText.Append(AReader.ActualValue());
     } else if (type == xntElement) {
       const QString& name = AReader.Name();
       if (name == u"text:s") {
@@ -228,21 +228,36 @@ private:
     }
   }
 
+  // The cell style named by "table:style-name": the last name's style again without a look-up.
+  ThxSpreadSheetCellStyleHandle* CellStyle(const ThxXmlReader& R)
+  {
+    QStringView name;
+    if (!R.TryGetAttributeView(u"table:style-name", name)) return nullptr;
+    if (name != FLastStyleName) {
+      FLastStyleName = name.toString();
+      FLastStyle = FOwner->FindCellStyle(FLastStyleName);
+    }
+    return FLastStyle;
+  }
+
   void ReadCell(ThxXmlReader& R, std::vector<TCellData>& ACells, int& ACellIndex)
   {
     TCellData cell;
     cell.Column = ACellIndex;
     cell.Count = Repeats(R, u"table:number-columns-repeated");
     ACellIndex = int(std::min<qint64>(qint64(ACellIndex) + cell.Count, hxSpreadSheetMaxColumnCount * 2LL));
-    cell.Style = FOwner->FindCellStyle(R.GetAttribute(u"table:style-name"));
+    cell.Style = CellStyle(R);
     cell.ColumnsSpanned = std::max(1, Spans(R, u"table:number-columns-spanned"));
     cell.RowsSpanned = std::max(1, Spans(R, u"table:number-rows-spanned"));
     cell.MatrixColumns = Spans(R, u"table:number-matrix-columns-spanned");
     cell.MatrixRows = Spans(R, u"table:number-matrix-rows-spanned");
     cell.Formula = R.GetAttribute(u"table:formula");
-    const QString valueType = R.GetAttribute(u"office:value-type");
+    QStringView valueTypeText;
+    R.TryGetAttributeView(u"office:value-type", valueTypeText);
+    const ThxSpreadSheetODSValueType valueType = ThxSpreadSheetODSHelper::StringToValueType(valueTypeText);
+    const bool untyped = valueTypeText.isEmpty();  // the view goes with the reader's next step
     bool hasStringValue = false;
-    switch (ThxSpreadSheetODSHelper::StringToValueType(valueType)) {
+    switch (valueType) {
       case sovtBoolean:
         cell.Kind = TValueKind::Boolean;
         cell.Boolean = ThxXMLHelper::DecodeBoolean(R.GetAttribute(u"office:boolean-value"));
@@ -282,10 +297,11 @@ private:
         break;
       default: break;
     }
-    const bool wantText = valueType.isEmpty() || (valueType == u"string" && !hasStringValue);
+    const bool wantText = untyped || (valueType == sovtString && !hasStringValue);
     bool firstParagraph = true;
     ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : FOwner->GetCellStyles().DefaultStyle();
     ThxSpreadSheetODSRichText text(FOwner, fontStyle ? fontStyle->Font() : nullptr);
+    text.Collect = wantText;  // a typed value's paragraphs only show it
     ForEachChild(R, [&](ThxXmlReader& C) {
       const QString& name = C.Name();
       if (name == u"text:p" || name == u"text:h") {
@@ -301,7 +317,7 @@ private:
       } else
         C.Skip();
     });
-    if (wantText && !firstParagraph && (valueType == u"string" || !text.Text.isEmpty())) {
+    if (wantText && !firstParagraph && (valueType == sovtString || !text.Text.isEmpty())) {
       cell.Kind = TValueKind::String;
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
@@ -414,6 +430,8 @@ private:
   ThxXmlReader& FReader;
   ThxSpreadSheetTableView* FView = nullptr;
   std::unique_ptr<ThxSpreadSheetODSReaderDrawingParser> FDrawing;
+  QString FLastStyleName;
+  ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;
   int FColumnIndex = 0;
   int FRowIndex = 0;
 };
@@ -458,7 +476,7 @@ void ThxSpreadSheetODSRichText::Append(const QString& AText)
 
 void ThxSpreadSheetODSRichText::AppendRaw(const QString& AText)
 {
-  if (AText.isEmpty()) return;
+  if (AText.isEmpty() || !Collect) return;
   ThxSpreadSheetFontHandle* font = CurrentFont();
   if (font != FLastFont && font) {
     Runs.Add(int(Text.size()) + 1, font);
@@ -471,7 +489,7 @@ void ThxSpreadSheetODSRichText::EnterSpan(int ADepth, const QString& AStyleName)
 {
   ThxSpreadSheetFontHandle* base = CurrentFont();
   Ref<ThxSpreadSheetFontHandle> font(base);
-  if (FOwner)
+  if (FOwner && Collect)
     if (const ThxXMLNodeAttributes* properties = FOwner->FindTextProperties(AStyleName)) {
       std::unique_ptr<ThxSpreadSheetFontHandle> changed = base ? base->Clone() : FOwner->CreateFont();
       ThxSpreadSheetODSStyleBuilder::ApplyTextProperties(*changed, *properties);

@@ -166,6 +166,8 @@ public:
   // For header and footer sections: page, sheet, date and file fields become their codes ("&P",
   // "&A", ...) and every "&" of the text is doubled.
   bool HeaderFooterCodes = false;
+  // Off: nothing is collected (the paragraphs of a cell that shows a typed value).
+  bool Collect = true;
 
   void Append(const QString& AText);
   // A span opened at ADepth, and its end.

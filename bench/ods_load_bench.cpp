@@ -1,0 +1,151 @@
+// Loads the 1,000,000-cell benchmark workbook saved as ODS by LibreOffice and reports the load time
+// and peak memory next to Gnumeric's ssconvert and LibreOffice converting the same file to CSV.
+//
+//   ods_load_bench [DIR [RUNS]]  the workbook DIR/cells_1m.ods (default DIR /tmp/ods_load_bench);
+//                                when missing, the XLSX benchmark workbook is written by
+//                                tools/make_xlsx_bench_files.py and saved as ODS by LibreOffice
+//                                once. Each measurement is the best of RUNS runs (default 3).
+//   ods_load_bench --load FILE   one load through the control's load frame in this process (used by
+//                                the run above)
+//
+// Each load runs in a process of its own, so that the peak resident set is that of one load.
+// LibreOffice runs with a profile of its own under DIR, so that no other instance takes the job.
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/spreadsheet_units.h"
+
+#include "bench/bench_measures.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* const kSoffice = "/usr/lib/libreoffice/program/soffice";
+const char* const kSsconvert = "/usr/bin/ssconvert";
+
+int LoadOnce(int argc, char** argv, const char* AFileName)
+{
+  QGuiApplication app(argc, argv);
+  RegisterSpreadsheetUnits();
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  const long before = StatusKb("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
+  const double seconds = Seconds(start);
+  const long peak = StatusKb("VmHWM");
+  long cells = 0;
+  for (int i = 0; i < spreadSheet->SheetCount(); ++i)
+    if (auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i)))
+      for (int p = 0; p < sheet->Rows().Count(); ++p)
+        for (ThxSpreadSheetCell* cell = static_cast<ThxSpreadSheetTableRow*>(sheet->Rows().ItemAt(p))->FirstCell(); cell;
+             cell = cell->Next())
+          ++cells;
+  // Machine-readable for the parent: seconds, peak KiB of the process, KiB before the load, cells.
+  std::printf("%.3f %ld %ld %ld\n", seconds, peak, before, cells);
+  std::fflush(stdout);
+  std::_Exit(0);  // the freeing of the workbook is not part of the measurement
+}
+
+struct Measure {
+  bool Ok = false;
+  double Seconds = 0;
+  long PeakKb = 0, BeforeKb = 0, Cells = 0;
+};
+
+Measure RunOurs(const char* ASelf, const std::string& AFile)
+{
+  Measure result;
+  const std::string command = std::string(ASelf) + " --load '" + AFile + "' 2>/dev/null";
+  std::fflush(stdout);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  result.Ok = std::fscanf(pipe, "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
+  result.Ok = pclose(pipe) == 0 && result.Ok;
+  return result;
+}
+
+Measure RunProgram(const std::vector<std::string>& AArguments)
+{
+  const hxBenchRun run = hxBenchRunProgram(AArguments);
+  Measure result;
+  result.Ok = run.Ok;
+  result.Seconds = run.Seconds;
+  result.PeakKb = run.PeakKb;
+  return result;
+}
+
+std::vector<std::string> SofficeArguments(const std::string& ADir, const char* AFilter, const std::string& AFile)
+{
+  return {kSoffice, "-env:UserInstallation=file://" + ADir + "/lo_profile", "--headless", "--norestore", "--convert-to", AFilter,
+          "--outdir", ADir + "/out", AFile};
+}
+
+double MiB(long AKb) { return double(AKb) / 1024.0; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(1, argv, argv[2]);
+  if (argc > 1 && argv[1][0] == '-') {  // an option we do not know, "--help" among them: never a directory
+    std::printf("usage: %s [DIR [RUNS]] | --load FILE\n", argv[0]);
+    return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
+  }
+  const std::string dir = argc > 1 ? argv[1] : "/tmp/ods_load_bench";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::string file = dir + "/cells_1m.ods";
+  const bool haveSoffice = access(kSoffice, X_OK) == 0;
+  if (!QFile::exists(QString::fromStdString(file))) {
+    if (!haveSoffice) {
+      std::fprintf(stderr, "%s is missing and LibreOffice (%s) is not installed to make it\n", file.c_str(), kSoffice);
+      return 1;
+    }
+    std::printf("writing the workbook into %s\n", dir.c_str());
+    const std::string command = "/usr/bin/python3 '" HX_BENCH_SOURCE_DIR "/tools/make_xlsx_bench_files.py' '" + dir + "'";
+    if (std::system(command.c_str()) != 0 || !RunProgram(SofficeArguments(dir, "ods", dir + "/cells_1m.xlsx")).Ok ||
+        std::rename((dir + "/out/cells_1m.ods").c_str(), file.c_str()) != 0) {
+      std::fprintf(stderr, "making the workbook failed\n");
+      return 1;
+    }
+  }
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; best of %d runs\n", load[0], load[1], load[2], runs);
+  const Measure ours = hxBenchBest<Measure>(runs, [&] { return RunOurs(argv[0], file); });
+  if (!ours.Ok) {
+    std::printf("cells_1m.ods   load failed\n");
+    return 1;
+  }
+  std::printf("cells_1m.ods   load:      %6.3f s, peak %6.1f MiB (%6.1f MiB above the %5.1f MiB before), %ld cells\n", ours.Seconds,
+              MiB(ours.PeakKb), MiB(ours.PeakKb - ours.BeforeKb), MiB(ours.BeforeKb), ours.Cells);
+  auto compare = [&](const char* ALabel, const Measure& AOther) {
+    if (!AOther.Ok) {
+      std::printf("cells_1m.ods   %s failed\n", ALabel);
+      return;
+    }
+    std::printf("cells_1m.ods   %-10s %6.3f s, peak %6.1f MiB; ours is %.1fx faster with %.1fx the memory\n", ALabel, AOther.Seconds,
+                MiB(AOther.PeakKb), ours.Seconds > 0 ? AOther.Seconds / ours.Seconds : 0.0,
+                AOther.PeakKb > 0 ? double(ours.PeakKb) / double(AOther.PeakKb) : 0.0);
+  };
+  if (access(kSsconvert, X_OK) == 0) {
+    const std::string csv = dir + "/ssconvert_out.csv";
+    compare("ssconvert:", hxBenchBest<Measure>(runs, [&] { return RunProgram({kSsconvert, file, csv}); }));
+    std::remove(csv.c_str());
+  } else
+    std::printf("cells_1m.ods   ssconvert: not installed\n");
+  if (haveSoffice) {
+    compare("soffice:", hxBenchBest<Measure>(runs, [&] { return RunProgram(SofficeArguments(dir, "csv", file)); }));
+    std::remove((dir + "/out/cells_1m.csv").c_str());
+  } else
+    std::printf("cells_1m.ods   soffice:   not installed\n");
+  return 0;
+}

@@ -1,0 +1,179 @@
+// Workbooks of the corpus saved as ODS by LibreOffice (tests/data/ods/lo/, one per corpus file of
+// the same name, and our objects fixture saved again): each loads without a warning and its first
+// sheet holds the values of the XLSX original, read here straight from the original's XML.
+#include "tests/spreadsheet/formats/ods/ods_test_support.h"
+
+#include "platform/core/xml_document.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace odstest;
+
+namespace {
+
+std::unique_ptr<ThxXMLDocument> ReadMember(ThxZIPStreamReader& AZip, const QString& AName)
+{
+  const int index = AZip.Find(AName);
+  if (index < 0) return nullptr;
+  hxMemoryStream stream(AZip.ReadBytes(index));
+  auto document = std::make_unique<ThxXMLDocument>();
+  document->LoadFromStream(stream);
+  return document;
+}
+
+// Every text under the node, in document order.
+QString AllText(const ThxXMLNode& ANode)
+{
+  QString result = ANode.Text();
+  ANode.ForEach([&result](ThxXMLNode* AChild) {
+    if (AChild->LocalName() != u"rPh") result += AllText(*AChild);
+  });
+  return result;
+}
+
+// The value cells of the original's first sheet (formula cells left out): the cell text as the
+// control shows a value, by (row, column).
+struct TOriginalCell {
+  int Row, Column;
+  bool IsNumber;
+  double Number;
+  QString Text;
+};
+
+std::vector<TOriginalCell> OriginalCells(const QString& AFileName)
+{
+  hxMemoryStream stream(ReadFileBytes(AFileName));
+  ThxZIPStreamReader zip(stream);
+  QStringList strings;
+  if (std::unique_ptr<ThxXMLDocument> shared = ReadMember(zip, QStringLiteral("xl/sharedStrings.xml")))
+    shared->Root()->First()->ForEach([&strings](ThxXMLNode* AItem) { strings << AllText(*AItem); });
+  std::vector<TOriginalCell> result;
+  std::unique_ptr<ThxXMLDocument> sheet = ReadMember(zip, QStringLiteral("xl/worksheets/sheet1.xml"));
+  if (!sheet) return result;
+  const ThxXMLNode* data = sheet->Root()->First()->FindChild(u"sheetData");
+  if (!data) return result;
+  data->ForEach([&](ThxXMLNode* ARow) {
+    ARow->ForEach([&](ThxXMLNode* ACell) {
+      const ThxXMLNode* value = ACell->FindChild(u"v");
+      if (!value || ACell->FindChild(u"f")) return;
+      TOriginalCell cell{-1, -1, false, 0, {}};
+      hxSpreadSheetStringToCellReference(ACell->Attributes().GetValueAsString(u"r"), cell.Row, cell.Column);
+      const QString type = ACell->Attributes().GetValueAsString(u"t");
+      if (type == u"s") {
+        const int index = value->Text().toInt();
+        if (index < 0 || index >= strings.size()) return;
+        cell.Text = strings[index];
+      } else if (type == u"str" || type == u"inlineStr")
+        cell.Text = value->Text();
+      else if (type == u"b")
+        cell.Text = value->Text() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+      else {
+        cell.IsNumber = true;
+        cell.Number = value->Text().toDouble();
+      }
+      result.push_back(cell);
+    });
+  });
+  return result;
+}
+
+struct TOtherContent {
+  int Rules = 0, Objects = 0, Comments = 0, Merged = 0;
+  int RichRow = -1;  // a row whose first cell holds formatted text
+  int FitToPages = 0;                // pages wide and tall when printed to fit
+  ThxDefaultBoolean GridLines = bFalse;  // printed grid lines
+};
+
+const QHash<QString, TOtherContent> kOtherContent{
+  {QStringLiteral("comment03.ods"), {0, 2, 2, 0, -1}},   {QStringLiteral("comment09.ods"), {0, 3, 3, 0, -1}},
+  {QStringLiteral("cond_format03.ods"), {2, 0, 0, 0, -1}}, {QStringLiteral("cond_format07.ods"), {2, 0, 0, 0, -1}},
+  {QStringLiteral("image02.ods"), {0, 1, 0, 0, -1}},     {QStringLiteral("merge_range02.ods"), {0, 0, 0, 1, -1}},
+  {QStringLiteral("rich_string02.ods"), {0, 0, 0, 0, 2}},
+  // tests/data/ods/objects.ods saved again by LibreOffice.
+  {QStringLiteral("objects_resaved.ods"), {2, 4, 1, 0, 0, 0, bTrue}},
+  {QStringLiteral("fit_to_pages01.ods"), {0, 0, 0, 0, -1, 1}},     {QStringLiteral("print_options01.ods"), {0, 0, 0, 0, -1, 0, bTrue}},
+};
+
+}  // namespace
+
+TEST(ODSFixtures, LibreOfficeConversionsHoldTheValuesOfTheirOriginals)
+{
+  const QDir dir(SourceDir() + QStringLiteral("/tests/data/ods/lo"));
+  const QStringList files = dir.entryList({QStringLiteral("*.ods")}, QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), 10);
+  int total = 0;
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    const QString original = CorpusDir() + QStringLiteral("/xlsx-excel/") + QString(file).replace(QStringLiteral(".ods"), QStringLiteral(".xlsx"));
+    QStringList warnings;
+    std::unique_ptr<ThxCustomSpreadSheet> S;
+    ASSERT_NO_THROW(S = LoadWithWarnings(ReadFileBytes(dir.filePath(file)), warnings));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+    ASSERT_GE(S->SheetCount(), 1);
+    if (!QFile::exists(original)) continue;
+    int compared = 0;
+    for (const TOriginalCell& expected : OriginalCells(original)) {
+      ThxSpreadSheetCell* cell = Table(*S)->GetCell(expected.Row, expected.Column);
+      ASSERT_NE(cell, nullptr) << expected.Row << "," << expected.Column;
+      if (expected.IsNumber)
+        EXPECT_DOUBLE_EQ(cell->AsFloat(), expected.Number) << expected.Row << "," << expected.Column;
+      else
+        EXPECT_EQ(cell->AsString(), QString(expected.Text).replace(u'\n', QStringLiteral("\r\n"))) << expected.Row << "," << expected.Column;
+      ++compared;
+    }
+    total += compared;
+    // What else the file holds, where it holds something.
+    if (auto it = kOtherContent.constFind(file); it != kOtherContent.constEnd()) {
+      const TOtherContent* other = &*it;
+      EXPECT_EQ(Table(*S)->ConditionalFormatting().RuleCount(), other->Rules);
+      EXPECT_EQ(Table(*S)->Containers().Count(), other->Objects);
+      EXPECT_EQ(Table(*S)->Containers().CommentCount(), other->Comments);
+      EXPECT_EQ(Table(*S)->MergedCells().Count(), other->Merged);
+      const ThxSpreadSheetTableViewOptionsPrint& print = Table(*S)->OptionsPrint();
+      EXPECT_EQ(print.Source().GridLines(), other->GridLines);
+      if (other->FitToPages > 0) {
+        EXPECT_EQ(print.Page().ScaleMode(), oppsmFitToPage);
+        EXPECT_EQ(int(print.Page().FitToWidth()), other->FitToPages);
+        EXPECT_EQ(int(print.Page().FitToHeight()), other->FitToPages);
+      }
+      if (other->RichRow >= 0) {
+        EXPECT_TRUE(Table(*S)->GetCell(other->RichRow, 0)->IsFormattedSharedString());
+      }
+    }
+  }
+  EXPECT_GT(total, 100);
+}
+
+TEST(ODSFixtures, ResavedObjectsKeepTheirTextsAndHeaders)
+{
+  // LibreOffice writes a left-page header that is not displayed: every page has the header.
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/objects_resaved.ods"));
+  ThxSpreadSheetTableView* report = Table(*S);
+  const ThxSpreadSheetTableViewOptionsPrintHeaderFooter& headerFooter = report->OptionsPrint().HeaderFooter();
+  EXPECT_EQ(headerFooter.CommonHeader().LeftSection(), QStringLiteral("&A"));
+  EXPECT_EQ(headerFooter.CommonHeader().RightSection(), QStringLiteral("Page &P"));
+  EXPECT_FALSE(headerFooter.EvenPagesHeader().Assigned());
+  EXPECT_EQ(headerFooter.CommonFooter().CenterSection(), QStringLiteral("Tom && Jerry"));
+  auto* badge = dynamic_cast<ThxSpreadSheetTextBoxContainer*>(report->Containers().FindByName(QStringLiteral("Badge")));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->TextBox().TextAsString(), QStringLiteral("On track"));
+  EXPECT_EQ(badge->Shape().ShapeType(), stEllipse);
+  // The panel's empty paragraph leaves it a shape.
+  auto* panel = report->Containers().FindByName(QStringLiteral("Panel"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(dynamic_cast<ThxSpreadSheetTextBoxContainer*>(panel), nullptr);
+  EXPECT_EQ(report->GetCell(0, 0)->AsString(), QStringLiteral("Total: 42 units"));
+  EXPECT_EQ(report->Containers().FindCommentContainer(0, 0)->TextBox().TextAsString(), QStringLiteral("Checked\r\ntwice"));
+}
