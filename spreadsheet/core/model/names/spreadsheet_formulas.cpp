@@ -69,7 +69,8 @@ void ThxSpreadSheetFormula::AttachToCell(IhxSpreadSheetFormulaCell* ACell)
   if (FOwner || !ACell) return;
   SetOwner(ACell);
   Register();
-  FFormula->SetSourceText(FFormula->AsText());
+  // A formula that parsed reads its source text from its tokens.
+  FFormula->SetSourceText(FFormula->ErrorIndex() == 0 ? QString() : FFormula->AsText());
 }
 
 void ThxSpreadSheetFormula::SetOwner(IhxSpreadSheetFormulaCell* ACell)
@@ -216,7 +217,7 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
   if (!AParser.R1C1Reference())
     formula->Formula().OffsetReferences(Cell->GetFormulaRowIndex() - Anchor.Y, Cell->GetFormulaColumnIndex() - Anchor.X);
   formula->Formula().SetIsArrayFormula(IsArray);
-  formula->Formula().SetSourceText(formula->AsText());
+  formula->Formula().SetSourceText(formula->ErrorIndex() == 0 ? QString() : formula->AsText());
   auto* cells = dynamic_cast<IhxSpreadSheetFormulaCells*>(Cell->GetFormulaView());
   if (IsArray) {
     if (cells)

@@ -112,7 +112,7 @@ public:
   bool IsArrayFormula() const { return FFormula->IsArrayFormula(); }
   // The area of an array formula.
   TRect ArrayFormulaArea() const { return FFormula->ArrayFormulaArea(); }
-  const QString& SourceText() const { return FFormula->SourceText(); }
+  QString SourceText() const { return FFormula->SourceText(); }
   // The parse error of the text (ecNone and 0 for a formula that parsed).
   ThxSpreadSheetFormulaErrorCode ErrorCode() const { return FFormula->ErrorCode(); }
   int ErrorIndex() const { return FFormula->ErrorIndex(); }
