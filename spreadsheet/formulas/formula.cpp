@@ -4,6 +4,21 @@
 #include "spreadsheet/formulas/formula_function_token.h"
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 
+#include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
+
+void* ThxSpreadSheetCustomFormula::operator new(std::size_t ASize)
+{
+  if (ASize == sizeof(ThxSpreadSheetCustomFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetCustomFormula)>::Allocate();
+  return ::operator new(ASize);
+}
+
+void ThxSpreadSheetCustomFormula::operator delete(void* APointer, std::size_t ASize) noexcept
+{
+  if (!APointer) return;
+  if (ASize == sizeof(ThxSpreadSheetCustomFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetCustomFormula)>::Free(APointer);
+  ::operator delete(APointer);
+}
+
 ThxSpreadSheetCustomFormula::ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView,
                                                          int AAnchorRow, int AAnchorColumn)
   : FController(AController), FView(AView), FAnchorColumn(AAnchorColumn), FAnchorRow(AAnchorRow)
@@ -124,10 +139,13 @@ void ThxSpreadSheetCustomFormula::SetArrayFormulaSize(const QSize& ASize)
   UpdateArrayFormulaArea();
 }
 
-void ThxSpreadSheetCustomFormula::UpdateArrayFormulaArea()
+// The area follows from the anchor and the size whenever it is asked for.
+void ThxSpreadSheetCustomFormula::UpdateArrayFormulaArea() {}
+
+TRect ThxSpreadSheetCustomFormula::ArrayFormulaArea() const
 {
-  FArrayFormulaArea = hxSpreadSheetMakeArea(FAnchorColumn, FAnchorRow, FAnchorColumn + FArrayFormulaSize.width() - 1,
-                                            FAnchorRow + FArrayFormulaSize.height() - 1);
+  return hxSpreadSheetMakeArea(FAnchorColumn, FAnchorRow, FAnchorColumn + FArrayFormulaSize.width() - 1,
+                               FAnchorRow + FArrayFormulaSize.height() - 1);
 }
 
 static void OffsetTree(ThxSpreadSheetFormulaToken* AChain, int ARowDelta, int AColumnDelta)

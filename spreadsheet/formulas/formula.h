@@ -17,6 +17,9 @@ public:
   explicit ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView = nullptr,
                                        int AAnchorRow = 0, int AAnchorColumn = 0);
   ~ThxSpreadSheetCustomFormula() override;
+  // A workbook makes one for every formula cell: they come from a block pool of their size.
+  static void* operator new(std::size_t ASize);
+  static void operator delete(void* APointer, std::size_t ASize) noexcept;
 
   // IhxSpreadSheetFormula
   QString AsText() const override;
@@ -42,7 +45,7 @@ public:
   bool IsArrayFormula() const override { return FIsArrayFormula; }
   void SetIsArrayFormula(bool AValue) override;
   void SetArrayFormulaSize(const QSize& ASize) override;
-  TRect ArrayFormulaArea() const override { return FArrayFormulaArea; }
+  TRect ArrayFormulaArea() const override;
   QSize ArrayFormulaSize() const { return FArrayFormulaSize; }
   void OffsetReferences(int ARowDelta, int AColumnDelta) override;
   void EnumReferences(const std::function<void(const TRect& AArea, ThxObject* AView)>& AProc,
@@ -110,7 +113,6 @@ protected:
   ThxSpreadSheetCustomFormulaController* FController;  // not owned
   ThxObject* FView;                                    // not owned
   size_t FControllerIndex = 0;  // the slot in the controller's list while registered
-  TRect FArrayFormulaArea = hxSpreadSheetInvalidArea();
   QSize FArrayFormulaSize;
   int FAnchorColumn = 0;
   int FAnchorRow = 0;

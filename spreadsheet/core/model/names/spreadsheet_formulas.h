@@ -79,6 +79,9 @@ public:
   // Raises EhxSpreadSheetError when no formula engine is installed.
   explicit ThxSpreadSheetFormula(IhxSpreadSheetFormulaCell* ACell);
   virtual ~ThxSpreadSheetFormula();
+  // One for every formula cell: they come from a block pool of their size.
+  static void* operator new(std::size_t ASize);
+  static void operator delete(void* APointer, std::size_t ASize) noexcept;
   ThxSpreadSheetFormula(const ThxSpreadSheetFormula&) = delete;
   ThxSpreadSheetFormula& operator=(const ThxSpreadSheetFormula&) = delete;
 
