@@ -4,9 +4,24 @@
 #include "spreadsheet/formulas/formula_function_token.h"
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 
+#include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
+
+void* ThxSpreadSheetCustomFormula::operator new(std::size_t ASize)
+{
+  if (ASize == sizeof(ThxSpreadSheetCustomFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetCustomFormula)>::Allocate();
+  return ::operator new(ASize);
+}
+
+void ThxSpreadSheetCustomFormula::operator delete(void* APointer, std::size_t ASize) noexcept
+{
+  if (!APointer) return;
+  if (ASize == sizeof(ThxSpreadSheetCustomFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetCustomFormula)>::Free(APointer);
+  ::operator delete(APointer);
+}
+
 ThxSpreadSheetCustomFormula::ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView,
                                                          int AAnchorRow, int AAnchorColumn)
-  : FAnchorColumn(AAnchorColumn), FAnchorRow(AAnchorRow), FController(AController), FView(AView)
+  : FController(AController), FView(AView), FAnchorColumn(AAnchorColumn), FAnchorRow(AAnchorRow)
 {
   UpdateArrayFormulaArea();
 }
@@ -15,7 +30,6 @@ ThxSpreadSheetCustomFormula::~ThxSpreadSheetCustomFormula()
 {
   if (FController && FRegistered) FController->Remove(this);
   FResultValue.reset();
-  FSpareResult.reset();
   ClearTokens();
 }
 
@@ -52,6 +66,12 @@ QString ThxSpreadSheetCustomFormula::AsText() const
   const QString prefix = FormatSettings().Operation(opEQ);
   if (!FTokens) return prefix;
   return prefix + hxSpreadSheetTokensToText(FTokens);
+}
+
+QString ThxSpreadSheetCustomFormula::SourceText() const
+{
+  if (FSourceText.isNull() && FErrorIndex == 0) return AsText();
+  return FSourceText;
 }
 
 void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
@@ -119,10 +139,13 @@ void ThxSpreadSheetCustomFormula::SetArrayFormulaSize(const QSize& ASize)
   UpdateArrayFormulaArea();
 }
 
-void ThxSpreadSheetCustomFormula::UpdateArrayFormulaArea()
+// The area follows from the anchor and the size whenever it is asked for.
+void ThxSpreadSheetCustomFormula::UpdateArrayFormulaArea() {}
+
+TRect ThxSpreadSheetCustomFormula::ArrayFormulaArea() const
 {
-  FArrayFormulaArea = hxSpreadSheetMakeArea(FAnchorColumn, FAnchorRow, FAnchorColumn + FArrayFormulaSize.width() - 1,
-                                            FAnchorRow + FArrayFormulaSize.height() - 1);
+  return hxSpreadSheetMakeArea(FAnchorColumn, FAnchorRow, FAnchorColumn + FArrayFormulaSize.width() - 1,
+                               FAnchorRow + FArrayFormulaSize.height() - 1);
 }
 
 static void OffsetTree(ThxSpreadSheetFormulaToken* AChain, int ARowDelta, int AColumnDelta)
@@ -183,6 +206,8 @@ void ThxSpreadSheetCustomFormula::Validate()
   int references = 0;
   if (FSourceText.length() > hxSpreadSheetMaxFormulaLength || !CheckTree(FTokens, 0, references))
     throw EhxSpreadSheetFormulaIsTooLongError(FSourceText);
+  // The tokens tell the text of a formula that parsed: no second copy is kept.
+  if (FErrorIndex == 0) FSourceText = QString();
 }
 
 bool hxSpreadSheetTreeContainsFunction(ThxSpreadSheetFormulaToken* AChain, int AToken);
@@ -196,16 +221,71 @@ void ThxSpreadSheetCustomFormula::ClearResult()
   FCachedResultValueIsValid = false;
   FCachedResultValue = Variant();
   FIteration = 0;
+  FHasCompactResult = false;
+  FCompactCircular = false;
+  FCompactErrorCode = ecNone;
   if (FResultValue) {
-    FResultValue->Clear();
-    FSpareResult = std::move(FResultValue);
+    if (FController && FRegistered)
+      FController->KeepSpareResult(std::move(FResultValue));
+    else
+      FResultValue.reset();
   }
 }
 
 std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::NewResult()
 {
-  if (FSpareResult) return std::move(FSpareResult);
+  if (FController && FRegistered) return FController->NewResult(this);
   return std::make_unique<ThxSpreadSheetFormulaResult>(this);
+}
+
+void ThxSpreadSheetCustomFormula::CompactResult()
+{
+  if (!FResultValue || FIsArrayFormula || !FCachedResultValueIsValid) return;
+  ThxSpreadSheetFormulaResult& result = *FResultValue;
+  // A reference keeps its result: its text is the text of its cell, not the text of the value.
+  // Constants and values made by the evaluation are only their value.
+  if (result.Validate()) {
+    ThxSpreadSheetFormulaToken* last = result.LastItem();
+    if (!last || (!result.IsTemporary(result.Count() - 1) && last->ClassTag() != tctNumeric) ||
+        dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last))
+      return;
+  }
+  FCompactErrorCode = result.ErrorCode();
+  FCompactCircular = result.HasCircularReferences();
+  FHasCompactResult = true;
+  if (FController && FRegistered)
+    FController->KeepSpareResult(std::move(FResultValue));
+  else
+    FResultValue.reset();
+}
+
+void ThxSpreadSheetCustomFormula::ExpandCompactResult()
+{
+  if (!FHasCompactResult) return;
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
+  if (FCompactErrorCode != ecNone)
+    result->SetError(FCompactErrorCode);
+  else
+    result->AddValue(FCachedResultValue);
+  result->SetHasCircularReferences(FCompactCircular);
+  FResultValue = std::move(result);
+  FHasCompactResult = false;
+}
+
+bool ThxSpreadSheetCustomFormula::CurrentResultHasCircularReferences()
+{
+  if (FCalculatingSubResult && FCalculatingSubResult->Count() > 0) return FCalculatingSubResult->HasCircularReferences();
+  if (!HasResult()) Calculate();
+  if (FHasCompactResult) return FCompactCircular;
+  return FResultValue && FResultValue->HasCircularReferences();
+}
+
+ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::CurrentResultErrorCode()
+{
+  if (FCalculatingSubResult && FCalculatingSubResult->Count() > 0) return FCalculatingSubResult->ErrorCode();
+  if (!HasResult()) Calculate();
+  if (FHasCompactResult) return FCompactErrorCode;
+  return FResultValue ? FResultValue->ErrorCode() : ecNone;
 }
 
 // Whether a chain or the chains below it hold a function call (the tokens that cache results).
@@ -234,6 +314,7 @@ int ThxSpreadSheetCustomFormula::BeginIteration(bool& AAllowed)
   if (!AAllowed && max == 1 && FController) {
     FController->SetCircularReference(true);
     if (FResultValue) FResultValue->SetHasCircularReferences(true);
+    if (FHasCompactResult) FCompactCircular = true;
     FController->AddCircularPath(FAnchorRow, FAnchorColumn, FView);
   }
   return depth;
@@ -334,8 +415,12 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
     result->SetHasCircularReferences(true);
     result->AddValue(0);
   }
+  // A result a nested evaluation of this formula kept is replaced.
+  if (FResultValue && FController && FRegistered) FController->KeepSpareResult(std::move(FResultValue));
+  FHasCompactResult = false;
   FResultValue = std::move(result);
   CacheResultValue();
+  CompactResult();
   end.Done = true;
   if (EndIteration(depth)) UpdateSlaveCells();
 }
@@ -349,7 +434,8 @@ void ThxSpreadSheetCustomFormula::UpdateSlaveCells()
 
 ThxSpreadSheetFormulaResult* ThxSpreadSheetCustomFormula::ResultValue()
 {
-  if (!FResultValue) Calculate();
+  if (!HasResult()) Calculate();
+  ExpandCompactResult();
   return FResultValue.get();
 }
 
@@ -387,6 +473,8 @@ Variant ThxSpreadSheetCustomFormula::ActualValue()
 
 QString ThxSpreadSheetCustomFormula::GetValueAsText()
 {
+  if (!HasResult()) Calculate();
+  if (FHasCompactResult) return FCachedResultValue.ToString(FormatSettings().Data());
   if (ThxSpreadSheetFormulaResult* result = ResultValue()) return result->ValueAsText();
   return Value().ToString(FormatSettings().Data());
 }
@@ -394,6 +482,8 @@ QString ThxSpreadSheetCustomFormula::GetValueAsText()
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::ActualErrorCode()
 {
   if (FErrorCode != ecNone) return FErrorCode;
+  if (!HasResult()) Calculate();
+  if (FHasCompactResult) return FCompactErrorCode;
   ThxSpreadSheetFormulaResult* result = ResultValue();
   if (!result) return ecNone;
   if (result->Validate()) result->Value();

@@ -17,10 +17,13 @@ public:
   explicit ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView = nullptr,
                                        int AAnchorRow = 0, int AAnchorColumn = 0);
   ~ThxSpreadSheetCustomFormula() override;
+  // A workbook makes one for every formula cell: they come from a block pool of their size.
+  static void* operator new(std::size_t ASize);
+  static void operator delete(void* APointer, std::size_t ASize) noexcept;
 
   // IhxSpreadSheetFormula
   QString AsText() const override;
-  const QString& SourceText() const override { return FSourceText; }
+  QString SourceText() const override;
   void SetSourceText(const QString& AValue) override { FSourceText = AValue; }
   Variant ActualValue() override;
   Variant Value() override;
@@ -42,7 +45,7 @@ public:
   bool IsArrayFormula() const override { return FIsArrayFormula; }
   void SetIsArrayFormula(bool AValue) override;
   void SetArrayFormulaSize(const QSize& ASize) override;
-  TRect ArrayFormulaArea() const override { return FArrayFormulaArea; }
+  TRect ArrayFormulaArea() const override;
   QSize ArrayFormulaSize() const { return FArrayFormulaSize; }
   void OffsetReferences(int ARowDelta, int AColumnDelta) override;
   void EnumReferences(const std::function<void(const TRect& AArea, ThxObject* AView)>& AProc,
@@ -57,7 +60,11 @@ public:
   // The last result, calculated when there is none.
   ThxSpreadSheetFormulaResult* ResultValue();
   ThxSpreadSheetFormulaResult* CurrentResult();  // the sub-result while an array formula evaluates
-  bool HasResult() const { return FResultValue != nullptr; }
+  bool HasResult() const { return FResultValue != nullptr || FHasCompactResult; }
+  // The circular-reference mark and the error code of the current result (calculated when there
+  // is none); what the cells that read this formula take along with its value.
+  bool CurrentResultHasCircularReferences();
+  ThxSpreadSheetFormulaErrorCode CurrentResultErrorCode();
   // A formula of a cell (registered with the controller); formulas of defined names are not.
   bool HasOwnerCell() const { return FRegistered; }
   void ResetTokenCaches();
@@ -82,6 +89,10 @@ public:
 protected:
   virtual void UpdateArrayFormulaArea();
   void CacheResultValue();
+  // Keeps FResultValue as its value alone when nothing else of it can be asked for later.
+  void CompactResult();
+  // The result object of a compact result, made again for the callers that read one.
+  void ExpandCompactResult();
   // An empty result: the spare one when there is one.
   std::unique_ptr<ThxSpreadSheetFormulaResult> NewResult();
   void CalculateCore();
@@ -92,35 +103,38 @@ protected:
   // The tokens, the anchor or the sheet changed: the controller indexes the references again.
   void ReferencesChanged();
 
+  // Pointers and wider fields first, the flags packed at the end: a workbook holds one of these
+  // for every formula cell.
   Variant FCachedResultValue;
-  bool FCachedResultValueIsValid = false;
-  ThxSpreadSheetFormulaResult* FCalculatingSubResult = nullptr;  // not owned
-  ThxSpreadSheetFormulaErrorCode FErrorCode = ecNone;
-  int FErrorIndex = 0;
-  bool FIsArrayFormula = false;
-  int FIteration = 0;
-  bool FNeedCalculateParamsAsArray = false;
   QString FSourceText;
-  int FAnchorColumn = 0;
-  int FAnchorRow = 0;
-  TRect FArrayFormulaArea = hxSpreadSheetInvalidArea();
-  QSize FArrayFormulaSize;
+  ThxSpreadSheetFormulaResult* FCalculatingSubResult = nullptr;  // not owned
   std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
-  // The cleared last result, taken by the next evaluation: every recalculation clears and
-  // recomputes every formula, and this spares a free and an allocation each time.
-  std::unique_ptr<ThxSpreadSheetFormulaResult> FSpareResult;
   ThxSpreadSheetFormulaToken* FTokens = nullptr;  // owned chain
   ThxSpreadSheetCustomFormulaController* FController;  // not owned
   ThxObject* FView;                                    // not owned
-  bool FRegistered = false;
   size_t FControllerIndex = 0;  // the slot in the controller's list while registered
+  QSize FArrayFormulaSize;
+  int FAnchorColumn = 0;
+  int FAnchorRow = 0;
+  int FErrorIndex = 0;
+  int FIteration = 0;
+  quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
+  ThxSpreadSheetFormulaErrorCode FErrorCode = ecNone;
+  // A result of one plain value (a number, a text, a Boolean or an error) is kept as that value
+  // alone: the cached value with this error code and the circular mark, no result object.
+  ThxSpreadSheetFormulaErrorCode FCompactErrorCode = ecNone;
+  bool FHasCompactResult = false;
+  bool FCompactCircular = false;
+  bool FCachedResultValueIsValid = false;
+  bool FIsArrayFormula = false;
+  bool FNeedCalculateParamsAsArray = false;
+  bool FRegistered = false;
   // Whether the tree holds tokens with cached results (function calls), found on first need.
   enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
   TTokenCaches FTokenCaches = tcUnknown;
   bool FTokenCachesUsed = false;  // tokens were evaluated since the caches were last reset
   bool FChangePending = false;    // listed by the controller as changed since the last calculation
   bool FDirty = false;            // to be evaluated by the running recalculation of what changed
-  quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
 };
 
 

@@ -25,6 +25,22 @@ ThxSpreadSheetCustomFormulaController::~ThxSpreadSheetCustomFormulaController()
     if (F) F->FRegistered = false;
 }
 
+std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormulaController::NewResult(ThxSpreadSheetCustomFormula* AOwner)
+{
+  if (FSpareResults.empty()) return std::make_unique<ThxSpreadSheetFormulaResult>(AOwner);
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = std::move(FSpareResults.back());
+  FSpareResults.pop_back();
+  result->SetOwner(AOwner);
+  return result;
+}
+
+void ThxSpreadSheetCustomFormulaController::KeepSpareResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult)
+{
+  if (FSpareResults.size() >= GMaxSpareResults) return;
+  AResult->Clear();
+  FSpareResults.push_back(std::move(AResult));
+}
+
 const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormulaController::FormatSettings() const
 {
   if (FHost) return FHost->GetFormatSettings();
@@ -539,14 +555,12 @@ void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadShe
       } remove{this, ARow, AColumn, AView, circular};
       ++FEvaluationDepth;
       try {
-        ThxSpreadSheetFormulaResult* result = F->CurrentResult();
-        if (result && result->HasCircularReferences()) {
+        if (F->CurrentResultHasCircularReferences()) {
           FCircularReference = true;
           circular = true;
         }
         AValue = F->ActualValue();
-        result = F->CurrentResult();
-        if (result) AErrorCode = result->ErrorCode();
+        AErrorCode = F->CurrentResultErrorCode();
         if (F->ErrorCode() != ecNone) AErrorCode = F->ErrorCode();
       } catch (...) {
         --FEvaluationDepth;

@@ -87,6 +87,11 @@ public:
       FLateTokenCaches = true;
   }
 
+  // An empty result for AOwner's evaluation: a spare one when there is one.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> NewResult(ThxSpreadSheetCustomFormula* AOwner);
+  // A result no formula keeps any more (cleared here): a few are kept for the next evaluations.
+  void KeepSpareResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult);
+
 private:
   void CalculateFormulaWithWorkList(ThxSpreadSheetCustomFormula* AFormula);
   // The formulas the reported changes reach, in FDirtyFormulas (marked FDirty); False when the
@@ -119,6 +124,10 @@ private:
   ThxObject* FLastView = nullptr;                   // the last sheet read while calculating
   IhxSpreadSheetViewData* FLastViewData = nullptr;  // and its view data
   std::unique_ptr<ThxSpreadSheetFormatSettings> FDefaultFormatSettings;
+  // Cleared results for the next evaluations: every evaluation needs one, and most formulas keep
+  // their value without it.
+  static constexpr size_t GMaxSpareResults = 256;
+  std::vector<std::unique_ptr<ThxSpreadSheetFormulaResult>> FSpareResults;
 
   // What changed since the last calculation. More changes than the limit (a load, a paste of
   // many cells) make the next recalculation a full one.

@@ -15,22 +15,19 @@
 void ThxSpreadSheetFormulaFunctionToken::InitializeParamInfo()
 {
   if (!FIsDirtyParamInfo) return;
-  FParamKind.clear();
+  FIsDirtyParamInfo = false;
   if (!FInformation || !FInformation->ParamInfo) {
     FMaxParamCount = 0;
     return;
   }
+  // The kinds are the registry's; arguments past them of a function with an unlimited kind take
+  // fpkNonRequiredValue.
   const std::vector<ThxSpreadSheetFunctionParamKind>& kinds = *FInformation->ParamInfo;
-  FParamKind.append(kinds.data(), qsizetype(kinds.size()));
-  FMaxParamCount = int(FParamKind.size());
-  const bool unlimited = std::any_of(FParamKind.begin(), FParamKind.end(),
+  FMaxParamCount = int(kinds.size());
+  const bool unlimited = std::any_of(kinds.begin(), kinds.end(),
                                       [](ThxSpreadSheetFunctionParamKind K) { return K == fpkUnlimited || K == fpkNonRequiredUnlimited; });
   const int given = ChildCount();
-  if (unlimited && given > FMaxParamCount) {
-    while (FParamKind.size() < given) FParamKind.append(fpkNonRequiredValue);
-    FMaxParamCount = given;
-  }
-  FIsDirtyParamInfo = false;
+  if (unlimited && given > FMaxParamCount) FMaxParamCount = given;
 }
 
 int ThxSpreadSheetFormulaFunctionToken::MaxParamCount()
@@ -42,18 +39,20 @@ int ThxSpreadSheetFormulaFunctionToken::MaxParamCount()
 ThxSpreadSheetFunctionParamKind ThxSpreadSheetFormulaFunctionToken::ParamKind(int AIndex)
 {
   InitializeParamInfo();
-  return AIndex >= 0 && AIndex < int(FParamKind.size()) ? FParamKind[AIndex] : fpkNonRequiredValue;
+  if (AIndex < 0 || AIndex >= FMaxParamCount) return fpkNonRequiredValue;
+  const std::vector<ThxSpreadSheetFunctionParamKind>& kinds = *FInformation->ParamInfo;
+  return AIndex < int(kinds.size()) ? kinds[size_t(AIndex)] : fpkNonRequiredValue;
 }
 
 bool ThxSpreadSheetFormulaFunctionToken::IsBroadcastable(int AIndex)
 {
   InitializeParamInfo();
   if (AIndex < FMaxParamCount) {
-    const ThxSpreadSheetFunctionParamKind K = FParamKind[AIndex];
+    const ThxSpreadSheetFunctionParamKind K = ParamKind(AIndex);
     return K == fpkValue || K == fpkNonRequiredValue;
   }
   if (FMaxParamCount <= 0) return false;
-  const ThxSpreadSheetFunctionParamKind K = FParamKind.back();
+  const ThxSpreadSheetFunctionParamKind K = ParamKind(FMaxParamCount - 1);
   return K == fpkUnlimited || K == fpkNonRequiredUnlimited;
 }
 
@@ -243,7 +242,7 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
       for (TPosition& P : Positions)
         if (!P.Source && P.FakeHolder && P.FakeHolder->FChildFirst) {
           ThxSpreadSheetFormulaToken* chain = P.FakeHolder->FChildFirst;
-          P.FakeHolder->FChildFirst = P.FakeHolder->FChildLast = nullptr;
+          P.FakeHolder->FChildFirst = nullptr;
           for (ThxSpreadSheetFormulaToken* T = chain; T; T = T->FNext) T->FParent = nullptr;
           ThxSpreadSheetFormulaToken::AddChild(P.Holder, chain);
         }
@@ -259,7 +258,7 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
     P.FakeHolder->FIsDestroyingByParent = true;
     if (!P.Source && P.Holder->FChildFirst) {
       ThxSpreadSheetFormulaToken* chain = P.Holder->FChildFirst;
-      P.Holder->FChildFirst = P.Holder->FChildLast = nullptr;
+      P.Holder->FChildFirst = nullptr;
       for (ThxSpreadSheetFormulaToken* T = chain; T; T = T->FNext) T->FParent = nullptr;
       ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), chain);
     }

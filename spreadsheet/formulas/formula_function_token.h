@@ -84,10 +84,9 @@ private:
   void Broadcast(ThxSpreadSheetFormulaResult& AResult);
 
   ThxSpreadSheetFunctionInfo* FInformation;  // not owned
+  Variant FCachedResultValue;
   int FMaxParamCount = 0;
-  QVarLengthArray<ThxSpreadSheetFunctionParamKind, 8> FParamKind;  // no heap memory for the usual few
+  ThxSpreadSheetFormulaErrorCode FCachedResultErrorCode = ecNone;
   bool FIsDirtyParamInfo = true;
   bool FIsCachedResultPresent = false;
-  Variant FCachedResultValue;
-  ThxSpreadSheetFormulaErrorCode FCachedResultErrorCode = ecNone;
 };

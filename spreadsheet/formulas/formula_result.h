@@ -48,6 +48,8 @@ public:
   bool HasCircularReferences() const { return FHasCircularReferences; }
   void SetHasCircularReferences(bool AValue) { FHasCircularReferences = AValue; }
   ThxSpreadSheetCustomFormula* Owner() const { return FOwner; }
+  // A spare result taken by another formula (cleared first).
+  void SetOwner(ThxSpreadSheetCustomFormula* AValue) { FOwner = AValue; }
   const ThxSpreadSheetFormatSettings& FormatSettings() const;
   // The value of the top token for the owner's anchor cell; the error text when there is none.
   Variant Value();

@@ -162,7 +162,7 @@ ThxSpreadSheetFormulaToken::~ThxSpreadSheetFormulaToken()
     delete child;
     child = next;
   }
-  FChildFirst = FChildLast = nullptr;
+  FChildFirst = nullptr;
   if (!FIsDestroyingByParent) ExtractFromList(this);
 }
 
@@ -371,26 +371,20 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Add(ThxSpreadSheetFormul
   if (APrev->FNext) APrev->FNext->FPrev = AToken;
   APrev->FNext = AToken;
   AToken->FParent = APrev->FParent;
-  if (AToken->FParent && AToken->FParent->FChildLast == APrev) AToken->FParent->FChildLast = AToken;
   return AToken;
 }
 
 void ThxSpreadSheetFormulaToken::AddChild(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* AToken)
 {
   if (!AToken) return;
-  ThxSpreadSheetFormulaToken* last = AToken;
-  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
-    T->FParent = AParent;
-    last = T;
-  }
-  if (AParent->FChildLast) {
-    AParent->FChildLast->FNext = AToken;
-    AToken->FPrev = AParent->FChildLast;
+  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) T->FParent = AParent;
+  if (ThxSpreadSheetFormulaToken* last = AParent->LastChild()) {
+    last->FNext = AToken;
+    AToken->FPrev = last;
   } else {
     AParent->FChildFirst = AToken;
     AToken->FPrev = nullptr;
   }
-  AParent->FChildLast = last;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Append(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken)
@@ -399,21 +393,13 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Append(ThxSpreadSheetFor
   ThxSpreadSheetFormulaToken* last = APrev->LastSibling();
   last->FNext = AToken;
   AToken->FPrev = last;
-  ThxSpreadSheetFormulaToken* end = AToken;
-  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
-    T->FParent = last->FParent;
-    end = T;
-  }
-  if (last->FParent && last->FParent->FChildLast == last) last->FParent->FChildLast = end;
+  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) T->FParent = last->FParent;
   return APrev;
 }
 
 void ThxSpreadSheetFormulaToken::ExtractFromList(ThxSpreadSheetFormulaToken* AToken)
 {
-  if (AToken->FParent) {
-    if (AToken->FParent->FChildFirst == AToken) AToken->FParent->FChildFirst = AToken->FNext;
-    if (AToken->FParent->FChildLast == AToken) AToken->FParent->FChildLast = AToken->FPrev;
-  }
+  if (AToken->FParent && AToken->FParent->FChildFirst == AToken) AToken->FParent->FChildFirst = AToken->FNext;
   if (AToken->FPrev) AToken->FPrev->FNext = AToken->FNext;
   if (AToken->FNext) AToken->FNext->FPrev = AToken->FPrev;
   AToken->FPrev = AToken->FNext = AToken->FParent = nullptr;
@@ -429,7 +415,7 @@ void ThxSpreadSheetFormulaToken::DestroyTokens(ThxSpreadSheetFormulaToken*& ATok
 {
   if (!ATokens) return;
   ThxSpreadSheetFormulaToken* T = ATokens->FirstSibling();
-  if (T->FParent) T->FParent->FChildFirst = T->FParent->FChildLast = nullptr;
+  if (T->FParent) T->FParent->FChildFirst = nullptr;
   while (T) {
     ThxSpreadSheetFormulaToken* next = T->FNext;
     T->FIsDestroyingByParent = true;

@@ -190,7 +190,7 @@ public:
 
   // --- Links ---
   ThxSpreadSheetFormulaToken* FirstChild() const { return FChildFirst; }
-  ThxSpreadSheetFormulaToken* LastChild() const { return FChildLast; }
+  ThxSpreadSheetFormulaToken* LastChild() const { return FChildFirst ? FChildFirst->LastSibling() : nullptr; }
   ThxSpreadSheetFormulaToken* Next() const { return FNext; }
   ThxSpreadSheetFormulaToken* Prev() const { return FPrev; }
   ThxSpreadSheetFormulaToken* Parent() const { return FParent; }
@@ -240,7 +240,6 @@ protected:
 
 public:
   ThxSpreadSheetFormulaToken* FChildFirst = nullptr;
-  ThxSpreadSheetFormulaToken* FChildLast = nullptr;
   ThxSpreadSheetFormulaToken* FNext = nullptr;
   ThxSpreadSheetFormulaToken* FParent = nullptr;
   ThxSpreadSheetFormulaToken* FPrev = nullptr;

@@ -115,7 +115,9 @@ public:
 
   // The formula text with a leading "="; for a text that did not parse, the source text.
   virtual QString AsText() const = 0;
-  virtual const QString& SourceText() const = 0;
+  // The text the formula was made from. A formula that parsed keeps no copy once it is checked
+  // (or when given a null text): its source text is then AsText.
+  virtual QString SourceText() const = 0;
   virtual void SetSourceText(const QString& AValue) = 0;
   // The result as a Variant, calculated on first demand (Empty and Null read as 0).
   virtual Variant ActualValue() = 0;

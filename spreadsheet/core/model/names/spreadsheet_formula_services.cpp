@@ -298,7 +298,7 @@ void ThxSpreadSheetFormulaController::EnumTokens(
     });
     if (!changed) continue;
     // A changed formula reads as its new text when it is entered again.
-    if (formula->Formula().ErrorIndex() == 0) formula->Formula().SetSourceText(formula->AsText());
+    if (formula->Formula().ErrorIndex() == 0) formula->Formula().SetSourceText(QString());
     if (formula->Cell()) formula->Cell()->FormulaResultChanged();
   }
 }

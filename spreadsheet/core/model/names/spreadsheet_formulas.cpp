@@ -3,6 +3,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
@@ -31,6 +32,19 @@ void hxSpreadSheetRegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TR
 
 // ---------------------------------------------------------------------------------------------
 // ThxSpreadSheetFormula
+
+void* ThxSpreadSheetFormula::operator new(std::size_t ASize)
+{
+  if (ASize == sizeof(ThxSpreadSheetFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetFormula)>::Allocate();
+  return ::operator new(ASize);
+}
+
+void ThxSpreadSheetFormula::operator delete(void* APointer, std::size_t ASize) noexcept
+{
+  if (!APointer) return;
+  if (ASize == sizeof(ThxSpreadSheetFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetFormula)>::Free(APointer);
+  ::operator delete(APointer);
+}
 
 ThxSpreadSheetFormula::ThxSpreadSheetFormula(IhxSpreadSheetFormulaCell* ACell)
   : ThxSpreadSheetFormula(ControllerOfCell(ACell), ACell ? ACell->GetFormulaView() : nullptr, ACell, true)
@@ -69,7 +83,8 @@ void ThxSpreadSheetFormula::AttachToCell(IhxSpreadSheetFormulaCell* ACell)
   if (FOwner || !ACell) return;
   SetOwner(ACell);
   Register();
-  FFormula->SetSourceText(FFormula->AsText());
+  // A formula that parsed reads its source text from its tokens.
+  FFormula->SetSourceText(FFormula->ErrorIndex() == 0 ? QString() : FFormula->AsText());
 }
 
 void ThxSpreadSheetFormula::SetOwner(IhxSpreadSheetFormulaCell* ACell)
@@ -216,7 +231,7 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
   if (!AParser.R1C1Reference())
     formula->Formula().OffsetReferences(Cell->GetFormulaRowIndex() - Anchor.Y, Cell->GetFormulaColumnIndex() - Anchor.X);
   formula->Formula().SetIsArrayFormula(IsArray);
-  formula->Formula().SetSourceText(formula->AsText());
+  formula->Formula().SetSourceText(formula->ErrorIndex() == 0 ? QString() : formula->AsText());
   auto* cells = dynamic_cast<IhxSpreadSheetFormulaCells*>(Cell->GetFormulaView());
   if (IsArray) {
     if (cells)

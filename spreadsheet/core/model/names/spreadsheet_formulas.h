@@ -79,6 +79,9 @@ public:
   // Raises EhxSpreadSheetError when no formula engine is installed.
   explicit ThxSpreadSheetFormula(IhxSpreadSheetFormulaCell* ACell);
   virtual ~ThxSpreadSheetFormula();
+  // One for every formula cell: they come from a block pool of their size.
+  static void* operator new(std::size_t ASize);
+  static void operator delete(void* APointer, std::size_t ASize) noexcept;
   ThxSpreadSheetFormula(const ThxSpreadSheetFormula&) = delete;
   ThxSpreadSheetFormula& operator=(const ThxSpreadSheetFormula&) = delete;
 
@@ -112,7 +115,7 @@ public:
   bool IsArrayFormula() const { return FFormula->IsArrayFormula(); }
   // The area of an array formula.
   TRect ArrayFormulaArea() const { return FFormula->ArrayFormulaArea(); }
-  const QString& SourceText() const { return FFormula->SourceText(); }
+  QString SourceText() const { return FFormula->SourceText(); }
   // The parse error of the text (ecNone and 0 for a formula that parsed).
   ThxSpreadSheetFormulaErrorCode ErrorCode() const { return FFormula->ErrorCode(); }
   int ErrorIndex() const { return FFormula->ErrorIndex(); }

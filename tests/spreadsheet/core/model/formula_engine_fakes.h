@@ -90,7 +90,7 @@ public:
     for (const auto& token : Tokens) result += TokenText(*token);
     return result;
   }
-  const QString& SourceText() const override { return FSourceText; }
+  QString SourceText() const override { return FSourceText.isNull() && Parsed ? AsText() : FSourceText; }
   void SetSourceText(const QString& AValue) override { FSourceText = AValue; }
   Variant ActualValue() override { return OnValue ? OnValue() : Variant(); }
   Variant Value() override { return ActualValue(); }
