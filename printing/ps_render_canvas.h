@@ -88,6 +88,9 @@ public:
 
   // --- Pictures
   virtual void StretchDrawGraphic(const QImage& AImage, const TRect& R) = 0;
+  // A picture decoded from the JPEG file AJPEG: canvases that can keep the file do (the PDF canvas);
+  // the others draw the pixels.
+  virtual void StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R) { StretchDrawGraphic(AImage, R); }
   virtual void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) = 0;
   // Smooth scaling of resized images (the main window's Image Anti-Aliasing).
   bool Smoothing() const { return FSmoothing; }

@@ -277,7 +277,10 @@ void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, c
   }
   ACanvas.SaveClipRgn();
   ACanvas.IntersectClipRgn(R);
-  ACanvas.StretchDrawGraphic(Image, target);
+  if (JPEGData.isEmpty())
+    ACanvas.StretchDrawGraphic(Image, target);
+  else
+    ACanvas.StretchDrawJPEG(Image, JPEGData, target);
   ACanvas.RestoreClipRgn();
 }
 

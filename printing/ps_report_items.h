@@ -189,6 +189,8 @@ class ThxReportCellGraphic : public ThxAbstractReportCellData {
 public:
   using ThxAbstractReportCellData::ThxAbstractReportCellData;
   QImage Image;
+  // The JPEG file Image is the decoded picture of (empty: none); a PDF keeps the file.
+  QByteArray JPEGData;
   TdxGraphicDrawMode DrawMode = gdmStretch;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 };

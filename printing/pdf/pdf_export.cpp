@@ -24,6 +24,7 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
 
   ThxPSPDFFile file;
   file.CompressStreams = AOptions.CompressStreams;
+  file.UseJPEGCompression = AOptions.UseJPEGCompression;
   file.EmbedFonts = AOptions.EmbedFonts;
   file.SetSecurityOptions(AOptions.Security);
   file.SetSignatureOptions(AOptions.Signature);
@@ -65,6 +66,7 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& 
   ThxPSPDFExportOptions result;
   const ThxPSPDFReportExportOptions* options = &AOptions;
   result.CompressStreams = options->CompressStreams;
+  result.UseJPEGCompression = options->UseJPEGCompression;
   result.EmbedFonts = options->EmbedFonts;
   result.Title = options->Title();
   result.Author = options->Author;

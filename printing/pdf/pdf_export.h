@@ -18,6 +18,8 @@
 
 struct ThxPSPDFExportOptions {
   bool CompressStreams = true;
+  // Pictures from JPEG files are written as those files.
+  bool UseJPEGCompression = true;
   bool EmbedFonts = true;
   QString Title, Author, Subject, Keywords, Creator;
   // 1-based pages, in the order to write them; all when not set. A set list without a page of the

@@ -118,7 +118,9 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
   }
 }
 
-ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage)
+ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage) { SetPixels(AImage); }
+
+void ThxPSPDFImage::SetPixels(const QImage& AImage)
 {
   // Without alpha in the file, transparent parts show the paper (white), not black.
   QImage image = AImage.convertToFormat(QImage::Format_RGB32);
@@ -140,15 +142,65 @@ ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage)
   }
 }
 
+ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG)
+{
+  int width = 0, height = 0, components = 0;
+  if (hxPDFReadJPEGFrame(AJPEG, width, height, components) && (components == 1 || components == 3)) {
+    Width = width;
+    Height = height;
+    JPEG = AJPEG;
+    JPEGComponents = components;
+    return;
+  }
+  SetPixels(AImage);
+}
+
+bool hxPDFReadJPEGFrame(const QByteArray& AData, int& AWidth, int& AHeight, int& AComponents)
+{
+  const auto byte = [&](qsizetype AAt) { return uchar(AData[AAt]); };
+  if (AData.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  qsizetype at = 2;
+  while (at + 4 <= AData.size()) {
+    if (byte(at) != 0xFF) return false;
+    const uchar marker = byte(at + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;  // the end or the scan before any frame header
+    const int length = byte(at + 2) << 8 | byte(at + 3);
+    if (length < 2 || at + 2 + length > AData.size()) return false;
+    // Frame headers: baseline, extended and progressive Huffman (arithmetic coding and lossless are
+    // left to the pixels: not every reader decodes them).
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      if (length < 8) return false;
+      AHeight = byte(at + 5) << 8 | byte(at + 6);
+      AWidth = byte(at + 7) << 8 | byte(at + 8);
+      AComponents = byte(at + 9);
+      return byte(at + 4) == 8 && AWidth > 0 && AHeight > 0 && length >= 8 + 3 * AComponents;
+    }
+    if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
 void ThxPSPDFImage::WriteHeader(ThxPSPDFWriter& AWriter)
 {
   ThxPSPDFObject::WriteHeader(AWriter);
   AWriter.WriteString(QStringLiteral("/Width %1").arg(Width));
   AWriter.WriteString(QStringLiteral("/Height %1").arg(Height));
-  AWriter.WriteString(QStringLiteral("/ColorSpace/DeviceRGB/BitsPerComponent 8"));
+  if (JPEGComponents == 1)
+    AWriter.WriteString(QStringLiteral("/ColorSpace/DeviceGray/BitsPerComponent 8"));
+  else
+    AWriter.WriteString(QStringLiteral("/ColorSpace/DeviceRGB/BitsPerComponent 8"));
 }
 
-void ThxPSPDFImage::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(Pixels); }
+void ThxPSPDFImage::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(JPEG.isEmpty() ? Pixels : JPEG); }
 
 void ThxPSPDFPattern::WriteHeader(ThxPSPDFWriter& AWriter)
 {
@@ -169,13 +221,15 @@ void ThxPSPDFPattern::WriteHeader(ThxPSPDFWriter& AWriter)
 
 void ThxPSPDFPattern::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(Content); }
 
-ThxPSPDFResources::ThxPSPDFResources(ThxPSPDFFile& AFile) : FFontList(std::make_unique<ThxPSPDFFontList>(AFile)) {}
+ThxPSPDFResources::ThxPSPDFResources(ThxPSPDFFile& AFile) : FFile(AFile), FFontList(std::make_unique<ThxPSPDFFontList>(AFile)) {}
 ThxPSPDFResources::~ThxPSPDFResources() = default;
 
-int ThxPSPDFResources::AddImage(const QImage& AImage)
+int ThxPSPDFResources::AddImage(const QImage& AImage, const QByteArray& AJPEG)
 {
-  auto image = std::make_unique<ThxPSPDFImage>(AImage);
-  QByteArray key = QByteArray::number(image->Width) + 'x' + QByteArray::number(image->Height) + ':' + image->Pixels;
+  auto image = FFile.UseJPEGCompression && !AJPEG.isEmpty() ? std::make_unique<ThxPSPDFImage>(AImage, AJPEG)
+                                                              : std::make_unique<ThxPSPDFImage>(AImage);
+  QByteArray key = QByteArray::number(image->Width) + 'x' + QByteArray::number(image->Height) +
+                   (image->JPEG.isEmpty() ? ':' + image->Pixels : "jpeg:" + image->JPEG);
   auto it = FImageIndexes.constFind(key);
   if (it != FImageIndexes.constEnd()) return *it;
   FImages.push_back(std::move(image));
@@ -492,7 +546,10 @@ void ThxPSPDFWriter::EndObject()
 
 void ThxPSPDFWriter::WriteStreamFilter(ThxPSPDFStreamType AType)
 {
-  if (FCompressStreams) WriteString(QStringLiteral("/Filter/FlateDecode"));
+  if (AType == pstJPEG)
+    WriteString(QStringLiteral("/Filter/DCTDecode"));
+  else if (FCompressStreams)
+    WriteString(QStringLiteral("/Filter/FlateDecode"));
 }
 
 void ThxPSPDFWriter::BeginStream(ThxPSPDFStreamType AType)
@@ -500,7 +557,7 @@ void ThxPSPDFWriter::BeginStream(ThxPSPDFStreamType AType)
   WriteString(QStringLiteral("stream"));
   FStreamBuffer.clear();
   FInStream = true;
-  FDeflate = FCompressStreams;
+  FDeflate = FCompressStreams && AType != pstJPEG;
 }
 
 void ThxPSPDFWriter::EndStream()

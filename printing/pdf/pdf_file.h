@@ -23,7 +23,8 @@ public:
   using EhxException::EhxException;
 };
 
-enum ThxPSPDFStreamType { pstNone, pstText, pstImage };
+// pstJPEG: a JPEG file's bytes, written as they are (/DCTDecode, never deflated).
+enum ThxPSPDFStreamType { pstNone, pstText, pstImage, pstJPEG };
 
 class ThxPSPDFWriter;
 class ThxPSPDFObjectList;
@@ -103,18 +104,30 @@ public:
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
 };
 
-// An image XObject: RGB pixels (alpha dropped), deduplicated by pixels.
+// An image XObject: RGB pixels (alpha dropped), deduplicated by pixels; or the bytes of a baseline
+// or progressive JPEG file of one (gray) or three (YCbCr) components, as they are.
 class ThxPSPDFImage final : public ThxPSPDFObject {
 public:
   explicit ThxPSPDFImage(const QImage& AImage);
+  // AJPEG when it is a JPEG file that PDF readers decode as it is (its own size); else AImage's pixels.
+  ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG);
   QString GetType() const override { return QStringLiteral("/XObject"); }
   QString GetSubType() const override { return QStringLiteral("/Image"); }
-  ThxPSPDFStreamType GetStreamType() const override { return pstImage; }
+  ThxPSPDFStreamType GetStreamType() const override { return JPEG.isEmpty() ? pstImage : pstJPEG; }
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void WriteContent(ThxPSPDFWriter& AWriter) override;
   int Width = 0, Height = 0;
   QByteArray Pixels;  // RGB, row by row from the top
+  QByteArray JPEG;
+  int JPEGComponents = 0;
+
+private:
+  void SetPixels(const QImage& AImage);
 };
+
+// The size and component count of a JPEG file from its frame header; false when the bytes are no
+// JPEG file or its frame header is damaged.
+bool hxPDFReadJPEGFrame(const QByteArray& AData, int& AWidth, int& AHeight, int& AComponents);
 
 // A coloured tiling pattern of rectangles (fill and edge patterns).
 class ThxPSPDFPattern final : public ThxPSPDFObject {
@@ -134,8 +147,9 @@ public:
   explicit ThxPSPDFResources(ThxPSPDFFile& AFile);
   ~ThxPSPDFResources() override;
   ThxPSPDFFontList& FontList() { return *FFontList; }
-  // The index of an image of equal pixels, added when new ("/Im<index>").
-  int AddImage(const QImage& AImage);
+  // The index of an image of equal pixels (or equal JPEG bytes), added when new ("/Im<index>"). AJPEG:
+  // the JPEG file the image was decoded from, written as it is when the file uses JPEG compression.
+  int AddImage(const QImage& AImage, const QByteArray& AJPEG = QByteArray());
   // A pattern by its key (equal patterns are shared).
   ThxPSPDFPattern* AddPattern(const QString& AKey, double AWidth, double AHeight, const QTransform& AMatrix,
                               const QByteArray& AContent);
@@ -144,6 +158,7 @@ public:
   void Clear();
 
 private:
+  ThxPSPDFFile& FFile;
   std::unique_ptr<ThxPSPDFFontList> FFontList;
   std::vector<std::unique_ptr<ThxPSPDFImage>> FImages;
   QHash<QByteArray, int> FImageIndexes;
@@ -223,6 +238,8 @@ public:
   ThxPSPDFDocumentInfo& DocumentInfo() { return *FDocumentInfo; }
   ThxPSPDFFontList& FontList();
   bool CompressStreams = false;
+  // Pictures that come from JPEG files keep their JPEG bytes (/DCTDecode); off: their pixels.
+  bool UseJPEGCompression = true;
   bool EmbedFonts = true;
   bool UseCIDFonts = true;
   // Encrypts the file when the options are enabled (a copy is kept until the file is destroyed,

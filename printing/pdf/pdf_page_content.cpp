@@ -169,10 +169,10 @@ void ThxPSPDFPageContent::Polygon(const QPolygon& APoints, double ALineWidth, TC
   WriteCommand(op);
 }
 
-void ThxPSPDFPageContent::DrawGraphic(const TRect& R, const QImage& AImage)
+void ThxPSPDFPageContent::DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG)
 {
   if (AImage.isNull()) return;
-  const int index = FParent.Parent().Catalog().Resources().AddImage(AImage);
+  const int index = FParent.Parent().Catalog().Resources().AddImage(AImage, AJPEG);
   SaveState();
   ModifyWorldTransform(QTransform(R.Width(), 0, 0, R.Height(), R.Left, PageHeight() - R.Bottom));
   WriteCommand(QStringLiteral("/Im%1 Do").arg(index));

@@ -58,7 +58,8 @@ public:
   void DrawFrame(const TRect& R, int ABorderWidth, TColor ATopLeftColor, TColor ARightBottomColor, TkxBorders ABorders);
   void Polyline(const QPolygon& APoints, double ALineWidth, TColor AColor);
   void Polygon(const QPolygon& APoints, double ALineWidth, TColor AColor, TColor ABackgroundColor, int AFillMode);
-  void DrawGraphic(const TRect& R, const QImage& AImage);
+  // AJPEG: the JPEG file the image was decoded from (written as it is when the file allows).
+  void DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG = QByteArray());
 
   // Text with its top-left at (X, Y); characters the font lacks come from a fallback font.
   void TextOut(const QString& AText, double X, double Y, double ACharsSpacing = 0);

@@ -256,6 +256,19 @@ void ThxPSPDFReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const 
   UnpreparePageContent();
 }
 
+void ThxPSPDFReportRenderCanvas::StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R)
+{
+  // Gray shading prints the pixels' grays.
+  if (GrayShading()) {
+    StretchDrawGraphic(AImage, R);
+    return;
+  }
+  if (AImage.isNull() || !IsRectVisible(R)) return;
+  PreparePageContent();
+  PageContent().DrawGraphic(R, AImage, AJPEG);
+  UnpreparePageContent();
+}
+
 void ThxPSPDFReportRenderCanvas::TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight)
 {
   if (AImage.isNull() || ATileWidth <= 0 || ATileHeight <= 0 || !IsRectVisible(R)) return;

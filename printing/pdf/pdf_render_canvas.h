@@ -41,6 +41,7 @@ public:
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;
+  void StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R) override;
   void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) override;
 
   // Logical to page units (window origin, then world transform).

@@ -1109,8 +1109,24 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->CellSides = {};
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
+    graphic->JPEGData = PrintedJPEG(*container);
     if (auto* comment = dynamic_cast<const ThxSpreadSheetCommentContainer*>(container)) AddCommentConnectionLine(*comment, bounds);
   }
+}
+
+QByteArray ThxSpreadSheetAbstractReportLink::PrintedJPEG(const ThxSpreadSheetContainer& AContainer) const
+{
+  // Only a picture painted as it is: uncut, unturned, rectangular, without outline, in colour (a
+  // fill lies under the whole opaque picture and does not show).
+  const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
+  if (!picture || GetGrayScalePictures() || !picture->Shape().Pen().IsEmpty() || picture->Shape().ShapeType() != stRect ||
+      picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
+    return QByteArray();
+  const ThxSpreadSheetContainerTransform& transform = picture->Transform();
+  if (transform.FlipHorizontally() || transform.FlipVertically() || transform.RotationAngle() != 0) return QByteArray();
+  const ThxSpreadSheetSharedImageHandle* handle = picture->Picture().ImageHandle();
+  if (!handle || !handle->Data().startsWith("\xFF\xD8\xFF")) return QByteArray();
+  return handle->Data();
 }
 
 void ThxSpreadSheetAbstractReportLink::AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox)

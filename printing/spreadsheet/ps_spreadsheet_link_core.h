@@ -113,6 +113,9 @@ protected:
   // A printed comment's line from its cell's top-right corner to its box (report bounds ABox), in the
   // containers' host, when the box does not hold that corner.
   void AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox);
+  // The JPEG file a printed picture shows as it is (empty when it is none or is changed by its
+  // cut, turn, shape, outline or gray printing).
+  QByteArray PrintedJPEG(const ThxSpreadSheetContainer& AContainer) const;
 
   // The sheet cell of a grid cell (cached; nullptr when there is none).
   ThxSpreadSheetCell* GetCellObject(int ACol, int ARow) const;

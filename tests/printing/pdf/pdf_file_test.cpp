@@ -5,6 +5,7 @@
 
 #include "tests/printing/pdf/pdf_test_support.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -129,6 +130,53 @@ TEST(PDFResources, ImagesAreRawRGBAndShared)
   EXPECT_TRUE(data.contains("q\r\n20.0000 0.0000 0.0000 10.0000 10.0000 772.0000 cm\r\n/Im0 Do\r\nQ\r\n"));
   QTemporaryDir dir;
   hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("images.pdf"), data));
+}
+
+TEST(PDFResources, JPEGFilesAreWrittenAsTheyAreWhenReadersCanDecodeThem)
+{
+  QImage colour(8, 4, QImage::Format_RGB32);
+  colour.fill(qRgb(200, 40, 10));
+  auto encoded = [](const QImage& AImage) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    AImage.save(&buffer, "JPG", 90);
+    return bytes;
+  };
+  const QByteArray rgb = encoded(colour), gray = encoded(colour.convertToFormat(QImage::Format_Grayscale8));
+  if (rgb.isEmpty()) GTEST_SKIP() << "Qt cannot write JPEG files here";
+  struct TCase {
+    const char* Name;
+    QByteArray JPEG;
+    bool UseJPEG;
+    const char* ColorSpace;  // nullptr: the pixels are written
+  };
+  const TCase cases[] = {
+    {"a colour JPEG", rgb, true, "/ColorSpace/DeviceRGB"},
+    {"a gray JPEG", gray, true, "/ColorSpace/DeviceGray"},
+    {"JPEG compression off", rgb, false, nullptr},
+    {"a file cut before its frame header", rgb.left(12), true, nullptr},
+    {"no JPEG file", QByteArray("not a picture at all"), true, nullptr},
+  };
+  QTemporaryDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ThxPSPDFFile file;
+    file.CompressStreams = true;
+    file.UseJPEGCompression = c.UseJPEG;
+    for (int i = 0; i < 3; ++i) file.AddPage()->Content().DrawGraphic(TRect(10, 10, 30, 20), colour, c.JPEG);
+    const QByteArray data = file.SaveToBytes();
+    EXPECT_EQ(data.count("/Subtype /Image"), 1);
+    if (c.ColorSpace) {
+      EXPECT_TRUE(data.contains(c.ColorSpace));
+      EXPECT_TRUE(data.contains("/Filter/DCTDecode\r\n"));
+      EXPECT_TRUE(data.contains("stream\r\n" + c.JPEG + "\r\nendstream"));
+    } else {
+      EXPECT_FALSE(data.contains("DCTDecode"));
+      EXPECT_TRUE(data.contains("/Width 8\r\n/Height 4\r\n"));
+    }
+    hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("jpeg.pdf"), data));
+  }
 }
 
 }  // namespace

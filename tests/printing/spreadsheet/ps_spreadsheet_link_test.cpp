@@ -1,24 +1,31 @@
 // The spreadsheet report link over small workbooks: what a build prints (headings, hidden parts,
 // print area and selection, spilling texts, extra columns, merged areas, borrowed borders, comments,
-// conditional formats, rich text), large reports making their rows page by page,
+// conditional formats, rich text, JPEG pictures in a PDF), large reports making their rows page by page,
 // the print area's rules and defaults, and the refusal of a printed part too large to build.
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 
 #include "printing/excel_edge_patterns.h"
+#include "printing/pdf/pdf_export.h"
+#include "tests/printing/pdf/pdf_test_support.h"
 #include "tests/printing/ps_test_support.h"
 #include "platform/core/font_metrics.h"
 #include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -525,4 +532,73 @@ TEST(SpreadSheetReportLink, RichTextRunsGoOnAcrossLines)
     // Every red pixel lies above the plain line.
     EXPECT_LT(lastRed, firstDark);
   }
+}
+
+TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
+{
+  QImage pixels(40, 20, QImage::Format_RGB32);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) pixels.setPixel(x, y, qRgb(x * 6, y * 12, 128));
+  auto encoded = [&](const char* AFormat) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, AFormat, 80);
+    return bytes;
+  };
+  const QByteArray jpeg = encoded("JPG"), png = encoded("PNG");
+  if (jpeg.isEmpty()) GTEST_SKIP() << "Qt cannot write JPEG files here";
+  // Pictures print as their pixels scaled to the bounds (the program paints them through the view).
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
+    auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
+    return picture ? picture->Picture().Image().scaled(ABounds.Width(), ABounds.Height()) : QImage();
+  });
+  struct TCase {
+    const char* Name;
+    QByteArray Data;
+    const char* Type;
+    std::function<void(ThxSpreadSheetPictureContainer&, ThxPSPDFExportOptions&)> Change;
+    bool AsJPEG;
+  };
+  const std::vector<TCase> cases = {
+    {"a JPEG picture", jpeg, "jpeg", nullptr, true},
+    {"JPEG compression off", jpeg, "jpeg", [](auto&, ThxPSPDFExportOptions& AOptions) { AOptions.UseJPEGCompression = false; }, false},
+    {"a flipped picture is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
+       APicture.Transform().SetFlipHorizontally(true);
+     }, false},
+    {"an outlined picture is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
+       APicture.Shape().Pen().Brush().SetStyle(gpbsSolid);
+     }, false},
+    {"a PNG picture", png, "png", nullptr, false},
+  };
+  QTemporaryDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReportFixture f;
+    f.Sheet().CreateCell(5, 5)->SetAsString(QStringLiteral("x"));
+    auto* picture = f.Sheet().Containers().Add<ThxSpreadSheetPictureContainer>();
+    picture->Picture().SetImageHandle(f.SpreadSheet->SharedImages().Add(c.Data, QString::fromLatin1(c.Type)).Get());
+    picture->SetAnchorType(catAbsolute);
+    picture->Calculator().UpdateAnchors(TRect(20, 10, 100, 50));
+    picture->Shape().Pen().Brush().SetStyle(gpbsClear);  // no outline
+    ThxPSPDFExportOptions options;
+    options.CompressStreams = false;
+    if (c.Change) c.Change(*picture, options);
+    const QString fileName = dir.filePath(QStringLiteral("%1.pdf").arg(&c - cases.data()));
+    hxPSPDFExportToFile(f.Link, fileName, options);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    EXPECT_EQ(data.count("/Subtype /Image"), 1);
+    EXPECT_EQ(data.contains("/Filter/DCTDecode"), c.AsJPEG);
+    EXPECT_EQ(data.contains(jpeg), c.AsJPEG);
+    hxExpectQpdfClean(fileName);
+    const ThxToolResult images = hxRunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName});
+    if (images.Found) {
+      // "page num type width height color comp bpc enc ...": the JPEG keeps its own 40 x 20 pixels.
+      EXPECT_EQ(images.Output.contains(QRegularExpression(QStringLiteral("image\\s+40\\s+20\\s+rgb\\s+3\\s+8\\s+jpeg"))), c.AsJPEG)
+          << images.Output.toStdString();
+    }
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
 }
