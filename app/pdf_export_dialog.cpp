@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -281,6 +283,9 @@ void ThxPSPDFExportDialogForm::BuildSignatureTab()
   connect(teSignatureCertificateFileName, &QLineEdit::editingFinished, this, [this] { CertificateFileNameChanged(); });
   connect(FSignatureFileNameBrowseButton, &QToolButton::clicked, this, [this] { BrowseCertificateFile(); });
   connect(btnSignatureViewCertificate, &QPushButton::clicked, this, [this] { ViewCertificate(); });
+  // A click into the store's edit opens the selection window over the store list.
+  peSytemStorage->installEventFilter(this);
+  peSytemStorage->setCursor(Qt::PointingHandCursor);
   connect(lvSystemStorage, &QTreeWidget::itemSelectionChanged, this, [this] {
     const QList<QTreeWidgetItem*> rows = lvSystemStorage->selectedItems();
     if (!rows.isEmpty()) SelectStoreRow(lvSystemStorage->indexOfTopLevelItem(rows.first()));
@@ -565,6 +570,34 @@ void ThxPSPDFExportDialogForm::ViewCertificate()
   hxX509DisplayCertificate(file ? FFileCertificate : FSystemCertificate, this);
 }
 
+bool ThxPSPDFExportDialogForm::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+  if (AObject == peSytemStorage && peSytemStorage->isEnabled()) {
+    if (AEvent->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
+      SelectSystemCertificate();
+      return true;
+    }
+    if (AEvent->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(AEvent)->key();
+      if (key == Qt::Key_Space || key == Qt::Key_F4 || key == Qt::Key_Return) {
+        SelectSystemCertificate();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(AObject, AEvent);
+}
+
+void ThxPSPDFExportDialogForm::SelectSystemCertificate()
+{
+  ThxX509Certificate chosen = FSystemCertificate;
+  if (!hxX509SelectCertificate(FCertificateList, Text(shxX509CertificateSelectCaption), Text(shxX509CertificateSelectMessage),
+                               this, chosen))
+    return;
+  const auto found = std::find(FCertificateList.begin(), FCertificateList.end(), chosen);
+  if (found != FCertificateList.end()) SelectStoreRow(int(found - FCertificateList.begin()));
+}
+
 void ThxPSPDFExportDialogForm::done(int AResult)
 {
   if (AResult == QDialog::Accepted) {
@@ -658,6 +691,94 @@ bool hxX509DisplayCertificate(const ThxX509Certificate& ACertificate, QWidget* A
   if (ACertificate.IsEmpty()) return false;
   ThxX509CertificateViewDialog dialog(ACertificate, AParent);
   ThxPSPDFExportDialogForm::ExecuteModal(dialog);
+  return true;
+}
+
+// --- The certificate selection
+
+ThxX509CertificateSelectDialog::ThxX509CertificateSelectDialog(const ThxX509CertificateList& ACertificates,
+                                                               const QString& ATitle, const QString& AMessage,
+                                                               QWidget* AParent)
+  : QDialog(AParent), FCertificates(ACertificates)
+{
+  setObjectName(QStringLiteral("hxX509CertificateSelectDialog"));
+  setWindowTitle(ATitle);
+  auto* layout = new QVBoxLayout(this);
+  lbMessage = Named<QLabel>("lbMessage", AMessage);
+  lbMessage->setWordWrap(true);
+  layout->addWidget(lbMessage);
+  lvCertificates = Named<QTreeWidget>("lvCertificates");
+  lvCertificates->setRootIsDecorated(false);
+  lvCertificates->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvCertificates->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvCertificates->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvCertificates->setHeaderLabels({Text(shxX509CertificateSelectIssuedToColumnCaption), Text(shxX509CertificateSelectIssuedByColumnCaption),
+                                   Text(shxX509CertificateSelectValidFromColumnCaption),
+                                   Text(shxPDFDialogSignatureExpirationDateColumnCaption)});
+  const QLocale locale;
+  for (const ThxX509Certificate& certificate : FCertificates) {
+    auto* row = new QTreeWidgetItem(lvCertificates);
+    row->setText(0, certificate.IssuedTo());
+    row->setText(1, certificate.IssuedBy());
+    row->setText(2, locale.toString(certificate.ValidFrom().date(), QLocale::ShortFormat));
+    row->setText(3, locale.toString(certificate.ValidTo().date(), QLocale::ShortFormat));
+    row->setToolTip(0, certificate.Subject());
+    row->setToolTip(1, certificate.Issuer());
+  }
+  for (int column = 0; column < 4; ++column) lvCertificates->resizeColumnToContents(column);
+  layout->addWidget(lvCertificates);
+  auto* buttons = new QHBoxLayout;
+  btnViewCertificate = Named<QPushButton>("btnViewCertificate", Text(shxPDFDialogSignatureViewCertificate));
+  buttons->addWidget(btnViewCertificate);
+  buttons->addStretch();
+  btnOk = Named<QPushButton>("btnOk", Text(shxBtnOK));
+  btnOk->setDefault(true);
+  btnCancel = Named<QPushButton>("btnCancel", Text(shxBtnCancel));
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  resize(std::max(sizeHint().width(), 520), sizeHint().height());
+
+  auto update = [this] {
+    btnOk->setEnabled(CurrentIndex() >= 0);
+    btnViewCertificate->setEnabled(CurrentIndex() >= 0);
+  };
+  connect(lvCertificates, &QTreeWidget::itemSelectionChanged, this, update);
+  connect(lvCertificates, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (CurrentIndex() >= 0) accept();
+  });
+  connect(btnViewCertificate, &QPushButton::clicked, this, [this] {
+    if (CurrentIndex() >= 0) hxX509DisplayCertificate(FCertificates[size_t(CurrentIndex())], this);
+  });
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  SetCurrentIndex(0);
+  update();
+}
+
+void ThxX509CertificateSelectDialog::SetCurrentIndex(int AIndex)
+{
+  if (FCertificates.empty()) return;
+  QTreeWidgetItem* item = lvCertificates->topLevelItem(std::clamp(AIndex, 0, int(FCertificates.size()) - 1));
+  lvCertificates->setCurrentItem(item);
+  item->setSelected(true);
+}
+
+int ThxX509CertificateSelectDialog::CurrentIndex() const
+{
+  const QList<QTreeWidgetItem*> rows = lvCertificates->selectedItems();
+  return rows.isEmpty() ? -1 : lvCertificates->indexOfTopLevelItem(rows.first());
+}
+
+bool hxX509SelectCertificate(const ThxX509CertificateList& ACertificates, const QString& ATitle, const QString& AMessage,
+                             QWidget* AParent, ThxX509Certificate& ACertificate)
+{
+  if (ACertificates.empty()) return false;
+  ThxX509CertificateSelectDialog dialog(ACertificates, ATitle, AMessage, AParent);
+  const auto found = std::find(ACertificates.begin(), ACertificates.end(), ACertificate);
+  dialog.SetCurrentIndex(found == ACertificates.end() ? 0 : int(found - ACertificates.begin()));
+  if (ThxPSPDFExportDialogForm::ExecuteModal(dialog) != QDialog::Accepted || dialog.CurrentIndex() < 0) return false;
+  ACertificate = ACertificates[size_t(dialog.CurrentIndex())];
   return true;
 }
 

@@ -126,6 +126,9 @@ private:
   void BrowseCertificateFile();
   void CertificateFileNameChanged();
   void ViewCertificate();
+  // The selection window over the store list; the choice becomes the store certificate.
+  void SelectSystemCertificate();
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
   ThxX509Certificate FFileCertificate;
   ThxX509Certificate FSystemCertificate;
@@ -149,6 +152,33 @@ public:
 
 // False for an empty certificate; else the view, shown modally.
 bool hxX509DisplayCertificate(const ThxX509Certificate& ACertificate, QWidget* AParent);
+
+// The certificate selection window: one row per certificate with whom it is issued to, by whom,
+// and its validity; a double click or OK chooses the current row. "View Certificate..." shows the
+// current row's certificate.
+class ThxX509CertificateSelectDialog : public QDialog {
+public:
+  ThxX509CertificateSelectDialog(const ThxX509CertificateList& ACertificates, const QString& ATitle,
+                                 const QString& AMessage, QWidget* AParent = nullptr);
+  // The row to start on (clamped to the rows there are).
+  void SetCurrentIndex(int AIndex);
+  // The chosen row, or -1.
+  int CurrentIndex() const;
+
+  QLabel* lbMessage = nullptr;
+  QTreeWidget* lvCertificates = nullptr;
+  QPushButton* btnViewCertificate = nullptr;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+private:
+  const ThxX509CertificateList& FCertificates;
+};
+
+// Lets the user choose one of ACertificates (ACertificate on entry is the row to start on, when it
+// is in the list); true and ACertificate a copy of the choice on OK. False without certificates.
+bool hxX509SelectCertificate(const ThxX509CertificateList& ACertificates, const QString& ATitle, const QString& AMessage,
+                             QWidget* AParent, ThxX509Certificate& ACertificate);
 
 // Installs the dialog as the PDF export's options dialog.
 void RegisterPDFExportDialog();

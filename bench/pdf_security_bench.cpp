@@ -1,7 +1,7 @@
 // Exports the 1,000,000-cell XLSX benchmark workbook to PDF through the spreadsheet report link four
 // times in one run: plain, encrypted (128-bit), signed (an RSA certificate made by the openssl
 // command line), and both; prints each time and what encryption and the signature add to the
-// plain export.
+// plain export (the best of two interleaved rounds, wall-clock and processor time).
 //
 //   pdf_security_bench [DIR]   the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written
 //                              by tools/make_xlsx_bench_files.py when missing
@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -64,16 +65,30 @@ int main(int argc, char** argv)
 
     const std::pair<const char*, const ThxPSPDFExportOptions*> runs[] = {
       {"plain", &plain}, {"encrypted 128-bit", &encrypted}, {"signed", &signedOnly}, {"encrypted and signed", &both}};
-    double base = 0;
-    for (const auto& [name, options] : runs) {
-      const QString pdf = out.filePath(QStringLiteral("cells_1m.pdf"));
-      const auto start = std::chrono::steady_clock::now();
-      hxPSPDFExportToFile(link, pdf, *options);
-      const double seconds = Seconds(start);
-      if (base == 0) base = seconds;
-      std::printf("%-22s %7.2f s  %+6.1f %%  (%d pages, %lld KiB)\n", name, seconds, (seconds / base - 1) * 100,
-                  link.PageCount(), (long long)(QFile(pdf).size() / 1024));
-    }
+    // Two interleaved rounds, the best of each: on a busy machine one run says little. Processor
+    // time (user and system) is shown beside the wall-clock time, as it depends less on the load.
+    auto cpu = [] {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    constexpr int kRuns = 4;
+    double wall[kRuns] = {1e9, 1e9, 1e9, 1e9}, processor[kRuns] = {1e9, 1e9, 1e9, 1e9};
+    qint64 sizes[kRuns] = {};
+    for (int round = 0; round < 2; ++round)
+      for (int i = 0; i < kRuns; ++i) {
+        const QString pdf = out.filePath(QStringLiteral("cells_1m.pdf"));
+        const double cpuStart = cpu();
+        const auto start = std::chrono::steady_clock::now();
+        hxPSPDFExportToFile(link, pdf, *runs[i].second);
+        wall[i] = std::min(wall[i], Seconds(start));
+        processor[i] = std::min(processor[i], cpu() - cpuStart);
+        sizes[i] = QFile(pdf).size();
+      }
+    for (int i = 0; i < kRuns; ++i)
+      std::printf("%-22s %7.2f s  %+6.1f %%   processor %7.2f s  %+6.1f %%  (%d pages, %lld KiB)\n", runs[i].first, wall[i],
+                  (wall[i] / wall[0] - 1) * 100, processor[i], (processor[i] / processor[0] - 1) * 100, link.PageCount(),
+                  (long long)(sizes[i] / 1024));
     std::printf("peak memory %ld MiB\n", StatusKb("VmHWM") / 1024);
   } catch (const EhxException& e) {
     std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());

@@ -1,6 +1,7 @@
 #include "printing/pdf/pdf_emf_player.h"
 
 #include "platform/core/ansi_codec.h"
+#include "platform/core/font_metrics.h"
 
 #include <QRawFont>
 
@@ -926,19 +927,28 @@ void ThxPSPDFMetaFileExportProvider::ProcessText(const ThxEMFRecord& ARecord, bo
     for (quint32 i = 0; i < count; ++i) info->TextWidth += ARecord.Int(dxOffset + 4 * qint64(i));
   info->TextWidth = std::clamp<qint64>(info->TextWidth, -kMaxCoordinate, kMaxCoordinate);
   info->TextBounds = ClampRaw(ARecord.Rect(8));
-  const int h = std::abs(info->Font.Height());
+  // The font's size back in metafile units.
+  const double toCanvas = FScaleFactor * RatioY();
+  auto logical = [toCanvas](int AUnits) { return toCanvas > 0 ? ClampRaw(std::llround(AUnits / toCanvas)) : AUnits; };
+  const int h = logical(std::abs(info->Font.Height()));
   const int width = int(info->TextWidth);
-  // The horizontal alignment moves the origin in every case, so that a right-aligned text ends at
-  // its reference point.
-  const quint32 alignX = FState.TextAlign & 6;
+  // The alignment moves the origin to the text's top-left corner in every case: a right-aligned
+  // text ends at its reference point, a baseline-aligned one has its baseline there. The vertical
+  // shift comes from the font's metrics, not from the bounds: some writers record bounds that
+  // start at the baseline.
+  const quint32 alignX = FState.TextAlign & 6, alignY = FState.TextAlign & 24;
   if (info->FontOrientation == 0) {
     if (alignX == 2) info->TextOrigin.X -= width;
     else if (alignX == 6) info->TextOrigin.X -= width / 2;
+    if (alignY != 0) {
+      const hxFontDescription font = info->Font.Description();
+      const int ascent = hxGetFontMetrics().Ascent(font);
+      info->TextOrigin.Y -= logical(alignY == 24 ? ascent : ascent + hxGetFontMetrics().Descent(font));
+    }
   }
   if (info->TextBounds.Right < 0 && info->TextBounds.Bottom < 0) {
     info->TextBounds = TRect::FromSize(info->TextOrigin.X, info->TextOrigin.Y, width, h);
   } else if (info->FontOrientation == 0) {
-    if ((FState.TextAlign & 8) || alignX == 6) info->TextOrigin.Y = info->TextBounds.Top;
     const TPoint move = info->TextOrigin - info->TextBounds.TopLeft();
     info->TextBounds = info->TextBounds.Offset(move.X, move.Y);
     info->TextBounds.Bottom += h;

@@ -569,7 +569,7 @@ void ThxPSPDFWriter::EndStream()
     uLongf size = compressBound(uLong(data.size()));
     QByteArray compressed(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), 9) != Z_OK)
+                  uLong(data.size()), 6) != Z_OK)
       throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
     compressed.resize(qsizetype(size));
     data = std::move(compressed);

@@ -71,6 +71,11 @@ const hxResourceString shxX509CertificateViewThumbprint{"shxX509CertificateViewT
 const hxResourceString shxX509CertificateViewFriendlyName{"shxX509CertificateViewFriendlyName", QStringLiteral("Friendly Name:")};
 const hxResourceString shxX509CertificateViewPrivateKey{"shxX509CertificateViewPrivateKey", QStringLiteral("You have a private key that corresponds to this certificate.")};
 const hxResourceString shxX509CertificateViewClose{"shxX509CertificateViewClose", QStringLiteral("Close")};
+const hxResourceString shxX509CertificateSelectCaption{"shxX509CertificateSelectCaption", QStringLiteral("Select Certificate")};
+const hxResourceString shxX509CertificateSelectMessage{"shxX509CertificateSelectMessage", QStringLiteral("Select the certificate to sign the document with.")};
+const hxResourceString shxX509CertificateSelectIssuedToColumnCaption{"shxX509CertificateSelectIssuedToColumnCaption", QStringLiteral("Issued To")};
+const hxResourceString shxX509CertificateSelectIssuedByColumnCaption{"shxX509CertificateSelectIssuedByColumnCaption", QStringLiteral("Issued By")};
+const hxResourceString shxX509CertificateSelectValidFromColumnCaption{"shxX509CertificateSelectValidFromColumnCaption", QStringLiteral("Valid From")};
 
 void hxAddPDFExportTexts(ThxProductResourceStrings& AProduct)
 {
@@ -97,7 +102,9 @@ void hxAddPDFExportTexts(ThxProductResourceStrings& AProduct)
     &shxX509CertificateViewVersion, &shxX509CertificateViewSerialNumber, &shxX509CertificateViewSignatureAlgorithm,
     &shxX509CertificateViewIssuer, &shxX509CertificateViewSubject, &shxX509CertificateViewPublicKey,
     &shxX509CertificateViewKeyUsage, &shxX509CertificateViewEnhancedKeyUsage, &shxX509CertificateViewThumbprint,
-    &shxX509CertificateViewFriendlyName, &shxX509CertificateViewPrivateKey, &shxX509CertificateViewClose
+    &shxX509CertificateViewFriendlyName, &shxX509CertificateViewPrivateKey, &shxX509CertificateViewClose,
+    &shxX509CertificateSelectCaption, &shxX509CertificateSelectMessage, &shxX509CertificateSelectIssuedToColumnCaption,
+    &shxX509CertificateSelectIssuedByColumnCaption, &shxX509CertificateSelectValidFromColumnCaption
        })
     AProduct.Add(text);
 }

@@ -81,4 +81,11 @@ extern const hxResourceString shxX509CertificateViewFriendlyName;
 extern const hxResourceString shxX509CertificateViewPrivateKey;
 extern const hxResourceString shxX509CertificateViewClose;
 
+// Certificate selection
+extern const hxResourceString shxX509CertificateSelectCaption;
+extern const hxResourceString shxX509CertificateSelectMessage;
+extern const hxResourceString shxX509CertificateSelectIssuedToColumnCaption;
+extern const hxResourceString shxX509CertificateSelectIssuedByColumnCaption;
+extern const hxResourceString shxX509CertificateSelectValidFromColumnCaption;
+
 void hxAddPDFExportTexts(ThxProductResourceStrings& AProduct);

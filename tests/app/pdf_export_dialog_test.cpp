@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -33,6 +35,7 @@ struct TScript {
   std::deque<QString> FileNames;
   int PasswordDialogs = 0;
   std::function<void(ThxPSPDFExportDialogForm&)> OnOptionsDialog;
+  std::function<void(ThxX509CertificateSelectDialog&)> OnSelectDialog;
   QStringList ViewedIssuedTo;
 
   TScript()
@@ -61,6 +64,11 @@ struct TScript {
         if (auto* view = dynamic_cast<ThxX509CertificateViewDialog*>(ADialog)) {
           ViewedIssuedTo << view->ValueOf(hxCoreLoadLocalizedResString(shxX509CertificateViewIssuedTo));
           view->accept();
+          return;
+        }
+        if (auto* select = dynamic_cast<ThxX509CertificateSelectDialog*>(ADialog)) {
+          if (OnSelectDialog) OnSelectDialog(*select);
+          if (select->isVisible()) select->reject();
           return;
         }
         auto* options = dynamic_cast<ThxPSPDFExportDialogForm*>(ADialog);
@@ -206,6 +214,81 @@ TEST(PDFExportDialog, OKWantsACertificateThatCanSignAndPasswordsOfTheCodePage)
   ASSERT_EQ(again.lvSystemStorage->topLevelItemCount(), 1);
   EXPECT_EQ(again.lvSystemStorage->topLevelItem(0)->text(0), QStringLiteral("HX Test Signer"));
   EXPECT_EQ(again.peSytemStorage->text(), QStringLiteral("HX Test Signer"));
+}
+
+TEST(PDFExportDialog, TheSelectionWindowListsTheCertificatesAndChoosesOne)
+{
+  HX_REQUIRE_X509_FIXTURES();
+  const ThxX509Fixtures& f = hxX509Fixtures();
+  TScript script;
+  const ThxX509Certificate signer(f.File("rsa.pfx"), QStringLiteral("secret"));
+  const ThxX509Certificate leaf(f.File("chainlast.pfx"), QStringLiteral("secret"));
+  const ThxX509CertificateList list{signer, leaf};
+
+  // Rows with subject, issuer and validity; the given certificate is the row it starts on; a click
+  // on the other row and OK choose that one; "View Certificate..." shows the current row.
+  QStringList rows;
+  script.OnSelectDialog = [&](ThxX509CertificateSelectDialog& ADialog) {
+    EXPECT_EQ(ADialog.windowTitle(), QStringLiteral("Title"));
+    EXPECT_EQ(ADialog.lbMessage->text(), QStringLiteral("Message"));
+    const QTreeWidget* view = ADialog.lvCertificates;
+    EXPECT_EQ(view->headerItem()->text(0), QStringLiteral("Issued To"));
+    EXPECT_EQ(view->headerItem()->text(3), QStringLiteral("Expiration Date"));
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      rows << QStringList{view->topLevelItem(i)->text(0), view->topLevelItem(i)->text(1)}.join(u'/');
+    EXPECT_EQ(view->topLevelItem(1)->text(3), QLocale().toString(leaf.ValidTo().date(), QLocale::ShortFormat));
+    EXPECT_EQ(ADialog.CurrentIndex(), 1);
+    QTest::mouseClick(ADialog.btnViewCertificate, Qt::LeftButton);
+    const QRect first = view->visualItemRect(view->topLevelItem(0));
+    QTest::mouseClick(ADialog.lvCertificates->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(ADialog.CurrentIndex(), 0);
+    QTest::mouseClick(ADialog.btnOk, Qt::LeftButton);
+  };
+  ThxX509Certificate chosen = leaf;
+  ASSERT_TRUE(hxX509SelectCertificate(list, QStringLiteral("Title"), QStringLiteral("Message"), nullptr, chosen));
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("HX Test Signer/HX Test Signer"), QStringLiteral("HX Leaf/HX Test CA")}));
+  EXPECT_EQ(script.ViewedIssuedTo, QStringList{QStringLiteral("HX Leaf")});
+  EXPECT_EQ(chosen, signer);
+  // Cancel keeps the certificate; an empty list shows no window.
+  script.OnSelectDialog = [](ThxX509CertificateSelectDialog& ADialog) { QTest::mouseClick(ADialog.btnCancel, Qt::LeftButton); };
+  EXPECT_FALSE(hxX509SelectCertificate(list, QString(), QString(), nullptr, chosen));
+  EXPECT_EQ(chosen, signer);
+  script.OnSelectDialog = [](ThxX509CertificateSelectDialog&) { ADD_FAILURE() << "no window for no certificates"; };
+  EXPECT_FALSE(hxX509SelectCertificate({}, QString(), QString(), nullptr, chosen));
+
+  // In the options dialog a click into the store's edit opens the window over the store list (the
+  // options' own certificate here); choosing it makes it the store certificate that OK signs with.
+  ThxPSPDFReportExportOptions options;
+  options.SignatureOptions.Enabled = true;
+  options.SignatureOptions.Certificate = leaf;
+  ThxPSPDFExportDialogForm dialog;
+  dialog.LoadOptions(options);
+  dialog.show();
+  dialog.pcMain->setCurrentWidget(dialog.tbsSignature);
+  dialog.lrbSignatureUseCertificateFromSystemStore->click();
+  int windows = 0;
+  script.OnSelectDialog = [&](ThxX509CertificateSelectDialog& ADialog) {
+    ++windows;
+    EXPECT_EQ(ADialog.windowTitle(), QStringLiteral("Select Certificate"));
+    ASSERT_EQ(ADialog.lvCertificates->topLevelItemCount(), 1);
+    EXPECT_EQ(ADialog.lvCertificates->topLevelItem(0)->text(0), QStringLiteral("HX Leaf"));
+    QTest::keyClick(ADialog.lvCertificates, Qt::Key_Return);
+    QTest::mouseClick(ADialog.btnOk, Qt::LeftButton);
+  };
+  QTest::mouseClick(dialog.peSytemStorage, Qt::LeftButton);
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(dialog.SystemCertificate(), leaf);
+  EXPECT_EQ(dialog.peSytemStorage->text(), QStringLiteral("HX Leaf"));
+  // Not while the file is chosen.
+  dialog.lrbSignatureUseCertificateFromFile->click();
+  QTest::mouseClick(dialog.peSytemStorage, Qt::LeftButton);
+  EXPECT_EQ(windows, 1);
+  dialog.lrbSignatureUseCertificateFromSystemStore->click();
+  QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted) << script.Warnings.join(u'\n').toStdString();
+  ThxPSPDFReportExportOptions saved;
+  dialog.SaveOptions(saved);
+  EXPECT_EQ(saved.SignatureOptions.Certificate, leaf);
 }
 
 TEST(PDFExportDialog, TheExportShowsTheDialogAndSignsAndKeepsNoPassword)

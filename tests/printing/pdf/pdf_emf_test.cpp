@@ -8,6 +8,8 @@
 
 #include "tests/printing/pdf/pdf_test_support.h"
 
+#include "platform/core/font_metrics.h"
+
 #include <QRawFont>
 #include <QtEndian>
 
@@ -294,6 +296,22 @@ TEST(PDFMetaFile, TextRunsJoinAlignAndMapGlyphs)
       EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Text xy at %1,10").arg(left))) << lines[0].toStdString() << " align " << align;
       EXPECT_TRUE(lines[0].endsWith(QLatin1String("color ff")));
     }
+  }
+  // Baseline and bottom alignment put the baseline or the bottom of the text at the reference
+  // point, from the font's metrics, whatever the bounds say (here: bounds that start at the baseline).
+  ThxCanvasFont measured;
+  measured.Name = QStringLiteral("DejaVu Sans");
+  measured.SetHeight(-10);
+  const hxFontDescription description = measured.Description();
+  const int ascent = hxGetFontMetrics().Ascent(description), descent = hxGetFontMetrics().Descent(description);
+  for (auto [align, top] : {std::pair{24u, 50 - ascent}, std::pair{8u, 50 - ascent - descent}}) {
+    const QStringList lines = texts([&](ThxEMFWriter& W) {
+      font(W);
+      W.Record(hxEMR::SetTextAlign, {align});
+      W.ExtTextOutW(TRect(10, 50, 30, 60), TPoint(10, 50), QStringLiteral("gh"), 10);
+    });
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Text gh at 10,%1 ").arg(top))) << lines[0].toStdString() << " align " << align;
   }
   // Glyph indexes (option 0x10) are turned back into the characters they show.
   QFont qfont(QStringLiteral("DejaVu Sans"));
