@@ -1484,6 +1484,42 @@ TRect ThxSpreadSheetXLSReader::AnchorBounds(const ThxXLSDrawingShape& AShape)
   return TRect(x(a[1], a[2]), y(a[3], a[4]), x(a[5], a[6]), y(a[7], a[8]));
 }
 
+bool ThxSpreadSheetXLSReader::AnchorToCells(ThxSpreadSheetContainer* AContainer, const ThxXLSDrawingShape& AShape)
+{
+  const int* a = AShape.Anchor;
+  const int options = a[0] & 3;
+  if (options == 3) return false;
+  const ThxSpreadSheetTableItems& columns = FCurrentSheet->Columns();
+  const ThxSpreadSheetTableItems& rows = FCurrentSheet->Rows();
+  const int column1 = std::clamp(a[1], 0, hxXLSMaxColumn), row1 = std::clamp(a[3], 0, hxXLSMaxRow);
+  const int column2 = std::clamp(a[5], 0, hxXLSMaxColumn), row2 = std::clamp(a[7], 0, hxXLSMaxRow);
+  if (column2 < column1 || row2 < row1) return false;
+  auto offset = [](const ThxSpreadSheetTableItems& AItems, int AIndex, int AValue, int AUnits) {
+    return int(std::lround(double(std::min(AValue, AUnits)) * AItems.GetItemSize(AIndex) / AUnits));
+  };
+  const TPoint first(offset(columns, column1, a[2], 1024), offset(rows, row1, a[4], 256));
+  const TPoint second(offset(columns, column2, a[6], 1024), offset(rows, row2, a[8], 256));
+  // The extent over the columns and rows between the corners only: positions from the sheet's
+  // start would cost every object a walk over all rows above it.
+  qint64 width = second.X - first.X, height = second.Y - first.Y;
+  for (int column = column1; column < column2; ++column) width += columns.GetItemSize(column);
+  for (int row = row1; row < row2; ++row) height += rows.GetItemSize(row);
+  if (width < 0 || height < 0) return false;
+  ThxSpreadSheetContainerAnchorPoint& p1 = AContainer->AnchorPoint1();
+  ThxSpreadSheetContainerAnchorPoint& p2 = AContainer->AnchorPoint2();
+  AContainer->SetAnchorType(options == 2 ? catOneCell : catTwoCell);
+  p1.SetCell(FCurrentSheet->CreateCell(row1, column1));
+  p1.SetOffset(first);
+  if (options == 2) {
+    p2.SetCell(nullptr);
+    p2.SetOffset(TPoint(int(width), int(height)));
+  } else {
+    p2.SetCell(FCurrentSheet->CreateCell(row2, column2));
+    p2.SetOffset(second);
+  }
+  return true;
+}
+
 ThxSpreadSheetContainer* ThxSpreadSheetXLSReader::CreateObjectContainer(int AObjectType, const ThxXLSDrawingShape& AShape)
 {
   ThxSpreadSheetContainers& containers = FCurrentSheet->Containers();
@@ -1551,16 +1587,17 @@ void ThxSpreadSheetXLSReader::ApplyShape(ThxSpreadSheetContainer* AContainer, co
   const quint32 group = AShape.Value(GroupBooleans);
   AContainer->SetVisible(!((group & 0x20000) && (group & 0x2)));
   TRect bounds;
-  bool placed = true;
+  bool placed = true, anchored = false;
   if (AShape.InGroup) {
     const double width = FGroupBounds.Width(), height = FGroupBounds.Height();
     bounds = TRect(FGroupBounds.Left + int(std::lround(AShape.Part[0] * width)), FGroupBounds.Top + int(std::lround(AShape.Part[1] * height)),
                    FGroupBounds.Left + int(std::lround(AShape.Part[2] * width)), FGroupBounds.Top + int(std::lround(AShape.Part[3] * height)));
-  } else if (AShape.HasAnchor)
-    bounds = AnchorBounds(AShape);
-  else
+  } else if (AShape.HasAnchor) {
+    anchored = AnchorToCells(AContainer, AShape);
+    if (!anchored) bounds = AnchorBounds(AShape);
+  } else
     placed = false;
-  if (placed) {
+  if (placed && !anchored) {
     AContainer->SetAnchorType(catTwoCell);
     AContainer->Calculator().UpdateAnchors(bounds);
     const int options = AShape.InGroup ? 0 : AShape.Anchor[0] & 3;
@@ -1569,7 +1606,7 @@ void ThxSpreadSheetXLSReader::ApplyShape(ThxSpreadSheetContainer* AContainer, co
       AContainer->SetAnchorType(type);
       AContainer->Calculator().UpdateAnchors(bounds);
     }
-  } else
+  } else if (!placed)
     FUnanchored.insert(AContainer);
   AContainer->Transform().SetFlipHorizontally(AShape.Flags & FlipH);
   AContainer->Transform().SetFlipVertically(AShape.Flags & FlipV);
@@ -1664,7 +1701,7 @@ void ThxSpreadSheetXLSReader::ApplyShape(ThxSpreadSheetContainer* AContainer, co
     auto part = [&](quint16 AID) { return double(qint32(AShape.Value(AID))) / 65536.0; };
     const double left = part(CropFromLeft), right = part(CropFromRight), top = part(CropFromTop), bottom = part(CropFromBottom);
     if (left != 0 || right != 0 || top != 0 || bottom != 0) {
-      const TRect box = placed ? bounds : AContainer->Calculator().CalculateBounds();
+      const TRect box = placed && !anchored ? bounds : AContainer->Calculator().CalculateBounds();
       const double shownWidth = 1 - left - right, shownHeight = 1 - top - bottom;
       if (shownWidth > 0.001 && shownHeight > 0.001) {
         const double imageWidth = box.Width() / shownWidth, imageHeight = box.Height() / shownHeight;

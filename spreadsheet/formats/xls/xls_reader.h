@@ -205,6 +205,9 @@ private:
   ThxSpreadSheetContainer* CreateObjectContainer(int AObjectType, const ThxXLSDrawingShape& AShape);
   void ApplyShape(ThxSpreadSheetContainer* AContainer, const ThxXLSDrawingShape& AShape);
   TRect AnchorBounds(const ThxXLSDrawingShape& AShape);
+  // A one- or two-cell client anchor straight into the container's anchor points; false for an
+  // absolute or reversed one, which goes through AnchorBounds.
+  bool AnchorToCells(ThxSpreadSheetContainer* AContainer, const ThxXLSDrawingShape& AShape);
   ThxSpreadSheetContainer* ConvertContainer(ThxSpreadSheetContainer* AContainer, ThxSpreadSheetContainerClass AClass);
   quint32 DrawingColor(quint32 AValue, quint32 ADefault);
   // Conditional formats.

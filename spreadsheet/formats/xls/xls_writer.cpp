@@ -1281,6 +1281,51 @@ void Locate(const ThxSpreadSheetTableItems& AItems, int AMax, int AUnits, int AP
   AOffset = size > 0 ? int(std::clamp<qint64>(qint64(std::llround(double(distance) * AUnits / size)), 0, AUnits - 1)) : 0;
 }
 
+// The item APixels on from the start of item AIndex, walking over the items between (not from the
+// sheet's start), with the distance into it in pixels and in 1/AUnits of its size.
+void Advance(const ThxSpreadSheetTableItems& AItems, int AMax, int AUnits, int AIndex, qint64 APixels, int& AResult, qint64& ARest, int& AOffset)
+{
+  int index = AIndex;
+  qint64 rest = APixels;
+  while (index < AMax && rest >= AItems.GetItemSize(index)) rest -= AItems.GetItemSize(index++);
+  AResult = index;
+  ARest = rest;
+  const int size = AItems.GetItemSize(index);
+  AOffset = size > 0 ? int(std::clamp<qint64>(qint64(std::llround(double(rest) * AUnits / size)), 0, AUnits - 1)) : 0;
+}
+
+// The client anchor of a one- or two-cell object from its anchor cells, as Locate would find it
+// from its bounds; false where the bounds are needed (absolute, turned a quarter, a collapsed
+// anchor row or column, a negative offset, corners the wrong way round).
+bool AnchorFromCells(const ThxSpreadSheetContainer& AContainer, const ThxSpreadSheetTableItems& AColumns, const ThxSpreadSheetTableItems& ARows,
+                     int (&AAnchor)[9])
+{
+  const ThxSpreadSheetContainerAnchorType type = AContainer.AnchorType();
+  const ThxSpreadSheetContainerAnchorPoint& p1 = AContainer.AnchorPoint1();
+  const ThxSpreadSheetContainerAnchorPoint& p2 = AContainer.AnchorPoint2();
+  if (type == catAbsolute || !p1.Cell() || (type == catTwoCell && !p2.Cell())) return false;
+  if (std::abs(std::sin(AContainer.Transform().RotationAngle() * M_PI / 180)) > std::sin(M_PI / 4) + 1e-12) return false;
+  auto usable = [&](const ThxSpreadSheetContainerAnchorPoint& APoint) {
+    const ThxSpreadSheetCell* cell = APoint.Cell();
+    return APoint.Offset().X >= 0 && APoint.Offset().Y >= 0 && AColumns.GetItemSize(cell->ColumnIndex()) > 0 && ARows.GetItemSize(cell->RowIndex()) > 0;
+  };
+  if (!usable(p1) || (type == catTwoCell && !usable(p2))) return false;
+  if (p2.Offset().X < 0 || p2.Offset().Y < 0) return false;
+  const int column1 = p1.Cell()->ColumnIndex(), row1 = p1.Cell()->RowIndex();
+  qint64 restX1, restY1, restX2, restY2;
+  AAnchor[0] = type == catTwoCell ? 0 : 2;
+  Advance(AColumns, hxXLSMaxColumn, 1024, column1, p1.Offset().X, AAnchor[1], restX1, AAnchor[2]);
+  Advance(ARows, hxXLSMaxRow, 256, row1, p1.Offset().Y, AAnchor[3], restY1, AAnchor[4]);
+  if (type == catTwoCell) {
+    Advance(AColumns, hxXLSMaxColumn, 1024, p2.Cell()->ColumnIndex(), p2.Offset().X, AAnchor[5], restX2, AAnchor[6]);
+    Advance(ARows, hxXLSMaxRow, 256, p2.Cell()->RowIndex(), p2.Offset().Y, AAnchor[7], restY2, AAnchor[8]);
+  } else {
+    Advance(AColumns, hxXLSMaxColumn, 1024, column1, qint64(p1.Offset().X) + p2.Offset().X, AAnchor[5], restX2, AAnchor[6]);
+    Advance(ARows, hxXLSMaxRow, 256, row1, qint64(p1.Offset().Y) + p2.Offset().Y, AAnchor[7], restY2, AAnchor[8]);
+  }
+  return std::make_pair(AAnchor[5], restX2) >= std::make_pair(AAnchor[1], restX1) && std::make_pair(AAnchor[7], restY2) >= std::make_pair(AAnchor[3], restY1);
+}
+
 int PenDashing(ThxGPPenStyle AStyle)
 {
   switch (AStyle) {
@@ -1390,10 +1435,10 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
       properties[FillBooleans] = 0x00100010;
     }
     // The crop: signed 16.16 parts of the whole image cut at each edge (negative ones add room).
-    const TRect bounds = container->Calculator().CalculateBounds();
     if (picture) {
       if (const int blip = FDrawingWriter->AddBlip(picture->Picture().ImageHandle())) properties[Picture] = quint32(blip);
       const TRect& crop = picture->Picture().CropMargins();
+      const TRect bounds = crop != TRect(0, 0, 0, 0) ? container->Calculator().CalculateBounds() : TRect();
       const qint64 imageWidth = qint64(bounds.Width()) + crop.Left + crop.Right, imageHeight = qint64(bounds.Height()) + crop.Top + crop.Bottom;
       auto part = [](int AMargin, qint64 ASize) { return quint32(qint32(std::clamp<qint64>(std::llround(double(AMargin) * 65536 / double(ASize)), -0x7FFFFFFF, 0x7FFFFFFF))); };
       if (imageWidth > 0 && crop.Left != 0) properties[CropFromLeft] = part(crop.Left, imageWidth);
@@ -1416,13 +1461,16 @@ void ThxSpreadSheetXLSWriter::WriteContainers(ThxXLSRecordWriter& AWriter, ThxSp
       complex[ShapeHyperlink] = ThxBIFFHyperlinkHelper::Save(*link);
       if (link->AssignedValues().Contains(havScreenTip)) complex[ShapeTooltip] = Utf16Z(link->ScreenTip());
     }
-    // The client anchor from the object's bounds.
+    // The client anchor from the object's anchor cells, else from its bounds.
     int anchor[9];
-    anchor[0] = container->AnchorType() == catTwoCell ? 0 : container->AnchorType() == catOneCell ? 2 : 3;
-    Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Left, anchor[1], anchor[2]);
-    Locate(AView->Rows(), hxXLSMaxRow, 256, bounds.Top, anchor[3], anchor[4]);
-    Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Right, anchor[5], anchor[6]);
-    Locate(AView->Rows(), hxXLSMaxRow, 256, bounds.Bottom, anchor[7], anchor[8]);
+    if (!AnchorFromCells(*container, AView->Columns(), AView->Rows(), anchor)) {
+      const TRect bounds = container->Calculator().CalculateBounds();
+      anchor[0] = container->AnchorType() == catTwoCell ? 0 : container->AnchorType() == catOneCell ? 2 : 3;
+      Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Left, anchor[1], anchor[2]);
+      Locate(AView->Rows(), hxXLSMaxRow, 256, bounds.Top, anchor[3], anchor[4]);
+      Locate(AView->Columns(), hxXLSMaxColumn, 1024, bounds.Right, anchor[5], anchor[6]);
+      Locate(AView->Rows(), hxXLSMaxRow, 256, bounds.Bottom, anchor[7], anchor[8]);
+    }
     const int shapeType = picture ? PictureShapeType
                           : textBox ? TextBoxShapeType
                           : shape.ShapeType() == stRoundRect ? 2
