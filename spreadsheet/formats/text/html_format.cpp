@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int BodyMargin = 8;
-constexpr qint64 MoveBufferSize = 1 << 20;
 
 const char* const SideNames[hxBorderCount] = {"left", "top", "right", "bottom"};
 
@@ -173,7 +172,9 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
   ThxSpreadSheetCustomTextFormatWriter::Initialize(AView, AArea);
   FActualStyleCache.clear();
   FDisplayStyleCache.clear();
-  FCacheCapacity = std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) * 3;
+  FSharedBorderStyles.clear();
+  // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
+  FCacheCapacity = (std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) + 2) * 3;
   SetAlignColumns(true);
 
   ThxCustomSpreadSheet* control = SpreadSheet();
@@ -220,7 +221,7 @@ void ThxSpreadSheetHTMLWriter::BeginStylesInsertion()
 void ThxSpreadSheetHTMLWriter::WriteBytes(const QByteArray& ABytes)
 {
   if (FStylesInsertion)
-    FHeldBack += ABytes;
+    FHeldBack.push_back(ABytes);
   else
     ThxSpreadSheetCustomTextFormatWriter::WriteBytes(ABytes);
 }
@@ -237,17 +238,16 @@ void ThxSpreadSheetHTMLWriter::InsertStyles()
   if (!FStylesInsertion) return;
   FStylesInsertion = false;
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
-  const qint64 chunks = std::max<qint64>(1, (FHeldBack.size() + MoveBufferSize - 1) / MoveBufferSize);
-  if (progress) progress->BeginStage(int(chunks));
+  if (progress) progress->BeginStage(std::max(1, int(FHeldBack.size())));
   QByteArray rules;
   for (const auto& entry : FStyleCollection) {
     rules += entry.second.Data;
     rules += '\r';
   }
   Stream()->WriteBuffer(rules);
-  for (qint64 offset = 0, chunk = 0; offset < FHeldBack.size(); offset += MoveBufferSize, ++chunk) {
-    const qint64 count = std::min<qint64>(MoveBufferSize, FHeldBack.size() - offset);
-    Stream()->WriteBuffer(FHeldBack.constData() + offset, count);
+  for (std::size_t chunk = 0; chunk < FHeldBack.size(); ++chunk) {
+    Stream()->WriteBuffer(FHeldBack[chunk]);
+    FHeldBack[chunk] = QByteArray();
     if (progress) progress->SetTaskNumber(int(chunk + 1));
   }
   FHeldBack.clear();
@@ -413,7 +413,11 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
 {
   const std::uint64_t key = PositionKey(ARow, AColumn);
   if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
-  if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
+  if (FActualStyleCache.size() >= FCacheCapacity) {
+    // The rows written before are not asked for again; the others stay while they fit.
+    std::erase_if(FActualStyleCache, [ARow](const auto& AEntry) { return int(std::uint32_t(AEntry.first)) < ARow - 1; });
+    if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
+  }
   // The position's own style, or the style the sheet's conditional formats show it with: the
   // screen's answer. A merged area shows the formats of its top-left cell.
   ThxSpreadSheetTableView* view = TableView();
@@ -430,6 +434,14 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
   return handle;
 }
 
+std::size_t ThxSpreadSheetHTMLWriter::TSharedBordersKeyHash::operator()(const TSharedBordersKey& AKey) const
+{
+  std::size_t hash = std::hash<const void*>()(AKey.Style);
+  for (std::size_t side = 0; side < AKey.Styles.size(); ++side)
+    hash = hash * 1000003u ^ (std::size_t(std::uint32_t(AKey.Colors[side])) << 5 ^ std::size_t(AKey.Styles[side]));
+  return hash;
+}
+
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARow, int AColumn)
 {
   const std::uint64_t key = PositionKey(ARow, AColumn);
@@ -438,26 +450,38 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARo
 
   ThxSpreadSheetCellStyleHandle* style = GetActualStyle(ARow, AColumn);
   const ThxSpreadSheetBordersHandle* own = style->Borders();
-  std::unique_ptr<ThxSpreadSheetBordersHandle> borders;
+  TSharedBordersKey shared;
+  shared.Style = style;
+  bool changed = false;
   static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
   for (int side = 0; side < hxBorderCount; ++side) {
-    const int row = ARow + Offsets[side][0];
-    const int column = AColumn + Offsets[side][1];
-    if (row < 0 || row > hxSpreadSheetMaxRowIndex || column < 0 || column > hxSpreadSheetMaxColumnIndex) continue;
     ThxSpreadSheetCellBorderStyle borderStyle = own->BorderStyle(TkxBorder(side));
     TColor color = own->BorderColor(TkxBorder(side));
-    hxSpreadSheetCalculateSharedBorder(TkxBorder(side), style, GetActualStyle(row, column), borderStyle, color);
-    if (borderStyle == own->BorderStyle(TkxBorder(side)) && color == own->BorderColor(TkxBorder(side))) continue;
-    if (!borders) borders = own->Clone();
-    borders->SetBorderStyle(TkxBorder(side), borderStyle);
-    borders->SetBorderColor(TkxBorder(side), color);
+    const int row = ARow + Offsets[side][0];
+    const int column = AColumn + Offsets[side][1];
+    if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex) {
+      hxSpreadSheetCalculateSharedBorder(TkxBorder(side), style, GetActualStyle(row, column), borderStyle, color);
+      changed = changed || borderStyle != own->BorderStyle(TkxBorder(side)) || color != own->BorderColor(TkxBorder(side));
+    }
+    shared.Styles[std::size_t(side)] = int(borderStyle);
+    shared.Colors[std::size_t(side)] = color;
   }
   Ref<ThxSpreadSheetCellStyleHandle> result(style);
-  if (borders) {
-    ThxSpreadSheetCellStyles& pools = SpreadSheet()->CellStyles();
-    std::unique_ptr<ThxSpreadSheetCellStyleHandle> copy = style->Clone();
-    copy->SetBorders(pools.Borders().AddBorders(std::move(borders)).Get());
-    result = pools.AddStyle(std::move(copy));
+  if (changed) {
+    auto it = FSharedBorderStyles.find(shared);
+    if (it == FSharedBorderStyles.end()) {
+      if (FSharedBorderStyles.size() >= 4096) FSharedBorderStyles.clear();
+      std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
+      for (int side = 0; side < hxBorderCount; ++side) {
+        borders->SetBorderStyle(TkxBorder(side), ThxSpreadSheetCellBorderStyle(shared.Styles[std::size_t(side)]));
+        borders->SetBorderColor(TkxBorder(side), shared.Colors[std::size_t(side)]);
+      }
+      ThxSpreadSheetCellStyles& pools = SpreadSheet()->CellStyles();
+      std::unique_ptr<ThxSpreadSheetCellStyleHandle> copy = style->Clone();
+      copy->SetBorders(pools.Borders().AddBorders(std::move(borders)).Get());
+      it = FSharedBorderStyles.emplace(shared, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), pools.AddStyle(std::move(copy)))).first;
+    }
+    result = it->second.second;
   }
   ThxSpreadSheetCellStyleHandle* handle = result.Get();
   FDisplayStyleCache.emplace(key, std::move(result));

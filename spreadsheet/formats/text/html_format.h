@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,7 +143,8 @@ protected:
   int FDefaultFontSize = 10;
   int FCurrentRowSize = 0;
   bool FStylesInsertion = false;
-  QByteArray FHeldBack;
+  // The output held back, in the pieces it came in (never copied into one block).
+  std::vector<QByteArray> FHeldBack;
   // The style collection: pooled handles (styles and fonts) with their rules, in registration order.
   std::unordered_map<const hxPooledItem*, std::size_t> FStyleIndex;
   std::vector<std::pair<Ref<hxPooledItem>, ThxSpreadSheetHTMLWriterStyleData>> FStyleCollection;
@@ -164,6 +166,20 @@ private:
   std::unordered_map<std::uint64_t, Ref<ThxSpreadSheetCellStyleHandle>> FActualStyleCache;
   std::unordered_map<std::uint64_t, Ref<ThxSpreadSheetCellStyleHandle>> FDisplayStyleCache;
   std::size_t FCacheCapacity = 3;
+  // A style with the borders it shares with its neighbours, made once per style and borders.
+  struct TSharedBordersKey {
+    const ThxSpreadSheetCellStyleHandle* Style = nullptr;
+    std::array<int, hxBorderCount> Styles{};
+    std::array<TColor, hxBorderCount> Colors{};
+    bool operator==(const TSharedBordersKey&) const = default;
+  };
+  struct TSharedBordersKeyHash {
+    std::size_t operator()(const TSharedBordersKey& AKey) const;
+  };
+  // The value holds the source style (so that its address is not reused) and the result.
+  std::unordered_map<TSharedBordersKey, std::pair<Ref<ThxSpreadSheetCellStyleHandle>, Ref<ThxSpreadSheetCellStyleHandle>>,
+                     TSharedBordersKeyHash>
+    FSharedBorderStyles;
   // The inline style text of each displayed style written so far.
   std::unordered_map<const ThxSpreadSheetCellStyleHandle*, std::pair<Ref<ThxSpreadSheetCellStyleHandle>, QString>> FInlineStyles;
 };

@@ -132,7 +132,9 @@ void ThxSpreadSheetCustomTextFormatWriter::Flush()
 {
   if (FBuffer.isEmpty()) return;
   WriteBytes(FBuffer);
-  FBuffer.clear();
+  // A fresh block of the usual size: the next piece grows without copying.
+  FBuffer = QByteArray();
+  FBuffer.reserve(FlushThreshold + FlushThreshold / 4);
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) { Stream()->WriteBuffer(ABytes); }
