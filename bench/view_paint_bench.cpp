@@ -41,26 +41,20 @@ int main(int argc, char** argv)
     ThxSpreadSheetTableViewInfo& layout = *widget.ActiveViewInfo();
     for (int zoom : {100, 50}) {
       sheet.Options().SetZoomFactor(zoom);
-      sheet.SetTopRow(0);
-      layout.Validate();
-      start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 1000; ++i) {
-        int pos = 0;
-        layout.Scroll(Qt::Vertical, scPageDown, pos);
+      for (bool paint : {false, true}) {
+        sheet.SetTopRow(0);
+        layout.Validate();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1000; ++i) {
+          int pos = 0;
+          layout.Scroll(Qt::Vertical, scPageDown, pos);
+          if (!paint) continue;
+          hxCanvas canvas(image);
+          layout.Draw(canvas);
+        }
+        std::printf("zoom %3d: page down%s %.3f ms per step%s, at row %d\n", zoom, paint ? " and paint" : "", Seconds(start),
+                    paint ? "" : " (the layout pass)", layout.FirstScrollableRow());
       }
-      std::printf("zoom %3d: page down %.3f ms per step (the layout pass), at row %d\n", zoom, Seconds(start),
-                  layout.FirstScrollableRow());
-      sheet.SetTopRow(0);
-      layout.Validate();
-      start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 1000; ++i) {
-        int pos = 0;
-        layout.Scroll(Qt::Vertical, scPageDown, pos);
-        hxCanvas canvas(image);
-        layout.Draw(canvas);
-      }
-      std::printf("zoom %3d: page down and paint %.3f ms per step, at row %d\n", zoom, Seconds(start),
-                  layout.FirstScrollableRow());
     }
   }
   UnregisterSpreadsheetUnits();

@@ -8,28 +8,10 @@ names the menus ask for (spreadsheet/core/input/spreadsheet_popup_menus.cpp).
 """
 import math
 import os
-import struct
-import zlib
+
+from make_cursor_art import polygon, rect, union, write_png
 
 # Shapes are drawn on a 16-unit grid, y down; a shape is a function (x, y) -> inside.
-
-
-def polygon(points):
-    def inside(x, y):
-        result = False
-        j = len(points) - 1
-        for i in range(len(points)):
-            xi, yi = points[i]
-            xj, yj = points[j]
-            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                result = not result
-            j = i
-        return result
-    return inside
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
 
 
 def frame(x0, y0, x1, y1, w=1.0):
@@ -55,10 +37,6 @@ def line(x0, y0, x1, y1, w):
         px, py = x0 + t * dx, y0 + t * dy
         return (x - px) ** 2 + (y - py) ** 2 <= (w / 2) ** 2
     return inside
-
-
-def union(*shapes):
-    return lambda x, y: any(s(x, y) for s in shapes)
 
 
 def minus(shape, cut):
@@ -234,18 +212,6 @@ def render(layers, size):
                 row += bytes((0, 0, 0, 0))
         rows.append(bytes(row))
     return rows
-
-
-def write_png(path, rows, size):
-    raw = b"".join(b"\x00" + row for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":
