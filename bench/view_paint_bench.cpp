@@ -1,8 +1,8 @@
 // Painting and scrolling a large sheet offscreen: a 1920 x 1080 control over a sheet of 1,000,000
 // filled cells (100,000 rows x 10 columns) with styles (fills, borders, bold fonts, number
 // formats) and merged areas. Reports the time of one full paint at the top and at the last row for
-// zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls (the layout pass alone, and
-// with a paint).
+// zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls at zoom 100 and 50 (the
+// layout pass alone, and with a paint).
 #include "bench/view_bench_support.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
@@ -38,26 +38,24 @@ int main(int argc, char** argv)
       const double bottom = PaintMs(widget, image, 20);
       std::printf("zoom %3d: paint %.2f ms at the top, %.2f ms at the last row\n", zoom, top, bottom);
     }
-    sheet.Options().SetZoomFactor(100);
-    sheet.SetTopRow(0);
     ThxSpreadSheetTableViewInfo& layout = *widget.ActiveViewInfo();
-    layout.Validate();
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000; ++i) {
-      int pos = 0;
-      layout.Scroll(Qt::Vertical, scPageDown, pos);
+    for (int zoom : {100, 50}) {
+      sheet.Options().SetZoomFactor(zoom);
+      for (bool paint : {false, true}) {
+        sheet.SetTopRow(0);
+        layout.Validate();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1000; ++i) {
+          int pos = 0;
+          layout.Scroll(Qt::Vertical, scPageDown, pos);
+          if (!paint) continue;
+          hxCanvas canvas(image);
+          layout.Draw(canvas);
+        }
+        std::printf("zoom %3d: page down%s %.3f ms per step%s, at row %d\n", zoom, paint ? " and paint" : "", Seconds(start),
+                    paint ? "" : " (the layout pass)", layout.FirstScrollableRow());
+      }
     }
-    std::printf("page down: %.3f ms per step (the layout pass), at row %d\n", Seconds(start), layout.FirstScrollableRow());
-    sheet.SetTopRow(0);
-    layout.Validate();
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000; ++i) {
-      int pos = 0;
-      layout.Scroll(Qt::Vertical, scPageDown, pos);
-      hxCanvas canvas(image);
-      layout.Draw(canvas);
-    }
-    std::printf("page down and paint: %.3f ms per step, at row %d\n", Seconds(start), layout.FirstScrollableRow());
   }
   UnregisterSpreadsheetUnits();
   return 0;

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainterPath>
+#include <QGlyphRun>
 #include <QPolygon>
 #include <QTextOption>
 
@@ -215,8 +216,14 @@ TRect hxCanvas::ClipBox() const
 
 bool hxCanvas::RectVisible(const TRect& R) const
 {
-  const QRegion device(0, 0, FDeviceSize.width(), FDeviceSize.height());
-  return ClipRegion().intersected(device).intersects(LogicalRegion(R));
+  if (R.IsEmpty())
+    return false;
+  const QRect device(0, 0, FDeviceSize.width(), FDeviceSize.height());
+  if (DeviceTransform().type() <= QTransform::TxScale) {
+    const QRect r = LogicalToDevice(R).ToQRect().intersected(device);
+    return !r.isEmpty() && (!FClip || FClip->intersects(r));
+  }
+  return ClipRegion().intersected(QRegion(device)).intersects(LogicalRegion(R));
 }
 
 void hxCanvas::SetBrushColor(TColor AColor)
@@ -249,14 +256,24 @@ TPoint hxCanvas::SetBrushOrigin(TPoint AOrigin)
 QPainter& hxCanvas::DevicePainter()
 {
   QPainter& p = *FPainter;
-  p.setWorldTransform(QTransform());
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.setOpacity(1.0);
-  if (FClip)
-    p.setClipRegion(*FClip);
-  else
-    p.setClipping(false);
+  // Each state is set only when the painter's differs: a raster painter recomputes its pipeline
+  // on every change, and a sheet's paint asks for this thousands of times.
+  if (p.worldTransform().type() != QTransform::TxNone)
+    p.setWorldTransform(QTransform());
+  if (p.testRenderHint(QPainter::Antialiasing))
+    p.setRenderHint(QPainter::Antialiasing, false);
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (p.opacity() != 1.0)
+    p.setOpacity(1.0);
+  if (!FPainterClipKnown || FPainterClip != FClip) {
+    if (FClip)
+      p.setClipRegion(*FClip);
+    else
+      p.setClipping(false);
+    FPainterClip = FClip;
+    FPainterClipKnown = true;
+  }
   return p;
 }
 
@@ -291,8 +308,16 @@ void hxCanvas::FillRect(const TRect& R)
 {
   if (R.IsEmpty() || FBrushStyle == cbsClear)
     return;
-  const QBrush brush = FBrushStyle == cbsPattern ? PatternBrush() : QBrush(Opaque(FBrushColor));
   const QTransform t = DeviceTransform();
+  if (t.type() <= QTransform::TxScale && FBrushStyle != cbsPattern) {
+    // A solid fill of a device rectangle: no brush is made.
+    const TRect d = LogicalToDevice(R);
+    if (d.IsEmpty())
+      return;
+    DevicePainter().fillRect(d.ToQRect(), Opaque(FBrushColor));
+    return;
+  }
+  const QBrush brush = FBrushStyle == cbsPattern ? PatternBrush() : QBrush(Opaque(FBrushColor));
   if (t.type() <= QTransform::TxScale) {
     FillDevice(LogicalToDevice(R), brush);
     return;
@@ -410,9 +435,66 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
     return;
   const int ascent = TextMetrics().Ascent;
   QPainter& p = PreparedPainter();
-  p.setFont(FFont.ToQFont());
+  p.setFont(CurrentQFont());
   p.setPen(Opaque(FFont.Color));
-  p.drawText(QPointF(X, Y + ascent), AText);
+  if (!DrawPlainNumber(p, QPointF(X, Y + ascent), AText))
+    p.drawText(QPointF(X, Y + ascent), AText);
+}
+
+namespace {
+
+// Digits and the punctuation of formatted numbers: no font joins, kerns (kerning is off) or
+// reorders these, so their glyphs placed by their advances are what shaping gives.
+bool IsPlainNumberText(const QString& AText)
+{
+  if (AText.size() > 64)
+    return false;
+  for (QChar c : AText) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u',' || u == u'-' || u == u'+' || u == u'%' || u == u'$' ||
+          u == u'(' || u == u')' || u == u' ' || u == u'E' || u == u':' || u == u'/'))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText)
+{
+  if (!IsPlainNumberText(AText))
+    return false;
+  if (!FRawFontValid) {
+    FRawFont = QRawFont::fromFont(CurrentQFont());
+    FRawFontValid = true;
+  }
+  if (!FRawFont.isValid())
+    return false;
+  quint32 glyphs[64];
+  int count = int(AText.size());
+  if (!FRawFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count))
+    return false;
+  for (int i = 0; i < count; ++i)
+    if (glyphs[i] == 0)
+      return false;
+  QPointF advances[64];
+  if (!FRawFont.advancesForGlyphIndexes(glyphs, advances, count))
+    return false;
+  QList<quint32> indexes(glyphs, glyphs + count);
+  QList<QPointF> positions(count);
+  qreal x = 0;
+  for (int i = 0; i < count; ++i) {
+    positions[i] = QPointF(x, 0);
+    x += advances[i].x();
+  }
+  QGlyphRun run;
+  run.setRawFont(FRawFont);
+  run.setGlyphIndexes(indexes);
+  run.setPositions(positions);
+  run.setUnderline(FFont.Style.Contains(fsUnderline));
+  run.setStrikeOut(FFont.Style.Contains(fsStrikeOut));
+  APainter.drawGlyphRun(ABaseline, run);
+  return true;
 }
 
 void hxCanvas::TextRect(const TRect& R, int X, int Y, const QString& AText)
@@ -445,7 +527,7 @@ void hxCanvas::DrawText(const TRect& R, const QString& AText, ThxCanvasTextFlags
     TextOut(x, y, AText);
   } else {
     QPainter& p = PreparedPainter();
-    p.setFont(FFont.ToQFont());
+    p.setFont(CurrentQFont());
     p.setPen(Opaque(FFont.Color));
     int flags = Qt::TextWordWrap;
     flags |= AFlags.Contains(ctfRight) ? Qt::AlignRight : AFlags.Contains(ctfCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -454,6 +536,20 @@ void hxCanvas::DrawText(const TRect& R, const QString& AText, ThxCanvasTextFlags
   }
   if (!AFlags.Contains(ctfNoClip))
     RestoreClipRegion();
+}
+
+const QFont& hxCanvas::CurrentQFont()
+{
+  const ThxCanvasFont& f = FFont;
+  const ThxCanvasFont& k = FQFontSource;
+  if (!FQFontValid || f.Size != k.Size || f.PixelsPerInch != k.PixelsPerInch || f.Style != k.Style || f.Pitch != k.Pitch ||
+      f.Name != k.Name) {
+    FQFont = f.ToQFont();
+    FQFontSource = f;
+    FQFontValid = true;
+    FRawFontValid = false;
+  }
+  return FQFont;
 }
 
 void hxCanvas::ReleaseHandle()

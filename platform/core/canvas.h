@@ -22,6 +22,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QPainter>
 #include <QRegion>
 #include <QSize>
@@ -226,6 +227,11 @@ private:
   bool FRightToLeftAlignment = false;
   std::optional<QRegion> FClip;
   std::vector<std::optional<QRegion>> FClipStack;
+  // The clip last given to the painter (setting a region on a raster painter is costly, and a
+  // paint sets the same one for thousands of fills); nothing is known of a painter's clip before
+  // the canvas sets it first.
+  std::optional<QRegion> FPainterClip;
+  bool FPainterClipKnown = false;
 
   ThxCanvasBrushStyle FBrushStyle = cbsSolid;
   TColor FBrushColor = clWhite;
@@ -241,6 +247,17 @@ private:
   TPoint FPenPos;
 
   ThxCanvasFont FFont;
+  // The Qt font of the font last drawn with (resolving the family and building the QFont is a
+  // large part of drawing a short text).
+  ThxCanvasFont FQFontSource;
+  QFont FQFont;
+  bool FQFontValid = false;
+  QRawFont FRawFont;
+  bool FRawFontValid = false;
+  const QFont& CurrentQFont();
+  // Draws a text of digits and number punctuation from the font's own glyphs and advances (such
+  // texts need no shaping); false when the font lacks one of the glyphs.
+  bool DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText);
   bool FSmoothing = false;
   bool FHighQualityInterpolation = false;
   bool FTextAntialiasing = true;

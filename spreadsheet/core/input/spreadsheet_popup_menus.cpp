@@ -75,6 +75,18 @@ ThxSpreadSheetPopupMenuItem* ThxSpreadSheetCustomPopupMenu::AddSubmenu(const hxR
 
 namespace {
 
+// The glyph's image and its double-size one for high-density screens; no icon for a name that has
+// no image.
+QIcon GlyphIcon(const QString& AGlyph)
+{
+  QIcon icon;
+  for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral("@2x.png")}) {
+    const QString path = QStringLiteral(":/hxspreadsheet/popupmenu/") + AGlyph + suffix;
+    if (QFile::exists(path)) icon.addFile(path);
+  }
+  return icon;
+}
+
 void FillMenu(QMenu* AMenu, const ThxSpreadSheetPopupMenuItem& AParent)
 {
   for (const auto& item : AParent.Items) {
@@ -91,8 +103,7 @@ void FillMenu(QMenu* AMenu, const ThxSpreadSheetPopupMenuItem& AParent)
     }
     QAction* action = AMenu->addAction(item->Caption);
     action->setEnabled(item->Enabled);
-    const QString glyph = QStringLiteral(":/hxspreadsheet/popupmenu/%1.png").arg(item->Glyph);
-    if (!item->Glyph.isEmpty() && QFile::exists(glyph)) action->setIcon(QIcon(glyph));
+    if (!item->Glyph.isEmpty()) action->setIcon(GlyphIcon(item->Glyph));
     // The handler runs once the menu has closed: it may open dialogs or delete the sheet.
     const ThxSpreadSheetPopupMenuItem* source = item.get();
     QObject::connect(action, &QAction::triggered, AMenu, [source] { source->Click(); });

@@ -1025,16 +1025,31 @@ void ThxSpreadSheetTableViewController::SelectOnMouseDown(Qt::MouseButton AButto
   FocusCell(row, column, shift);
 }
 
+TRect ThxSpreadSheetTableViewController::AutoScrollFreeArea() const
+{
+  ThxSpreadSheetTableViewInfo* layout = Layout();
+  TRect area = layout->ScrollableArea();
+  area.Right = std::min(area.Right, layout->Bounds().Right);
+  area.Bottom = std::min(area.Bottom, layout->Bounds().Bottom);
+  const TRect& margins = layout->ScrollableAreaHitMargins();
+  area = area.Inflated(-margins.Left, -margins.Top, -margins.Right, -margins.Bottom);
+  // A sheet too small for its margins keeps a free point in its middle.
+  if (area.Right <= area.Left) area.Left = area.Right = (area.Left + area.Right) / 2;
+  if (area.Bottom <= area.Top) area.Top = area.Bottom = (area.Top + area.Bottom) / 2;
+  return area;
+}
+
 void ThxSpreadSheetTableViewController::CheckAutoScroll(const TPoint& P, Qt::KeyboardModifiers AShift)
 {
   ThxSpreadSheetTableViewInfo* layout = Layout();
   if (!layout) return;
-  TRect area = layout->ScrollableArea();
-  area.Right = std::min(area.Right, layout->Bounds().Right);
-  area.Bottom = std::min(area.Bottom, layout->Bounds().Bottom);
   FAutoScrollPoint = P;
   FAutoScrollShift = AShift;
-  if (area.Contains(P)) {
+  // Over the cells of the frozen panes nothing scrolls: those cells are reached without it.
+  const TRect scrollable = layout->ScrollableArea();
+  const bool overFrozenCells = layout->CellsArea().Contains(P) && !scrollable.Contains(P) &&
+                               (P.X < scrollable.Left || P.Y < scrollable.Top);
+  if (AutoScrollFreeArea().Contains(P) || overFrozenCells) {
     StopAutoScroll();
     return;
   }
@@ -1059,9 +1074,7 @@ void ThxSpreadSheetTableViewController::ScrollingTimerHandler()
     return;
   }
   layout->Validate();
-  TRect area = layout->ScrollableArea();
-  area.Right = std::min(area.Right, layout->Bounds().Right);
-  area.Bottom = std::min(area.Bottom, layout->Bounds().Bottom);
+  const TRect area = AutoScrollFreeArea();
   const TPoint p = FAutoScrollPoint;
   ThxSpreadSheetTableView* view = View();
   int pos = 0;

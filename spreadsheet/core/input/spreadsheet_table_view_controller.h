@@ -134,6 +134,10 @@ protected:
   // A selection or drag held past the edge of the scrollable cells scrolls one row or column each
   // 25 ms and repeats the mouse step at the point, until the mouse comes back or is released.
   void CheckAutoScroll(const TPoint& P, Qt::KeyboardModifiers AShift);
+  // The part of the scrollable cells where the pointer scrolls nothing: the scrollable area inside
+  // the sheet, shrunk by the layout's hit margins (a pointer that cannot leave the screen still
+  // reaches the edge band).
+  TRect AutoScrollFreeArea() const;
   void StopAutoScroll();
   void ScrollingTimerHandler();
 
@@ -149,6 +153,8 @@ private:
   TPoint FLastDragPoint;
   std::unique_ptr<QTimer> FClickTimer;
   std::unique_ptr<QTimer> FScrollingTimer;
+  // Where the pointer is now (every move of a selection or a drag updates it): each tick scrolls
+  // toward it.
   TPoint FAutoScrollPoint;
   Qt::KeyboardModifiers FAutoScrollShift;
   int FAnchorColumn = -1;

@@ -13,6 +13,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/core/view/spreadsheet_view_control.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
 #include <QPolygon>
@@ -130,6 +131,15 @@ ThxSpreadSheetTableViewCustomCellViewInfo::ThxSpreadSheetTableViewCustomCellView
 
 ThxSpreadSheetTableView* ThxSpreadSheetTableViewCustomCellViewInfo::View() const { return FViewInfo->View(); }
 ThxCustomSpreadSheet* ThxSpreadSheetTableViewCustomCellViewInfo::SpreadSheet() const { return View()->SpreadSheet(); }
+
+bool ThxSpreadSheetTableViewCustomCellViewInfo::DoCustomDraw(hxCanvas& ACanvas)
+{
+  ThxSpreadSheetViewControl* control = FViewInfo->ViewControl();
+  if (!control || !control->OnCustomDrawTableViewCommonCell) return false;
+  bool handled = false;
+  control->DoCustomDrawTableViewCommonCell(View(), ACanvas, this, handled);
+  return handled;
+}
 
 void ThxSpreadSheetTableViewCustomCellViewInfo::Invalidate()
 {
@@ -425,10 +435,21 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::DrawValue(hxCanvas& ACanvas)
   ACanvas.RestoreClipRegion();
 }
 
+bool ThxSpreadSheetTableViewCustomDataCellViewInfo::DoCustomDraw(hxCanvas& ACanvas)
+{
+  ThxSpreadSheetViewControl* control = FViewInfo->ViewControl();
+  if (!control || !control->HasCustomDrawTableViewCell()) return false;
+  PrepareCanvasFont(ACanvas);
+  bool handled = false;
+  control->DoCustomDrawTableViewCell(View(), ACanvas, this, handled);
+  if (handled) FCustomDrawnPaint = FViewInfo->PaintCount();
+  return handled;
+}
+
 void ThxSpreadSheetTableViewCustomDataCellViewInfo::DrawText(hxCanvas& ACanvas)
 {
   Calculate();
-  if (FVisible && !FDisplayText.isEmpty()) DrawValue(ACanvas);
+  if (FVisible && !FDisplayText.isEmpty() && FCustomDrawnPaint != FViewInfo->PaintCount()) DrawValue(ACanvas);
 }
 
 // ---------------------------------------------------------------------------------------------

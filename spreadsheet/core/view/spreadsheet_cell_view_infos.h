@@ -178,6 +178,9 @@ public:
   void Invalidate() override;
 
 protected:
+  // The control's common custom-draw event.
+  bool DoCustomDraw(hxCanvas& ACanvas) override;
+
   ThxSpreadSheetTableViewInfo* FViewInfo;
 };
 
@@ -206,10 +209,13 @@ public:
   // The font the text is drawn in (the style's, or the shrunk font of a shrink-to-fit cell).
   const ThxCanvasFont& TextFont() const { return FTextFont; }
   virtual bool GetIsEditing() const { return false; }
-  // Paints the display text (clipped to the content bounds) when there is any.
+  // Paints the display text (clipped to the content bounds) when there is any and no custom draw
+  // painted the cell.
   void DrawText(hxCanvas& ACanvas);
 
 protected:
+  // The control's cell custom-draw event, while one is assigned (the canvas font prepared first).
+  bool DoCustomDraw(hxCanvas& ACanvas) override;
   // Colours of the brush resolved against the content colours.
   virtual void CalculateStyle();
   virtual void CalculateDisplayParams(ThxSpreadSheetCell* ACell);
@@ -232,6 +238,8 @@ protected:
   TRect FTextBounds;
   int FRotation = 0;
   ThxCanvasFont FTextFont;
+  // The layout's paint in which a custom draw painted the cell: its text is not drawn over that.
+  int FCustomDrawnPaint = -1;
 };
 
 using ThxSpreadSheetCellBordersColors = std::array<TColor, 4>;

@@ -628,7 +628,12 @@ void ThxSpreadSheetTextBoxViewInfo::Draw(hxCanvas& ACanvas)
   p.setPen(FFontColor);
   QString text = FTextBox->TextAsString();
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // Right to left, the alignment names the reading sides (Qt swaps left and right for it) and the
+  // lines read from the right.
+  const Qt::LayoutDirection direction = p.layoutDirection();
+  p.setLayoutDirection(FRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   p.drawText(FBounds, FStringFormat, text);
+  p.setLayoutDirection(direction);
 }
 
 QSizeF ThxSpreadSheetTextBoxViewInfo::MeasureSize(double AWidth) const
@@ -686,6 +691,7 @@ void ThxSpreadSheetCustomTextBoxContainerViewInfo::DrawContent(hxCanvas& ACanvas
     const QPointF c = FContentBounds.center();
     ACanvas.SetWorldTransform(QTransform().translate(c.x(), c.y()).scale(-1, 1).translate(-c.x(), -c.y()) * saved);
   }
+  FTextBoxViewInfo->SetRightToLeft(FMirroredWorld);
   FTextBoxViewInfo->Draw(ACanvas);
   ACanvas.SetWorldTransform(saved);
   ACanvas.RestoreClipRegion();

@@ -214,6 +214,10 @@ public:
   // Qt's alignment and wrapping flags.
   int StringFormat() const { return FStringFormat; }
   ThxSpreadSheetCustomTextBox* TextBox() const { return FTextBox; }
+  // The text reads right to left (a box on a right-to-left sheet): its near side is the right, so
+  // a left-justified text stands at the right edge and a right-justified one at the left.
+  bool RightToLeft() const { return FRightToLeft; }
+  void SetRightToLeft(bool AValue) { FRightToLeft = AValue; }
 
   virtual void Calculate();
   virtual void Draw(hxCanvas& ACanvas);
@@ -228,6 +232,7 @@ protected:
   QFont FFont;
   QColor FFontColor;
   int FStringFormat = 0;
+  bool FRightToLeft = false;
   ThxSpreadSheetCustomTextBox* FTextBox;  // not owned
 };
 

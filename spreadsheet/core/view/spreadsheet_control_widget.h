@@ -25,6 +25,8 @@ public:
 
   // The workbook model the widget shows (it owns it).
   ThxCustomSpreadSheet& SpreadSheet() const { return *FSpreadSheet; }
+  // The same workbook with what only a shown control has (its custom-draw events).
+  ThxSpreadSheetViewControl& ViewControl() const { return *FSpreadSheet; }
   ThxSpreadSheetPageControl& PageControl() const { return *FPageControl; }
   // The layout of the active sheet when it is a worksheet (nullptr otherwise).
   ThxSpreadSheetTableViewInfo* ActiveViewInfo() const;

@@ -1,4 +1,6 @@
 #include "spreadsheet/core/view/spreadsheet_table_view_headers.h"
+
+#include "spreadsheet/core/view/spreadsheet_view_control.h"
 #include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
@@ -109,11 +111,27 @@ void ThxSpreadSheetTableViewHeaderCellViewInfo::ApplyBestFit()
   if (FItem) FItem->ApplyBestFit();
 }
 
-void ThxSpreadSheetTableViewHeaderCellViewInfo::DoDraw(hxCanvas& ACanvas)
+void ThxSpreadSheetTableViewHeaderCellViewInfo::PrepareCanvasFont(hxCanvas& ACanvas)
 {
   ThxCanvasFont font = FViewInfo->HeaderFont();
   font.Color = GetTextColor();
   ACanvas.SetFont(font);
+  ACanvas.SetBrushColor(FViewInfo->HeaderParams().Color);
+}
+
+bool ThxSpreadSheetTableViewHeaderCellViewInfo::DoCustomDraw(hxCanvas& ACanvas)
+{
+  ThxSpreadSheetViewControl* control = FViewInfo->ViewControl();
+  if (!control || !control->OnCustomDrawTableViewHeaderCell) return false;
+  PrepareCanvasFont(ACanvas);
+  bool handled = false;
+  control->DoCustomDrawTableViewHeaderCell(View(), ACanvas, this, handled);
+  return handled;
+}
+
+void ThxSpreadSheetTableViewHeaderCellViewInfo::DoDraw(hxCanvas& ACanvas)
+{
+  PrepareCanvasFont(ACanvas);
   LookAndFeelPainter().DrawSpreadSheetScaledHeader(ACanvas, FBounds, State(), FBorders, FViewInfo->HeaderParams().Color);
   if (!FDisplayText.isEmpty()) {
     const ThxUnmirroredCanvasScope unmirrored(ACanvas, FBounds);
@@ -134,6 +152,19 @@ bool ThxSpreadSheetTableViewFrozenPaneSeparatorCellViewInfo::InitHitTest(ThxSpre
 {
   if (!ThxSpreadSheetCellViewInfo::InitHitTest(AHitTest)) return false;
   AHitTest.SetHitCode(hcFrozenPaneSeparator, true);
+  return true;
+}
+
+bool ThxSpreadSheetTableViewFrozenPaneSeparatorCellViewInfo::DoCustomDraw(hxCanvas& ACanvas)
+{
+  ACanvas.SetBrushColor(FColor);
+  if (!ThxSpreadSheetTableViewCustomCellViewInfo::DoCustomDraw(ACanvas)) return false;
+  // What the handler painted stays, as the bar would: the other panes paint around it.
+  TRect r = FBounds;
+  QTransform saved;
+  hxSpreadSheetResetCanvasScale(ACanvas, r, saved);
+  ACanvas.ExcludeClipRect(r);
+  hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
   return true;
 }
 

@@ -45,7 +45,10 @@ public:
   void ApplyBestFit();
 
 protected:
+  // The control's header custom-draw event, with the header font on the canvas.
+  bool DoCustomDraw(hxCanvas& ACanvas) override;
   void DoDraw(hxCanvas& ACanvas) override;
+  void PrepareCanvasFont(hxCanvas& ACanvas);
 
   ThxSpreadSheetHeaderKind FKind;
   int FIndex = -1;
@@ -64,6 +67,8 @@ public:
   bool InitHitTest(ThxSpreadSheetHitTest& AHitTest) override;
 
 protected:
+  // The brush takes the separator's colour for the common custom-draw event.
+  bool DoCustomDraw(hxCanvas& ACanvas) override;
   void DoDraw(hxCanvas& ACanvas) override;
   TColor FColor;
 };

@@ -1,5 +1,7 @@
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
+#include "spreadsheet/core/view/spreadsheet_view_control.h"
+
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
 
 #include "platform/core/mul_div.h"
@@ -86,6 +88,7 @@ ThxSpreadSheetTableViewInfo::ThxSpreadSheetTableViewInfo(ThxSpreadSheetTableView
     FContainerViewInfos(std::make_unique<ThxSpreadSheetContainerViewInfoList>(this))
 {
   FPainter = std::make_unique<ThxSpreadSheetTableViewPainter>(AView);
+  FViewControl = dynamic_cast<ThxSpreadSheetViewControl*>(AView->SpreadSheet());
   FIsDirty = true;
 }
 
@@ -1151,6 +1154,7 @@ void ThxSpreadSheetTableViewInfo::CalculateSelection()
 void ThxSpreadSheetTableViewInfo::Draw(hxCanvas& ACanvas)
 {
   Validate();
+  ++FPaintCount;
   const int zoom = View()->GetZoomFactor();
   const QTransform saved = ACanvas.WorldTransform();
   if (zoom != 100) ACanvas.SetWorldTransform(QTransform(saved).scale(zoom / 100.0, zoom / 100.0));

@@ -28,6 +28,7 @@ class ThxSpreadSheetTableView;
 class ThxSpreadSheetTableItems;
 class ThxSpreadSheetTableRow;
 class ThxSpreadSheetOptionsView;
+class ThxSpreadSheetViewControl;
 
 // The cell view infos, indexed by position (column in the low 32 bits, row in the high ones).
 class ThxSpreadSheetTableViewCellViewInfoList : public ThxSpreadSheetCellViewInfoList {
@@ -57,6 +58,11 @@ public:
   ~ThxSpreadSheetTableViewInfo() override;
 
   ThxSpreadSheetTableView* View() const;
+  // The control as a window shows it, which raises the custom-draw events (nullptr for a layout
+  // of a workbook without a window).
+  ThxSpreadSheetViewControl* ViewControl() const { return FViewControl; }
+  // Counts the paints (Draw calls) of the layout.
+  int PaintCount() const { return FPaintCount; }
   ThxSpreadSheetTableItems& Columns() const;
   ThxSpreadSheetTableItems& Rows() const;
   int FrozenColumn() const;
@@ -195,6 +201,8 @@ protected:
   ThxSpreadSheetCellViewInfoList FColumnsHeader;
   ThxSpreadSheetCellViewInfoList FRowsHeader;
   ThxSpreadSheetTableViewMergedCellViewInfoList FMergedCells;
+  ThxSpreadSheetViewControl* FViewControl = nullptr;
+  int FPaintCount = 0;
   std::unique_ptr<ThxSpreadSheetTableViewSelectionViewInfo> FSelectionCell;
   std::unique_ptr<ThxSpreadSheetContainerViewInfoList> FContainerViewInfos;
   std::unique_ptr<ThxSpreadSheetTableViewGroupingAreaViewInfo> FGroupingAreaTop;

@@ -29,3 +29,24 @@ void ThxSpreadSheetViewControl::DoActiveSheetChanged()
   ThxCustomSpreadSheet::DoActiveSheetChanged();
   if (FHost) FHost->HostLayoutChanged();
 }
+
+void ThxSpreadSheetViewControl::DoCustomDrawTableViewCell(ThxSpreadSheetTableView* AView, hxCanvas& ACanvas,
+                                                          ThxSpreadSheetTableViewCustomDataCellViewInfo* AViewInfo, bool& AHandled)
+{
+  AHandled = false;
+  if (OnCustomDrawTableViewCell) OnCustomDrawTableViewCell(AView, ACanvas, AViewInfo, AHandled);
+}
+
+void ThxSpreadSheetViewControl::DoCustomDrawTableViewCommonCell(ThxSpreadSheetTableView* AView, hxCanvas& ACanvas,
+                                                                ThxSpreadSheetTableViewCustomCellViewInfo* AViewInfo, bool& AHandled)
+{
+  AHandled = false;
+  if (OnCustomDrawTableViewCommonCell) OnCustomDrawTableViewCommonCell(AView, ACanvas, AViewInfo, AHandled);
+}
+
+void ThxSpreadSheetViewControl::DoCustomDrawTableViewHeaderCell(ThxSpreadSheetTableView* AView, hxCanvas& ACanvas,
+                                                                ThxSpreadSheetTableViewHeaderCellViewInfo* AViewInfo, bool& AHandled)
+{
+  AHandled = false;
+  if (OnCustomDrawTableViewHeaderCell) OnCustomDrawTableViewHeaderCell(AView, ACanvas, AViewInfo, AHandled);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QImage NewImage(int w, int h, TColor AColor = clWhite)
@@ -315,4 +317,48 @@ TEST(CanvasText, DrawTextPlacesSingleLines)
   EXPECT_EQ(CountOther(image, {0, 0, 86, 40}, clWhite), 0);
   EXPECT_EQ(CountOther(image, {0, 0, 100, 22}, clWhite), 0);
   EXPECT_GT(CountOther(image, {86, 22, 100, 40}, clWhite), 0);
+}
+
+// The canvas keeps the clip and the Qt font it gave the painter last: what changes between two
+// drawings must still reach the painter, each attribute of the font on its own.
+TEST(CanvasText, EachChangeOfTheFontReachesTheNextText)
+{
+  auto inkedWidth = [](const std::function<void(ThxCanvasFont&)>& AChange) {
+    QImage image = NewImage(200, 60);
+    hxCanvas canvas(image);
+    canvas.Font().Name = QStringLiteral("DejaVu Sans");
+    canvas.Font().Size = 10;
+    canvas.Font().Color = clBlack;
+    canvas.TextOut(0, 0, QStringLiteral("WWW"));  // the first font, kept by the canvas
+    image.fill(Qt::white);
+    AChange(canvas.Font());
+    canvas.TextOut(0, 0, QStringLiteral("WWW"));
+    int right = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (Pixel(image, x, y) != clWhite) right = std::max(right, x);
+    return right;
+  };
+  const int plain = inkedWidth([](ThxCanvasFont&) {});
+  EXPECT_GT(inkedWidth([](ThxCanvasFont& f) { f.Size = 20; }), plain + 10);
+  EXPECT_GT(inkedWidth([](ThxCanvasFont& f) { f.PixelsPerInch = 192; }), plain + 10);
+  EXPECT_GT(inkedWidth([](ThxCanvasFont& f) { f.Style = TFontStyles{fsBold}; }), plain);
+  EXPECT_NE(inkedWidth([](ThxCanvasFont& f) { f.Name = QStringLiteral("DejaVu Sans Mono"); }), plain);
+}
+
+TEST(CanvasClip, AClipChangedBetweenFillsIsApplied)
+{
+  QImage image = NewImage(10, 10);
+  hxCanvas canvas(image);
+  canvas.IntersectClipRect({0, 0, 5, 10});
+  canvas.FillRect({0, 0, 10, 10}, clRed);
+  canvas.ResetClipRegion();
+  canvas.IntersectClipRect({5, 0, 10, 5});
+  canvas.FillRect({0, 0, 10, 10}, clBlue);
+  canvas.ResetClipRegion();
+  canvas.FillRect({9, 9, 10, 10}, clGreen);
+  EXPECT_EQ(Pixel(image, 0, 9), clRed);
+  EXPECT_EQ(Pixel(image, 9, 0), clBlue);
+  EXPECT_EQ(Pixel(image, 6, 6), clWhite);
+  EXPECT_EQ(Pixel(image, 9, 9), clGreen);
 }

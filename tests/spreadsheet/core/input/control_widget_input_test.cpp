@@ -14,6 +14,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 
 TEST_F(WidgetInput, TypingOpensTheEditorOverTheCellAndRightCommits)
 {
@@ -119,9 +121,11 @@ TEST_F(WidgetInput, DragsHeldPastTheEdgeScroll)
     QTest::mousePress(Widget.get(), Qt::LeftButton, {}, start);
     QTest::mouseMove(Widget.get(), Center(3, 3));
     QTest::mouseMove(Widget.get(), c.Outside);
-    QTest::qWait(300);
-    QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, c.Outside);
     const bool down = c.Outside.y() > client.Bottom;
+    // A few ticks (a loaded machine may take longer for them than their 25 ms).
+    for (int i = 0; i < 200 && (down ? Layout().LastVisibleRow() <= lastRow + 1 : Layout().LastVisibleColumn() <= lastColumn + 1); ++i)
+      QTest::qWait(10);
+    QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, c.Outside);
     if (down) EXPECT_GT(Layout().LastVisibleRow(), lastRow);
     else EXPECT_GT(Layout().LastVisibleColumn(), lastColumn);
     if (c.Frame) {
@@ -136,6 +140,72 @@ TEST_F(WidgetInput, DragsHeldPastTheEdgeScroll)
       if (down) EXPECT_GT(area.Bottom, lastRow);
       else EXPECT_GT(area.Right, lastColumn);
     }
+  }
+}
+
+// Each tick scrolls toward where the pointer is now: moved from below the cells to their right,
+// the rows stop and the columns go on; back over the cells nothing scrolls. The band just inside
+// the edge scrolls too (a pointer at the screen's edge cannot leave the sheet); the frozen cells
+// do not.
+TEST_F(WidgetInput, AutoScrollFollowsThePointerNow)
+{
+  const TRect client = Book().ClientBounds();
+  const QPoint below(Center(2, 2).x(), client.Bottom + 4);
+  const QPoint right(client.Right + 4, Center(2, 2).y());
+  auto position = [this] { return QPoint(Sheet().LeftColumn(), Sheet().TopRow()); };
+  // Ticks run every 25 ms; a loaded machine may take longer for the first ones.
+  auto waitFor = [](const std::function<bool()>& ACondition) {
+    for (int i = 0; i < 200 && !ACondition(); ++i) QTest::qWait(10);
+    return ACondition();
+  };
+  QTest::mousePress(Widget.get(), Qt::LeftButton, {}, Center(2, 2));
+  QTest::mouseMove(Widget.get(), Center(3, 3));
+  QTest::mouseMove(Widget.get(), below);
+  EXPECT_TRUE(waitFor([&] { return position().y() >= 2; }));
+  const QPoint afterBelow = position();
+  EXPECT_EQ(afterBelow.x(), 0);
+  QTest::mouseMove(Widget.get(), right);
+  EXPECT_TRUE(waitFor([&] { return position().x() >= 2; }));
+  const QPoint afterRight = position();
+  EXPECT_LE(afterRight.y(), afterBelow.y() + 1);  // at most the tick that was due
+  // (The middle of the sheet: the cells under it moved.)
+  const QPoint middle(Widget->width() / 2, Widget->height() / 2);
+  QTest::mouseMove(Widget.get(), middle);
+  const QPoint inside = position();
+  QTest::qWait(150);
+  EXPECT_EQ(position(), inside);
+  QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, middle);
+
+  struct TCase {
+    const char* Name;
+    bool Frozen;
+    int PointerY;  // negative: that far below the top of the cells
+    int Direction;  // of the rows: 1 down, -1 up, 0 none
+  } cases[] = {
+    {"in the band inside the bottom edge", false, client.Bottom - 5, 1},
+    {"above the band", false, client.Bottom - 40, 0},
+    {"over the frozen rows", true, -10, 0},
+    {"over the column headers, frozen rows", true, 3, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sheet().SetLeftColumn(0);
+    Sheet().FreezePanes(c.Frozen ? 2 : -1, -1);
+    Layout().Validate();
+    // Scrolled down a little: scrolling up is possible.
+    Layout().SetFirstScrollableRow(c.Frozen ? 10 : 0);
+    Layout().Validate();
+    const int top = Layout().FirstScrollableRow();
+    const QPoint pointer(middle.x(), c.PointerY >= 0 ? c.PointerY : Layout().CellsArea().Top - c.PointerY);
+    const QPoint start = c.Frozen ? Center(12, 2) : Center(2, 2);
+    QTest::mousePress(Widget.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(Widget.get(), Center(c.Frozen ? 13 : 3, 3));
+    QTest::mouseMove(Widget.get(), pointer);
+    if (c.Direction != 0) waitFor([&] { return Layout().FirstScrollableRow() != top; });
+    else QTest::qWait(150);
+    QTest::mouseRelease(Widget.get(), Qt::LeftButton, {}, pointer);
+    const int moved = Layout().FirstScrollableRow() - top;
+    EXPECT_EQ(moved > 0 ? 1 : moved < 0 ? -1 : 0, c.Direction) << moved;
   }
 }
 

@@ -11,7 +11,10 @@
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
 
 #include <QAction>
+#include <QHash>
+#include <QIcon>
 #include <QMenu>
+#include <QSet>
 
 namespace {
 
@@ -285,4 +288,69 @@ TEST_F(TMenuFixture, AFocusedDrawingObjectBringsItsOwnItems)
   SheetMenu.Items().FindByTag(5)->Click();
   EXPECT_EQ(Sheet().Containers().Count(), 1);
   EXPECT_EQ(Sheet().Containers()[0], first);
+}
+
+// --- Glyphs ----------------------------------------------------------------------------------
+
+namespace {
+
+// Every action of AMenu (and its submenus) whose item asks for a glyph: its caption and the icon.
+void CollectGlyphActions(const ThxSpreadSheetPopupMenuItem& AParent, QMenu& AMenu, std::vector<std::pair<QString, QIcon>>& AResult,
+                         int& AWanted)
+{
+  QHash<QString, const ThxSpreadSheetPopupMenuItem*> byCaption;
+  for (const auto& item : AParent.Items) byCaption.insert(item->Caption, item.get());
+  for (QAction* action : AMenu.actions()) {
+    const ThxSpreadSheetPopupMenuItem* item = byCaption.value(action->text());
+    if (!item) continue;
+    if (action->menu()) CollectGlyphActions(*item, *action->menu(), AResult, AWanted);
+    else if (!item->Glyph.isEmpty()) {
+      ++AWanted;
+      AResult.emplace_back(item->Caption, action->icon());
+    }
+  }
+}
+
+}  // namespace
+
+// The menus show our own glyph images, at single and double size, for every item that names one.
+TEST_F(TMenuFixture, ItemsThatNameAGlyphShowIt)
+{
+  ClipboardHoldsCells();
+  Sheet().Hyperlinks().Add(TRect(0, 0, 0, 0))->SetValue(QStringLiteral("https://example.com"));
+  SpreadSheet->AddSheet();
+  std::vector<std::pair<QString, QIcon>> icons;
+  int wanted = 0;
+  for (ThxSpreadSheetCustomPopupMenu* menu : std::initializer_list<ThxSpreadSheetCustomPopupMenu*>{&SheetMenu, &TabMenu}) {
+    menu->Build();
+    std::unique_ptr<QMenu> qmenu = menu->CreateMenu(Host.get());
+    CollectGlyphActions(menu->Items(), *qmenu, icons, wanted);
+  }
+  auto* shape = Sheet().Containers().Add<ThxSpreadSheetShapeContainer>();
+  Sheet().Containers().Add<ThxSpreadSheetShapeContainer>();
+  shape->SetFocused(true);
+  SheetMenu.Build();
+  CollectGlyphActions(SheetMenu.Items(), *SheetMenu.CreateMenu(Host.get()), icons, wanted);
+  // Cut, Copy, Paste, Paste Special's Paste, Merge, Unmerge, Format Cells, Insert Comment, the
+  // hyperlink items; the tab menu's Insert, Delete and Protect; Bring to Front and Send to Back.
+  EXPECT_GE(wanted, 14);
+  ASSERT_EQ(int(icons.size()), wanted);
+  for (const auto& [caption, icon] : icons) {
+    SCOPED_TRACE(caption.toStdString());
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    // Drawn, not blank: a good part of the glyph is opaque and it has more than one colour.
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) == 255) {
+          ++opaque;
+          colours.insert(image.pixel(x, y));
+        }
+    EXPECT_GT(opaque, 15);
+    EXPECT_GT(colours.size(), 2);
+  }
 }

@@ -169,3 +169,38 @@ TEST_F(RightToLeftSheet, APictureShowsUnmirroredAndIsHitWhereItShows)
   QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, QPoint(shown.Left + 5, shown.Top + 10));
   EXPECT_EQ(Sheet().Containers().FocusedContainer(), picture);
 }
+
+// A text box on a right-to-left sheet reads from the right: left-justified text stands at the
+// box's right edge as it shows, right-justified text at its left edge; centred stays centred.
+TEST_F(RightToLeftSheet, TextBoxAlignmentFollowsTheReadingDirection)
+{
+  auto* box = Sheet().Containers().Add<ThxSpreadSheetTextBoxContainer>();
+  box->SetAnchorType(catAbsolute);
+  box->Calculator().UpdateAnchors(TRect(200, 100, 400, 160));
+  box->Shape().Brush().SetColor(0xFFFFFFFF);
+  box->TextBox().SetTextAsString(QStringLiteral("Mmmm"));
+  struct TCase {
+    TAlignment Align;
+    bool RightToLeft;
+    int Side;  // where the text shows: -1 the left third, 0 the middle, 1 the right third
+  } cases[] = {
+    {taLeftJustify, false, -1}, {taRightJustify, false, 1}, {taLeftJustify, true, 1},
+    {taRightJustify, true, -1}, {taCenter, true, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Align) * 10 + c.RightToLeft);
+    box->TextBox().SetAlignHorz(c.Align);
+    SetRightToLeft(c.RightToLeft);
+    const TPoint origin = Layout().GetContentOrigin();
+    const TRect shown = OnScreen(TRect(200 - origin.X, 100 - origin.Y, 400 - origin.X, 160 - origin.Y));
+    const QImage image = Picture("rtl_textbox");
+    const int third = shown.Width() / 3;
+    const int inked[3] = {DarkPixels(image, TRect(shown.Left + 1, shown.Top + 1, shown.Left + third, shown.Bottom - 1)),
+                          DarkPixels(image, TRect(shown.Left + third, shown.Top + 1, shown.Right - third, shown.Bottom - 1)),
+                          DarkPixels(image, TRect(shown.Right - third, shown.Top + 1, shown.Right - 1, shown.Bottom - 1))};
+    for (int side = -1; side <= 1; ++side) {
+      if (side == c.Side) EXPECT_GT(inked[side + 1], 0) << side;
+      else if (c.Side != 0) EXPECT_EQ(inked[side + 1], 0) << side;
+    }
+  }
+}
