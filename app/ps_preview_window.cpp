@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -127,15 +129,16 @@ void ThxPSPreviewPages::scrollContentsBy(int, int)
   }
 }
 
-void ThxPSPreviewPages::ChangeZoom(double APercent)
+bool ThxPSPreviewPages::ChangeZoom(double APercent)
 {
   APercent = std::clamp(APercent, MinZoom, MaxZoom);
-  if (std::abs(APercent - FZoom) < 1e-9) return;
+  if (std::abs(APercent - FZoom) < 1e-9) return false;
   FZoom = APercent;
   FPainted.clear();
   UpdateScrollBars();
   SetCurrentPage(FCurrentPage);
   viewport()->update();
+  return true;
 }
 
 void ThxPSPreviewPages::SetZoom(double APercent)
@@ -152,13 +155,13 @@ void ThxPSPreviewPages::SetZoomMode(ThxPSPreviewZoomMode AMode)
   Changed();
 }
 
-void ThxPSPreviewPages::ApplyZoomMode()
+bool ThxPSPreviewPages::ApplyZoomMode()
 {
-  if (FZoomMode == pzmPercent) return;
+  if (FZoomMode == pzmPercent) return false;
   const QSize view = viewport()->size();
   const double byWidth = 100.0 * std::max(1, view.width() - 2 * Gap) / FPageUnits.width();
   const double byHeight = 100.0 * std::max(1, view.height() - 2 * Gap) / FPageUnits.height();
-  ChangeZoom(FZoomMode == pzmPageWidth ? byWidth : std::min(byWidth, byHeight));
+  return ChangeZoom(FZoomMode == pzmPageWidth ? byWidth : std::min(byWidth, byHeight));
 }
 
 void ThxPSPreviewPages::ZoomIn() { SetZoom(FZoom * PreviewZoomStep); }
@@ -174,9 +177,10 @@ void ThxPSPreviewPages::resizeEvent(QResizeEvent* AEvent)
 {
   QAbstractScrollArea::resizeEvent(AEvent);
   const int page = FCurrentPage;
-  ApplyZoomMode();
+  const bool zoomed = ApplyZoomMode();
   UpdateScrollBars();
   SetCurrentPage(page);
+  if (zoomed) Changed();
 }
 
 void ThxPSPreviewPages::wheelEvent(QWheelEvent* AEvent)
@@ -313,8 +317,13 @@ ThxPSPreviewWindow::ThxPSPreviewWindow(TBasehxReportLink& ALink, ThxPSPrintingDi
   for (int percent : {500, 200, 150, 100, 75, 50, 25, 10}) cbZoom->addItem(QStringLiteral("%1%").arg(percent), -percent);
   toolbar->addWidget(cbZoom);
   actZoomIn = add(QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { FPages->ZoomIn(); });
-  actWholePage = add(QStringLiteral("&Whole Page"), {}, [this] { FPages->SetZoomMode(pzmWholePage); });
-  actPageWidth = add(QStringLiteral("Page W&idth"), {}, [this] { FPages->SetZoomMode(pzmPageWidth); });
+  actWholePage = add(QStringLiteral("&Whole Page"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { FPages->SetZoomMode(pzmWholePage); });
+  actPageWidth = add(QStringLiteral("Page W&idth"), QKeySequence(Qt::CTRL | Qt::Key_9), [this] { FPages->SetZoomMode(pzmPageWidth); });
+  // The zoom box offers them too: the toolbar keeps its room for the page navigation.
+  for (QAction* action : {actWholePage, actPageWidth}) {
+    toolbar->removeAction(action);
+    addAction(action);
+  }
   connect(cbZoom, qOverload<int>(&QComboBox::activated), this, [this](int AIndex) {
     const int data = cbZoom->itemData(AIndex).toInt();
     if (data < 0)
@@ -349,6 +358,14 @@ ThxPSPreviewWindow::ThxPSPreviewWindow(TBasehxReportLink& ALink, ThxPSPrintingDi
   actLastPage = add(QStringLiteral("&Last Page"), {}, [this] { FPages->SetCurrentPage(FPages->PageCount() - 1); });
   toolbar->addSeparator();
   actClose = add(QStringLiteral("&Close"), {}, [this] { accept(); });
+  const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {{actFirstPage, QStyle::SP_MediaSkipBackward},
+                                                               {actPreviousPage, QStyle::SP_MediaSeekBackward},
+                                                               {actNextPage, QStyle::SP_MediaSeekForward},
+                                                               {actLastPage, QStyle::SP_MediaSkipForward}};
+  for (const auto& [action, icon] : icons) {
+    action->setIcon(style()->standardIcon(icon));
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action))) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
 
   FPages->OnChanged = [this] { UpdateControls(); };
   FPages->SetLink(&FLink);

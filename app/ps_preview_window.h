@@ -70,8 +70,8 @@ private:
   QSize PageSize() const;  // pixels at the zoom
   int PageStride() const { return PageSize().height() + Gap; }
   void UpdateScrollBars();
-  void ApplyZoomMode();
-  void ChangeZoom(double APercent);
+  bool ApplyZoomMode();  // true when the zoom changed
+  bool ChangeZoom(double APercent);
   void Changed();
   const QImage& PaintedPage(int APage);
   void LetPagesGo(int AFirstVisible, int ALastVisible);

@@ -18,8 +18,10 @@ QString Bracketed(const hxResourceString& AName)
   return QLatin1Char('[') + hxCoreLoadLocalizedResString(AName) + QLatin1Char(']');
 }
 
-// The page edges for edges of items, the room on the first and on later pages, the delimiters.
-std::vector<int> Breaks(std::vector<int> AEdges, int ATotal, int AFirstRoom, int ALaterRoom, const std::vector<int>& ADelimiters)
+// The page edges for edges of items, the room on the first and on later pages, the delimiters;
+// later pages that start at or after ARepeatFrom give ARepeated of their room to repeated items.
+std::vector<int> Breaks(std::vector<int> AEdges, int ATotal, int AFirstRoom, int ALaterRoom, const std::vector<int>& ADelimiters,
+                        int ARepeated = 0, int ARepeatFrom = 0)
 {
   std::vector<int> breaks{0};
   if (ATotal <= 0) {
@@ -31,7 +33,7 @@ std::vector<int> Breaks(std::vector<int> AEdges, int ATotal, int AFirstRoom, int
   size_t k = 0;
   int start = 0;
   while (start < ATotal) {
-    const int room = std::max(1, breaks.size() == 1 ? AFirstRoom : ALaterRoom);
+    const int room = std::max(1, breaks.size() == 1 ? AFirstRoom : ALaterRoom - (start >= ARepeatFrom ? ARepeated : 0));
     while (k < AEdges.size() && AEdges[k] <= start) ++k;
     int end = start;
     for (size_t j = k; j < AEdges.size() && AEdges[j] - start <= room; ++j) end = AEdges[j];
@@ -82,9 +84,10 @@ ThxPSReportRenderer::TLayout ThxPSReportRenderer::Layout(const ThxReportCells& A
   layout.ColumnBreaks = Breaks(ACells.ColumnEdges(), FReportWidth, width, width - ACells.RepeatedColumnsWidth,
                                FLink.HardVertDelimiters);
   const int rows = height - ACells.HeaderHeight();
+  // The rows to repeat take room on the pages that start below them (as RenderPage repeats them).
   layout.RowBreaks = Breaks(ACells.RowEdges(), ACells.Height(), rows - titleHeight,
-                            (FLink.ReportTitle.Mode == tmOnEveryTopPage ? rows - titleHeight : rows) - ACells.RepeatedRowsHeight,
-                            FLink.HardHorzDelimiters);
+                            FLink.ReportTitle.Mode == tmOnEveryTopPage ? rows - titleHeight : rows, FLink.HardHorzDelimiters,
+                            ACells.RepeatedRowsHeight, ACells.RepeatedRowsTop + ACells.RepeatedRowsHeight);
   return layout;
 }
 

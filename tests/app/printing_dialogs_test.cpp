@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,6 +48,17 @@ public:
   int GetFixedRowCount() const override { return 1; }
   QString GetCellText(int ACol, int ARow) const override { return QStringLiteral("%1:%2").arg(ACol).arg(ARow); }
 };
+
+// What pdfinfo says of a file (nothing when it is not installed).
+std::optional<QString> PdfInfoOf(const QString& AFileName)
+{
+  const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+  if (pdfinfo.isEmpty()) return std::nullopt;
+  QProcess process;
+  process.start(pdfinfo, {AFileName});
+  process.waitForFinished(20000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 // Runs AWork on the modal dialog that the next command opens, once the event loop runs.
 void WorkNextModalDialog(std::function<void(QWidget*)> AWork)
@@ -152,6 +164,9 @@ TEST_F(PrintPreview, ZoomsByStepsTypedPercentagesAndTheFitsToTheView)
   EXPECT_LE(page.height(), view.height());
   EXPECT_LE(page.width(), view.width());
   EXPECT_EQ(Window.cbZoom->currentText(), QStringLiteral("Whole Page"));
+  // The controls follow the zoom the shown window fits (not the one of the window before it showed).
+  EXPECT_GT(Pages().Zoom(), ThxPSPreviewPages::MinZoom);
+  EXPECT_TRUE(Window.actZoomOut->isEnabled());
 
   const double whole = Pages().Zoom();
   Window.actZoomIn->trigger();
@@ -226,12 +241,9 @@ TEST_F(PrintPreview, PrintWithoutAPrinterAndExportToPDFFromTheToolbar)
   EXPECT_EQ(prompts.Errors.size(), 1) << prompts.Errors.join(QStringLiteral("; ")).toStdString();
   EXPECT_EQ(prompts.LastDefaultSuffix, QStringLiteral("pdf"));
   ASSERT_TRUE(QFile::exists(fileName));
-  const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-  if (pdfinfo.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
-  QProcess process;
-  process.start(pdfinfo, {fileName});
-  ASSERT_TRUE(process.waitForFinished(20000));
-  const QString output = QString::fromUtf8(process.readAllStandardOutput());
+  const std::optional<QString> info = PdfInfoOf(fileName);
+  if (!info) GTEST_SKIP() << "pdfinfo is not installed";
+  const QString& output = *info;
   EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(Link.PageCount()))))
       << output.toStdString();
 }
@@ -263,12 +275,9 @@ TEST(PrintingDialogs, PrintThroughQPrinterGivesTheReportsPages)
   dialogs.TargetPrinter = &printer;
   EXPECT_TRUE(dialogs.Print(link, false));
   ASSERT_TRUE(QFile::exists(fileName));
-  const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-  if (pdfinfo.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
-  QProcess process;
-  process.start(pdfinfo, {fileName});
-  ASSERT_TRUE(process.waitForFinished(20000));
-  const QString output = QString::fromUtf8(process.readAllStandardOutput());
+  const std::optional<QString> info = PdfInfoOf(fileName);
+  if (!info) GTEST_SKIP() << "pdfinfo is not installed";
+  const QString& output = *info;
   EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(link.PageCount()))))
       << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("612 x 792 pts"))) << output.toStdString();

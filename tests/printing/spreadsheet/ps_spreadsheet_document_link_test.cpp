@@ -214,6 +214,11 @@ TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndComments
     EXPECT_EQ(first.front(), QStringLiteral("a1"));
     EXPECT_EQ(second.count(QStringLiteral("a60")), 1);
     EXPECT_NE(second.front(), QStringLiteral("a60"));
+    // The first two pages are full; the later ones give two rows to the repeated ones.
+    const int perPage = int(first.size());
+    EXPECT_EQ(second.size(), perPage);
+    EXPECT_EQ(PageTexts(f.Link, 2).size(), perPage);
+    EXPECT_EQ(PageTexts(f.Link, 2)[2], QStringLiteral("a%1").arg(2 * perPage + 1));
     for (int page = 2; page < f.Link.PageCount(); ++page) {
       const QStringList texts = PageTexts(f.Link, page);
       EXPECT_EQ(texts.mid(0, 2), (QStringList{"a60", "a61"})) << page;
