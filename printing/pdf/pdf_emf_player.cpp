@@ -474,29 +474,19 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     FState.Transform = result;
     return;
   }
-  case hxEMR::CreatePen: {
-    // Index, style, width (a point), colour.
+  case hxEMR::CreatePen:
+  case hxEMR::ExtCreatePen: {
+    // CREATEPEN: index, style, width (a point), colour. EXTCREATEPEN: index, bitmap offsets and
+    // sizes, then the pen: style, width, brush style, colour, hatch.
+    const bool extended = type == hxEMR::ExtCreatePen;
     const quint32 index = ARecord.UInt(8);
-    const quint32 style = ARecord.UInt(12);
-    const int width = ARecord.Int(16);
-    const TColor color = EmfColor(ARecord.UInt(24));
+    const quint32 style = ARecord.UInt(extended ? 28 : 12);
+    const int width = ARecord.Int(extended ? 32 : 16);
+    const TColor color = EmfColor(ARecord.UInt(extended ? 40 : 24));
     if (ARecord.Damaged() || index == 0 || index >= FGdiObjectList.size()) return;
     auto object = std::make_unique<TGdiObject>();
     object->Kind = TGdiObject::Pen;
     // A null pen draws nothing.
-    object->PenInfo = {(style & 0x0F) == 5 ? clNone : color, std::clamp(width, 0, 1 << 20)};
-    FGdiObjectList[index] = std::move(object);
-    return;
-  }
-  case hxEMR::ExtCreatePen: {
-    // Index, bitmap offsets and sizes, then the pen: style, width, brush style, colour, hatch.
-    const quint32 index = ARecord.UInt(8);
-    const quint32 style = ARecord.UInt(28);
-    const int width = ARecord.Int(32);
-    const TColor color = EmfColor(ARecord.UInt(40));
-    if (ARecord.Damaged() || index == 0 || index >= FGdiObjectList.size()) return;
-    auto object = std::make_unique<TGdiObject>();
-    object->Kind = TGdiObject::Pen;
     object->PenInfo = {(style & 0x0F) == 5 ? clNone : color, std::clamp(width, 0, 1 << 20)};
     FGdiObjectList[index] = std::move(object);
     return;
