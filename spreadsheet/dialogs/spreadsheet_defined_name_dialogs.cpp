@@ -289,6 +289,14 @@ void ThxSpreadSheetReferenceEditDialogForm::WatchReferenceEditor(QLineEdit* AEdi
   AEditor->setProperty("hxReferenceEditor", true);
   QAction* collapse = AEditor->addAction(style()->standardIcon(QStyle::SP_TitleBarShadeButton), QLineEdit::TrailingPosition);
   collapse->setObjectName(QStringLiteral("actCompactView"));
+  // A text that is no reference shows the error mark.
+  QAction* invalid = AEditor->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::LeadingPosition);
+  invalid->setObjectName(QStringLiteral("actInvalidReference"));
+  invalid->setToolTip(Text(shxErrorInvalidReference));
+  invalid->setVisible(false);
+  connect(AEditor, &QLineEdit::textChanged, this, [this, invalid](const QString& AText) {
+    invalid->setVisible(FSpreadSheet && !AText.trimmed().isEmpty() && !IsReferenceValid(AText));
+  });
   connect(collapse, &QAction::triggered, this, [this, AEditor] {
     if (FActiveEditor != AEditor) {
       AEditor->setFocus();
@@ -408,6 +416,12 @@ void ThxSpreadSheetDefinedNameEditDialogForm::LoadData()
 
 bool ThxSpreadSheetDefinedNameEditDialogForm::IsReferenceValid(const QString& AText) const
 {
+  return AText.trimmed().startsWith(QLatin1Char('=')) || ThxSpreadSheetReferenceEditDialogForm::IsReferenceValid(AText);
+}
+
+bool ThxSpreadSheetDefinedNameManagerDialogForm::IsReferenceValid(const QString& AText) const
+{
+  // The reference of a name is any formula text, checked when it is applied.
   return AText.trimmed().startsWith(QLatin1Char('=')) || ThxSpreadSheetReferenceEditDialogForm::IsReferenceValid(AText);
 }
 

@@ -167,6 +167,7 @@ public:
 
   void DataChanged(ThxCustomSpreadSheet* Sender) override;
   void DefinedNamesChanged(ThxCustomSpreadSheet* Sender) override;
+  bool IsReferenceValid(const QString& AText) const override;
 
 protected:
   void ApplyLocalization() override;

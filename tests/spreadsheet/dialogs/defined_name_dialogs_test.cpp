@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/dialogs/spreadsheet_defined_name_dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -293,4 +294,25 @@ TEST_F(DefinedNameDialogs, TheReferenceEditorsButtonCollapsesTheDialogToOneField
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(Sheet().Selection().Area(), TRect(0, 0, 0, 2));
   EXPECT_EQ(Book->DefinedNames().Count(), 0);
+}
+
+TEST_F(DefinedNameDialogs, AReferenceEditorMarksATextThatIsNoReference)
+{
+  TManager& manager = Open();
+  Click(manager.btnCreate);
+  TEditor* editor = manager.EditDialog();
+  ASSERT_TRUE(editor);
+  QAction* mark = editor->beReference->findChild<QAction*>(QStringLiteral("actInvalidReference"));
+  ASSERT_NE(mark, nullptr);
+  const struct {
+    const char* Text;
+    bool Marked;
+  } cases[] = {{"Sheet1!$B$2", false}, {"B2:C3", false}, {"=SUM(A1:A3)", false}, {"", false},
+               {"A1+", true}, {"B2:", true}, {"Sheet1!", true}};
+  for (const auto& c : cases) {
+    Retype(editor->beReference, QString::fromLatin1(c.Text));
+    EXPECT_EQ(mark->isVisible(), c.Marked) << c.Text;
+  }
+  Click(editor->btnCancel);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
