@@ -47,13 +47,15 @@ def png(width, height, rgb):
             chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
 
 
-def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.opendocument.spreadsheet', extra=None):
+def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.opendocument.spreadsheet', extra=None,
+          stored=False):
+    """stored: every member uncompressed, so that a fuzzer's mutations reach the XML."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, 'w') as z:
         # Fixed dates, so that the files are the same on every run.
         def add(name, data, method):
             info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
-            info.compress_type = method
+            info.compress_type = zipfile.ZIP_STORED if stored else method
             z.writestr(info, data)
         add('mimetype', mimetype, zipfile.ZIP_STORED)
         add('styles.xml', styles_xml, zipfile.ZIP_DEFLATED)
@@ -193,6 +195,7 @@ if __name__ == '__main__':
     os.makedirs(seeds, exist_ok=True)
     write(seeds + '/workbook.ods', content(AUTOMATIC, WORKBOOK))
     write(seeds + '/objects.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA)
+    write(seeds + '/objects_stored.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA, stored=True)
     write(seeds + '/repeats.ods', content('', '<table:table table:name="R"><table:table-row table:number-rows-repeated="3">'
                                           '<table:table-cell table:number-columns-repeated="4" office:value-type="float" office:value="7"/>'
                                           '</table:table-row><table:table-row-group><table:table-row><table:table-cell '

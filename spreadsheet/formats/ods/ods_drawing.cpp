@@ -85,16 +85,17 @@ using TProperties = QHash<QString, QString>;
 bool Has(const TProperties* AProperties, const QString& AName) { return AProperties && AProperties->contains(AName); }
 QString Value(const TProperties* AProperties, const QString& AName) { return AProperties ? AProperties->value(AName) : QString(); }
 
-// Whether a paragraph under the node holds any text (producers write empty ones into shapes).
-bool HasParagraphText(const ThxXMLNode& ANode)
+// Whether a paragraph under the node holds any text (producers write empty ones into shapes);
+// text nested deeper than any producer writes is not looked at.
+bool HasParagraphText(const ThxXMLNode& ANode, int ADepth = 0)
 {
   bool result = false;
-  ANode.ForEach([&result](ThxXMLNode* AChild) {
+  ANode.ForEach([&result, ADepth](ThxXMLNode* AChild) {
     if (result) return;
     if (AChild->Name() == u"#text" || AChild->Name() == u"text:s" || AChild->Name() == u"text:tab")
       result = true;
-    else if (AChild->NamePrefix() == u"text")
-      result = HasParagraphText(*AChild);
+    else if (AChild->NamePrefix() == u"text" && ADepth < ThxSpreadSheetODSRichText::MaxDepth)
+      result = HasParagraphText(*AChild, ADepth + 1);
   });
   return result;
 }

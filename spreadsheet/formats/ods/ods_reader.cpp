@@ -505,6 +505,7 @@ void ThxSpreadSheetODSRichText::LeaveSpan(int ADepth)
 
 void ThxSpreadSheetODSRichText::AppendParagraph(const ThxXMLNode& ANode, int ADepth)
 {
+  if (ADepth > MaxDepth) return;
   ANode.ForEach([&](ThxXMLNode* AChild) {
     const QString& name = AChild->Name();
     if (name == u"#text")

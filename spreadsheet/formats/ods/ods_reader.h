@@ -173,6 +173,9 @@ public:
   // A span opened at ADepth, and its end.
   void EnterSpan(int ADepth, const QString& AStyleName);
   void LeaveSpan(int ADepth);
+  // How deep spans, links and fields are followed in a node tree (hostile nesting would exhaust
+  // the stack); deeper text is left out.
+  static constexpr int MaxDepth = 64;
   // A paragraph of a node tree read with text nodes: text, spaces, tabs, line breaks, spans, and
   // links and fields as the text they show.
   void AppendParagraph(const ThxXMLNode& ANode, int ADepth);

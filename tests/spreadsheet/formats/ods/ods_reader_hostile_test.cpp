@@ -78,6 +78,28 @@ TEST(ODSHostile, RepeatsAndSpansAreClampedToTheSheet)
   EXPECT_EQ(view->Columns().Count(), hxSpreadSheetMaxColumnCount);
 }
 
+TEST(ODSHostile, DeeplyNestedObjectTextLoads)
+{
+  // A comment and a shape whose text nests spans far deeper than any producer writes: the load
+  // neither exhausts the stack nor takes long; the text near the top is kept.
+  QByteArray nested;
+  for (int i = 0; i < 200000; ++i) nested += "<text:span>";
+  nested += "deep";
+  for (int i = 0; i < 200000; ++i) nested += "</text:span>";
+  const QByteArray rows = "<table:table-row><table:table-cell><office:annotation><text:p>top " + nested +
+                          "</text:p></office:annotation></table:table-cell></table:table-row>";
+  Package package = OneTable(rows);
+  package.Body = "<table:table table:name=\"Sheet1\"><table:shapes><draw:custom-shape draw:name=\"S\"><text:p>" + nested +
+                 "</text:p></draw:custom-shape></table:shapes>" + rows + "</table:table>";
+  const auto start = std::chrono::steady_clock::now();
+  QStringList warnings;
+  auto S = LoadWithWarnings(package.Build(), warnings);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  ThxSpreadSheetContainers& containers = Table(*S)->Containers();
+  EXPECT_EQ(containers.Count(), 2);
+  ASSERT_NE(containers.FindCommentContainer(0, 0), nullptr);
+}
+
 TEST(ODSReader, GroupsHyperlinksAndSkippedKinds)
 {
   const QByteArray rows =
