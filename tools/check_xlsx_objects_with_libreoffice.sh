@@ -4,7 +4,8 @@
 # "soffice --headless --convert-to xlsx" (a file LibreOffice finds damaged fails to convert or
 # comes back without sheets; headless conversion shows no repair prompt, so a failed conversion is
 # what stands for one), and openpyxl then reads the pictures (count and anchor cell per sheet), the
-# comments (cell, author, text) and the conditional-format rules of the sheet body (type and
+# comments (cell and text; LibreOffice drops authors on its XLSX export) and the
+# conditional-format rules of the sheet body (type and
 # ranges) of both files, which must agree.
 #
 # Usage: tools/check_xlsx_objects_with_libreoffice.sh [--show] FILE.xlsx...
@@ -80,7 +81,9 @@ def objects(path):
             result["pictures"].append((index, cell))
         for (row, column), cell in sorted(sheet._cells.items()):
             if cell.comment is not None:
-                result["comments"].append((index, cell.coordinate, cell.comment.author or "", (cell.comment.text or "").strip()))
+                # Not the author: LibreOffice 7.4 writes every comment's author as " " whatever the
+                # file it read (a desktop spreadsheet application's own files lose them the same way).
+                result["comments"].append((index, cell.coordinate, (cell.comment.text or "").strip()))
         for formatting in sheet.conditional_formatting:
             for rule in formatting.rules:
                 result["rules"].append((index, str(formatting.sqref), rule.type))

@@ -7,7 +7,9 @@
 #include <unistd.h>
 #endif
 
-QString hxUserDisplayName()
+namespace {
+
+QString LookUpUserDisplayName()
 {
 #if defined(Q_OS_UNIX)
   if (const passwd* entry = ::getpwuid(::getuid())) {
@@ -19,4 +21,14 @@ QString hxUserDisplayName()
 #else
   return qEnvironmentVariable("USERNAME");
 #endif
+}
+
+}  // namespace
+
+// The account does not change while the program runs: look it up once. Every new comment asks
+// for its author, and the account database look-up was most of loading a workbook of many comments.
+QString hxUserDisplayName()
+{
+  static const QString name = LookUpUserDisplayName();
+  return name;
 }
