@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   zlib1g-dev libjpeg-dev libpng-dev libexpat1-dev libssl-dev libfreetype-dev libfontconfig-dev
   fonts-crosextra-carlito fonts-liberation2 fonts-dejavu-core
