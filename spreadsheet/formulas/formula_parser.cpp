@@ -1121,7 +1121,10 @@ bool hxSpreadSheetTryParseAreaReference(const QString& AText, ThxSpreadSheetCust
   if (!parser.ParseFormula(hxSpreadSheetFormulaTextWithPrefix(S), &formula) || formula.ErrorIndex() != 0) return false;
   auto* token = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(formula.Tokens());
   if (!token || token->Next() || token->HasChildren()) return false;
-  return token->GetArea(AView, AArea);
+  if (!token->GetArea(AView, AArea)) return false;
+  // A reference that names a sheet must name one of this workbook's: "Sheet9!A1" without a
+  // Sheet9 is no area to pick, not an area of the formula's own sheet.
+  return !token->LinkForText() || ThxSpreadSheetInvalidObject::IsLive(AView);
 }
 
 int ThxModifyFormulasHelper::GetBracketsBalance(const QString& AFormula)

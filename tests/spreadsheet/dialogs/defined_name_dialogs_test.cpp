@@ -308,7 +308,7 @@ TEST_F(DefinedNameDialogs, AReferenceEditorMarksATextThatIsNoReference)
     const char* Text;
     bool Marked;
   } cases[] = {{"Sheet1!$B$2", false}, {"B2:C3", false}, {"=SUM(A1:A3)", false}, {"", false},
-               {"A1+", true}, {"B2:", true}, {"Sheet1!", true}};
+               {"A1+", true}, {"B2:", true}, {"Sheet1!", true}, {"Sheet9!A1", true}};
   for (const auto& c : cases) {
     Retype(editor->beReference, QString::fromLatin1(c.Text));
     EXPECT_EQ(mark->isVisible(), c.Marked) << c.Text;
