@@ -7,7 +7,8 @@
 #include <unistd.h>
 #endif
 
-QString hxUserDisplayName()
+namespace {
+QString LookUpUserDisplayName()
 {
 #if defined(Q_OS_UNIX)
   if (const passwd* entry = ::getpwuid(::getuid())) {
@@ -19,4 +20,13 @@ QString hxUserDisplayName()
 #else
   return qEnvironmentVariable("USERNAME");
 #endif
+}
+}  // namespace
+
+// Looked up once: the account does not change while the program runs, and a look-up can be slow
+// (a file or a directory service on every call); every new comment asks for it.
+QString hxUserDisplayName()
+{
+  static const QString name = LookUpUserDisplayName();
+  return name;
 }
