@@ -282,26 +282,40 @@ void ThxZIPStreamReader::ReadDirectory()
   quint64 directoryOffset = U32(end + 16);
   qint64 directoryLimit = endPosition;
 
-  // A ZIP64 locator right before the end record points at the ZIP64 end record.
+  // A ZIP64 locator right before the end record points at the ZIP64 end record. Those 20 bytes
+  // may as well be the end of the last member's name in the central directory: when the end
+  // record needs no ZIP64 values, a "locator" that leads to no ZIP64 end record is passed over.
+  const bool needsZip64 = diskNumber == 0xFFFF || directoryDisk == 0xFFFF || diskEntries == 0xFFFF ||
+                          entryCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF;
   if (endPosition >= kZip64LocatorSize) {
     char locator[kZip64LocatorSize];
     FStream.SetPosition(endPosition - kZip64LocatorSize);
     FStream.ReadBuffer(locator, kZip64LocatorSize);
     if (U32(locator) == kZip64LocatorSignature) {
       const quint64 recordOffset = U64(locator + 8);
-      if (U32(locator + 4) != 0 || U32(locator + 16) > 1) throw EhxZIPError(QStringLiteral("Spanned ZIP packages are not supported"));
-      if (recordOffset > quint64(endPosition - kZip64LocatorSize - kZip64EndSize)) Damaged(QStringLiteral("the ZIP64 end record lies outside the file"));
+      const bool spanned = U32(locator + 4) != 0 || U32(locator + 16) > 1;
+      const bool inFile = endPosition >= kZip64LocatorSize + kZip64EndSize &&
+                          recordOffset <= quint64(endPosition - kZip64LocatorSize - kZip64EndSize);
       char record[kZip64EndSize];
-      FStream.SetPosition(qint64(recordOffset));
-      FStream.ReadBuffer(record, kZip64EndSize);
-      if (U32(record) != kZip64EndSignature) Damaged(QStringLiteral("bad ZIP64 end record"));
-      diskNumber = U32(record + 16);
-      directoryDisk = U32(record + 20);
-      diskEntries = U64(record + 24);
-      entryCount = U64(record + 32);
-      directorySize = U64(record + 40);
-      directoryOffset = U64(record + 48);
-      directoryLimit = qint64(recordOffset);
+      bool isRecord = false;
+      if (!spanned && inFile) {
+        FStream.SetPosition(qint64(recordOffset));
+        FStream.ReadBuffer(record, kZip64EndSize);
+        isRecord = U32(record) == kZip64EndSignature;
+      }
+      if (isRecord) {
+        diskNumber = U32(record + 16);
+        directoryDisk = U32(record + 20);
+        diskEntries = U64(record + 24);
+        entryCount = U64(record + 32);
+        directorySize = U64(record + 40);
+        directoryOffset = U64(record + 48);
+        directoryLimit = qint64(recordOffset);
+      } else if (needsZip64) {
+        if (spanned) throw EhxZIPError(QStringLiteral("Spanned ZIP packages are not supported"));
+        if (!inFile) Damaged(QStringLiteral("the ZIP64 end record lies outside the file"));
+        Damaged(QStringLiteral("bad ZIP64 end record"));
+      }
     }
   }
   if (diskNumber != 0 || directoryDisk != 0 || diskEntries != entryCount)

@@ -282,6 +282,22 @@ TEST(ZipPackageTest, HostilePackagesAreRefusedWithClearErrors)
   for (qsizetype n = 0; n < zip.size(); n += 7) ErrorOf(zip.left(n));
 }
 
+// The 20 bytes before the end record are the end of the last member's name here, and they spell
+// a ZIP64 locator of a spanned package: the package needs no ZIP64, so it opens (and so does our
+// own copy of it).
+TEST(ZipPackageTest, AMemberNameThatSpellsAZip64LocatorIsJustAName)
+{
+  const QString name = QStringLiteral("xl/") + QString::fromLatin1("PK\x06\x07\x01\x01\x01\x01sheets/a.xml");
+  const QByteArray zip = MakeZip({{QStringLiteral("mimetype"), QByteArray("abc")}, {name, QByteArray("<x/>")}});
+  ASSERT_EQ(zip.mid(zip.size() - 22 - 20, 4), QByteArray("PK\x06\x07"));
+  EXPECT_EQ(ErrorOf(zip), QString());
+  hxMemoryStream stream(zip);
+  ThxZIPStreamReader reader(stream);
+  ASSERT_EQ(reader.Count(), 2);
+  EXPECT_EQ(reader.Items(1).Name, name);
+  EXPECT_EQ(reader.ReadBytes(1), QByteArray("<x/>"));
+}
+
 TEST(ZipPackageTest, ZipBombsAreRefused)
 {
   // Highly repetitive data is no bomb by itself: zeros deflate at more than 1000 to 1 and read.
