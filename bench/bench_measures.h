@@ -67,6 +67,26 @@ inline hxBenchRun hxBenchRunProgram(const std::vector<std::string>& AArguments)
   return result;
 }
 
+// The command that runs this benchmark (ASelf) again in a process of its own, measuring AFile
+// in AMode ("--load", "--run", ...); what it prints on its standard error is thrown away.
+inline std::string hxBenchSelfCommand(const char* ASelf, const char* AMode, const std::string& AFile)
+{
+  return std::string(ASelf) + ' ' + AMode + " '" + AFile + "' 2>/dev/null";
+}
+
+// Runs ACommand through the shell and gives the first line it prints: false when it could not
+// run, printed nothing or failed.
+inline bool hxBenchFirstLine(const std::string& ACommand, std::string& ALine)
+{
+  std::fflush(stdout);  // the child must not write out our buffered lines again
+  FILE* pipe = popen(ACommand.c_str(), "r");
+  if (!pipe) return false;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  ALine = read ? line : "";
+  return pclose(pipe) == 0 && read;
+}
+
 // The best (shortest) of ARuns measurements (anything with Ok and Seconds); a failed run is the
 // result.
 template <class T, class F>

@@ -64,12 +64,9 @@ struct Measure {
 Measure RunOurs(const char* ASelf, const std::string& AFile)
 {
   Measure result;
-  const std::string command = std::string(ASelf) + " --load '" + AFile + "' 2>/dev/null";
-  std::fflush(stdout);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  result.Ok = std::fscanf(pipe, "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
-  result.Ok = pclose(pipe) == 0 && result.Ok;
+  std::string line;
+  result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, "--load", AFile), line) &&
+              std::sscanf(line.c_str(), "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
   return result;
 }
 

@@ -76,13 +76,10 @@ struct Measure {
 Measure RunOurs(const char* ASelf, const std::string& AFile)
 {
   Measure result;
-  const std::string command = std::string(ASelf) + " --run '" + AFile + "' 2>/dev/null";
-  std::fflush(stdout);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  result.Ok = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld", &result.Load, &result.Save, &result.PeakKb, &result.Containers, &result.Images,
-                          &result.Rules) == 6;
-  result.Ok = pclose(pipe) == 0 && result.Ok;
+  std::string line;
+  result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, "--run", AFile), line) &&
+              std::sscanf(line.c_str(), "%lf %lf %ld %ld %ld %ld", &result.Load, &result.Save, &result.PeakKb,
+                          &result.Containers, &result.Images, &result.Rules) == 6;
   return result;
 }
 
