@@ -189,9 +189,15 @@ void ThxSpreadSheetFunctionsRepository::Remove(const hxResourceString& AName)
 
 void ThxSpreadSheetFunctionsRepository::TranslationChanged(const ThxSpreadSheetFormatSettings* ASettings)
 {
-  FSorted = false;
-  for (const auto& info : FItems) info->UpdateInfo(ASettings);
-  Sort();
+  // Every workbook reports its settings when it is made or loaded, nearly always with the names
+  // the functions already have: the order is rebuilt only when a name did change.
+  bool changed = false;
+  for (const auto& info : FItems) {
+    const QString before = info->Name;
+    info->UpdateInfo(ASettings);
+    changed = changed || info->Name != before;
+  }
+  if (changed || !FSorted) Sort();
 }
 
 bool ThxSpreadSheetFunctionsRepository::HasFunctions(ThxSpreadSheetFunctionType AType) const

@@ -45,10 +45,11 @@ private:
   void WriteMetadata();
   int StyleIndex(ThxSpreadSheetCellStyleHandle* AStyle);
 
-  // Collects the many small writes and hands them to the target stream in large blocks.
+  // Collects the many small writes and hands them to the target stream in blocks of up to
+  // BufferSize; the block grows as it fills, so saving a small workbook takes little memory.
   class TWriteBuffer : public hxStream {
   public:
-    explicit TWriteBuffer(hxStream& ATarget) : FTarget(ATarget) { FBuffer.reserve(BufferSize); }
+    explicit TWriteBuffer(hxStream& ATarget) : FTarget(ATarget) {}
     ~TWriteBuffer() override;
     qint64 Read(void* ABuffer, qint64 ACount) override;
     qint64 Write(const void* ABuffer, qint64 ACount) override;
