@@ -91,6 +91,10 @@ public:
   // A picture decoded from the JPEG file AJPEG: canvases that can keep the file do (the PDF canvas);
   // the others draw the pixels.
   virtual void StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R) { StretchDrawGraphic(AImage, R); }
+  // An enhanced metafile stretched into R, played record by record so that its lines, fills and
+  // texts stay vectors and text on every canvas; AImage (its pixels, may be null) when the bytes
+  // turn out to be no metafile.
+  void StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R);
   virtual void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) = 0;
   // Smooth scaling of resized images (the main window's Image Anti-Aliasing).
   bool Smoothing() const { return FSmoothing; }

@@ -1,9 +1,9 @@
 // Enhanced metafiles played onto a canvas: a canvas that writes down every call (in page units,
 // after its window origin and world transform) shows what each record does; damaged files are
 // skipped record by record; a played metafile in a PDF keeps its lines and its text.
-#include "printing/pdf/pdf_emf_player.h"
-#include "printing/pdf/pdf_emf_reader.h"
-#include "printing/pdf/pdf_emf_writer.h"
+#include "printing/ps_emf_player.h"
+#include "printing/ps_emf_reader.h"
+#include "printing/ps_emf_writer.h"
 #include "printing/pdf/pdf_render_canvas.h"
 
 #include "tests/printing/pdf/pdf_test_support.h"

@@ -1,8 +1,9 @@
-#include "printing/pdf/pdf_emf_player.h"
+#include "printing/ps_emf_player.h"
 
 #include "platform/core/ansi_codec.h"
 #include "platform/core/font_metrics.h"
 
+#include <QPainter>
 #include <QRawFont>
 
 #include <algorithm>
@@ -975,4 +976,21 @@ int hxPSPDFDrawMetaFile(ThxPSReportRenderCustomCanvas& ACanvas, const QByteArray
   ThxPSPDFMetaFileExportProvider provider(ACanvas);
   if (!provider.Render(AMetaFile, R, double(R.Width()) / reader.Header().Size().width())) return -1;
   return provider.DamagedRecords();
+}
+
+QImage hxPSRenderMetaFile(const QByteArray& AMetaFile, const QSize& ASize)
+{
+  if (ASize.isEmpty() || ASize.width() > hxEMFMaxBitmapSide || ASize.height() > hxEMFMaxBitmapSide ||
+      qint64(ASize.width()) * ASize.height() > hxEMFMaxBitmapPixels || !hxIsEnhancedMetaFile(AMetaFile))
+    return QImage();
+  QImage image(ASize, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    ThxPSReportRenderCanvas canvas(painter);
+    canvas.SetCanvasExts(TPoint(ASize.width(), ASize.height()), TRect(0, 0, ASize.width(), ASize.height()));
+    canvas.StretchDrawMetaFile(QImage(), AMetaFile, TRect(0, 0, ASize.width(), ASize.height()));
+  }
+  return image;
 }

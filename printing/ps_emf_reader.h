@@ -107,3 +107,6 @@ private:
   int FDamaged = 0;
   ThxEMFHeader FHeader;
 };
+
+// The bytes start with a valid enhanced-metafile header.
+bool hxIsEnhancedMetaFile(const QByteArray& AData);

@@ -6,7 +6,7 @@
 // the record, counts and offsets that do not fit) are skipped and counted.
 #pragma once
 
-#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/ps_emf_reader.h"
 #include "printing/ps_render_canvas.h"
 
 #include "platform/core/canvas.h"
@@ -135,3 +135,7 @@ private:
 // width); nothing for an empty R. The number of damaged records, or -1 when the bytes are no
 // metafile.
 int hxPSPDFDrawMetaFile(ThxPSReportRenderCustomCanvas& ACanvas, const QByteArray& AMetaFile, const TRect& R);
+
+// The metafile stretched into an image of ASize pixels (transparent where it draws nothing) through
+// the painter canvas; a null image when the bytes are no metafile or the size is empty or too large.
+QImage hxPSRenderMetaFile(const QByteArray& AMetaFile, const QSize& ASize);

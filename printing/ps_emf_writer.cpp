@@ -1,6 +1,6 @@
-#include "printing/pdf/pdf_emf_writer.h"
+#include "printing/ps_emf_writer.h"
 
-#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/ps_emf_reader.h"
 
 #include <QtEndian>
 

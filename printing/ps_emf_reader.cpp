@@ -1,4 +1,4 @@
-#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/ps_emf_reader.h"
 
 #include <QtEndian>
 
@@ -192,6 +192,8 @@ ThxEMFReader::ThxEMFReader(const QByteArray& AData) : FData(AData)
   FPosition = size;
   FValid = true;
 }
+
+bool hxIsEnhancedMetaFile(const QByteArray& AData) { return ThxEMFReader(AData).Valid(); }
 
 bool ThxEMFReader::Next(ThxEMFRecord& ARecord)
 {
