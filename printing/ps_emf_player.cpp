@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QRawFont>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,39 @@ bool SaneTransform(const QTransform& T)
 double EmfAngle(QPointF ACenter, QPointF APoint)
 {
   return std::atan2(-(APoint.y() - ACenter.y()), APoint.x() - ACenter.x()) * 180 / M_PI;
+}
+
+// The bytes of an ANSI text record in the code page of its font's character set; the default and
+// Western sets (and any set without a decoder here) read as Windows-1252.
+QString DecodeAnsiText(const QByteArray& ABytes, int ACharset)
+{
+  const char* name = nullptr;
+  switch (ACharset) {
+  case 128: name = "Shift_JIS"; break;
+  case 129: name = "windows-949"; break;
+  case 130: name = "johab"; break;
+  case 134: name = "GBK"; break;
+  case 136: name = "Big5"; break;
+  case 161: name = "windows-1253"; break;
+  case 162: name = "windows-1254"; break;
+  case 163: name = "windows-1258"; break;
+  case 177: name = "windows-1255"; break;
+  case 178: name = "windows-1256"; break;
+  case 186: name = "windows-1257"; break;
+  case 204: name = "windows-1251"; break;
+  case 222: name = "windows-874"; break;
+  case 238: name = "windows-1250"; break;
+  case 255: name = "IBM437"; break;
+  default: break;
+  }
+  if (name) {
+    QStringDecoder decoder(name);
+    if (decoder.isValid()) {
+      QString text = decoder.decode(ABytes);
+      if (!decoder.hasError()) return text;
+    }
+  }
+  return hxAnsiCodec::Decode(ABytes);
 }
 
 }  // namespace
@@ -909,11 +943,11 @@ void ThxPSPDFMetaFileExportProvider::ProcessText(const ThxEMFRecord& ARecord, bo
   if (AUnicode) {
     info->Text = ARecord.Utf16(offset, count);
   } else {
-    info->Text = hxAnsiCodec::Decode(ARecord.Bytes(offset, count));
+    info->Text = DecodeAnsiText(ARecord.Bytes(offset, count), info->Font.Charset);
   }
   if (ARecord.Damaged()) return;
   if (options & 0x10) info->Text = GlyphsToText(info->Text);
-  info->TextOrigin = ClampRaw(ARecord.Point(36));
+  info->TextOrigin = info->Reference = ClampRaw(ARecord.Point(36));
   if (dxOffset != 0 && ARecord.Fits(dxOffset, count, 4))
     for (quint32 i = 0; i < count; ++i) info->TextWidth += ARecord.Int(dxOffset + 4 * qint64(i));
   info->TextWidth = std::clamp<qint64>(info->TextWidth, -kMaxCoordinate, kMaxCoordinate);
@@ -926,16 +960,15 @@ void ThxPSPDFMetaFileExportProvider::ProcessText(const ThxEMFRecord& ARecord, bo
   // The alignment moves the origin to the text's top-left corner in every case: a right-aligned
   // text ends at its reference point, a baseline-aligned one has its baseline there. The vertical
   // shift comes from the font's metrics, not from the bounds: some writers record bounds that
-  // start at the baseline.
+  // start at the baseline. A turned text is placed so in its own direction and then turned about
+  // the reference point.
   const quint32 alignX = FState.TextAlign & 6, alignY = FState.TextAlign & 24;
-  if (info->FontOrientation == 0) {
-    if (alignX == 2) info->TextOrigin.X -= width;
-    else if (alignX == 6) info->TextOrigin.X -= width / 2;
-    if (alignY != 0) {
-      const hxFontDescription font = info->Font.Description();
-      const int ascent = hxGetFontMetrics().Ascent(font);
-      info->TextOrigin.Y -= logical(alignY == 24 ? ascent : ascent + hxGetFontMetrics().Descent(font));
-    }
+  if (alignX == 2) info->TextOrigin.X -= width;
+  else if (alignX == 6) info->TextOrigin.X -= width / 2;
+  if (alignY != 0) {
+    const hxFontDescription font = info->Font.Description();
+    const int ascent = hxGetFontMetrics().Ascent(font);
+    info->TextOrigin.Y -= logical(alignY == 24 ? ascent : ascent + hxGetFontMetrics().Descent(font));
   }
   if (info->TextBounds.Right < 0 && info->TextBounds.Bottom < 0) {
     info->TextBounds = TRect::FromSize(info->TextOrigin.X, info->TextOrigin.Y, width, h);
@@ -961,6 +994,13 @@ void ThxPSPDFMetaFileExportProvider::FlushPendingText()
   if (!info->NoClip()) {
     FPDFCanvas.SaveClipRgn();
     FPDFCanvas.IntersectClipRgn(clip);
+  }
+  if (info->FontOrientation % 3600 != 0) {
+    // Tenths of degrees counterclockwise on the page, about the reference point.
+    const TPoint reference = ScalePoint(info->Reference);
+    FPDFCanvas.SetWorldTransform(QTransform::fromTranslate(-reference.X, -reference.Y) *
+                                 QTransform().rotate(-(info->FontOrientation % 3600) / 10.0) *
+                                 QTransform::fromTranslate(reference.X, reference.Y) * FPDFCanvas.WorldTransform());
   }
   FPDFCanvas.DrawText(TRect::FromSize(offset.X, offset.Y, std::max(width, 1), std::max(clip.Height(), 2 * h)), info->Text,
                       info->Font, hxTextFormat::SingleLine | hxTextFormat::NoClip, FState.TextColor);

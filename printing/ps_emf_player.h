@@ -24,6 +24,8 @@ struct ThxPSPDFMetaFileTextInfo {
   QString Text;
   TRect TextBounds;
   TPoint TextOrigin;
+  // The record's reference point, about which a text of a turned font turns.
+  TPoint Reference;
   qint64 TextWidth = 0;
   // The clipping option (4) is not set.
   bool NoClip() const { return (Options & 4) == 0; }

@@ -324,6 +324,75 @@ TEST(PDFMetaFile, TextRunsJoinAlignAndMapGlyphs)
   });
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].startsWith(QLatin1String("Text Hi "))) << lines[0].toStdString();
+  // ANSI texts read in the code page of their font's character set.
+  for (auto [charset, expected] : {std::pair{204, QStringLiteral("При")}, std::pair{238, QStringLiteral("Ďđč")}, std::pair{0, QStringLiteral("Ïðè")}}) {
+    const QStringList ansi = texts([&](ThxEMFWriter& W) {
+      W.CreateFont(1, QStringLiteral("DejaVu Sans"), -10, false, 0, charset);
+      W.SelectObject(1);
+      W.ExtTextOutA(TRect(0, 0, 30, 10), TPoint(0, 0), QByteArray("\xCF\xF0\xE8"), 10);
+    });
+    ASSERT_EQ(ansi.size(), 1);
+    EXPECT_TRUE(ansi[0].startsWith(QStringLiteral("Text ") + expected + QLatin1Char(' '))) << ansi[0].toStdString() << " set " << charset;
+  }
+}
+
+TEST(PDFMetaFile, TurnedTextTurnsAboutItsReferencePoint)
+{
+  // Six letters from (100, 150): level they run to the right below the point, turned by 90 degrees
+  // they run upwards on its right.
+  for (int escapement : {0, 900}) {
+    SCOPED_TRACE(escapement);
+    ThxEMFWriter writer(200, 200);
+    writer.CreateFont(1, QStringLiteral("DejaVu Sans"), -20, false, escapement);
+    writer.SelectObject(1);
+    writer.Record(hxEMR::SetBkMode, {1});
+    writer.ExtTextOutW(TRect(0, 0, -1, -1), TPoint(100, 150), QStringLiteral("HHHHHH"), 14);
+    const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(200, 200));
+    ASSERT_FALSE(image.isNull());
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    if (escapement == 0) {
+      EXPECT_GT(ink.width(), 3 * ink.height());
+      EXPECT_GE(ink.left(), 99);
+      EXPECT_GE(ink.top(), 150);
+    } else {
+      EXPECT_GT(ink.height(), 3 * ink.width());
+      EXPECT_GE(ink.left(), 99) << "right of the point";
+      EXPECT_LT(ink.right(), 130);
+      EXPECT_LE(ink.bottom(), 151) << "above the point";
+      EXPECT_LT(ink.top(), 100);
+    }
+  }
+}
+
+TEST(PDFMetaFile, RunLengthBitmapsAreDecoded)
+{
+  // A 4 x 2 bitmap of three colours: the bottom row a run of green, the top row a literal stretch
+  // red, green, blue, red.
+  auto info = [](int ABits, int ACompression, int ABitsSize) {
+    QByteArray data = Fields({40, 4, 2, quint32(1 | (ABits << 16)), quint32(ACompression), quint32(ABitsSize), 0, 0, 3, 0});
+    return data + Fields({0x00FF0000u, 0x0000FF00u, 0x000000FFu});  // red, green, blue
+  };
+  const QByteArray rle8("\x04\x01\x00\x00\x00\x04\x00\x01\x02\x00\x00\x01", 12);
+  const QByteArray rle4("\x04\x11\x00\x00\x00\x04\x01\x20\x00\x01", 10);
+  for (auto [bits, compression, data] : {std::tuple{8, 1, rle8}, std::tuple{4, 2, rle4}}) {
+    SCOPED_TRACE(bits);
+    ThxEMFWriter writer(40, 20);
+    writer.StretchDIBits(TRect(0, 0, 40, 20), QSize(4, 2), info(bits, compression, int(data.size())), data);
+    const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(40, 20));
+    ASSERT_FALSE(image.isNull());
+    auto dominant = [&](int X, int Y) {
+      const QRgb c = image.pixel(X, Y);
+      return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80 ? 'r' : qGreen(c) > 180 && qRed(c) < 80 && qBlue(c) < 80 ? 'g'
+             : qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80 ? 'b' : '?';
+    };
+    auto row = [&](int Y) { return std::string{dominant(5, Y), dominant(15, Y), dominant(25, Y), dominant(35, Y)}; };
+    EXPECT_EQ(row(5), "rgbr");
+    EXPECT_EQ(row(15), "gggg");
+  }
 }
 
 TEST(PDFMetaFile, DamagedRecordsAreSkippedAndCounted)
