@@ -534,7 +534,9 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     if (ARecord.Damaged() || index == 0 || index >= FGdiObjectList.size()) return;
     auto object = std::make_unique<TGdiObject>();
     object->Kind = TGdiObject::Brush;
-    object->BrushInfo = {color, style == 1};
+    // BS_HATCHED (2) with a known hatch; patterns of other styles fill in their colour.
+    const quint32 hatch = ARecord.UInt(20);
+    object->BrushInfo = {color, style == 1, style == 2 && hatch <= 5 && !ARecord.Damaged() ? int(hatch) : -1};
     FGdiObjectList[index] = std::move(object);
     return;
   }
@@ -549,8 +551,11 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPath.addEllipse(qr);
         return;
       }
+      QPainterPath shape;
+      shape.addEllipse(qr);
+      const bool hatched = HatchFill(shape);
       BeginDraw();
-      if (HasBrush()) FPDFCanvas.FillEllipse(r, GetBrushColor());
+      if (HasBrush() && !hatched) FPDFCanvas.FillEllipse(r, GetBrushColor());
       if (FState.Pen.Color != clNone) FPDFCanvas.DrawEllipseFrame(r, FState.Pen.Color, GetPenWidth());
       EndDraw();
     } else if (type == hxEMR::Rectangle) {
@@ -558,9 +563,12 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPath.addRect(qr);
         return;
       }
+      QPainterPath shape;
+      shape.addRect(qr);
+      const bool hatched = HatchFill(shape);
       BeginDraw();
-      if (HasBrush()) FPDFCanvas.FillRectEx(r, GetBrushColor(), clNone, ThxPSSolidFillPattern::Instance());
-      if (GetBrushColor() != FState.Pen.Color && GetPenWidth() != 0)
+      if (HasBrush() && !hatched) FPDFCanvas.FillRectEx(r, GetBrushColor(), clNone, ThxPSSolidFillPattern::Instance());
+      if ((hatched || GetBrushColor() != FState.Pen.Color) && GetPenWidth() != 0)
         FPDFCanvas.DrawFrame(r, FState.Pen.Color, FState.Pen.Color, GetPenWidth(), TkxBorders{bLeft, bTop, bRight, bBottom});
       EndDraw();
     } else {
@@ -701,9 +709,48 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
 void ThxPSPDFMetaFileExportProvider::DrawPolygon(const QPolygon& APoints)
 {
   if (APoints.isEmpty()) return;
+  QPainterPath shape;
+  shape.setFillRule(FState.PolyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+  shape.addPolygon(APoints);
+  shape.closeSubpath();
+  const bool hatched = HatchFill(shape);
   BeginDraw();
-  FPDFCanvas.Polygon(APoints, FState.Pen.Color, GetBrushColor(), GetPenWidth());
+  FPDFCanvas.Polygon(APoints, FState.Pen.Color, hatched ? clNone : GetBrushColor(), GetPenWidth());
   EndDraw();
+}
+
+bool ThxPSPDFMetaFileExportProvider::HatchFill(const QPainterPath& AShape)
+{
+  const int hatch = FState.Brush.Clear ? -1 : FState.Brush.Hatch;
+  if (hatch < 0) return false;
+  const QRegion region = PathRegion(AShape);
+  if (region.isEmpty()) return true;
+  // The lines lie 8 pixels of the reference device apart, on a grid from the picture's origin; a
+  // huge shape gets fewer of them.
+  const QRect box = region.boundingRect();
+  int step = std::max(2, int(std::lround(8 * FScaleFactor)));
+  while ((qint64(box.width()) + box.height()) / step > 4096) step *= 2;
+  const int width = std::max(1, int(std::lround(FScaleFactor)));
+  auto first = [step](int AFrom) { return int(std::floor(double(AFrom) / step)) * step; };
+  BeginDraw();
+  FPDFCanvas.SaveClipRgn();
+  FPDFCanvas.IntersectClipRegion(region);
+  if (FState.BackgroundMode == 2) FPDFCanvas.FillRegion(region, FState.BackgroundColor, clNone, ThxPSSolidFillPattern::Instance());
+  const TColor color = FState.Brush.Color;
+  auto line = [&](QPoint A, QPoint B) { FPDFCanvas.Polyline(QPolygon({A, B}), color, width); };
+  const int l = box.left() - 1, t = box.top() - 1, r = box.right() + 2, b = box.bottom() + 2;
+  if (hatch == 0 || hatch == 4)
+    for (int y = first(t); y <= b; y += step) line({l, y}, {r, y});
+  if (hatch == 1 || hatch == 4)
+    for (int x = first(l); x <= r; x += step) line({x, t}, {x, b});
+  // Falling diagonals keep x - y, rising ones x + y.
+  if (hatch == 2 || hatch == 5)
+    for (int c = first(l - b); c <= r - t; c += step) line({t + c, t}, {b + c, b});
+  if (hatch == 3 || hatch == 5)
+    for (int c = first(l + t); c <= r + b; c += step) line({c - t, t}, {c - b, b});
+  FPDFCanvas.RestoreClipRgn();
+  EndDraw();
+  return true;
 }
 
 void ThxPSPDFMetaFileExportProvider::DrawPolyline(const QPolygon& APoints)
@@ -783,6 +830,7 @@ QRegion ThxPSPDFMetaFileExportProvider::PathRegion(const QPainterPath& APath) co
 
 void ThxPSPDFMetaFileExportProvider::FillPathRegion(const QPainterPath& APath)
 {
+  if (HatchFill(APath)) return;
   const QRegion region = PathRegion(APath);
   if (region.isEmpty() || GetBrushColor() == clNone) return;
   BeginDraw();

@@ -41,6 +41,9 @@ struct ThxPSPDFMetaFilePen {
 struct ThxPSPDFMetaFileBrush {
   TColor Color = clWhite;
   bool Clear = false;
+  // The hatch of a hatched brush (0 horizontal, 1 vertical, 2 and 3 diagonals, 4 and 5 crosses);
+  // -1 for a solid one.
+  int Hatch = -1;
 };
 
 struct ThxPSPDFMetaFileCanvasState {
@@ -99,6 +102,9 @@ private:
   void DrawPolygon(const QPolygon& APoints);
   void DrawPolyline(const QPolygon& APoints);
   void FillPathRegion(const QPainterPath& APath);
+  // The fill of a hatched brush inside AShape (scaled units): its lines in the brush colour, over
+  // the background colour when the background mode is opaque. False for any other brush.
+  bool HatchFill(const QPainterPath& AShape);
   void StrokePath(const QPainterPath& APath);
   void AddPolyBezier(const QPolygon& APoints, bool AFromCurrent);
   // The region of a path, or of region data (rectangles scaled).

@@ -368,6 +368,35 @@ TEST(PDFMetaFile, TurnedTextTurnsAboutItsReferencePoint)
   }
 }
 
+TEST(PDFMetaFile, HatchedBrushesDrawTheirLinesOverTheBackgroundMode)
+{
+  // A 100 x 100 square with a blue hatch, on a yellow background (opaque mode) or none.
+  struct TCase {
+    int Hatch;
+    bool Opaque;
+    QPoint Line, Between;  // a point on a hatch line and one between the lines
+  };
+  const std::vector<TCase> cases = {
+    {0, true, {50, 48}, {50, 52}}, {0, false, {50, 48}, {50, 52}}, {1, true, {48, 50}, {52, 50}},
+    {2, true, {52, 52}, {56, 52}}, {3, true, {44, 52}, {48, 52}}, {4, true, {52, 48}, {52, 52}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Hatch * 10 + c.Opaque);
+    ThxEMFWriter writer(100, 100);
+    writer.Record(hxEMR::CreateBrushIndirect, {1, 2, 0xFF0000, quint32(c.Hatch)});
+    writer.SelectObject(1);
+    writer.Record(hxEMR::SelectObject, {0x80000008u});  // no pen
+    writer.Record(hxEMR::SetBkColor, {0x00FFFF});
+    writer.Record(hxEMR::SetBkMode, {c.Opaque ? 2u : 1u});
+    writer.Rectangle(TRect(20, 20, 80, 80));
+    const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(100, 100));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(c.Line), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(c.Between), c.Opaque ? qRgb(255, 255, 0) : 0u);
+    EXPECT_EQ(image.pixel(10, 48), 0u) << "nothing outside the square";
+  }
+}
+
 TEST(PDFMetaFile, RunLengthBitmapsAreDecoded)
 {
   // A 4 x 2 bitmap of three colours: the bottom row a run of green, the top row a literal stretch
