@@ -580,7 +580,7 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPath.addPath(shape);
         return;
       }
-      DrawPolygon(shape.toFillPolygon().toPolygon());
+      DrawShape(shape, true);
     }
     return;
   }
@@ -609,10 +609,7 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
       FPath.addPath(shape);
       return;
     }
-    if (type == hxEMR::Arc)
-      DrawPolyline(shape.toFillPolygon().toPolygon().mid(0, shape.toFillPolygon().size() - 1));
-    else
-      DrawPolygon(shape.toFillPolygon().toPolygon());
+    DrawShape(shape, type != hxEMR::Arc);
     return;
   }
   case hxEMR::LineTo: {
@@ -786,7 +783,17 @@ void ThxPSPDFMetaFileExportProvider::AddPolyBezier(const QPolygon& APoints, bool
     }
     return;
   }
-  DrawPolyline(curve.toFillPolygon().toPolygon().mid(0, curve.toFillPolygon().size() - 1));
+  DrawShape(curve, false);
+}
+
+void ThxPSPDFMetaFileExportProvider::DrawShape(const QPainterPath& AShape, bool AFilled)
+{
+  const bool hatched = AFilled && HatchFill(AShape);
+  const TColor back = AFilled && !hatched && HasBrush() ? GetBrushColor() : clNone;
+  if (back == clNone && FState.Pen.Color == clNone) return;
+  BeginDraw();
+  FPDFCanvas.DrawPath(AShape, FState.Pen.Color, back, GetPenWidth());
+  EndDraw();
 }
 
 QRegion ThxPSPDFMetaFileExportProvider::PathRegion(const QPainterPath& APath) const
@@ -838,11 +845,7 @@ void ThxPSPDFMetaFileExportProvider::FillPathRegion(const QPainterPath& APath)
   EndDraw();
 }
 
-void ThxPSPDFMetaFileExportProvider::StrokePath(const QPainterPath& APath)
-{
-  if (FState.Pen.Color == clNone) return;
-  for (const QPolygonF& polygon : APath.toSubpathPolygons()) DrawPolyline(polygon.toPolygon());
-}
+void ThxPSPDFMetaFileExportProvider::StrokePath(const QPainterPath& APath) { DrawShape(APath, false); }
 
 bool ThxPSPDFMetaFileExportProvider::DataRegion(const ThxEMFRecord& ARecord, qint64 AOffset, qint64 ASize, QRegion& ARegion) const
 {

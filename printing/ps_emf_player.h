@@ -102,6 +102,8 @@ private:
   void DrawPolygon(const QPolygon& APoints);
   void DrawPolyline(const QPolygon& APoints);
   void FillPathRegion(const QPainterPath& APath);
+  // A shape of lines and curves in the pen, filled by the brush when AFilled.
+  void DrawShape(const QPainterPath& AShape, bool AFilled);
   // The fill of a hatched brush inside AShape (scaled units): its lines in the brush colour, over
   // the background colour when the background mode is opaque. False for any other brush.
   bool HatchFill(const QPainterPath& AShape);

@@ -84,6 +84,15 @@ int ThxPSReportRenderCustomCanvas::CalculateTextRect(const QString& AText, TRect
   return (AFormat & hxTextFormat::CalcRowCount) ? int(layout.Rows.size()) : R.Height();
 }
 
+void ThxPSReportRenderCustomCanvas::DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth)
+{
+  if (APath.isEmpty()) return;
+  if (ABackgroundColor != clNone)
+    for (const QPolygonF& polygon : APath.toFillPolygons()) Polygon(polygon.toPolygon(), clNone, ABackgroundColor, 0);
+  if (AColor != clNone)
+    for (const QPolygonF& polygon : APath.toSubpathPolygons()) Polyline(polygon.toPolygon(), AColor, ALineWidth);
+}
+
 void ThxPSReportRenderCustomCanvas::StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R)
 {
   if (R.IsEmpty() || !IsRectVisible(R)) return;
@@ -343,6 +352,16 @@ void ThxPSReportRenderCanvas::Polygon(const QPolygon& APoints, TColor AColor, TC
   painter.setPen(AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
   painter.setBrush(ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow)));
   painter.drawPolygon(APoints);
+}
+
+void ThxPSReportRenderCanvas::DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth)
+{
+  if (APath.isEmpty() || (AColor == clNone && ABackgroundColor == clNone)) return;
+  QPainter& painter = Prepared();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
+  painter.setBrush(ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow)));
+  painter.drawPath(APath);
 }
 
 void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont,

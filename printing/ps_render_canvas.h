@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
 #include <QTransform>
@@ -76,6 +77,10 @@ public:
   virtual void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness) = 0;
   virtual void Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth) = 0;
   virtual void Polygon(const QPolygon& APoints, TColor AColor, TColor ABackgroundColor, int ALineWidth) = 0;
+  // A path of lines and curves: filled in ABackgroundColor by its fill rule, then outlined in AColor
+  // ALineWidth wide; clNone leaves either out. This base draws it flattened through Polygon and
+  // Polyline; the painter and PDF canvases keep its curves.
+  virtual void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth);
 
   // --- Text (fonts measured at 96 pixels per inch, one pixel = one unit)
   // Draws AText in R by the format bits (hxTextFormat); clDefault takes the font's colour.
@@ -158,6 +163,7 @@ public:
   void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness) override;
   void Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth) override;
   void Polygon(const QPolygon& APoints, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
+  void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;

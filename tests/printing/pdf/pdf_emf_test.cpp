@@ -188,7 +188,7 @@ TEST(PDFMetaFile, RecordsBecomeCanvasCalls)
        W.Record(hxEMR::Chord, {0, 0, 40, 40, 40, 20, 0, 20});
      },
      {"Polyline3 1,1 9x9 color ff0000 width 1", "Polyline+ 0,0 30x23 color ff0000 width 1",
-      "Polyline+ 0,0 40x20 color ff0000 width 1", "Polygon 0,0 40x20 color ff width 1"}},
+      "Polyline+ 0,0 40x20 color ff0000 width 1", "Polygon 0,0 40x20 color ff width 0", "Polyline+ 0,0 40x20 color ff0000 width 1"}},
     {"STROKEPATH and STROKEANDFILLPATH draw their path; FILLPATH only fills",
      [](ThxEMFWriter& W) {
        RedBoxTools(W);
@@ -395,6 +395,44 @@ TEST(PDFMetaFile, HatchedBrushesDrawTheirLinesOverTheBackgroundMode)
     EXPECT_EQ(image.pixel(c.Between), c.Opaque ? qRgb(255, 255, 0) : 0u);
     EXPECT_EQ(image.pixel(10, 48), 0u) << "nothing outside the square";
   }
+}
+
+TEST(PDFMetaFile, RoundRectanglesPiesAndArcsStayCurves)
+{
+  // A round rectangle with corners of radius 20, a pie and an arc, red on blue.
+  auto build = [](ThxEMFWriter& W) {
+    RedBoxTools(W);
+    W.Record(hxEMR::RoundRect, {10, 10, 110, 90, 40, 40});
+    // Counterclockwise from the top to the right: three quarters.
+    W.Record(hxEMR::Pie, {120, 10, 190, 80, 155, 10, 190, 45});
+    W.Record(hxEMR::Arc, {120, 100, 190, 190, 190, 145, 120, 145});
+  };
+  ThxEMFWriter writer(200, 200);
+  build(writer);
+  const QByteArray emf = writer.Finish();
+  // In the PDF: Bézier segments, no polygon of many corners.
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, emf, TRect(96, 96, 296, 296)), 0);
+  }
+  const QString content = QString::fromLatin1(page->Content().Data());
+  EXPECT_GE(content.count(QStringLiteral(" c ")), 4 + 3 + 2);
+  EXPECT_LT(content.count(QStringLiteral(" l ")), 12) << "curves are not flattened";
+  QTemporaryDir dir;
+  hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("curves.pdf"), file.SaveToBytes()));
+  // On the painter canvas: the round corner leaves the box's corner empty, the pie is a quarter
+  // missing (upper right), the arc is only a line.
+  const QImage image = hxPSRenderMetaFile(emf, QSize(200, 200));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(qAlpha(image.pixel(12, 12)), 0);
+  EXPECT_EQ(image.pixel(30, 30), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(60, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(140, 55), qRgb(255, 0, 0)) << "the pie's lower left";
+  EXPECT_EQ(qAlpha(image.pixel(170, 25)), 0) << "the pie's upper right is cut out";
+  EXPECT_EQ(qAlpha(image.pixel(155, 165)), 0) << "an arc is not filled";
 }
 
 TEST(PDFMetaFile, RunLengthBitmapsAreDecoded)
