@@ -5,6 +5,7 @@
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
+#include "printing/ps_emf_player.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "spreadsheet/core/view/spreadsheet_container_view_infos.h"
 #include "spreadsheet/dialogs/spreadsheet_dialogs.h"
@@ -69,6 +70,8 @@ void hxRegisterProgramUnits()
   hxSpreadSheetSetContainerRenderer([](ThxSpreadSheetContainer* AContainer, const QSize& ASize) {
     return hxSpreadSheetPaintContainerImage(*AContainer, TRect(0, 0, ASize.width(), ASize.height()));
   });
+  // Metafile pictures show through the printing system's player.
+  hxSpreadSheetSetMetaFileRenderer(hxPSRenderMetaFile);
   RegisterPDFExport();
   RegisterPDFExportDialog();
 }
@@ -78,6 +81,7 @@ void hxUnregisterProgramUnits()
   UnregisterPDFExportDialog();
   UnregisterPDFExport();
   hxSpreadSheetSetContainerRenderer(nullptr);
+  hxSpreadSheetSetMetaFileRenderer(nullptr);
   hxSetSpreadSheetReportContainerImage(nullptr);
   UnregisterSpreadSheetReportLinks();
   UnregisterPrintingUnits();

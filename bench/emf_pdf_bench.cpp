@@ -5,9 +5,9 @@
 //   emf_pdf_bench                 the generated metafile
 //   emf_pdf_bench FILE.emf OUT.pdf  plays FILE.emf into OUT.pdf (no timing against LibreOffice), as
 //                                   tools/check_emf_with_libreoffice.sh uses it
-#include "printing/pdf/pdf_emf_player.h"
-#include "printing/pdf/pdf_emf_reader.h"
-#include "printing/pdf/pdf_emf_writer.h"
+#include "printing/ps_emf_player.h"
+#include "printing/ps_emf_reader.h"
+#include "printing/ps_emf_writer.h"
 #include "printing/pdf/pdf_file.h"
 #include "printing/pdf/pdf_render_canvas.h"
 

@@ -1,7 +1,7 @@
 // Reads the bytes as an enhanced metafile and plays it onto a small image and onto a PDF page:
 // whatever the records claim (sizes, counts, offsets, handles, bitmaps, regions, transforms),
 // playback must end without a crash and leave each canvas's state as it found it.
-#include "printing/pdf/pdf_emf_player.h"
+#include "printing/ps_emf_player.h"
 #include "printing/pdf/pdf_file.h"
 #include "printing/pdf/pdf_render_canvas.h"
 

@@ -1,5 +1,7 @@
 #include "printing/ps_render_canvas.h"
 
+#include "printing/ps_emf_player.h"
+
 #include <QPainterPath>
 
 #include <algorithm>
@@ -80,6 +82,42 @@ int ThxPSReportRenderCustomCanvas::CalculateTextRect(const QString& AText, TRect
     R.Bottom += 2 * layout.Params.OnePixel;
   }
   return (AFormat & hxTextFormat::CalcRowCount) ? int(layout.Rows.size()) : R.Height();
+}
+
+void ThxPSReportRenderCustomCanvas::DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth)
+{
+  if (APath.isEmpty()) return;
+  if (ABackgroundColor != clNone)
+    for (const QPolygonF& polygon : APath.toFillPolygons()) Polygon(polygon.toPolygon(), clNone, ABackgroundColor, 0);
+  if (AColor != clNone)
+    for (const QPolygonF& polygon : APath.toSubpathPolygons()) Polyline(polygon.toPolygon(), AColor, ALineWidth);
+}
+
+void ThxPSReportRenderCustomCanvas::StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R)
+{
+  if (R.IsEmpty() || !IsRectVisible(R)) return;
+  const ThxEMFReader reader(AMetaFile);
+  const QSize size = reader.Valid() ? reader.Header().Size() : QSize();
+  if (size.isEmpty()) {
+    if (!AImage.isNull()) StretchDrawGraphic(AImage, R);
+    return;
+  }
+  // The player scales both axes by the width's factor: a picture stretched to other proportions is
+  // played into the box of its own proportions, which a world transform then stretches onto R.
+  const double height = double(size.height()) * R.Width() / size.width();
+  const TPoint corner = R.TopLeft() - FWindowOrg;
+  const QTransform world = FWorldTransform;
+  SaveClipRgn();
+  IntersectClipRgn(R);
+  if (height >= 1 && std::abs(height - R.Height()) >= 0.5) {
+    const QTransform stretch = QTransform::fromTranslate(-corner.X, -corner.Y) * QTransform::fromScale(1, R.Height() / height) *
+                               QTransform::fromTranslate(corner.X, corner.Y);
+    SetWorldTransform(stretch * world);
+  }
+  const int damaged = hxPSPDFDrawMetaFile(*this, AMetaFile, TRect::FromSize(R.Left, R.Top, R.Width(), std::max(1, int(std::lround(height)))));
+  RestoreClipRgn();
+  SetWorldTransform(world);
+  if (damaged < 0 && !AImage.isNull()) StretchDrawGraphic(AImage, R);
 }
 
 // --- ThxPSReportRenderCanvas
@@ -314,6 +352,16 @@ void ThxPSReportRenderCanvas::Polygon(const QPolygon& APoints, TColor AColor, TC
   painter.setPen(AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
   painter.setBrush(ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow)));
   painter.drawPolygon(APoints);
+}
+
+void ThxPSReportRenderCanvas::DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth)
+{
+  if (APath.isEmpty() || (AColor == clNone && ABackgroundColor == clNone)) return;
+  QPainter& painter = Prepared();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
+  painter.setBrush(ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow)));
+  painter.drawPath(APath);
 }
 
 void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont,

@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
 #include <QTransform>
@@ -76,6 +77,10 @@ public:
   virtual void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness) = 0;
   virtual void Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth) = 0;
   virtual void Polygon(const QPolygon& APoints, TColor AColor, TColor ABackgroundColor, int ALineWidth) = 0;
+  // A path of lines and curves: filled in ABackgroundColor by its fill rule, then outlined in AColor
+  // ALineWidth wide; clNone leaves either out. This base draws it flattened through Polygon and
+  // Polyline; the painter and PDF canvases keep its curves.
+  virtual void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth);
 
   // --- Text (fonts measured at 96 pixels per inch, one pixel = one unit)
   // Draws AText in R by the format bits (hxTextFormat); clDefault takes the font's colour.
@@ -91,6 +96,10 @@ public:
   // A picture decoded from the JPEG file AJPEG: canvases that can keep the file do (the PDF canvas);
   // the others draw the pixels.
   virtual void StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R) { StretchDrawGraphic(AImage, R); }
+  // An enhanced metafile stretched into R, played record by record so that its lines, fills and
+  // texts stay vectors and text on every canvas; AImage (its pixels, may be null) when the bytes
+  // turn out to be no metafile.
+  void StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R);
   virtual void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) = 0;
   // Smooth scaling of resized images (the main window's Image Anti-Aliasing).
   bool Smoothing() const { return FSmoothing; }
@@ -154,6 +163,7 @@ public:
   void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness) override;
   void Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth) override;
   void Polygon(const QPolygon& APoints, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
+  void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;

@@ -1,5 +1,7 @@
 #include "printing/ps_report_items.h"
 
+#include "printing/ps_emf_reader.h"
+
 #include <algorithm>
 
 int ThxPSFontPool::Add(const ThxCanvasFont& AFont)
@@ -260,9 +262,14 @@ std::vector<ThxReportCellFormattedLabel::TLine> ThxReportCellFormattedLabel::Lay
 
 void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
 {
-  if (Image.isNull()) return;
+  QSize size = Image.size();
+  if (!MetaFileData.isEmpty()) {
+    const ThxEMFReader reader(MetaFileData);
+    if (reader.Valid()) size = reader.Header().Size();
+  }
+  if (size.isEmpty()) return;
   TRect target = R;
-  const int w = Image.width(), h = Image.height();
+  const int w = size.width(), h = size.height();
   switch (DrawMode) {
   case gdmNone: target = TRect::FromSize(R.Left, R.Top, w, h); break;
   case gdmCenter: target = TRect::FromSize(R.Left + (R.Width() - w) / 2, R.Top + (R.Height() - h) / 2, w, h); break;
@@ -277,7 +284,9 @@ void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, c
   }
   ACanvas.SaveClipRgn();
   ACanvas.IntersectClipRgn(R);
-  if (JPEGData.isEmpty())
+  if (!MetaFileData.isEmpty())
+    ACanvas.StretchDrawMetaFile(Image, MetaFileData, target);
+  else if (JPEGData.isEmpty())
     ACanvas.StretchDrawGraphic(Image, target);
   else
     ACanvas.StretchDrawJPEG(Image, JPEGData, target);

@@ -191,6 +191,9 @@ public:
   QImage Image;
   // The JPEG file Image is the decoded picture of (empty: none); a PDF keeps the file.
   QByteArray JPEGData;
+  // The enhanced metafile the picture is (empty: none): played as vectors and text; Image may then
+  // be null.
+  QByteArray MetaFileData;
   TdxGraphicDrawMode DrawMode = gdmStretch;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 };

@@ -169,6 +169,33 @@ void ThxPSPDFPageContent::Polygon(const QPolygon& APoints, double ALineWidth, TC
   WriteCommand(op);
 }
 
+void ThxPSPDFPageContent::Path(const QPainterPath& APath, double ALineWidth, TColor AColor, TColor ABackgroundColor)
+{
+  if (APath.isEmpty() || (AColor == clNone && ABackgroundColor == clNone)) return;
+  SelectLineWidth(ALineWidth);
+  auto point = [this](const QPointF& P) { return hxPDFNumber(P.x()) + QLatin1Char(' ') + Y(P.y()); };
+  for (int i = 0; i < APath.elementCount(); ++i) {
+    const QPainterPath::Element e = APath.elementAt(i);
+    if (e.isMoveTo()) {
+      WriteCommand(point(e) + QStringLiteral(" m "), false);
+    } else if (e.isLineTo()) {
+      WriteCommand(point(e) + QStringLiteral(" l "), false);
+    } else if (e.isCurveTo() && i + 2 < APath.elementCount()) {
+      WriteCommand(point(e) + QLatin1Char(' ') + point(APath.elementAt(i + 1)) + QLatin1Char(' ') + point(APath.elementAt(i + 2)) +
+                       QStringLiteral(" c "),
+                   false);
+      i += 2;
+    }
+  }
+  if (AColor == clDefault) AColor = FFontColor;
+  if (ABackgroundColor == clDefault) ABackgroundColor = FFontColor;
+  if (AColor != clNone) SelectBackColor(AColor);
+  if (ABackgroundColor != clNone) SelectForeColor(ABackgroundColor);
+  QString op = ABackgroundColor == clNone ? QStringLiteral("S") : AColor != clNone ? QStringLiteral("B") : QStringLiteral("f");
+  if (ABackgroundColor != clNone && APath.fillRule() == Qt::OddEvenFill) op += QLatin1Char('*');
+  WriteCommand(op);
+}
+
 void ThxPSPDFPageContent::DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG)
 {
   if (AImage.isNull()) return;

@@ -7,6 +7,7 @@
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
 
+#include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
 #include <QTransform>
@@ -58,6 +59,9 @@ public:
   void DrawFrame(const TRect& R, int ABorderWidth, TColor ATopLeftColor, TColor ARightBottomColor, TkxBorders ABorders);
   void Polyline(const QPolygon& APoints, double ALineWidth, TColor AColor);
   void Polygon(const QPolygon& APoints, double ALineWidth, TColor AColor, TColor ABackgroundColor, int AFillMode);
+  // A path of lines and Bézier curves ("m", "l", "c"), filled by its fill rule in ABackgroundColor
+  // and stroked in AColor; clNone leaves either out.
+  void Path(const QPainterPath& APath, double ALineWidth, TColor AColor, TColor ABackgroundColor);
   // AJPEG: the JPEG file the image was decoded from (written as it is when the file allows).
   void DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG = QByteArray());
 

@@ -209,6 +209,15 @@ void ThxPSPDFReportRenderCanvas::Polygon(const QPolygon& APoints, TColor AColor,
   UnpreparePageContent();
 }
 
+void ThxPSPDFReportRenderCanvas::DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth)
+{
+  if (APath.isEmpty() || (AColor == clNone && ABackgroundColor == clNone)) return;
+  PreparePageContent();
+  PageContent().Path(APath, std::max(ALineWidth, 1), AColor == clNone ? clNone : hxPSResolveColor(AColor, clWindowText),
+                     ABackgroundColor == clNone ? clNone : hxPSResolveColor(ABackgroundColor, clWindow));
+  UnpreparePageContent();
+}
+
 void ThxPSPDFReportRenderCanvas::SelectFont(const ThxCanvasFont& AFont, TColor ATextColor)
 {
   ThxPSPDFPageContent& content = PageContent();

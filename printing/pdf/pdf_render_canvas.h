@@ -38,6 +38,7 @@ public:
   void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness) override;
   void Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth) override;
   void Polygon(const QPolygon& APoints, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
+  void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;

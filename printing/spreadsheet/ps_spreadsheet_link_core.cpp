@@ -2,6 +2,7 @@
 
 #include "printing/excel_edge_patterns.h"
 #include "printing/excel_fill_patterns.h"
+#include "printing/ps_emf_reader.h"
 #include "printing/ps_texts.h"
 
 #include "platform/core/font_metrics.h"
@@ -1088,8 +1089,11 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     const TRect sheetBounds = container->Calculator().CalculateBounds();
     TRect bounds;
     if (sheetBounds.IsEmpty() || !GetContainerReportBounds(sheetBounds, bounds)) continue;
-    const QImage image = CreateContainerImage(*container, sheetBounds);
-    if (image.isNull()) continue;
+    // A metafile prints as its records; everything else as the container's painted image.
+    const QByteArray file = PrintedPictureFile(*container);
+    const bool metaFile = hxIsEnhancedMetaFile(file);
+    const QImage image = metaFile ? QImage() : CreateContainerImage(*container, sheetBounds);
+    if (image.isNull() && !metaFile) continue;
     if (!FHostContainers) {
       // One host over the cells, inside the headings, that clips the pictures.
       FHostContainers = AReportCells.AddOverlay();
@@ -1109,15 +1113,19 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->CellSides = {};
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
-    graphic->JPEGData = PrintedJPEG(*container);
+    (metaFile ? graphic->MetaFileData : graphic->JPEGData) = file;
+    if (metaFile && !static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape().Brush().IsEmpty()) {
+      graphic->Transparent = false;
+      graphic->Color = hxAlphaColorToColor(static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape().Brush().Color());
+    }
     if (auto* comment = dynamic_cast<const ThxSpreadSheetCommentContainer*>(container)) AddCommentConnectionLine(*comment, bounds);
   }
 }
 
-QByteArray ThxSpreadSheetAbstractReportLink::PrintedJPEG(const ThxSpreadSheetContainer& AContainer) const
+QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const
 {
   // Only a picture painted as it is: uncut, unturned, rectangular, without outline, in colour (a
-  // fill lies under the whole opaque picture and does not show).
+  // fill lies under the whole opaque JPEG picture and does not show).
   const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
   if (!picture || GetGrayScalePictures() || !picture->Shape().Pen().IsEmpty() || picture->Shape().ShapeType() != stRect ||
       picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
@@ -1125,8 +1133,14 @@ QByteArray ThxSpreadSheetAbstractReportLink::PrintedJPEG(const ThxSpreadSheetCon
   const ThxSpreadSheetContainerTransform& transform = picture->Transform();
   if (transform.FlipHorizontally() || transform.FlipVertically() || transform.RotationAngle() != 0) return QByteArray();
   const ThxSpreadSheetSharedImageHandle* handle = picture->Picture().ImageHandle();
-  if (!handle || !handle->Data().startsWith("\xFF\xD8\xFF")) return QByteArray();
-  return handle->Data();
+  if (!handle) return QByteArray();
+  if (handle->Data().startsWith("\xFF\xD8\xFF")) return handle->Data();
+  // A metafile may leave parts unpainted: a fill under it shows there, so only no fill or one
+  // opaque colour (the item's background) keeps it.
+  const ThxGPBrush& fill = picture->Shape().Brush();
+  if (hxIsEnhancedMetaFile(handle->Data()) && (fill.IsEmpty() || (fill.Style() == gpbsSolid && (fill.Color() >> 24) == 0xFF)))
+    return handle->Data();
+  return QByteArray();
 }
 
 void ThxSpreadSheetAbstractReportLink::AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox)

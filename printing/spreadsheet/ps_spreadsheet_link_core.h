@@ -113,9 +113,10 @@ protected:
   // A printed comment's line from its cell's top-right corner to its box (report bounds ABox), in the
   // containers' host, when the box does not hold that corner.
   void AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox);
-  // The JPEG file a printed picture shows as it is (empty when it is none or is changed by its
-  // cut, turn, shape, outline or gray printing).
-  QByteArray PrintedJPEG(const ThxSpreadSheetContainer& AContainer) const;
+  // The file a printed picture shows as it is, a JPEG file or an enhanced metafile (empty when it
+  // is neither or is changed by its cut, turn, shape, outline or gray printing; a metafile, which
+  // may leave parts unpainted, also by a fill under it other than one opaque colour).
+  QByteArray PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const;
 
   // The sheet cell of a grid cell (cached; nullptr when there is none).
   ThxSpreadSheetCell* GetCellObject(int ACol, int ARow) const;

@@ -569,6 +569,27 @@ ThxSpreadSheetPicture& ThxSpreadSheetPictureContainerViewInfo::Picture() const
   return static_cast<ThxSpreadSheetPictureContainer*>(Container())->Picture();
 }
 
+namespace {
+
+ThxSpreadSheetMetaFileRenderer& MetaFileRenderer()
+{
+  static ThxSpreadSheetMetaFileRenderer renderer;
+  return renderer;
+}
+
+}  // namespace
+
+void hxSpreadSheetSetMetaFileRenderer(ThxSpreadSheetMetaFileRenderer ARenderer) { MetaFileRenderer() = std::move(ARenderer); }
+
+const QImage& ThxSpreadSheetPictureContainerViewInfo::MetaFileImage(const QByteArray& AData, const QSize& ASize)
+{
+  if (FMetaFile.constData() != AData.constData() || FMetaFile.size() != AData.size() || FMetaFileImage.size() != ASize) {
+    FMetaFile = AData;
+    FMetaFileImage = MetaFileRenderer() ? MetaFileRenderer()(AData, ASize) : QImage();
+  }
+  return FMetaFileImage;
+}
+
 void ThxSpreadSheetPictureContainerViewInfo::DrawContent(hxCanvas& ACanvas)
 {
   const ThxSpreadSheetPicture& picture = Picture();
@@ -578,12 +599,20 @@ void ThxSpreadSheetPictureContainerViewInfo::DrawContent(hxCanvas& ACanvas)
   ACanvas.SaveClipRegion();
   hxCanvasIntersectClipPath(ACanvas, ShapePath());
   QPainter& p = ACanvas.PreparedPainter();
+  QImage image = picture.Image();
+  if (image.isNull() && picture.ImageHandle()) {
+    // Pixels of a metafile at the device's resolution (at most 4096 pixels a side).
+    const QRectF device = p.worldTransform().mapRect(target);
+    const double fit = std::min({1.0, 4096 / std::max(device.width(), 1.0), 4096 / std::max(device.height(), 1.0)});
+    const QSize size(std::max(1, int(std::ceil(device.width() * fit))), std::max(1, int(std::ceil(device.height() * fit))));
+    image = MetaFileImage(picture.ImageHandle()->Data(), size);
+  }
   // On a mirrored sheet the image is turned back in its frame (its own flips still show).
   if (FMirroredWorld) {
     const double c = FContentBounds.left() + FContentBounds.right();
     p.setWorldTransform(QTransform(-1, 0, 0, 1, c, 0) * p.worldTransform());
   }
-  p.drawImage(target, picture.Image());
+  if (!image.isNull()) p.drawImage(target, image);
   ACanvas.RestoreClipRegion();
 }
 

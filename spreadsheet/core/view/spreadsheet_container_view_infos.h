@@ -18,6 +18,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -199,6 +200,12 @@ public:
 
 protected:
   void DrawContent(hxCanvas& ACanvas) override;
+
+private:
+  // A metafile's pixels at the size last drawn (its bytes kept, so their address names them).
+  const QImage& MetaFileImage(const QByteArray& AData, const QSize& ASize);
+  QByteArray FMetaFile;
+  QImage FMetaFileImage;
 };
 
 // The text of a text box: its rectangle, font, colour and placement.
@@ -308,6 +315,12 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
 // bounds on the sheet; transparent where it paints nothing; null for empty bounds or a container
 // without a sheet. The printed report takes its drawing objects from here.
 QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds);
+
+// Pictures whose bytes are an enhanced metafile (no pixels decoded) are painted by this function:
+// the bytes stretched into an image of the given size, null when it cannot. The program installs
+// the printing system's metafile player; without one such pictures paint nothing.
+using ThxSpreadSheetMetaFileRenderer = std::function<QImage(const QByteArray& AData, const QSize& ASize)>;
+void hxSpreadSheetSetMetaFileRenderer(ThxSpreadSheetMetaFileRenderer ARenderer);
 
 // ---------------------------------------------------------------------------------------------
 // The layout's list

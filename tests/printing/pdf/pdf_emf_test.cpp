@@ -1,9 +1,9 @@
 // Enhanced metafiles played onto a canvas: a canvas that writes down every call (in page units,
 // after its window origin and world transform) shows what each record does; damaged files are
 // skipped record by record; a played metafile in a PDF keeps its lines and its text.
-#include "printing/pdf/pdf_emf_player.h"
-#include "printing/pdf/pdf_emf_reader.h"
-#include "printing/pdf/pdf_emf_writer.h"
+#include "printing/ps_emf_player.h"
+#include "printing/ps_emf_reader.h"
+#include "printing/ps_emf_writer.h"
 #include "printing/pdf/pdf_render_canvas.h"
 
 #include "tests/printing/pdf/pdf_test_support.h"
@@ -188,7 +188,7 @@ TEST(PDFMetaFile, RecordsBecomeCanvasCalls)
        W.Record(hxEMR::Chord, {0, 0, 40, 40, 40, 20, 0, 20});
      },
      {"Polyline3 1,1 9x9 color ff0000 width 1", "Polyline+ 0,0 30x23 color ff0000 width 1",
-      "Polyline+ 0,0 40x20 color ff0000 width 1", "Polygon 0,0 40x20 color ff width 1"}},
+      "Polyline+ 0,0 40x20 color ff0000 width 1", "Polygon 0,0 40x20 color ff width 0", "Polyline+ 0,0 40x20 color ff0000 width 1"}},
     {"STROKEPATH and STROKEANDFILLPATH draw their path; FILLPATH only fills",
      [](ThxEMFWriter& W) {
        RedBoxTools(W);
@@ -324,6 +324,142 @@ TEST(PDFMetaFile, TextRunsJoinAlignAndMapGlyphs)
   });
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].startsWith(QLatin1String("Text Hi "))) << lines[0].toStdString();
+  // ANSI texts read in the code page of their font's character set.
+  for (auto [charset, expected] : {std::pair{204, QStringLiteral("При")}, std::pair{238, QStringLiteral("Ďđč")}, std::pair{0, QStringLiteral("Ïðè")}}) {
+    const QStringList ansi = texts([&](ThxEMFWriter& W) {
+      W.CreateFont(1, QStringLiteral("DejaVu Sans"), -10, false, 0, charset);
+      W.SelectObject(1);
+      W.ExtTextOutA(TRect(0, 0, 30, 10), TPoint(0, 0), QByteArray("\xCF\xF0\xE8"), 10);
+    });
+    ASSERT_EQ(ansi.size(), 1);
+    EXPECT_TRUE(ansi[0].startsWith(QStringLiteral("Text ") + expected + QLatin1Char(' '))) << ansi[0].toStdString() << " set " << charset;
+  }
+}
+
+TEST(PDFMetaFile, TurnedTextTurnsAboutItsReferencePoint)
+{
+  // Six letters from (100, 150): level they run to the right below the point, turned by 90 degrees
+  // they run upwards on its right.
+  for (int escapement : {0, 900}) {
+    SCOPED_TRACE(escapement);
+    ThxEMFWriter writer(200, 200);
+    writer.CreateFont(1, QStringLiteral("DejaVu Sans"), -20, false, escapement);
+    writer.SelectObject(1);
+    writer.Record(hxEMR::SetBkMode, {1});
+    writer.ExtTextOutW(TRect(0, 0, -1, -1), TPoint(100, 150), QStringLiteral("HHHHHH"), 14);
+    const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(200, 200));
+    ASSERT_FALSE(image.isNull());
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    if (escapement == 0) {
+      EXPECT_GT(ink.width(), 3 * ink.height());
+      EXPECT_GE(ink.left(), 99);
+      EXPECT_GE(ink.top(), 150);
+    } else {
+      EXPECT_GT(ink.height(), 3 * ink.width());
+      EXPECT_GE(ink.left(), 99) << "right of the point";
+      EXPECT_LT(ink.right(), 130);
+      EXPECT_LE(ink.bottom(), 151) << "above the point";
+      EXPECT_LT(ink.top(), 100);
+    }
+  }
+}
+
+TEST(PDFMetaFile, HatchedBrushesDrawTheirLinesOverTheBackgroundMode)
+{
+  // A 100 x 100 square with a blue hatch, on a yellow background (opaque mode) or none.
+  struct TCase {
+    int Hatch;
+    bool Opaque;
+    QPoint Line, Between;  // a point on a hatch line and one between the lines
+  };
+  const std::vector<TCase> cases = {
+    {0, true, {50, 48}, {50, 52}}, {0, false, {50, 48}, {50, 52}}, {1, true, {48, 50}, {52, 50}},
+    {2, true, {52, 52}, {56, 52}}, {3, true, {44, 52}, {48, 52}}, {4, true, {52, 48}, {52, 52}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Hatch * 10 + c.Opaque);
+    ThxEMFWriter writer(100, 100);
+    writer.Record(hxEMR::CreateBrushIndirect, {1, 2, 0xFF0000, quint32(c.Hatch)});
+    writer.SelectObject(1);
+    writer.Record(hxEMR::SelectObject, {0x80000008u});  // no pen
+    writer.Record(hxEMR::SetBkColor, {0x00FFFF});
+    writer.Record(hxEMR::SetBkMode, {c.Opaque ? 2u : 1u});
+    writer.Rectangle(TRect(20, 20, 80, 80));
+    const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(100, 100));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(c.Line), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(c.Between), c.Opaque ? qRgb(255, 255, 0) : 0u);
+    EXPECT_EQ(image.pixel(10, 48), 0u) << "nothing outside the square";
+  }
+}
+
+TEST(PDFMetaFile, RoundRectanglesPiesAndArcsStayCurves)
+{
+  // A round rectangle with corners of radius 20, a pie and an arc, red on blue.
+  auto build = [](ThxEMFWriter& W) {
+    RedBoxTools(W);
+    W.Record(hxEMR::RoundRect, {10, 10, 110, 90, 40, 40});
+    // Counterclockwise from the top to the right: three quarters.
+    W.Record(hxEMR::Pie, {120, 10, 190, 80, 155, 10, 190, 45});
+    W.Record(hxEMR::Arc, {120, 100, 190, 190, 190, 145, 120, 145});
+  };
+  ThxEMFWriter writer(200, 200);
+  build(writer);
+  const QByteArray emf = writer.Finish();
+  // In the PDF: Bézier segments, no polygon of many corners.
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, emf, TRect(96, 96, 296, 296)), 0);
+  }
+  const QString content = QString::fromLatin1(page->Content().Data());
+  EXPECT_GE(content.count(QStringLiteral(" c ")), 4 + 3 + 2);
+  EXPECT_LT(content.count(QStringLiteral(" l ")), 12) << "curves are not flattened";
+  QTemporaryDir dir;
+  hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("curves.pdf"), file.SaveToBytes()));
+  // On the painter canvas: the round corner leaves the box's corner empty, the pie is a quarter
+  // missing (upper right), the arc is only a line.
+  const QImage image = hxPSRenderMetaFile(emf, QSize(200, 200));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(qAlpha(image.pixel(12, 12)), 0);
+  EXPECT_EQ(image.pixel(30, 30), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(60, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(140, 55), qRgb(255, 0, 0)) << "the pie's lower left";
+  EXPECT_EQ(qAlpha(image.pixel(170, 25)), 0) << "the pie's upper right is cut out";
+  EXPECT_EQ(qAlpha(image.pixel(155, 165)), 0) << "an arc is not filled";
+}
+
+TEST(PDFMetaFile, RunLengthBitmapsAreDecoded)
+{
+  // A 4 x 2 bitmap of three colours: the bottom row a run of green, the top row a literal stretch
+  // red, green, blue, red.
+  auto info = [](int ABits, int ACompression, int ABitsSize) {
+    QByteArray data = Fields({40, 4, 2, quint32(1 | (ABits << 16)), quint32(ACompression), quint32(ABitsSize), 0, 0, 3, 0});
+    return data + Fields({0x00FF0000u, 0x0000FF00u, 0x000000FFu});  // red, green, blue
+  };
+  const QByteArray rle8("\x04\x01\x00\x00\x00\x04\x00\x01\x02\x00\x00\x01", 12);
+  const QByteArray rle4("\x04\x11\x00\x00\x00\x04\x01\x20\x00\x01", 10);
+  for (auto [bits, compression, data] : {std::tuple{8, 1, rle8}, std::tuple{4, 2, rle4}}) {
+    SCOPED_TRACE(bits);
+    ThxEMFWriter writer(40, 20);
+    writer.StretchDIBits(TRect(0, 0, 40, 20), QSize(4, 2), info(bits, compression, int(data.size())), data);
+    const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(40, 20));
+    ASSERT_FALSE(image.isNull());
+    auto dominant = [&](int X, int Y) {
+      const QRgb c = image.pixel(X, Y);
+      return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80 ? 'r' : qGreen(c) > 180 && qRed(c) < 80 && qBlue(c) < 80 ? 'g'
+             : qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80 ? 'b' : '?';
+    };
+    auto row = [&](int Y) { return std::string{dominant(5, Y), dominant(15, Y), dominant(25, Y), dominant(35, Y)}; };
+    EXPECT_EQ(row(5), "rgbr");
+    EXPECT_EQ(row(15), "gggg");
+  }
 }
 
 TEST(PDFMetaFile, DamagedRecordsAreSkippedAndCounted)

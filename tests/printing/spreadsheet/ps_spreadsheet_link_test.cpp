@@ -1,11 +1,13 @@
 // The spreadsheet report link over small workbooks: what a build prints (headings, hidden parts,
 // print area and selection, spilling texts, extra columns, merged areas, borrowed borders, comments,
-// conditional formats, rich text, JPEG pictures in a PDF), large reports making their rows page by page,
+// conditional formats, rich text, JPEG pictures in a PDF, metafile pictures of a workbook file), large reports making their rows page by page,
 // the print area's rules and defaults, and the refusal of a printed part too large to build.
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 
 #include "printing/excel_edge_patterns.h"
 #include "printing/pdf/pdf_export.h"
+#include "printing/ps_emf_player.h"
+#include "printing/ps_emf_writer.h"
 #include "tests/printing/pdf/pdf_test_support.h"
 #include "tests/printing/ps_test_support.h"
 #include "platform/core/font_metrics.h"
@@ -602,3 +604,98 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
   }
   hxSetSpreadSheetReportContainerImage(nullptr);
 }
+
+namespace {
+
+// The smallest rectangle around the pixels of AColor; empty when there are none.
+QRect ColorBounds(const QImage& AImage, QRgb AColor)
+{
+  QRect bounds;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x)
+      if (AImage.pixel(x, y) == AColor) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+}  // namespace
+
+TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText)
+{
+  // A red box with a caption, 200 x 100.
+  ThxEMFWriter writer(200, 100);
+  writer.CreateBrush(1, clRed);
+  writer.CreatePen(2, clRed, 1);
+  writer.SelectObject(1);
+  writer.SelectObject(2);
+  writer.Rectangle(TRect(10, 10, 190, 90));
+  writer.CreateFont(3, QStringLiteral("DejaVu Sans"), -16);
+  writer.SelectObject(3);
+  writer.Record(hxEMR::SetBkMode, {1});
+  writer.ExtTextOutW(TRect(20, 40, 160, 60), TPoint(20, 40), QStringLiteral("Vector caption"), 9);
+  const QByteArray emf = writer.Finish();
+  // Pictures the link cannot keep as their files print as the program paints them.
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
+    auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
+    return picture ? hxPSRenderMetaFile(picture->Picture().ImageHandle()->Data(), QSize(ABounds.Width(), ABounds.Height())) : QImage();
+  });
+  struct TCase {
+    const char* Name;
+    TRect Bounds;
+    bool Rotated;
+    QSize RedSize;  // painted on the page
+  };
+  const std::vector<TCase> cases = {
+    {"a picture of its own proportions", TRect(20, 10, 220, 110), false, QSize(180, 80)},
+    {"a picture stretched to twice its height", TRect(20, 10, 220, 210), false, QSize(180, 160)},
+    {"a turned picture prints as its painted image", TRect(20, 10, 220, 110), true, QSize()},
+  };
+  QTemporaryDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString book = dir.filePath(QStringLiteral("emf%1.xlsx").arg(&c - cases.data()));
+    {
+      std::unique_ptr<ThxCustomSpreadSheet> source = ThxCustomSpreadSheet::Create();
+      ThxSpreadSheetTableView& sheet = *source->ActiveSheetAsTable();
+      sheet.CreateCell(12, 5)->SetAsString(QStringLiteral("x"));
+      auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
+      picture->Picture().SetImageHandle(source->SharedImages().Add(emf, QStringLiteral("emf")).Get());
+      picture->SetAnchorType(catAbsolute);
+      picture->Calculator().UpdateAnchors(c.Bounds);
+      picture->Shape().Pen().Brush().SetStyle(gpbsClear);
+      if (c.Rotated) picture->Transform().SetRotationAngle(90);
+      source->SaveToFile(book);
+    }
+    TReportFixture f;
+    f.SpreadSheet->LoadFromFile(book);
+    ASSERT_EQ(f.Sheet().Containers().Count(), 1);
+    const QString pdf = dir.filePath(QStringLiteral("emf%1.pdf").arg(&c - cases.data()));
+    hxPSPDFExportToFile(f.Link, pdf, ThxPSPDFExportOptions());
+    hxExpectQpdfClean(pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("/Subtype /Image"), c.Rotated ? 1 : 0);
+    const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (text.Found) EXPECT_EQ(text.Output.contains(QStringLiteral("Vector caption")), !c.Rotated) << text.Output.toStdString();
+    const ThxToolResult images = hxRunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (images.Found) EXPECT_EQ(images.Output.contains(QStringLiteral(" image ")), c.Rotated) << images.Output.toStdString();
+    if (c.Rotated) continue;
+    // Printed through the painter canvas: the box at its place and size, the caption's pixels inside.
+    const TPoint size = f.Link.RenderInfo().PageSize;
+    QImage page(size.X, size.Y, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      ThxPSReportRenderCanvas canvas(painter);
+      f.Link.Renderer().RenderPageEx(canvas, 0, TRect(0, 0, size.X, size.Y));
+    }
+    const QRect red = ColorBounds(page, qRgb(255, 0, 0));
+    EXPECT_NEAR(red.width(), c.RedSize.width(), 3);
+    EXPECT_NEAR(red.height(), c.RedSize.height(), 3);
+    int dark = 0;
+    for (int y = red.top(); y <= red.bottom(); ++y)
+      for (int x = red.left(); x <= red.right(); ++x) dark += qGray(page.pixel(x, y)) < 60;
+    EXPECT_GT(dark, 20) << "the caption is drawn over the box";
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
+

@@ -1,9 +1,11 @@
-#include "printing/pdf/pdf_emf_player.h"
+#include "printing/ps_emf_player.h"
 
 #include "platform/core/ansi_codec.h"
 #include "platform/core/font_metrics.h"
 
+#include <QPainter>
 #include <QRawFont>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,39 @@ bool SaneTransform(const QTransform& T)
 double EmfAngle(QPointF ACenter, QPointF APoint)
 {
   return std::atan2(-(APoint.y() - ACenter.y()), APoint.x() - ACenter.x()) * 180 / M_PI;
+}
+
+// The bytes of an ANSI text record in the code page of its font's character set; the default and
+// Western sets (and any set without a decoder here) read as Windows-1252.
+QString DecodeAnsiText(const QByteArray& ABytes, int ACharset)
+{
+  const char* name = nullptr;
+  switch (ACharset) {
+  case 128: name = "Shift_JIS"; break;
+  case 129: name = "windows-949"; break;
+  case 130: name = "johab"; break;
+  case 134: name = "GBK"; break;
+  case 136: name = "Big5"; break;
+  case 161: name = "windows-1253"; break;
+  case 162: name = "windows-1254"; break;
+  case 163: name = "windows-1258"; break;
+  case 177: name = "windows-1255"; break;
+  case 178: name = "windows-1256"; break;
+  case 186: name = "windows-1257"; break;
+  case 204: name = "windows-1251"; break;
+  case 222: name = "windows-874"; break;
+  case 238: name = "windows-1250"; break;
+  case 255: name = "IBM437"; break;
+  default: break;
+  }
+  if (name) {
+    QStringDecoder decoder(name);
+    if (decoder.isValid()) {
+      QString text = decoder.decode(ABytes);
+      if (!decoder.hasError()) return text;
+    }
+  }
+  return hxAnsiCodec::Decode(ABytes);
 }
 
 }  // namespace
@@ -499,7 +534,9 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     if (ARecord.Damaged() || index == 0 || index >= FGdiObjectList.size()) return;
     auto object = std::make_unique<TGdiObject>();
     object->Kind = TGdiObject::Brush;
-    object->BrushInfo = {color, style == 1};
+    // BS_HATCHED (2) with a known hatch; patterns of other styles fill in their colour.
+    const quint32 hatch = ARecord.UInt(20);
+    object->BrushInfo = {color, style == 1, style == 2 && hatch <= 5 && !ARecord.Damaged() ? int(hatch) : -1};
     FGdiObjectList[index] = std::move(object);
     return;
   }
@@ -514,8 +551,11 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPath.addEllipse(qr);
         return;
       }
+      QPainterPath shape;
+      shape.addEllipse(qr);
+      const bool hatched = HatchFill(shape);
       BeginDraw();
-      if (HasBrush()) FPDFCanvas.FillEllipse(r, GetBrushColor());
+      if (HasBrush() && !hatched) FPDFCanvas.FillEllipse(r, GetBrushColor());
       if (FState.Pen.Color != clNone) FPDFCanvas.DrawEllipseFrame(r, FState.Pen.Color, GetPenWidth());
       EndDraw();
     } else if (type == hxEMR::Rectangle) {
@@ -523,9 +563,12 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPath.addRect(qr);
         return;
       }
+      QPainterPath shape;
+      shape.addRect(qr);
+      const bool hatched = HatchFill(shape);
       BeginDraw();
-      if (HasBrush()) FPDFCanvas.FillRectEx(r, GetBrushColor(), clNone, ThxPSSolidFillPattern::Instance());
-      if (GetBrushColor() != FState.Pen.Color && GetPenWidth() != 0)
+      if (HasBrush() && !hatched) FPDFCanvas.FillRectEx(r, GetBrushColor(), clNone, ThxPSSolidFillPattern::Instance());
+      if ((hatched || GetBrushColor() != FState.Pen.Color) && GetPenWidth() != 0)
         FPDFCanvas.DrawFrame(r, FState.Pen.Color, FState.Pen.Color, GetPenWidth(), TkxBorders{bLeft, bTop, bRight, bBottom});
       EndDraw();
     } else {
@@ -537,7 +580,7 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPath.addPath(shape);
         return;
       }
-      DrawPolygon(shape.toFillPolygon().toPolygon());
+      DrawShape(shape, true);
     }
     return;
   }
@@ -566,10 +609,7 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
       FPath.addPath(shape);
       return;
     }
-    if (type == hxEMR::Arc)
-      DrawPolyline(shape.toFillPolygon().toPolygon().mid(0, shape.toFillPolygon().size() - 1));
-    else
-      DrawPolygon(shape.toFillPolygon().toPolygon());
+    DrawShape(shape, type != hxEMR::Arc);
     return;
   }
   case hxEMR::LineTo: {
@@ -666,9 +706,48 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
 void ThxPSPDFMetaFileExportProvider::DrawPolygon(const QPolygon& APoints)
 {
   if (APoints.isEmpty()) return;
+  QPainterPath shape;
+  shape.setFillRule(FState.PolyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+  shape.addPolygon(APoints);
+  shape.closeSubpath();
+  const bool hatched = HatchFill(shape);
   BeginDraw();
-  FPDFCanvas.Polygon(APoints, FState.Pen.Color, GetBrushColor(), GetPenWidth());
+  FPDFCanvas.Polygon(APoints, FState.Pen.Color, hatched ? clNone : GetBrushColor(), GetPenWidth());
   EndDraw();
+}
+
+bool ThxPSPDFMetaFileExportProvider::HatchFill(const QPainterPath& AShape)
+{
+  const int hatch = FState.Brush.Clear ? -1 : FState.Brush.Hatch;
+  if (hatch < 0) return false;
+  const QRegion region = PathRegion(AShape);
+  if (region.isEmpty()) return true;
+  // The lines lie 8 pixels of the reference device apart, on a grid from the picture's origin; a
+  // huge shape gets fewer of them.
+  const QRect box = region.boundingRect();
+  int step = std::max(2, int(std::lround(8 * FScaleFactor)));
+  while ((qint64(box.width()) + box.height()) / step > 4096) step *= 2;
+  const int width = std::max(1, int(std::lround(FScaleFactor)));
+  auto first = [step](int AFrom) { return int(std::floor(double(AFrom) / step)) * step; };
+  BeginDraw();
+  FPDFCanvas.SaveClipRgn();
+  FPDFCanvas.IntersectClipRegion(region);
+  if (FState.BackgroundMode == 2) FPDFCanvas.FillRegion(region, FState.BackgroundColor, clNone, ThxPSSolidFillPattern::Instance());
+  const TColor color = FState.Brush.Color;
+  auto line = [&](QPoint A, QPoint B) { FPDFCanvas.Polyline(QPolygon({A, B}), color, width); };
+  const int l = box.left() - 1, t = box.top() - 1, r = box.right() + 2, b = box.bottom() + 2;
+  if (hatch == 0 || hatch == 4)
+    for (int y = first(t); y <= b; y += step) line({l, y}, {r, y});
+  if (hatch == 1 || hatch == 4)
+    for (int x = first(l); x <= r; x += step) line({x, t}, {x, b});
+  // Falling diagonals keep x - y, rising ones x + y.
+  if (hatch == 2 || hatch == 5)
+    for (int c = first(l - b); c <= r - t; c += step) line({t + c, t}, {b + c, b});
+  if (hatch == 3 || hatch == 5)
+    for (int c = first(l + t); c <= r + b; c += step) line({c - t, t}, {c - b, b});
+  FPDFCanvas.RestoreClipRgn();
+  EndDraw();
+  return true;
 }
 
 void ThxPSPDFMetaFileExportProvider::DrawPolyline(const QPolygon& APoints)
@@ -704,7 +783,17 @@ void ThxPSPDFMetaFileExportProvider::AddPolyBezier(const QPolygon& APoints, bool
     }
     return;
   }
-  DrawPolyline(curve.toFillPolygon().toPolygon().mid(0, curve.toFillPolygon().size() - 1));
+  DrawShape(curve, false);
+}
+
+void ThxPSPDFMetaFileExportProvider::DrawShape(const QPainterPath& AShape, bool AFilled)
+{
+  const bool hatched = AFilled && HatchFill(AShape);
+  const TColor back = AFilled && !hatched && HasBrush() ? GetBrushColor() : clNone;
+  if (back == clNone && FState.Pen.Color == clNone) return;
+  BeginDraw();
+  FPDFCanvas.DrawPath(AShape, FState.Pen.Color, back, GetPenWidth());
+  EndDraw();
 }
 
 QRegion ThxPSPDFMetaFileExportProvider::PathRegion(const QPainterPath& APath) const
@@ -748,6 +837,7 @@ QRegion ThxPSPDFMetaFileExportProvider::PathRegion(const QPainterPath& APath) co
 
 void ThxPSPDFMetaFileExportProvider::FillPathRegion(const QPainterPath& APath)
 {
+  if (HatchFill(APath)) return;
   const QRegion region = PathRegion(APath);
   if (region.isEmpty() || GetBrushColor() == clNone) return;
   BeginDraw();
@@ -755,11 +845,7 @@ void ThxPSPDFMetaFileExportProvider::FillPathRegion(const QPainterPath& APath)
   EndDraw();
 }
 
-void ThxPSPDFMetaFileExportProvider::StrokePath(const QPainterPath& APath)
-{
-  if (FState.Pen.Color == clNone) return;
-  for (const QPolygonF& polygon : APath.toSubpathPolygons()) DrawPolyline(polygon.toPolygon());
-}
+void ThxPSPDFMetaFileExportProvider::StrokePath(const QPainterPath& APath) { DrawShape(APath, false); }
 
 bool ThxPSPDFMetaFileExportProvider::DataRegion(const ThxEMFRecord& ARecord, qint64 AOffset, qint64 ASize, QRegion& ARegion) const
 {
@@ -908,11 +994,11 @@ void ThxPSPDFMetaFileExportProvider::ProcessText(const ThxEMFRecord& ARecord, bo
   if (AUnicode) {
     info->Text = ARecord.Utf16(offset, count);
   } else {
-    info->Text = hxAnsiCodec::Decode(ARecord.Bytes(offset, count));
+    info->Text = DecodeAnsiText(ARecord.Bytes(offset, count), info->Font.Charset);
   }
   if (ARecord.Damaged()) return;
   if (options & 0x10) info->Text = GlyphsToText(info->Text);
-  info->TextOrigin = ClampRaw(ARecord.Point(36));
+  info->TextOrigin = info->Reference = ClampRaw(ARecord.Point(36));
   if (dxOffset != 0 && ARecord.Fits(dxOffset, count, 4))
     for (quint32 i = 0; i < count; ++i) info->TextWidth += ARecord.Int(dxOffset + 4 * qint64(i));
   info->TextWidth = std::clamp<qint64>(info->TextWidth, -kMaxCoordinate, kMaxCoordinate);
@@ -925,16 +1011,15 @@ void ThxPSPDFMetaFileExportProvider::ProcessText(const ThxEMFRecord& ARecord, bo
   // The alignment moves the origin to the text's top-left corner in every case: a right-aligned
   // text ends at its reference point, a baseline-aligned one has its baseline there. The vertical
   // shift comes from the font's metrics, not from the bounds: some writers record bounds that
-  // start at the baseline.
+  // start at the baseline. A turned text is placed so in its own direction and then turned about
+  // the reference point.
   const quint32 alignX = FState.TextAlign & 6, alignY = FState.TextAlign & 24;
-  if (info->FontOrientation == 0) {
-    if (alignX == 2) info->TextOrigin.X -= width;
-    else if (alignX == 6) info->TextOrigin.X -= width / 2;
-    if (alignY != 0) {
-      const hxFontDescription font = info->Font.Description();
-      const int ascent = hxGetFontMetrics().Ascent(font);
-      info->TextOrigin.Y -= logical(alignY == 24 ? ascent : ascent + hxGetFontMetrics().Descent(font));
-    }
+  if (alignX == 2) info->TextOrigin.X -= width;
+  else if (alignX == 6) info->TextOrigin.X -= width / 2;
+  if (alignY != 0) {
+    const hxFontDescription font = info->Font.Description();
+    const int ascent = hxGetFontMetrics().Ascent(font);
+    info->TextOrigin.Y -= logical(alignY == 24 ? ascent : ascent + hxGetFontMetrics().Descent(font));
   }
   if (info->TextBounds.Right < 0 && info->TextBounds.Bottom < 0) {
     info->TextBounds = TRect::FromSize(info->TextOrigin.X, info->TextOrigin.Y, width, h);
@@ -961,6 +1046,13 @@ void ThxPSPDFMetaFileExportProvider::FlushPendingText()
     FPDFCanvas.SaveClipRgn();
     FPDFCanvas.IntersectClipRgn(clip);
   }
+  if (info->FontOrientation % 3600 != 0) {
+    // Tenths of degrees counterclockwise on the page, about the reference point.
+    const TPoint reference = ScalePoint(info->Reference);
+    FPDFCanvas.SetWorldTransform(QTransform::fromTranslate(-reference.X, -reference.Y) *
+                                 QTransform().rotate(-(info->FontOrientation % 3600) / 10.0) *
+                                 QTransform::fromTranslate(reference.X, reference.Y) * FPDFCanvas.WorldTransform());
+  }
   FPDFCanvas.DrawText(TRect::FromSize(offset.X, offset.Y, std::max(width, 1), std::max(clip.Height(), 2 * h)), info->Text,
                       info->Font, hxTextFormat::SingleLine | hxTextFormat::NoClip, FState.TextColor);
   if (!info->NoClip()) FPDFCanvas.RestoreClipRgn();
@@ -975,4 +1067,21 @@ int hxPSPDFDrawMetaFile(ThxPSReportRenderCustomCanvas& ACanvas, const QByteArray
   ThxPSPDFMetaFileExportProvider provider(ACanvas);
   if (!provider.Render(AMetaFile, R, double(R.Width()) / reader.Header().Size().width())) return -1;
   return provider.DamagedRecords();
+}
+
+QImage hxPSRenderMetaFile(const QByteArray& AMetaFile, const QSize& ASize)
+{
+  if (ASize.isEmpty() || ASize.width() > hxEMFMaxBitmapSide || ASize.height() > hxEMFMaxBitmapSide ||
+      qint64(ASize.width()) * ASize.height() > hxEMFMaxBitmapPixels || !hxIsEnhancedMetaFile(AMetaFile))
+    return QImage();
+  QImage image(ASize, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    ThxPSReportRenderCanvas canvas(painter);
+    canvas.SetCanvasExts(TPoint(ASize.width(), ASize.height()), TRect(0, 0, ASize.width(), ASize.height()));
+    canvas.StretchDrawMetaFile(QImage(), AMetaFile, TRect(0, 0, ASize.width(), ASize.height()));
+  }
+  return image;
 }

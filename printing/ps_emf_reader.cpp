@@ -1,4 +1,4 @@
-#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/ps_emf_reader.h"
 
 #include <QtEndian>
 
@@ -91,6 +91,49 @@ bool ThxEMFRecord::RegionRects(qint64 AOffset, qint64 ASize, std::vector<TRect>&
   return true;
 }
 
+namespace {
+
+// BI_RLE8 and BI_RLE4 bits into a bottom-up image: runs of one index (two alternating ones for 4
+// bits), and escapes for the end of a line, the end of the bitmap, a move and a literal stretch.
+// False when the codes run past their bytes.
+bool DecodeRunLengths(const uchar* AData, qint64 ASize, int ABits, const QList<QRgb>& APalette, QImage& AImage)
+{
+  const qint64 width = AImage.width(), height = AImage.height();
+  qint64 x = 0, y = 0, i = 0;
+  auto put = [&](int AIndex) {
+    if (x < width && y < height) reinterpret_cast<QRgb*>(AImage.scanLine(int(height - 1 - y)))[x] = APalette[AIndex];
+    ++x;
+  };
+  while (i + 1 < ASize) {
+    const int count = AData[i], value = AData[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count && x < width; ++k) put(ABits == 8 ? value : (k % 2 ? value & 0x0F : value >> 4));
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      if (++y >= height) return true;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (i + 1 >= ASize) return false;
+      x += AData[i];
+      y += AData[i + 1];
+      i += 2;
+      if (y >= height) return true;
+    } else {
+      const qint64 bytes = ABits == 8 ? value : (value + 1) / 2;
+      if (i + bytes > ASize) return false;
+      for (int k = 0; k < value; ++k) put(ABits == 8 ? AData[i + k] : (k % 2 ? AData[i + k / 2] & 0x0F : AData[i + k / 2] >> 4));
+      i += bytes + (bytes % 2);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<QImage> ThxEMFRecord::Bitmap(qint64 AInfoOffset, qint64 AInfoSize, qint64 ABitsOffset, qint64 ABitsSize) const
 {
   // BITMAPINFOHEADER: size, width, height (negative: top-down), planes, bit count, compression,
@@ -106,8 +149,11 @@ std::optional<QImage> ThxEMFRecord::Bitmap(qint64 AInfoOffset, qint64 AInfoSize,
   if (width > hxEMFMaxBitmapSide || height > hxEMFMaxBitmapSide || qint64(width) * height > hxEMFMaxBitmapPixels)
     return std::nullopt;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
-  // Only uncompressed bits; bit fields only with the standard masks of 16 and 32 bits.
-  if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))) return std::nullopt;
+  // Uncompressed bits, run-length encoded ones of 8 and 4 bits (bottom-up), bit fields only with
+  // the standard masks of 16 and 32 bits.
+  const bool rle = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+  if (compression != 0 && !rle && !(compression == 3 && (bits == 16 || bits == 32))) return std::nullopt;
+  if (rle && topDown) return std::nullopt;
   quint32 masks[3] = {bits == 16 ? 0x7C00u : 0xFF0000u, bits == 16 ? 0x03E0u : 0xFF00u, bits == 16 ? 0x001Fu : 0xFFu};
   qint64 tableOffset = AInfoOffset + headerSize;
   if (compression == 3) {
@@ -131,10 +177,16 @@ std::optional<QImage> ThxEMFRecord::Bitmap(qint64 AInfoOffset, qint64 AInfoSize,
     }
     while (palette.size() < (1 << bits)) palette.push_back(qRgb(0, 0, 0));
   }
-  const qint64 stride = ((qint64(width) * bits + 31) / 32) * 4;
-  if (stride * height > ABitsSize) return std::nullopt;
   QImage image(width, int(height), QImage::Format_ARGB32);
   if (image.isNull()) return std::nullopt;
+  if (rle) {
+    // Pixels the runs skip keep the first colour.
+    image.fill(palette[0]);
+    if (!DecodeRunLengths(FData + ABitsOffset, ABitsSize, bits, palette, image)) return std::nullopt;
+    return image;
+  }
+  const qint64 stride = ((qint64(width) * bits + 31) / 32) * 4;
+  if (stride * height > ABitsSize) return std::nullopt;
   const bool rgb565 = bits == 16 && masks[0] == 0xF800;
   for (qint64 y = 0; y < height; ++y) {
     const uchar* row = FData + ABitsOffset + stride * (topDown ? y : height - 1 - y);
@@ -192,6 +244,8 @@ ThxEMFReader::ThxEMFReader(const QByteArray& AData) : FData(AData)
   FPosition = size;
   FValid = true;
 }
+
+bool hxIsEnhancedMetaFile(const QByteArray& AData) { return ThxEMFReader(AData).Valid(); }
 
 bool ThxEMFReader::Next(ThxEMFRecord& ARecord)
 {

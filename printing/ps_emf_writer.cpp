@@ -1,6 +1,6 @@
-#include "printing/pdf/pdf_emf_writer.h"
+#include "printing/ps_emf_writer.h"
 
-#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/ps_emf_reader.h"
 
 #include <QtEndian>
 
@@ -83,14 +83,14 @@ void ThxEMFWriter::CreateBrush(int AIndex, TColor AColor, bool AClear)
   Record(hxEMR::CreateBrushIndirect, {quint32(AIndex), AClear ? 1u : 0u, quint32(AColor) & 0xFFFFFF, 0});
 }
 
-void ThxEMFWriter::CreateFont(int AIndex, const QString& AName, int AHeight, bool ABold)
+void ThxEMFWriter::CreateFont(int AIndex, const QString& AName, int AHeight, bool ABold, int AEscapement, int ACharset)
 {
   QByteArray payload;
   PutU32(payload, quint32(AIndex));
   PutU32(payload, quint32(AHeight));
-  PutU32(payload, 0), PutU32(payload, 0), PutU32(payload, 0);  // width, escapement, orientation
+  PutU32(payload, 0), PutU32(payload, quint32(AEscapement)), PutU32(payload, quint32(AEscapement));  // width, escapement, orientation
   PutU32(payload, ABold ? 700 : 400);
-  PutU32(payload, 0x01000000u);  // not italic, underlined or struck out; default character set
+  PutU32(payload, quint32(ACharset & 0xFF) << 24);  // not italic, underlined or struck out; the character set
   PutU32(payload, 0);
   for (int i = 0; i < 32; ++i) {
     const ushort c = i < AName.size() ? AName[i].unicode() : 0;
@@ -134,52 +134,74 @@ void ThxEMFWriter::ModifyWorldTransform(const QTransform& T, int AMode)
 
 void ThxEMFWriter::ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QString& AText, int AAdvance, quint32 AOptions)
 {
+  QByteArray units;
+  for (QChar c : AText) units.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  TextOut(hxEMR::ExtTextOutW, ABounds, AOrigin, units, int(AText.size()), AAdvance, AOptions);
+}
+
+void ThxEMFWriter::ExtTextOutA(const TRect& ABounds, TPoint AOrigin, const QByteArray& AText, int AAdvance)
+{
+  TextOut(hxEMR::ExtTextOutA, ABounds, AOrigin, AText, int(AText.size()), AAdvance, 0);
+}
+
+void ThxEMFWriter::TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, const QByteArray& AUnits, int ACount,
+                           int AAdvance, quint32 AOptions)
+{
   // Bounds, graphics mode, x and y scale, then the text record: reference point, count, string
   // offset, options, rectangle, advances offset; the string and the advances follow.
   QByteArray payload;
   PutRect(payload, ABounds);
   PutU32(payload, 1);
   PutFloat(payload, 1), PutFloat(payload, 1);
-  const quint32 stringOffset = 76, textBytes = quint32(AText.size() * 2 + 3) / 4 * 4;
+  const quint32 stringOffset = 76, textBytes = quint32(AUnits.size() + 3) / 4 * 4;
   PutU32(payload, quint32(AOrigin.X)), PutU32(payload, quint32(AOrigin.Y));
-  PutU32(payload, quint32(AText.size()));
+  PutU32(payload, quint32(ACount));
   PutU32(payload, stringOffset);
   PutU32(payload, AOptions);
   PutRect(payload, ABounds);
   PutU32(payload, stringOffset + textBytes);
-  for (QChar c : AText) payload.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  payload += AUnits;
   while ((payload.size() + 8) % 4) payload.append('\0');
-  for (int i = 0; i < AText.size(); ++i) PutU32(payload, quint32(AAdvance));
-  Record(hxEMR::ExtTextOutW, payload);
+  for (int i = 0; i < ACount; ++i) PutU32(payload, quint32(AAdvance));
+  Record(AType, payload);
 }
 
 void ThxEMFWriter::StretchDIBits(const TRect& ADestination, const QImage& AImage)
 {
   const QImage image = AImage.convertToFormat(QImage::Format_RGB32);
   const int w = image.width(), h = image.height();
-  const quint32 stride = quint32(w * 3 + 3) / 4 * 4;
-  const quint32 infoOffset = 80, infoSize = 40, bitsOffset = infoOffset + infoSize, bitsSize = stride * quint32(h);
-  QByteArray payload;
-  PutRect(payload, ADestination);
-  PutU32(payload, quint32(ADestination.Left)), PutU32(payload, quint32(ADestination.Top));
-  PutU32(payload, 0), PutU32(payload, 0), PutU32(payload, quint32(w)), PutU32(payload, quint32(h));
-  PutU32(payload, infoOffset), PutU32(payload, infoSize), PutU32(payload, bitsOffset), PutU32(payload, bitsSize);
-  PutU32(payload, 0);         // RGB colours
-  PutU32(payload, 0x00CC0020);  // source copy
-  PutU32(payload, quint32(ADestination.Width())), PutU32(payload, quint32(ADestination.Height()));
+  const int stride = (w * 3 + 3) / 4 * 4;
   // BITMAPINFOHEADER, bottom-up rows of blue, green, red.
-  PutU32(payload, 40), PutU32(payload, quint32(w)), PutU32(payload, quint32(h));
-  PutU32(payload, 1 | (24 << 16));
-  for (int i = 0; i < 6; ++i) PutU32(payload, 0);
+  QByteArray info;
+  PutU32(info, 40), PutU32(info, quint32(w)), PutU32(info, quint32(h));
+  PutU32(info, 1 | (24 << 16));
+  for (int i = 0; i < 6; ++i) PutU32(info, 0);
+  QByteArray bits;
   for (int y = h - 1; y >= 0; --y) {
     QByteArray row;
     for (int x = 0; x < w; ++x) {
       const QRgb c = image.pixel(x, y);
       row.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
     }
-    while (quint32(row.size()) < stride) row.append('\0');
-    payload += row;
+    while (row.size() < stride) row.append('\0');
+    bits += row;
   }
+  StretchDIBits(ADestination, QSize(w, h), info, bits);
+}
+
+void ThxEMFWriter::StretchDIBits(const TRect& ADestination, QSize ASource, const QByteArray& AInfo, const QByteArray& ABits)
+{
+  const quint32 infoOffset = 80, infoSize = quint32(AInfo.size()), bitsOffset = infoOffset + infoSize;
+  QByteArray payload;
+  PutRect(payload, ADestination);
+  PutU32(payload, quint32(ADestination.Left)), PutU32(payload, quint32(ADestination.Top));
+  PutU32(payload, 0), PutU32(payload, 0), PutU32(payload, quint32(ASource.width())), PutU32(payload, quint32(ASource.height()));
+  PutU32(payload, infoOffset), PutU32(payload, infoSize), PutU32(payload, bitsOffset), PutU32(payload, quint32(ABits.size()));
+  PutU32(payload, 0);           // RGB colours
+  PutU32(payload, 0x00CC0020);  // source copy
+  PutU32(payload, quint32(ADestination.Width())), PutU32(payload, quint32(ADestination.Height()));
+  payload += AInfo;
+  payload += ABits;
   Record(hxEMR::StretchDIBits, payload);
 }
 

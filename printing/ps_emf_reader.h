@@ -62,7 +62,7 @@ public:
   // The rectangles of region data (RGNDATA) of ASize bytes at AOffset; false when they do not fit.
   bool RegionRects(qint64 AOffset, qint64 ASize, std::vector<TRect>& ARects) const;
   // A device-independent bitmap from its info (offset and size) and bits (offset and size). None
-  // for damaged or unsupported bitmaps (compressed, palette colours, too large).
+  // for damaged or unsupported bitmaps (compressed other than by run lengths, too large).
   std::optional<QImage> Bitmap(qint64 AInfoOffset, qint64 AInfoSize, qint64 ABitsOffset, qint64 ABitsSize) const;
 
   bool Damaged() const { return FDamaged; }
@@ -107,3 +107,6 @@ private:
   int FDamaged = 0;
   ThxEMFHeader FHeader;
 };
+
+// The bytes start with a valid enhanced-metafile header.
+bool hxIsEnhancedMetaFile(const QByteArray& AData);

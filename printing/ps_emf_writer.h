@@ -25,7 +25,8 @@ public:
 
   void CreatePen(int AIndex, TColor AColor, int AWidth, int AStyle = 0);
   void CreateBrush(int AIndex, TColor AColor, bool AClear = false);
-  void CreateFont(int AIndex, const QString& AName, int AHeight, bool ABold = false);
+  // AEscapement in tenths of degrees, counterclockwise; ACharset as a logical font gives it (1: default).
+  void CreateFont(int AIndex, const QString& AName, int AHeight, bool ABold = false, int AEscapement = 0, int ACharset = 1);
   void SelectObject(quint32 AIndex);
   void Rectangle(const TRect& R);
   void Ellipse(const TRect& R);
@@ -36,13 +37,20 @@ public:
   void ModifyWorldTransform(const QTransform& T, int AMode);
   // EXTTEXTOUTW with bounds, reference point, options and one advance per character (AAdvance).
   void ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QString& AText, int AAdvance, quint32 AOptions = 0);
+  // EXTTEXTOUTA of the bytes AText (read in the selected font's code page).
+  void ExtTextOutA(const TRect& ABounds, TPoint AOrigin, const QByteArray& AText, int AAdvance);
   // STRETCHDIBITS of a 24-bit bitmap into ADestination.
   void StretchDIBits(const TRect& ADestination, const QImage& AImage);
+  // STRETCHDIBITS of ASource pixels from a bitmap info (header and colour table) and bits as given.
+  void StretchDIBits(const TRect& ADestination, QSize ASource, const QByteArray& AInfo, const QByteArray& ABits);
 
   // The metafile with its end record; the header counts its bytes and records.
   QByteArray Finish();
 
 private:
+  void TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, const QByteArray& AUnits, int ACount, int AAdvance,
+               quint32 AOptions);
+
   QByteArray FData;
   int FRecords = 0;
 };

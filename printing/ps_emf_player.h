@@ -6,7 +6,7 @@
 // the record, counts and offsets that do not fit) are skipped and counted.
 #pragma once
 
-#include "printing/pdf/pdf_emf_reader.h"
+#include "printing/ps_emf_reader.h"
 #include "printing/ps_render_canvas.h"
 
 #include "platform/core/canvas.h"
@@ -24,6 +24,8 @@ struct ThxPSPDFMetaFileTextInfo {
   QString Text;
   TRect TextBounds;
   TPoint TextOrigin;
+  // The record's reference point, about which a text of a turned font turns.
+  TPoint Reference;
   qint64 TextWidth = 0;
   // The clipping option (4) is not set.
   bool NoClip() const { return (Options & 4) == 0; }
@@ -39,6 +41,9 @@ struct ThxPSPDFMetaFilePen {
 struct ThxPSPDFMetaFileBrush {
   TColor Color = clWhite;
   bool Clear = false;
+  // The hatch of a hatched brush (0 horizontal, 1 vertical, 2 and 3 diagonals, 4 and 5 crosses);
+  // -1 for a solid one.
+  int Hatch = -1;
 };
 
 struct ThxPSPDFMetaFileCanvasState {
@@ -97,6 +102,11 @@ private:
   void DrawPolygon(const QPolygon& APoints);
   void DrawPolyline(const QPolygon& APoints);
   void FillPathRegion(const QPainterPath& APath);
+  // A shape of lines and curves in the pen, filled by the brush when AFilled.
+  void DrawShape(const QPainterPath& AShape, bool AFilled);
+  // The fill of a hatched brush inside AShape (scaled units): its lines in the brush colour, over
+  // the background colour when the background mode is opaque. False for any other brush.
+  bool HatchFill(const QPainterPath& AShape);
   void StrokePath(const QPainterPath& APath);
   void AddPolyBezier(const QPolygon& APoints, bool AFromCurrent);
   // The region of a path, or of region data (rectangles scaled).
@@ -135,3 +145,7 @@ private:
 // width); nothing for an empty R. The number of damaged records, or -1 when the bytes are no
 // metafile.
 int hxPSPDFDrawMetaFile(ThxPSReportRenderCustomCanvas& ACanvas, const QByteArray& AMetaFile, const TRect& R);
+
+// The metafile stretched into an image of ASize pixels (transparent where it draws nothing) through
+// the painter canvas; a null image when the bytes are no metafile or the size is empty or too large.
+QImage hxPSRenderMetaFile(const QByteArray& AMetaFile, const QSize& ASize);
