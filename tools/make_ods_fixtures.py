@@ -184,12 +184,56 @@ OBJECTS_SETTINGS = (
 
 OBJECTS_EXTRA = {'Pictures/dot.png': png(2, 2, (255, 0, 0)), 'settings.xml': OBJECTS_SETTINGS}
 
+
+
+def view_settings(active, tables):
+    """settings.xml as LibreOffice writes it: per table, the cursor, the split and the first
+    column and row of each pane; tables maps a name to its items."""
+    def item(name, kind, value):
+        return '<config:config-item config:name="%s" config:type="%s">%s</config:config-item>' % (name, kind, value)
+    entries = ''
+    for name, items in tables:
+        entries += '<config:config-item-map-entry config:name="%s">' % name
+        entries += ''.join(item(key, 'short' if key.endswith('Mode') else 'int', value) for key, value in items)
+        entries += '</config:config-item-map-entry>'
+    return ('<?xml version="1.0" encoding="UTF-8"?><office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"><office:settings>'
+            '<config:config-item-set config:name="ooo:view-settings"><config:config-item-map-indexed config:name="Views">'
+            '<config:config-item-map-entry>' + item('ViewId', 'string', 'view1') +
+            '<config:config-item-map-named config:name="Tables">' + entries + '</config:config-item-map-named>' +
+            item('ActiveTable', 'string', active) + '</config:config-item-map-entry></config:config-item-map-indexed>'
+            '</config:config-item-set></office:settings></office:document-settings>')
+
+
+def numbered_table(name, rows, columns):
+    """A table whose cell in row r (1-based) and column c (0-based) holds r * 100 + c."""
+    body = ''.join('<table:table-row>' + ''.join('<table:table-cell office:value-type="float" office:value="%d"/>' % (r * 100 + c)
+                                                 for c in range(columns)) + '</table:table-row>' for r in range(1, rows + 1))
+    return '<table:table table:name="%s">%s</table:table>' % (name, body)
+
+
+# Two sheets scrolled away from A1: "Plain" to C101 in one pane, "Frozen" with two rows and one
+# column frozen and its lower right pane scrolled to F41; a pixel split ("Split") freezes nothing.
+SCROLLED_SETTINGS = view_settings('Plain', [
+    ('Plain', [('CursorPositionX', 3), ('CursorPositionY', 120), ('HorizontalSplitMode', 0), ('VerticalSplitMode', 0),
+               ('HorizontalSplitPosition', 0), ('VerticalSplitPosition', 0), ('ActiveSplitRange', 2), ('PositionLeft', 2),
+               ('PositionRight', 0), ('PositionTop', 0), ('PositionBottom', 100), ('ZoomValue', 100)]),
+    ('Frozen', [('CursorPositionX', 6), ('CursorPositionY', 45), ('HorizontalSplitMode', 2), ('VerticalSplitMode', 2),
+                ('HorizontalSplitPosition', 1), ('VerticalSplitPosition', 2), ('ActiveSplitRange', 3), ('PositionLeft', 0),
+                ('PositionRight', 5), ('PositionTop', 0), ('PositionBottom', 40), ('ZoomValue', 100)]),
+    ('Split', [('HorizontalSplitMode', 1), ('VerticalSplitMode', 1), ('HorizontalSplitPosition', 300),
+               ('VerticalSplitPosition', 200), ('ActiveSplitRange', 2), ('PositionLeft', 3), ('PositionRight', 7),
+               ('PositionTop', 10), ('PositionBottom', 30), ('ZoomValue', 100)]),
+])
+SCROLLED_BODY = numbered_table('Plain', 200, 20) + numbered_table('Frozen', 200, 20) + numbered_table('Split', 200, 20)
+
 if __name__ == '__main__':
     write('tests/data/ods/workbook.ods', content(AUTOMATIC, WORKBOOK))
     write('tests/data/ods/template.ots', content('', '<table:table table:name="T"><table:table-row><table:table-cell '
                                           'office:value-type="float" office:value="1"/></table:table-row></table:table>'),
           mimetype='application/vnd.oasis.opendocument.spreadsheet-template')
     write('tests/data/ods/objects.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA)
+    write('tests/data/ods/scrolled.ods', content('', SCROLLED_BODY), extra={'settings.xml': SCROLLED_SETTINGS})
     # Fuzz seeds: the fixtures and a few small shapes.
     seeds = 'fuzz/corpus/ods_reader'
     os.makedirs(seeds, exist_ok=True)

@@ -136,6 +136,205 @@ QStringList ThxSpreadSheetODSReaderConditionalFormatParser::ExtractParams(QStrin
   return result;
 }
 
+namespace {
+
+// The expression texts of a rule, set once every sheet exists; a text that does not convert or
+// parse drops the rule. References are written for the base cell and move to the rule's anchor.
+void SetExpressions(ThxSpreadSheetODSReader* AOwner, ThxSpreadSheetConditionalFormattingRuleExpression* ARule, const QStringList& ATexts,
+                    const QString& ABase, const QString& ACondition)
+{
+  AOwner->AddAfterSheetsStep([AOwner, ARule, ATexts, ABase, ACondition] {
+    int rowOffset = 0, columnOffset = 0;
+    TRect base;
+    if (!ABase.isEmpty() && hxSpreadSheetTryStringToArea(CellPart(ABase), false, base) && hxSpreadSheetIsValidArea(base)) {
+      // The rule's formulas are anchored at the top left cell of its area.
+      const TRect area = ARule->Area();
+      rowOffset = std::max(area.Top, 0) - base.Top;
+      columnOffset = std::max(area.Left, 0) - base.Left;
+    }
+    for (int i = 0; i < ATexts.size(); ++i) {
+      QString text;
+      bool done = ThxSpreadSheetODSFormula::ConvertFormula(QStringLiteral("of:=") + ATexts[i], AOwner->SpreadSheet()->FormatSettings(), text,
+                                                           rowOffset, columnOffset);
+      if (done) try {
+          ARule->SetExpression(i, text);
+        } catch (const EhxException&) {
+          done = false;
+        }
+      if (!done) {
+        ARule->Owner()->Remove(ARule);
+        AOwner->Warn(shxODSInvalidConditionalFormatFormula, {ACondition});
+        return;
+      }
+    }
+  });
+}
+
+// The cell a condition is written for, as a relative reference of formula text: the base cell,
+// or the top left cell of the rule's first area.
+QString BaseReference(const QString& ABase, const ThxSpreadSheetAreaList& AAreas)
+{
+  TRect base;
+  if (ABase.isEmpty() || !hxSpreadSheetTryStringToArea(CellPart(ABase), false, base) || !hxSpreadSheetIsValidArea(base))
+    base = AAreas.Count() > 0 ? AAreas[0] : TRect(0, 0, 0, 0);
+  return QStringLiteral("[.") + hxSpreadSheetCellReference(std::max(base.Top, 0), std::max(base.Left, 0)) + u']';
+}
+
+// A "calcext:date-is" period as a test of the cell's day D: lowest day <= D < first day after.
+QString DatePeriodFormula(QStringView APeriod, const QString& ACell)
+{
+  // "+7", "-1", or nothing for 0.
+  auto offset = [](int AOffset) { return AOffset == 0 ? QString() : QString::asprintf("%+d", AOffset); };
+  auto day = [&](int AOffset) { return QStringLiteral("TODAY()") + offset(AOffset); };
+  auto week = [&](int AOffset) { return QStringLiteral("(TODAY()-WEEKDAY(TODAY())+1)") + offset(AOffset); };
+  auto month = [&](int AOffset) { return QStringLiteral("DATE(YEAR(TODAY());MONTH(TODAY())%1;1)").arg(offset(AOffset)); };
+  auto year = [&](int AOffset) { return QStringLiteral("DATE(YEAR(TODAY())%1;1;1)").arg(offset(AOffset)); };
+  QString from, to;
+  if (APeriod == u"today") from = day(0), to = day(1);
+  else if (APeriod == u"yesterday") from = day(-1), to = day(0);
+  else if (APeriod == u"tomorrow") from = day(1), to = day(2);
+  else if (APeriod == u"last-7-days") from = day(-6), to = day(1);
+  else if (APeriod == u"this-week") from = week(0), to = week(7);
+  else if (APeriod == u"last-week") from = week(-7), to = week(0);
+  else if (APeriod == u"next-week") from = week(7), to = week(14);
+  else if (APeriod == u"this-month") from = month(0), to = month(1);
+  else if (APeriod == u"last-month") from = month(-1), to = month(0);
+  else if (APeriod == u"next-month") from = month(1), to = month(2);
+  else if (APeriod == u"this-year") from = year(0), to = year(1);
+  else if (APeriod == u"last-year") from = year(-1), to = year(0);
+  else if (APeriod == u"next-year") from = year(1), to = year(2);
+  else return {};
+  return QStringLiteral("AND(INT(%1)>=%2;INT(%1)<%3)").arg(ACell, from, to);
+}
+
+}  // namespace
+
+bool ThxSpreadSheetODSReaderConditionalFormatParser::AddCondition(const ThxSpreadSheetAreaList& AAreas, const QString& ACondition,
+                                                                  const QString& ABase, const QString& AStyleName)
+{
+  ThxSpreadSheetConditionalFormatting& formatting = FView->ConditionalFormatting();
+  const QString condition = ACondition.trimmed();
+  ThxSpreadSheetConditionalFormattingRuleStyleBased* rule = nullptr;
+  QStringView inside;
+  QStringList params;
+  auto callParams = [&](QStringView AWord) {
+    if (!IsCall(condition, AWord, inside)) return false;
+    params = ExtractParams(inside);
+    return !params.isEmpty();
+  };
+  auto expressionRule = [&](const QString& AFormula) {
+    auto* expression = formatting.Add<ThxSpreadSheetConditionalFormattingRuleExpression>();
+    expression->SetAreas(AAreas);
+    SetExpressions(FOwner, expression, {AFormula}, ABase, condition);
+    return expression;
+  };
+  struct TRank {
+    const char16_t* Word;
+    ThxSpreadSheetConditionalFormattingRuleTopBottomValuesDirection Direction;
+    ThxSpreadSheetConditionalFormattingRuleTopBottomValuesValueType ValueType;
+  };
+  // LibreOffice writes the ranks as "top-elements" and "bottom-elements".
+  static const TRank ranks[] = {{u"top-percent", tbvdTop, tbvvtPercent},          {u"top-elements", tbvdTop, tbvvtRank},
+                                {u"top", tbvdTop, tbvvtRank},                     {u"bottom-percent", tbvdBottom, tbvvtPercent},
+                                {u"bottom-elements", tbvdBottom, tbvvtRank},      {u"bottom", tbvdBottom, tbvvtRank}};
+  static const std::pair<const char16_t*, ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverageComparisonOperator> averages[] = {
+    {u"above-average", abacoAboveAverage},
+    {u"above-equal-average", abacoAboveOrEqualAverage},
+    {u"below-average", abacoBelowAverage},
+    {u"below-equal-average", abacoBelowOrEqualAverage}};
+  // Longest first, so that ">=" is not read as ">".
+  static const std::pair<const char16_t*, ThxSpreadSheetConditionalFormattingRuleCellIsComparisonOperator> operators[] = {
+    {u">=", cicoGreaterThanOrEqual}, {u"<=", cicoLessThanOrEqual}, {u"!=", cicoNotEqual},
+    {u"=", cicoEqual},               {u">", cicoGreaterThan},       {u"<", cicoLessThan}};
+  // Text and error conditions test the cell through a formula, as the rule of a formula would.
+  static const std::pair<const char16_t*, const char16_t*> textTests[] = {
+    {u"contains-text", u"ISNUMBER(SEARCH(%1;%2))"},
+    {u"not-contains-text", u"ISERROR(SEARCH(%1;%2))"},
+    {u"begins-with", u"LEFT(%2;LEN(%1))=%1"},
+    {u"ends-with", u"RIGHT(%2;LEN(%1))=%1"}};
+  const TRank* rank = nullptr;
+  for (const TRank& r : ranks)
+    if (callParams(r.Word)) {
+      rank = &r;
+      break;
+    }
+  if (callParams(u"formula-is")) {
+    rule = expressionRule(inside.toString());
+  } else if (rank) {
+    auto* top = formatting.Add<ThxSpreadSheetConditionalFormattingRuleTopBottomValues>();
+    top->SetDirection(rank->Direction);
+    top->SetValueType(rank->ValueType);
+    top->SetValue(ParamAsInteger(params[0], 10));
+    rule = top;
+  } else if (condition == u"duplicate")
+    rule = formatting.Add<ThxSpreadSheetConditionalFormattingRuleDuplicateValues>();
+  else if (condition == u"unique")
+    rule = formatting.Add<ThxSpreadSheetConditionalFormattingRuleUniqueValues>();
+  else if (condition == u"is-error")
+    rule = expressionRule(QStringLiteral("ISERROR(%1)").arg(BaseReference(ABase, AAreas)));
+  else if (condition == u"is-no-error")
+    rule = expressionRule(QStringLiteral("NOT(ISERROR(%1))").arg(BaseReference(ABase, AAreas)));
+  else {
+    for (const auto& [word, op] : averages)
+      if (condition == word) {
+        auto* average = formatting.Add<ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverage>();
+        average->SetComparisonOperator(op);
+        rule = average;
+        break;
+      }
+    if (!rule)
+      for (const auto& [word, formula] : textTests)
+        if (callParams(word) && params.size() == 1) {
+          rule = expressionRule(QString::fromUtf16(formula).arg(params[0].trimmed(), BaseReference(ABase, AAreas)));
+          break;
+        }
+    if (!rule)
+      for (const auto& [text, op] : operators)
+        if (condition.startsWith(QStringView(text)) && condition.size() > QStringView(text).size()) {
+          auto* cellIs = formatting.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>();
+          cellIs->SetAreas(AAreas);
+          cellIs->SetComparisonOperator(op);
+          SetExpressions(FOwner, cellIs, {condition.mid(QStringView(text).size()).trimmed()}, ABase, condition);
+          rule = cellIs;
+          break;
+        }
+    if (!rule && ((callParams(u"between") || callParams(u"not-between")) && params.size() == 2)) {
+      auto* cellIs = formatting.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>();
+      cellIs->SetAreas(AAreas);
+      cellIs->SetComparisonOperator(condition.startsWith(u"between") ? cicoBetween : cicoNotBetween);
+      SetExpressions(FOwner, cellIs, {params[0], params[1]}, ABase, condition);
+      rule = cellIs;
+    }
+  }
+  if (!rule) return false;
+  rule->SetAreas(AAreas);
+  if (ThxSpreadSheetCellStyleHandle* style = FOwner->FindCellStyle(AStyleName)) rule->Style().SetHandle(style);
+  return true;
+}
+
+void ThxSpreadSheetODSReaderConditionalFormatParser::ExecuteStyleMaps(const std::vector<ThxSpreadSheetODSStyleMap>& AMaps,
+                                                                      const ThxSpreadSheetAreaList& AAreas)
+{
+  // The older words of the conditions, as "calcext:value" writes them now.
+  static const std::pair<const char16_t*, const char16_t*> words[] = {{u"cell-content-is-between(", u"between("},
+                                                                      {u"cell-content-is-not-between(", u"not-between("},
+                                                                      {u"is-true-formula(", u"formula-is("},
+                                                                      {u"cell-content()", u""}};
+  for (const ThxSpreadSheetODSStyleMap& map : AMaps) {
+    const QString condition = map.Condition.trimmed();
+    QString value;
+    for (const auto& [older, newer] : words)
+      if (condition.startsWith(QStringView(older))) {
+        value = QString::fromUtf16(newer) + condition.mid(QStringView(older).size()).trimmed();
+        break;
+      }
+    // Only comparisons, ranges and formulas have an older form; any other word is no condition.
+    const bool known = !value.isEmpty() && (value.startsWith(u"between(") || value.startsWith(u"not-between(") ||
+                                            value.startsWith(u"formula-is(") || QStringLiteral("<>=!").contains(value[0]));
+    if (!known || !AddCondition(AAreas, value, map.BaseCellAddress, map.ApplyStyleName)) FOwner->SkipKind(shxODSUnknownConditions);
+  }
+}
+
 void ThxSpreadSheetODSReaderConditionalFormatParser::Execute(const ThxXMLNode& ANode)
 {
   const QString target = ANode.Attributes().GetValueAsString(u"calcext:target-range-address");
@@ -146,37 +345,6 @@ void ThxSpreadSheetODSReaderConditionalFormatParser::Execute(const ThxXMLNode& A
   }
   ThxSpreadSheetConditionalFormatting& formatting = FView->ConditionalFormatting();
   ThxSpreadSheetODSReader* owner = FOwner;
-
-  // The expression texts of a rule, set once every sheet exists; a text that does not convert or
-  // parse drops the rule. References are written for the base cell and move to the rule's anchor.
-  auto setExpressions = [owner](ThxSpreadSheetConditionalFormattingRuleExpression* ARule, const QStringList& ATexts, const QString& ABase,
-                                const QString& ACondition) {
-    owner->AddAfterSheetsStep([owner, ARule, ATexts, ABase, ACondition] {
-      int rowOffset = 0, columnOffset = 0;
-      TRect base;
-      if (!ABase.isEmpty() && hxSpreadSheetTryStringToArea(CellPart(ABase), false, base) && hxSpreadSheetIsValidArea(base)) {
-        // The rule's formulas are anchored at the top left cell of its area.
-        const TRect area = ARule->Area();
-        rowOffset = std::max(area.Top, 0) - base.Top;
-        columnOffset = std::max(area.Left, 0) - base.Left;
-      }
-      for (int i = 0; i < ATexts.size(); ++i) {
-        QString text;
-        bool done = ThxSpreadSheetODSFormula::ConvertFormula(QStringLiteral("of:=") + ATexts[i], owner->SpreadSheet()->FormatSettings(), text, rowOffset,
-                                                             columnOffset);
-        if (done) try {
-            ARule->SetExpression(i, text);
-          } catch (const EhxException&) {
-            done = false;
-          }
-        if (!done) {
-          ARule->Owner()->Remove(ARule);
-          owner->Warn(shxODSInvalidConditionalFormatFormula, {ACondition});
-          return;
-        }
-      }
-    });
-  };
 
   // One stop from an entry: its type, then its value.
   auto applyStop = [owner](TCFStop* AStop, const ThxXMLNode& AEntry) {
@@ -228,88 +396,13 @@ void ThxSpreadSheetODSReaderConditionalFormatParser::Execute(const ThxXMLNode& A
     const QString& name = AEntry->Name();
     const ThxXMLNodeAttributes& a = AEntry->Attributes();
     if (name == u"calcext:condition") {
-      const QString condition = a.GetValueAsString(u"calcext:value").trimmed();
-      const QString base = a.GetValueAsString(u"calcext:base-cell-address");
-      ThxSpreadSheetConditionalFormattingRuleStyleBased* rule = nullptr;
-      QStringView inside;
-      QStringList params;
-      auto callParams = [&](QStringView AWord) {
-        if (!IsCall(condition, AWord, inside)) return false;
-        params = ExtractParams(inside);
-        return !params.isEmpty();
-      };
-      struct TRank {
-        const char16_t* Word;
-        ThxSpreadSheetConditionalFormattingRuleTopBottomValuesDirection Direction;
-        ThxSpreadSheetConditionalFormattingRuleTopBottomValuesValueType ValueType;
-      };
-      static const TRank ranks[] = {{u"top-percent", tbvdTop, tbvvtPercent},
-                                    {u"top", tbvdTop, tbvvtRank},
-                                    {u"bottom-percent", tbvdBottom, tbvvtPercent},
-                                    {u"bottom", tbvdBottom, tbvvtRank}};
-      static const std::pair<const char16_t*, ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverageComparisonOperator> averages[] = {
-        {u"above-average", abacoAboveAverage},
-        {u"above-equal-average", abacoAboveOrEqualAverage},
-        {u"below-average", abacoBelowAverage},
-        {u"below-equal-average", abacoBelowOrEqualAverage}};
-      // Longest first, so that ">=" is not read as ">".
-      static const std::pair<const char16_t*, ThxSpreadSheetConditionalFormattingRuleCellIsComparisonOperator> operators[] = {
-        {u">=", cicoGreaterThanOrEqual}, {u"<=", cicoLessThanOrEqual}, {u"!=", cicoNotEqual},
-        {u"=", cicoEqual},               {u">", cicoGreaterThan},       {u"<", cicoLessThan}};
-      const TRank* rank = nullptr;
-      for (const TRank& r : ranks)
-        if (callParams(r.Word)) {
-          rank = &r;
-          break;
-        }
-      if (callParams(u"formula-is")) {
-        auto* expression = formatting.Add<ThxSpreadSheetConditionalFormattingRuleExpression>();
-        expression->SetAreas(areas);
-        setExpressions(expression, {inside.toString()}, base, condition);
-        rule = expression;
-      } else if (rank) {
-        auto* top = formatting.Add<ThxSpreadSheetConditionalFormattingRuleTopBottomValues>();
-        top->SetDirection(rank->Direction);
-        top->SetValueType(rank->ValueType);
-        top->SetValue(ParamAsInteger(params[0], 10));
-        rule = top;
-      } else if (condition == u"duplicate")
-        rule = formatting.Add<ThxSpreadSheetConditionalFormattingRuleDuplicateValues>();
-      else if (condition == u"unique")
-        rule = formatting.Add<ThxSpreadSheetConditionalFormattingRuleUniqueValues>();
-      else {
-        for (const auto& [word, op] : averages)
-          if (condition == word) {
-            auto* average = formatting.Add<ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverage>();
-            average->SetComparisonOperator(op);
-            rule = average;
-            break;
-          }
-        if (!rule)
-          for (const auto& [text, op] : operators)
-            if (condition.startsWith(QStringView(text)) && condition.size() > QStringView(text).size()) {
-              auto* cellIs = formatting.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>();
-              cellIs->SetAreas(areas);
-              cellIs->SetComparisonOperator(op);
-              setExpressions(cellIs, {condition.mid(QStringView(text).size()).trimmed()}, base, condition);
-              rule = cellIs;
-              break;
-            }
-        if (!rule && ((callParams(u"between") || callParams(u"not-between")) && params.size() == 2)) {
-          auto* cellIs = formatting.Add<ThxSpreadSheetConditionalFormattingRuleCellIs>();
-          cellIs->SetAreas(areas);
-          cellIs->SetComparisonOperator(condition.startsWith(u"between") ? cicoBetween : cicoNotBetween);
-          setExpressions(cellIs, {params[0], params[1]}, base, condition);
-          rule = cellIs;
-        }
-      }
-      if (!rule) {
+      if (!AddCondition(areas, a.GetValueAsString(u"calcext:value"), a.GetValueAsString(u"calcext:base-cell-address"),
+                        a.GetValueAsString(u"calcext:apply-style-name")))
         FOwner->SkipKind(shxODSUnknownConditions);
-        return;
-      }
-      rule->SetAreas(areas);
-      if (ThxSpreadSheetCellStyleHandle* style = FOwner->FindCellStyle(a.GetValueAsString(u"calcext:apply-style-name")))
-        rule->Style().SetHandle(style);
+    } else if (name == u"calcext:date-is") {
+      const QString formula = DatePeriodFormula(a.GetValueAsString(u"calcext:date"), BaseReference({}, areas));
+      if (formula.isEmpty() || !AddCondition(areas, QStringLiteral("formula-is(%1)").arg(formula), {}, a.GetValueAsString(u"calcext:style")))
+        FOwner->SkipKind(shxODSUnknownConditions);
     } else if (name == u"calcext:color-scale") {
       const std::vector<const ThxXMLNode*> entries = childElements(*AEntry);
       ThxSpreadSheetConditionalFormattingRuleCustomColorScale* scale = nullptr;

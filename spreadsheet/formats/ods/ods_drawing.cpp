@@ -27,7 +27,8 @@
 namespace {
 
 const hxResourceString shxODSObjectsNotLoaded{"shxODSObjectsNotLoaded",
-                                              QStringLiteral("Some drawing objects (lines, groups, charts and the like) were not loaded")};
+                                              QStringLiteral("Some drawing objects (lines, connectors and the like) were not loaded")};
+const hxResourceString shxODSChartsNotLoaded{"shxODSChartsNotLoaded", QStringLiteral("Charts and embedded objects were not loaded")};
 const hxResourceString shxODSPictureNotLoaded{"shxODSPictureNotLoaded", QStringLiteral("The \"%s\" picture cannot be read; its frame was not loaded")};
 const hxResourceString shxODSFillImageNotLoaded{"shxODSFillImageNotLoaded", QStringLiteral("The \"%s\" fill image cannot be read")};
 const hxResourceString shxODSObjectNotLoaded{"shxODSObjectNotLoaded", QStringLiteral("A drawing object cannot be added: %s")};
@@ -179,11 +180,61 @@ void ThxSpreadSheetODSReaderDrawingParser::LoadHatchBrush(ThxGPBrush& ABrush, Th
 
 void ThxSpreadSheetODSReaderDrawingParser::Execute(const ThxXMLNode& ANode, ThxSpreadSheetCell* ABaseCell)
 {
+  if (ANode.Name() == u"draw:g")
+    ExecuteGroup(ANode, ABaseCell, nullptr, 0);
+  else if (ANode.Name() != u"#text")
+    ExecuteObject(ANode, ABaseCell, nullptr);
+}
+
+int ThxSpreadSheetODSReaderDrawingParser::ZIndex(const ThxXMLNode& ANode)
+{
+  if (!ANode.Attributes().Exists(u"draw:z-index")) return -1;
+  const int index = ANode.Attributes().GetValueAsInteger(u"draw:z-index", 0);
+  if (index >= 0) return index;
+  FOwner->Warn(shxODSNegativeZIndex, {index});
+  return -1;
+}
+
+void ThxSpreadSheetODSReaderDrawingParser::ClearZIndex(int AIndex)
+{
+  FZOrder.erase(FZOrder.lower_bound({AIndex, 0}), FZOrder.lower_bound({AIndex + 1, 0}));
+}
+
+void ThxSpreadSheetODSReaderDrawingParser::ExecuteGroup(const ThxXMLNode& ANode, ThxSpreadSheetCell* ABaseCell, TGroupPlace* AOuter, int ADepth)
+{
+  // Members keep the group's anchor cell; their places are where the group's is. Groups nested
+  // deeper than any producer writes are cut off.
+  if (ADepth >= ThxSpreadSheetODSRichText::MaxDepth) {
+    FOwner->SkipKind(shxODSObjectsNotLoaded);
+    return;
+  }
+  TGroupPlace own;
+  TGroupPlace* place = AOuter;
+  if (!place) {
+    own.ZIndex = ZIndex(ANode);
+    if (own.ZIndex >= 0) ClearZIndex(own.ZIndex);
+    place = &own;
+  }
+  ANode.ForEach([&](ThxXMLNode* AMember) {
+    if (AMember->Name() == u"draw:g")
+      ExecuteGroup(*AMember, ABaseCell, place, ADepth + 1);
+    else if (AMember->NamePrefix() == u"draw")
+      ExecuteObject(*AMember, ABaseCell, place);
+  });
+}
+
+void ThxSpreadSheetODSReaderDrawingParser::ExecuteObject(const ThxXMLNode& ANode, ThxSpreadSheetCell* ABaseCell, TGroupPlace* AGroup)
+{
   const QString& element = ANode.Name();
   const ThxXMLNodeAttributes& a = ANode.Attributes();
   enum { kNone, kShape, kTextBox, kPicture, kComment } kind = kNone;
   const ThxXMLNode* textParent = TextParent(ANode);
   const ThxXMLNode* image = nullptr;
+  if (element == u"draw:frame" && (ANode.FindChild(u"draw:object") || ANode.FindChild(u"draw:object-ole"))) {
+    // A chart or another document's object; its stand-in picture is no chart.
+    FOwner->SkipKind(shxODSChartsNotLoaded);
+    return;
+  }
   if (element == u"draw:frame") {
     image = ANode.FindChild(u"draw:image");
     if (ANode.FindChild(u"draw:text-box") && textParent)
@@ -424,12 +475,11 @@ void ThxSpreadSheetODSReaderDrawingParser::Execute(const ThxXMLNode& ANode, ThxS
     }
   }
 
-  if (a.Exists(u"draw:z-index")) {
-    const int index = a.GetValueAsInteger(u"draw:z-index", 0);
-    if (index < 0)
-      FOwner->Warn(shxODSNegativeZIndex, {index});
-    else
-      FZOrder[index] = container;  // a later object of the same z-index takes the place
+  if (AGroup) {
+    if (AGroup->ZIndex >= 0) FZOrder[{AGroup->ZIndex, ++AGroup->Members}] = container;
+  } else if (const int index = ZIndex(ANode); index >= 0) {
+    ClearZIndex(index);  // a later object of the same z-index takes the place
+    FZOrder[{index, 0}] = container;
   }
 }
 

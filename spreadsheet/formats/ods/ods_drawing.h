@@ -1,7 +1,8 @@
 // The drawing objects of an OpenDocument table: frames (pictures and text boxes), custom shapes,
 // rectangles and ellipses, and cell annotations (comments), anchored in a cell or floating on the
 // sheet, with the fill, line, text and protection of their graphic styles; and the hatch
-// patterns their fills may name.
+// patterns their fills may name. Sheets hold no groups: a group's members become objects of their
+// own. Lines, connectors and charts have no kind on a sheet and are left out.
 #pragma once
 
 #include "platform/core/colors.h"
@@ -10,6 +11,7 @@
 #include <QStringView>
 
 #include <map>
+#include <utility>
 
 class ThxGPBrush;
 class ThxSpreadSheetCell;
@@ -50,7 +52,19 @@ public:
   static void LoadHatchBrush(ThxGPBrush& ABrush, ThxSpreadSheetODSBrushPattern APattern, ThxAlphaColor AColor, ThxAlphaColor ABackground);
 
 private:
+  // The place in the z-order that a group's members share, in their order.
+  struct TGroupPlace {
+    int ZIndex = -1;  // none
+    int Members = 0;
+  };
+  void ExecuteObject(const ThxXMLNode& ANode, ThxSpreadSheetCell* ABaseCell, TGroupPlace* AGroup);
+  void ExecuteGroup(const ThxXMLNode& ANode, ThxSpreadSheetCell* ABaseCell, TGroupPlace* AOuter, int ADepth);
+  // The z-index "draw:z-index" of an object; -1 when it has none (a negative one is a warning).
+  int ZIndex(const ThxXMLNode& ANode);
+  // The z-index's place, emptied for a later object of the same z-index.
+  void ClearZIndex(int AIndex);
+
   ThxSpreadSheetODSReader* FOwner;
   ThxSpreadSheetTableView* FView;
-  std::map<int, ThxSpreadSheetContainer*> FZOrder;
+  std::map<std::pair<int, int>, ThxSpreadSheetContainer*> FZOrder;  // (z-index, member of a group) -> object
 };

@@ -150,6 +150,7 @@ public:
     FDrawing = std::make_unique<ThxSpreadSheetODSReaderDrawingParser>(FOwner, FView);
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
     FDrawing->Finish();
+    ApplyStyleMaps();
     FOwner->ImportPrintArea(FView, printRanges);
   }
 
@@ -174,8 +175,10 @@ private:
     } else if (name == u"calcext:conditional-formats") {
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
       ThxSpreadSheetODSReaderConditionalFormatParser parser(FOwner, FView);
-      node->ForEach([&parser](ThxXMLNode* AFormat) {
-        if (AFormat->Name() == u"calcext:conditional-format") parser.Execute(*AFormat);
+      node->ForEach([this, &parser](ThxXMLNode* AFormat) {
+        if (AFormat->Name() != u"calcext:conditional-format") return;
+        FHasConditionalFormats = true;
+        parser.Execute(*AFormat);
       });
     } else if (name == u"table:shapes") {
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R, true);
@@ -207,7 +210,8 @@ private:
   void ReadColumn(ThxXmlReader& R)
   {
     const int count = Repeats(R, u"table:number-columns-repeated");
-    ThxSpreadSheetCellStyleHandle* style = FOwner->FindCellStyle(R.GetAttribute(u"table:default-cell-style-name"));
+    const QString styleName = R.GetAttribute(u"table:default-cell-style-name");
+    ThxSpreadSheetCellStyleHandle* style = FOwner->FindCellStyle(styleName);
     const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindColumnStyle(R.GetAttribute(u"table:style-name"));
     const bool visible = R.GetAttribute(u"table:visibility") != u"collapse";
     R.Skip();
@@ -216,6 +220,9 @@ private:
     if (size == columns.DefaultSize()) size = 0;
     const int first = FColumnIndex;
     FColumnIndex = int(std::min<qint64>(qint64(FColumnIndex) + count, hxSpreadSheetMaxColumnCount * 2LL));
+    if (FOwner->HasStyleMaps() && first <= hxSpreadSheetMaxColumnIndex)
+      if (const int index = MapStyleIndex(styleName); index >= 0)
+        FColumnMapStyles.push_back({index, first, std::min(FColumnIndex - 1, hxSpreadSheetMaxColumnIndex)});
     if (!style && size <= 0 && visible) return;
     const int last = std::min(FColumnIndex - 1, hxSpreadSheetMaxColumnIndex);
     if (last < first) return;
@@ -330,12 +337,16 @@ private:
   {
     const int count = Repeats(R, u"table:number-rows-repeated");
     const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindRowStyle(R.GetAttribute(u"table:style-name"));
-    ThxSpreadSheetCellStyleHandle* rowCellStyle = FOwner->FindCellStyle(R.GetAttribute(u"table:default-cell-style-name"));
+    const QString rowCellStyleName = R.GetAttribute(u"table:default-cell-style-name");
+    ThxSpreadSheetCellStyleHandle* rowCellStyle = FOwner->FindCellStyle(rowCellStyleName);
     const bool visible = R.GetAttribute(u"table:visibility") != u"collapse";
+    const bool styleMaps = FOwner->HasStyleMaps();
+    const int rowMapStyle = !styleMaps ? -1 : rowCellStyleName.isEmpty() ? kNoRowStyle : MapStyleIndex(rowCellStyleName);
     std::vector<TCellData> cells;
     int cellIndex = 0;
     ForEachChild(R, [&](ThxXmlReader& C) {
       const QString& name = C.Name();
+      if (styleMaps && (name == u"table:table-cell" || name == u"table:covered-table-cell")) NoteStyleMaps(C, cellIndex, rowMapStyle);
       if (name == u"table:table-cell")
         ReadCell(C, cells, cellIndex);
       else {
@@ -358,6 +369,7 @@ private:
         }
     const int first = FRowIndex;
     FRowIndex = int(std::min<qint64>(qint64(FRowIndex) + count, hxSpreadSheetMaxRowCount * 2LL));
+    if (!FRowMapSegments.empty()) CommitStyleMaps(first, std::min(FRowIndex - 1, hxSpreadSheetMaxRowIndex));
     if (cells.empty() && size <= 0 && visible && !rowCellStyle) return;
     const int last = std::min(FRowIndex - 1, hxSpreadSheetMaxRowIndex);
     if (last < first) return;
@@ -426,10 +438,101 @@ private:
     }
   }
 
+  // The older form of conditional formats: cells whose style carries "style:map" conditions. The
+  // cells of each such style are gathered into areas and the style's conditions become rules over
+  // them at the table's end, unless the table has conditional formats of the newer form
+  // (LibreOffice writes its simple conditions both ways).
+  static constexpr int kNoRowStyle = -2;
+  struct TStyleMapAreas {
+    QString StyleName;
+    std::vector<TRect> Areas;
+    QHash<qint64, std::size_t> Open;  // the columns (left, right) of an area -> that area, grown row by row
+  };
+
+  // The index of the style's areas; -1 when the style has no conditions.
+  int MapStyleIndex(const QString& AStyleName)
+  {
+    if (AStyleName.isEmpty() || !FOwner->FindStyleMaps(AStyleName)) return -1;
+    auto it = FMapStyleIndexes.constFind(AStyleName);
+    if (it != FMapStyleIndexes.constEnd()) return *it;
+    FMapStyleAreas.push_back({AStyleName, {}, {}});
+    const int index = int(FMapStyleAreas.size() - 1);
+    FMapStyleIndexes.insert(AStyleName, index);
+    return index;
+  }
+
+  void AddMapSegment(int AIndex, int ALeft, int ARight)
+  {
+    if (AIndex < 0 || ALeft > ARight) return;
+    if (!FRowMapSegments.empty()) {
+      TMapSegment& last = FRowMapSegments.back();
+      if (last.Index == AIndex && last.Right == ALeft - 1) {
+        last.Right = ARight;
+        return;
+      }
+    }
+    FRowMapSegments.push_back({AIndex, ALeft, ARight});
+  }
+
+  // The style a cell element shows: its own, else the row's default, else its column's.
+  void NoteStyleMaps(const ThxXmlReader& C, int AColumn, int ARowMapStyle)
+  {
+    if (AColumn > hxSpreadSheetMaxColumnIndex) return;
+    const int last = int(std::min<qint64>(qint64(AColumn) + Repeats(C, u"table:number-columns-repeated") - 1, hxSpreadSheetMaxColumnIndex));
+    QStringView name;
+    if (C.TryGetAttributeView(u"table:style-name", name))
+      AddMapSegment(MapStyleIndex(name.toString()), AColumn, last);
+    else if (ARowMapStyle != kNoRowStyle)
+      AddMapSegment(ARowMapStyle, AColumn, last);
+    else
+      for (const TMapSegment& column : FColumnMapStyles)
+        AddMapSegment(column.Index, std::max(column.Left, AColumn), std::min(column.Right, last));
+  }
+
+  // The row's segments over the rows AFirst to ALast.
+  void CommitStyleMaps(int AFirst, int ALast)
+  {
+    if (AFirst <= ALast)
+      for (const TMapSegment& segment : FRowMapSegments) {
+        TStyleMapAreas& areas = FMapStyleAreas[std::size_t(segment.Index)];
+        const qint64 key = (qint64(segment.Left) << 32) | qint64(segment.Right);
+        auto open = areas.Open.find(key);
+        if (open != areas.Open.end() && areas.Areas[*open].Bottom == AFirst - 1)
+          areas.Areas[*open].Bottom = ALast;
+        else {
+          areas.Areas.emplace_back(segment.Left, AFirst, segment.Right, ALast);
+          areas.Open.insert(key, areas.Areas.size() - 1);
+        }
+      }
+    FRowMapSegments.clear();
+  }
+
+  void ApplyStyleMaps()
+  {
+    if (FHasConditionalFormats) return;
+    ThxSpreadSheetODSReaderConditionalFormatParser parser(FOwner, FView);
+    for (const TStyleMapAreas& style : FMapStyleAreas) {
+      const std::vector<ThxSpreadSheetODSStyleMap>* maps = FOwner->FindStyleMaps(style.StyleName);
+      if (!maps || style.Areas.empty()) continue;
+      ThxSpreadSheetAreaList areas;
+      areas.SetCapacity(int(style.Areas.size()));
+      for (const TRect& area : style.Areas) areas.Add(area);
+      parser.ExecuteStyleMaps(*maps, areas);
+    }
+  }
+
   ThxSpreadSheetODSReader* FOwner;
   ThxXmlReader& FReader;
   ThxSpreadSheetTableView* FView = nullptr;
   std::unique_ptr<ThxSpreadSheetODSReaderDrawingParser> FDrawing;
+  struct TMapSegment {
+    int Index, Left, Right;  // the style's areas, the columns
+  };
+  std::vector<TStyleMapAreas> FMapStyleAreas;
+  QHash<QString, int> FMapStyleIndexes;
+  std::vector<TMapSegment> FColumnMapStyles;  // columns whose default style has conditions
+  std::vector<TMapSegment> FRowMapSegments;   // the row being read
+  bool FHasConditionalFormats = false;
   QString FLastStyleName;
   ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;
   int FColumnIndex = 0;
@@ -632,6 +735,12 @@ const QString* ThxSpreadSheetODSReader::FindDataFormat(const QString& AName) con
   return it == FDataFormats.constEnd() ? nullptr : &*it;
 }
 
+const std::vector<ThxSpreadSheetODSStyleMap>* ThxSpreadSheetODSReader::FindStyleMaps(const QString& AName) const
+{
+  auto it = FStyleMaps.constFind(AName);
+  return it == FStyleMaps.constEnd() ? nullptr : &*it;
+}
+
 const ThxXMLNodeAttributes* ThxSpreadSheetODSReader::FindTextProperties(const QString& AName) const
 {
   auto it = FTextProperties.constFind(AName);
@@ -677,6 +786,19 @@ void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
   if (const ThxXMLNode* row = ANode.FindChild(u"style:table-row-properties"))
     FRowStyles.insert(name, {row->Attributes().GetValueAsBoolean(u"style:use-optimal-row-height", false),
                              ThxSpreadSheetODSHelper::StringToSize(row->Attributes().GetValueAsString(u"style:row-height"))});
+  if (ANode.Attributes().GetValueAsString(u"style:family") == u"table-cell") {
+    // Conditions in the older form; a style of content.xml shadows the one of styles.xml, maps and all.
+    std::vector<ThxSpreadSheetODSStyleMap> maps;
+    ANode.ForEach([&maps](ThxXMLNode* AChild) {
+      if (AChild->Name() == u"style:map")
+        maps.push_back({AChild->Attributes().GetValueAsString(u"style:condition"), AChild->Attributes().GetValueAsString(u"style:apply-style-name"),
+                        AChild->Attributes().GetValueAsString(u"style:base-cell-address")});
+    });
+    if (maps.empty())
+      FStyleMaps.remove(name);
+    else
+      FStyleMaps.insert(name, std::move(maps));
+  }
   if (Ref<ThxSpreadSheetCellStyleHandle> style = ThxSpreadSheetODSStyleBuilder(this).Build(ANode)) {
     FStyles.insert(name, style);
     const QString display = ANode.Attributes().GetValueAsString(u"style:display-name");

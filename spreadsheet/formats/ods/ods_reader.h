@@ -12,6 +12,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/xml_document.h"
 #include "spreadsheet/core/io/spreadsheet_packed_formats.h"
+#include "spreadsheet/formats/ods/ods_conditional_formats.h"
 #include "spreadsheet/formats/ods/ods_page_styles.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
@@ -67,6 +68,9 @@ public:
   const ThxSpreadSheetODSReaderTableItemStyle* FindColumnStyle(const QString& AName) const;
   const ThxSpreadSheetODSReaderTableItemStyle* FindRowStyle(const QString& AName) const;
   const QString* FindDataFormat(const QString& AName) const;
+  // The "style:map" conditions of the cell style of that name; nullptr when it has none.
+  const std::vector<ThxSpreadSheetODSStyleMap>* FindStyleMaps(const QString& AName) const;
+  bool HasStyleMaps() const { return !FStyleMaps.isEmpty(); }
   // The "style:text-properties" of the style of that name (a text style of spans); nullptr when it has none.
   const ThxXMLNodeAttributes* FindTextProperties(const QString& AName) const;
 
@@ -124,6 +128,7 @@ private:
   QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
   QHash<QString, QString> FStyleDisplayNames;  // display name -> name
   QHash<QString, QString> FDataFormats;
+  QHash<QString, std::vector<ThxSpreadSheetODSStyleMap>> FStyleMaps;
   QHash<QString, ThxXMLNodeAttributes> FTextProperties;
   QHash<QString, QHash<QString, QString>> FGraphicProperties;
   QHash<QString, QString> FParagraphAlignments;

@@ -5,6 +5,7 @@
 
 #include "platform/core/xml_document.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
@@ -98,6 +99,9 @@ struct TOtherContent {
 const QHash<QString, TOtherContent> kOtherContent{
   {QStringLiteral("comment03.ods"), {0, 2, 2, 0, -1}},   {QStringLiteral("comment09.ods"), {0, 3, 3, 0, -1}},
   {QStringLiteral("cond_format03.ods"), {2, 0, 0, 0, -1}}, {QStringLiteral("cond_format07.ods"), {2, 0, 0, 0, -1}},
+  // Conditions written both ways count once; a text condition and a date period among them.
+  {QStringLiteral("test_conditional_formatting.ods"), {4, 0, 0, 0, -1}},
+  {QStringLiteral("text_conditions.ods"), {8, 0, 0, 0, -1, 0, bDefault}},  // made without a page style
   {QStringLiteral("image02.ods"), {0, 1, 0, 0, -1}},     {QStringLiteral("merge_range02.ods"), {0, 0, 0, 1, -1}},
   {QStringLiteral("rich_string02.ods"), {0, 0, 0, 0, 2}},
   // tests/data/ods/objects.ods saved again by LibreOffice.
@@ -175,4 +179,69 @@ TEST(ODSFixtures, ResavedObjectsKeepTheirTextsAndHeaders)
   EXPECT_EQ(dynamic_cast<ThxSpreadSheetTextBoxContainer*>(panel), nullptr);
   EXPECT_EQ(report->GetCell(0, 0)->AsString(), QStringLiteral("Total: 42 units"));
   EXPECT_EQ(report->Containers().FindCommentContainer(0, 0)->TextBox().TextAsString(), QStringLiteral("Checked\r\ntwice"));
+}
+
+TEST(ODSFixtures, TextAndErrorConditionsShowOnTheirCells)
+{
+  // lo/sources/text_conditions.fods saved by LibreOffice: one condition a column over four rows,
+  // the cells that hold it fill green.
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/text_conditions.ods"));
+  const struct Column {
+    const char* Condition;
+    const char* Values;  // what the column holds
+    const char* Holds;   // the rows that show the fill
+  } columns[] = {
+    {"contains-text(\"app\")", "apple banana Pineapple 7", "X.X."},
+    {"not-contains-text(\"app\")", "apple banana Pineapple 7", ".X.X"},
+    {"begins-with(\"ba\")", "banana Bazaar abba (empty)", "XX.."},
+    {"ends-with(\"na\")", "banana NA nab 7", "XX.."},
+    {"is-error", "#DIV/0! 1 x #VALUE!", "X..X"},
+    {"is-no-error", "#DIV/0! 1 x (empty)", ".XXX"},
+    {"top-elements(1)", "1 2 3 4", "...X"},
+    {"bottom-elements(1)", "1 2 3 4", "X..."},
+  };
+  ASSERT_EQ(Table(*S)->ConditionalFormatting().RuleCount(), int(std::size(columns)));
+  for (int column = 0; column < int(std::size(columns)); ++column) {
+    SCOPED_TRACE(columns[column].Condition);
+    for (int row = 0; row < 4; ++row)
+      EXPECT_EQ(ShownBackground(Table(*S), row, column) == hxRGB(0, 255, 0), columns[column].Holds[row] == 'X')
+        << "row " << row + 1 << " of " << columns[column].Values;
+  }
+}
+
+TEST(ODSFixtures, TheOlderFormOfConditionsHoldsTheRulesOfTheNewer)
+{
+  // The same corpus workbooks saved by LibreOffice as ODF 1.2 (conditions as style maps of the
+  // cells' styles) and in its own form (the table's conditional formats).
+  const QDir older(SourceDir() + QStringLiteral("/tests/data/ods/lo/odf12"));
+  const QStringList files = older.entryList({QStringLiteral("*.ods")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 4);
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    QStringList warnings;
+    auto oldForm = LoadWithWarnings(ReadFileBytes(older.filePath(file)), warnings);
+    auto newForm = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/") + file), warnings);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+    ThxSpreadSheetConditionalFormatting& rules = Table(*oldForm)->ConditionalFormatting();
+    ThxSpreadSheetConditionalFormatting& expected = Table(*newForm)->ConditionalFormatting();
+    ASSERT_GT(expected.RuleCount(), 0);
+    ASSERT_EQ(rules.RuleCount(), expected.RuleCount());
+    for (int i = 0; i < rules.RuleCount(); ++i) {
+      auto* rule = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleCellIs*>(rules.Rules(i));
+      auto* other = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleCellIs*>(expected.Rules(i));
+      ASSERT_TRUE(rule && other) << i;
+      EXPECT_EQ(rule->Areas().ToString(), other->Areas().ToString()) << i;
+      EXPECT_EQ(rule->ComparisonOperator(), other->ComparisonOperator()) << i;
+      EXPECT_EQ(rule->Expression(), other->Expression()) << i;
+      EXPECT_EQ(rule->Expression2(), other->Expression2()) << i;
+      ASSERT_TRUE(rule->Style().Handle()->Brush() && other->Style().Handle()->Brush()) << i;
+      EXPECT_EQ(rule->Style().Handle()->Brush()->BackgroundColor(), other->Style().Handle()->Brush()->BackgroundColor()) << i;
+    }
+    // And the cells show the same.
+    const TRect used = expected.Rules(0)->Areas().BoundingRect();
+    for (int row = 0; row <= used.Bottom + 1; ++row)
+      for (int column = 0; column <= used.Right + 1; ++column)
+        EXPECT_EQ(ShownBackground(Table(*oldForm), row, column), ShownBackground(Table(*newForm), row, column)) << row << "," << column;
+  }
 }

@@ -9,7 +9,11 @@
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/formats/ods/ods_conditional_formats.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace odstest;
 
@@ -71,7 +75,13 @@ TEST(ODSConditionalFormats, ConditionsBecomeRules)
     {"unique", "ThxSpreadSheetConditionalFormattingRuleUniqueValues", 0, "", ""},
     {"above-equal-average", "ThxSpreadSheetConditionalFormattingRuleAboveOrBelowAverage", 0, "", ""},
     {"top(3)", "ThxSpreadSheetConditionalFormattingRuleTopBottomValues", 0, "", ""},
-    {"begins-with(&quot;a&quot;)", "", 0, "", ""},
+    {"top-elements(3)", "ThxSpreadSheetConditionalFormattingRuleTopBottomValues", 0, "", ""},
+    // Text and error conditions test the rule's anchor cell through a formula.
+    {"begins-with(&quot;a&quot;)", "ThxSpreadSheetConditionalFormattingRuleExpression", 0, "=LEFT(A1,LEN(\"a\"))=\"a\"", ""},
+    {"not-contains-text([.B1])", "ThxSpreadSheetConditionalFormattingRuleExpression", 0, "=ISERROR(SEARCH(B1,A1))", ""},
+    {"is-no-error", "ThxSpreadSheetConditionalFormattingRuleExpression", 0, "=NOT(ISERROR(A1))", ""},
+    {"contains-text(1,2)", "", 0, "", ""},
+    {"is-blank", "", 0, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value.constData());
@@ -230,4 +240,140 @@ TEST(ODSConditionalFormats, ExtractParams)
   EXPECT_EQ(P::ExtractParams(u"SUM([.A1];2),\"a,b\""), QStringList({"SUM([.A1];2)", "\"a,b\""}));
   EXPECT_EQ(P::ExtractParams(u"['a,b'.A1],{1,2}"), QStringList({"['a,b'.A1]", "{1,2}"}));
   EXPECT_EQ(P::ExtractParams(u""), QStringList());
+}
+
+TEST(ODSConditionalFormats, DatePeriodsCountFromToday)
+{
+  const QDate today = QDate::currentDate();
+  const QDate weekStart = today.addDays(-(today.dayOfWeek() % 7));  // weeks start on Sunday
+  auto sameMonth = [](const QDate& A, const QDate& B) { return A.year() == B.year() && A.month() == B.month(); };
+  const struct Period {
+    QByteArray Name;
+    std::function<bool(const QDate&)> Holds;
+  } periods[] = {
+    {"today", [&](const QDate& D) { return D == today; }},
+    {"yesterday", [&](const QDate& D) { return D == today.addDays(-1); }},
+    {"tomorrow", [&](const QDate& D) { return D == today.addDays(1); }},
+    {"last-7-days", [&](const QDate& D) { return D > today.addDays(-7) && D <= today; }},
+    {"this-week", [&](const QDate& D) { return D >= weekStart && D < weekStart.addDays(7); }},
+    {"last-week", [&](const QDate& D) { return D >= weekStart.addDays(-7) && D < weekStart; }},
+    {"next-week", [&](const QDate& D) { return D >= weekStart.addDays(7) && D < weekStart.addDays(14); }},
+    {"this-month", [&](const QDate& D) { return sameMonth(D, today); }},
+    {"last-month", [&](const QDate& D) { return sameMonth(D, today.addMonths(-1)); }},
+    {"next-month", [&](const QDate& D) { return sameMonth(D, today.addMonths(1)); }},
+    {"this-year", [&](const QDate& D) { return D.year() == today.year(); }},
+    {"last-year", [&](const QDate& D) { return D.year() == today.year() - 1; }},
+    {"next-year", [&](const QDate& D) { return D.year() == today.year() + 1; }},
+  };
+  const int offsets[] = {-400, -40, -31, -14, -8, -7, -6, -1, 0, 1, 2, 6, 7, 8, 14, 31, 40, 400};
+  QByteArray rows;
+  for (int offset : offsets)
+    rows += "<table:table-row><table:table-cell office:value-type=\"date\" office:date-value=\"" +
+            today.addDays(offset).toString(Qt::ISODate).toLatin1() + "T15:30:00\"/></table:table-row>";
+  // A text in the last row is no date of any period.
+  rows += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>today</text:p></table:table-cell></table:table-row>";
+  const int count = int(std::size(offsets));
+  for (const Period& period : periods) {
+    SCOPED_TRACE(period.Name.constData());
+    Package package;
+    package.Styles = kGoodStyle;
+    package.Body = "<table:table table:name=\"Sheet1\">" + rows + "<calcext:conditional-formats>" +
+                   Format("Sheet1.A1:Sheet1.A" + QByteArray::number(count + 1),
+                          "<calcext:date-is calcext:style=\"Good\" calcext:date=\"" + period.Name + "\"/>") +
+                   "</calcext:conditional-formats></table:table>";
+    QStringList warnings;
+    auto S = LoadWithWarnings(package.Build(), warnings);
+    ASSERT_EQ(Formatting(*S).RuleCount(), 1) << warnings.join(u'|').toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(ShownBackground(Table(*S), i, 0) == hxRGB(0, 255, 0), period.Holds(today.addDays(offsets[i]))) << "day " << offsets[i];
+    EXPECT_NE(ShownBackground(Table(*S), count, 0), hxRGB(0, 255, 0));
+  }
+}
+
+namespace {
+
+// Cell styles with conditions in the older form, on cells as LibreOffice lays them out: styles
+// given by the columns, a repeated row, a cell that names the default style.
+Package StyleMapsPackage(const QByteArray& AFormats = {})
+{
+  Package package;
+  package.Styles = kGoodStyle + "<style:style style:name=\"Bad\" style:family=\"table-cell\"><style:table-cell-properties "
+                                "fo:background-color=\"#ff0000\"/></style:style>";
+  package.AutomaticStyles =
+    "<style:style style:name=\"ce1\" style:family=\"table-cell\">"
+    "<style:map style:condition=\"cell-content()&gt;5\" style:apply-style-name=\"Bad\" style:base-cell-address=\"Sheet1.A1\"/>"
+    "<style:map style:condition=\"cell-content-is-between(1,3)\" style:apply-style-name=\"Good\" style:base-cell-address=\"Sheet1.A1\"/>"
+    "</style:style>"
+    "<style:style style:name=\"ce2\" style:family=\"table-cell\">"
+    "<style:map style:condition=\"is-true-formula([.A1]&gt;[.B1])\" style:apply-style-name=\"Good\" style:base-cell-address=\"Sheet1.C1\"/>"
+    "</style:style>"
+    "<style:style style:name=\"ce3\" style:family=\"table-cell\">"
+    "<style:map style:condition=\"cell-content-is-whole-number()\" style:apply-style-name=\"Good\" style:base-cell-address=\"Sheet1.D5\"/>"
+    "</style:style>";
+  auto number = [](int AValue) { return "<table:table-cell office:value-type=\"float\" office:value=\"" + QByteArray::number(AValue) + "\"/>"; };
+  package.Body = "<table:table table:name=\"Sheet1\">"
+                 "<table:table-column table:number-columns-repeated=\"2\" table:default-cell-style-name=\"ce1\"/>"
+                 "<table:table-column table:default-cell-style-name=\"ce2\"/><table:table-column/>"
+                 "<table:table-row>" + number(7) + number(2) + "<table:table-cell/></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell table:number-columns-repeated=\"2\" "
+                 "office:value-type=\"float\" office:value=\"9\"/><table:table-cell/></table:table-row>"
+                 "<table:table-row><table:table-cell table:style-name=\"Default\" office:value-type=\"float\" office:value=\"9\"/>" +
+                 number(1) + "<table:table-cell table:style-name=\"Default\"/></table:table-row>"
+                 "<table:table-row><table:table-cell table:number-columns-repeated=\"3\"/><table:table-cell table:style-name=\"ce3\" "
+                 "office:value-type=\"float\" office:value=\"1\"/></table:table-row>" +
+                 AFormats + "</table:table>";
+  return package;
+}
+
+}  // namespace
+
+TEST(ODSConditionalFormats, StyleMapsBecomeRulesOverTheCellsOfTheirStyles)
+{
+  QStringList warnings;
+  auto S = LoadWithWarnings(StyleMapsPackage().Build(), warnings);
+  ThxSpreadSheetConditionalFormatting& formatting = Formatting(*S);
+  ASSERT_EQ(formatting.RuleCount(), 3) << warnings.join(u'|').toStdString();
+  // The cells of each style make one area where they can: the style's rows and columns as one.
+  auto areas = [&](int AIndex) { return formatting.Rules(AIndex)->Areas().ToString(); };
+  // Row 5's cells without a style of their own show their columns' styles.
+  EXPECT_EQ(areas(0), QStringLiteral("A1:B3;B4;A5:B5"));
+  EXPECT_EQ(areas(1), areas(0));
+  EXPECT_EQ(areas(2), QStringLiteral("C1:C3;C5"));
+  auto* between = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleCellIs*>(formatting.Rules(1));
+  ASSERT_NE(between, nullptr);
+  EXPECT_EQ(between->ComparisonOperator(), cicoBetween);
+  // A condition of no rule's kind: one warning.
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral("conditions"))) << warnings[0].toStdString();
+
+  const TColor good = hxRGB(0, 255, 0), bad = hxRGB(255, 0, 0);
+  struct Shown {
+    int Row, Column;
+    TColor Color;
+  } shown[] = {
+    {0, 0, bad},     // 7 > 5
+    {0, 1, good},    // 2 between 1 and 3
+    {1, 0, bad},     // 9, a repeated row
+    {2, 1, bad},     // 9, its copy
+    {3, 0, clDefault},  // 9 in the default style
+    {3, 1, good},    // 1 in the column's style
+    {0, 2, good},    // A1 > B1, written for C1
+    {1, 2, clDefault},  // A2 > B2 is not
+    {4, 3, clDefault},  // the condition that was left out
+  };
+  for (const Shown& s : shown) EXPECT_EQ(ShownBackground(Table(*S), s.Row, s.Column), s.Color) << s.Row << "," << s.Column;
+}
+
+TEST(ODSConditionalFormats, StyleMapsGiveWayToTheNewerFormInTheirTable)
+{
+  // LibreOffice writes simple conditions both ways; the table's conditional formats hold them all.
+  QStringList warnings;
+  auto S = LoadWithWarnings(
+    StyleMapsPackage("<calcext:conditional-formats>" + Format("Sheet1.A1:Sheet1.B3", Condition("&gt;5")) + "</calcext:conditional-formats>")
+      .Build(),
+    warnings);
+  ASSERT_EQ(Formatting(*S).RuleCount(), 1);
+  EXPECT_EQ(Formatting(*S).Rules(0)->Areas().ToString(), QStringLiteral("A1:B3"));
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
 }

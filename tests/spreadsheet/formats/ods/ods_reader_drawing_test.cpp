@@ -265,3 +265,66 @@ TEST(ODSDrawing, TransformsAndHatchPatterns)
       }
   EXPECT_EQ(lines, 26);
 }
+
+TEST(ODSDrawing, GroupMembersTakeTheGroupsPlaceInTheZOrder)
+{
+  QStringList warnings;
+  auto S = LoadObjects("<draw:g draw:z-index=\"1\"><draw:rect draw:name=\"In cell\" svg:x=\"0.5in\" svg:y=\"0.25in\" svg:width=\"1in\" "
+                       "svg:height=\"1in\"/></draw:g>",
+                       "<draw:g draw:z-index=\"5\"><draw:rect draw:name=\"Back member\" svg:width=\"1in\" svg:height=\"1in\"/>"
+                       "<draw:g><draw:ellipse draw:name=\"Front member\" svg:width=\"1in\" svg:height=\"1in\"/></draw:g></draw:g>"
+                       "<draw:custom-shape draw:name=\"Two\" draw:z-index=\"2\" svg:width=\"1in\" svg:height=\"1in\"/>"
+                       "<draw:custom-shape draw:name=\"Nine\" draw:z-index=\"9\" svg:width=\"1in\" svg:height=\"1in\"/>",
+                       warnings);
+  ThxSpreadSheetContainers& containers = Containers(*S);
+  ASSERT_EQ(containers.Count(), 5) << warnings.join(u'|').toStdString();
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  const char* order[] = {"In cell", "Two", "Back member", "Front member", "Nine"};
+  for (int i = 0; i < containers.Count(); ++i) EXPECT_EQ(containers.Item(i)->Name(), QString::fromLatin1(order[i])) << i;
+  // A member of a group in a cell is anchored to the group's cell.
+  ThxSpreadSheetContainer* inCell = containers.FindByName(QStringLiteral("In cell"));
+  EXPECT_EQ(inCell->AnchorType(), catOneCell);
+  EXPECT_EQ(inCell->AnchorPoint1().Cell(), Table(*S)->GetCell(1, 1));
+  EXPECT_EQ(inCell->AnchorPoint1().Offset(), TPoint(48, 24));
+  auto* front = dynamic_cast<ThxSpreadSheetShapeContainer*>(containers.FindByName(QStringLiteral("Front member")));
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->Shape().ShapeType(), stEllipse);
+}
+
+TEST(ODSDrawing, LibreOfficeGroupsLinesAndChartsLoadAsFarAsSheetsHoldThem)
+{
+  // lo/sources/groups_and_lines.fods saved by LibreOffice: a floating group with a group inside,
+  // a line, a connector, a box, and a group anchored in B10.
+  QStringList warnings;
+  auto S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/partial/groups_and_lines.ods")), warnings);
+  ThxSpreadSheetContainers& containers = Containers(*S);
+  const char* names[] = {"Red box", "Blue oval", "Inner box", "Front box", "Red square", "Blue square"};
+  ASSERT_EQ(containers.Count(), int(std::size(names)));
+  for (int i = 0; i < containers.Count(); ++i) EXPECT_EQ(containers.Item(i)->Name(), QString::fromLatin1(names[i])) << i;
+  // The line and the connector: one warning.
+  ASSERT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral("lines, connectors"))) << warnings[0].toStdString();
+
+  auto* red = dynamic_cast<ThxSpreadSheetShapeContainer*>(containers.FindByName(QStringLiteral("Red box")));
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->AnchorType(), catAbsolute);
+  EXPECT_EQ(red->AnchorPoint1().Offset(), TPoint(38, 38));  // 1 cm
+  EXPECT_EQ(red->AnchorPoint2().Offset(), TPoint(76, 38));
+  EXPECT_EQ(red->Shape().Brush().Color(), hxMakeAlphaColor(255, 255, 0, 0));
+  auto* oval = dynamic_cast<ThxSpreadSheetTextBoxContainer*>(containers.FindByName(QStringLiteral("Blue oval")));
+  ASSERT_NE(oval, nullptr);
+  EXPECT_EQ(oval->TextBox().TextAsString(), QStringLiteral("Oval"));
+  EXPECT_EQ(oval->Shape().ShapeType(), stEllipse);
+  // The group in B10: its members move with that cell, 3 cm and 5 cm from its corner.
+  ThxSpreadSheetContainer* square = containers.FindByName(QStringLiteral("Red square"));
+  EXPECT_EQ(square->AnchorType(), catOneCell);
+  EXPECT_EQ(square->AnchorPoint1().Cell(), Table(*S)->GetCell(9, 1));
+  EXPECT_EQ(square->AnchorPoint1().Offset(), TPoint(113, 189));
+
+  // A chart: its cells load, the chart is one warning.
+  warnings.clear();
+  S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/partial/chart_bar01.ods")), warnings);
+  EXPECT_EQ(Containers(*S).Count(), 0);
+  EXPECT_EQ(warnings, QStringList({QStringLiteral("Charts and embedded objects were not loaded")}));
+  EXPECT_EQ(CellText(*S, 0, 1, 1), QStringLiteral("4"));
+}

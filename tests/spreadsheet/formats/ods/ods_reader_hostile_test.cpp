@@ -89,15 +89,20 @@ TEST(ODSHostile, DeeplyNestedObjectTextLoads)
   const QByteArray rows = "<table:table-row><table:table-cell><office:annotation><text:p>top " + nested +
                           "</text:p></office:annotation></table:table-cell></table:table-row>";
   Package package = OneTable(rows);
+  // And groups nested as deep: the members near the top are kept.
+  QByteArray groups;
+  for (int i = 0; i < 20000; ++i) groups += i == 1 ? "<draw:g><draw:rect draw:name=\"G\"/>" : "<draw:g>";
+  for (int i = 0; i < 20000; ++i) groups += "</draw:g>";
   package.Body = "<table:table table:name=\"Sheet1\"><table:shapes><draw:custom-shape draw:name=\"S\"><text:p>" + nested +
-                 "</text:p></draw:custom-shape></table:shapes>" + rows + "</table:table>";
+                 "</text:p></draw:custom-shape>" + groups + "</table:shapes>" + rows + "</table:table>";
   const auto start = std::chrono::steady_clock::now();
   QStringList warnings;
   auto S = LoadWithWarnings(package.Build(), warnings);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ThxSpreadSheetContainers& containers = Table(*S)->Containers();
-  EXPECT_EQ(containers.Count(), 2);
+  EXPECT_EQ(containers.Count(), 3);
   ASSERT_NE(containers.FindCommentContainer(0, 0), nullptr);
+  EXPECT_NE(containers.FindByName(QStringLiteral("G")), nullptr);
 }
 
 TEST(ODSReader, GroupsHyperlinksAndSkippedKinds)

@@ -4,7 +4,9 @@
 #include "platform/core/streams.h"
 #include "platform/core/zip_package.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/ods/ods_format.h"
 #include "spreadsheet/formats/ods/ods_reader.h"
@@ -126,6 +128,16 @@ inline QString CellText(ThxCustomSpreadSheet& ASpreadSheet, int ASheet, int ARow
   if (!cell) return QString();
   if (cell->IsFormula()) return cell->AsFormula()->AsText();
   return cell->AsString();
+}
+
+// The background a position shows through the sheet's conditional formats, as the screen and
+// the printed page show it; clDefault without a fill.
+inline TColor ShownBackground(ThxSpreadSheetTableView* AView, int ARow, int AColumn)
+{
+  const ThxSpreadSheetCell* cell = AView->GetCell(ARow, AColumn);
+  ThxSpreadSheetCellStyleHandle* own = AView->GetActualCellStyleHandle(ARow, AColumn, cell);
+  const Ref<ThxSpreadSheetCellStyleHandle> shown = hxSpreadSheetConditionalDisplay(AView, ARow, AColumn, cell, own).Style;
+  return shown && shown->Brush() ? shown->Brush()->BackgroundColor() : clDefault;
 }
 
 }  // namespace odstest

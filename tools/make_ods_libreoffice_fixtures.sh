@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Saves the ODS fixtures that LibreOffice makes (tests/data/ods/lo/) again with soffice:
+#   lo/*.ods          workbooks of the corpus of the same name (xlsx-excel/), in LibreOffice's own
+#                     form, and the hand-made workbooks of lo/sources/*.fods saved by it;
+#   lo/odf12/*.ods    the same corpus workbooks saved as ODF 1.2, which writes conditional formats
+#                     only in the older form (style:map conditions of cell styles);
+#   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts).
+# objects_resaved.ods is tests/data/ods/objects.ods opened and saved by LibreOffice.
+# Run from the repository root: bash tools/make_ods_libreoffice_fixtures.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CORPUS=${HX_CORPUS_DIR:-../shared/corpus}
+OUT=tests/data/ods/lo
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# A profile of its own, so that the user's settings change nothing; the second one saves ODF 1.2.
+mkdir -p "$WORK/default/user" "$WORK/odf12/user"
+cat > "$WORK/odf12/user/registrymodifications.xcu" <<'XCU'
+<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Save/ODF"><prop oor:name="DefaultVersion" oor:op="fuse"><value>4</value></prop></item>
+</oor:items>
+XCU
+
+convert() {  # profile, output folder, files...
+  local profile=$1 outdir=$2
+  shift 2
+  mkdir -p "$outdir"
+  timeout 600 soffice -env:UserInstallation="file://$WORK/$profile" --headless --convert-to ods --outdir "$outdir" "$@" >/dev/null
+}
+
+originals=()
+for f in "$OUT"/*.ods; do
+  name=$(basename "$f" .ods)
+  [ -f "$CORPUS/xlsx-excel/$name.xlsx" ] && originals+=("$CORPUS/xlsx-excel/$name.xlsx")
+done
+convert default "$OUT" "${originals[@]}"
+convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods
+convert odf12 "$OUT/odf12" "$CORPUS"/xlsx-excel/cond_format0{1,3,5,7}.xlsx
+convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods
