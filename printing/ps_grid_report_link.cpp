@@ -128,7 +128,7 @@ void TAbstracthxGridReportLink::ConstructReport(ThxReportCells& AReportCells)
     if (c < fixedCols) repeatedWidth = FColumnOffsets.back();
   }
   AReportCells.ColumnOffsets = FColumnOffsets;
-  AReportCells.RepeatedColumnsWidth = FixedColsOnEveryPage ? repeatedWidth : 0;
+  AReportCells.FixedColumnsWidth = FixedColsOnEveryPage ? repeatedWidth : 0;
   // The rows first, without items: their heights are all pagination needs.
   int headerTop = 0, bodyTop = 0;
   for (int r = 0; r < rowCount; ++r) {

@@ -81,8 +81,11 @@ ThxPSReportRenderer::TLayout ThxPSReportRenderer::Layout(const ThxReportCells& A
   const int width = toReport(content.Width());
   const int height = toReport(content.Height()) - toReport(TitleHeight(false));
   const int titleHeight = toReport(TitleHeight(true));
-  layout.ColumnBreaks = Breaks(ACells.ColumnEdges(), FReportWidth, width, width - ACells.RepeatedColumnsWidth,
-                               FLink.HardVertDelimiters);
+  // The fixed columns take room on every page after the first column of pages, the columns to repeat
+  // on the pages that start right of them (as RenderPage repeats them).
+  layout.ColumnBreaks = Breaks(ACells.ColumnEdges(), FReportWidth, width, width - ACells.FixedColumnsWidth,
+                               FLink.HardVertDelimiters, ACells.RepeatedColumnsWidth,
+                               ACells.RepeatedColumnsLeft + ACells.RepeatedColumnsWidth);
   const int rows = height - ACells.HeaderHeight();
   // The rows to repeat take room on the pages that start below them (as RenderPage repeats them).
   layout.RowBreaks = Breaks(ACells.RowEdges(), ACells.Height(), rows - titleHeight,
@@ -199,12 +202,17 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
   // The report's areas on this page: repeated columns (not on the first column of pages), header rows.
   const double scale = FRenderInfo.ScaleFactor / 100.0;
   const bool repeats = info.ContentBounds.Top < cells->TrailingPartTop;
-  const int repeated = repeats && info.ColIndex > 0 ? cells->RepeatedColumnsWidth : 0;
+  const int fixed = repeats && info.ColIndex > 0 ? cells->FixedColumnsWidth : 0;
+  const int repeatedLeft = cells->RepeatedColumnsLeft;
+  const int repeatedColumns = repeats && cells->RepeatedColumnsWidth > 0 &&
+                                  info.ContentBounds.Left >= repeatedLeft + cells->RepeatedColumnsWidth
+                                ? cells->RepeatedColumnsWidth
+                                : 0;
   const int repeatedTop = cells->RepeatedRowsTop;
   const int repeatedRows =
     repeats && cells->RepeatedRowsHeight > 0 && info.ContentBounds.Top >= repeatedTop + cells->RepeatedRowsHeight ? cells->RepeatedRowsHeight : 0;
   const int headerHeight = cells->HeaderHeight();
-  const int sliceWidth = repeated + info.ContentBounds.Width();
+  const int sliceWidth = fixed + repeatedColumns + info.ContentBounds.Width();
   const int sliceHeight = headerHeight + repeatedRows + info.ContentBounds.Height();
   double left = content.Left;
   double topY = top;
@@ -253,16 +261,17 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
     ACanvas.RestoreState();
   };
   const TRect body = info.ContentBounds;
-  const double bodyX = left + repeated * scale, rowsY = topY + headerHeight * scale, bodyY = rowsY + repeatedRows * scale;
-  if (headerHeight > 0) {
-    drawArea(cells->HeaderCells(), false, TRect(body.Left, 0, body.Right, headerHeight), bodyX, topY);
-    if (repeated > 0) drawArea(cells->HeaderCells(), false, TRect(0, 0, repeated, headerHeight), left, topY);
-  }
-  if (repeatedRows > 0) {
-    drawArea(cells->Cells(), true, TRect(body.Left, repeatedTop, body.Right, repeatedTop + repeatedRows), bodyX, rowsY);
-    if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, repeatedTop, repeated, repeatedTop + repeatedRows), left, rowsY);
-  }
-  drawArea(cells->Cells(), true, body, bodyX, bodyY);
-  if (repeated > 0) drawArea(cells->Cells(), true, TRect(0, body.Top, repeated, body.Bottom), left, bodyY);
+  const double repeatedX = left + fixed * scale, bodyX = repeatedX + repeatedColumns * scale;
+  const double rowsY = topY + headerHeight * scale, bodyY = rowsY + repeatedRows * scale;
+  // A band of rows across the page: the fixed columns, the repeated ones, then the page's own.
+  auto drawBand = [&](const ThxReportCell& ARoot, bool AOverlays, int ATop, int ABottom, double AY) {
+    drawArea(ARoot, AOverlays, TRect(body.Left, ATop, body.Right, ABottom), bodyX, AY);
+    if (fixed > 0) drawArea(ARoot, AOverlays, TRect(0, ATop, fixed, ABottom), left, AY);
+    if (repeatedColumns > 0)
+      drawArea(ARoot, AOverlays, TRect(repeatedLeft, ATop, repeatedLeft + repeatedColumns, ABottom), repeatedX, AY);
+  };
+  if (headerHeight > 0) drawBand(cells->HeaderCells(), false, 0, headerHeight, topY);
+  if (repeatedRows > 0) drawBand(cells->Cells(), true, repeatedTop, repeatedTop + repeatedRows, rowsY);
+  drawBand(cells->Cells(), true, body.Top, body.Bottom, bodyY);
   ACanvas.RestoreState();
 }

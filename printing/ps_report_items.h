@@ -260,8 +260,12 @@ public:
   const ThxPSFontPool& FontPool() const { return FFontPool; }
   TColor BorderColor = clBtnShadow;
   int LineThickness = 1;
-  // The width of the leading columns printed at the left of every page but those of the first
-  // column of pages (0: none).
+  // The width of the leading columns (the row headings) printed at the left of every page but those
+  // of the first column of pages (0: none).
+  int FixedColumnsWidth = 0;
+  // The columns from RepeatedColumnsLeft, RepeatedColumnsWidth wide (0: none), printed right of the
+  // fixed columns on every page that starts right of them (in place on the others).
+  int RepeatedColumnsLeft = 0;
   int RepeatedColumnsWidth = 0;
   // The rows of Cells() from RepeatedRowsTop, RepeatedRowsHeight high (0: none), printed below the
   // header rows on every page that starts below them (in place on the others).

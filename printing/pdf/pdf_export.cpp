@@ -26,6 +26,7 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   file.CompressStreams = AOptions.CompressStreams;
   file.UseJPEGCompression = AOptions.UseJPEGCompression;
   file.EmbedFonts = AOptions.EmbedFonts;
+  file.UseCIDFonts = AOptions.UseCIDFonts;
   file.SetSecurityOptions(AOptions.Security);
   file.SetSignatureOptions(AOptions.Signature);
   ThxPSPDFDocumentInfo& info = file.DocumentInfo();
@@ -68,6 +69,7 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& 
   result.CompressStreams = options->CompressStreams;
   result.UseJPEGCompression = options->UseJPEGCompression;
   result.EmbedFonts = options->EmbedFonts;
+  result.UseCIDFonts = options->UseCIDFonts;
   result.Title = options->Title();
   result.Author = options->Author;
   result.Subject = options->Subject;

@@ -21,6 +21,8 @@ struct ThxPSPDFExportOptions {
   // Pictures from JPEG files are written as those files.
   bool UseJPEGCompression = true;
   bool EmbedFonts = true;
+  // Composite fonts (glyph ids, subsets); off: simple fonts one byte a character where they can.
+  bool UseCIDFonts = true;
   QString Title, Author, Subject, Keywords, Creator;
   // 1-based pages, in the order to write them; all when not set. A set list without a page of the
   // report (empty, or only pages beyond it) refuses the export.

@@ -1,5 +1,7 @@
 #include "printing/pdf/pdf_fonts.h"
 
+#include "platform/core/code_pages.h"
+
 #include <QFontDatabase>
 
 #include <cmath>
@@ -11,9 +13,11 @@ bool ThxPSPDFCustomFont::CanEncode(const QString& AText) const
   return true;
 }
 
+namespace {
+
 // A dictionary or stream object whose entries are written by a function (they name other objects,
 // which have numbers only when the document is written).
-class ThxPSPDFCIDFont::TDict final : public ThxPSPDFObject {
+class TFontPart final : public ThxPSPDFObject {
 public:
   std::function<void(ThxPSPDFWriter&)> Header;
   QByteArray Data;
@@ -23,11 +27,28 @@ public:
   void WriteContent(ThxPSPDFWriter& AWriter) override { AWriter.WriteBytes(Data); }
 };
 
-ThxPSPDFCIDFont::ThxPSPDFCIDFont(const ThxCanvasFont& AFont, bool AEmbed) : ThxPSPDFCustomFont(AFont), FEmbed(AEmbed)
+struct TCharsetDifferences {
+  int Charset;
+  const char* List;
+};
+
+#include "printing/pdf/pdf_font_encodings.inc"
+
+// The font's character set with the default set (1) replaced by the system's (ANSI, 0).
+int ActualCharset(int ACharset) { return ACharset == 1 ? 0 : ACharset; }
+
+QRawFont RawFontOf(const ThxCanvasFont& AFont)
 {
   QFont font = AFont.ToQFont();
   font.setPixelSize(1000);
-  FRawFont = QRawFont::fromFont(font);
+  return QRawFont::fromFont(font);
+}
+
+}  // namespace
+
+ThxPSPDFCIDFont::ThxPSPDFCIDFont(const ThxCanvasFont& AFont, bool AEmbed) : ThxPSPDFCustomFont(AFont), FEmbed(AEmbed)
+{
+  FRawFont = RawFontOf(AFont);
   FTTF = ThxPSTTFFile(FRawFont);
 }
 
@@ -88,13 +109,13 @@ void ThxPSPDFCIDFont::WriteHeader(ThxPSPDFWriter& AWriter)
 void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
 {
   FParts.clear();
-  auto descendant = std::make_unique<TDict>();
-  auto toUnicode = std::make_unique<TDict>();
-  auto descriptor = std::make_unique<TDict>();
-  std::unique_ptr<TDict> fontFile;
+  auto descendant = std::make_unique<TFontPart>();
+  auto toUnicode = std::make_unique<TFontPart>();
+  auto descriptor = std::make_unique<TFontPart>();
+  std::unique_ptr<TFontPart> fontFile;
   const bool embed = FEmbed && FTTF.HasTrueTypeOutlines();
   if (embed) {
-    fontFile = std::make_unique<TDict>();
+    fontFile = std::make_unique<TFontPart>();
     fontFile->HasStream = true;
     std::set<int> glyphs;
     for (const auto& [glyph, text] : FUsedGlyphs) glyphs.insert(glyph);
@@ -102,8 +123,8 @@ void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
     const int length = int(fontFile->Data.size());
     fontFile->Header = [length](ThxPSPDFWriter& W) { W.WriteString(QStringLiteral("/Length1 %1").arg(length)); };
   }
-  TDict* descriptorPtr = descriptor.get();
-  TDict* fontFilePtr = fontFile.get();
+  TFontPart* descriptorPtr = descriptor.get();
+  TFontPart* fontFilePtr = fontFile.get();
   const QString baseFont = BaseFontName();
   // /W: runs of consecutive glyph ids.
   QString widths = QStringLiteral("/W [");
@@ -173,37 +194,225 @@ void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
   if (fontFile) FParts.push_back(std::move(fontFile));
 }
 
+ThxPSPDFTrueTypeFont::ThxPSPDFTrueTypeFont(const ThxCanvasFont& AFont, bool AEmbed) : ThxPSPDFCustomFont(AFont)
+{
+  FCodePage = hxCodePageOfCharset(ActualCharset(AFont.Charset));
+  FRawFont = RawFontOf(AFont);
+  FTTF = ThxPSTTFFile(FRawFont);
+  FEmbed = AEmbed && FTTF.HasTrueTypeOutlines();
+  // The width of each byte is the advance of the character it stands for.
+  if (!FRawFont.isValid()) return;
+  for (int code = FirstChar; code <= LastChar; ++code) {
+    const uchar byte = uchar(code);
+    QString text(Symbol() ? QChar(byte) : hxSingleByteCodePage::Decode(FCodePage, byte));
+    QList<quint32> glyphs = FRawFont.glyphIndexesForString(text);
+    if (Symbol() && (glyphs.isEmpty() || glyphs.front() == 0)) glyphs = FRawFont.glyphIndexesForString(QString(QChar(0xF000 + byte)));
+    const quint32 glyph = glyphs.isEmpty() ? 0 : glyphs.front();
+    if (FTTF.Valid()) {
+      FWidths[byte] = FTTF.GlyphWidth(int(glyph));
+    } else {
+      const QList<QPointF> advances = FRawFont.advancesForGlyphIndexes(QList<quint32>{glyph});
+      FWidths[byte] = advances.isEmpty() ? 0 : int(std::lround(advances.front().x()));
+    }
+  }
+}
+
+ThxPSPDFTrueTypeFont::~ThxPSPDFTrueTypeFont() = default;
+
+bool ThxPSPDFTrueTypeFont::CanEncode(QChar AChar) const
+{
+  return Symbol() ? AChar.unicode() < 0x100 || (AChar.unicode() >= 0xF000 && AChar.unicode() <= 0xF0FF)
+                  : hxSingleByteCodePage::CanEncode(FCodePage, AChar);
+}
+
+QByteArray ThxPSPDFTrueTypeFont::Bytes(const QString& AText) const
+{
+  if (!Symbol()) return hxSingleByteCodePage::Encode(FCodePage, AText);
+  QByteArray bytes;
+  bytes.reserve(AText.size());
+  for (QChar c : AText) bytes += char(c.unicode() & 0xFF);
+  return bytes;
+}
+
+QByteArray ThxPSPDFTrueTypeFont::EncodeText(const QString& AText)
+{
+  QByteArray result("(");
+  for (char c : Bytes(AText)) {
+    switch (c) {
+    case '\b': result += "\\b"; break;
+    case '\t': result += "\\t"; break;
+    case '\n': result += "\\n"; break;
+    case '\f': result += "\\f"; break;
+    case '\r': result += "\\r"; break;
+    case '(': result += "\\("; break;
+    case ')': result += "\\)"; break;
+    case '\\': result += "\\\\"; break;
+    default: result += c;
+    }
+  }
+  return result + ')';
+}
+
+double ThxPSPDFTrueTypeFont::TextWidth(const QString& AText) const
+{
+  double width = 0;
+  for (char c : Bytes(AText)) width += CharWidth(uchar(c));
+  return width;
+}
+
+QString ThxPSPDFTrueTypeFont::EncodeFontName() const
+{
+  // Blanks, delimiters and anything outside printable ASCII as "#" and two hexadecimal digits.
+  QString name;
+  for (char c : FFont.Name.toUtf8()) {
+    const uchar u = uchar(c);
+    if (u > ' ' && u < 0x7F && !QByteArrayView("()<>[]{}/%#").contains(c))
+      name += QLatin1Char(c);
+    else
+      name += QStringLiteral("#%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  const bool bold = FFont.Style.Contains(fsBold), italic = FFont.Style.Contains(fsItalic);
+  if (bold || italic) name += bold && italic ? QStringLiteral(",BoldItalic") : bold ? QStringLiteral(",Bold") : QStringLiteral(",Italic");
+  return name;
+}
+
+QString ThxPSPDFTrueTypeFont::Differences() const
+{
+  const int charset = ActualCharset(FFont.Charset);
+  for (const TCharsetDifferences& entry : CharsetDifferences)
+    if (entry.Charset == charset) return QString::fromLatin1(entry.List);
+  return QString();
+}
+
+void ThxPSPDFTrueTypeFont::WriteHeader(ThxPSPDFWriter& AWriter)
+{
+  ThxPSPDFObject::WriteHeader(AWriter);
+  AWriter.WriteString(QStringLiteral("/Name /") + ResourceName());
+  AWriter.WriteString(QStringLiteral("/BaseFont /") + EncodeFontName());
+  AWriter.WriteString(QStringLiteral("/Encoding ") + ThxPSPDFWriter::MakeLinkToObject(FParts[0].get()));
+  AWriter.WriteString(QStringLiteral("/FontDescriptor ") + ThxPSPDFWriter::MakeLinkToObject(FParts[1].get()));
+  AWriter.WriteString(QStringLiteral("/FirstChar %1").arg(FirstChar));
+  AWriter.WriteString(QStringLiteral("/LastChar %1").arg(LastChar));
+  QString widths = QStringLiteral("/Widths[");
+  for (int code = FirstChar; code <= LastChar; ++code) widths += QString::number(FWidths[code]) + QLatin1Char(' ');
+  AWriter.WriteString(widths + QLatin1Char(']'));
+}
+
+void ThxPSPDFTrueTypeFont::PopulateExportList(ThxPSPDFObjectList& AList)
+{
+  FParts.clear();
+  auto encoding = std::make_unique<TFontPart>();
+  const bool symbol = Symbol();
+  const QString differences = symbol ? QString() : Differences();
+  encoding->Header = [symbol, differences](ThxPSPDFWriter& W) {
+    W.WriteString(QStringLiteral("/Type /Encoding"));
+    W.WriteString(symbol ? QStringLiteral("/BaseEncoding/MacRomanEncoding") : QStringLiteral("/BaseEncoding/WinAnsiEncoding"));
+    if (!differences.isEmpty()) W.WriteString(QStringLiteral("/Differences [") + differences + QLatin1Char(']'));
+  };
+  std::unique_ptr<TFontPart> fontFile;
+  if (FEmbed) {
+    // The whole font: every glyph kept, with its character map.
+    std::set<int> glyphs;
+    for (int glyph = 0; glyph < FTTF.NumGlyphs(); ++glyph) glyphs.insert(glyph);
+    QByteArray data = FTTF.Rebuild(glyphs);
+    if (!data.isEmpty()) {
+      fontFile = std::make_unique<TFontPart>();
+      fontFile->HasStream = true;
+      fontFile->Data = std::move(data);
+      const int length = int(fontFile->Data.size());
+      fontFile->Header = [length](ThxPSPDFWriter& W) { W.WriteString(QStringLiteral("/Length1 %1").arg(length)); };
+    }
+  }
+  auto descriptor = std::make_unique<TFontPart>();
+  const ThxPSTTFFile& ttf = FTTF;
+  const QString name = EncodeFontName();
+  // Nonsymbolic (or symbolic), fixed pitch, serif and script from the PANOSE bytes.
+  int flags = symbol ? 4 : 32;
+  const QByteArray panose = ttf.Panose();
+  if (panose.size() == 10) {
+    if (panose[3] == 9) flags |= 1;
+    if (uchar(panose[1]) < 11 || uchar(panose[1]) > 13) flags |= 2;
+    if (panose[0] == 3) flags |= 8;
+  }
+  const int stemV = int(std::lround(std::pow(ttf.WeightClass() / 65.0, 2))) + 50;
+  TFontPart* fontFilePtr = fontFile.get();
+  descriptor->Header = [&ttf, name, flags, stemV, fontFilePtr](ThxPSPDFWriter& W) {
+    const QRect box = ttf.FontBBox();
+    W.WriteString(QStringLiteral("/Type /FontDescriptor"));
+    W.WriteString(QStringLiteral("/FontName/") + name);
+    W.WriteString(QStringLiteral("/Flags %1").arg(flags));
+    W.WriteString(QStringLiteral("/ItalicAngle %1").arg(ttf.ItalicAngle()));
+    W.WriteString(QStringLiteral("/Ascent %1").arg(ttf.Ascent()));
+    W.WriteString(QStringLiteral("/Descent %1").arg(ttf.Descent()));
+    W.WriteString(QStringLiteral("/CapHeight %1").arg(ttf.CapHeight()));
+    W.WriteString(QStringLiteral("/StemV %1").arg(stemV));
+    W.WriteString(QStringLiteral("/AvgWidth %1").arg(ttf.AvgWidth()));
+    W.WriteString(QStringLiteral("/MaxWidth %1").arg(ttf.MaxWidth()));
+    W.WriteString(QStringLiteral("/MissingWidth %1").arg(ttf.AvgWidth()));
+    W.WriteString(QStringLiteral("/Leading %1").arg(ttf.Leading()));
+    W.WriteString(QStringLiteral("/FontBBox [%1 %2 %3 %4]").arg(box.left()).arg(box.top()).arg(box.right()).arg(box.bottom()));
+    if (fontFilePtr) W.WriteString(QStringLiteral("/FontFile2 ") + ThxPSPDFWriter::MakeLinkToObject(fontFilePtr));
+  };
+  FParts.push_back(std::move(encoding));
+  FParts.push_back(std::move(descriptor));
+  if (fontFile) FParts.push_back(std::move(fontFile));
+  ThxPSPDFObject::PopulateExportList(AList);
+  for (const auto& part : FParts) part->PopulateExportList(AList);
+}
+
 ThxPSPDFFontList::~ThxPSPDFFontList() = default;
 
-ThxPSPDFCustomFont* ThxPSPDFFontList::Add(const ThxCanvasFont& AFont)
+ThxPSPDFCustomFont* ThxPSPDFFontList::Add(const ThxCanvasFont& AFont) { return Add(AFont, FFile.UseCIDFonts); }
+
+ThxPSPDFCustomFont* ThxPSPDFFontList::Add(const ThxCanvasFont& AFont, bool ACanUseCID)
 {
-  for (const auto& font : FItems) {
-    const ThxCanvasFont& f = font->Font();
-    if (f.Name == AFont.Name && f.Style.Contains(fsBold) == AFont.Style.Contains(fsBold) &&
-        f.Style.Contains(fsItalic) == AFont.Style.Contains(fsItalic) && f.Charset == AFont.Charset)
-      return font.get();
+  const int charset = ActualCharset(AFont.Charset);
+  // A code page of two bytes a character has no simple font.
+  const bool wantCID = ACanUseCID || hxIsDoubleByteCodePage(hxCodePageOfCharset(charset));
+  for (const TItem& item : FItems) {
+    const ThxCanvasFont& f = item.Font->Font();
+    if (item.WantCID == wantCID && f.Name.compare(AFont.Name, Qt::CaseInsensitive) == 0 &&
+        f.Style.Contains(fsBold) == AFont.Style.Contains(fsBold) && f.Style.Contains(fsItalic) == AFont.Style.Contains(fsItalic) &&
+        ActualCharset(f.Charset) == charset)
+      return item.Font.get();
   }
   ThxCanvasFont key = AFont;
   key.Style = TFontStyles::FromBits(AFont.Style.Bits() & TFontStyles{fsBold, fsItalic}.Bits());
-  auto font = std::make_unique<ThxPSPDFCIDFont>(key, FFile.EmbedFonts);
+  std::unique_ptr<ThxPSPDFCustomFont> font;
+  bool cid = wantCID && charset != ThxPSPDFTrueTypeFont::hxSymbolCharset;
+  if (cid && !hxIsDoubleByteCodePage(hxCodePageOfCharset(charset))) {
+    // Only TrueType outlines make a composite font; a CFF font is written as a simple one.
+    QFont qfont = key.ToQFont();
+    qfont.setPixelSize(100);
+    cid = !QRawFont::fromFont(qfont).fontTable("glyf").isEmpty();
+  }
+  if (cid)
+    font = std::make_unique<ThxPSPDFCIDFont>(key, FFile.EmbedFonts);
+  else
+    font = std::make_unique<ThxPSPDFTrueTypeFont>(key, FFile.EmbedFonts);
   font->SetResourceName(QStringLiteral("F%1").arg(FItems.size()));
-  FItems.push_back(std::move(font));
-  return FItems.back().get();
+  FItems.push_back({std::move(font), wantCID});
+  return FItems.back().Font.get();
 }
 
 void ThxPSPDFFontList::RemoveUnusedFonts()
 {
-  FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const auto& font) { return !font->Used; }), FItems.end());
-  for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->SetResourceName(QStringLiteral("F%1").arg(i));
+  FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const TItem& AItem) { return !AItem.Font->Used; }), FItems.end());
+  for (size_t i = 0; i < FItems.size(); ++i) FItems[i].Font->SetResourceName(QStringLiteral("F%1").arg(i));
 }
 
 void ThxPSPDFFontList::PopulateExportList(ThxPSPDFObjectList& AList)
 {
-  for (const auto& font : FItems) font->PopulateExportList(AList);
+  for (const TItem& item : FItems) item.Font->PopulateExportList(AList);
 }
 
 ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(QChar AChar, ThxPSPDFCustomFont* ACurrent)
 {
+  // A simple font's own face first, as a composite font, when it has the character.
+  if (ACurrent && dynamic_cast<ThxPSPDFTrueTypeFont*>(ACurrent)) {
+    ThxPSPDFCustomFont* same = Add(ACurrent->Font(), true);
+    if (same != ACurrent && same->CanEncode(AChar)) return same;
+  }
   auto cached = FFallbackFamilies.find(AChar.unicode());
   QString family;
   if (cached != FFallbackFamilies.end()) {
@@ -224,5 +433,5 @@ ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(QChar AChar, ThxPSPDFCust
   if (family.isEmpty()) return ACurrent;
   ThxCanvasFont font = ACurrent ? ACurrent->Font() : ThxCanvasFont();
   font.Name = family;
-  return Add(font);
+  return Add(font, true);
 }

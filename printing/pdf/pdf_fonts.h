@@ -1,7 +1,11 @@
-// The fonts of a PDF document: composite (Type0, Identity-H) fonts whose codes are glyph ids of a
+// The fonts of a PDF document. Composite (Type0, Identity-H) fonts: codes are glyph ids of a
 // TrueType font, with widths, a font descriptor, an embedded subset of the glyphs used and a
-// ToUnicode map so that the text can be extracted. Fonts are shared per face and style; a font that
-// no page used is dropped before the document is written.
+// ToUnicode map so that the text can be extracted. Simple TrueType fonts: one byte a character in
+// the code page of the font's character set, /WinAnsiEncoding with that set's /Differences (a
+// symbol font: /MacRomanEncoding and its own bytes), widths of the characters the bytes stand for,
+// the whole font embedded when it has TrueType outlines (a CFF font is named only). Fonts are shared
+// per face, style, character set and kind; a font that no page used is dropped before the document
+// is written.
 #pragma once
 
 #include "printing/pdf/pdf_file.h"
@@ -52,7 +56,6 @@ public:
 
 private:
   int GlyphOf(QChar AChar) const;
-  class TDict;
   QRawFont FRawFont;
   ThxPSTTFFile FTTF;
   bool FEmbed;
@@ -60,14 +63,49 @@ private:
   std::vector<std::unique_ptr<ThxPSPDFCustomObject>> FParts;
 };
 
+// A simple font; text it cannot encode (characters outside its code page) goes to a fallback font.
+class ThxPSPDFTrueTypeFont final : public ThxPSPDFCustomFont {
+public:
+  ThxPSPDFTrueTypeFont(const ThxCanvasFont& AFont, bool AEmbed);
+  ~ThxPSPDFTrueTypeFont() override;
+  QString GetSubType() const override { return QStringLiteral("/TrueType"); }
+  bool CanEncode(QChar AChar) const override;
+  QByteArray EncodeText(const QString& AText) override;
+  double TextWidth(const QString& AText) const override;
+  void WriteHeader(ThxPSPDFWriter& AWriter) override;
+  void PopulateExportList(ThxPSPDFObjectList& AList) override;
+  int CodePage() const { return FCodePage; }
+  bool Symbol() const { return FFont.Charset == hxSymbolCharset; }
+  // The face name as a PDF name ("Times#20New#20Roman,BoldItalic").
+  QString EncodeFontName() const;
+  // The /Differences of the font's character set over its base encoding (empty: none).
+  QString Differences() const;
+  static constexpr int FirstChar = 32, LastChar = 255;
+  static constexpr int hxSymbolCharset = 2;
+
+private:
+  QByteArray Bytes(const QString& AText) const;
+  int CharWidth(uchar AByte) const { return FWidths[AByte]; }
+  int FCodePage = 1252;
+  QRawFont FRawFont;
+  ThxPSTTFFile FTTF;
+  bool FEmbed;
+  int FWidths[256] = {};
+  std::vector<std::unique_ptr<ThxPSPDFCustomObject>> FParts;
+};
+
 class ThxPSPDFFontList {
 public:
   explicit ThxPSPDFFontList(ThxPSPDFFile& AFile) : FFile(AFile) {}
   ~ThxPSPDFFontList();
-  // The font of that face, style and character set, created when new.
+  // The font of that face, style and character set, created when new: a composite font when
+  // ACanUseCID and the face has TrueType outlines and is no symbol font, or when the character set's
+  // code page has two bytes a character; a simple font otherwise. The document's setting for CID fonts
+  // without ACanUseCID.
   ThxPSPDFCustomFont* Add(const ThxCanvasFont& AFont);
+  ThxPSPDFCustomFont* Add(const ThxCanvasFont& AFont, bool ACanUseCID);
   int Count() const { return int(FItems.size()); }
-  ThxPSPDFCustomFont* Items(int AIndex) const { return FItems[size_t(AIndex)].get(); }
+  ThxPSPDFCustomFont* Items(int AIndex) const { return FItems[size_t(AIndex)].Font.get(); }
   void RemoveUnusedFonts();
   void PopulateExportList(ThxPSPDFObjectList& AList);
   void Clear() { FItems.clear(); }
@@ -75,7 +113,11 @@ public:
   ThxPSPDFCustomFont* GetFontForSymbol(QChar AChar, ThxPSPDFCustomFont* ACurrent);
 
 private:
+  struct TItem {
+    std::unique_ptr<ThxPSPDFCustomFont> Font;
+    bool WantCID = true;  // asked for as a composite font
+  };
   ThxPSPDFFile& FFile;
-  std::vector<std::unique_ptr<ThxPSPDFCustomFont>> FItems;
+  std::vector<TItem> FItems;
   std::map<ushort, QString> FFallbackFamilies;
 };

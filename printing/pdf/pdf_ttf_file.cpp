@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,6 +86,14 @@ void ThxPSTTFFile::Parse()
   FBold = U16(head, 44) & 1;
   const QByteArray os2 = Table("OS/2");
   FCapHeight = (os2.size() >= 90 && U16(os2, 0) >= 2) ? ToThousandths(S16(os2, 88)) : FAscent;
+  FMaxWidth = ToThousandths(U16(hhea, 10));
+  FLeading = std::max(0, FAscent - FDescent - 1000);
+  FAvgWidth = FMaxWidth / 2;
+  if (os2.size() >= 42) {
+    FAvgWidth = ToThousandths(S16(os2, 2));
+    FWeightClass = U16(os2, 4);
+    FPanose = os2.mid(32, 10);
+  }
   const QByteArray post = Table("post");
   if (post.size() >= 8) FItalicAngle = int(qint16(U16(post, 4)));
   // The PostScript name (name id 6), Windows Unicode or Macintosh Roman.

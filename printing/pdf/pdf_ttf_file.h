@@ -33,6 +33,13 @@ public:
   QRect FontBBox() const { return FBBox; }  // 1/1000 em
   QString PostScriptName() const { return FPostScriptName; }
   bool Bold() const { return FBold; }
+  // OS/2 and hhea metrics in 1/1000 em: average and largest advance, the leading inside the line.
+  int AvgWidth() const { return FAvgWidth; }
+  int MaxWidth() const { return FMaxWidth; }
+  int Leading() const { return FLeading; }
+  int WeightClass() const { return FWeightClass; }
+  // The ten PANOSE bytes of the OS/2 table (empty without one).
+  QByteArray Panose() const { return FPanose; }
 
   // The glyphs a glyph draws with (itself and its composite components, recursively).
   std::set<int> GlyphClosure(const std::set<int>& AGlyphs) const;
@@ -55,4 +62,6 @@ private:
   QRect FBBox;
   QString FPostScriptName;
   bool FBold = false;
+  int FAvgWidth = 0, FMaxWidth = 0, FLeading = 0, FWeightClass = 400;
+  QByteArray FPanose;
 };

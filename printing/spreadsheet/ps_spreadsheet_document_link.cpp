@@ -247,10 +247,15 @@ void ThxSpreadSheetDocumentBasedReportLink::SetRepeatedParts(ThxReportCells& ARe
       AReportCells.RepeatedRowsHeight = body.Cells(int(end - FBodyGridRows.begin()) - 1)->BoundsRect.Bottom - AReportCells.RepeatedRowsTop;
     }
   }
-  if (FColumnsToRepeatArea != TRect() && FColumnsToRepeatArea.Left <= FPrintArea.Left) {
-    int width = AReportCells.RepeatedColumnsWidth;
-    for (size_t i = 0; i < FColumns.size() && FColumns[i] <= FColumnsToRepeatArea.Right; ++i) width = FColumnOffsets[i + 1];
-    AReportCells.RepeatedColumnsWidth = width;
+  // Columns likewise: left of the area they follow the headings, inside it they print in place and
+  // again on the pages to the right.
+  if (FColumnsToRepeatArea != TRect()) {
+    const auto first = std::lower_bound(FColumns.begin(), FColumns.end(), FColumnsToRepeatArea.Left);
+    const auto end = std::upper_bound(FColumns.begin(), FColumns.end(), FColumnsToRepeatArea.Right);
+    if (first < end) {
+      AReportCells.RepeatedColumnsLeft = FColumnOffsets[size_t(first - FColumns.begin())];
+      AReportCells.RepeatedColumnsWidth = FColumnOffsets[size_t(end - FColumns.begin())] - AReportCells.RepeatedColumnsLeft;
+    }
   }
 }
 

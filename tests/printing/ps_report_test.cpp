@@ -96,7 +96,7 @@ TEST(PSGridReportLink, BuildsVisibleRowsAndColumnsAndStopsOnAbort)
   EXPECT_EQ(first->DataItems(3)->BoundsRect, TRect(192, 0, 256, 20));
   // Row 4 is followed by row 7.
   EXPECT_EQ(static_cast<ThxReportCellString*>(cells->Cells().Cells(4)->DataItems(0))->Text, QStringLiteral("7"));
-  EXPECT_EQ(cells->RepeatedColumnsWidth, 64);
+  EXPECT_EQ(cells->FixedColumnsWidth, 64);
   for (int row : link.AskedRows) EXPECT_FALSE(row == 5 || row == 6);
 
   TTestGridLink aborted;

@@ -15,6 +15,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+
+#include <map>
 
 namespace {
 
@@ -151,10 +154,12 @@ class TTextCanvas : public ThxPSReportRenderCanvas {
 public:
   using ThxPSReportRenderCanvas::ThxPSReportRenderCanvas;
   QStringList Texts;
+  std::map<QString, int> Lefts;  // where on the page each text's box starts (device pixels)
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat, TColor ATextColor,
                 int AMaxLineCount, double ALineSpacing) override
   {
     Texts << AText;
+    Lefts[AText] = LogicalToDevice(R).left();
     ThxPSReportRenderCanvas::DrawText(R, AText, AFont, AFormat, ATextColor, AMaxLineCount, ALineSpacing);
   }
 };
@@ -229,6 +234,51 @@ TEST(SpreadSheetDocumentLink, RepeatedRowsAndColumnsPrintOnLaterPagesAndComments
     for (int page = 0; page < f.Link.PageCount(); ++page) all += PageTexts(f.Link, page);
     for (int r = 1; r <= 200; ++r)
       EXPECT_EQ(all.count(QStringLiteral("a%1").arg(r)), r == 60 || r == 61 ? f.Link.PageCount() - 1 : 1) << r;
+  }
+  {
+    SCOPED_TRACE("columns J:K repeat right of the headings from the page after theirs, in place on their own page");
+    TDocumentFixture f;
+    for (int c = 0; c < 60; ++c) f.Sheet().CreateCell(0, c)->SetAsString(QStringLiteral("c%1").arg(c + 1));
+    f.Options().Source().SetHeaders(bTrue);
+    f.Options().Source().ColumnsToRepeat().SetRect(TRect(9, 0, 10, hxSpreadSheetMaxRowIndex));
+    f.Options().Source().ColumnsToRepeat().SetAssigned(true);
+    f.Build();
+    const ThxPSRenderInfo& info = f.Link.RenderInfo();
+    ASSERT_EQ(info.PagesDown, 1);
+    ASSERT_GE(info.PagesAcross, 4);
+    auto page = [&](int AIndex) {
+      std::pair<QStringList, std::map<QString, int>> result;
+      hxTestRenderPage<TTextCanvas>(f.Link, AIndex, [&](const TTextCanvas& ACanvas) { result = {ACanvas.Texts, ACanvas.Lefts}; });
+      return result;
+    };
+    const QRegularExpression cellText(QStringLiteral("^c\\d+$"));
+    const auto [first, firstLefts] = page(0);
+    const QStringList second = page(1).first;
+    ASSERT_FALSE(first.contains(QStringLiteral("c10")));
+    ASSERT_TRUE(second.contains(QStringLiteral("c10")) && second.contains(QStringLiteral("c11")));
+    EXPECT_EQ(second.count(QStringLiteral("c10")), 1);
+    // The first two pages are full: the second holds as many columns as the first.
+    EXPECT_EQ(second.filter(cellText).size(), first.filter(cellText).size());
+    const int headingWidth = firstLefts.at(QStringLiteral("c1")) - firstLefts.at(QStringLiteral("1"));
+    for (int index = 2; index < f.Link.PageCount(); ++index) {
+      SCOPED_TRACE(index);
+      const auto [texts, lefts] = page(index);
+      EXPECT_EQ(texts.count(QStringLiteral("c10")), 1);
+      EXPECT_EQ(texts.count(QStringLiteral("c11")), 1);
+      // Their headings too; the row heading before them and the page's own columns after them.
+      EXPECT_TRUE(texts.contains(QStringLiteral("J")) && texts.contains(QStringLiteral("K")));
+      EXPECT_EQ(lefts.at(QStringLiteral("c10")), lefts.at(QStringLiteral("1")) + headingWidth);
+      EXPECT_LT(lefts.at(QStringLiteral("c10")), lefts.at(QStringLiteral("c11")));
+      for (const QString& text : texts.filter(cellText))
+        if (text != QStringLiteral("c10") && text != QStringLiteral("c11")) {
+          EXPECT_GT(lefts.at(text), lefts.at(QStringLiteral("c11"))) << text.toStdString();
+        }
+    }
+    // Nothing is lost: every column prints in place once; the repeated ones on the later pages again.
+    QStringList all;
+    for (int index = 0; index < f.Link.PageCount(); ++index) all += page(index).first;
+    for (int c = 1; c <= 60; ++c)
+      EXPECT_EQ(all.count(QStringLiteral("c%1").arg(c)), c == 10 || c == 11 ? f.Link.PageCount() - 1 : 1) << c;
   }
   {
     SCOPED_TRACE("comments at the end: a page of their own, even when fitted to one page tall");
