@@ -441,28 +441,9 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
     p.drawText(QPointF(X, Y + ascent), AText);
 }
 
-namespace {
-
-// Digits and the punctuation of formatted numbers: no font joins, kerns (kerning is off) or
-// reorders these, so their glyphs placed by their advances are what shaping gives.
-bool IsPlainNumberText(const QString& AText)
-{
-  if (AText.size() > 64)
-    return false;
-  for (QChar c : AText) {
-    const char16_t u = c.unicode();
-    if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u',' || u == u'-' || u == u'+' || u == u'%' || u == u'$' ||
-          u == u'(' || u == u')' || u == u' ' || u == u'E' || u == u':' || u == u'/'))
-      return false;
-  }
-  return true;
-}
-
-} // namespace
-
 bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText)
 {
-  if (!IsPlainNumberText(AText))
+  if (!hxIsPlainNumberText(AText))
     return false;
   if (!FRawFontValid) {
     FRawFont = QRawFont::fromFont(CurrentQFont());

@@ -51,6 +51,9 @@ public:
 class hxQtFontMetrics final : public hxFontMetrics {
 public:
   int TextWidth(const hxFontDescription& font, const QString& text) const override;
+  // The width of the text always laid out by Qt (TextWidth sums the advances of number texts in
+  // fonts where that gives the same).
+  int LaidOutTextWidth(const hxFontDescription& font, const QString& text) const;
   int Ascent(const hxFontDescription& font) const override;
   int Descent(const hxFontDescription& font) const override;
 };
@@ -75,6 +78,10 @@ private:
   QString FSpecialChars;
   QList<int> FSpecialWidths;
 };
+
+// Whether a text holds only digits and the punctuation of formatted numbers (at most 64 of them):
+// no font we meet joins or reorders these, so they can be placed by their advances.
+bool hxIsPlainNumberText(const QString& AText);
 
 // The family that is measured for a family name: the name itself when installed, else its
 // metric-compatible stand-in when that is installed (Calibri: Carlito, Cambria: Caladea, Arial:

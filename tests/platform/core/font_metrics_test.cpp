@@ -69,6 +69,39 @@ TEST(FontMetrics, MissingFamiliesTakeTheirMetricCompatibleStandIns)
   }
 }
 
+TEST(FontMetrics, NumberTextsMeasureAsTheirLayout)
+{
+  // Number texts are measured by their summed advances: that must give the laid out width in every
+  // font, size and style, including kerning fonts (DejaVu kerns some of these pairs).
+  const hxQtFontMetrics metrics;
+  const QString texts[] = {QStringLiteral("0"), QStringLiteral("1,000,010.25"), QStringLiteral("(1,234.50)"),
+                           QStringLiteral("-7.5E+10"), QStringLiteral("$ 99%"), QStringLiteral("12:30/4"),
+                           QStringLiteral("11111111111111111111"), QStringLiteral("1.1.1,7,7-(-)"), QStringLiteral("E/E:E")};
+  int measured = 0;
+  for (const char* family : {"Carlito", "Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans", "DejaVu Serif"}) {
+    if (!HasFamily(family)) continue;
+    for (double size : {7.0, 11.0, 13.5, -23.0})
+      for (int style = 0; style < 4; ++style) {
+        hxFontDescription font;
+        font.Family = QString::fromLatin1(family);
+        font.Size = size;
+        font.Bold = style & 1;
+        font.Italic = style & 2;
+        for (const QString& text : texts) {
+          ASSERT_TRUE(hxIsPlainNumberText(text)) << text.toStdString();
+          EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text))
+            << family << " " << size << " " << style << " " << text.toStdString();
+          ++measured;
+        }
+      }
+  }
+  if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
+  EXPECT_FALSE(hxIsPlainNumberText(QStringLiteral("12a")));
+  EXPECT_FALSE(hxIsPlainNumberText(QString(65, u'1')));
+  hxFontDescription font;
+  EXPECT_EQ(metrics.TextWidth(font, QString(65, u'1')), metrics.LaidOutTextWidth(font, QString(65, u'1')));
+}
+
 TEST(FontMetrics, FixedMetricsReplaceTheProcessWideOnes)
 {
   const hxFontDescription font;
