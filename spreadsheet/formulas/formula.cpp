@@ -39,6 +39,81 @@ const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormula::FormatSettings(
   return FController ? FController->FormatSettings() : ADefault;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Shared tokens
+
+void ThxSpreadSheetCustomFormula::BeginTokenLease()
+{
+  if (FShared && !FTokens) FTokens = FShared->Lend(this);
+  ++FTokenLeases;
+}
+
+void ThxSpreadSheetCustomFormula::EndTokenLease()
+{
+  --FTokenLeases;
+  ReleaseIdleTokens();
+}
+
+void ThxSpreadSheetCustomFormula::ReleaseIdleTokens()
+{
+  if (!FShared || !FTokens || FTokenLeases > 0 || (FResultValue && !FExpandedResult) || FCalculatingSubResult) return;
+  FShared->GiveBack(FTokens);
+  FTokens = nullptr;
+  FTokenCachesUsed = false;
+}
+
+void ThxSpreadSheetCustomFormula::OwnTokens()
+{
+  if (!FShared) return;
+  if (FTokens) {
+    FTokens = FShared->Keep(FTokens);
+  } else {
+    FTokens = FShared->NewCopy();
+    if (FTokens) FTokens->SetOwner(this);
+  }
+  FShared->Release();
+  FShared = nullptr;
+}
+
+void ThxSpreadSheetCustomFormula::ShareTokens()
+{
+  if (FShared || !FTokens || !FController || !FRegistered || FIsArrayFormula || FErrorIndex != 0 || FTokenLeases > 0 ||
+      FResultValue || FCalculatingSubResult)
+    return;
+  ThxSpreadSheetFormulaToken* tree = FTokens;
+  ThxSpreadSheetSharedTokens* shared = FController->SharedTokensCache().Share(tree);
+  if (!shared) return;
+  FShared = shared;
+  FTokens = nullptr;
+}
+
+bool ThxSpreadSheetCustomFormula::CopyTokens(const IhxSpreadSheetFormula& ASource)
+{
+  auto* source = dynamic_cast<const ThxSpreadSheetCustomFormula*>(&ASource);
+  if (!source || source == this || source->FController != FController || source->FErrorIndex != 0 || source->FIsArrayFormula ||
+      !source->FRegistered || !FRegistered || FIsArrayFormula || FTokenLeases > 0)
+    return false;
+  ThxSpreadSheetFormulaToken* copy = nullptr;
+  if (!source->FShared) {
+    TTokenLease lease(source);
+    if (lease.Tokens() && !(copy = hxSpreadSheetCopyTokens(lease.Tokens()))) return false;
+  }
+  ClearResult();
+  ClearTokens();
+  SetError(source->FErrorCode, 0);
+  FSourceText = QString();
+  if (source->FShared) {
+    FShared = source->FShared;
+    FShared->AddRef();
+  } else {
+    FTokens = copy;
+    if (FTokens) FTokens->SetOwner(this);
+    ShareTokens();
+  }
+  ReferencesChanged();
+  return true;
+}
+
 void ThxSpreadSheetCustomFormula::SetTokens(ThxSpreadSheetFormulaToken* ATokens)
 {
   ClearResult();
@@ -56,7 +131,14 @@ void ThxSpreadSheetCustomFormula::ReferencesChanged()
 
 void ThxSpreadSheetCustomFormula::ClearTokens()
 {
-  ThxSpreadSheetFormulaToken::DestroyTokens(FTokens);
+  if (FShared) {
+    FShared->GiveBack(FTokens);
+    FTokens = nullptr;
+    FShared->Release();
+    FShared = nullptr;
+  } else {
+    ThxSpreadSheetFormulaToken::DestroyTokens(FTokens);
+  }
   FTokenCaches = tcUnknown;
 }
 
@@ -64,8 +146,9 @@ QString ThxSpreadSheetCustomFormula::AsText() const
 {
   if (FErrorIndex != 0) return hxSpreadSheetFormulaTextWithPrefix(FSourceText.isEmpty() ? QStringLiteral("=") : FSourceText);
   const QString prefix = FormatSettings().Operation(opEQ);
-  if (!FTokens) return prefix;
-  return prefix + hxSpreadSheetTokensToText(FTokens);
+  TTokenLease lease(this);
+  if (!lease.Tokens()) return prefix;
+  return prefix + hxSpreadSheetTokensToText(lease.Tokens());
 }
 
 QString ThxSpreadSheetCustomFormula::SourceText() const
@@ -99,6 +182,10 @@ void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
 
 bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc)
 {
+  // The procedure may change tokens: they become this formula's own first, and look for their
+  // shape again afterwards.
+  const bool shared = FShared != nullptr;
+  OwnTokens();
   // An explicit stack: a token, then its children, then its next sibling.
   bool result = false;
   std::vector<ThxSpreadSheetFormulaToken*> stack;
@@ -110,10 +197,9 @@ bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadS
     if (T->Next()) stack.push_back(T->Next());
     if (T->FirstChild()) stack.push_back(T->FirstChild());
   }
-  if (result) {
-    ClearResult();
-    ReferencesChanged();
-  }
+  if (result) ClearResult();
+  if (shared) ShareTokens();
+  if (result) ReferencesChanged();
   return result;
 }
 
@@ -126,6 +212,8 @@ void ThxSpreadSheetCustomFormula::SetError(ThxSpreadSheetFormulaErrorCode AError
 void ThxSpreadSheetCustomFormula::SetIsArrayFormula(bool AValue)
 {
   if (FIsArrayFormula == AValue) return;
+  // An array formula keeps a tree of its own: its results point into it while it is evaluated.
+  if (AValue) OwnTokens();
   FIsArrayFormula = AValue;
   ClearResult();
   // What reads the cells of the area reads the array: the next recalculation takes everything.
@@ -158,14 +246,18 @@ static void OffsetTree(ThxSpreadSheetFormulaToken* AChain, int ARowDelta, int AC
 
 void ThxSpreadSheetCustomFormula::OffsetReferences(int ARowDelta, int AColumnDelta)
 {
+  const bool shared = FShared != nullptr;
+  OwnTokens();
   OffsetTree(FTokens, ARowDelta, AColumnDelta);
   ClearResult();
+  if (shared) ShareTokens();
   ReferencesChanged();
 }
 
 void ThxSpreadSheetCustomFormula::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
 {
-  for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->EnumReferences(AProc, AProcessDefinedNames);
+  TTokenLease lease(this);
+  for (ThxSpreadSheetFormulaToken* T = lease.Tokens(); T; T = T->Next()) T->EnumReferences(AProc, AProcessDefinedNames);
 }
 
 void ThxSpreadSheetCustomFormula::EnumReferences(const std::function<void(const TRect& AArea, ThxObject* AView)>& AProc,
@@ -179,9 +271,30 @@ bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect
                                                    ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
 {
   bool modified = false;
+  if (FShared && FTokenLeases == 0) {
+    // The update runs on a copy: most formulas are not changed by it and keep sharing.
+    ThxSpreadSheetFormulaToken* copy = FShared->NewCopy();
+    if (copy) {
+      copy->SetOwner(this);
+      for (ThxSpreadSheetFormulaToken* T = copy; T; T = T->Next()) T->UpdateReferences(AView, AArea, modified, AMode, APoint);
+      if (!modified) {
+        ThxSpreadSheetFormulaToken::DestroyTokens(copy);
+        return false;
+      }
+      ClearResult();
+      ClearTokens();
+      FTokens = copy;
+      ShareTokens();
+      ReferencesChanged();
+      return true;
+    }
+  }
+  const bool shared = FShared != nullptr;
+  OwnTokens();
   for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->UpdateReferences(AView, AArea, modified, AMode, APoint);
   if (modified) {
     ClearResult();
+    if (shared) ShareTokens();
     ReferencesChanged();
   }
   return modified;
@@ -204,15 +317,24 @@ void ThxSpreadSheetCustomFormula::Validate()
 {
   if (FSourceText.isEmpty()) FSourceText = AsText();
   int references = 0;
-  if (FSourceText.length() > hxSpreadSheetMaxFormulaLength || !CheckTree(FTokens, 0, references))
-    throw EhxSpreadSheetFormulaIsTooLongError(FSourceText);
+  bool fits;
+  {
+    TTokenLease lease(this);
+    fits = FSourceText.length() <= hxSpreadSheetMaxFormulaLength && CheckTree(lease.Tokens(), 0, references);
+  }
+  if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(FSourceText);
   // The tokens tell the text of a formula that parsed: no second copy is kept.
   if (FErrorIndex == 0) FSourceText = QString();
+  ShareTokens();
 }
 
 bool hxSpreadSheetTreeContainsFunction(ThxSpreadSheetFormulaToken* AChain, int AToken);
 
-bool ThxSpreadSheetCustomFormula::ContainsFunction(int AToken) const { return hxSpreadSheetTreeContainsFunction(FTokens, AToken); }
+bool ThxSpreadSheetCustomFormula::ContainsFunction(int AToken) const
+{
+  TTokenLease lease(this);
+  return hxSpreadSheetTreeContainsFunction(lease.Tokens(), AToken);
+}
 
 bool ThxSpreadSheetCustomFormula::IsCalculating() const { return FController && FController->CalculationInProcess(); }
 
@@ -230,6 +352,8 @@ void ThxSpreadSheetCustomFormula::ClearResult()
     else
       FResultValue.reset();
   }
+  FExpandedResult = false;
+  ReleaseIdleTokens();
 }
 
 std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::NewResult()
@@ -269,6 +393,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
     result->AddValue(FCachedResultValue);
   result->SetHasCircularReferences(FCompactCircular);
   FResultValue = std::move(result);
+  FExpandedResult = true;
   FHasCompactResult = false;
 }
 
@@ -301,6 +426,8 @@ static bool TreeHasFunctionCall(ThxSpreadSheetFormulaToken* AChain)
 void ThxSpreadSheetCustomFormula::ResetTokenCaches()
 {
   FTokenCachesUsed = false;
+  // A tree given back is reset when it is lent again.
+  if (!FTokens) return;
   if (FTokenCaches == tcUnknown) FTokenCaches = TreeHasFunctionCall(FTokens) ? tcPresent : tcNone;
   if (FTokenCaches == tcNone) return;
   for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->ResetCachedResult();
@@ -404,6 +531,9 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
       if (!Done) F->EndIteration(Depth);
     }
   } end{this, depth};
+  // The tree stays at hand while a nested evaluation of this formula uses it, and after it while
+  // the kept result points into it.
+  TTokenLease lease(this);
   if (allowed) {
     result = EvaluateTokens(FTokens);
   } else {
@@ -419,6 +549,7 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
   if (FResultValue && FController && FRegistered) FController->KeepSpareResult(std::move(FResultValue));
   FHasCompactResult = false;
   FResultValue = std::move(result);
+  FExpandedResult = false;
   CacheResultValue();
   CompactResult();
   end.Done = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "spreadsheet/formulas/formula_result.h"
+#include "spreadsheet/formulas/formula_shared_tokens.h"
 
 #include <QSize>
 
@@ -31,7 +32,12 @@ public:
   ThxSpreadSheetFormulaErrorCode ActualErrorCode() override;
   void ClearResult() override;
   void Calculate() override;
+  // Checks the size limits; the formula is complete: a cell formula now shares the tree of the
+  // formulas of its shape.
   void Validate() override;
+  // This formula becomes a copy of ASource (an error-free formula of this engine and workbook
+  // that is no array formula): the same tokens, shared; False when it cannot.
+  bool CopyTokens(const IhxSpreadSheetFormula& ASource) override;
   // Final: references read them for every cell they touch.
   int AnchorRow() const final { return FAnchorRow; }
   int AnchorColumn() const final { return FAnchorColumn; }
@@ -72,10 +78,35 @@ public:
   ThxSpreadSheetCustomFormulaController* Controller() const { return FController; }
   ThxObject* View() const override { return FView; }
   const ThxSpreadSheetFormatSettings& FormatSettings() const;
-  ThxSpreadSheetFormulaToken* Tokens() const { return FTokens; }
+  // The tree for callers that keep it: a formula that shares its tokens takes a copy of its own
+  // for good. The evaluation, printing and walks use a TTokenLease instead.
+  ThxSpreadSheetFormulaToken* Tokens() const
+  {
+    const_cast<ThxSpreadSheetCustomFormula*>(this)->OwnTokens();
+    return FTokens;
+  }
   // Takes ownership of the chain (the old one is freed); sets the owner of every token.
   void SetTokens(ThxSpreadSheetFormulaToken* ATokens);
   void ClearTokens();
+  // The formula's tree for the lease's lifetime, whether it shares the tree or owns it.
+  class TTokenLease {
+  public:
+    explicit TTokenLease(const ThxSpreadSheetCustomFormula* AFormula) : FFormula(const_cast<ThxSpreadSheetCustomFormula*>(AFormula))
+    {
+      FFormula->BeginTokenLease();
+    }
+    ~TTokenLease() { FFormula->EndTokenLease(); }
+    TTokenLease(const TTokenLease&) = delete;
+    TTokenLease& operator=(const TTokenLease&) = delete;
+    ThxSpreadSheetFormulaToken* Tokens() const { return FFormula->FTokens; }
+
+  private:
+    ThxSpreadSheetCustomFormula* FFormula;
+  };
+  // The shared tree of the formulas of this one's shape, nullptr while it has a tree of its own.
+  ThxSpreadSheetSharedTokens* SharedTokens() const { return FShared; }
+  // Whether a tree is at hand now (owned, or borrowed from the shared one).
+  bool HoldsTokens() const { return FTokens != nullptr; }
   bool NeedCalculateParamsAsArray() const { return FNeedCalculateParamsAsArray; }
   int Iteration() const { return FIteration; }
   bool IsCalculating() const;
@@ -98,6 +129,16 @@ protected:
   void CalculateCore();
   void UpdateSlaveCells();
 
+  void BeginTokenLease();
+  void EndTokenLease();
+  // A borrowed tree goes back when nothing uses it: no lease and no kept result that points into
+  // its tokens.
+  void ReleaseIdleTokens();
+  // Shared tokens become a private copy (the tree in hand, when there is one).
+  void OwnTokens();
+  // A private tree of a complete cell formula joins the formulas of its shape.
+  void ShareTokens();
+
   friend class ThxSpreadSheetCustomFormulaController;
   friend class ThxSpreadSheetFormulaDependencies;
   // The tokens, the anchor or the sheet changed: the controller indexes the references again.
@@ -109,7 +150,9 @@ protected:
   QString FSourceText;
   ThxSpreadSheetFormulaResult* FCalculatingSubResult = nullptr;  // not owned
   std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
-  ThxSpreadSheetFormulaToken* FTokens = nullptr;  // owned chain
+  // Owned, or borrowed from FShared while in use.
+  ThxSpreadSheetFormulaToken* FTokens = nullptr;
+  ThxSpreadSheetSharedTokens* FShared = nullptr;  // a reference held
   ThxSpreadSheetCustomFormulaController* FController;  // not owned
   ThxObject* FView;                                    // not owned
   size_t FControllerIndex = 0;  // the slot in the controller's list while registered
@@ -119,11 +162,13 @@ protected:
   int FErrorIndex = 0;
   int FIteration = 0;
   quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
+  quint16 FTokenLeases = 0;
   ThxSpreadSheetFormulaErrorCode FErrorCode = ecNone;
   // A result of one plain value (a number, a text, a Boolean or an error) is kept as that value
   // alone: the cached value with this error code and the circular mark, no result object.
   ThxSpreadSheetFormulaErrorCode FCompactErrorCode = ecNone;
   bool FHasCompactResult = false;
+  bool FExpandedResult = false;  // FResultValue was made again from a compact result
   bool FCompactCircular = false;
   bool FCachedResultValueIsValid = false;
   bool FIsArrayFormula = false;

@@ -87,6 +87,9 @@ public:
       FLateTokenCaches = true;
   }
 
+  // The shapes of the formulas parsed last (formulas of one shape share their tokens).
+  ThxSpreadSheetSharedTokensCache& SharedTokensCache() { return FSharedTokensCache; }
+
   // An empty result for AOwner's evaluation: a spare one when there is one.
   std::unique_ptr<ThxSpreadSheetFormulaResult> NewResult(ThxSpreadSheetCustomFormula* AOwner);
   // A result no formula keeps any more (cleared here): a few are kept for the next evaluations.
@@ -128,6 +131,7 @@ private:
   // their value without it.
   static constexpr size_t GMaxSpareResults = 256;
   std::vector<std::unique_ptr<ThxSpreadSheetFormulaResult>> FSpareResults;
+  ThxSpreadSheetSharedTokensCache FSharedTokensCache;
 
   // What changed since the last calculation. More changes than the limit (a load, a paste of
   // many cells) make the next recalculation a full one.

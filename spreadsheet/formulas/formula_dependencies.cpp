@@ -81,8 +81,9 @@ bool TokenIsDynamic(ThxSpreadSheetFormulaToken* AToken, TProc&& AProc)
 template <class TProc>
 bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
 {
+  ThxSpreadSheetCustomFormula::TTokenLease lease(AFormula);
   std::vector<ThxSpreadSheetFormulaToken*> stack;
-  if (AFormula->Tokens()) stack.push_back(AFormula->Tokens());
+  if (lease.Tokens()) stack.push_back(lease.Tokens());
   while (!stack.empty()) {
     ThxSpreadSheetFormulaToken* T = stack.back();
     stack.pop_back();

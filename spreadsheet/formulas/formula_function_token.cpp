@@ -233,19 +233,15 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
     CallProc(AResult);
     return;
   }
-  // Per-position holders: array positions get one element at a time, the others borrow the
-  // argument chain as parsed (given back below, also on an exception).
+  // Per-position holders: array positions get one element at a time, the others show the
+  // argument chain as parsed without taking it from its holder (the tree keeps its shape while
+  // it is evaluated: formulas of one shape share it). Let go below, also on an exception.
   struct TBorrow {
     std::vector<TPosition>& Positions;
     ~TBorrow()
     {
       for (TPosition& P : Positions)
-        if (!P.Source && P.FakeHolder && P.FakeHolder->FChildFirst) {
-          ThxSpreadSheetFormulaToken* chain = P.FakeHolder->FChildFirst;
-          P.FakeHolder->FChildFirst = nullptr;
-          for (ThxSpreadSheetFormulaToken* T = chain; T; T = T->FNext) T->FParent = nullptr;
-          ThxSpreadSheetFormulaToken::AddChild(P.Holder, chain);
-        }
+        if (!P.Source && P.FakeHolder) P.FakeHolder->FChildFirst = nullptr;
       // Unlink the fake holders from each other before they are freed.
       for (TPosition& P : Positions)
         if (P.FakeHolder) P.FakeHolder->FPrev = P.FakeHolder->FNext = nullptr;
@@ -256,12 +252,7 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
     P.FakeHolder = std::make_unique<ThxSpreadSheetFormulaToken>();
     P.FakeHolder->FOwner = FOwner;
     P.FakeHolder->FIsDestroyingByParent = true;
-    if (!P.Source && P.Holder->FChildFirst) {
-      ThxSpreadSheetFormulaToken* chain = P.Holder->FChildFirst;
-      P.Holder->FChildFirst = nullptr;
-      for (ThxSpreadSheetFormulaToken* T = chain; T; T = T->FNext) T->FParent = nullptr;
-      ThxSpreadSheetFormulaToken::AddChild(P.FakeHolder.get(), chain);
-    }
+    if (!P.Source) P.FakeHolder->FChildFirst = P.Holder->FChildFirst;
     if (prev) {
       prev->FNext = P.FakeHolder.get();
       P.FakeHolder->FPrev = prev;
@@ -497,4 +488,29 @@ bool hxSpreadSheetTreeContainsFunction(ThxSpreadSheetFormulaToken* AChain, int A
     if (T->FirstChild() && hxSpreadSheetTreeContainsFunction(T->FirstChild(), AToken)) return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaDefinedNameToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormulaDefinedNameToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormulaDefinedNameToken(FValue, hxSpreadSheetCopyLink(FLink.get()));
+}
+
+bool ThxSpreadSheetFormulaDefinedNameToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  const auto& other = static_cast<const ThxSpreadSheetFormulaDefinedNameToken&>(AOther);
+  return FValue == other.FValue && hxSpreadSheetSameLinks(FLink.get(), other.FLink.get());
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaFunctionToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaFunctionToken>(*this) ? new ThxSpreadSheetFormulaFunctionToken(FInformation) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaFunctionToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FInformation == static_cast<const ThxSpreadSheetFormulaFunctionToken&>(AOther).FInformation;
 }

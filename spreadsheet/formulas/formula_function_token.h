@@ -38,6 +38,8 @@ public:
   // when ANewScope is nullptr, the workbook).
   bool UpdateScope(const QString& AName, ThxObject* AOldScope, ThxObject* ANewScope);
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
@@ -77,6 +79,8 @@ public:
   int MaxParamCount();
   ThxSpreadSheetFunctionParamKind ParamKind(int AIndex);
   bool IsBroadcastable(int AIndex);
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   bool NeedBroadcast() const;

@@ -472,3 +472,13 @@ void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadS
                                                            Column(R.Left), Row(R.Bottom), Column(R.Right));
   AResult.AddTemporary(token);
 }
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaOperationToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaOperationToken>(*this) ? new ThxSpreadSheetFormulaOperationToken(FOperation) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaOperationToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FOperation == static_cast<const ThxSpreadSheetFormulaOperationToken&>(AOther).FOperation;
+}

@@ -18,6 +18,8 @@ public:
   ThxSpreadSheetFormulaOperation Operation() const { return FOperation; }
   void SetOperation(ThxSpreadSheetFormulaOperation AValue) { FOperation = AValue; }
   int OperandCount() const;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   void CalculateReferenceOperation(ThxSpreadSheetFormulaResult& AResult);

@@ -562,3 +562,56 @@ bool ThxSpreadSheetFormula3DAreaReferenceToken::IsValid() const
 {
   return ThxSpreadSheetFormulaAreaReferenceToken::IsValid() && View() != nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferenceToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaReferenceToken>(*this) ? new ThxSpreadSheetFormulaReferenceToken(FRow, FColumn) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaReferenceToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  const auto& other = static_cast<const ThxSpreadSheetFormulaReferenceToken&>(AOther);
+  return FRow.Value() == other.FRow.Value() && FColumn.Value() == other.FColumn.Value();
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaAreaReferenceToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormulaAreaReferenceToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormulaAreaReferenceToken(FRow, FColumn, FRow2, FColumn2);
+}
+
+bool ThxSpreadSheetFormulaAreaReferenceToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  const auto& other = static_cast<const ThxSpreadSheetFormulaAreaReferenceToken&>(AOther);
+  return ThxSpreadSheetFormulaReferenceToken::SameContent(AOther) && FRow2.Value() == other.FRow2.Value() &&
+         FColumn2.Value() == other.FColumn2.Value();
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormula3DReferenceToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormula3DReferenceToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormula3DReferenceToken(hxSpreadSheetCopyLink(FLink.get()), FRow, FColumn);
+}
+
+bool ThxSpreadSheetFormula3DReferenceToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return ThxSpreadSheetFormulaReferenceToken::SameContent(AOther) &&
+         hxSpreadSheetSameLinks(FLink.get(), static_cast<const ThxSpreadSheetFormula3DReferenceToken&>(AOther).FLink.get());
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormula3DAreaReferenceToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormula3DAreaReferenceToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormula3DAreaReferenceToken(hxSpreadSheetCopyLink(FLink.get()), hxSpreadSheetCopyLink(FLink2.get()), FRow,
+                                                       FColumn, FRow2, FColumn2);
+}
+
+bool ThxSpreadSheetFormula3DAreaReferenceToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  const auto& other = static_cast<const ThxSpreadSheetFormula3DAreaReferenceToken&>(AOther);
+  return ThxSpreadSheetFormulaAreaReferenceToken::SameContent(AOther) && hxSpreadSheetSameLinks(FLink.get(), other.FLink.get()) &&
+         hxSpreadSheetSameLinks(FLink2.get(), other.FLink2.get());
+}

@@ -48,6 +48,8 @@ public:
   ThxSpreadSheetReference Column() const { return FColumn; }
   // A vector of ALength cells from the token's cell down (vertical) or right.
   std::unique_ptr<ThxSpreadSheetVector> ExtractVector(int ALength, bool AIsVertical);
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 protected:
   int AnchorRow() const;
@@ -89,6 +91,8 @@ public:
 
   int ActualRow2() const;
   int ActualColumn2() const;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 public:
   ThxSpreadSheetReference FRow2;
@@ -104,6 +108,8 @@ public:
   const IhxSpreadSheetReferenceLink* LinkForText() const override { return FLink.get(); }
   ThxSpreadSheet3DReferenceCustomLink* CellSheetLink() const override { return FLink.get(); }
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
 };
@@ -120,6 +126,8 @@ public:
   const IhxSpreadSheetReferenceLink* Link2ForText() const override { return FLink2.get(); }
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
   ThxSpreadSheet3DReferenceCustomLink* Link2() const { return FLink2.get(); }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink2;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -888,4 +889,147 @@ void ThxSpreadSheetFormulaUnknownFunctionToken::AddText(std::vector<QString>& AS
   AppendParametersText(S);
   S += u')';
   AStack.push_back(S);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+bool hxSpreadSheetSameLinks(const ThxSpreadSheet3DReferenceCustomLink* ALink1, const ThxSpreadSheet3DReferenceCustomLink* ALink2)
+{
+  if (!ALink1 || !ALink2) return ALink1 == ALink2;
+  if (typeid(*ALink1) != typeid(*ALink2) || ALink1->Data() != ALink2->Data()) return false;
+  auto* external1 = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(ALink1);
+  return !external1 || external1->Name() == static_cast<const ThxSpreadSheet3DExternalReferenceLink*>(ALink2)->Name();
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> hxSpreadSheetCopyLink(const ThxSpreadSheet3DReferenceCustomLink* ALink)
+{
+  return ALink ? ALink->Clone() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaToken>(*this) ? new ThxSpreadSheetFormulaToken() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaNullToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaNullToken>(*this) ? new ThxSpreadSheetFormulaNullToken() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaStringValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaStringValueToken>(*this) ? new ThxSpreadSheetFormulaStringValueToken(FValue) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaStringValueToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FValue == static_cast<const ThxSpreadSheetFormulaStringValueToken&>(AOther).FValue;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaTextValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaTextValueToken>(*this) ? new ThxSpreadSheetFormulaTextValueToken(FValue) : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaVariantToken::NewCopy() const { return new ThxSpreadSheetFormulaVariantToken(FValue); }
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaBooleanValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaBooleanValueToken>(*this) ? new ThxSpreadSheetFormulaBooleanValueToken(FValue) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaBooleanValueToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FValue == static_cast<const ThxSpreadSheetFormulaBooleanValueToken&>(AOther).FValue;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaIntegerValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaIntegerValueToken>(*this) ? new ThxSpreadSheetFormulaIntegerValueToken(FValue) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaIntegerValueToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FValue == static_cast<const ThxSpreadSheetFormulaIntegerValueToken&>(AOther).FValue;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaFloatValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaFloatValueToken>(*this) ? new ThxSpreadSheetFormulaFloatValueToken(FValue) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaFloatValueToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  const double other = static_cast<const ThxSpreadSheetFormulaFloatValueToken&>(AOther).FValue;
+  return std::memcmp(&FValue, &other, sizeof(double)) == 0;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaCurrencyValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaCurrencyValueToken>(*this) ? new ThxSpreadSheetFormulaCurrencyValueToken(FValue) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaCurrencyValueToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FValue == static_cast<const ThxSpreadSheetFormulaCurrencyValueToken&>(AOther).FValue;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaDateTimeValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaDateTimeValueToken>(*this) ? new ThxSpreadSheetFormulaDateTimeValueToken(FValue) : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaErrorValueToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaErrorValueToken>(*this) ? new ThxSpreadSheetFormulaErrorValueToken(FErrorCode) : nullptr;
+}
+
+bool ThxSpreadSheetFormulaErrorValueToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  return FErrorCode == static_cast<const ThxSpreadSheetFormulaErrorValueToken&>(AOther).FErrorCode;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetListToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetListToken>(*this) ? new ThxSpreadSheetListToken() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaArrayRowSeparator::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaArrayRowSeparator>(*this) ? new ThxSpreadSheetFormulaArrayRowSeparator() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaArrayToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaArrayToken>(*this) ? new ThxSpreadSheetFormulaArrayToken() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaParenthesesToken::NewCopy() const
+{
+  return hxSpreadSheetIsExactly<ThxSpreadSheetFormulaParenthesesToken>(*this) ? new ThxSpreadSheetFormulaParenthesesToken() : nullptr;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaUnknownToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormulaUnknownToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormulaUnknownToken(FName, hxSpreadSheetCopyLink(FLink.get()));
+}
+
+bool ThxSpreadSheetFormulaUnknownToken::SameContent(const ThxSpreadSheetFormulaToken& AOther) const
+{
+  const auto& other = static_cast<const ThxSpreadSheetFormulaUnknownToken&>(AOther);
+  return FName == other.FName && hxSpreadSheetSameLinks(FLink.get(), other.FLink.get());
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaUnknownNameToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormulaUnknownNameToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormulaUnknownNameToken(FName, hxSpreadSheetCopyLink(FLink.get()));
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaUnknownFunctionToken::NewCopy() const
+{
+  if (!hxSpreadSheetIsExactly<ThxSpreadSheetFormulaUnknownFunctionToken>(*this)) return nullptr;
+  return new ThxSpreadSheetFormulaUnknownFunctionToken(FName, hxSpreadSheetCopyLink(FLink.get()));
 }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +97,11 @@ protected:
   ThxObject* FPlainData = nullptr;  // an object that has no counted link of its own
   ThxSpreadSheetFormulaToken* FOwner = nullptr;
 };
+
+// Whether two links (either may be nullptr) are of one class and name the same object.
+bool hxSpreadSheetSameLinks(const ThxSpreadSheet3DReferenceCustomLink* ALink1, const ThxSpreadSheet3DReferenceCustomLink* ALink2);
+// A copy of a link, nullptr for none.
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> hxSpreadSheetCopyLink(const ThxSpreadSheet3DReferenceCustomLink* ALink);
 
 // A link to a sheet of this workbook: prints as the sheet name and "!", "#REF!" for a deleted one.
 class ThxSpreadSheet3DReferenceLink : public ThxSpreadSheet3DReferenceCustomLink {
@@ -182,6 +188,13 @@ public:
   void GetCellValueAsOrdinal(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
                              ThxSpreadSheetFormulaErrorCode& AErrorCode);
 
+  // --- Copies (formulas of one shape share one tree: formula_shared_tokens.h) ---
+  // A new token of exactly this class with the same content, without links, owner or cached
+  // state; nullptr for a class that cannot be copied (its formulas keep trees of their own).
+  virtual ThxSpreadSheetFormulaToken* NewCopy() const;
+  // Whether AOther, a token of exactly this class, has the same content.
+  virtual bool SameContent(const ThxSpreadSheetFormulaToken& /*AOther*/) const { return true; }
+
   // --- Dimension ---
   ThxSpreadSheetFormulaTokenDimension GetDimension(ThxSpreadSheetFormulaErrorCode& AErrorCode);
   // One element of the token seen as an array (a single row or column repeats).
@@ -253,6 +266,13 @@ public:
   ThxSpreadSheetCustomFormula* FOwner = nullptr;
 };
 
+// Whether AToken is exactly of class T, not of a class derived from it (copies need the class).
+template <class T>
+bool hxSpreadSheetIsExactly(const ThxSpreadSheetFormulaToken& AToken)
+{
+  return typeid(AToken) == typeid(T);
+}
+
 // An empty argument: pushes Null; reads as 0.
 class ThxSpreadSheetFormulaNullToken : public ThxSpreadSheetFormulaToken {
 public:
@@ -260,6 +280,7 @@ public:
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 class ThxSpreadSheetFormulaStringValueToken : public ThxSpreadSheetFormulaToken {
@@ -269,6 +290,8 @@ public:
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   const QString& Value() const { return FValue; }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 protected:
   QString FValue;
@@ -279,6 +302,7 @@ class ThxSpreadSheetFormulaTextValueToken : public ThxSpreadSheetFormulaStringVa
 public:
   using ThxSpreadSheetFormulaStringValueToken::ThxSpreadSheetFormulaStringValueToken;
   void AddText(std::vector<QString>& AStack) override;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 // A computed value: operation results, array elements.
@@ -290,6 +314,9 @@ public:
   void ConvertNullValueToZero();
   const Variant& Value() const { return FValue; }
   void SetValue(const Variant& AValue) { FValue = AValue; }
+  // Computed values are copied, never taken as the same content.
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& /*AOther*/) const override { return false; }
 
 private:
   Variant FValue;
@@ -302,6 +329,8 @@ public:
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   bool Value() const { return FValue; }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   bool FValue;
@@ -324,6 +353,8 @@ public:
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void SetSign(int ASign) override;
   qint32 Value() const { return FValue; }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   qint32 FValue;
@@ -337,6 +368,8 @@ public:
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void SetSign(int ASign) override;
   double Value() const { return FValue; }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;  // bit for bit
 
 protected:
   double FValue;
@@ -348,6 +381,8 @@ public:
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void SetSign(int ASign) override;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   Currency FValue;
@@ -358,6 +393,7 @@ public:
   using ThxSpreadSheetFormulaFloatValueToken::ThxSpreadSheetFormulaFloatValueToken;
   void AddText(std::vector<QString>& AStack) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 class ThxSpreadSheetFormulaErrorValueToken : public ThxSpreadSheetFormulaToken {
@@ -369,6 +405,8 @@ public:
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   ThxSpreadSheetFormulaErrorCode ErrorCode() const { return FErrorCode; }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 private:
   ThxSpreadSheetFormulaErrorCode FErrorCode;
@@ -383,12 +421,14 @@ public:
                     ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   virtual void AppendParametersText(QString& ABuffer) const;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 // Separates the rows of an array constant; holds nothing.
 class ThxSpreadSheetFormulaArrayRowSeparator : public ThxSpreadSheetFormulaToken {
 public:
   void AddText(std::vector<QString>& /*AStack*/) override {}
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 class ThxSpreadSheetFormulaArrayToken : public ThxSpreadSheetListToken {
@@ -407,6 +447,7 @@ public:
   // The element holder at (row, column), nullptr for a position outside or an empty one.
   ThxSpreadSheetFormulaToken* ElementHolder(int ARow, int AColumn);
   QSize Size() const { return FSize; }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 
 private:
   void BuildIndex();
@@ -419,6 +460,7 @@ public:
   ThxSpreadSheetFormulaTokenKind TokenKind() const override { return ftkParentheses; }
   void AddText(std::vector<QString>& AStack) override;
   void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 // A name the parser could not resolve; stores it as written.
@@ -431,6 +473,8 @@ public:
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   const QString& Name() const { return FName; }
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
+  bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
 
 protected:
   QString LinkPrefix() const;
@@ -441,6 +485,7 @@ protected:
 class ThxSpreadSheetFormulaUnknownNameToken : public ThxSpreadSheetFormulaUnknownToken {
 public:
   using ThxSpreadSheetFormulaUnknownToken::ThxSpreadSheetFormulaUnknownToken;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 // A call of a function the registry does not know: its arguments are kept for printing only.
@@ -448,6 +493,7 @@ class ThxSpreadSheetFormulaUnknownFunctionToken : public ThxSpreadSheetFormulaUn
 public:
   using ThxSpreadSheetFormulaUnknownToken::ThxSpreadSheetFormulaUnknownToken;
   void AddText(std::vector<QString>& AStack) override;
+  ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
 

@@ -413,8 +413,9 @@ bool ThxXLSFormulaWriter::Write(const ThxSpreadSheetCustomFormula& AFormula, QBy
   state.AnchorRow = FAnchorRow;
   state.AnchorColumn = FAnchorColumn;
   try {
-    if (!AFormula.Tokens()) Fail(QStringLiteral("no tokens"));
-    state.WriteChain(AFormula.Tokens(), state.Auto());
+    const ThxSpreadSheetCustomFormula::TTokenLease lease(&AFormula);
+    if (!lease.Tokens()) Fail(QStringLiteral("no tokens"));
+    state.WriteChain(lease.Tokens(), state.Auto());
   } catch (const ECannotWrite& E) {
     AError = E.Reason;
     return false;

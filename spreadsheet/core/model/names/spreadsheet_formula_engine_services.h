@@ -157,6 +157,9 @@ public:
   // Added for the model: calls AProc for every token, depth first (a token, then its children,
   // then its next sibling); True when some call returned True.
   virtual bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& /*AProc*/) { return false; }
+  // Becomes a copy of ASource without reading its text again; False when the engine cannot
+  // (the caller then parses ASource's text).
+  virtual bool CopyTokens(const IhxSpreadSheetFormula& /*ASource*/) { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------

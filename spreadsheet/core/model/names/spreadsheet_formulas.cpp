@@ -114,6 +114,11 @@ std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetFormula::Clone() const
   // The copy reads the text against the same anchor, then lets the cell go: its relative
   // references stay offsets and count from whichever cell it is attached to next.
   std::unique_ptr<ThxSpreadSheetFormula> result(new ThxSpreadSheetFormula(FController, GetView(), FOwner, false));
+  // The engine copies the tokens themselves when it can (formulas of one shape share them).
+  if (result->FFormula->CopyTokens(*FFormula)) {
+    result->FOwner = nullptr;
+    return result;
+  }
   if (FController && FController->SpreadSheet()) {
     ThxSpreadSheetControlFormulaParser parser(FController->SpreadSheet());
     parser.ParseFormula(AsText(), result.get());

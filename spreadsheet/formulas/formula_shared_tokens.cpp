@@ -1,0 +1,211 @@
+// Shared token trees: copies, comparison and hashing of trees, lending, and the cache of shapes.
+#include "spreadsheet/formulas/formula_shared_tokens.h"
+#include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/formula_operators.h"
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+
+#include <typeinfo>
+
+namespace {
+
+// Copies kept for formulas of one shape evaluated within one another; more are made and freed
+// as a deep chain needs them.
+constexpr size_t GMaxSpareTrees = 8;
+
+quint64 Mix(quint64 AHash, quint64 AValue)
+{
+  AHash ^= AValue + 0x9E3779B97F4A7C15ull + (AHash << 6) + (AHash >> 2);
+  return AHash;
+}
+
+// Sets the owner of every token and drops the state an evaluation left; True when the tree holds
+// function calls (whose results are cached).
+bool PrepareTree(ThxSpreadSheetFormulaToken* AChain, ThxSpreadSheetCustomFormula* AOwner)
+{
+  bool functions = false;
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->FNext) {
+    T->FOwner = AOwner;
+    T->FIsDimensionCalculated = false;
+    T->FIsDirty = false;
+    if (T->ClassTag() == tctFunction) functions = true;
+    if (T->FChildFirst && PrepareTree(T->FChildFirst, AOwner)) functions = true;
+  }
+  return functions;
+}
+
+}  // namespace
+
+ThxSpreadSheetFormulaToken* hxSpreadSheetCopyTokens(const ThxSpreadSheetFormulaToken* AChain)
+{
+  ThxSpreadSheetFormulaToken* first = nullptr;
+  ThxSpreadSheetFormulaToken* last = nullptr;
+  for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    ThxSpreadSheetFormulaToken* copy = T->NewCopy();
+    if (copy && T->FirstChild()) {
+      ThxSpreadSheetFormulaToken* children = hxSpreadSheetCopyTokens(T->FirstChild());
+      if (children) {
+        ThxSpreadSheetFormulaToken::AddChild(copy, children);
+      } else {
+        delete copy;
+        copy = nullptr;
+      }
+    }
+    if (!copy) {
+      ThxSpreadSheetFormulaToken::DestroyTokens(first);
+      return nullptr;
+    }
+    copy->FSourceStart = T->FSourceStart;
+    copy->FSourceFinish = T->FSourceFinish;
+    if (last) {
+      last->FNext = copy;
+      copy->FPrev = last;
+    } else {
+      first = copy;
+    }
+    last = copy;
+  }
+  return first;
+}
+
+bool hxSpreadSheetSameTokens(const ThxSpreadSheetFormulaToken* AChain1, const ThxSpreadSheetFormulaToken* AChain2)
+{
+  const ThxSpreadSheetFormulaToken* A = AChain1;
+  const ThxSpreadSheetFormulaToken* B = AChain2;
+  for (; A && B; A = A->Next(), B = B->Next()) {
+    if (typeid(*A) != typeid(*B) || A->FSourceStart != B->FSourceStart || A->FSourceFinish != B->FSourceFinish ||
+        !A->SameContent(*B) || !hxSpreadSheetSameTokens(A->FirstChild(), B->FirstChild()))
+      return false;
+  }
+  return !A && !B;
+}
+
+quint64 hxSpreadSheetTokensHash(const ThxSpreadSheetFormulaToken* AChain)
+{
+  quint64 hash = 0x6A09E667F3BCC908ull;
+  for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    hash = Mix(hash, typeid(*T).hash_code());
+    hash = Mix(hash, (quint64(T->FSourceStart) << 16) | T->FSourceFinish);
+    switch (T->ClassTag()) {
+      case tctOperation:
+        hash = Mix(hash, quint64(static_cast<const ThxSpreadSheetFormulaOperationToken*>(T)->Operation()));
+        break;
+      case tctFunction:
+        hash = Mix(hash, quint64(quintptr(static_cast<const ThxSpreadSheetFormulaFunctionToken*>(T)->Information())));
+        break;
+      default: {
+        const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
+        if (kind == ftkReference || kind == ftkAreaReference) {
+          auto* R = static_cast<const ThxSpreadSheetFormulaReferenceToken*>(T);
+          hash = Mix(Mix(hash, R->FRow.Value()), R->FColumn.Value());
+          if (kind == ftkAreaReference) {
+            auto* A = static_cast<const ThxSpreadSheetFormulaAreaReferenceToken*>(T);
+            hash = Mix(Mix(hash, A->FRow2.Value()), A->FColumn2.Value());
+          }
+        }
+        break;
+      }
+    }
+    hash = Mix(hash, T->FirstChild() ? hxSpreadSheetTokensHash(T->FirstChild()) : 1);
+  }
+  return hash;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ThxSpreadSheetSharedTokens::ThxSpreadSheetSharedTokens(ThxSpreadSheetFormulaToken* ATree, quint64 AHash) : FTree(ATree), FHash(AHash)
+{
+  PrepareTree(FTree, nullptr);
+}
+
+ThxSpreadSheetSharedTokens::~ThxSpreadSheetSharedTokens()
+{
+  ThxSpreadSheetFormulaToken::DestroyTokens(FTree);
+  for (ThxSpreadSheetFormulaToken*& T : FSpares) ThxSpreadSheetFormulaToken::DestroyTokens(T);
+}
+
+bool ThxSpreadSheetSharedTokens::Matches(const ThxSpreadSheetFormulaToken* AChain, quint64 AHash) const
+{
+  return AHash == FHash && hxSpreadSheetSameTokens(FTree, AChain);
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetSharedTokens::Lend(ThxSpreadSheetCustomFormula* AOwner)
+{
+  ThxSpreadSheetFormulaToken* tree;
+  if (!FTreeLent) {
+    tree = FTree;
+    FTreeLent = true;
+  } else if (!FSpares.empty()) {
+    tree = FSpares.back();
+    FSpares.pop_back();
+  } else {
+    // The lent trees keep their structure while they are evaluated: copying one is safe.
+    tree = hxSpreadSheetCopyTokens(FTree);
+  }
+  ++FLentCount;
+  if (PrepareTree(tree, AOwner))
+    for (ThxSpreadSheetFormulaToken* T = tree; T; T = T->FNext) T->ResetCachedResult();
+  return tree;
+}
+
+void ThxSpreadSheetSharedTokens::GiveBack(ThxSpreadSheetFormulaToken* ATree)
+{
+  if (!ATree) return;
+  --FLentCount;
+  PrepareTree(ATree, nullptr);
+  if (ATree == FTree) {
+    FTreeLent = false;
+  } else if (FSpares.size() < GMaxSpareTrees) {
+    FSpares.push_back(ATree);
+  } else {
+    ThxSpreadSheetFormulaToken::DestroyTokens(ATree);
+  }
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetSharedTokens::Keep(ThxSpreadSheetFormulaToken* ATree)
+{
+  --FLentCount;
+  if (ATree == FTree) {
+    if (!FSpares.empty()) {
+      FTree = FSpares.back();
+      FSpares.pop_back();
+    } else {
+      FTree = hxSpreadSheetCopyTokens(ATree);
+    }
+    FTreeLent = false;
+  }
+  return ATree;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetSharedTokens::NewCopy() const { return hxSpreadSheetCopyTokens(FTree); }
+
+// ---------------------------------------------------------------------------------------------
+
+ThxSpreadSheetSharedTokensCache::~ThxSpreadSheetSharedTokensCache()
+{
+  for (ThxSpreadSheetSharedTokens* S : FSlots)
+    if (S) S->Release();
+}
+
+ThxSpreadSheetSharedTokens* ThxSpreadSheetSharedTokensCache::Share(ThxSpreadSheetFormulaToken*& AChain)
+{
+  if (!AChain) return nullptr;
+  if (FSlots.empty()) FSlots.assign(GSize, nullptr);
+  const quint64 hash = hxSpreadSheetTokensHash(AChain);
+  ThxSpreadSheetSharedTokens*& slot = FSlots[size_t(hash % GSize)];
+  if (slot && slot->Matches(AChain, hash)) {
+    ThxSpreadSheetFormulaToken::DestroyTokens(AChain);
+    slot->AddRef();
+    return slot;
+  }
+  // Every token must copy: formulas evaluated within one another need copies.
+  ThxSpreadSheetFormulaToken* check = hxSpreadSheetCopyTokens(AChain);
+  if (!check) return nullptr;
+  ThxSpreadSheetFormulaToken::DestroyTokens(check);
+  auto* shared = new ThxSpreadSheetSharedTokens(AChain, hash);
+  AChain = nullptr;
+  shared->AddRef();  // the cache's
+  if (slot) slot->Release();
+  slot = shared;
+  shared->AddRef();  // the caller's
+  return shared;
+}

@@ -1,0 +1,79 @@
+// One token tree for the cell formulas of one shape (formula_shared_tokens.cpp).
+//
+// References keep offsets from their formula's anchor, so formulas filled or copied down a
+// column, the followers of a file's shared formula and any formulas whose relative references
+// are equal in R1C1 terms parse to equal trees. Such formulas keep one shared tree instead of
+// one each. A formula borrows a tree while it evaluates, prints or walks its tokens (the tokens
+// then name it as their owner and keep their evaluation state for it) and gives it back once no
+// result of it points into the tokens; a formula of the same shape evaluated meanwhile (one
+// reading the next cell of a filled column) borrows a copy of its own. A formula that changes
+// its tokens takes a private copy first and looks for its new shape again.
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+class ThxSpreadSheetCustomFormula;
+class ThxSpreadSheetFormulaToken;
+
+class ThxSpreadSheetSharedTokens {
+public:
+  // Takes ownership of ATree (whose tokens can all be copied).
+  ThxSpreadSheetSharedTokens(ThxSpreadSheetFormulaToken* ATree, quint64 AHash);
+  ~ThxSpreadSheetSharedTokens();
+  ThxSpreadSheetSharedTokens(const ThxSpreadSheetSharedTokens&) = delete;
+  ThxSpreadSheetSharedTokens& operator=(const ThxSpreadSheetSharedTokens&) = delete;
+
+  void AddRef() { ++FRefCount; }
+  void Release()
+  {
+    if (--FRefCount == 0) delete this;
+  }
+  int RefCount() const { return FRefCount; }
+  quint64 Hash() const { return FHash; }
+  // Whether AChain (of hash AHash) is a tree of this shape.
+  bool Matches(const ThxSpreadSheetFormulaToken* AChain, quint64 AHash) const;
+  // A tree for AOwner alone until it is given back: its owner set, no evaluation state left.
+  ThxSpreadSheetFormulaToken* Lend(ThxSpreadSheetCustomFormula* AOwner);
+  void GiveBack(ThxSpreadSheetFormulaToken* ATree);
+  // A lent tree leaves the shape for good (its formula's tokens are to change); returns it.
+  ThxSpreadSheetFormulaToken* Keep(ThxSpreadSheetFormulaToken* ATree);
+  // A copy for a formula that leaves the shape.
+  ThxSpreadSheetFormulaToken* NewCopy() const;
+  // Trees lent out now (for tests).
+  int LentCount() const { return FLentCount; }
+
+private:
+  ThxSpreadSheetFormulaToken* FTree;  // owned; lent first
+  std::vector<ThxSpreadSheetFormulaToken*> FSpares;  // owned copies, not lent
+  quint64 FHash;
+  int FRefCount = 0;
+  int FLentCount = 0;
+  bool FTreeLent = false;
+};
+
+// The shapes met last, for the formulas parsed next: a fixed table indexed by the hash of a
+// tree, each entry holding its shape alive until another shape takes its place.
+class ThxSpreadSheetSharedTokensCache {
+public:
+  ThxSpreadSheetSharedTokensCache() = default;
+  ~ThxSpreadSheetSharedTokensCache();
+  ThxSpreadSheetSharedTokensCache(const ThxSpreadSheetSharedTokensCache&) = delete;
+  ThxSpreadSheetSharedTokensCache& operator=(const ThxSpreadSheetSharedTokensCache&) = delete;
+
+  // The shape of AChain with a reference for the caller: a known one (AChain is freed) or a new
+  // one made of AChain. nullptr when some token cannot be copied: AChain stays the caller's.
+  ThxSpreadSheetSharedTokens* Share(ThxSpreadSheetFormulaToken*& AChain);
+
+private:
+  static constexpr size_t GSize = 4096;
+  std::vector<ThxSpreadSheetSharedTokens*> FSlots;
+};
+
+// A copy of a chain and of everything below it; nullptr when some token cannot be copied.
+ThxSpreadSheetFormulaToken* hxSpreadSheetCopyTokens(const ThxSpreadSheetFormulaToken* AChain);
+// Whether two chains hold tokens of the same classes, contents and source positions.
+bool hxSpreadSheetSameTokens(const ThxSpreadSheetFormulaToken* AChain1, const ThxSpreadSheetFormulaToken* AChain2);
+// A hash of what hxSpreadSheetSameTokens compares (of the contents, the usual ones).
+quint64 hxSpreadSheetTokensHash(const ThxSpreadSheetFormulaToken* AChain);
