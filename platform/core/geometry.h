@@ -8,6 +8,15 @@
 #include <QPoint>
 #include <QRect>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+
+// A coordinate worked out in 64 bits (from sizes a file or a block can set to anything) kept to
+// what an int holds.
+constexpr int hxClampToInt(std::int64_t AValue) noexcept
+{
+  return int(std::clamp<std::int64_t>(AValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 struct TPoint {
   int X = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/core/streams.h"
 
+#include <QStringDecoder>
+
 #include <expat.h>
 
 #include <algorithm>
@@ -34,7 +36,11 @@ void AssignUtf8(QString& ATarget, const char* AText, qsizetype ALength)
 {
   for (qsizetype i = 0; i < ALength; ++i)
     if (static_cast<unsigned char>(AText[i]) >= 0x80) {
-      ATarget = QString::fromUtf8(AText, ALength);
+      // A text or value that starts with U+FEFF keeps it: only the document's first bytes can
+      // be a byte order mark, and QString::fromUtf8 would drop it from any text.
+      thread_local QStringDecoder decoder(QStringConverter::Utf8,
+                                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+      ATarget = decoder.decode(QByteArrayView(AText, ALength));
       return;
     }
   ATarget.resize(ALength);

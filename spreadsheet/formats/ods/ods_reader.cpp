@@ -480,8 +480,14 @@ private:
     if (AColumn > hxSpreadSheetMaxColumnIndex) return;
     const int last = int(std::min<qint64>(qint64(AColumn) + Repeats(C, u"table:number-columns-repeated") - 1, hxSpreadSheetMaxColumnIndex));
     QStringView name;
-    if (C.TryGetAttributeView(u"table:style-name", name))
-      AddMapSegment(MapStyleIndex(name.toString()), AColumn, last);
+    if (C.TryGetAttributeView(u"table:style-name", name)) {
+      // Neighbouring cells mostly name the same style: the last name's index again without a look-up.
+      if (name != FLastMapStyleName) {
+        FLastMapStyleName = name.toString();
+        FLastMapStyleIndex = MapStyleIndex(FLastMapStyleName);
+      }
+      AddMapSegment(FLastMapStyleIndex, AColumn, last);
+    }
     else if (ARowMapStyle != kNoRowStyle)
       AddMapSegment(ARowMapStyle, AColumn, last);
     else
@@ -532,6 +538,8 @@ private:
   QHash<QString, int> FMapStyleIndexes;
   std::vector<TMapSegment> FColumnMapStyles;  // columns whose default style has conditions
   std::vector<TMapSegment> FRowMapSegments;   // the row being read
+  QString FLastMapStyleName;
+  int FLastMapStyleIndex = -1;
   bool FHasConditionalFormats = false;
   QString FLastStyleName;
   ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;

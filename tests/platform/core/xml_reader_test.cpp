@@ -151,6 +151,18 @@ TEST(XmlReaderTest, ElementTextIsTrimmedUnlessPreserved)
   EXPECT_EQ(reader.NodeType(), xntEndElement);
 }
 
+// U+FEFF is a byte order mark only as the document's first character; in a text or a value it is
+// a character like any other (a cell's text can start with it).
+TEST(XmlReaderTest, AZeroWidthNoBreakSpaceInsideTheDocumentIsKept)
+{
+  const QString bom(QChar(0xFEFF));
+  const QStringList nodes = Nodes(QByteArray("\xEF\xBB\xBF<r v=\"\xEF\xBB\xBFy\"><a>\xEF\xBB\xBFx</a><b>\xEF\xBB\xBF</b></r>"));
+  const QStringList expected{QStringLiteral("0 <r v=%1y>").arg(bom), QStringLiteral("1 <a>"), QStringLiteral("2 '%1x'").arg(bom),
+                             QStringLiteral("1 </a>"), QStringLiteral("1 <b>"), QStringLiteral("2 '%1'").arg(bom),
+                             QStringLiteral("1 </b>"), QStringLiteral("0 </r>")};
+  EXPECT_EQ(nodes, expected);
+}
+
 TEST(XmlReaderTest, LongDocumentsCrossChunkBoundaries)
 {
   // Text runs, empty elements and attributes that straddle the reader's 64 KiB input chunks.

@@ -35,6 +35,13 @@ E ReadOrdinal(hxStreamReader& AReader, int AMax)
   return E(value);
 }
 
+// Box sizes and corners from a file or a clipboard block can be anything an int holds: sums are
+// taken in 64 bits.
+TRect BoxAt(qint64 ALeft, qint64 ATop, const QSize& ASize)
+{
+  return TRect(hxClampToInt(ALeft), hxClampToInt(ATop), hxClampToInt(ALeft + ASize.width()), hxClampToInt(ATop + ASize.height()));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -524,8 +531,10 @@ void ThxSpreadSheetCustomTextBoxContainer::DoChanged(ThxSpreadSheetContainerChan
 QSize ThxSpreadSheetCustomTextBoxContainer::MeasureTextBox(int AWidth) const
 {
   const TRect& offsets = FTextBox->ContentOffsets();
-  const QSize size = FTextBox->MeasureSize(AWidth - (offsets.Left + offsets.Right));
-  return QSize(size.width() + offsets.Left + offsets.Right, size.height() + offsets.Top + offsets.Bottom);
+  const qint64 across = qint64(offsets.Left) + offsets.Right;
+  const qint64 down = qint64(offsets.Top) + offsets.Bottom;
+  const QSize size = FTextBox->MeasureSize(hxClampToInt(AWidth - across));
+  return QSize(hxClampToInt(size.width() + across), hxClampToInt(size.height() + down));
 }
 
 void ThxSpreadSheetCustomTextBoxContainer::ApplyAutoSize()
@@ -537,7 +546,7 @@ void ThxSpreadSheetCustomTextBoxContainer::ApplyAutoSize()
   } unlock{FAutoSizeLockCount};
   const TRect r = FCalculator->CalculateBounds();
   const QSize size = MeasureTextBox(r.Width());
-  const TRect fitted = FCalculator->ValidateBounds(TRect(r.Left, r.Top, r.Left + size.width(), r.Top + size.height()));
+  const TRect fitted = FCalculator->ValidateBounds(BoxAt(r.Left, r.Top, size));
   BeginUpdate();
   struct TEnd {
     ThxSpreadSheetContainer& C;
@@ -590,9 +599,9 @@ void ThxSpreadSheetCustomTextBoxContainerCalculator::UpdateAnchors(const TRect& 
       ~TUnlock() { --Count; }
     } unlock{c.FAutoSizeLockCount};
     const QSize size = c.MeasureTextBox(ABounds.Width());
-    const int left = ABounds.Left + (ABounds.Width() - size.width()) / 2;
-    const int top = ABounds.Top + (ABounds.Height() - size.height()) / 2;
-    ThxSpreadSheetContainerCalculator::UpdateAnchors(ValidateBounds(TRect(left, top, left + size.width(), top + size.height())));
+    const qint64 left = ABounds.Left + (qint64(ABounds.Right) - ABounds.Left - size.width()) / 2;
+    const qint64 top = ABounds.Top + (qint64(ABounds.Bottom) - ABounds.Top - size.height()) / 2;
+    ThxSpreadSheetContainerCalculator::UpdateAnchors(ValidateBounds(BoxAt(left, top, size)));
     return;
   }
   c.TextBox().StopAutoSize();

@@ -292,13 +292,14 @@ TRect ThxSpreadSheetContainerCalculator::ValidateBounds(const TRect& ABounds) co
   const TRect content(0, 0, int(std::min<qint64>(view->Columns().GetPosition(hxSpreadSheetMaxColumnIndex + 1), 1000000000)),
                       int(std::min<qint64>(view->Rows().GetPosition(hxSpreadSheetMaxRowIndex + 1), 1000000000)));
   // The painted box (the outline included), centred on the bounds.
-  const int margin = FOwner->GetDrawingMargin();
-  const TRect box(ABounds.Left - margin, ABounds.Top - margin, ABounds.Right + margin, ABounds.Bottom + margin);
-  int dx = std::max(content.Left - box.Left, 0);
-  if (dx == 0) dx = std::min(content.Right - box.Right, 0);
-  int dy = std::max(content.Top - box.Top, 0);
-  if (dy == 0) dy = std::min(content.Bottom - box.Bottom, 0);
-  return ABounds.Offset(dx, dy);
+  // Worked out in 64 bits: the bounds of a damaged file's object can lie anywhere an int reaches.
+  const qint64 margin = FOwner->GetDrawingMargin();
+  qint64 dx = std::max<qint64>(content.Left - (ABounds.Left - margin), 0);
+  if (dx == 0) dx = std::min<qint64>(content.Right - (ABounds.Right + margin), 0);
+  qint64 dy = std::max<qint64>(content.Top - (ABounds.Top - margin), 0);
+  if (dy == 0) dy = std::min<qint64>(content.Bottom - (ABounds.Bottom + margin), 0);
+  return TRect(hxClampToInt(ABounds.Left + dx), hxClampToInt(ABounds.Top + dy), hxClampToInt(ABounds.Right + dx),
+               hxClampToInt(ABounds.Bottom + dy));
 }
 
 void ThxSpreadSheetContainerCalculator::OffsetBounds(int ADeltaLeft, int ADeltaTop, int ADeltaRight, int ADeltaBottom)

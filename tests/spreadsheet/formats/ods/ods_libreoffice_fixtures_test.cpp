@@ -1,6 +1,7 @@
 // Workbooks of the corpus saved as ODS by LibreOffice (tests/data/ods/lo/, one per corpus file of
-// the same name, and our objects fixture saved again): each loads without a warning and its first
-// sheet holds the values of the XLSX original, read here straight from the original's XML.
+// the same name, our objects fixture and the hand-made workbooks of lo/sources/ saved again; made
+// by tools/make_ods_libreoffice_fixtures.sh): each loads without a warning and its first sheet
+// holds the values of the XLSX original, read here straight from the original's XML.
 #include "tests/spreadsheet/formats/ods/ods_test_support.h"
 
 #include "platform/core/xml_document.h"
