@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/pdf_export_dialog.h"
+#include "app/spreadsheet_design_window.h"
 #include "app/user_prompts.h"
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
@@ -64,6 +65,7 @@ void hxRegisterProgramUnits()
   RegisterSpreadsheetDialogs();
   RegisterPrintingUnits();
   RegisterSpreadSheetReportLinks();
+  RegisterSpreadSheetDesignWindow();
   // The printed sheet draws its objects as the screen paints them.
   hxSetSpreadSheetReportContainerImage(hxSpreadSheetPaintContainerImage);
   // So do the pictures of copied objects and of saved web pages, whatever the object's kind.
@@ -83,6 +85,7 @@ void hxUnregisterProgramUnits()
   hxSpreadSheetSetContainerRenderer(nullptr);
   hxSpreadSheetSetMetaFileRenderer(nullptr);
   hxSetSpreadSheetReportContainerImage(nullptr);
+  UnregisterSpreadSheetDesignWindow();
   UnregisterSpreadSheetReportLinks();
   UnregisterPrintingUnits();
   UnregisterSpreadsheetDialogs();

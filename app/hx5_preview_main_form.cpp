@@ -38,15 +38,13 @@ THX5PreviewMainForm::THX5PreviewMainForm(QWidget* AParent) : QMainWindow(AParent
   actPrint = CreateAction("actPrint", QStringLiteral("&Print"), {}, QStringLiteral("Print"), QStringLiteral("print"),
                           [this] { actPrintExecute(); });
   actDesigner = CreateAction("actDesigner", QStringLiteral("Printing &Designer"), {}, QStringLiteral("Printing Designer"),
-                             QStringLiteral("designer"), [] {});
+                             QStringLiteral("designer"), [this] { actDesignerExecute(); });
   actImageAntiAliasing = CreateAction("actImageAntiAliasing", QStringLiteral("Image Anti-Aliasing"), {},
                                       QStringLiteral("Improve the quality of resized images"),
                                       QStringLiteral("anti_aliasing"), [this] { actImageAntiAliasingExecute(); });
   actImageAntiAliasing->setCheckable(true);
   actImageAntiAliasing->setChecked(true);
   FComponentPrinter->ImageAntiAliasing = true;
-  // There is no report designer: its command stays off.
-  actDesigner->setEnabled(false);
 
   actExit = CreateAction("actExit", QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X),
                          QStringLiteral("Press to quit the demo-program"), QStringLiteral("exit"),
@@ -110,6 +108,8 @@ void THX5PreviewMainForm::actPageSetupExecute() { FComponentPrinter->PageSetup()
 void THX5PreviewMainForm::actPreviewExecute() { FComponentPrinter->Preview(true); }
 
 void THX5PreviewMainForm::actPrintExecute() { FComponentPrinter->Print(true); }
+
+void THX5PreviewMainForm::actDesignerExecute() { FComponentPrinter->DesignReport(); }
 
 void THX5PreviewMainForm::actImageAntiAliasingExecute()
 {

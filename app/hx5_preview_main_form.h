@@ -61,6 +61,7 @@ public:
   virtual void actPageSetupExecute();
   virtual void actPreviewExecute();
   virtual void actPrintExecute();
+  virtual void actDesignerExecute();
   virtual void actImageAntiAliasingExecute();
 
 protected:

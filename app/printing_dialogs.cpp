@@ -84,7 +84,9 @@ bool ThxPSPrintingDialogs::PageSetup(TBasehxReportLink& ALink)
 
 bool ThxPSPrintingDialogs::DesignReport(TBasehxReportLink& ALink)
 {
-  throw EhxException(hxCoreLoadLocalizedResString(shxDesignerNotAvailable));
+  const TCustomhxComponentPrinter::TDesignerProc designer = TCustomhxComponentPrinter::LinkDesigner(ALink.ClassName());
+  if (!designer) throw EhxException(hxCoreLoadLocalizedResString(shxDesignerNotAvailable));
+  return designer(ALink);
 }
 
 bool ThxPSPrintingDialogs::Preview(TBasehxReportLink& ALink, bool AModal)

@@ -80,6 +80,28 @@ void TCustomhxComponentPrinter::RegisterLinkClass(const QString& AClassName, TLi
 
 void TCustomhxComponentPrinter::UnregisterLinkClass(const QString& AClassName) { LinkClasses().remove(AClassName); }
 
+namespace {
+
+QHash<QString, TCustomhxComponentPrinter::TDesignerProc>& LinkDesigners()
+{
+  static QHash<QString, TCustomhxComponentPrinter::TDesignerProc> designers;
+  return designers;
+}
+
+}  // namespace
+
+void TCustomhxComponentPrinter::RegisterLinkDesigner(const QString& ALinkClassName, TDesignerProc AProc)
+{
+  LinkDesigners().insert(ALinkClassName, std::move(AProc));
+}
+
+void TCustomhxComponentPrinter::UnregisterLinkDesigner(const QString& ALinkClassName) { LinkDesigners().remove(ALinkClassName); }
+
+TCustomhxComponentPrinter::TDesignerProc TCustomhxComponentPrinter::LinkDesigner(const QString& ALinkClassName)
+{
+  return LinkDesigners().value(ALinkClassName);
+}
+
 bool TCustomhxComponentPrinter::IsLinkClassRegistered(const QString& AClassName)
 {
   return LinkClasses().contains(AClassName);

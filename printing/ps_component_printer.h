@@ -55,6 +55,12 @@ public:
   static void RegisterLinkClass(const QString& AClassName, TLinkFactory AFactory);
   static void UnregisterLinkClass(const QString& AClassName);
   static bool IsLinkClassRegistered(const QString& AClassName);
+  // The design window of a link class (the widget side registers it): shows it for the link and
+  // returns true when the link was changed. A link whose class has one can be designed.
+  using TDesignerProc = std::function<bool(TBasehxReportLink&)>;
+  static void RegisterLinkDesigner(const QString& ALinkClassName, TDesignerProc AProc);
+  static void UnregisterLinkDesigner(const QString& ALinkClassName);
+  static TDesignerProc LinkDesigner(const QString& ALinkClassName);
 
   TBasehxReportLink* AddLink(std::unique_ptr<TBasehxReportLink> ALink);
   void DeleteLink(int AIndex);

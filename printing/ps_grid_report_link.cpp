@@ -1,5 +1,11 @@
 #include "printing/ps_grid_report_link.h"
 
+#include "platform/core/colors.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
 #include <algorithm>
 
 TAbstracthxGridReportLink::TAbstracthxGridReportLink() { InternalRestoreDefaults(); }
@@ -15,6 +21,7 @@ void TAbstracthxGridReportLink::InternalRestoreDefaults()
   GridLineColor = clBtnShadow;
   HeadersOnEveryPage = true;
   FixedColsOnEveryPage = true;
+  RowAutoHeight = false;
 }
 
 TkxBorders TAbstracthxGridReportLink::GetCellSides(int ACol, int ARow) const
@@ -171,6 +178,7 @@ void TAbstracthxGridReportLink::WriteProperties(ThxPSPropertyWriter& W) const
   W.Add(QStringLiteral("GridLineColor"), int(GridLineColor));
   W.Add(QStringLiteral("HeadersOnEveryPage"), HeadersOnEveryPage);
   W.Add(QStringLiteral("FixedColsOnEveryPage"), FixedColsOnEveryPage);
+  W.Add(QStringLiteral("RowAutoHeight"), RowAutoHeight);
 }
 
 void TAbstracthxGridReportLink::ReadProperties(const ThxPSPropertyReader& R)
@@ -188,4 +196,39 @@ void TAbstracthxGridReportLink::ReadProperties(const ThxPSPropertyReader& R)
   GridLineColor = color;
   R.Read(QStringLiteral("HeadersOnEveryPage"), HeadersOnEveryPage);
   R.Read(QStringLiteral("FixedColsOnEveryPage"), FixedColsOnEveryPage);
+  R.Read(QStringLiteral("RowAutoHeight"), RowAutoHeight);
+}
+
+void TAbstracthxGridReportLink::PaintSample(QPainter& APainter, const QRect& ABounds, bool AShowHeadings, bool AShowGridLines) const
+{
+  constexpr int columns = 4, rows = 6;
+  APainter.save();
+  APainter.setClipRect(ABounds);
+  APainter.fillRect(ABounds, Qt::white);
+  const int heading = AShowHeadings ? 1 : 0;
+  const int cellWidth = ABounds.width() / (columns + heading), cellHeight = std::min(22, ABounds.height() / (rows + heading));
+  auto cellRect = [&](int ACol, int ARow) {
+    return QRect(ABounds.left() + ACol * cellWidth, ABounds.top() + ARow * cellHeight, cellWidth, cellHeight);
+  };
+  for (int r = 0; r < rows + heading; ++r)
+    for (int c = 0; c < columns + heading; ++c) {
+      const bool fixed = c < heading || r < heading;
+      const QRect rect = cellRect(c, r);
+      const bool transparent = fixed ? FixedTransparent : Transparent;
+      if (!transparent) APainter.fillRect(rect, hxColorToQColor(fixed ? FixedColor : Color));
+      const ThxCanvasFont& font = fixed ? FixedFont : Font;
+      QFont qfont = font.ToQFont();
+      APainter.setFont(qfont);
+      APainter.setPen(hxColorToQColor(font.Color == clDefault ? clWindowText : font.Color));
+      QString text;
+      if (c < heading && r >= heading) text = QString::number(r);
+      else if (r < heading && c >= heading) text = QString(QChar(u'A' + c - heading));
+      else if (!fixed) text = QString::number((r - heading + 1) * (c - heading + 1) * 10);
+      APainter.drawText(rect.adjusted(2, 0, -2, 0), int(fixed ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter)), text);
+      if (fixed || AShowGridLines) {
+        APainter.setPen(hxColorToQColor(fixed ? clBtnShadow : GridLineColor));
+        APainter.drawRect(rect.adjusted(0, 0, -1, -1));
+      }
+    }
+  APainter.restore();
 }

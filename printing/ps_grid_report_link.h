@@ -7,6 +7,9 @@
 
 #include "printing/ps_report_link.h"
 
+class QPainter;
+class QRect;
+
 enum TdxGridDrawMode { gdmStrict, gdmBorrowSource };
 
 class TAbstracthxGridReportLink : public TBasehxReportLink {
@@ -22,6 +25,7 @@ public:
   TColor GridLineColor = clBtnShadow;
   bool HeadersOnEveryPage = true;     // fixed rows on top of every page
   bool FixedColsOnEveryPage = true;   // fixed columns at the left of every page
+  bool RowAutoHeight = false;         // a published setting the designers edit
 
   // --- The grid's questions (columns and rows are grid indexes)
   virtual int GetColCount() const = 0;
@@ -62,6 +66,10 @@ public:
 
   void WriteProperties(ThxPSPropertyWriter& AWriter) const override;
   void ReadProperties(const ThxPSPropertyReader& AReader) override;
+
+  // The designers' sample: a small grid of a few rows and columns in the link's colours and fonts
+  // (the fixed ones for the headings), with grid lines in the grid line colour when asked.
+  void PaintSample(QPainter& APainter, const QRect& ABounds, bool AShowHeadings, bool AShowGridLines) const;
 
   // A report of more items than this makes the items of its rows when a page needs them (when the
   // link can); smaller reports are made whole.

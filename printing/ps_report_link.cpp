@@ -1,5 +1,7 @@
 #include "printing/ps_report_link.h"
 
+#include "printing/ps_component_printer.h"
+
 #include "printing/ps_texts.h"
 
 #include "platform/core/hx_exception.h"
@@ -68,6 +70,13 @@ void TBasehxReportLink::RestoreDefaults()
 {
   InternalRestoreDefaults();
   LinkModified(true);
+}
+
+TdxReportLinkCapabilities TBasehxReportLink::Capabilities() const
+{
+  TdxReportLinkCapabilities result{rlcPageSetup, rlcPreview, rlcPrint, rlcExportToPDF};
+  if (TCustomhxComponentPrinter::LinkDesigner(ClassName())) result += TdxReportLinkCapabilities{rlcDesigner};
+  return result;
 }
 
 void TBasehxReportLink::WriteProperties(ThxPSPropertyWriter& W) const

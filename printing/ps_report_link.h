@@ -62,7 +62,8 @@ public:
   int StartPageIndex = 1;
   // Report coordinates where a page must end (x for columns, y for rows), besides the automatic ones.
   std::vector<int> HardVertDelimiters, HardHorzDelimiters;
-  virtual TdxReportLinkCapabilities Capabilities() const { return {rlcPageSetup, rlcPreview, rlcPrint, rlcExportToPDF}; }
+  // Page setup, preview, print and export; the designer when the link's class has one.
+  virtual TdxReportLinkCapabilities Capabilities() const;
 
   ThxPSLinkOptionsSlot* PDFExportOptions() const { return FPDFExportOptions.get(); }
   void SetPDFExportOptions(std::unique_ptr<ThxPSLinkOptionsSlot> AOptions) { FPDFExportOptions = std::move(AOptions); }

@@ -22,6 +22,10 @@ const hxResourceString shxSettingsFileForeign{
   "shxSettingsFileForeign", QStringLiteral("\"%s\" is not a printing settings file; no setting was changed.")};
 const hxResourceString shxInvalidPageRange{"shxInvalidPageRange", QStringLiteral("Invalid page range: %s")};
 
+const hxResourceString shxShowRowAndColumnHeadings{"shxShowRowAndColumnHeadings", QStringLiteral("&Row and Column Headings")};
+const hxResourceString shxShowGridLines{"shxShowGridLines", QStringLiteral("GridLines")};
+const hxResourceString shxSuppressSourceFormats{"shxSuppressSourceFormats", QStringLiteral("&Suppress Source Formats")};
+const hxResourceString shxRepeatHeaderRowAtTop{"shxRepeatHeaderRowAtTop", QStringLiteral("Repeat Header Row at Top")};
 const hxResourceString shxPHPageNumber{"shxPHPageNumber", QStringLiteral("Page #")};
 const hxResourceString shxPHTotalPages{"shxPHTotalPages", QStringLiteral("Total Pages")};
 const hxResourceString shxPHPageOfPages{"shxPHPageOfPages", QStringLiteral("Page # of Pages #")};
@@ -37,7 +41,8 @@ void hxAddPrintingSystemTexts(ThxProductResourceStrings& AProduct)
        {&shxSolidEdgePattern, &shxSolidFillPattern, &shxGray50FillPattern, &shxDataToPrintDoesNotExist,
         &shxReportLinkNotAssigned, &shxNoPrinterInstalled, &shxPrintingFailed, &shxPreviewNotAvailable,
         &shxExportToPDFNotAvailable, &shxDesignerNotAvailable, &shxSettingsFileDamaged, &shxSettingsFileForeign,
-        &shxInvalidPageRange, &shxPHPageNumber, &shxPHTotalPages, &shxPHPageOfPages, &shxPHDatePrinted,
+        &shxInvalidPageRange, &shxShowRowAndColumnHeadings, &shxShowGridLines, &shxSuppressSourceFormats,
+        &shxRepeatHeaderRowAtTop, &shxPHPageNumber, &shxPHTotalPages, &shxPHPageOfPages, &shxPHDatePrinted,
         &shxPHTimePrinted, &shxPHDateTimePrinted, &shxPHUserName, &shxPHMachineName})
     AProduct.Add(text);
   hxAddExcelEdgePatternTexts(AProduct);

@@ -18,6 +18,12 @@ extern const hxResourceString shxSettingsFileDamaged;
 extern const hxResourceString shxSettingsFileForeign;
 extern const hxResourceString shxInvalidPageRange;
 
+// The spreadsheet link's design window.
+extern const hxResourceString shxShowRowAndColumnHeadings;
+extern const hxResourceString shxShowGridLines;
+extern const hxResourceString shxSuppressSourceFormats;
+extern const hxResourceString shxRepeatHeaderRowAtTop;
+
 // Placeholders of page headers and footers (the texts between the brackets, as the user types them).
 extern const hxResourceString shxPHPageNumber;
 extern const hxResourceString shxPHTotalPages;

@@ -36,7 +36,7 @@ const TReverse& ReverseOf(const TCodePageTable& ATable)
   return all[size_t(&ATable - CodePageTables)];
 }
 
-bool ByteOf(const TCodePageTable& ATable, QChar AChar, uchar& AByte)
+bool CodePageByteOf(const TCodePageTable& ATable, QChar AChar, uchar& AByte)
 {
   const char16_t c = AChar.unicode();
   if (c < 0x80) {
@@ -90,7 +90,7 @@ bool hxSingleByteCodePage::CanEncode(int ACodePage, QChar AChar)
 {
   const TCodePageTable* table = TableOf(ACodePage);
   uchar byte = 0;
-  return table ? ByteOf(*table, AChar, byte) : AChar.unicode() < 0x80;
+  return table ? CodePageByteOf(*table, AChar, byte) : AChar.unicode() < 0x80;
 }
 
 QByteArray hxSingleByteCodePage::Encode(int ACodePage, const QString& AText)
@@ -100,7 +100,7 @@ QByteArray hxSingleByteCodePage::Encode(int ACodePage, const QString& AText)
   result.reserve(AText.size());
   for (QChar c : AText) {
     uchar byte = '?';
-    if (table ? !ByteOf(*table, c, byte) : c.unicode() >= 0x80) byte = '?';
+    if (table ? !CodePageByteOf(*table, c, byte) : c.unicode() >= 0x80) byte = '?';
     result += char(byte);
   }
   return result;

@@ -85,9 +85,7 @@ TEST_F(WindowCommands, ToolbarAndMenusHoldTheItemsInOrder)
   for (const QAction* action : {Window.actOpen, Window.actSave, Window.actCut, Window.actPageSetup, Window.actExit})
     EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
 
-  // Only the report designer is not there.
-  EXPECT_FALSE(Window.actDesigner->isEnabled());
-  for (const QAction* action : {Window.actOpen, Window.actSave, Window.actCut, Window.actCopy, Window.actPaste,
+  for (const QAction* action : {Window.actDesigner, Window.actOpen, Window.actSave, Window.actCut, Window.actCopy, Window.actPaste,
                                 Window.actInsertCells, Window.actDeleteCells, Window.actFormatCells, Window.actExit, Window.actAbout,
                                 Window.actPageSetup, Window.actPreview, Window.actPrint, Window.actImageAntiAliasing,
                                 Window.actSetPrintArea, Window.actClearPrintArea})

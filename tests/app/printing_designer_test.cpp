@@ -1,0 +1,163 @@
+// The Printing Designer of the spreadsheet link, from the main window and from the preview: its
+// option boxes change the link at once and the sample follows them, Cancel takes the changes back,
+// OK keeps them and the preview shows the report built again.
+#include "app/ps_preview_window.h"
+#include "app/spreadsheet_design_window.h"
+#include "app/spreadsheet_rl_form.h"
+#include "tests/app/app_test_support.h"
+
+#include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs AWork on the modal window that the next command opens, once the event loop runs.
+void WorkNextModalWindow(std::function<void(QWidget*)> AWork)
+{
+  QTimer::singleShot(0, [AWork] {
+    if (QWidget* modal = QApplication::activeModalWidget()) AWork(modal);
+  });
+}
+
+// The sample's pixel on the right edge of its first data cell (a grid line when they show).
+QRgb GridLinePixel(QWidget* ASample)
+{
+  const QImage image = ASample->grab().toImage();
+  const int cellWidth = ASample->width() / 5, cellHeight = std::min(22, ASample->height() / 7);
+  return image.pixel(2 * cellWidth - 1, cellHeight + 3);
+}
+
+class PrintingDesigner : public ::testing::Test {
+protected:
+  PrintingDesigner() : Window(CommandLine())
+  {
+    ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+    for (int r = 0; r < 3; ++r) sheet->CreateCell(r, 0)->SetAsFloat(r + 1);
+    Link().SetOptionsView({ssovRowAndColumnHeadings, ssovGridLines});
+  }
+  ThxSpreadSheetCustomReportLink& Link() { return Window.ReportLink0(); }
+
+  ThxTemporaryHome Home;
+  ThxScriptedUserPrompts Prompts;
+  TSpreadSheetRLForm Window;
+};
+
+}  // namespace
+
+TEST_F(PrintingDesigner, UncheckingGridLinesTakesTheOptionOffAtOnceAndCancelRestoresTheLink)
+{
+  ASSERT_TRUE(Window.actDesigner->isEnabled());
+  bool worked = false;
+  WorkNextModalWindow([&](QWidget* AModal) {
+    auto* designer = dynamic_cast<TfmhxSpreadSheet2DesignWindow*>(AModal);
+    ASSERT_NE(designer, nullptr);
+    worked = true;
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("SpreadSheet DesignWindow"));
+    EXPECT_EQ(designer->size(), QSize(577, 400));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(designer));
+    // Only the Options page shows its four boxes.
+    EXPECT_EQ(designer->pcMain->tabText(0), QStringLiteral("Options"));
+    EXPECT_FALSE(designer->pcMain->isTabVisible(1));
+    for (QCheckBox* box : {designer->chbxShowRowAndColumnHeadings, designer->chbxShowGridlines, designer->chbxRowAutoHeight,
+                           designer->chbxSuppressSourceFormats})
+      EXPECT_TRUE(box->isVisible()) << box->objectName().toStdString();
+    EXPECT_FALSE(designer->chbxOnlySelected->isVisible());
+    EXPECT_TRUE(designer->chbxShowGridlines->isChecked());
+    EXPECT_FALSE(designer->btnApply->isEnabled());
+    EXPECT_EQ(GridLinePixel(designer->FPreviewBox), qRgb(0, 0, 0));
+
+    const int painted = designer->SamplePaintCount();
+    designer->chbxShowGridlines->setChecked(false);
+    EXPECT_FALSE(Link().OptionsView().Contains(ssovGridLines));
+    EXPECT_TRUE(Link().RebuildNeeded());
+    EXPECT_TRUE(designer->btnApply->isEnabled());
+    QTest::qWait(50);
+    EXPECT_GT(designer->SamplePaintCount(), painted);
+    EXPECT_EQ(GridLinePixel(designer->FPreviewBox), qRgb(255, 255, 255));
+    designer->chbxSuppressSourceFormats->setChecked(true);
+    EXPECT_EQ(Link().DrawMode, gdmStrict);
+    designer->btnCancel->click();
+  });
+  Window.actDesigner->trigger();
+  EXPECT_TRUE(worked);
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  EXPECT_EQ(Link().OptionsView(), (ThxPSSpreadSheetReportLinkOptionsView{ssovRowAndColumnHeadings, ssovGridLines}));
+  EXPECT_EQ(Link().DrawMode, gdmBorrowSource);
+}
+
+TEST_F(PrintingDesigner, ApplyRestoreDefaultsAndOK)
+{
+  WorkNextModalWindow([&](QWidget* AModal) {
+    auto* designer = dynamic_cast<TfmhxSpreadSheet2DesignWindow*>(AModal);
+    ASSERT_NE(designer, nullptr);
+    // Applied changes stay after Cancel.
+    designer->chbxRowAutoHeight->setChecked(true);
+    designer->btnApply->click();
+    EXPECT_FALSE(designer->btnApply->isEnabled());
+    designer->chbxShowRowAndColumnHeadings->setChecked(false);
+    // Defaults: headings only, and the boxes show them.
+    designer->btnRestoreDefaults->click();
+    EXPECT_EQ(Link().OptionsView(), ThxPSSpreadSheetReportLinkOptionsView{ssovRowAndColumnHeadings});
+    EXPECT_TRUE(designer->chbxShowRowAndColumnHeadings->isChecked());
+    EXPECT_FALSE(designer->chbxShowGridlines->isChecked());
+    // Back to what the window opened with.
+    designer->btnRestoreOriginal->click();
+    EXPECT_TRUE(designer->chbxShowGridlines->isChecked());
+    EXPECT_FALSE(designer->chbxRowAutoHeight->isChecked());
+    designer->chbxShowGridlines->setChecked(false);
+    designer->btnOK->click();
+  });
+  Window.actDesigner->trigger();
+  EXPECT_EQ(Link().OptionsView(), ThxPSSpreadSheetReportLinkOptionsView{ssovRowAndColumnHeadings});
+  WorkNextModalWindow([&](QWidget* AModal) {
+    auto* designer = dynamic_cast<TfmhxSpreadSheet2DesignWindow*>(AModal);
+    ASSERT_NE(designer, nullptr);
+    designer->chbxRowAutoHeight->setChecked(true);
+    designer->btnApply->click();
+    designer->btnCancel->click();
+  });
+  Window.actDesigner->trigger();
+  EXPECT_TRUE(Link().RowAutoHeight);
+}
+
+TEST_F(PrintingDesigner, OKInThePreviewsDesignShowsTheReportBuiltAgain)
+{
+  bool designed = false;
+  WorkNextModalWindow([&](QWidget* AModal) {
+    auto* preview = dynamic_cast<ThxPSPreviewWindow*>(AModal);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(preview));
+    ASSERT_TRUE(preview->actDesign->isEnabled());
+    const QImage before = preview->Pages()->viewport()->grab().toImage();
+    WorkNextModalWindow([&](QWidget* ADesigner) {
+      auto* designer = dynamic_cast<TfmhxSpreadSheet2DesignWindow*>(ADesigner);
+      ASSERT_NE(designer, nullptr);
+      designer->chbxShowRowAndColumnHeadings->setChecked(false);
+      designer->btnOK->click();
+      designed = true;
+    });
+    preview->actDesign->trigger();
+    // The pages are those of the report without headings: the shown page changed and matches it.
+    EXPECT_FALSE(Link().RebuildNeeded());
+    EXPECT_FALSE(Link().ReportCells()->HeaderCells().CellCount() > 0);
+    QTest::qWait(50);
+    EXPECT_NE(preview->Pages()->viewport()->grab().toImage(), before);
+    preview->close();
+  });
+  Window.actPreview->trigger();
+  EXPECT_TRUE(designed);
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  EXPECT_FALSE(Link().OptionsView().Contains(ssovRowAndColumnHeadings));
+}
