@@ -699,3 +699,51 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText
   hxSetSpreadSheetReportContainerImage(nullptr);
 }
 
+
+TEST(SpreadSheetReportLink, MetaFilePicturesOfARealWorkbookPrintAsVectors)
+{
+  // A workbook of the corpus with two metafile pictures beside a JPEG, a PNG and a WMF picture.
+  const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(book)) GTEST_SKIP() << "no corpus here";
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
+    auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
+    return picture ? picture->Picture().Image().scaled(ABounds.Width(), ABounds.Height()) : QImage();
+  });
+  TReportFixture f;
+  f.SpreadSheet->LoadFromFile(book);
+  std::vector<ThxSpreadSheetContainer*> metaFiles;
+  for (int i = 0; i < f.Sheet().Containers().Count(); ++i)
+    if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(f.Sheet().Containers().Item(i)))
+      if (picture->Picture().ImageHandle() && picture->Picture().ImageHandle()->ImageType() == QLatin1String("emf"))
+        metaFiles.push_back(picture);
+  ASSERT_EQ(metaFiles.size(), 2u);
+  // The PDF holds the two bitmaps only; the metafiles are drawings.
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("drawing.pdf"));
+  hxPSPDFExportToFile(f.Link, pdf, ThxPSPDFExportOptions());
+  hxExpectQpdfClean(pdf);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count("/Subtype /Image"), 2);
+  // On paper the metafiles draw a good part of the page: hiding them takes that away.
+  auto inked = [&] {
+    f.Link.RebuildReport();
+    const TPoint size = f.Link.RenderInfo().PageSize;
+    QImage page(size.X, size.Y, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      ThxPSReportRenderCanvas canvas(painter);
+      f.Link.Renderer().RenderPageEx(canvas, 0, TRect(0, 0, size.X, size.Y));
+    }
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) count += page.pixel(x, y) != qRgb(255, 255, 255);
+    return count;
+  };
+  const int with = inked();
+  for (ThxSpreadSheetContainer* container : metaFiles) container->SetVisible(false);
+  const int without = inked();
+  EXPECT_GT(with - without, 5000) << with << " against " << without;
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
