@@ -558,25 +558,27 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     const TRect r = ScaleRect(ARecord.Rect(8));
     const QRect qr(r.Left, r.Top, r.Width(), r.Height());
     if (ARecord.Damaged()) return;
+    QPainterPath shape;
     if (type == hxEMR::Ellipse) {
-      if (InPath()) {
-        FPath.addEllipse(qr);
-        return;
-      }
-      QPainterPath shape;
       shape.addEllipse(qr);
+    } else if (type == hxEMR::Rectangle) {
+      shape.addRect(qr);
+    } else {
+      const int cornerX = ScaleX(ARecord.Int(24) / 2), cornerY = ScaleY(ARecord.Int(28) / 2);
+      if (ARecord.Damaged()) return;
+      shape.addRoundedRect(qr, std::abs(cornerX), std::abs(cornerY));
+    }
+    if (InPath()) {
+      FPath.addPath(shape);
+      return;
+    }
+    if (type == hxEMR::Ellipse) {
       const bool hatched = HatchFill(shape);
       BeginDraw();
       if (HasBrush() && !hatched) FPDFCanvas.FillEllipse(r, GetBrushColor());
       if (FState.Pen.Color != clNone) FPDFCanvas.DrawEllipseFrame(r, FState.Pen.Color, GetPenWidth());
       EndDraw();
     } else if (type == hxEMR::Rectangle) {
-      if (InPath()) {
-        FPath.addRect(qr);
-        return;
-      }
-      QPainterPath shape;
-      shape.addRect(qr);
       const bool hatched = HatchFill(shape);
       BeginDraw();
       if (HasBrush() && !hatched) FPDFCanvas.FillRectEx(r, GetBrushColor(), clNone, ThxPSSolidFillPattern::Instance());
@@ -584,14 +586,6 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPDFCanvas.DrawFrame(r, FState.Pen.Color, FState.Pen.Color, GetPenWidth(), TkxBorders{bLeft, bTop, bRight, bBottom});
       EndDraw();
     } else {
-      const int cornerX = ScaleX(ARecord.Int(24) / 2), cornerY = ScaleY(ARecord.Int(28) / 2);
-      if (ARecord.Damaged()) return;
-      QPainterPath shape;
-      shape.addRoundedRect(qr, std::abs(cornerX), std::abs(cornerY));
-      if (InPath()) {
-        FPath.addPath(shape);
-        return;
-      }
       DrawShape(shape, true);
     }
     return;
