@@ -172,9 +172,19 @@ void ThxPSPDFMetaFileExportProvider::BeginDraw()
   // viewport origins, then the target's place on the canvas.
   const QTransform& t = FState.Transform;
   const QTransform world(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() * FScaleFactor, t.dy() * FScaleFactor);
-  const TPoint shift = FState.ViewPortOrg - FState.WindowOrg - FBaseWindowOrg;
+  const TPoint shift = OriginShift();
   FPDFCanvas.SetWindowOrg(TPoint());
   FPDFCanvas.SetWorldTransform(world * QTransform::fromTranslate(shift.X, shift.Y) * FBaseWorldTransform);
+}
+
+TPoint ThxPSPDFMetaFileExportProvider::OriginShift() const
+{
+  // A device point is (logical - window origin) x viewport / window extent + viewport origin: the
+  // window origin is logical, scaled with the extents in force now (it may be set before them), the
+  // viewport origin is in device units.
+  const TPoint viewport(ClampCoordinate(std::nearbyint(FScaleFactor * FState.ViewPortOrg.X)),
+                        ClampCoordinate(std::nearbyint(FScaleFactor * FState.ViewPortOrg.Y)));
+  return viewport - ScalePoint(FState.WindowOrg) - FFrameOrigin - FBaseWindowOrg;
 }
 
 void ThxPSPDFMetaFileExportProvider::EndDraw()
@@ -212,6 +222,8 @@ bool ThxPSPDFMetaFileExportProvider::Render(const QByteArray& AMetaFile, const T
   FState.Font.Name = QStringLiteral("Arial");
   FState.PolyFillMode = 1;
   const QSize size = reader.Header().Size();
+  const QPointF origin = reader.Header().Origin();
+  FFrameOrigin = TPoint(ClampCoordinate(std::nearbyint(FScaleFactor * origin.x())), ClampCoordinate(std::nearbyint(FScaleFactor * origin.y())));
   FState.WindowExt = FState.ViewPortExt = size;
   FGdiObjectList.clear();
   FGdiObjectList.resize(size_t(std::max(reader.Header().Handles, 1)));
@@ -440,9 +452,9 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     return;
   }
   case hxEMR::SetWindowExtEx: FState.WindowExt = QSize(ARecord.Int(8), ARecord.Int(12)); return;
-  case hxEMR::SetWindowOrgEx: FState.WindowOrg = ScalePoint(ARecord.Point(8)); return;
+  case hxEMR::SetWindowOrgEx: FState.WindowOrg = ClampRaw(ARecord.Point(8)); return;
   case hxEMR::SetViewportExtEx: FState.ViewPortExt = QSize(ARecord.Int(8), ARecord.Int(12)); return;
-  case hxEMR::SetViewportOrgEx: FState.ViewPortOrg = ScalePoint(ARecord.Point(8)); return;
+  case hxEMR::SetViewportOrgEx: FState.ViewPortOrg = ClampRaw(ARecord.Point(8)); return;
   case hxEMR::SetPixelV: {
     const TPoint p = ARecord.Point(8);
     const TRect r = ScaleRect(TRect(ClampRaw(p.X), ClampRaw(p.Y), ClampRaw(p.X) + 1, ClampRaw(p.Y) + 1));
@@ -546,25 +558,27 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     const TRect r = ScaleRect(ARecord.Rect(8));
     const QRect qr(r.Left, r.Top, r.Width(), r.Height());
     if (ARecord.Damaged()) return;
+    QPainterPath shape;
     if (type == hxEMR::Ellipse) {
-      if (InPath()) {
-        FPath.addEllipse(qr);
-        return;
-      }
-      QPainterPath shape;
       shape.addEllipse(qr);
+    } else if (type == hxEMR::Rectangle) {
+      shape.addRect(qr);
+    } else {
+      const int cornerX = ScaleX(ARecord.Int(24) / 2), cornerY = ScaleY(ARecord.Int(28) / 2);
+      if (ARecord.Damaged()) return;
+      shape.addRoundedRect(qr, std::abs(cornerX), std::abs(cornerY));
+    }
+    if (InPath()) {
+      FPath.addPath(shape);
+      return;
+    }
+    if (type == hxEMR::Ellipse) {
       const bool hatched = HatchFill(shape);
       BeginDraw();
       if (HasBrush() && !hatched) FPDFCanvas.FillEllipse(r, GetBrushColor());
       if (FState.Pen.Color != clNone) FPDFCanvas.DrawEllipseFrame(r, FState.Pen.Color, GetPenWidth());
       EndDraw();
     } else if (type == hxEMR::Rectangle) {
-      if (InPath()) {
-        FPath.addRect(qr);
-        return;
-      }
-      QPainterPath shape;
-      shape.addRect(qr);
       const bool hatched = HatchFill(shape);
       BeginDraw();
       if (HasBrush() && !hatched) FPDFCanvas.FillRectEx(r, GetBrushColor(), clNone, ThxPSSolidFillPattern::Instance());
@@ -572,14 +586,6 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPDFCanvas.DrawFrame(r, FState.Pen.Color, FState.Pen.Color, GetPenWidth(), TkxBorders{bLeft, bTop, bRight, bBottom});
       EndDraw();
     } else {
-      const int cornerX = ScaleX(ARecord.Int(24) / 2), cornerY = ScaleY(ARecord.Int(28) / 2);
-      if (ARecord.Damaged()) return;
-      QPainterPath shape;
-      shape.addRoundedRect(qr, std::abs(cornerX), std::abs(cornerY));
-      if (InPath()) {
-        FPath.addPath(shape);
-        return;
-      }
       DrawShape(shape, true);
     }
     return;
@@ -801,7 +807,7 @@ QRegion ThxPSPDFMetaFileExportProvider::PathRegion(const QPainterPath& APath) co
   // Only the part inside the target can show: the polygon is clipped to the target (in the
   // metafile's scaled units) before it becomes a region, which keeps the conversion small.
   const QTransform& t = FState.Transform;
-  const TPoint shift = FState.ViewPortOrg - FState.WindowOrg - FBaseWindowOrg;
+  const TPoint shift = OriginShift();
   const QTransform toTarget =
     QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() * FScaleFactor, t.dy() * FScaleFactor) * QTransform::fromTranslate(shift.X, shift.Y);
   bool invertible = false;

@@ -90,6 +90,8 @@ private:
   TRect ScaleRect(const TRect& R) const;
   QPolygon ScalePoints(const ThxEMFRecord& ARecord, qint64 AOffset, qint64 ACount, bool A16) const;
 
+  // Where the window and viewport origins and the picture's own corner move the scaled points.
+  TPoint OriginShift() const;
   // The canvas's window origin and world transform for the metafile's state, and back.
   void BeginDraw();
   void EndDraw();
@@ -124,6 +126,8 @@ private:
   ThxPSReportRenderCustomCanvas& FPDFCanvas;
   double FScaleFactor = 1;
   TPoint FBaseWindowOrg;
+  // The picture's top-left corner, scaled.
+  TPoint FFrameOrigin;
   QSize FTargetSize;
   QTransform FBaseWorldTransform;
   ThxPSPDFMetaFileCanvasState FState;

@@ -212,6 +212,17 @@ std::optional<QImage> ThxEMFRecord::Bitmap(qint64 AInfoOffset, qint64 AInfoSize,
   return image;
 }
 
+QPointF ThxEMFHeader::Origin() const
+{
+  if (Size().isEmpty()) return {};
+  const qint64 frameWidth = qint64(Frame.Right) - Frame.Left, frameHeight = qint64(Frame.Bottom) - Frame.Top;
+  if (frameWidth > 0 && frameHeight > 0 && Device.width() > 0 && Device.height() > 0 && Millimeters.width() > 0 &&
+      Millimeters.height() > 0)
+    return QPointF(double(Frame.Left) * Device.width() / (Millimeters.width() * 100.0),
+                   double(Frame.Top) * Device.height() / (Millimeters.height() * 100.0));
+  return QPointF(Bounds.Left, Bounds.Top);
+}
+
 QSize ThxEMFHeader::Size() const
 {
   // The frame (0.01 mm) in the reference device's pixels; the bounds when the frame says nothing.

@@ -83,6 +83,8 @@ struct ThxEMFHeader {
   int Handles = 0;
   // The picture's size in the units of its records (the reference device's pixels).
   QSize Size() const;
+  // Its top-left corner in the same units: what lands on the target's corner.
+  QPointF Origin() const;
 };
 
 class ThxEMFReader {

@@ -290,6 +290,7 @@ void ThxReportCellGraphic::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, c
     ACanvas.StretchDrawGraphic(Image, target);
   else
     ACanvas.StretchDrawJPEG(Image, JPEGData, target);
+  if (OutlineColor != clNone) ACanvas.DrawFrame(R, OutlineColor, OutlineColor, OutlineWidth, TkxBorders{bLeft, bTop, bRight, bBottom});
   ACanvas.RestoreClipRgn();
 }
 

@@ -194,6 +194,9 @@ public:
   // The enhanced metafile the picture is (empty: none): played as vectors and text; Image may then
   // be null.
   QByteArray MetaFileData;
+  // A frame over the picture's edges, OutlineWidth units wide (clNone: none).
+  TColor OutlineColor = clNone;
+  int OutlineWidth = 1;
   TdxGraphicDrawMode DrawMode = gdmStretch;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 };

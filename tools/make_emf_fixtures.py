@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes small enhanced metafiles (EMF) that use the records the PDF export plays: shapes, paths,
-clip rectangles, regions and paths, world transforms, map modes, pens, brushes, fonts, text runs
-(Unicode, ANSI and glyph indexes) and bitmaps. They are the seed corpus of the EMF fuzzer and
-fixtures for checking the export by hand.
+clip rectangles, regions and paths, world transforms, map modes, pens, brushes (hatched too), fonts
+(turned too), text runs (Unicode, ANSI and glyph indexes) and bitmaps (run-length encoded too).
+They are the seed corpus of the EMF fuzzer and fixtures for checking the export by hand.
 
     make_emf_fixtures.py DIR"""
 import os
@@ -63,6 +63,14 @@ def dib(x, y, w, h):
     return rec(81, ints(x, y, x + w, y + h, x, y, 0, 0, w, h, 80, 40, 120, len(bits), 0, 0xCC0020, w * 2, h * 2) + info + bits)
 
 
+def rle_dib(x, y, bits, compression, data):
+    palette = ints(0xFF0000, 0x00FF00, 0x0000FF)
+    info = ints(40, 4, 2) + struct.pack("<HH", 1, bits) + ints(compression, len(data), 0, 0, 3, 0) + palette
+    data += b"\0" * (-len(data) % 4)
+    return rec(81, ints(x, y, x + 40, y + 20, x, y, 0, 0, 4, 2, 80, len(info), 80 + len(info), len(data), 0, 0xCC0020, 40, 20)
+               + info + data)
+
+
 def samples():
     yield "shapes", finish(tools() + [
         rec(43, ints(10, 10, 90, 60)), rec(42, ints(100, 10, 190, 60)), rec(44, ints(10, 65, 90, 95, 10, 10)),
@@ -102,6 +110,17 @@ def samples():
         text(10, 70, "\x2b\x48", 0x10), rec(37, ints(0x8000000A)),
         rec(83, ints(0, 0, 50, 20, 1) + struct.pack("<ff", 1, 1) + ints(10, 30, 4, 76, 0, 0, 0, 50, 20, 0) + b"Ansi"),
         rec(40, ints(1)),
+    ])
+    turned = rec(82, ints(2, -16, 0, 900, 900, 400) + bytes([0, 0, 0, 1, 0, 0, 0, 0]) + "DejaVu Sans".encode("utf-16-le").ljust(64, b"\0"))
+    cyrillic = rec(82, ints(3, -16, 0, 0, 0, 400) + bytes([0, 0, 0, 204, 0, 0, 0, 0]) + "DejaVu Sans".encode("utf-16-le").ljust(64, b"\0"))
+    yield "hatches_turned_texts_and_run_lengths", finish([
+        rec(39, ints(1, 2, 0xFF0000, 5)), rec(37, ints(1)), rec(25, ints(0x00FFFF)), rec(18, ints(2)),
+        rec(43, ints(10, 10, 90, 60)), rec(42, ints(100, 10, 190, 60)), rec(44, ints(10, 65, 90, 95, 20, 20)),
+        rec(39, ints(4, 2, 0x0000FF, 2)), rec(37, ints(4)), rec(18, ints(1)), poly16(86, [(5, 5), (50, 5), (25, 40)]),
+        turned, rec(37, ints(2)), text(150, 90, "Up"), cyrillic, rec(37, ints(3)),
+        rec(83, ints(0, 0, 50, 20, 1) + struct.pack("<ff", 1, 1) + ints(10, 30, 3, 76, 0, 0, 0, 50, 20, 0) + b"\xcf\xf0\xe8\0"),
+        rle_dib(100, 70, 8, 1, bytes([4, 1, 0, 0, 0, 4, 0, 1, 2, 0, 0, 1])),
+        rle_dib(150, 70, 4, 2, bytes([4, 0x11, 0, 0, 0, 4, 0x01, 0x20, 0, 2, 1, 0, 0, 1])),
     ])
     yield "bitmaps", finish([
         dib(10, 10, 6, 4),

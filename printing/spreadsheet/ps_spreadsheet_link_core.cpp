@@ -18,6 +18,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -1114,9 +1115,17 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
     (metaFile ? graphic->MetaFileData : graphic->JPEGData) = file;
-    if (metaFile && !static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape().Brush().IsEmpty()) {
-      graphic->Transparent = false;
-      graphic->Color = hxAlphaColorToColor(static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape().Brush().Color());
+    if (metaFile) {
+      // The picture's own fill and outline, around its records.
+      const ThxSpreadSheetShape& shape = static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape();
+      if (!shape.Brush().IsEmpty()) {
+        graphic->Transparent = false;
+        graphic->Color = hxAlphaColorToColor(shape.Brush().Color());
+      }
+      if (!shape.Pen().IsEmpty()) {
+        graphic->OutlineColor = hxAlphaColorToColor(shape.Pen().Brush().Color());
+        graphic->OutlineWidth = std::max(1, int(std::lround(shape.Pen().Width() * bounds.Width() / std::max(1, sheetBounds.Width()))));
+      }
     }
     if (auto* comment = dynamic_cast<const ThxSpreadSheetCommentContainer*>(container)) AddCommentConnectionLine(*comment, bounds);
   }
@@ -1124,23 +1133,27 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
 
 QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const
 {
-  // Only a picture painted as it is: uncut, unturned, rectangular, without outline, in colour (a
-  // fill lies under the whole opaque JPEG picture and does not show).
+  // Only a picture painted as it is: uncut, unturned, rectangular, in colour; a JPEG file without
+  // outline (a fill lies under the whole opaque picture and does not show).
   const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
-  if (!picture || GetGrayScalePictures() || !picture->Shape().Pen().IsEmpty() || picture->Shape().ShapeType() != stRect ||
+  if (!picture || GetGrayScalePictures() || picture->Shape().ShapeType() != stRect ||
       picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
     return QByteArray();
   const ThxSpreadSheetContainerTransform& transform = picture->Transform();
   if (transform.FlipHorizontally() || transform.FlipVertically() || transform.RotationAngle() != 0) return QByteArray();
   const ThxSpreadSheetSharedImageHandle* handle = picture->Picture().ImageHandle();
   if (!handle) return QByteArray();
-  if (handle->Data().startsWith("\xFF\xD8\xFF")) return handle->Data();
+  const ThxGPPen& pen = picture->Shape().Pen();
+  if (handle->Data().startsWith("\xFF\xD8\xFF")) return pen.IsEmpty() ? handle->Data() : QByteArray();
   // A metafile may leave parts unpainted: a fill under it shows there, so only no fill or one
-  // opaque colour (the item's background) keeps it.
+  // opaque colour (the item's background) keeps it; so does an outline of one solid colour (the
+  // item's frame).
+  if (!hxIsEnhancedMetaFile(handle->Data())) return QByteArray();
   const ThxGPBrush& fill = picture->Shape().Brush();
-  if (hxIsEnhancedMetaFile(handle->Data()) && (fill.IsEmpty() || (fill.Style() == gpbsSolid && (fill.Color() >> 24) == 0xFF)))
-    return handle->Data();
-  return QByteArray();
+  const bool plainFill = fill.IsEmpty() || (fill.Style() == gpbsSolid && (fill.Color() >> 24) == 0xFF);
+  const bool plainOutline =
+    pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
+  return plainFill && plainOutline ? handle->Data() : QByteArray();
 }
 
 void ThxSpreadSheetAbstractReportLink::AddCommentConnectionLine(const ThxSpreadSheetCommentContainer& AComment, const TRect& ABox)

@@ -150,6 +150,17 @@ TEST(PDFMetaFile, RecordsBecomeCanvasCalls)
        W.Rectangle(TRect(0, 0, 10, 10));
      },
      {"Frame 0,0 10x10 color ff0000 width 1", "Fill 0,0 10x10 color ffffff", "Frame 0,0 10x10 color 1fffffff width 1"}},
+    {"a window origin set before the extents scales by them; a viewport origin is in device units",
+     [](ThxEMFWriter& W) {
+       RedBoxTools(W);
+       W.Record(hxEMR::SetMapMode, {8});
+       W.Record(hxEMR::SetViewportExtEx, {100, 100});
+       W.Record(hxEMR::SetWindowOrgEx, {200, 300});
+       W.Record(hxEMR::SetWindowExtEx, {50, 50});
+       W.Record(hxEMR::SetViewportOrgEx, {10, 5});
+       W.Rectangle(TRect(200, 300, 210, 310));
+     },
+     {"Fill 10,5 20x20 color ff", "Frame 10,5 20x20 color ff0000 width 2"}},
     {"MODIFYWORLDTRANSFORM mode 1 resets whatever transform it carries",
      [](ThxEMFWriter& W) {
        RedBoxTools(W);
@@ -395,6 +406,22 @@ TEST(PDFMetaFile, HatchedBrushesDrawTheirLinesOverTheBackgroundMode)
     EXPECT_EQ(image.pixel(c.Between), c.Opaque ? qRgb(255, 255, 0) : 0u);
     EXPECT_EQ(image.pixel(10, 48), 0u) << "nothing outside the square";
   }
+}
+
+TEST(PDFMetaFile, APictureWhoseFrameStartsElsewhereLandsOnItsTarget)
+{
+  // The frame of a 100 x 100 picture moved to (300, -600) pixels (0.01 mm at 96 pixels per inch):
+  // its corner is what lands on the target's corner.
+  ThxEMFWriter writer(100, 100);
+  RedBoxTools(writer);
+  writer.Rectangle(TRect(310, -590, 320, -580));
+  QByteArray emf = writer.Finish();
+  const double mm = 2540.0 / 96;
+  const qint32 header[] = {300, -600, 399, -501, int(300 * mm), int(-600 * mm), int(399 * mm), int(-501 * mm)};
+  for (int i = 0; i < 8; ++i) qToLittleEndian<qint32>(header[i], emf.data() + 8 + 4 * i);
+  TEmfLogCanvas canvas;
+  EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, emf, TRect(0, 0, 100, 100)), 0);
+  EXPECT_TRUE(canvas.Log.contains(QStringLiteral("Fill 10,10 10x10 color ff"))) << canvas.Log.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(PDFMetaFile, RoundRectanglesPiesAndArcsStayCurves)

@@ -56,6 +56,20 @@ struct TReportFixture {
   }
 };
 
+// The first page painted through the painter canvas onto white.
+QImage PaintFirstPage(TReportFixture& AFixture)
+{
+  const TPoint size = AFixture.Link.RenderInfo().PageSize;
+  QImage page(size.X, size.Y, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    ThxPSReportRenderCanvas canvas(painter);
+    AFixture.Link.Renderer().RenderPageEx(canvas, 0, TRect(0, 0, size.X, size.Y));
+  }
+  return page;
+}
+
 ThxReportCellSSString* StringItem(const ThxReportCell& ARow, int AIndex)
 {
   return AIndex < ARow.DataItemCount() ? dynamic_cast<ThxReportCellSSString*>(ARow.DataItems(AIndex)) : nullptr;
@@ -344,14 +358,7 @@ TEST(SpreadSheetReportLink, FirstPagePaintsHeadingsFillsAndSpilledText)
   filled->Style().Borders(bBottom).SetStyle(sscbsThick);
   f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
   f.Link.RebuildReport();
-  const TPoint size = f.Link.RenderInfo().PageSize;
-  QImage page(size.X, size.Y, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  {
-    QPainter painter(&page);
-    ThxPSReportRenderCanvas canvas(painter);
-    f.Link.Renderer().RenderPageEx(canvas, 0, TRect(0, 0, size.X, size.Y));
-  }
+  const QImage page = PaintFirstPage(f);
   const int width = f.Sheet().Columns().DefaultSize(), height = f.Sheet().Rows().DefaultSize();
   const QRgb face = page.pixel(96 + 25, 96 + 11);
   EXPECT_NE(face, qRgb(255, 255, 255));  // the corner heading is filled
@@ -680,14 +687,7 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText
     if (images.Found) EXPECT_EQ(images.Output.contains(QStringLiteral(" image ")), c.Rotated) << images.Output.toStdString();
     if (c.Rotated) continue;
     // Printed through the painter canvas: the box at its place and size, the caption's pixels inside.
-    const TPoint size = f.Link.RenderInfo().PageSize;
-    QImage page(size.X, size.Y, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-      QPainter painter(&page);
-      ThxPSReportRenderCanvas canvas(painter);
-      f.Link.Renderer().RenderPageEx(canvas, 0, TRect(0, 0, size.X, size.Y));
-    }
+    const QImage page = PaintFirstPage(f);
     const QRect red = ColorBounds(page, qRgb(255, 0, 0));
     EXPECT_NEAR(red.width(), c.RedSize.width(), 3);
     EXPECT_NEAR(red.height(), c.RedSize.height(), 3);
@@ -699,3 +699,44 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText
   hxSetSpreadSheetReportContainerImage(nullptr);
 }
 
+
+TEST(SpreadSheetReportLink, MetaFilePicturesOfARealWorkbookPrintAsVectors)
+{
+  // A workbook of the corpus with two metafile pictures beside a JPEG, a PNG and a WMF picture.
+  const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(book)) GTEST_SKIP() << "no corpus here";
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
+    auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
+    return picture ? picture->Picture().Image().scaled(ABounds.Width(), ABounds.Height()) : QImage();
+  });
+  TReportFixture f;
+  f.SpreadSheet->LoadFromFile(book);
+  std::vector<ThxSpreadSheetContainer*> metaFiles;
+  for (int i = 0; i < f.Sheet().Containers().Count(); ++i)
+    if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(f.Sheet().Containers().Item(i)))
+      if (picture->Picture().ImageHandle() && picture->Picture().ImageHandle()->ImageType() == QLatin1String("emf"))
+        metaFiles.push_back(picture);
+  ASSERT_EQ(metaFiles.size(), 2u);
+  // The PDF holds the two bitmaps only; the metafiles are drawings.
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("drawing.pdf"));
+  hxPSPDFExportToFile(f.Link, pdf, ThxPSPDFExportOptions());
+  hxExpectQpdfClean(pdf);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count("/Subtype /Image"), 2);
+  // On paper the metafiles draw a good part of the page: hiding them takes that away.
+  auto inked = [&] {
+    f.Link.RebuildReport();
+    const QImage page = PaintFirstPage(f);
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) count += page.pixel(x, y) != qRgb(255, 255, 255);
+    return count;
+  };
+  const int with = inked();
+  for (ThxSpreadSheetContainer* container : metaFiles) container->SetVisible(false);
+  const int without = inked();
+  EXPECT_GT(with - without, 5000) << with << " against " << without;
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
