@@ -85,7 +85,12 @@ qint64 hxMemoryStream::Write(const void* buffer, qint64 count)
 {
   if (count <= 0) return 0;
   const qint64 end = FPosition + count;
-  if (end > FData.size()) SetSize(end);
+  if (end > FData.size()) {
+    // Only a gap before the position is zeroed: the bytes written are copied over the rest.
+    const qint64 old = FData.size();
+    FData.resize(end);
+    if (FPosition > old) std::memset(FData.data() + old, 0, static_cast<size_t>(FPosition - old));
+  }
   std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
   FPosition = end;
   return count;

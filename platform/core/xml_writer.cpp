@@ -24,6 +24,36 @@ bool IsInvalidXmlChar(QStringView s, qsizetype i)
 
 QString Hex4(char16_t u) { return QString::number(uint(u), 16).toUpper().rightJustified(4, u'0'); }
 
+// Appends the text as UTF-8; plain ASCII, what names, indents and most values are, is copied
+// without a converter.
+void AppendUtf8(QByteArray& ABuffer, QStringView AText)
+{
+  const char16_t* chars = AText.utf16();
+  const qsizetype count = AText.size();
+  qsizetype ascii = 0;
+  while (ascii < count && chars[ascii] < 0x80) ++ascii;
+  if (ascii < count) {
+    ABuffer += AText.toUtf8();
+    return;
+  }
+  const qsizetype start = ABuffer.size();
+  ABuffer.resize(start + count);
+  char* out = ABuffer.data() + start;
+  for (qsizetype i = 0; i < count; ++i) out[i] = char(chars[i]);
+}
+
+// Whether the text goes out unchanged: no markup character, nothing below U+0020 (tab, LF and CR
+// included, which attributes and the "_xHHHH_" convention encode), no underscore (which that
+// convention may escape) and nothing at or above the surrogates.
+bool IsPlainXmlText(QStringView AText)
+{
+  for (const QChar c : AText) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || u >= 0xD800 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'_') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ThxXmlWriter::ThxXmlWriter(hxStream& AStream, const ThxXmlWriterSettings& ASettings) : FStream(AStream), FSettings(ASettings) {}
@@ -63,14 +93,16 @@ void ThxXmlWriter::Flush()
 {
   if (FBuffer.isEmpty()) return;
   const QByteArray data = std::move(FBuffer);
-  FBuffer.clear();
+  // A fresh block of the usual size: the next piece grows without copying.
+  FBuffer = QByteArray();
+  FBuffer.reserve(kFlushSize + kFlushSize / 4);
   FStream.WriteBuffer(data);
 }
 
 void ThxXmlWriter::NewLine(int ADepth)
 {
-  Append(FSettings.NewLineChars);
-  for (int i = 0; i < ADepth; ++i) Append(FSettings.IndentChars);
+  AppendUtf8(FBuffer, FSettings.NewLineChars);
+  for (int i = 0; i < ADepth; ++i) AppendUtf8(FBuffer, FSettings.IndentChars);
 }
 
 // Closes an open start tag before content.
@@ -113,7 +145,7 @@ void ThxXmlWriter::WriteStartElement(const QString& APrefix, const QString& ALoc
     FStarted = true;
     if (!FSettings.OmitXmlDeclaration) {
       AppendRaw("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
-      if (FSettings.Indent) Append(FSettings.NewLineChars);
+      if (FSettings.Indent) AppendUtf8(FBuffer, FSettings.NewLineChars);
     }
   }
   BeginContent();
@@ -126,7 +158,7 @@ void ThxXmlWriter::WriteStartElement(const QString& APrefix, const QString& ALoc
   element.Name = APrefix.isEmpty() ? ALocalName : APrefix + u':' + ALocalName;
   element.NamespaceMark = qsizetype(FNamespaces.size());
   AppendRaw("<");
-  Append(element.Name);
+  AppendUtf8(FBuffer, element.Name);
   FElements.push_back(std::move(element));
   FStartTagOpen = true;
   FSpacePreserveWritten = false;
@@ -138,7 +170,7 @@ void ThxXmlWriter::WriteAttributeText(const QString& AName, const QString& AValu
 {
   CheckStartTag();
   AppendRaw(" ");
-  Append(AName);
+  AppendUtf8(FBuffer, AName);
   AppendRaw("=\"");
   AppendEscaped(AValue, true);
   AppendRaw("\"");
@@ -186,6 +218,10 @@ void ThxXmlWriter::WriteAttributeSingle(const QString& ALocalName, float AValue)
 
 void ThxXmlWriter::AppendEscaped(QStringView AText, bool AAttribute)
 {
+  if (IsPlainXmlText(AText)) {
+    AppendUtf8(FBuffer, AText);
+    return;
+  }
   const bool encode = FSettings.EncodeInvalidXmlCharAsUCS2;
   QString out;
   out.reserve(AText.size() + 8);
@@ -229,7 +265,7 @@ void ThxXmlWriter::AppendEscaped(QStringView AText, bool AAttribute)
     }
     out += c;
   }
-  Append(out);
+  AppendUtf8(FBuffer, out);
 }
 
 void ThxXmlWriter::WriteString(const QString& AText)
@@ -265,7 +301,7 @@ void ThxXmlWriter::WriteEndElement()
   } else {
     if (FSettings.Indent && element.HasChildren && !element.HasText) NewLine(int(FElements.size()));
     AppendRaw("</");
-    Append(element.Name);
+    AppendUtf8(FBuffer, element.Name);
     AppendRaw(">");
   }
   FlushIfFull();

@@ -28,10 +28,10 @@ int ClampToInt(qsizetype AValue) { return int(std::min<qsizetype>(AValue, INT_MA
 
 // The cell's display text with the line breaks of a text value. The display drops them from a
 // cell shown on one line, but the file must keep the value whole.
-QString DisplayTextWithLineBreaks(ThxSpreadSheetCell* ACell)
+QString DisplayTextWithLineBreaks(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType& ADisplayType)
 {
-  QString text = ACell->DisplayText();
-  if (ACell->IsMultiline()) return text;
+  QString text = ACell->DisplayValueOnce(&ADisplayType).Text;
+  if (ACell->IsMultiline(ADisplayType)) return text;
   const Variant value = ACell->AsVariant();
   if (!value.IsString()) return text;
   const QString raw = value.ToString();
@@ -354,8 +354,9 @@ QString ThxSpreadSheetCSVWriter::GetCellText(ThxSpreadSheetCell* ACell)
   QString text;
   bool isString;
   if (FSettings.Export().UseDisplayValues() && ACell->DataType() != cdtString) {
-    text = DisplayTextWithLineBreaks(ACell);
-    isString = ACell->DisplayValueDataType() == cdtString;
+    ThxSpreadSheetCellDataType type;
+    text = DisplayTextWithLineBreaks(ACell, type);
+    isString = type == cdtString;
   } else {
     // A text cell is written as it holds its text: its display drops a leading apostrophe (and a
     // text format may add to it), and the field must read back as the same text.

@@ -69,11 +69,6 @@ QString CSSAlignVert(ThxSpreadSheetDataAlignVert AAlign)
   }
 }
 
-bool IsNumericType(ThxSpreadSheetCellDataType AType)
-{
-  return AType == cdtCurrency || AType == cdtFloat || AType == cdtDateTime || AType == cdtInteger;
-}
-
 void Property(const ThxSpreadSheetHTMLWriter::TWriteProc& AAppend, const QString& AName, const QString& AValue)
 {
   AAppend(QString(AName + QStringLiteral(": ") + AValue + u';'));
@@ -268,7 +263,8 @@ void ThxSpreadSheetHTMLWriter::WriteHeader()
   WriteLine(u"</title>");
   WriteLine(u"<style type=\"text/css\"><!--");
   WriteBaseStyles();
-  BeginStylesInsertion();
+  // Inline styles register no class rules: nothing is inserted, so nothing is held back.
+  if (!FUseInlineStyles) BeginStylesInsertion();
   WriteLine(u"--></style>");
   WriteLine(u"</head>");
   WriteLine(u"<body>");
@@ -393,6 +389,7 @@ void ThxSpreadSheetHTMLWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpread
 {
   const ThxSpreadSheetTableRows& rows = TableView()->Rows();
   FCurrentRowSize = ARow ? (ARow->Visible() ? ARow->Size() : 0) : rows.DefaultSize();
+  FCurrentRowMaxHeight = QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ");
   ThxSpreadSheetCustomTextFormatWriter::WriteRow(ARowNumber, ARowIndex, ARow);
 }
 
@@ -497,7 +494,7 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
 
   WriteString(u"<td");
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);
-  QString styleText;
+  const QString* inlineStyle = nullptr;
   if (FUseInlineStyles) {
     // The same style gives the same text: it is made once per style.
     auto it = FInlineStyles.find(style);
@@ -506,36 +503,53 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
       WriteCellStyle(style, [&text](QStringView AText) { text += AText; });
       it = FInlineStyles.emplace(style, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), text)).first;
     }
-    styleText = it->second.second;
-  } else
-    WriteString(QString(QStringLiteral(" class=\"") + RegisterCellStyle(style) + u'"'));
+    inlineStyle = &it->second.second;
+  } else {
+    WriteString(u" class=\"");
+    WriteString(RegisterCellStyle(style));
+    WriteString(u"\"");
+  }
   if (merged) {
     const int columns = GetColumnCount(merged->Area());
     const int rows = GetRowCount(merged->Area());
     if (columns > 1) WriteString(QString(QStringLiteral(" colspan=\"") + QString::number(columns) + u'"'));
     if (rows > 1) WriteString(QString(QStringLiteral(" rowspan=\"") + QString::number(rows) + u'"'));
   }
-  if (ACell && style->AlignHorz() == ssahGeneral && IsNumericType(ACell->DisplayValueDataType()))
-    styleText += QStringLiteral("text-align: right;");
-  if (!styleText.isEmpty()) WriteString(QString(QStringLiteral(" style=\"") + styleText + u'"'));
-  WriteString(u">");
 
   ThxSpreadSheetContainer* inscribed = FindInscribedContainer(ARowIndex, AColumnIndex);
   ThxSpreadSheetHyperlink* hyperlink = FindHyperlink(ARowIndex, AColumnIndex);
+  // What the cell shows, formatted once (a link shows its own text, a text with runs its runs).
+  ThxSpreadSheetCellDataType shownType = cdtBlank;
+  QString shown;
+  if (ACell && ACell->DataType() != cdtBlank && !hyperlink && !ACell->IsFormattedSharedString())
+    shown = ACell->DisplayValueOnce(&shownType).Text;
+  else if (ACell && style->AlignHorz() == ssahGeneral)
+    shownType = ACell->DisplayValueDataTypeOnce();
+  const bool alignRight = ACell && style->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
+  if (alignRight || (inlineStyle && !inlineStyle->isEmpty())) {
+    WriteString(u" style=\"");
+    if (inlineStyle) WriteString(*inlineStyle);
+    if (alignRight) WriteString(u"text-align: right;");
+    WriteString(u"\"");
+  }
+  WriteString(u">");
+
   const bool hasText = (ACell && ACell->DataType() != cdtBlank) || hyperlink;
   if (hasText || inscribed) {
-    QString pieces;
     const int indent = style->AlignHorzIndent();
     const ThxSpreadSheetDataAlignHorz align = style->AlignHorz();
-    if (indent > 0 && (align == ssahLeft || align == ssahDistributed))
-      pieces += QStringLiteral("padding-left: %1px; ").arg(indent);
-    if (indent > 0 && (align == ssahRight || align == ssahDistributed))
-      pieces += QStringLiteral("padding-right: %1px; ").arg(indent);
-    if (inscribed) pieces += QStringLiteral("min-height: %1px; ").arg(FCurrentRowSize);
-    if (!FCellAutoHeight && (!merged || merged->Area().Top == merged->Area().Bottom))
-      pieces += QStringLiteral("max-height: %1px; ").arg(FCurrentRowSize);
+    const bool paddingLeft = indent > 0 && (align == ssahLeft || align == ssahDistributed);
+    const bool paddingRight = indent > 0 && (align == ssahRight || align == ssahDistributed);
+    const bool maxHeight = !FCellAutoHeight && (!merged || merged->Area().Top == merged->Area().Bottom);
     WriteString(u"<div class=\"cell\"");
-    if (!pieces.isEmpty()) WriteString(QString(QStringLiteral(" style=\"") + pieces + u'"'));
+    if (paddingLeft || paddingRight || inscribed || maxHeight) {
+      WriteString(u" style=\"");
+      if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
+      if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
+      if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+      if (maxHeight) WriteString(FCurrentRowMaxHeight);
+      WriteString(u"\"");
+    }
     WriteString(u">");
     if (hasText) {
       const bool wrap = style->States().Contains(csWordWrap);
@@ -572,7 +586,7 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
           WriteString(u"</span>");
         }
       } else
-        WriteEscapedText(ACell->DisplayText());
+        WriteEscapedText(shown);
       if (!wrap) WriteString(u"</span>");
     }
     if (inscribed) {
@@ -772,6 +786,15 @@ QString ThxSpreadSheetHTMLWriter::EscapedText(QStringView AText)
   return result;
 }
 
-void ThxSpreadSheetHTMLWriter::WriteEscapedText(QStringView AText) { WriteString(EscapedText(AText)); }
+void ThxSpreadSheetHTMLWriter::WriteEscapedText(QStringView AText)
+{
+  // Most texts need nothing escaped: they go out as they are.
+  bool plain = AText.isEmpty() || (AText.front() != u' ' && AText.back() != u' ');
+  for (qsizetype i = 0; plain && i < AText.size(); ++i) {
+    const char16_t c = AText[i].unicode();
+    plain = c != u'\n' && c != u'\r' && c != u'"' && c != u'&' && c != u'<' && c != u'>';
+  }
+  WriteString(plain ? AText : QStringView(EscapedText(AText)));
+}
 
 ThxSpreadSheetCustomWriterClass ThxSpreadSheetHTMLFormat::GetWriter() const { return &hxSpreadSheetCreateWriter<ThxSpreadSheetHTMLWriter>; }

@@ -142,6 +142,8 @@ protected:
   QString FDefaultFontName;
   int FDefaultFontSize = 10;
   int FCurrentRowSize = 0;
+  // "max-height: <row size>px; ", made once per row.
+  QString FCurrentRowMaxHeight;
   bool FStylesInsertion = false;
   // The output held back, in the pieces it came in (never copied into one block).
   std::vector<QByteArray> FHeldBack;

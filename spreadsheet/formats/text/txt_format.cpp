@@ -49,12 +49,12 @@ void ThxSpreadSheetTXTWriter::CalculateColumnWidths()
       if (const ThxSpreadSheetMergedCell* cell = merged.Count() ? merged.FindCell(row->Index(), ACell->Index()) : nullptr) {
         const TRect& mergedArea = cell->Area();
         if (mergedArea.Left == ACell->Index() && mergedArea.Top == row->Index()) {
-          const int width = int(ACell->DisplayText().size()) / (mergedArea.Right - mergedArea.Left + 1);
+          const int width = int(ACell->DisplayTextOnce().size()) / (mergedArea.Right - mergedArea.Left + 1);
           for (int column = std::max(mergedArea.Left, area.Left); column <= std::min(mergedArea.Right, area.Right); ++column)
             candidate(column, width);
         }
       } else
-        candidate(ACell->Index(), int(ACell->DisplayText().size()));
+        candidate(ACell->Index(), int(ACell->DisplayTextOnce().size()));
       if (ReduceMemoryUse()) ACell->Dormant();
     });
   }
@@ -65,7 +65,7 @@ void ThxSpreadSheetTXTWriter::WriteCell(int /*ARowNumber*/, int AColumnNumber, T
 {
   WriteString(FSettings.BeginString);
   QString text;
-  if (ACell) text = ACell->DisplayText();
+  if (ACell) text = ACell->DisplayTextOnce();
   WriteString(text);
   WriteString(FSettings.EndString);
   if (AColumnIndex < TableViewArea().Right) WriteString(FSettings.Separator);

@@ -207,12 +207,12 @@ void ThxSpreadSheetXMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber*
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);
   QString text = QStringLiteral("<CELL StyleClass=\"") + RegisterCellStyle(style) + QStringLiteral("\" Width=\"") +
                  QString::number(view->Columns().GetItemSize(AColumnIndex)) + u'"';
+  // What the cell shows, formatted once.
+  ThxSpreadSheetCellDataType type = cdtBlank;
+  const QString shown = ACell ? ACell->DisplayValueOnce(&type).Text : QString();
   if (ACell) {
     ThxSpreadSheetDataAlignHorz align = style->AlignHorz();
-    if (align == ssahGeneral) {
-      const ThxSpreadSheetCellDataType type = ACell->DisplayValueDataType();
-      if (type == cdtCurrency || type == cdtFloat || type == cdtDateTime || type == cdtInteger) align = ssahRight;
-    }
+    if (align == ssahGeneral && hxSpreadSheetIsNumericDataType(type)) align = ssahRight;
     text += QStringLiteral(" Align=\"") + hxXMLAlignText(align) + u'"';
   }
   if (merged) {
@@ -222,7 +222,7 @@ void ThxSpreadSheetXMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber*
     if (rows > 1) text += QStringLiteral(" RowSpan=\"%1\"").arg(rows);
   }
   text += u'>';
-  const QString value = ACell ? hxXMLEncodeText(ACell->DisplayText()) : QString();
+  const QString value = ACell ? hxXMLEncodeText(shown) : QString();
   QString picture;
   if (ThxSpreadSheetContainer* inscribed = FindInscribedContainer(ARowIndex, AColumnIndex)) {
     const TRect bounds = inscribed->Calculator().CalculateBounds();

@@ -20,10 +20,11 @@ namespace {
 // Characters XML cannot carry become U+FFFD (tab, line feed and carriage return stay).
 QString XMLText(const QString& AText)
 {
+  // Read through the shared text: only a text with such a character is copied.
   QString result = AText;
-  for (qsizetype i = 0; i < result.size(); ++i) {
-    const char16_t c = result[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < result.size() && result[i + 1].isLowSurrogate()) {
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < AText.size() && AText[i + 1].isLowSurrogate()) {
       ++i;
       continue;
     }
@@ -98,6 +99,7 @@ void ThxSpreadSheetXMLSSWriter::RegisterStyle(ThxSpreadSheetCellStyleHandle* ASt
 {
   if (FStyleIndex.contains(AStyle)) return;
   FStyleIndex.emplace(AStyle, int(FStyles.size()));
+  FStyleIDs.push_back(QStringLiteral("s") + QString::number(FStyles.size()));
   FStyles.emplace_back(AStyle);
 }
 
@@ -105,7 +107,7 @@ QString ThxSpreadSheetXMLSSWriter::GetStyleID(ThxSpreadSheetCellStyleHandle* ASt
 {
   const auto it = FStyleIndex.find(AStyle);
   if (it == FStyleIndex.end()) throw EhxSpreadSheetError(QStringLiteral("Style was not registered"));
-  return QStringLiteral("s") + QString::number(it->second);
+  return FStyleIDs[std::size_t(it->second)];
 }
 
 void ThxSpreadSheetXMLSSWriter::PopulateWorkbookStyles()
@@ -361,8 +363,9 @@ void ThxSpreadSheetXMLSSWriter::WriteCell(ThxXmlWriter& AWriter, ThxSpreadSheetT
   const Ref<ThxSpreadSheetCellStyleHandle> style = GetCellStyle(AView, ACell, AArea);
   AWriter.WriteAttributeString(QStringLiteral("ss:StyleID"), GetStyleID(style.Get()));
   AWriter.WriteAttributeInteger(QStringLiteral("ss:Index"), ANumber);
-  const int across = AView->Columns().CountVisibleItems(AArea.Left, AArea.Right) - 1;
-  const int down = AView->Rows().CountVisibleItems(AArea.Top, AArea.Bottom) - 1;
+  // A single cell spans nothing: only merged areas count their visible columns and rows.
+  const int across = AArea.Right > AArea.Left ? AView->Columns().CountVisibleItems(AArea.Left, AArea.Right) - 1 : 0;
+  const int down = AArea.Bottom > AArea.Top ? AView->Rows().CountVisibleItems(AArea.Top, AArea.Bottom) - 1 : 0;
   if (across > 0) AWriter.WriteAttributeInteger(QStringLiteral("ss:MergeAcross"), across);
   if (down > 0) AWriter.WriteAttributeInteger(QStringLiteral("ss:MergeDown"), down);
   if (const ThxSpreadSheetFormula* formula = ACell->AsFormula(); formula && CanWriteFormula(formula)) {

@@ -59,6 +59,7 @@ private:
   TRect FArea;
   qint64 FRowsWritten = 0;
   std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
+  std::vector<QString> FStyleIDs;  // "s" and the style's number
   std::unordered_map<const ThxSpreadSheetCellStyleHandle*, int> FStyleIndex;
   std::unordered_map<qint64, ThxSpreadSheetHyperlink*> FHyperlinks;
 };

@@ -271,13 +271,17 @@ bool ThxSpreadSheetCell::IsMerged() const
 
 bool ThxSpreadSheetCell::IsNumericValue() const
 {
-  const ThxSpreadSheetCellDataType type = const_cast<ThxSpreadSheetCell*>(this)->DisplayValueDataType();
-  return type == cdtCurrency || type == cdtFloat || type == cdtDateTime || type == cdtInteger;
+  return hxSpreadSheetIsNumericDataType(const_cast<ThxSpreadSheetCell*>(this)->DisplayValueDataType());
 }
 
 bool ThxSpreadSheetCell::IsMultiline() const
 {
-  if (IsNumericValue()) return false;
+  return IsMultiline(const_cast<ThxSpreadSheetCell*>(this)->DisplayValueDataType());
+}
+
+bool ThxSpreadSheetCell::IsMultiline(ThxSpreadSheetCellDataType ADisplayType) const
+{
+  if (hxSpreadSheetIsNumericDataType(ADisplayType)) return false;
   const ThxSpreadSheetCellStyleHandle* style = StyleHandle();
   return style->States().Contains(csWordWrap) || style->AlignVert() == ssavJustify || style->AlignVert() == ssavDistributed;
 }
@@ -576,47 +580,59 @@ ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::UpdateDisplayValue()
   if (!cache.IsDirty) return cache.FFormattedValue;
   cache.IsDirty = false;
   cache.SetFont(nullptr);
-  if (FDataType == cdtFormula && ActualShowFormula()) {
-    cache.FValue = Variant::Null();
-    cache.FFormatCode.clear();
-    cache.FFormattedValue = ThxSpreadSheetNumberFormatResult();
-    cache.FFormattedValue.Text = FData.Formula->AsText();
-    cache.FFormattedValue.IsText = bTrue;
-    return cache.FFormattedValue;
-  }
-  const Variant value = AsVariant();
-  const ThxSpreadSheetFormatHandle* format = StyleHandle()->DataFormat();
-  bool unchanged = cache.FFormatCode == format->FormatCode() && cache.FValue.Kind() == value.Kind() && cache.FValue == value &&
-                   !cache.FFormattedValue.Text.isNull();
-  const bool isZero = hxSpreadSheetIsNumericValue(value) && !value.IsBoolean() && FDataType != cdtBoolean &&
-                      value.ToDouble() == 0;
-  if (isZero && !View()->Options().ActualZeroValues()) {
-    cache.FValue = value;
-    cache.FFormatCode = format->FormatCode();
-    cache.FFormattedValue = ThxSpreadSheetNumberFormatResult();
-    cache.FFormattedValue.Text = QString(QLatin1String(""));
-    cache.FFormattedValue.IsText = bTrue;
-    return cache.FFormattedValue;
-  }
-  if (isZero) unchanged = false;
-  if (!unchanged) {
-    cache.FValue = value;
-    cache.FFormatCode = format->FormatCode();
-    ThxSpreadSheetNumberFormatResult result;
-    const ThxSpreadSheetCellDataType type = FDataType == cdtFormula ? DataTypeOfVariant(value) : FDataType;
-    format->Format(value, type, result, SpreadSheet()->FormatSettings());
-    cache.FFormattedValue = result;
-  }
-  const bool isText = cache.FFormattedValue.IsText == bTrue || (cache.FFormattedValue.IsText == bDefault && FDataType == cdtString);
-  if (isText && !IsMultiline()) {
-    QString& text = cache.FFormattedValue.Text;
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-  }
+  FormatDisplayValue(cache.FFormattedValue, &cache);
   return cache.FFormattedValue;
 }
 
-ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayValueDataType()
+void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDisplayValue* ACache) const
+{
+  if (FDataType == cdtFormula && ActualShowFormula()) {
+    if (ACache) {
+      ACache->FValue = Variant::Null();
+      ACache->FFormatCode.clear();
+    }
+    AResult = ThxSpreadSheetNumberFormatResult();
+    AResult.Text = FData.Formula->AsText();
+    AResult.IsText = bTrue;
+    return;
+  }
+  const Variant value = AsVariant();
+  const ThxSpreadSheetFormatHandle* format = StyleHandle()->DataFormat();
+  // The cache keeps the text of the value and format it was made for.
+  bool unchanged = ACache && ACache->FFormatCode == format->FormatCode() && ACache->FValue.Kind() == value.Kind() &&
+                   ACache->FValue == value && !AResult.Text.isNull();
+  const bool isZero = hxSpreadSheetIsNumericValue(value) && !value.IsBoolean() && FDataType != cdtBoolean &&
+                      value.ToDouble() == 0;
+  if (isZero && !View()->Options().ActualZeroValues()) {
+    if (ACache) {
+      ACache->FValue = value;
+      ACache->FFormatCode = format->FormatCode();
+    }
+    AResult = ThxSpreadSheetNumberFormatResult();
+    AResult.Text = QString(QLatin1String(""));
+    AResult.IsText = bTrue;
+    return;
+  }
+  if (isZero) unchanged = false;
+  if (!unchanged) {
+    if (ACache) {
+      ACache->FValue = value;
+      ACache->FFormatCode = format->FormatCode();
+    }
+    ThxSpreadSheetNumberFormatResult result;
+    const ThxSpreadSheetCellDataType type = FDataType == cdtFormula ? DataTypeOfVariant(value) : FDataType;
+    format->Format(value, type, result, SpreadSheet()->FormatSettings());
+    AResult = result;
+  }
+  const bool isText = AResult.IsText == bTrue || (AResult.IsText == bDefault && FDataType == cdtString);
+  if (isText && !IsMultiline(DisplayDataType(AResult.IsText))) {
+    QString& text = AResult.Text;
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+  }
+}
+
+ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayDataType(ThxDefaultBoolean AIsText) const
 {
   ThxSpreadSheetCellDataType result = FDataType;
   if (FDataType == cdtFormula) {
@@ -626,7 +642,32 @@ ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayValueDataType()
       if (result == cdtBlank) result = cdtInteger;
     }
   }
-  if (FDataType != cdtBlank && UpdateDisplayValue().IsText == bTrue) result = cdtString;
+  if (FDataType != cdtBlank && AIsText == bTrue) result = cdtString;
+  return result;
+}
+
+ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayValueDataType()
+{
+  return DisplayDataType(FDataType != cdtBlank ? UpdateDisplayValue().IsText : bDefault);
+}
+
+ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValueOnce(ThxSpreadSheetCellDataType* ADataType) const
+{
+  ThxSpreadSheetNumberFormatResult result;
+  if (const TExtras* extras = Extras(); extras && extras->DisplayValue && !extras->DisplayValue->IsDirty)
+    result = extras->DisplayValue->FFormattedValue;
+  else
+    FormatDisplayValue(result, nullptr);
+  if (ADataType) *ADataType = DisplayDataType(FDataType != cdtBlank ? result.IsText : bDefault);
+  return result;
+}
+
+ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayValueDataTypeOnce() const
+{
+  // A text shows as a text whatever its format says: only other values need formatting.
+  if (FDataType == cdtBlank || FDataType == cdtString) return FDataType;
+  ThxSpreadSheetCellDataType result;
+  DisplayValueOnce(&result);
   return result;
 }
 

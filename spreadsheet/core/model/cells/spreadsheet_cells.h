@@ -143,6 +143,8 @@ public:
   bool IsFormattedSharedString() const;
   bool IsMerged() const;
   bool IsMultiline() const;
+  // The same for the display data type DisplayValueDataType or DisplayValueOnce gave.
+  bool IsMultiline(ThxSpreadSheetCellDataType ADisplayType) const;
   bool IsNumericValue() const;
 
   // The data and style handle of another cell.
@@ -153,6 +155,13 @@ public:
   ThxSpreadSheetNumberFormatResult DisplayValue();
   QString DisplayText() { return DisplayValue().Text; }
   ThxSpreadSheetCellDataType DisplayValueDataType();
+  // The same for a reader that asks once, such as a writer walking every cell: an up-to-date
+  // cached value answers, else the value is formatted and nothing is kept (the cache is for the
+  // screen, which reads the same cells again and again). ADataType, when given, receives what
+  // DisplayValueDataType answers.
+  ThxSpreadSheetNumberFormatResult DisplayValueOnce(ThxSpreadSheetCellDataType* ADataType = nullptr) const;
+  QString DisplayTextOnce() const { return DisplayValueOnce().Text; }
+  ThxSpreadSheetCellDataType DisplayValueDataTypeOnce() const;
   // The cached display record (made dirty on first use).
   ThxSpreadSheetCellDisplayValue& DisplayValueCache();
   bool HasDisplayValueCache() const;
@@ -227,6 +236,11 @@ private:
   void StoreValue(ThxSpreadSheetCellDataType AType, const TData& AData, bool AApplyDefaultFormat);
   void ApplyDefaultNumberFormat();
   ThxSpreadSheetNumberFormatResult UpdateDisplayValue();
+  // The shown value into AResult; with ACache, a text made before for the same value and format
+  // is kept and the value and format are recorded.
+  void FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDisplayValue* ACache) const;
+  // The display data type for a shown value that is (AIsText bTrue) or is not a text.
+  ThxSpreadSheetCellDataType DisplayDataType(ThxDefaultBoolean AIsText) const;
   void StyleChanged();
   void StyleChanging();
   void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew);

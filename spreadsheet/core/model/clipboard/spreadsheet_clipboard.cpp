@@ -1201,7 +1201,7 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
     firstRow = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) text += QLatin1Char('\t');
-      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayText());
+      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayTextOnce());
     }
   }
   data->FText = text;

@@ -76,6 +76,34 @@ TEST(HTMLWriter, EscapesTextAndMarksNumbersRight)
   EXPECT_EQ(page.count(QStringLiteral("text-align: right;")), 1);
 }
 
+// A page shows what the cells show, formatted as the screen formats them, without keeping a
+// display value for each cell; a cell the screen has shown keeps its own.
+TEST(HTMLWriter, ShowsDisplayValuesWithoutKeepingThem)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  ThxSpreadSheetCell* fixed = view.CreateCell(0, 0);
+  fixed->SetAsFloat(3.14159);
+  fixed->Style().DataFormat().SetFormatCode(QStringLiteral("0.00"));
+  ThxSpreadSheetCell* asText = view.CreateCell(1, 0);
+  asText->SetAsFloat(42);
+  asText->Style().DataFormat().SetFormatCode(QStringLiteral("@"));
+  ThxSpreadSheetCell* onScreen = view.CreateCell(2, 0);
+  onScreen->SetAsFloat(7);
+  ASSERT_EQ(onScreen->DisplayText(), QStringLiteral("7"));
+  ThxSpreadSheetCell* text = view.CreateCell(3, 0);
+  text->SetAsString(QStringLiteral("one"));
+  const QString page = Page(*spreadSheet);
+  for (const char* shown : {">3.14</span>", ">42</span>", ">7</span>", ">one</span>"})
+    EXPECT_TRUE(page.contains(QLatin1String(shown))) << shown;
+  // Numbers shown as numbers are right-aligned; the number in a text format is not.
+  EXPECT_EQ(page.count(QStringLiteral("text-align: right;")), 2);
+  EXPECT_FALSE(fixed->HasDisplayValueCache());
+  EXPECT_FALSE(asText->HasDisplayValueCache());
+  EXPECT_FALSE(text->HasDisplayValueCache());
+  EXPECT_TRUE(onScreen->HasDisplayValueCache());
+}
+
 TEST(HTMLWriter, MergesRowsClassesAndTheHead)
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();
