@@ -1201,7 +1201,9 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
     firstRow = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) text += QLatin1Char('\t');
-      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayTextOnce());
+      // The text format comes first in a copy and keeps each cell's display value: the HTML
+      // format, built next from the same cells, reads it back instead of formatting it again.
+      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayText());
     }
   }
   data->FText = text;
