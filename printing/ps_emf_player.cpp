@@ -1,6 +1,7 @@
 #include "printing/ps_emf_player.h"
 
 #include "platform/core/ansi_codec.h"
+#include "platform/core/code_pages.h"
 #include "platform/core/font_metrics.h"
 
 #include <QPainter>
@@ -67,25 +68,19 @@ double EmfAngle(QPointF ACenter, QPointF APoint)
 // Western sets (and any set without a decoder here) read as Windows-1252.
 QString DecodeAnsiText(const QByteArray& ABytes, int ACharset)
 {
-  const char* name = nullptr;
-  switch (ACharset) {
-  case 128: name = "Shift_JIS"; break;
-  case 129: name = "windows-949"; break;
-  case 130: name = "johab"; break;
-  case 134: name = "GBK"; break;
-  case 136: name = "Big5"; break;
-  case 161: name = "windows-1253"; break;
-  case 162: name = "windows-1254"; break;
-  case 163: name = "windows-1258"; break;
-  case 177: name = "windows-1255"; break;
-  case 178: name = "windows-1256"; break;
-  case 186: name = "windows-1257"; break;
-  case 204: name = "windows-1251"; break;
-  case 222: name = "windows-874"; break;
-  case 238: name = "windows-1250"; break;
-  case 255: name = "IBM437"; break;
-  default: break;
+  const int codePage = hxCodePageOfCharset(ACharset);
+  if (ACharset != 130 && ACharset != 255 && hxSingleByteCodePage::Supported(codePage) && codePage != 1252) {
+    QString text(ABytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < ABytes.size(); ++i) text[i] = hxSingleByteCodePage::Decode(codePage, uchar(ABytes[i]));
+    return text;
   }
+  const char* name = nullptr;
+  if (ACharset == 130) name = "johab";
+  else if (ACharset == 255) name = "IBM437";
+  else if (codePage == 932) name = "Shift_JIS";
+  else if (codePage == 949) name = "windows-949";
+  else if (codePage == 936) name = "GBK";
+  else if (codePage == 950) name = "Big5";
   if (name) {
     QStringDecoder decoder(name);
     if (decoder.isValid()) {
