@@ -1,5 +1,5 @@
 // Shows a workbook in the spreadsheet control: sheet_viewer [file] [width height]. Without a file a
-// small sample sheet is shown.
+// small sample sheet is shown. HX_SCROLLBAR_MODE=touch or hybrid shows the scroll bars over the sheet.
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -9,6 +9,8 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +19,8 @@ int main(int argc, char** argv)
   int result = 0;
   {
     ThxSpreadSheetControlWidget widget;
+    if (const char* mode = std::getenv("HX_SCROLLBAR_MODE"))
+      widget.SetScrollbarMode(std::strcmp(mode, "touch") == 0 ? sbmTouch : std::strcmp(mode, "hybrid") == 0 ? sbmHybrid : sbmClassic);
     widget.resize(argc > 3 ? std::atoi(argv[2]) : 1024, argc > 3 ? std::atoi(argv[3]) : 700);
     try {
       if (argc > 1) {

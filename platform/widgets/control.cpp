@@ -3,34 +3,82 @@
 #include <QResizeEvent>
 
 ThxControl::ThxControl(QWidget* AParent)
-  : QWidget(AParent), FHorzScrollBar(new QScrollBar(Qt::Horizontal, this)), FVertScrollBar(new QScrollBar(Qt::Vertical, this))
+  : QWidget(AParent), FHorzScrollBar(new QScrollBar(Qt::Horizontal, this)), FVertScrollBar(new QScrollBar(Qt::Vertical, this)),
+    FHorzTouchBar(new ThxTouchScrollBar(Qt::Horizontal, this)), FVertTouchBar(new ThxTouchScrollBar(Qt::Vertical, this))
 {
-  for (QScrollBar* bar : {FHorzScrollBar, FVertScrollBar}) {
-    const Qt::Orientation kind = bar->orientation();
+  for (QAbstractSlider* bar : {static_cast<QAbstractSlider*>(FHorzScrollBar), static_cast<QAbstractSlider*>(FVertScrollBar)}) {
     bar->setFocusPolicy(Qt::NoFocus);
-    connect(bar, &QAbstractSlider::actionTriggered, this, [this, kind](int AAction) { ActionTriggered(kind, AAction); });
-    connect(bar, &QAbstractSlider::sliderReleased, this, [this, kind]() {
-      int pos = ScrollBar(kind)->value();
-      Scroll(kind, scEndScroll, pos);
-    });
+    Connect(bar);
   }
+  Connect(FHorzTouchBar);
+  Connect(FVertTouchBar);
 }
 
 ThxControl::~ThxControl() = default;
 
+void ThxControl::Connect(QAbstractSlider* ABar)
+{
+  connect(ABar, &QAbstractSlider::actionTriggered, this, [this, ABar](int AAction) { ActionTriggered(ABar, AAction); });
+  connect(ABar, &QAbstractSlider::sliderReleased, this, [this, ABar]() {
+    int pos = ABar->value();
+    Scroll(ABar->orientation(), scEndScroll, pos);
+  });
+}
+
 void ThxControl::SetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos, bool AVisible)
 {
-  QScrollBar* bar = ScrollBar(AKind);
+  ThxTouchScrollBar* touchBar = TouchScrollBar(AKind);
+  const bool moved = touchBar->value() != APos || touchBar->minimum() != AMin;
   FSettingInfo = true;
-  bar->setRange(AMin, std::max(AMin, AMax - std::max(APage, 1) + 1));
-  bar->setSingleStep(std::max(AStep, 1));
-  bar->setPageStep(std::max(APage, 1));
-  bar->setValue(APos);
+  for (QAbstractSlider* bar : {static_cast<QAbstractSlider*>(ScrollBar(AKind)), static_cast<QAbstractSlider*>(touchBar)}) {
+    bar->setRange(AMin, std::max(AMin, AMax - std::max(APage, 1) + 1));
+    bar->setSingleStep(std::max(AStep, 1));
+    bar->setPageStep(std::max(APage, 1));
+    bar->setValue(APos);
+  }
   FSettingInfo = false;
-  if (bar->isHidden() == AVisible) {
-    bar->setVisible(AVisible);
+  bool& visible = FBarVisible[AKind == Qt::Horizontal ? 0 : 1];
+  if (visible != AVisible) {
+    visible = AVisible;
+    ShowBars();
     PlaceScrollBars();
   }
+  // Touch bars show while the content scrolls.
+  if (moved && AVisible && ScrollBarsOverContent()) touchBar->Reveal();
+}
+
+void ThxControl::SetScrollbarMode(TScrollbarMode AValue)
+{
+  if (FScrollbarMode == AValue) return;
+  FScrollbarMode = AValue;
+  FHorzTouchBar->SetHybrid(AValue == sbmHybrid);
+  FVertTouchBar->SetHybrid(AValue == sbmHybrid);
+  ShowBars();
+  ScrollbarModeChanged();
+  update();
+}
+
+void ThxControl::ShowBars()
+{
+  for (Qt::Orientation kind : {Qt::Horizontal, Qt::Vertical}) {
+    const bool visible = IsScrollBarVisible(kind);
+    ScrollBar(kind)->setVisible(visible && !ScrollBarsOverContent());
+    if (!visible || !ScrollBarsOverContent()) TouchScrollBar(kind)->Conceal();
+  }
+}
+
+void ThxControl::RevealScrollBars()
+{
+  if (!ScrollBarsOverContent()) return;
+  for (Qt::Orientation kind : {Qt::Horizontal, Qt::Vertical})
+    if (IsScrollBarVisible(kind)) TouchScrollBar(kind)->Reveal();
+}
+
+bool ThxControl::event(QEvent* AEvent)
+{
+  // The pointer moving over the control shows hybrid bars.
+  if (AEvent->type() == QEvent::MouseMove && FScrollbarMode == sbmHybrid) RevealScrollBars();
+  return QWidget::event(AEvent);
 }
 
 void ThxControl::SetMirrored(bool AValue)
@@ -39,14 +87,16 @@ void ThxControl::SetMirrored(bool AValue)
   FMirrored = AValue;
   // A mirrored horizontal bar starts at the right.
   FHorzScrollBar->setLayoutDirection(AValue ? Qt::RightToLeft : Qt::LeftToRight);
+  FHorzTouchBar->setLayoutDirection(AValue ? Qt::RightToLeft : Qt::LeftToRight);
+  FVertTouchBar->setLayoutDirection(AValue ? Qt::RightToLeft : Qt::LeftToRight);
   PlaceScrollBars();
   update();
 }
 
-void ThxControl::ActionTriggered(Qt::Orientation AKind, int AAction)
+void ThxControl::ActionTriggered(QAbstractSlider* ABar, int AAction)
 {
   if (FSettingInfo) return;
-  QScrollBar* bar = ScrollBar(AKind);
+  QAbstractSlider* bar = ABar;
   TScrollCode code;
   switch (AAction) {
   case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
@@ -59,13 +109,20 @@ void ThxControl::ActionTriggered(Qt::Orientation AKind, int AAction)
   default: return;
   }
   int pos = bar->sliderPosition();
-  Scroll(AKind, code, pos);
+  Scroll(bar->orientation(), code, pos);
   bar->setSliderPosition(pos);
 }
 
 void ThxControl::PlaceScrollBars()
 {
   const int w = width(), h = height();
+  if (ScrollBarsOverContent()) {
+    const int t = ThxTouchScrollBar::Thickness();
+    const int hh = IsScrollBarVisible(Qt::Horizontal) ? t : 0;
+    FVertTouchBar->setGeometry(MirroredRect(QRect(w - t, 0, t, h - hh)));
+    FHorzTouchBar->setGeometry(MirroredRect(QRect(0, h - t, w, t)));
+    return;
+  }
   const int vw = FVertScrollBar->isHidden() ? 0 : FVertScrollBar->sizeHint().width();
   const int hh = FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->sizeHint().height();
   FVertScrollBar->setGeometry(MirroredRect(QRect(w - vw, 0, vw, h - hh)));

@@ -1,6 +1,8 @@
 // The base of our controls on Qt Widgets: a widget with a horizontal and a vertical scroll bar
 // that report scrolling as the scroll codes the painting code knows (line, page, track, ...), and
-// whose ranges are set the classic way (minimum, maximum, page, position).
+// whose ranges are set the classic way (minimum, maximum, page, position). The bars are classic
+// ones beside the content, or touch or hybrid ones over it (platform/widgets/touch_scroll_bar.h)
+// that show while the content scrolls.
 //
 // A control can show its picture mirrored left for right (right-to-left content): it lays out and
 // paints left to right, and its positions are mirrored about the widget's width on the way in
@@ -9,6 +11,7 @@
 
 #include <QRect>
 #include <QScrollBar>
+#include "platform/widgets/touch_scroll_bar.h"
 #include <QWidget>
 
 enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
@@ -18,11 +21,22 @@ public:
   explicit ThxControl(QWidget* AParent = nullptr);
   ~ThxControl() override;
 
+  // The classic bars (hidden while the bars are touch or hybrid ones).
   QScrollBar* ScrollBar(Qt::Orientation AKind) const { return AKind == Qt::Horizontal ? FHorzScrollBar : FVertScrollBar; }
+  // The bars over the content of the touch and hybrid modes.
+  ThxTouchScrollBar* TouchScrollBar(Qt::Orientation AKind) const { return AKind == Qt::Horizontal ? FHorzTouchBar : FVertTouchBar; }
+  TScrollbarMode ScrollbarMode() const { return FScrollbarMode; }
+  // Changes the kind of bars (they are placed again).
+  void SetScrollbarMode(TScrollbarMode AValue);
+  // Touch and hybrid bars lie over the content and take none of its room.
+  bool ScrollBarsOverContent() const { return FScrollbarMode != sbmClassic; }
   // AMax is the last position the range covers; a page of APage items (the thumb can reach
   // AMax - APage + 1).
   void SetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos, bool AVisible);
-  bool IsScrollBarVisible(Qt::Orientation AKind) const { return !ScrollBar(AKind)->isHidden(); }
+  // Whether the bar is shown: a classic one always, a touch one while the content scrolls.
+  bool IsScrollBarVisible(Qt::Orientation AKind) const { return FBarVisible[AKind == Qt::Horizontal ? 0 : 1]; }
+  // Shows the touch or hybrid bars that are visible at full strength for a moment.
+  void RevealScrollBars();
 
   bool Mirrored() const { return FMirrored; }
   // Mirrors the control (the scroll bars are placed again).
@@ -40,13 +54,22 @@ protected:
   virtual void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) = 0;
   // Places the scroll bars (the default: along the right and bottom edges).
   virtual void PlaceScrollBars();
+  // The kind of bars changed: the room they take changes (the default places them again).
+  virtual void ScrollbarModeChanged() { PlaceScrollBars(); }
   void resizeEvent(QResizeEvent* AEvent) override;
+  bool event(QEvent* AEvent) override;
 
 private:
-  void ActionTriggered(Qt::Orientation AKind, int AAction);
+  void Connect(QAbstractSlider* ABar);
+  void ActionTriggered(QAbstractSlider* ABar, int AAction);
+  void ShowBars();
 
   QScrollBar* FHorzScrollBar;
   QScrollBar* FVertScrollBar;
+  ThxTouchScrollBar* FHorzTouchBar;
+  ThxTouchScrollBar* FVertTouchBar;
+  TScrollbarMode FScrollbarMode = sbmClassic;
+  bool FBarVisible[2] = {true, true};
   bool FSettingInfo = false;
   bool FMirrored = false;
 };

@@ -131,13 +131,16 @@ void ThxSpreadSheetControlWidget::UpdateGeometry()
   const int w = width(), h = height();
   const bool vertical = IsScrollBarVisible(Qt::Vertical);
   const bool horizontal = IsScrollBarVisible(Qt::Horizontal);
-  const int vw = vertical ? ScrollBar(Qt::Vertical)->sizeHint().width() : 0;
+  // Classic bars take a strip at the right and share the bottom one with the tab bar; touch and
+  // hybrid bars lie over the sheet, which keeps all but the tab bar's strip.
+  const bool classic = !ScrollBarsOverContent();
+  const int vw = vertical && classic ? ScrollBar(Qt::Vertical)->sizeHint().width() : 0;
   const int stripHeight = std::max(FPageControl->Visible() ? FPageControl->MeasureHeight() : 0,
-                                   horizontal ? ScrollBar(Qt::Horizontal)->sizeHint().height() : 0);
+                                   horizontal && classic ? ScrollBar(Qt::Horizontal)->sizeHint().height() : 0);
   const TRect client(0, 0, std::max(0, w - vw), std::max(0, h - stripHeight));
-  const int tabWidth = FPageControl->MeasureWidth(client.Width(), horizontal);
+  const int tabWidth = FPageControl->MeasureWidth(client.Width(), horizontal && classic);
   FTabBarBounds = TRect(0, client.Bottom, tabWidth, client.Bottom + stripHeight);
-  FPageControl->Calculate(FTabBarBounds, horizontal);
+  FPageControl->Calculate(FTabBarBounds, horizontal && classic);
   FSpreadSheet->SetClientBounds(client);
   PlaceScrollBars();
   FUpdatingGeometry = false;
@@ -148,6 +151,21 @@ void ThxSpreadSheetControlWidget::PlaceScrollBars()
 {
   const int w = width(), h = height();
   const TRect client = FSpreadSheet ? FSpreadSheet->ClientBounds() : TRect(0, 0, w, h);
+  if (ScrollBarsOverContent()) {
+    // Over the cells: along the bottom of the sheet from the cells' left edge, and down its right
+    // edge from the cells' top, ending above the horizontal bar.
+    TPoint cells(0, 0);
+    if (ThxSpreadSheetTableViewInfo* viewInfo = FSpreadSheet ? ActiveViewInfo() : nullptr) {
+      const int zoom = viewInfo->View()->GetZoomFactor();
+      cells = TPoint(MulDiv(viewInfo->CellsArea().Left, zoom, 100), MulDiv(viewInfo->CellsArea().Top, zoom, 100));
+    }
+    const int t = ThxTouchScrollBar::Thickness();
+    const int hh = IsScrollBarVisible(Qt::Horizontal) ? t : 0;
+    const int left = std::min(cells.X, client.Right), top = std::min(cells.Y, client.Bottom);
+    TouchScrollBar(Qt::Horizontal)->setGeometry(MirroredRect(QRect(left, client.Bottom - t, client.Right - left, t)));
+    TouchScrollBar(Qt::Vertical)->setGeometry(MirroredRect(QRect(client.Right - t, top, t, std::max(0, client.Bottom - hh - top))));
+    return;
+  }
   QScrollBar* vbar = ScrollBar(Qt::Vertical);
   QScrollBar* hbar = ScrollBar(Qt::Horizontal);
   vbar->setGeometry(MirroredRect(QRect(client.Right, 0, w - client.Right, client.Bottom)));
@@ -190,7 +208,9 @@ void ThxSpreadSheetControlWidget::HostLayoutChanged()
 {
   if (FUpdatingGeometry) return;
   SyncMirrored();
-  FPageControl->Calculate(FTabBarBounds, IsScrollBarVisible(Qt::Horizontal));
+  FPageControl->Calculate(FTabBarBounds, IsScrollBarVisible(Qt::Horizontal) && !ScrollBarsOverContent());
+  // Touch bars start where the cells do, which the zoom and the headers move.
+  if (ScrollBarsOverContent()) PlaceScrollBars();
   if (ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet()) FPageControl->MakeVisible(sheet);
   update();
 }
@@ -266,12 +286,13 @@ QImage ThxSpreadSheetControlWidget::Grab()
     hxCanvas canvas(image);
     PaintTo(canvas, QRegion(rect()));
   }
-  // The scroll bars are children: they paint themselves.
-  for (QScrollBar* bar : {ScrollBar(Qt::Horizontal), ScrollBar(Qt::Vertical)}) {
-    if (bar->isHidden() || bar->width() <= 0 || bar->height() <= 0) continue;
-    QPainter p(&image);
-    p.drawPixmap(bar->pos(), bar->grab());
-  }
+  // The scroll bars are children: they paint themselves (touch bars over the sheet, without a
+  // background of their own).
+  QPainter p(&image);
+  for (QScrollBar* bar : {ScrollBar(Qt::Horizontal), ScrollBar(Qt::Vertical)})
+    if (!bar->isHidden() && bar->width() > 0 && bar->height() > 0) p.drawPixmap(bar->pos(), bar->grab());
+  for (ThxTouchScrollBar* bar : {TouchScrollBar(Qt::Horizontal), TouchScrollBar(Qt::Vertical)})
+    if (!bar->isHidden() && bar->width() > 0 && bar->height() > 0) bar->render(&p, bar->pos(), QRegion(), QWidget::DrawChildren);
   return image;
 }
 

@@ -54,6 +54,7 @@ protected:
   bool focusNextPrevChild(bool ANext) override;
   void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) override;
   void PlaceScrollBars() override;
+  void ScrollbarModeChanged() override { UpdateGeometry(); }
 
 private:
   // IhxSpreadSheetViewHost
