@@ -9,6 +9,8 @@
 #include "spreadsheet/formats/xlsx/xlsx_format.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/formulas/formula.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,43 @@ TEST(XLSXReader, FormulaQueue)
   // Without a parsed formula the stored result stays.
   ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(0, 0);
   if (!cell->IsFormula()) EXPECT_DOUBLE_EQ(cell->AsFloat(), 3);
+}
+
+// The followers of a shared formula hold their master's tokens, not copies of them; each still
+// computes, prints and changes as its own cell.
+TEST(XLSXReader, SharedFormulaFollowersShareTheMastersTokensAndAnEditChangesOneCell)
+{
+  constexpr int GRows = 30;
+  QByteArray rows;
+  for (int row = 1; row <= GRows; ++row) {
+    const QByteArray r = QByteArray::number(row);
+    const QByteArray formula = row == 1 ? "<f t=\"shared\" ref=\"A1:A30\" si=\"0\">B1*2+1</f>" : "<f t=\"shared\" si=\"0\"/>";
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\">" + formula + "<v>0</v></c><c r=\"B" + r + "\"><v>" + r + "</v></c></row>";
+  }
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet(rows));
+  auto spreadSheet = Load(package.Build());
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  auto engine = [&](int ARow) {
+    return dynamic_cast<ThxSpreadSheetCustomFormula*>(&sheet->GetCell(ARow, 0)->AsFormula()->Formula());
+  };
+  spreadSheet->FormulaController().Calculate();
+  ASSERT_NE(engine(0)->SharedTokens(), nullptr);
+  for (int row = 0; row < GRows; ++row) {
+    EXPECT_EQ(engine(row)->SharedTokens(), engine(0)->SharedTokens()) << row;
+    EXPECT_EQ(sheet->GetCell(row, 0)->AsFormula()->AsText(), QStringLiteral("=B%1*2+1").arg(row + 1));
+    EXPECT_DOUBLE_EQ(sheet->GetCell(row, 0)->AsFloat(), 2 * (row + 1) + 1);
+  }
+  sheet->CreateCell(9, 0)->SetText(QStringLiteral("=B10*3"));
+  sheet->CreateCell(10, 1)->SetAsFloat(100);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(9, 0)->AsFloat(), 30);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(10, 0)->AsFloat(), 201);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(11, 0)->AsFloat(), 25);
+  EXPECT_EQ(sheet->GetCell(8, 0)->AsFormula()->AsText(), QStringLiteral("=B9*2+1"));
+  EXPECT_EQ(sheet->GetCell(10, 0)->AsFormula()->AsText(), QStringLiteral("=B11*2+1"));
+  spreadSheet->FormulaController().Calculate();
+  EXPECT_DOUBLE_EQ(sheet->GetCell(9, 0)->AsFloat(), 30);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(10, 0)->AsFloat(), 201);
 }
 
 TEST(XLSXReader, SharedFormulaFollowersCopyTheirMaster)
