@@ -793,6 +793,13 @@ ThxZIPStreamWriter::Entry& ThxZIPStreamWriter::BeginEntry(const QString& AFileNa
   return FEntries.back();
 }
 
+void ThxZIPStreamWriter::DropLastEntry()
+{
+  FInEntry = false;
+  FNames.remove(FEntries.back().Name);
+  FEntries.pop_back();
+}
+
 void ThxZIPStreamWriter::WriteLocalHeader(const Entry& AEntry, bool AZip64)
 {
   Record r;
@@ -837,7 +844,6 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, hxStream& AStream)
 {
   const qint64 size = AStream.Size();
   Entry& e = BeginEntry(AFileName, false, size > 0 ? kMethodDeflated : kMethodStored, quint64(size));
-  const size_t index = FEntries.size() - 1;
   FInEntry = true;
   try {
     // The sizes in the local header need ZIP64 when the member may reach 4 GiB either way.
@@ -859,9 +865,7 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, hxStream& AStream)
     WriteLocalHeader(e, zip64);
     FStream.SetPosition(endAt);
   } catch (...) {
-    FInEntry = false;
-    FNames.remove(FEntries[index].Name);
-    FEntries.pop_back();
+    DropLastEntry();
     throw;
   }
   FInEntry = false;
@@ -883,9 +887,7 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, const std::function<v
     FStream.WriteBuffer(r.Data());
   } catch (...) {
     // The bytes written so far stay in the stream, outside every member.
-    FInEntry = false;
-    FNames.remove(FEntries.back().Name);
-    FEntries.pop_back();
+    DropLastEntry();
     throw;
   }
   FInEntry = false;
@@ -896,6 +898,7 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, ThxZIPDeflatedMember&
   AMember.Finish();
   const bool empty = AMember.UncompressedSize() == 0;
   Entry& e = BeginEntry(AFileName, false, empty ? kMethodStored : kMethodDeflated, AMember.UncompressedSize());
+  FDeflater.reset();  // the bytes are deflated already
   e.CRC32 = AMember.CRC32();
   const QByteArray data = empty ? QByteArray() : AMember.Deflated();
   e.CompressedSize = quint64(data.size());
@@ -904,9 +907,7 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, ThxZIPDeflatedMember&
     WriteLocalHeader(e, e.UncompressedSize >= kMax32 || e.CompressedSize >= kMax32);
     if (!data.isEmpty()) FStream.WriteBuffer(data);
   } catch (...) {
-    FInEntry = false;
-    FNames.remove(FEntries.back().Name);
-    FEntries.pop_back();
+    DropLastEntry();
     throw;
   }
   FInEntry = false;

@@ -187,6 +187,8 @@ private:
   };
   Entry& BeginEntry(const QString& AFileName, bool AStreamed, quint16 AMethod, quint64 AKnownSize);
   void WriteLocalHeader(const Entry& AEntry, bool AZip64);
+  // Forgets the member being added after a failure (its bytes stay in the stream, outside every member).
+  void DropLastEntry();
   void CheckOpen() const;
   void DeflateChunk(Entry& AEntry, const char* AData, qint64 ACount, bool AFinal);
 
