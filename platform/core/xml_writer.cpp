@@ -3,6 +3,7 @@
 #include "platform/core/streams.h"
 #include "platform/core/xml_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,36 +24,6 @@ bool IsInvalidXmlChar(QStringView s, qsizetype i)
 }
 
 QString Hex4(char16_t u) { return QString::number(uint(u), 16).toUpper().rightJustified(4, u'0'); }
-
-// Appends the text as UTF-8; plain ASCII, what names, indents and most values are, is copied
-// without a converter.
-void AppendUtf8(QByteArray& ABuffer, QStringView AText)
-{
-  const char16_t* chars = AText.utf16();
-  const qsizetype count = AText.size();
-  qsizetype ascii = 0;
-  while (ascii < count && chars[ascii] < 0x80) ++ascii;
-  if (ascii < count) {
-    ABuffer += AText.toUtf8();
-    return;
-  }
-  const qsizetype start = ABuffer.size();
-  ABuffer.resize(start + count);
-  char* out = ABuffer.data() + start;
-  for (qsizetype i = 0; i < count; ++i) out[i] = char(chars[i]);
-}
-
-// Whether the text goes out unchanged: no markup character, nothing below U+0020 (tab, LF and CR
-// included, which attributes and the "_xHHHH_" convention encode), no underscore (which that
-// convention may escape) and nothing at or above the surrogates.
-bool IsPlainXmlText(QStringView AText)
-{
-  for (const QChar c : AText) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u >= 0xD800 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'_') return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -86,23 +57,27 @@ QString ThxXmlWriter::SingleToText(float AValue)
 
 void ThxXmlWriter::FlushIfFull()
 {
-  if (FBuffer.size() >= kFlushSize) Flush();
+  if (FBufferUsed >= kFlushSize) Flush();
 }
 
 void ThxXmlWriter::Flush()
 {
-  if (FBuffer.isEmpty()) return;
-  const QByteArray data = std::move(FBuffer);
-  // A fresh block of the usual size: the next piece grows without copying.
-  FBuffer = QByteArray();
-  FBuffer.reserve(kFlushSize + kFlushSize / 4);
-  FStream.WriteBuffer(data);
+  if (FBufferUsed == 0) return;
+  const qsizetype count = FBufferUsed;
+  FBufferUsed = 0;
+  FStream.WriteBuffer(FBuffer.constData(), count);
+}
+
+void ThxXmlWriter::Grow(qsizetype ACount)
+{
+  // Doubles from a small start, so that a writer of a short document holds little.
+  FBuffer.resize(std::max(FBufferUsed + ACount, std::max<qsizetype>(FBuffer.size() * 2, 0x400)));
 }
 
 void ThxXmlWriter::NewLine(int ADepth)
 {
-  AppendUtf8(FBuffer, FSettings.NewLineChars);
-  for (int i = 0; i < ADepth; ++i) AppendUtf8(FBuffer, FSettings.IndentChars);
+  Append(FSettings.NewLineChars);
+  for (int i = 0; i < ADepth; ++i) Append(FSettings.IndentChars);
 }
 
 // Closes an open start tag before content.
@@ -145,7 +120,7 @@ void ThxXmlWriter::WriteStartElement(const QString& APrefix, const QString& ALoc
     FStarted = true;
     if (!FSettings.OmitXmlDeclaration) {
       AppendRaw("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
-      if (FSettings.Indent) AppendUtf8(FBuffer, FSettings.NewLineChars);
+      if (FSettings.Indent) Append(FSettings.NewLineChars);
     }
   }
   BeginContent();
@@ -158,7 +133,7 @@ void ThxXmlWriter::WriteStartElement(const QString& APrefix, const QString& ALoc
   element.Name = APrefix.isEmpty() ? ALocalName : APrefix + u':' + ALocalName;
   element.NamespaceMark = qsizetype(FNamespaces.size());
   AppendRaw("<");
-  AppendUtf8(FBuffer, element.Name);
+  Append(element.Name);
   FElements.push_back(std::move(element));
   FStartTagOpen = true;
   FSpacePreserveWritten = false;
@@ -170,7 +145,7 @@ void ThxXmlWriter::WriteAttributeText(const QString& AName, const QString& AValu
 {
   CheckStartTag();
   AppendRaw(" ");
-  AppendUtf8(FBuffer, AName);
+  Append(AName);
   AppendRaw("=\"");
   AppendEscaped(AValue, true);
   AppendRaw("\"");
@@ -216,59 +191,81 @@ void ThxXmlWriter::WriteAttributeSingle(const QString& ALocalName, float AValue)
   WriteAttributeString(ALocalName, SingleToText(AValue));
 }
 
+void ThxXmlWriter::Append(QStringView AText)
+{
+  char* const start = Reserve(AText.size() * 3);
+  char* out = start;
+  const char16_t* p = AText.utf16();
+  const char16_t* const end = p + AText.size();
+  while (p < end) {
+    const char16_t u = *p++;
+    if (u < 0x80) {
+      *out++ = char(u);
+    } else if (u < 0x800) {
+      *out++ = char(0xC0 | (u >> 6));
+      *out++ = char(0x80 | (u & 0x3F));
+    } else if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+      const char32_t code = QChar::surrogateToUcs4(u, *p++);
+      *out++ = char(0xF0 | (code >> 18));
+      *out++ = char(0x80 | ((code >> 12) & 0x3F));
+      *out++ = char(0x80 | ((code >> 6) & 0x3F));
+      *out++ = char(0x80 | (code & 0x3F));
+    } else if (QChar::isSurrogate(u)) {
+      // An unpaired surrogate has no UTF-8 form: "?", as Qt's codec writes it.
+      *out++ = '?';
+    } else {
+      *out++ = char(0xE0 | (u >> 12));
+      *out++ = char(0x80 | ((u >> 6) & 0x3F));
+      *out++ = char(0x80 | (u & 0x3F));
+    }
+  }
+  FBufferUsed += out - start;
+}
+
 void ThxXmlWriter::AppendEscaped(QStringView AText, bool AAttribute)
 {
-  if (IsPlainXmlText(AText)) {
-    AppendUtf8(FBuffer, AText);
-    return;
-  }
   const bool encode = FSettings.EncodeInvalidXmlCharAsUCS2;
-  QString out;
-  out.reserve(AText.size() + 8);
-  for (qsizetype i = 0; i < AText.size(); ++i) {
-    const QChar c = AText[i];
-    const char16_t u = c.unicode();
+  const qsizetype size = AText.size();
+  qsizetype plain = 0;  // start of the run of characters written as they are
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = AText[i].unicode();
+    // Printable ASCII other than the markup characters and the underscore is always written as it is.
+    if (u >= 0x20 && u < 0x7F && u != u'&' && u != u'<' && u != u'>' && u != u'"' && u != u'_') continue;
+    if (u >= 0x80 && u < 0xD800) continue;
+    const char* entity = nullptr;
     switch (u) {
-      case u'&': out += u"&amp;"; continue;
-      case u'<': out += u"&lt;"; continue;
-      case u'>': out += u"&gt;"; continue;
+      case u'&': entity = "&amp;"; break;
+      case u'<': entity = "&lt;"; break;
+      case u'>': entity = "&gt;"; break;
       case u'"':
-        if (AAttribute) {
-          out += u"&quot;";
-          continue;
-        }
+        if (AAttribute) entity = "&quot;";
         break;
       default: break;
     }
-    if (encode && !AAttribute) {
-      // Element text: the "_xHHHH_" convention for control characters and the invalid ones.
-      if (ThxXMLHelper::IsEncodedCharAt(AText, i)) {
-        out += QStringLiteral("_x") + Hex4(u) + u'_';
-        continue;
+    QString replacement;
+    if (!entity) {
+      if (encode && !AAttribute) {
+        // Element text: the "_xHHHH_" convention for control characters and the invalid ones.
+        if (ThxXMLHelper::IsEncodedCharAt(AText, i)) replacement = QStringLiteral("_x") + Hex4(u) + u'_';
+        else if (u == u'_' && ThxXMLHelper::IsUnderscoreEscapedAt(AText, i)) entity = "_x005F_";
+      } else if (u == 0x09 || u == 0x0A || u == 0x0D) {
+        if (AAttribute || u == 0x0D) replacement = QStringLiteral("&#") + QString::number(uint(u)) + u';';
+      } else if (IsInvalidXmlChar(AText, i)) {
+        if (encode) replacement = QStringLiteral("_x") + Hex4(u) + u'_';
+        else if (FSettings.CheckCharacters)
+          throw EhxXMLError(QStringLiteral("The character U+%1 cannot be written to XML").arg(Hex4(u)));
       }
-      if (u == u'_' && ThxXMLHelper::IsUnderscoreEscapedAt(AText, i)) {
-        out += u"_x005F_";
-        continue;
-      }
-    } else if (u == 0x09 || u == 0x0A || u == 0x0D) {
-      if (AAttribute || u == 0x0D) {
-        out += QStringLiteral("&#") + QString::number(uint(u)) + u';';
-        continue;
-      }
-    } else if (IsInvalidXmlChar(AText, i)) {
-      if (encode) {
-        out += QStringLiteral("_x") + Hex4(u) + u'_';
-        continue;
-      }
-      if (FSettings.CheckCharacters)
-        throw EhxXMLError(QStringLiteral("The character U+%1 cannot be written to XML").arg(Hex4(u)));
+      if (!entity && replacement.isEmpty()) continue;
     }
-    out += c;
+    if (i > plain) Append(AText.sliced(plain, i - plain));
+    if (entity) AppendRaw(entity);
+    else Append(replacement);
+    plain = i + 1;
   }
-  AppendUtf8(FBuffer, out);
+  if (size > plain) Append(plain == 0 ? AText : AText.sliced(plain));
 }
 
-void ThxXmlWriter::WriteString(const QString& AText)
+void ThxXmlWriter::WriteString(QStringView AText)
 {
   if (FElements.empty()) throw EhxXMLError(QStringLiteral("XML text can only be written inside an element"));
   if (AText.isEmpty()) return;
@@ -282,7 +279,7 @@ void ThxXmlWriter::WriteString(const QString& AText)
   FlushIfFull();
 }
 
-void ThxXmlWriter::WriteElementString(const QString& ALocalName, const QString& AValue)
+void ThxXmlWriter::WriteElementString(const QString& ALocalName, QStringView AValue)
 {
   WriteStartElement(ALocalName);
   WriteString(AValue);
@@ -301,7 +298,7 @@ void ThxXmlWriter::WriteEndElement()
   } else {
     if (FSettings.Indent && element.HasChildren && !element.HasText) NewLine(int(FElements.size()));
     AppendRaw("</");
-    AppendUtf8(FBuffer, element.Name);
+    Append(element.Name);
     AppendRaw(">");
   }
   FlushIfFull();

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -59,10 +60,10 @@ public:
   // The same for a single-precision value (17 pixels at 0.75 give "12.75").
   void WriteAttributeSingle(const QString& ALocalName, float AValue);
   // An element holding the escaped text.
-  void WriteElementString(const QString& ALocalName, const QString& AValue);
+  void WriteElementString(const QString& ALocalName, QStringView AValue);
   // Escaped text inside the current element.
-  void WriteString(const QString& AText);
-  void WriteValue(const QString& AText) { WriteString(AText); }
+  void WriteString(QStringView AText);
+  void WriteValue(QStringView AText) { WriteString(AText); }
   // Ends the current element; one without content is closed in the short form <name/>.
   void WriteEndElement();
   // Ends every open element.
@@ -82,8 +83,27 @@ private:
     bool HasChildren = false;
     bool HasText = false;
   };
-  void Append(QStringView AText) { FBuffer += AText.toUtf8(); }
-  void AppendRaw(const char* AText) { FBuffer += AText; }
+  // Appends the text as UTF-8.
+  void Append(QStringView AText);
+  // Room for ACount more bytes at FBuffer's end; returns where they go.
+  char* Reserve(qsizetype ACount)
+  {
+    if (FBufferUsed + ACount > FBuffer.size()) Grow(ACount);
+    return FBuffer.data() + FBufferUsed;
+  }
+  void Grow(qsizetype ACount);
+  template <qsizetype N>
+  void AppendRaw(const char (&AText)[N])
+  {
+    std::memcpy(Reserve(N - 1), AText, size_t(N - 1));
+    FBufferUsed += N - 1;
+  }
+  void AppendRaw(const char* AText)
+  {
+    const qsizetype n = qsizetype(std::strlen(AText));
+    std::memcpy(Reserve(n), AText, size_t(n));
+    FBufferUsed += n;
+  }
   void BeginContent();
   void NewLine(int ADepth);
   void CheckStartTag() const;
@@ -95,7 +115,8 @@ private:
 
   hxStream& FStream;
   ThxXmlWriterSettings FSettings;
-  QByteArray FBuffer;
+  QByteArray FBuffer;  // its first FBufferUsed bytes wait to be written
+  qsizetype FBufferUsed = 0;
   std::vector<Element> FElements;
   std::vector<std::pair<QString, QString>> FNamespaces;  // prefix, namespace of the open elements
   bool FStartTagOpen = false;

@@ -4,12 +4,17 @@
 #include "platform/core/streams.h"
 
 #include <QDateTime>
+#include <QThreadPool>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -67,6 +72,12 @@ private:
   void Put(quint64 v, int n) { for (int i = 0; i < n; ++i) FData.append(char((v >> (8 * i)) & 0xFF)); }
   QByteArray FData;
 };
+
+// The most a member of ASize bytes can deflate to, blocks and their flush markers included.
+quint64 DeflatedBound(quint64 ASize)
+{
+  return quint64(compressBound(uLong(ASize))) + (ASize / 0x80000 + 1) * 64;
+}
 
 quint32 Crc(quint32 crc, const char* data, qint64 count)
 {
@@ -489,19 +500,217 @@ std::unique_ptr<hxMemoryStream> ThxZIPStreamReader::ReadFile(const QString& AFil
 }
 
 // ---------------------------------------------------------------------------------------------
+// Deflating in blocks
+
+namespace {
+
+// Input is deflated in blocks of this size; a member of one block is deflated where it is written.
+constexpr qsizetype kDeflateBlockSize = 0x80000;
+// The window a block's matches may reach back into: the end of the block before it.
+constexpr qsizetype kDeflateWindow = 0x8000;
+
+// One block: its input, the input before it as the dictionary, and what it deflated to. A block
+// that is not the last ends on a byte boundary (a sync flush), so the blocks' outputs joined in
+// order are one deflate stream.
+struct TDeflateBlock {
+  QByteArray Input;
+  QByteArray Dictionary;
+  QByteArray Output;
+  bool Final = false;
+  bool Done = false;
+  bool Failed = false;
+};
+
+void DeflateBlock(int ALevel, TDeflateBlock& ABlock)
+{
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (deflateInit2(&z, ALevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    ABlock.Failed = true;
+    return;
+  }
+  bool ok = ABlock.Dictionary.isEmpty() ||
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(ABlock.Dictionary.constData()), uInt(ABlock.Dictionary.size())) == Z_OK;
+  // Room for the worst case and the flush marker; the loop below grows it should zlib need more.
+  ABlock.Output.resize(qsizetype(deflateBound(&z, uLong(ABlock.Input.size())) + 64));
+  z.next_in = reinterpret_cast<Bytef*>(ABlock.Input.data());
+  z.avail_in = uInt(ABlock.Input.size());
+  qsizetype produced = 0;
+  const int flush = ABlock.Final ? Z_FINISH : Z_SYNC_FLUSH;
+  while (ok) {
+    if (produced == ABlock.Output.size()) ABlock.Output.resize(ABlock.Output.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(ABlock.Output.data() + produced);
+    z.avail_out = uInt(ABlock.Output.size() - produced);
+    const int rc = deflate(&z, flush);
+    produced = ABlock.Output.size() - qsizetype(z.avail_out);
+    if (rc == Z_STREAM_ERROR) ok = false;
+    else if (ABlock.Final ? rc == Z_STREAM_END : z.avail_out > 0 && z.avail_in == 0) break;
+  }
+  deflateEnd(&z);
+  ABlock.Output.truncate(produced);
+  ABlock.Input = QByteArray();
+  ABlock.Dictionary = QByteArray();
+  ABlock.Failed = !ok;
+}
+
+}  // namespace
+
+// Deflates a member's bytes as one raw deflate stream, in blocks on the global thread pool while
+// the caller goes on writing; the output reaches the sink in order. A member that fits in one
+// block never leaves the caller's thread.
+class ThxZIPBlockDeflater {
+public:
+  using TSink = std::function<void(const char* AData, qint64 ACount)>;
+  ThxZIPBlockDeflater(int ALevel, TSink ASink) : FLevel(ALevel), FSink(std::move(ASink)), FShared(std::make_shared<Shared>())
+  {
+    FMaxInFlight = std::max(2, QThreadPool::globalInstance()->maxThreadCount() + 1);
+  }
+  // Blocks still being deflated hold their own state; only their output is dropped.
+  ~ThxZIPBlockDeflater() = default;
+
+  void Write(const char* AData, qint64 ACount)
+  {
+    while (ACount > 0) {
+      const qint64 n = std::min<qint64>(ACount, kDeflateBlockSize - FCurrent.size());
+      FCurrent.append(AData, qsizetype(n));
+      AData += n;
+      ACount -= n;
+      if (FCurrent.size() == kDeflateBlockSize) Submit(false);
+    }
+  }
+
+  // Deflates what is left and hands every block's output to the sink.
+  void Finish()
+  {
+    Submit(true);
+    while (!FPending.empty()) WriteFront();
+  }
+
+private:
+  struct Shared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+  };
+
+  void Submit(bool AFinal)
+  {
+    auto block = std::make_shared<TDeflateBlock>();
+    block->Input = std::move(FCurrent);
+    FCurrent = QByteArray();
+    block->Final = AFinal;
+    block->Dictionary = FTail;
+    if (!AFinal) FTail = block->Input.right(kDeflateWindow);
+    if (AFinal && FPending.empty()) {
+      // The whole member (or its last block with nothing before it still running): deflated here.
+      DeflateBlock(FLevel, *block);
+      block->Done = true;
+      FPending.push_back(block);
+      return;
+    }
+    FPending.push_back(block);
+    // Only a free thread takes the block (so a save running on a pool thread never waits for
+    // itself); otherwise it is deflated here.
+    const bool started = QThreadPool::globalInstance()->tryStart([level = FLevel, block, shared = FShared] {
+      try {
+        DeflateBlock(level, *block);
+      } catch (...) {
+        block->Failed = true;
+      }
+      std::lock_guard<std::mutex> lock(shared->Lock);
+      block->Done = true;
+      shared->Changed.notify_all();
+    });
+    if (!started) {
+      DeflateBlock(FLevel, *block);
+      block->Done = true;
+    }
+    while (qsizetype(FPending.size()) > FMaxInFlight) WriteFront();
+  }
+
+  void WriteFront()
+  {
+    std::shared_ptr<TDeflateBlock> block = FPending.front();
+    {
+      std::unique_lock<std::mutex> lock(FShared->Lock);
+      FShared->Changed.wait(lock, [&] { return block->Done; });
+    }
+    FPending.pop_front();
+    if (block->Failed) throw EhxZIPError(QStringLiteral("Cannot deflate a ZIP member"));
+    if (!block->Output.isEmpty()) FSink(block->Output.constData(), block->Output.size());
+  }
+
+  int FLevel;
+  TSink FSink;
+  std::shared_ptr<Shared> FShared;
+  qsizetype FMaxInFlight = 2;
+  QByteArray FCurrent;
+  QByteArray FTail;
+  std::deque<std::shared_ptr<TDeflateBlock>> FPending;
+};
+
+// ---------------------------------------------------------------------------------------------
+// ThxZIPDeflatedMember
+
+struct ThxZIPDeflatedMember::State {
+  ThxZIPBlockDeflater Deflater;
+  State(int ALevel, ThxZIPDeflatedMember& AOwner)
+    : Deflater(ALevel, [&AOwner](const char* AData, qint64 ACount) {
+        AOwner.FOutput.append(AData, qsizetype(ACount));
+      })
+  {
+  }
+};
+
+ThxZIPDeflatedMember::ThxZIPDeflatedMember(int ALevel) : FState(std::make_unique<State>(ALevel, *this)) {}
+
+ThxZIPDeflatedMember::~ThxZIPDeflatedMember() = default;
+
+qint64 ThxZIPDeflatedMember::Read(void*, qint64) { throw EhxStreamError(QStringLiteral("A ZIP member being written cannot be read")); }
+
+qint64 ThxZIPDeflatedMember::Write(const void* buffer, qint64 count)
+{
+  if (count <= 0) return 0;
+  if (FFinished) throw EhxZIPError(QStringLiteral("The ZIP member is already complete"));
+  FCRC32 = Crc(FCRC32, static_cast<const char*>(buffer), count);
+  FUncompressedSize += quint64(count);
+  FState->Deflater.Write(static_cast<const char*>(buffer), count);
+  return count;
+}
+
+qint64 ThxZIPDeflatedMember::Seek(qint64 offset, hxSeekOrigin origin)
+{
+  const qint64 here = Position();
+  const qint64 target = origin == hxsoBeginning ? offset : here + offset;
+  if (target != here) throw EhxStreamError(QStringLiteral("A ZIP member being written cannot seek"));
+  return here;
+}
+
+void ThxZIPDeflatedMember::SetSize(qint64 size)
+{
+  if (size != Size()) throw EhxStreamError(QStringLiteral("A ZIP member being written cannot change its size"));
+}
+
+void ThxZIPDeflatedMember::Finish()
+{
+  if (FFinished) return;
+  FState->Deflater.Finish();
+  FFinished = true;
+  FState.reset();
+  FOutput.squeeze();
+}
+
+// ---------------------------------------------------------------------------------------------
 // ThxZIPStreamWriter
 
 struct ThxZIPStreamWriter::Deflater {
-  z_stream Z;
-  QByteArray Output;
-  explicit Deflater(int level)
+  ThxZIPBlockDeflater Blocks;
+  Deflater(int ALevel, ThxZIPStreamWriter& AOwner, Entry& AEntry)
+    : Blocks(ALevel, [&AOwner, &AEntry](const char* AData, qint64 ACount) {
+        AOwner.FStream.WriteBuffer(AData, ACount);
+        AEntry.CompressedSize += quint64(ACount);
+      })
   {
-    std::memset(&Z, 0, sizeof Z);
-    if (deflateInit2(&Z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw EhxZIPError(QStringLiteral("Cannot start to deflate a ZIP member"));
-    Output.resize(int(kChunkSize));
   }
-  ~Deflater() { deflateEnd(&Z); }
 };
 
 // The stream a member's writer callback writes into: every write is deflated into the package.
@@ -577,11 +786,18 @@ ThxZIPStreamWriter::Entry& ThxZIPStreamWriter::BeginEntry(const QString& AFileNa
   e.Method = AMethod;
   e.UncompressedSize = AKnownSize;
   e.LocalHeaderOffset = quint64(FStream.Position());
-  if (!FDeflater) FDeflater = std::make_unique<Deflater>(FLevel);
-  else deflateReset(&FDeflater->Z);
   FNames.insert(e.Name, int(FEntries.size()));
   FEntries.push_back(std::move(e));
+  FDeflater.reset();
+  if (AMethod == kMethodDeflated) FDeflater = std::make_unique<Deflater>(FLevel, *this, FEntries.back());
   return FEntries.back();
+}
+
+void ThxZIPStreamWriter::DropLastEntry()
+{
+  FInEntry = false;
+  FNames.remove(FEntries.back().Name);
+  FEntries.pop_back();
 }
 
 void ThxZIPStreamWriter::WriteLocalHeader(const Entry& AEntry, bool AZip64)
@@ -598,33 +814,18 @@ void ThxZIPStreamWriter::WriteLocalHeader(const Entry& AEntry, bool AZip64)
 
 void ThxZIPStreamWriter::DeflateChunk(Entry& AEntry, const char* AData, qint64 ACount, bool AFinal)
 {
-  z_stream& z = FDeflater->Z;
   AEntry.CRC32 = Crc(AEntry.CRC32, AData, ACount);
+  if (AEntry.Flags & kFlagDataDescriptor) AEntry.UncompressedSize += quint64(ACount);
   if (AEntry.Method == kMethodStored) {
     if (ACount > 0) FStream.WriteBuffer(AData, ACount);
     AEntry.CompressedSize += quint64(ACount);
-    if (AEntry.Flags & kFlagDataDescriptor) AEntry.UncompressedSize += quint64(ACount);
     return;
   }
-  if (AEntry.Flags & kFlagDataDescriptor) AEntry.UncompressedSize += quint64(ACount);
-  do {
-    const uInt n = uInt(std::min<qint64>(ACount, 0x40000000));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData));
-    z.avail_in = n;
-    AData += n;
-    ACount -= n;
-    const int flush = AFinal && ACount == 0 ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(FDeflater->Output.data());
-      z.avail_out = uInt(FDeflater->Output.size());
-      rc = deflate(&z, flush);
-      if (rc == Z_STREAM_ERROR) throw EhxZIPError(QStringLiteral("Cannot deflate a ZIP member"));
-      const qint64 produced = FDeflater->Output.size() - qint64(z.avail_out);
-      if (produced > 0) FStream.WriteBuffer(FDeflater->Output.constData(), produced);
-      AEntry.CompressedSize += quint64(produced);
-    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-  } while (ACount > 0);
+  if (ACount > 0) FDeflater->Blocks.Write(AData, ACount);
+  if (AFinal) {
+    FDeflater->Blocks.Finish();
+    FDeflater.reset();
+  }
 }
 
 void ThxZIPStreamWriter::AddFile(const QString& AFileName, const QByteArray& AData)
@@ -643,11 +844,10 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, hxStream& AStream)
 {
   const qint64 size = AStream.Size();
   Entry& e = BeginEntry(AFileName, false, size > 0 ? kMethodDeflated : kMethodStored, quint64(size));
-  const size_t index = FEntries.size() - 1;
   FInEntry = true;
   try {
     // The sizes in the local header need ZIP64 when the member may reach 4 GiB either way.
-    const bool zip64 = quint64(size) >= kMax32 || deflateBound(&FDeflater->Z, uLong(size)) >= kMax32;
+    const bool zip64 = quint64(size) >= kMax32 || DeflatedBound(quint64(size)) >= kMax32;
     const qint64 headerAt = FStream.Position();
     WriteLocalHeader(e, zip64);
     AStream.SetPosition(0);
@@ -665,9 +865,7 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, hxStream& AStream)
     WriteLocalHeader(e, zip64);
     FStream.SetPosition(endAt);
   } catch (...) {
-    FInEntry = false;
-    FNames.remove(FEntries[index].Name);
-    FEntries.pop_back();
+    DropLastEntry();
     throw;
   }
   FInEntry = false;
@@ -689,9 +887,27 @@ void ThxZIPStreamWriter::AddFile(const QString& AFileName, const std::function<v
     FStream.WriteBuffer(r.Data());
   } catch (...) {
     // The bytes written so far stay in the stream, outside every member.
-    FInEntry = false;
-    FNames.remove(FEntries.back().Name);
-    FEntries.pop_back();
+    DropLastEntry();
+    throw;
+  }
+  FInEntry = false;
+}
+
+void ThxZIPStreamWriter::AddFile(const QString& AFileName, ThxZIPDeflatedMember& AMember)
+{
+  AMember.Finish();
+  const bool empty = AMember.UncompressedSize() == 0;
+  Entry& e = BeginEntry(AFileName, false, empty ? kMethodStored : kMethodDeflated, AMember.UncompressedSize());
+  FDeflater.reset();  // the bytes are deflated already
+  e.CRC32 = AMember.CRC32();
+  const QByteArray data = empty ? QByteArray() : AMember.Deflated();
+  e.CompressedSize = quint64(data.size());
+  FInEntry = true;
+  try {
+    WriteLocalHeader(e, e.UncompressedSize >= kMax32 || e.CompressedSize >= kMax32);
+    if (!data.isEmpty()) FStream.WriteBuffer(data);
+  } catch (...) {
+    DropLastEntry();
     throw;
   }
   FInEntry = false;

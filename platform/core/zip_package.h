@@ -21,9 +21,13 @@
 // in the local header; a member written through a callback is deflated while it is written and
 // gets a data descriptor. Non-ASCII names are written as UTF-8 with the UTF-8 flag. ZIP64 records
 // are written when a size or offset reaches 4 GiB or the package holds more than 65535 members.
+// A member can also be deflated into memory ahead of its place (ThxZIPDeflatedMember), while another
+// member is being written into the package, and added later as it is: only its deflated bytes are
+// held meanwhile.
 #pragma once
 
 #include "platform/core/hx_exception.h"
+#include "platform/core/streams.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,8 +39,6 @@
 #include <mutex>
 #include <vector>
 
-class hxStream;
-class hxMemoryStream;
 
 // A damaged, hostile or unsupported package, or a member that cannot be read.
 class EhxZIPError : public EhxException {
@@ -108,6 +110,40 @@ private:
   quint64 FOpenedSize = 0;
 };
 
+// A member deflated into memory as it is written, to be added to a package later with
+// ThxZIPStreamWriter::AddFile. The stream accepts writes only.
+class ThxZIPDeflatedMember : public hxStream {
+public:
+  // ALevel is a zlib compression level (Z_DEFAULT_COMPRESSION when -1).
+  explicit ThxZIPDeflatedMember(int ALevel = -1);
+  ~ThxZIPDeflatedMember() override;
+  ThxZIPDeflatedMember(const ThxZIPDeflatedMember&) = delete;
+  ThxZIPDeflatedMember& operator=(const ThxZIPDeflatedMember&) = delete;
+
+  qint64 Read(void* buffer, qint64 count) override;
+  qint64 Write(const void* buffer, qint64 count) override;
+  qint64 Seek(qint64 offset, hxSeekOrigin origin) override;
+  qint64 Size() const override { return qint64(FUncompressedSize); }
+  void SetSize(qint64 size) override;
+  qint64 Position() const override { return qint64(FUncompressedSize); }
+
+  // Ends the deflated data; nothing can be written afterwards. Adding the member finishes it.
+  void Finish();
+  bool Finished() const { return FFinished; }
+  quint32 CRC32() const { return FCRC32; }
+  quint64 UncompressedSize() const { return FUncompressedSize; }
+  // The deflated bytes so far (all of them once finished).
+  const QByteArray& Deflated() const { return FOutput; }
+
+private:
+  struct State;
+  std::unique_ptr<State> FState;
+  QByteArray FOutput;
+  quint64 FUncompressedSize = 0;
+  quint32 FCRC32 = 0;
+  bool FFinished = false;
+};
+
 class ThxZIPStreamWriter {
 public:
   // Writes a package into AStream from its current position; the stream must outlive the writer
@@ -128,6 +164,9 @@ public:
   // Adds a member whose bytes AWriter writes into the given stream; they are deflated into the
   // package as they come (the member gets a data descriptor). The stream accepts writes only.
   void AddFile(const QString& AFileName, const std::function<void(hxStream& AEntry)>& AWriter);
+  // Adds a member deflated ahead (finishing it first); its bytes are copied as they are.
+  void AddFile(const QString& AFileName, ThxZIPDeflatedMember& AMember);
+  int Level() const { return FLevel; }
 
   int Count() const { return int(FEntries.size()); }
   // Writes the central directory and the end records; afterwards nothing can be added. Raises
@@ -148,6 +187,8 @@ private:
   };
   Entry& BeginEntry(const QString& AFileName, bool AStreamed, quint16 AMethod, quint64 AKnownSize);
   void WriteLocalHeader(const Entry& AEntry, bool AZip64);
+  // Forgets the member being added after a failure (its bytes stay in the stream, outside every member).
+  void DropLastEntry();
   void CheckOpen() const;
   void DeflateChunk(Entry& AEntry, const char* AData, qint64 ACount, bool AFinal);
 

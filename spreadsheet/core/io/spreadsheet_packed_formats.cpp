@@ -72,3 +72,13 @@ void ThxSpreadSheetCustomPackedWriter::WriteFile(const QString& AFileName, const
 {
   PackageWriter().AddFile(hxAnsiCodec::Decode(hxAnsiCodec::Encode(AFileName)), AWriter);
 }
+
+void ThxSpreadSheetCustomPackedWriter::WriteFile(const QString& AFileName, ThxZIPDeflatedMember& AMember)
+{
+  PackageWriter().AddFile(hxAnsiCodec::Decode(hxAnsiCodec::Encode(AFileName)), AMember);
+}
+
+std::unique_ptr<ThxZIPDeflatedMember> ThxSpreadSheetCustomPackedWriter::CreateDeflatedMember() const
+{
+  return std::make_unique<ThxZIPDeflatedMember>(PackageWriter().Level());
+}

@@ -16,6 +16,7 @@
 class hxMemoryStream;
 class ThxZIPStreamReader;
 class ThxZIPStreamWriter;
+class ThxZIPDeflatedMember;
 
 class ThxSpreadSheetCustomPackedReader : public ThxSpreadSheetCustomReader {
 public:
@@ -53,6 +54,10 @@ public:
   // Adds an entry whose bytes AWriter writes; they are deflated into the package as they come,
   // so a big part never has to be held in memory. No other entry can be added meanwhile.
   void WriteFile(const QString& AFileName, const std::function<void(hxStream& AEntry)>& AWriter);
+  // Adds an entry deflated ahead (while another entry was being written, say).
+  void WriteFile(const QString& AFileName, ThxZIPDeflatedMember& AMember);
+  // A member to deflate ahead, at the package's compression level.
+  std::unique_ptr<ThxZIPDeflatedMember> CreateDeflatedMember() const;
 
   // Made on first use, so a writer that fails before it adds anything leaves the stream as it was.
   ThxZIPStreamWriter& PackageWriter() const;

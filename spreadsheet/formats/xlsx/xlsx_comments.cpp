@@ -82,7 +82,10 @@ int ValueToPixelsSafe(const QString& AText, int ADefault)
 
 QString HexColor(ThxAlphaColor AColor)
 {
-  return QStringLiteral("#%1").arg(AColor & 0xFFFFFF, 6, 16, QLatin1Char('0')).toLower();
+  static const char Digits[] = "0123456789abcdef";
+  char text[7] = {'#'};
+  for (int i = 0; i < 6; ++i) text[1 + i] = Digits[(AColor >> (20 - 4 * i)) & 0xF];
+  return QString::fromLatin1(text, 7);
 }
 
 int Alpha(ThxAlphaColor AColor) { return int((AColor >> 24) & 0xFF); }
@@ -637,11 +640,12 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWri
   const ThxSpreadSheetCommentTextBox& textBox = AComment->TextBox();
   AWriter.WriteStartElement(QStringLiteral("v:shape"));
   AWriter.WriteAttributeString(QStringLiteral("type"), QStringLiteral("#_x0000_t202"));
-  AWriter.WriteAttributeString(QStringLiteral("style"), QStringLiteral("position:absolute;margin-left:%1pt;margin-top:%2pt;width:%3pt;height:%4pt;"
-                                                                       "z-index:%5;visibility:%6;")
-                                                          .arg(Points(bounds.Left), Points(bounds.Top), Points(bounds.Width()), Points(bounds.Height()))
-                                                          .arg(FIndexes.value(AComment, -1) + 1)
-                                                          .arg(AComment->Visible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
+  AWriter.WriteAttributeString(QStringLiteral("style"),
+                               QStringLiteral("position:absolute;margin-left:") + Points(bounds.Left) + QStringLiteral("pt;margin-top:") +
+                                 Points(bounds.Top) + QStringLiteral("pt;width:") + Points(bounds.Width()) + QStringLiteral("pt;height:") +
+                                 Points(bounds.Height()) + QStringLiteral("pt;z-index:") + QString::number(FIndexes.value(AComment, -1) + 1) +
+                                 QStringLiteral(";visibility:") + (AComment->Visible() ? QStringLiteral("visible") : QStringLiteral("hidden")) +
+                                 u';');
   const bool gradient = brush.Style() == gpbsGradient && brush.GradientPoints().size() >= 2;
   if (brush.Style() == gpbsSolid)
     AWriter.WriteAttributeString(QStringLiteral("fillcolor"), HexColor(brush.Color()));
@@ -712,15 +716,12 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWri
     right = FColumnPositions->IndexAt(bounds.Right, rightOffset);
     bottom = FRowPositions->IndexAt(bounds.Bottom, bottomOffset);
   }
-  AWriter.WriteElementString(QStringLiteral("x:Anchor"), QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")
-                                                           .arg(left)
-                                                           .arg(leftOffset)
-                                                           .arg(top)
-                                                           .arg(topOffset)
-                                                           .arg(right)
-                                                           .arg(rightOffset)
-                                                           .arg(bottom)
-                                                           .arg(bottomOffset));
+  QString anchor;
+  for (const int value : {left, leftOffset, top, topOffset, right, rightOffset, bottom, bottomOffset}) {
+    if (!anchor.isEmpty()) anchor += u", ";
+    anchor += QString::number(value);
+  }
+  AWriter.WriteElementString(QStringLiteral("x:Anchor"), anchor);
   AWriter.WriteElementString(QStringLiteral("x:AutoFill"), QStringLiteral("False"));
   AWriter.WriteElementString(QStringLiteral("x:TextHAlign"), QString::fromUtf16(HorzAlignNames[textBox.AlignHorz()]));
   AWriter.WriteElementString(QStringLiteral("x:TextVAlign"), QString::fromUtf16(VertAlignNames[textBox.AlignVert()]));

@@ -12,7 +12,7 @@ void ThxXLSXWriterFormattedStringBuilder::Write(ThxXmlWriter& AWriter, const Thx
   const QString& text = AString.Value();
   const ThxSpreadSheetFormattedSharedStringRuns& runs = AString.Runs();
   auto writeText = [&](qsizetype AStart, qsizetype AFinish) {
-    AWriter.WriteElementString(QStringLiteral("t"), text.mid(AStart, std::max<qsizetype>(0, AFinish - AStart)));
+    AWriter.WriteElementString(QStringLiteral("t"), QStringView(text).mid(AStart, std::max<qsizetype>(0, AFinish - AStart)));
   };
   // Run starts are 1-based; a start outside the text is clamped to it.
   auto start = [&](int AIndex) { return std::clamp<qsizetype>(runs.Items(AIndex).StartIndex() - 1, 0, text.size()); };

@@ -37,18 +37,20 @@ void ThxXLSXWriterCustomXMLBuilder::Execute()
   ThxSpreadSheetXLSXWriter* writer = Writer();
   const QString name = TargetFileName();
   if (WritesNestedParts() || writer->InStreamedEntry()) {
-    // Built in memory; whatever was written is stored also when the content fails.
-    hxMemoryStream buffer;
-    FOutputStream = &buffer;
+    // Deflated into memory as it is written, and added once the package takes parts again;
+    // whatever was written is stored also when the content fails.
+    std::unique_ptr<ThxZIPDeflatedMember> member = writer->CreateDeflatedMember();
+    FOutputStream = member.get();
     try {
-      ThxXmlWriter xml(buffer, WriterSettings());
+      ThxXmlWriter xml(*member, WriterSettings());
       ExecuteCore(xml);
       xml.Flush();
     } catch (...) {
-      writer->StoreFile(name, buffer.Data());
+      FOutputStream = nullptr;
+      writer->StoreFile(name, std::move(member));
       throw;
     }
-    writer->StoreFile(name, buffer.Data());
+    writer->StoreFile(name, std::move(member));
   } else {
     writer->SetInStreamedEntry(true);
     try {
@@ -161,19 +163,31 @@ void ThxSpreadSheetXLSXWriter::SetInStreamedEntry(bool AValue)
 {
   FInStreamedEntry = AValue;
   if (AValue) return;
-  std::vector<std::pair<QString, QByteArray>> files;
+  std::vector<DeferredFile> files;
   files.swap(FDeferredFiles);
-  for (const auto& [name, data] : files) StoreFile(name, data);
+  for (DeferredFile& file : files) {
+    if (file.Member) StoreFile(file.Name, std::move(file.Member));
+    else StoreFile(file.Name, file.Data);
+  }
 }
 
 void ThxSpreadSheetXLSXWriter::StoreFile(const QString& AFileName, const QByteArray& AData)
 {
   if (FInStreamedEntry) {
-    FDeferredFiles.emplace_back(AFileName, AData);
+    FDeferredFiles.push_back({AFileName, AData, nullptr});
     return;
   }
   hxMemoryStream stream(AData);
   WriteFile(AFileName, &stream, false);
+}
+
+void ThxSpreadSheetXLSXWriter::StoreFile(const QString& AFileName, std::unique_ptr<ThxZIPDeflatedMember> AMember)
+{
+  if (FInStreamedEntry) {
+    FDeferredFiles.push_back({AFileName, QByteArray(), std::move(AMember)});
+    return;
+  }
+  WriteFile(AFileName, *AMember);
 }
 
 namespace {

@@ -189,6 +189,8 @@ public:
   // Adds a part built in memory; while an entry is being streamed, it is added right after that
   // entry is complete.
   void StoreFile(const QString& AFileName, const QByteArray& AData);
+  // The same for a part deflated ahead.
+  void StoreFile(const QString& AFileName, std::unique_ptr<ThxZIPDeflatedMember> AMember);
 
 protected:
   std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;
@@ -208,7 +210,12 @@ private:
   Ref<ThxSpreadSheetBrushHandle> FGray125Fill;
   std::unique_ptr<ThxSpreadSheetExcelColumnWidthHelper> FColumnWidthHelper;
   bool FInStreamedEntry = false;
-  std::vector<std::pair<QString, QByteArray>> FDeferredFiles;
+  struct DeferredFile {
+    QString Name;
+    QByteArray Data;
+    std::unique_ptr<ThxZIPDeflatedMember> Member;  // or the part deflated ahead
+  };
+  std::vector<DeferredFile> FDeferredFiles;
   QHash<const ThxSpreadSheetSharedImageHandle*, QString> FImages;
   int FImageCount = 0;
   QStringList FImageExtensions;  // beyond png and jpeg, in order of first use

@@ -116,6 +116,7 @@ TEST(XmlWriterTest, TextUsesTheEscapeConventionOfTheParts)
     {QStringLiteral(" lead"), QStringLiteral("<t xml:space=\"preserve\"> lead</t>")},
     {QStringLiteral("trail\t"), QStringLiteral("<t xml:space=\"preserve\">trail_x0009_</t>")},
     {QStringLiteral("😀 ok"), QStringLiteral("<t>😀 ok</t>")},
+    {QStringLiteral("é € 中 ÿ&ß"), QStringLiteral("<t>é € 中 ÿ&amp;ß</t>")},
     {QString(), QStringLiteral("<t/>")},
   };
   for (const auto& [value, expected] : cases) {
@@ -129,6 +130,16 @@ TEST(XmlWriterTest, TextUsesTheEscapeConventionOfTheParts)
   EXPECT_EQ(WrittenXml([](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), QStringLiteral("a\tb\r\nc")); }, checked),
             kDeclaration + QStringLiteral("<t>a\tb&#13;\nc</t>"));
   EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) { w.WriteElementString(QStringLiteral("t"), QString(QChar(0x2))); }, checked), EhxXMLError);
+  // Unchecked, an unpaired surrogate has no UTF-8 form and is written as "?".
+  ThxXmlWriterSettings unchecked = checked;
+  unchecked.CheckCharacters = false;
+  EXPECT_EQ(WrittenXml([](ThxXmlWriter& w) {
+    w.WriteStartElement(QStringLiteral("t"));
+    w.WriteAttributeString(QStringLiteral("a"), QStringLiteral("é\"\t<") + QChar(0xD800));
+    w.WriteString(QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("€"));
+    w.WriteEndElement();
+  }, unchecked),
+            kDeclaration + QStringLiteral("<t a=\"é&quot;&#9;&lt;?\">x?€</t>"));
   EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) { w.WriteString(QStringLiteral("x")); }), EhxXMLError);
   EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) { w.WriteEndElement(); }), EhxXMLError);
   EXPECT_THROW(WrittenXml([](ThxXmlWriter& w) {

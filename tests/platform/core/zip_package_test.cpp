@@ -146,6 +146,66 @@ TEST(ZipPackageTest, RoundTripOfAllWaysToAddAMember)
   EXPECT_EQ(target.Data(), noise);
 }
 
+// Members of many deflate blocks (deflated on other threads and joined), given whole, streamed, or
+// deflated ahead while another member streams, read back whole; the blocks reach back into the
+// block before them, so the package is as small as one deflate stream makes it.
+TEST(ZipPackageTest, LargeMembersDeflatedInBlocksReadBackWhole)
+{
+  QByteArray text;
+  QRandomGenerator rng(11);
+  while (text.size() < 5'000'000) {
+    // Rows that repeat what came a few rows before (matches across block boundaries) with a few
+    // random bytes in between.
+    text += "<row r=\"" + QByteArray::number(rng.bounded(100000)) + "\"><c t=\"s\"><v>" + QByteArray::number(rng.bounded(50)) +
+            "</v></c><c><v>" + QByteArray::number(rng.generateDouble(), 'g', 6) + "</v></c></row>";
+  }
+  const QByteArray noise = RandomBytes(1'500'000, 3);
+  hxMemoryStream package;
+  {
+    ThxZIPStreamWriter writer(package);
+    writer.AddFile(QStringLiteral("whole.xml"), text);
+    ThxZIPDeflatedMember ahead(writer.Level());
+    writer.AddFile(QStringLiteral("streamed.xml"), [&](hxStream& entry) {
+      // Odd-sized writes, half of them into the member deflated ahead.
+      for (qsizetype at = 0; at < text.size(); at += 70001) {
+        const QByteArray piece = text.mid(at, 70001);
+        entry.WriteBuffer(piece);
+        ahead.WriteBuffer(piece);
+      }
+    });
+    writer.AddFile(QStringLiteral("ahead.xml"), ahead);
+    writer.AddFile(QStringLiteral("noise.bin"), noise);
+    ThxZIPDeflatedMember empty;
+    writer.AddFile(QStringLiteral("empty.xml"), empty);
+    writer.Finish();
+  }
+  ThxZIPStreamReader reader(package);
+  ASSERT_EQ(reader.Count(), 5);
+  for (const char* name : {"whole.xml", "streamed.xml", "ahead.xml"}) {
+    SCOPED_TRACE(name);
+    const int index = reader.Find(QString::fromLatin1(name));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(reader.Items(index).CRC32, quint32(crc32(0, reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()))));
+    EXPECT_TRUE(reader.ReadBytes(index) == text);
+  }
+  EXPECT_TRUE(reader.ReadBytes(reader.Find(QStringLiteral("noise.bin"))) == noise);
+  EXPECT_EQ(reader.ReadBytes(reader.Find(QStringLiteral("empty.xml"))), QByteArray());
+
+  // One deflate stream over the whole text, for the size.
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray single(int(deflateBound(&z, uLong(text.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(text.data());
+  z.avail_in = uInt(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(single.data());
+  z.avail_out = uInt(single.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  const quint64 singleSize = z.total_out;
+  deflateEnd(&z);
+  for (const char* name : {"whole.xml", "streamed.xml", "ahead.xml"})
+    EXPECT_LT(reader.Items(reader.Find(QString::fromLatin1(name))).CompressedSize, singleSize + singleSize / 100) << name;
+}
+
 TEST(ZipPackageTest, WriterRefusesMisuseAndDropsAFailedMember)
 {
   hxMemoryStream package;
