@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,20 +78,23 @@ int Once(int argc, char** argv, const char* AMode, const char* AFileName)
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   const long before = StatusKb("VmRSS");
   auto start = std::chrono::steady_clock::now();
+  std::clock_t cpuStart = std::clock();
   spreadSheet->LoadFromFile(fileName);
   if (std::strcmp(AMode, "--save") == 0) {
     start = std::chrono::steady_clock::now();
+    cpuStart = std::clock();
     hxSpreadSheetSaveToFile(*spreadSheet, fileName + QStringLiteral(".saved.xls"));
   }
   const double seconds = Seconds(start);
-  std::printf("%.3f %ld %ld\n", seconds, StatusKb("VmHWM"), before);
+  const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  std::printf("%.3f %ld %ld %.3f\n", seconds, StatusKb("VmHWM"), before, cpuSeconds);
   std::fflush(stdout);
   std::_Exit(0);  // freeing the workbook is not part of the measurement
 }
 
 struct Measure {
   bool Ok = false;
-  double Seconds = 0;
+  double Seconds = 0, CpuSeconds = 0;
   long PeakKb = 0, BeforeKb = 0;
 };
 
@@ -99,7 +103,7 @@ Measure RunOurs(const char* ASelf, const char* AMode, const std::string& AFile)
   Measure result;
   std::string line;
   result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, AMode, AFile), line) &&
-              std::sscanf(line.c_str(), "%lf %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb) == 3;
+              std::sscanf(line.c_str(), "%lf %ld %ld %lf", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.CpuSeconds) == 4;
   return result;
 }
 
@@ -157,7 +161,7 @@ int main(int argc, char** argv)
     std::printf("our load or save failed\n");
     return 1;
   }
-  std::printf("%-28s %7.3f s, peak %7.1f MiB\n", "load (ours)", ours.Seconds, MiB(ours.PeakKb));
+  std::printf("%-28s %7.3f s, peak %7.1f MiB (CPU %.3f s)\n", "load (ours)", ours.Seconds, MiB(ours.PeakKb), ours.CpuSeconds);
   std::printf("%-28s %7.3f s, peak %7.1f MiB (load and save)\n", "save as XLS (ours)", save.Seconds, MiB(save.PeakKb));
   auto peer = [&](const char* ALabel, double AOurs, const std::vector<std::string>& AArguments) {
     const Measure m = Best(runs, [&] { return RunPeer(AArguments); });

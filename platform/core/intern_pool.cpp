@@ -132,6 +132,13 @@ hxPooledItem* hxInternPool::AddItem(hxPooledItem* item)
     return existing;
   }
   if (item->FPool) item->FPool->Unlink(item);  // cannot be in two pools
+  return AddAbsentItem(item, item->Key());
+}
+
+hxPooledItem* hxInternPool::AddAbsentItem(hxPooledItem* item, std::uint32_t key)
+{
+  item->FKey = key;
+  item->FKeyComputed = true;
   if (std::uint32_t(FItemCount) >= FBucketCount && FBucketCount < MaxBucketCount)
     Rehash(std::min<std::uint32_t>(FBucketCount * 2 + 1, MaxBucketCount));
   Link(item);

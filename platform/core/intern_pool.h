@@ -1,10 +1,11 @@
 // Interning hash table of reference-counted items: equal items are stored once and shared through
 // Ref<T>; an item frees itself when its last reference goes.
 //
-// - Up to 65535 buckets; an item's bucket is its key modulo BucketCount(), and a bucket keeps its
-//   items ordered by key. A pool starts with 63 buckets and doubles its table (127, 255, ...) when
-//   it holds more items than buckets, up to MaxBucketCount: an empty workbook's pools cost little
-//   to make and to clear. The key is computed once per item (CalculateKey), on first use.
+// - An item's bucket is its key modulo BucketCount(), and a bucket keeps its items ordered by key.
+//   A pool starts with 63 buckets and doubles its table (127, 255, ...) when it holds more items
+//   than buckets, up to MaxBucketCount (about a million, so that the unique texts of a large
+//   workbook still find their bucket in a step or two): an empty workbook's pools cost little to
+//   make and to clear. The key is computed once per item (CalculateKey), on first use.
 // - Add interns: the first item of the same key for which IsEqual holds is returned and the offered
 //   one is dropped; otherwise the offered item joins the pool.
 // - Release at a count of 0 unlinks the item from its pool, tells the pool (ItemReleased) and frees
@@ -85,7 +86,7 @@ private:
 class hxInternPool {
 public:
   // The size of a full table; a pool starts with InitialBucketCount and grows towards it.
-  static constexpr std::uint32_t MaxBucketCount = 65535;
+  static constexpr std::uint32_t MaxBucketCount = 1048575;
   static constexpr std::uint32_t InitialBucketCount = 63;
 
   hxInternPool();
@@ -102,6 +103,15 @@ public:
   // The pool's item equal to candidate (which may live anywhere, the stack included), or nil.
   hxPooledItem* FindItem(const hxPooledItem& candidate) const;
   template <class T> T* Find(const T& candidate) const { return static_cast<T*>(FindItem(candidate)); }
+  // The pool's item equal to candidate, or else the item make() returns, added: it must equal
+  // candidate (its key is taken from candidate, not computed again) and belong to no pool. One
+  // look-up and one key for the common "find, else make and add" of a reader.
+  template <class T, class F> Ref<T> FindOrAdd(const T& candidate, F&& make)
+  {
+    if (hxPooledItem* existing = FindItem(candidate)) return Ref<T>(static_cast<T*>(existing));
+    std::unique_ptr<T> item = make();
+    return Ref<T>(static_cast<T*>(AddAbsentItem(item.release(), candidate.Key())));
+  }
 
   // Takes item out of the pool without freeing it while it is referenced; an unreferenced item is
   // freed. Items of other pools are left alone.
@@ -128,6 +138,8 @@ private:
   friend class hxPooledItem;
 
   void Unlink(hxPooledItem* item) noexcept;
+  // Adds an item no equal of which is in the pool, with its known key.
+  hxPooledItem* AddAbsentItem(hxPooledItem* item, std::uint32_t key);
   void ChangeCount(int delta) noexcept { FCount += delta; }
   // Links item into its bucket after the items of smaller or equal key.
   void Link(hxPooledItem* item) noexcept;

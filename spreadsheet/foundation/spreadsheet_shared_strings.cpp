@@ -235,12 +235,13 @@ std::unique_ptr<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Cre
 
 Ref<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Add(const QString& AValue)
 {
-  // The common case of a value already there builds nothing.
+  // The common case of a value already there builds nothing; a new one is hashed and looked up once.
   const ThxSpreadSheetSharedString candidate(AValue);
-  if (ThxSpreadSheetSharedString* existing = Find(candidate)) return Ref<ThxSpreadSheetSharedString>(existing);
-  auto item = CreateStringObject(0);
-  item->SetValue(AValue);
-  return Add(std::move(item));
+  return FindOrAdd(candidate, [&] {
+    auto item = CreateStringObject(0);
+    item->FValue = AValue;
+    return item;
+  });
 }
 
 Ref<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Add(std::unique_ptr<ThxSpreadSheetSharedString> AString)

@@ -388,6 +388,7 @@ private:
       if (!visible) row->SetVisible(false);
       if (size > 0) row->SetSize(size);
       if (rowCellStyle) row->SetStyleHandle(rowCellStyle);
+      row->ReserveCells(int(cellsPerRow));
       for (const TCellData& data : cells)
         for (int offset = 0; offset < data.Count; ++offset) CreateCell(row, index, data.Column + offset, data, index - first, offset);
     }

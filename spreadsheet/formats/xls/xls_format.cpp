@@ -70,13 +70,18 @@ ThxOLEDocumentDirectoryEntry* WorkbookEntry(ThxOLEDocument& ADocument)
 }
 }  // namespace
 
-QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument, QByteArray& AOwner)
+bool hxXLSFindWorkbookStream(ThxOLEDocument& ADocument, QByteArray& AOwner, std::vector<ThxXLSStreamPiece>& APieces)
 {
   ThxOLEDocumentDirectoryEntry* entry = WorkbookEntry(ADocument);
-  qint64 offset = 0;
-  if (entry->FindDataInMemory(AOwner, offset)) return QByteArray::fromRawData(AOwner.constData() + offset, qsizetype(entry->Size()));
-  AOwner.clear();
-  return hxXLSReadWorkbookStream(ADocument);
+  std::vector<std::pair<qint64, qint64>> pieces;
+  APieces.clear();
+  if (!entry->FindDataInMemory(AOwner, pieces)) {
+    AOwner.clear();
+    return false;
+  }
+  APieces.reserve(pieces.size());
+  for (const auto& [offset, size] : pieces) APieces.push_back({AOwner.constData() + offset, size});
+  return true;
 }
 
 QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument)

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "spreadsheet/core/io/spreadsheet_formats.h"
+#include "spreadsheet/formats/xls/xls_record_reader.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <memory>
+#include <vector>
 
 class ThxOLEDocument;
 
@@ -44,9 +46,10 @@ std::unique_ptr<ThxOLEDocument> hxXLSOpenDocument(hxStream& AStream);
 // The content of the document's "Workbook" stream (the reader error "Unsupported Stream Format"
 // when there is none, "Unsupported Stream Version" for the "Book" stream of older versions).
 QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument);
-// The same without a copy when the stream lies in one piece in a document held in memory: the
-// result then points into AOwner, which keeps the document's buffer for as long as it is used.
-QByteArray hxXLSReadWorkbookStream(ThxOLEDocument& ADocument, QByteArray& AOwner);
+// The same without a copy for a document held in memory: where the stream's runs of sectors lie in
+// the document's buffer, which AOwner keeps for as long as APieces are used (false when the
+// document is not in memory; the errors of a missing stream are those above).
+bool hxXLSFindWorkbookStream(ThxOLEDocument& ADocument, QByteArray& AOwner, std::vector<ThxXLSStreamPiece>& APieces);
 // The BIFF error byte as an error value (ecNone for an unknown byte).
 ThxSpreadSheetFormulaErrorCode hxXLSErrorCode(int ACode);
 // The BIFF error byte of an error value (0x00 for ecNone and ecNull).

@@ -174,7 +174,13 @@ void ThxSpreadSheetXLSReader::FormulaWarning(const QString& AMessage) { Warning(
 void ThxSpreadSheetXLSReader::ReadData()
 {
   std::unique_ptr<ThxOLEDocument> document = hxXLSOpenDocument(*Stream());
-  ReadWorkbookStream(hxXLSReadWorkbookStream(*document, FWorkbookBuffer));
+  std::vector<ThxXLSStreamPiece> pieces;
+  if (hxXLSFindWorkbookStream(*document, FWorkbookBuffer, pieces)) {
+    // The records are read where the document's sectors hold them.
+    FRecordReader = std::make_unique<ThxXLSRecordReader>(std::move(pieces));
+    ReadRecords();
+  } else
+    ReadWorkbookStream(hxXLSReadWorkbookStream(*document));
   ReadSummaryInformation(*document);
 }
 
@@ -217,6 +223,11 @@ void ThxSpreadSheetXLSReader::ReadWorkbookStream(const QByteArray& AData)
 {
   FWorkbook = AData;
   FRecordReader = std::make_unique<ThxXLSRecordReader>(FWorkbook);
+  ReadRecords();
+}
+
+void ThxSpreadSheetXLSReader::ReadRecords()
+{
   FReader = std::make_unique<ThxXLSReader>(*FRecordReader);
   bool afterEOF = false;
   bool started = false;
@@ -704,11 +715,26 @@ void ThxSpreadSheetXLSReader::ReadSST()
 {
   const qint32 count = FReader->IntegerAt(4);
   FReader->SetPosition(8);
-  FStringData.clear();
+  FStrings.clear();
+  FRichStrings.clear();
   // Every string takes at least 3 bytes: a count beyond that is damage.
   if (count < 0 || qint64(count) * 3 > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
-  FStringData.reserve(std::size_t(count));
-  for (qint32 i = 0; i < count; ++i) FStringData.push_back(FReader->XLS_ReadSharedString());
+  FStrings.reserve(std::size_t(count));
+  // Plain texts go into the workbook's table as they are read; formatted ones wait for the fonts
+  // (the theme may still change them) unless those are ready.
+  ThxXLSRichString text;
+  for (qint32 i = 0; i < count; ++i) {
+    FReader->XLS_ReadSharedString(text);
+    if (text.Runs.empty())
+      FStrings.push_back(AddSharedString(text.Text));
+    else if (FCommonDataReady)
+      FStrings.push_back(MakeString(text));
+    else {
+      FStrings.emplace_back();
+      FRichStrings.emplace_back(std::size_t(i), std::move(text));
+      text = ThxXLSRichString();
+    }
+  }
 }
 
 void ThxSpreadSheetXLSReader::ReadTheme()
@@ -890,11 +916,9 @@ void ThxSpreadSheetXLSReader::PrepareCommonData()
   FCommonDataReady = true;
   PrepareFonts();
   PrepareStyles();
-  FStrings.clear();
-  FStrings.reserve(FStringData.size());
-  for (const ThxXLSRichString& text : FStringData) FStrings.push_back(MakeString(text));
-  FStringData.clear();
-  FStringData.shrink_to_fit();
+  for (const auto& [index, text] : FRichStrings) FStrings[index] = MakeString(text);
+  FRichStrings.clear();
+  FRichStrings.shrink_to_fit();
   ReadNameFormulas();
 }
 
@@ -1149,6 +1173,9 @@ void ThxSpreadSheetXLSReader::ReadRow()
   const int xf = FReader->WordAt(14) & 0x0FFF;
   ThxSpreadSheetTableRows& rows = FCurrentSheet->Rows();
   ThxSpreadSheetTableRow* row = rows.CreateItem(index);
+  // The row's cells lie in colMic..colMac - 1: their room at once (a sheet has 256 columns).
+  const int first = FReader->WordAt(2), end = FReader->WordAt(4);
+  if (end > first) row->ReserveCells(std::min(end, hxXLSMaxColumn + 1) - first);
   const int level = flags & 7;
   if (level > 0) ThxSpreadSheetOutlineHelper::IncreaseOutlineLevelTo(rows, index, index, level - 1);
   if ((flags & 0x10) && index > 0)

@@ -108,6 +108,8 @@ private:
     int Size = 0;
   };
 
+  // The record loop over FRecordReader, then what waits for every sheet.
+  void ReadRecords();
   void RegisterReaders();
   void RegisterReader(quint16 AID, THandler AMethod);
   void SkipKind(const hxResourceString& AMessage);
@@ -218,7 +220,7 @@ private:
   void ResolveConditionalExpressions();
   void ReadFeatureHeader();
 
-  QByteArray FWorkbookBuffer;  // the document's bytes when the workbook stream points into them
+  QByteArray FWorkbookBuffer;  // the document's bytes when the records are read where they lie
   QByteArray FWorkbook;
   std::unique_ptr<ThxXLSRecordReader> FRecordReader;
   std::unique_ptr<ThxXLSReader> FReader;
@@ -231,8 +233,10 @@ private:
   std::vector<ThxXLSCellStyle> FStyles;
   QHash<int, Ref<ThxSpreadSheetFormatHandle>> FNumberFormats;
   std::unique_ptr<ThxSpreadSheetExcelColumnWidthHelper> FColumnWidthHelper;
-  std::vector<ThxXLSRichString> FStringData;
+  // The string table: plain texts interned as the SST is read, formatted ones (by their index)
+  // once the fonts are ready.
   std::vector<Ref<ThxSpreadSheetSharedString>> FStrings;
+  std::vector<std::pair<std::size_t, ThxXLSRichString>> FRichStrings;
   std::vector<TSheet> FSheets;
   std::vector<TSupportingBook> FBooks;
   std::vector<TExternSheet> FExternSheets;

@@ -4,6 +4,7 @@
 #include "spreadsheet/formats/xls/ole/xls_encryption.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,26 +22,75 @@ qint32 Integer(const char* AData)
 // ---------------------------------------------------------------------------------------------
 // Records
 
-ThxXLSRecordReader::ThxXLSRecordReader(const QByteArray& ASource) : FSource(ASource) {}
+ThxXLSRecordReader::ThxXLSRecordReader(const QByteArray& ASource)
+  : ThxXLSRecordReader(std::vector<ThxXLSStreamPiece>{{ASource.constData(), ASource.size()}})
+{
+}
+
+ThxXLSRecordReader::ThxXLSRecordReader(std::vector<ThxXLSStreamPiece> APieces)
+{
+  for (const ThxXLSStreamPiece& piece : APieces)
+    if (piece.Size > 0) {
+      FPieces.push_back(piece);
+      FPieceStarts.push_back(FSourceSize);
+      FSourceSize += piece.Size;
+    }
+}
+
+const ThxXLSStreamPiece& ThxXLSRecordReader::PieceAt(qint64 APosition)
+{
+  // Records are read in order: the piece of the last access or the next one, else a search.
+  if (APosition < FPieceStarts[FPiece] || APosition >= FPieceStarts[FPiece] + FPieces[FPiece].Size) {
+    if (FPiece + 1 < FPieces.size() && APosition >= FPieceStarts[FPiece + 1] &&
+        APosition < FPieceStarts[FPiece + 1] + FPieces[FPiece + 1].Size)
+      ++FPiece;
+    else
+      FPiece = std::size_t(std::upper_bound(FPieceStarts.begin(), FPieceStarts.end(), APosition) - FPieceStarts.begin()) - 1;
+  }
+  return FPieces[FPiece];
+}
+
+quint16 ThxXLSRecordReader::SourceWord(qint64 APosition)
+{
+  const ThxXLSStreamPiece& piece = PieceAt(APosition);
+  const qint64 offset = APosition - FPieceStarts[FPiece];
+  if (offset + 2 <= piece.Size) return Word(piece.Data + offset);
+  char bytes[2];
+  CopySource(bytes, APosition, 2);
+  return Word(bytes);
+}
+
+void ThxXLSRecordReader::CopySource(char* ATarget, qint64 APosition, int ACount)
+{
+  while (ACount > 0) {
+    const ThxXLSStreamPiece& piece = PieceAt(APosition);
+    const qint64 offset = APosition - FPieceStarts[FPiece];
+    const int count = int(std::min<qint64>(ACount, piece.Size - offset));
+    std::memcpy(ATarget, piece.Data + offset, std::size_t(count));
+    ATarget += count;
+    APosition += count;
+    ACount -= count;
+  }
+}
 
 void ThxXLSRecordReader::PrepareRecord()
 {
   FStartPosition = FSourcePosition;
   if (AtEnd()) ThxXLSReader::RaiseDamaged();
-  FRecordID = Word(FSource.constData() + FSourcePosition);
-  FSize = Word(FSource.constData() + FSourcePosition + 2);
+  FRecordID = SourceWord(FSourcePosition);
+  FSize = SourceWord(FSourcePosition + 2);
   FSourcePosition += 4;
 }
 
 void ThxXLSRecordReader::ReadPart(int ACount)
 {
   // A part that runs past the stream's end is what the stream holds.
-  const int count = int(std::min<qint64>(ACount, std::max<qint64>(0, FSource.size() - FSourcePosition)));
+  const int count = int(std::min<qint64>(ACount, std::max<qint64>(0, FSourceSize - FSourcePosition)));
   const int total = FParts.empty() ? 0 : FParts.back();
   FParts.push_back(total + count);
   FData.resize(total + count);
   char* target = FData.data() + total;
-  std::memcpy(target, FSource.constData() + FSourcePosition, std::size_t(count));
+  CopySource(target, FSourcePosition, count);
   if (FDecrypt) {
     // Some records stay plain (BOF, FILEPASS and a few more) and BOUNDSHEET keeps its stream
     // offset plain; CONTINUE parts are encrypted whole.
@@ -56,19 +106,19 @@ void ThxXLSRecordReader::Initialize()
   FParts.clear();
   // Room for every part at once: a large record (the SST) comes in hundreds of parts.
   qint64 total = FSize;
-  for (qint64 position = FSourcePosition + FSize; position <= qint64(FSource.size()) - 4;) {
-    const quint16 id = Word(FSource.constData() + position);
+  for (qint64 position = FSourcePosition + FSize; position <= FSourceSize - 4;) {
+    const quint16 id = SourceWord(position);
     if (id != hxXLSRecord::CONTINUE && !(FRecordID == hxXLSRecord::MSODRAWINGGROUP && id == hxXLSRecord::MSODRAWINGGROUP)) break;
-    const int size = Word(FSource.constData() + position + 2);
+    const int size = SourceWord(position + 2);
     total += size;
     position += 4 + size;
   }
-  FData.reserve(qsizetype(std::min<qint64>(total, FSource.size())));
+  FData.reserve(qsizetype(std::min<qint64>(total, FSourceSize)));
   ReadPart(FSize);
   while (!AtEnd()) {
-    const quint16 id = Word(FSource.constData() + FSourcePosition);
+    const quint16 id = SourceWord(FSourcePosition);
     if (id != hxXLSRecord::CONTINUE && !(FRecordID == hxXLSRecord::MSODRAWINGGROUP && id == hxXLSRecord::MSODRAWINGGROUP)) break;
-    const int size = Word(FSource.constData() + FSourcePosition + 2);
+    const int size = SourceWord(FSourcePosition + 2);
     FSourcePosition += 4;
     ReadPart(size);
   }
@@ -77,12 +127,12 @@ void ThxXLSRecordReader::Initialize()
 
 void ThxXLSRecordReader::SkipRecord()
 {
-  FSourcePosition = std::min<qint64>(FSourcePosition + FSize, FSource.size());
+  FSourcePosition = std::min<qint64>(FSourcePosition + FSize, FSourceSize);
   while (!AtEnd()) {
-    const quint16 id = Word(FSource.constData() + FSourcePosition);
+    const quint16 id = SourceWord(FSourcePosition);
     if (id != hxXLSRecord::CONTINUE) break;
-    const int size = Word(FSource.constData() + FSourcePosition + 2);
-    FSourcePosition = std::min<qint64>(FSourcePosition + 4 + size, FSource.size());
+    const int size = SourceWord(FSourcePosition + 2);
+    FSourcePosition = std::min<qint64>(FSourcePosition + 4 + size, FSourceSize);
   }
   FData.resize(0);
   FParts.clear();
@@ -218,7 +268,10 @@ double ThxXLSReader::XLS_ReadRKValue(int AOffset) const { return DecodeRK(Intege
 
 QString ThxXLSReader::XLS_ReadString(quint8 AOptions, int ALength)
 {
-  QString result;
+  if (ALength <= 0) return QString();
+  // The characters go straight into a string of their final length, whatever parts they span.
+  QString result(ALength, Qt::Uninitialized);
+  char16_t* target = reinterpret_cast<char16_t*>(result.data());
   quint8 options = AOptions;
   int remaining = ALength;
   const std::vector<int>& parts = FRecord.Parts();
@@ -241,12 +294,11 @@ QString ThxXLSReader::XLS_ReadString(quint8 AOptions, int ALength)
     }
     Need(available * c);
     const char* data = FRecord.Data().constData() + FPosition;
-    if (c == 2) {
-      QString piece(available, Qt::Uninitialized);
-      std::memcpy(piece.data(), data, std::size_t(available) * 2);
-      result.append(piece);
-    } else
-      result.append(QString::fromLatin1(data, available));
+    if (c == 2)
+      std::memcpy(target, data, std::size_t(available) * 2);
+    else
+      for (int i = 0; i < available; ++i) target[i] = char16_t(quint8(data[i]));
+    target += available;
     FPosition += available * c;
     remaining -= available;
   }
@@ -271,21 +323,27 @@ QString ThxXLSReader::XLS_ReadUnicodeString()
 ThxXLSRichString ThxXLSReader::XLS_ReadSharedString()
 {
   ThxXLSRichString result;
+  XLS_ReadSharedString(result);
+  return result;
+}
+
+void ThxXLSReader::XLS_ReadSharedString(ThxXLSRichString& AString)
+{
+  AString.Runs.clear();
   const int count = ReadWord();
   const quint8 options = ReadByte();
   const int runs = (options & 8) ? ReadWord() : 0;
   const qint32 extension = (options & 4) ? ReadInteger() : 0;
-  result.Text = XLS_ReadString(options, count);
+  AString.Text = XLS_ReadString(options, count);
   if (runs > 0) {
     Need(runs * 4);
-    result.Runs.reserve(std::size_t(runs));
+    AString.Runs.reserve(std::size_t(runs));
     for (int i = 0; i < runs; ++i) {
       const int ich = ReadWord();
       const int ifnt = ReadWord();
-      result.Runs.emplace_back(ich, ifnt);
+      AString.Runs.emplace_back(ich, ifnt);
     }
   }
   if (extension < 0) RaiseDamaged();
   Skip(extension);
-  return result;
 }

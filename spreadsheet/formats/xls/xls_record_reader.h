@@ -35,15 +35,24 @@ struct ThxXLSRichString {
   std::vector<std::pair<int, int>> Runs;
 };
 
+// A run of bytes of the workbook stream as it lies in memory (not owned).
+struct ThxXLSStreamPiece {
+  const char* Data = nullptr;
+  qint64 Size = 0;
+};
+
 class ThxXLSRecordReader {
 public:
   // ASource: the workbook stream (not owned; it must outlive the reader).
   explicit ThxXLSRecordReader(const QByteArray& ASource);
+  // The workbook stream in pieces, in their order (the sectors of a compound document that are
+  // not all in one run): read where they lie, without first copying them together.
+  explicit ThxXLSRecordReader(std::vector<ThxXLSStreamPiece> APieces);
 
   // Fewer than 4 bytes left: the end of the record stream (a shorter tail is ignored).
-  bool AtEnd() const { return FSourcePosition > qint64(FSource.size()) - 4; }
+  bool AtEnd() const { return FSourcePosition > FSourceSize - 4; }
   qint64 SourcePosition() const { return FSourcePosition; }
-  qint64 SourceSize() const { return FSource.size(); }
+  qint64 SourceSize() const { return FSourceSize; }
 
   // Reads the next record's header.
   void PrepareRecord();
@@ -66,8 +75,17 @@ public:
 
 private:
   void ReadPart(int ACount);
+  // The stream's word at APosition (APosition + 2 lies within the stream).
+  quint16 SourceWord(qint64 APosition);
+  // ACount bytes of the stream from APosition on into ATarget.
+  void CopySource(char* ATarget, qint64 APosition, int ACount);
+  // The piece that holds APosition (which lies within the stream).
+  const ThxXLSStreamPiece& PieceAt(qint64 APosition);
 
-  const QByteArray& FSource;
+  std::vector<ThxXLSStreamPiece> FPieces;
+  std::vector<qint64> FPieceStarts;  // the stream offset of each piece
+  std::size_t FPiece = 0;            // the piece of the last access
+  qint64 FSourceSize = 0;
   qint64 FSourcePosition = 0;
   quint16 FRecordID = 0;
   int FSize = 0;
@@ -124,6 +142,8 @@ public:
   // The SST form: count, options, run count, extension size, characters, runs; the phonetic
   // block is skipped.
   ThxXLSRichString XLS_ReadSharedString();
+  // The same into AString (its run list is reused, its text replaced).
+  void XLS_ReadSharedString(ThxXLSRichString& AString);
 
   // Raises the reader error of a damaged record.
   [[noreturn]] static void RaiseDamaged();

@@ -409,6 +409,7 @@ public:
       return;
     }
     FRow = rows.CreateItem(index);
+    ReserveSpans(AReader);
     const int level = AReader.GetAttributeAsInteger(u"outlineLevel", 0);
     if (level > 0) ThxSpreadSheetOutlineHelper::IncreaseOutlineLevelTo(rows, index, index, std::min(level, 8) - 1);
     if (AReader.TryGetAttributeView(u"ht", text)) {
@@ -426,6 +427,20 @@ public:
   }
 
 private:
+  // "spans" ("1:15"): the columns the row's cells lie in, a hint that gives the row its room at
+  // once; a wide span may be sparse and is left to grow.
+  void ReserveSpans(ThxXmlReader& AReader)
+  {
+    QByteArrayView spans;
+    if (!AReader.TryGetAttributeUtf8("spans", spans)) return;
+    const qsizetype colon = spans.indexOf(':');
+    int first = 0, last = 0;
+    if (colon <= 0 || !ThxXMLHelper::TryUtf8ToInt(spans.first(colon), first) ||
+        !ThxXMLHelper::TryUtf8ToInt(spans.sliced(colon + 1), last))
+      return;
+    if (first >= 1 && last >= first && last - first < 256) FRow->ReserveCells(last - first + 1);
+  }
+
   ThxXLSXWorksheetReader* FSheet;
   ThxSpreadSheetTableRow* FRow = nullptr;
   ThxXMLNodeHandler* FCells;

@@ -241,11 +241,45 @@ TEST(InternPool, TablesGrowFromASmallStartAndShrinkWhenCleared)
   EXPECT_EQ(GLiveItems, 0);
 
   // A full table stops growing at the largest size.
-  for (int i = 0; i < 100000; ++i) held.push_back(pool.Add(std::make_unique<TextItem>(QString::number(i), 2)));
+  const int many = int(hxInternPool::MaxBucketCount / 2) + 1000;
+  for (int i = 0; i < many; ++i) held.push_back(pool.Add(std::make_unique<TextItem>(QString::number(i), 2)));
   EXPECT_EQ(pool.BucketCount(), hxInternPool::MaxBucketCount);
-  EXPECT_EQ(pool.Find(TextItem(QStringLiteral("99999"), 2)), held.back().Get());
+  EXPECT_EQ(pool.Find(TextItem(QString::number(many - 1), 2)), held.back().Get());
   held.clear();
   EXPECT_EQ(GLiveItems, 0);
 }
 
 }  // namespace
+
+TEST(InternPool, FindOrAddMakesOnlyWhatIsMissingAndKeysItOnce)
+{
+  GLiveItems = 0;
+  {
+    CountingPool pool;
+    const Ref<TextItem> first = pool.Add(std::make_unique<TextItem>(QStringLiteral("Arial"), 1));
+    int made = 0;
+    auto make = [&](const char* AName) {
+      return [&made, AName] {
+        ++made;
+        return std::make_unique<TextItem>(QString::fromLatin1(AName), 1);
+      };
+    };
+    // An equal item is found: nothing is made.
+    const TextItem same(QStringLiteral("ARIAL"), 1);
+    EXPECT_EQ(pool.FindOrAdd(same, make("ARIAL")).Get(), first.Get());
+    EXPECT_EQ(made, 0);
+    // A missing one is made once, takes the candidate's key without computing its own, and is
+    // found afterwards like any added item.
+    const TextItem candidate(QStringLiteral("Courier"), 1);
+    const Ref<TextItem> added = pool.FindOrAdd(candidate, make("Courier"));
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->FKeyCalculations, 0);
+    EXPECT_EQ(added->Key(), candidate.Key());
+    EXPECT_EQ(added->Pool(), &pool);
+    EXPECT_EQ(pool.Find(TextItem(QStringLiteral("courier"), 1)), added.Get());
+    EXPECT_EQ(pool.ItemCount(), 2);
+    EXPECT_EQ(pool.Count(), 2);
+  }
+  EXPECT_EQ(GLiveItems, 0);
+}

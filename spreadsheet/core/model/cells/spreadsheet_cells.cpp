@@ -12,6 +12,7 @@
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -1020,12 +1021,25 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRowCells::Prev(const ThxSpreadSheetCell* 
 
 void ThxSpreadSheetTableRowCells::Insert(ThxSpreadSheetCell* ACell)
 {
+  if (FItems.empty() || FItems.back()->Index() < ACell->Index()) {
+    // After the last cell: what readers do, cell by cell in column order.
+    if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + FItems.size() / 2 + 4);
+    FItems.push_back(ACell);
+    FCursor = Count() - 1;
+    return;
+  }
   const int p = LowerBound(ACell->Index());
   if (p < Count() && FItems[std::size_t(p)]->Index() == ACell->Index())
     throw EhxSpreadSheetError(shxErrorCellAlreadyExists, {ACell->Index()});
   if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + FItems.size() / 2 + 4);
   FItems.insert(FItems.begin() + p, ACell);
   FCursor = p;
+}
+
+void ThxSpreadSheetTableRowCells::Reserve(int ACount)
+{
+  const std::size_t count = std::size_t(std::clamp(ACount, 0, hxSpreadSheetMaxColumnIndex + 1));
+  if (count > FItems.capacity()) FItems.reserve(count);
 }
 
 void ThxSpreadSheetTableRowCells::Unlink(ThxSpreadSheetCell* ACell)

@@ -279,8 +279,11 @@ public:
   ThxSpreadSheetCell* Prev(const ThxSpreadSheetCell* ACell) const;
   bool IsDeleting() const { return FIsDeleting; }
 
-  // Takes ownership of a cell whose column is free.
+  // Takes ownership of a cell whose column is free; a cell after the last one is appended without
+  // a search.
   void Insert(ThxSpreadSheetCell* ACell);
+  // Room for ACount cells in all, so that a row filled cell by cell is allocated once.
+  void Reserve(int ACount);
   // Takes a cell out without freeing it.
   void Unlink(ThxSpreadSheetCell* ACell);
   // Adds ADelta to the column of every cell from AFromColumn on (the order stays; the caller

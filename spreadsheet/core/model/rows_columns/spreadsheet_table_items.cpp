@@ -230,7 +230,10 @@ int ThxSpreadSheetTableRow::GetCellCount() const
 
 ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn)
 {
-  if (ThxSpreadSheetCell* cell = FCells.Find(AColumn)) return cell;
+  // A cell after the last one (readers add a row's cells in column order) is new.
+  const ThxSpreadSheetCell* last = FCells.Last();
+  if (last && last->Index() >= AColumn)
+    if (ThxSpreadSheetCell* cell = FCells.Find(AColumn)) return cell;
   auto* cell = new ThxSpreadSheetCell(this, AColumn);
   FCells.Insert(cell);
   // Every cell has a column item.

@@ -106,6 +106,9 @@ public:
   ThxSpreadSheetCell* GetCell(int AColumn) const override { return FCells.Find(AColumn); }
   int GetCellCount() const override;
   ThxSpreadSheetCell* CreateCell(int AColumn) override;
+  // Room for ACount cells in all: a reader that knows how many cells the row gets asks once, and
+  // the row's list is allocated once instead of growing cell by cell.
+  void ReserveCells(int ACount) { FCells.Reserve(ACount); }
   bool HasCells() const override { return !FCells.Empty(); }
   void EnumCells(const std::function<bool(ThxSpreadSheetCell*)>& AProc) const override;
   int CalculateBestFit() override;

@@ -119,14 +119,22 @@ qint64 TOLEDocumentStreamReader::Read(void* buffer, qint64 count)
   return done;
 }
 
-qint64 TOLEDocumentStreamReader::ContiguousOffset() const
+bool TOLEDocumentStreamReader::Pieces(std::vector<std::pair<qint64, qint64>>& APieces) const
 {
+  APieces.clear();
   const qint64 sectors = (FSize + FSectorSize - 1) / FSectorSize;
-  if (sectors == 0 || sectors > FSectorsChain.size()) return -1;
-  for (qint64 i = 1; i < sectors; ++i)
-    if (FSectorsChain[i] != FSectorsChain[0] + i) return -1;
-  const qint64 offset = FSectorsChain[0] * FSectorSize;
-  return offset >= 0 && offset + FSize <= FSource->Size() ? offset : -1;
+  if (sectors > FSectorsChain.size()) return false;
+  const qint64 sourceSize = FSource->Size();
+  for (qint64 i = 0; i < sectors; ++i) {
+    const qint64 offset = FSectorsChain[i] * FSectorSize;
+    const qint64 size = std::min<qint64>(FSectorSize, FSize - i * FSectorSize);
+    if (offset < 0 || offset + size > sourceSize) return false;
+    if (!APieces.empty() && APieces.back().first + APieces.back().second == offset)
+      APieces.back().second += size;
+    else
+      APieces.emplace_back(offset, size);
+  }
+  return true;
 }
 
 qint64 TOLEDocumentStreamReader::Write(const void*, qint64) { return -1; }
@@ -188,13 +196,11 @@ QByteArray ThxOLEDocumentDirectoryEntry::ReadData() const
   return result;
 }
 
-bool ThxOLEDocumentDirectoryEntry::FindDataInMemory(QByteArray& ABuffer, qint64& AOffset) const
+bool ThxOLEDocumentDirectoryEntry::FindDataInMemory(QByteArray& ABuffer, std::vector<std::pair<qint64, qint64>>& APieces) const
 {
   const auto* view = dynamic_cast<const TOLEDocumentStreamReader*>(FData.get());
   const auto* memory = view ? dynamic_cast<const hxMemoryStream*>(view->Source()) : nullptr;
-  if (!memory) return false;
-  AOffset = view->ContiguousOffset();
-  if (AOffset < 0) return false;
+  if (!memory || !view->Pieces(APieces)) return false;
   ABuffer = memory->Data();
   return true;
 }

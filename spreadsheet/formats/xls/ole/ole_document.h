@@ -21,6 +21,7 @@
 #include <QVector>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 enum ThxOLEDocumentMode { dmReading, dmWriting };
@@ -60,9 +61,9 @@ public:
   qint64 Position() const override { return FPosition; }
 
   hxStream* Source() const { return FSource; }
-  // The offset in the source at which the whole stream lies in one piece; -1 when its sectors lie
-  // apart or past the source's end.
-  qint64 ContiguousOffset() const;
+  // Where the stream lies in the source: its runs of consecutive sectors as (offset, size), in
+  // order and adding up to Size; false when a sector lies past the source's end.
+  bool Pieces(std::vector<std::pair<qint64, qint64>>& APieces) const;
 
 private:
   hxStream* FSource;
@@ -105,9 +106,9 @@ public:
   hxStream* Data() const { return FData.get(); }
   // All bytes of the data stream (empty without data); the stream's position is kept.
   QByteArray ReadData() const;
-  // Reading a document held in memory: when the data stream lies there in one piece, the whole
-  // buffer (shared, not copied) in ABuffer and the stream's offset in it in AOffset.
-  bool FindDataInMemory(QByteArray& ABuffer, qint64& AOffset) const;
+  // Reading a document held in memory: the whole buffer (shared, not copied) in ABuffer and where
+  // the data stream lies in it in APieces, as (offset, size) runs in the stream's order.
+  bool FindDataInMemory(QByteArray& ABuffer, std::vector<std::pair<qint64, qint64>>& APieces) const;
   ThxOLEDocument* Document() const { return FDocument; }
   ThxOLEDocumentDirectoryEntryType EntryType() const { return FEntryType; }
   const QUuid& ID() const { return FID; }

@@ -103,3 +103,53 @@ TEST(XLSRecordStream, ARecordCutShortByTheEndOfTheStreamHoldsWhatIsThere)
   EXPECT_EQ(records.Size(), 2);
   EXPECT_TRUE(records.AtEnd());
 }
+
+TEST(XLSRecordStream, AStreamInPiecesReadsAsTheStreamInOne)
+{
+  // Records, a CONTINUE that a string runs into and a skipped record, cut at every byte into two
+  // pieces and at every pair of bytes into three (the sectors of a compound document that lie
+  // apart): each cut reads the same records, data and string as the whole stream.
+  xlstest::Stream stream;
+  stream.Record(0x0809, Bytes().W(0x0600).W(0x0010));
+  stream.Record(0x00FC, Bytes().W(5).B(0).Latin1(QStringLiteral("abc")));
+  stream.Record(0x003C, Bytes().B(1).Utf16(QString::fromUtf8("Δε")));
+  stream.Record(0x0203, Bytes().W(1).W(2).W(15).D(2.5));
+  stream.Record(0x000A, Bytes());
+  const QByteArray& whole = stream.Data;
+  struct TRecord {
+    quint16 ID;
+    QByteArray Data;
+    bool operator==(const TRecord&) const = default;
+  };
+  auto readAll = [](ThxXLSRecordReader& ARecords, QString& AText) {
+    std::vector<TRecord> result;
+    ThxXLSReader fields(ARecords);
+    while (!ARecords.AtEnd()) {
+      ARecords.PrepareRecord();
+      if (ARecords.RecordID() == 0x0203) {
+        ARecords.SkipRecord();
+        continue;
+      }
+      ARecords.Initialize();
+      fields.Reset();
+      if (ARecords.RecordID() == 0x00FC) AText = fields.XLS_ReadUnicodeString();
+      result.push_back({ARecords.RecordID(), ARecords.Data()});
+    }
+    return result;
+  };
+  ThxXLSRecordReader one(whole);
+  QString text;
+  const std::vector<TRecord> expected = readAll(one, text);
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(text, QString::fromUtf8("abcΔε"));
+  const char* data = whole.constData();
+  const qint64 size = whole.size();
+  for (qint64 a = 1; a < size; ++a)
+    for (qint64 b = a; b < size; ++b) {
+      std::vector<ThxXLSStreamPiece> pieces{{data, a}, {data + a, b - a}, {data + b, size - b}};
+      ThxXLSRecordReader records(pieces);
+      QString pieceText;
+      ASSERT_EQ(readAll(records, pieceText), expected) << a << ' ' << b;
+      ASSERT_EQ(pieceText, text) << a << ' ' << b;
+    }
+}

@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/formats/xlsx/xlsx_format.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -14,6 +15,9 @@
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 using namespace xlsxtest;
 
@@ -48,6 +52,34 @@ TEST(XLSXReader, CellValuesByType)
   EXPECT_EQ(view->GetCell(0, 12)->AsString(), QStringLiteral("abc"));
   EXPECT_EQ(view->GetCell(0, 13)->AsString(), QString());  // an empty text stays empty
   EXPECT_DOUBLE_EQ(view->GetCell(1, 0)->AsFloat(), 7);  // a "row" without "r" is appended
+}
+
+TEST(XLSXReader, RowSpansAreOnlyAHint)
+{
+  // "spans" gives a row its room: spans narrower than the cells, reversed, wide, unreadable or
+  // pointing elsewhere lose no cell and change no order.
+  const struct {
+    const char* Spans;
+  } cases[] = {{"1:2"}, {"5:1"}, {"1:16384"}, {"x:y"}, {"3:3"}, {"2"}, {"0:4"}};
+  QByteArray rows;
+  for (int r = 0; r < int(std::size(cases)); ++r) {
+    const QByteArray n = QByteArray::number(r + 1);
+    rows += "<row r=\"" + n + "\" spans=\"" + cases[r].Spans + "\"><c r=\"A" + n + "\"><v>1</v></c><c r=\"B" + n +
+            "\"><v>2</v></c><c r=\"C" + n + "\"><v>3</v></c><c r=\"E" + n + "\"><v>5</v></c></row>";
+  }
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet(rows));
+  auto spreadSheet = Load(package.Build());
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  for (int r = 0; r < int(std::size(cases)); ++r) {
+    SCOPED_TRACE(cases[r].Spans);
+    std::vector<int> columns;
+    for (const ThxSpreadSheetCell* cell = view->Rows().GetItem(r)->FirstCell(); cell; cell = cell->Next()) {
+      EXPECT_EQ(cell->AsFloat(), cell->ColumnIndex() + 1);
+      columns.push_back(cell->ColumnIndex());
+    }
+    EXPECT_EQ(columns, (std::vector<int>{0, 1, 2, 4}));
+  }
 }
 
 TEST(XLSXReader, BadIndexesAreClearErrors)

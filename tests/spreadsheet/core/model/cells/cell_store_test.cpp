@@ -76,6 +76,28 @@ TEST_F(CellStore, CellsMadeInAnyOrderWalkInColumnOrder)
   EXPECT_EQ(Sheet().GetCell(1, 1500)->AsFloat(), 11500);
 }
 
+TEST_F(CellStore, ARowGivenItsRoomTakesCellsInAnyNumberAndOrder)
+{
+  // A reader reserves a row's cells, then makes them in column order; the row takes more than it
+  // reserved, a cell made again is the same one, and cells before and between still go in place.
+  ThxSpreadSheetTableRow* row = Sheet().Rows().CreateItem(4);
+  row->ReserveCells(3);
+  for (int c : {2, 3, 5, 9}) row->CreateCell(c)->SetAsFloat(c);
+  ThxSpreadSheetCell* again = row->CreateCell(5);
+  EXPECT_EQ(again, Sheet().GetCell(4, 5));
+  EXPECT_EQ(again->AsFloat(), 5);
+  row->ReserveCells(-1);
+  row->ReserveCells(1 << 30);  // clamped to the columns of a sheet
+  for (int c : {0, 7, 9}) row->CreateCell(c)->SetAsFloat(c);
+  std::vector<int> columns;
+  for (const ThxSpreadSheetCell* cell = row->FirstCell(); cell; cell = cell->Next()) {
+    EXPECT_EQ(cell->AsFloat(), cell->ColumnIndex());
+    EXPECT_NE(Sheet().Columns().GetItem(cell->ColumnIndex()), nullptr);
+    columns.push_back(cell->ColumnIndex());
+  }
+  EXPECT_EQ(columns, (std::vector<int>{0, 2, 3, 5, 7, 9}));
+}
+
 // A new cell takes the edges its neighbours turn towards it, wherever it lands in the row and
 // column lists: between two cells and two rows, at the end of both, before the first.
 TEST_F(CellStore, NewCellTakesTheEdgesItsNeighboursFaceItWith)
