@@ -193,14 +193,16 @@ TRect ThxSpreadSheetContainerCalculator::CalculateBounds() const
 {
   const ThxSpreadSheetContainerAnchorPoint& p1 = FOwner->AnchorPoint1();
   const ThxSpreadSheetContainerAnchorPoint& p2 = FOwner->AnchorPoint2();
+  // Offsets come from files and clipboard blocks and can be anything an int holds: corners are
+  // summed in 64 bits.
   auto place = [](const ThxSpreadSheetContainerAnchorPoint& P) {
     if (!P.Cell()) return P.Offset();
     const TRect cell = P.Cell()->GetAbsoluteBounds();
-    TPoint result = cell.TopLeft();
+    qint64 x = cell.Left, y = cell.Top;
     // A collapsed row or column pins the corner to the cell's edge (negative offsets still count).
-    if (P.Offset().X < 0 || cell.Width() > 0) result.X += P.Offset().X;
-    if (P.Offset().Y < 0 || cell.Height() > 0) result.Y += P.Offset().Y;
-    return result;
+    if (P.Offset().X < 0 || cell.Width() > 0) x += P.Offset().X;
+    if (P.Offset().Y < 0 || cell.Height() > 0) y += P.Offset().Y;
+    return TPoint(hxClampToInt(x), hxClampToInt(y));
   };
   TRect r;
   const ThxSpreadSheetContainerAnchorType type = FOwner->AnchorType();
@@ -212,8 +214,8 @@ TRect ThxSpreadSheetContainerCalculator::CalculateBounds() const
     r.Right = bottomRight.X;
     r.Bottom = bottomRight.Y;
   } else {
-    r.Right = r.Left + p2.Offset().X;
-    r.Bottom = r.Top + p2.Offset().Y;
+    r.Right = hxClampToInt(qint64(r.Left) + p2.Offset().X);
+    r.Bottom = hxClampToInt(qint64(r.Top) + p2.Offset().Y);
   }
   r.Right = std::max(r.Right, r.Left);
   r.Bottom = std::max(r.Bottom, r.Top);
