@@ -2,6 +2,7 @@
 // as the metafile's records draw it (its box and its caption), not an empty frame.
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
+#include "tests/printing/ps_test_support.h"
 
 #include "printing/ps_emf_reader.h"
 #include "printing/ps_emf_writer.h"
@@ -20,22 +21,13 @@ TEST(MetaFilePictures, AnOpenedWorkbookShowsItsMetaFilePictureOnTheSheet)
   ThxTemporaryHome home;
   ThxScriptedUserPrompts prompts;
   // A red box with a black caption, 200 x 100, over B2 and on.
-  ThxEMFWriter writer(200, 100);
-  writer.CreateBrush(1, clRed);
-  writer.CreatePen(2, clRed, 1);
-  writer.SelectObject(1);
-  writer.SelectObject(2);
-  writer.Rectangle(TRect(10, 10, 190, 90));
-  writer.CreateFont(3, QStringLiteral("DejaVu Sans"), -16);
-  writer.SelectObject(3);
-  writer.Record(hxEMR::SetBkMode, {1});
-  writer.ExtTextOutW(TRect(20, 40, 160, 60), TPoint(20, 40), QStringLiteral("Caption"), 9);
+  const QByteArray emf = hxTestCaptionedBoxMetaFile(QStringLiteral("Caption"));
   const QString book = home.Path() + QStringLiteral("/emf.xlsx");
   {
     std::unique_ptr<ThxCustomSpreadSheet> source = ThxCustomSpreadSheet::Create();
     ThxSpreadSheetTableView& sheet = *source->ActiveSheetAsTable();
     auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
-    picture->Picture().SetImageHandle(source->SharedImages().Add(writer.Finish(), QStringLiteral("emf")).Get());
+    picture->Picture().SetImageHandle(source->SharedImages().Add(emf, QStringLiteral("emf")).Get());
     picture->SetAnchorType(catAbsolute);
     picture->Calculator().UpdateAnchors(TRect(20, 10, 220, 110));
     source->SaveToFile(book);

@@ -1,6 +1,8 @@
 // What the printing tests share: a page of a built link painted into an image.
 #pragma once
 
+#include "platform/core/colors.h"
+#include "printing/ps_emf_writer.h"
 #include "printing/ps_render_canvas.h"
 #include "printing/ps_report_link.h"
 
@@ -27,4 +29,21 @@ QImage hxTestRenderPage(TBasehxReportLink& ALink, int APage, TAfter AAfter = nul
   }
   painter.end();
   return image;
+}
+
+// A metafile of 200 x 100: a red box with a black caption in DejaVu Sans, for the tests of
+// metafile pictures on the sheet, on paper and in the PDF.
+inline QByteArray hxTestCaptionedBoxMetaFile(const QString& ACaption)
+{
+  ThxEMFWriter writer(200, 100);
+  writer.CreateBrush(1, clRed);
+  writer.CreatePen(2, clRed, 1);
+  writer.SelectObject(1);
+  writer.SelectObject(2);
+  writer.Rectangle(TRect(10, 10, 190, 90));
+  writer.CreateFont(3, QStringLiteral("DejaVu Sans"), -16);
+  writer.SelectObject(3);
+  writer.Record(hxEMR::SetBkMode, {1});
+  writer.ExtTextOutW(TRect(20, 40, 160, 60), TPoint(20, 40), ACaption, 9);  // 9 units a character
+  return writer.Finish();
 }

@@ -629,17 +629,7 @@ QRect ColorBounds(const QImage& AImage, QRgb AColor)
 TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText)
 {
   // A red box with a caption, 200 x 100.
-  ThxEMFWriter writer(200, 100);
-  writer.CreateBrush(1, clRed);
-  writer.CreatePen(2, clRed, 1);
-  writer.SelectObject(1);
-  writer.SelectObject(2);
-  writer.Rectangle(TRect(10, 10, 190, 90));
-  writer.CreateFont(3, QStringLiteral("DejaVu Sans"), -16);
-  writer.SelectObject(3);
-  writer.Record(hxEMR::SetBkMode, {1});
-  writer.ExtTextOutW(TRect(20, 40, 160, 60), TPoint(20, 40), QStringLiteral("Vector caption"), 9);
-  const QByteArray emf = writer.Finish();
+  const QByteArray emf = hxTestCaptionedBoxMetaFile(QStringLiteral("Vector caption"));
   // Pictures the link cannot keep as their files print as the program paints them.
   hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
     auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
