@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/colors.h"
+#include "printing/ps_emf_reader.h"
 #include "printing/ps_emf_writer.h"
 #include "printing/ps_render_canvas.h"
 #include "printing/ps_report_link.h"
