@@ -775,6 +775,47 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfARealWorkbookPrintAsVectors)
   hxSetSpreadSheetReportContainerImage(nullptr);
 }
 
+TEST(SpreadSheetReportLink, PicturesInHiddenOrUnprintedPartsDoNotPrint)
+{
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer&, const TRect& ABounds) {
+    QImage image(std::max(1, ABounds.Width()), std::max(1, ABounds.Height()), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+  });
+  struct TCase {
+    const char* Name;
+    std::function<void(TReportFixture&, ThxSpreadSheetContainer&)> Change;
+    int Printed;
+  };
+  const std::vector<TCase> cases = {
+    {"a picture over shown cells", nullptr, 1},
+    {"its rows hidden", [](TReportFixture& F, auto&) {
+       for (int r = 2; r <= 5; ++r) F.Sheet().Rows().CreateItem(r)->SetVisible(false);
+     }, 0},
+    {"the picture hidden", [](TReportFixture&, ThxSpreadSheetContainer& AContainer) { AContainer.SetVisible(false); }, 0},
+    {"outside the print area", [](TReportFixture& F, auto&) { F.Link.SetPrintArea(TRect(0, 6, 3, 9)); }, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReportFixture f;
+    f.Sheet().CreateCell(9, 3)->SetAsString(QStringLiteral("x"));
+    auto* picture = f.Sheet().Containers().Add<ThxSpreadSheetPictureContainer>();
+    picture->Picture().SetImageHandle(f.SpreadSheet->SharedImages().Add(QByteArray("not an image"), QStringLiteral("png")).Get());
+    picture->SetAnchorType(catTwoCell);
+    picture->Calculator().UpdateAnchors(TRect(20, 50, 100, 100));  // rows 3 to 5
+    if (c.Change) c.Change(f, *picture);
+    ThxReportCells& cells = f.Build();
+    int printed = 0;
+    for (int i = 0; i < cells.OverlayCount(); ++i)
+      for (int k = 0; k < cells.Overlays(i)->CellCount(); ++k) {
+        const ThxReportCell& cell = *cells.Overlays(i)->Cells(k);
+        for (int d = 0; d < cell.DataItemCount(); ++d) printed += dynamic_cast<const ThxReportCellGraphic*>(cell.DataItems(d)) != nullptr;
+      }
+    EXPECT_EQ(printed, c.Printed);
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
+
 // A sheet of every border style, every fill, a merged area, spilling text, a hidden row, a picture
 // and a data bar, printed through Qt's PDF output: poppler's pages match our own rendering of them.
 // With HX_PRINT_FIXTURE_DIR set, the workbook (print_fixture.xlsx) and its PDF are left there for
