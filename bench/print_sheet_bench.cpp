@@ -19,6 +19,7 @@
 
 #include "bench/bench_measures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QImage>
@@ -131,17 +132,30 @@ int main(int argc, char** argv)
   if (soffice.isEmpty()) {
     std::printf("LibreOffice: soffice is not installed, no comparison\n");
   } else {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-      execl(soffice.toLocal8Bit().constData(), "soffice", "--headless", "--convert-to", "pdf", "--outdir",
-            out.path().toLocal8Bit().constData(), file.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    int status = 0;
+    // A profile of its own, made before the timing: a LibreOffice already running under the user's
+    // profile would take the conversion over and return at once.
+    const std::string profile = "-env:UserInstallation=file://" + out.filePath(QStringLiteral("profile")).toStdString();
+    const QString converted = out.filePath(QStringLiteral("libreoffice"));
+    QDir().mkpath(converted);
+    auto run = [&](bool AConvert, rusage& AUsage) {
+      const pid_t child = fork();
+      if (child == 0) {
+        if (AConvert)
+          execl(soffice.toLocal8Bit().constData(), "soffice", profile.c_str(), "--headless", "--convert-to", "pdf", "--outdir",
+                converted.toLocal8Bit().constData(), file.c_str(), (char*)nullptr);
+        else
+          execl(soffice.toLocal8Bit().constData(), "soffice", profile.c_str(), "--headless", "--terminate_after_init", (char*)nullptr);
+        _exit(127);
+      }
+      int status = 0;
+      wait4(child, &status, 0, &AUsage);
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
     rusage usage{};
-    wait4(child, &status, 0, &usage);
-    std::printf("LibreOffice: %.2f s to PDF, peak memory %ld MiB\n", Seconds(start), usage.ru_maxrss / 1024);
+    run(false, usage);
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = run(true, usage) && QFile::exists(converted + QStringLiteral("/cells_1m.pdf"));
+    std::printf("LibreOffice: %.2f s to PDF%s, peak memory %ld MiB\n", Seconds(start), done ? "" : " (failed)", usage.ru_maxrss / 1024);
   }
   UnregisterPrintingUnits();
   UnregisterSpreadsheetUnits();

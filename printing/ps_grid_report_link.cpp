@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include <algorithm>
-
 TAbstracthxGridReportLink::TAbstracthxGridReportLink() { InternalRestoreDefaults(); }
 
 void TAbstracthxGridReportLink::InternalRestoreDefaults()
@@ -83,6 +81,22 @@ void TAbstracthxGridReportLink::AddRowItems(ThxReportCell& ARowCell, int ARow)
   }
 }
 
+int TAbstracthxGridReportLink::MeasureRowHeight(ThxReportCells& AReportCells, int ARow, int AHeight)
+{
+  ThxReportCell scratch(nullptr);
+  scratch.BoundsRect = TRect(0, 0, FColumnOffsets.back(), AHeight);
+  AddRowItems(scratch, ARow);
+  int result = AHeight;
+  for (int i = 0; i < scratch.DataItemCount(); ++i) {
+    const auto* item = dynamic_cast<const ThxReportCellText*>(scratch.DataItems(i));
+    if (!item || item->Text.isEmpty()) continue;
+    // The text keeps the text offset from the line above it.
+    const int height = item->CalculateTextHeight(AReportCells.FontPool().Items(item->FontIndex), item->BoundsRect);
+    if (height > 0) result = std::max(result, height + hxPSTextOffset);
+  }
+  return result;
+}
+
 bool TAbstracthxGridReportLink::RowStep(int AIndex)
 {
   if (FMakingWhole && OnProgress) OnProgress(int(qint64(AIndex) * 100 / std::max<size_t>(FBodyGridRows.size(), 1)));
@@ -145,7 +159,8 @@ void TAbstracthxGridReportLink::ConstructReport(ThxReportCells& AReportCells)
     ThxReportCell* row = header ? AReportCells.HeaderCells().AddCell() : AReportCells.Cells().AddCell();
     (header ? FHeaderGridRows : FBodyGridRows).push_back(r);
     int& top = header ? headerTop : bodyTop;
-    const int height = std::max(0, GetSourceRowHeight(r));
+    int height = std::max(0, GetSourceRowHeight(r));
+    if (RowAutoHeight && height > 0) height = MeasureRowHeight(AReportCells, r, height);
     row->BoundsRect = TRect(0, top, FColumnOffsets.back(), top + height);
     row->Transparent = true;
     top += height;

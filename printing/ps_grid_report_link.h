@@ -25,7 +25,9 @@ public:
   TColor GridLineColor = clBtnShadow;
   bool HeadersOnEveryPage = true;     // fixed rows on top of every page
   bool FixedColsOnEveryPage = true;   // fixed columns at the left of every page
-  bool RowAutoHeight = false;         // a published setting the designers edit
+  // Rows grow to the texts of their cells (wrapped ones measured in their column's width); a row
+  // never gets lower than its source height.
+  bool RowAutoHeight = false;
 
   // --- The grid's questions (columns and rows are grid indexes)
   virtual int GetColCount() const = 0;
@@ -90,6 +92,9 @@ protected:
   virtual bool CanMakeRowsOnDemand() const { return false; }
   // Adds one item per printed column to a row cell of grid row ARow.
   void AddRowItems(ThxReportCell& ARowCell, int ARow);
+  // With RowAutoHeight: the height grid row ARow needs for its texts, at least AHeight (its source
+  // height); its items are made in a scratch row to be measured.
+  virtual int MeasureRowHeight(ThxReportCells& AReportCells, int ARow, int AHeight);
   // Fills the built rows with their items: every row, or the header rows now and the others when
   // a page needs them (AOnDemand).
   virtual void FillRows(ThxReportCells& AReportCells, bool AOnDemand);

@@ -1,6 +1,7 @@
 #include "printing/ps_report_items.h"
 
 #include "printing/ps_emf_reader.h"
+#include "printing/ps_report_stream.h"
 
 #include <algorithm>
 
@@ -146,7 +147,53 @@ void ThxReportVisualItem::DrawBorders(ThxPSReportRenderCustomCanvas& ACanvas, co
   BorderPainter().DrawBorders(*this, ACanvas, R, ALineThickness);
 }
 
+void ThxReportVisualItem::WriteData(ThxPSReportWriter& W) const
+{
+  W.WriteRect(BoundsRect);
+  W.WriteInteger(qint32(Color));
+  W.WriteBoolean(Transparent);
+  W.WriteFillPattern(ContentPattern);
+  W.WriteInteger(qint32(ContentBkColor));
+  W.WriteInteger(qint32(CellSides.Bits()));
+  W.WriteInteger(qint32(BorderColor));
+  W.WriteInteger(FontIndex);
+  W.WriteBoolean(Visible);
+}
+
+void ThxReportVisualItem::ReadData(ThxPSReportReader& R)
+{
+  R.ReadRect(BoundsRect);
+  Color = TColor(R.ReadInteger());
+  Transparent = R.ReadBoolean();
+  ContentPattern = R.ReadFillPattern();
+  ContentBkColor = TColor(R.ReadInteger());
+  CellSides = TkxBorders::FromBits(quint32(R.ReadInteger()) & 0xF);
+  BorderColor = TColor(R.ReadInteger());
+  FontIndex = R.ReadInteger();
+  Visible = R.ReadBoolean();
+}
+
 // --- Texts
+
+void ThxReportCellText::WriteData(ThxPSReportWriter& W) const
+{
+  ThxAbstractReportCellData::WriteData(W);
+  W.WriteString(Text);
+  W.WriteInteger(int(TextAlignX));
+  W.WriteInteger(int(TextAlignY));
+  const bool flags[] = {Multiline, EndEllipsis, HidePrefix, AdjustFont, Fill, PreventLeftTextExceed, PreventTopTextExceed};
+  for (bool flag : flags) W.WriteBoolean(flag);
+}
+
+void ThxReportCellText::ReadData(ThxPSReportReader& R)
+{
+  ThxAbstractReportCellData::ReadData(R);
+  Text = R.ReadString();
+  TextAlignX = TkxTextAlignX(std::clamp(R.ReadInteger(), int(taLeft), int(taDistributeX)));
+  TextAlignY = TkxTextAlignY(std::clamp(R.ReadInteger(), int(taTop), int(taDistributeY)));
+  for (bool* flag : {&Multiline, &EndEllipsis, &HidePrefix, &AdjustFont, &Fill, &PreventLeftTextExceed, &PreventTopTextExceed})
+    *flag = R.ReadBoolean();
+}
 
 unsigned ThxReportCellText::TextFormat() const
 {
@@ -168,6 +215,19 @@ QString ThxReportCellText::DisplayText(const ThxCanvasFont& AFont, int AWidth) c
   const int width = hxGetFontMetrics().TextWidth(AFont.Description(), Text);
   if (width <= 0) return Text;
   return Text.repeated(std::max(1, AWidth / width));
+}
+
+int ThxReportCellText::CalculateTextHeight(const ThxCanvasFont& AFont, const TRect& R) const
+{
+  if (Text.isEmpty()) return 0;
+  const int width = GetTextRect(R).Width();
+  const hxTextMeasurer measurer(AFont.Description());
+  const TkxTextParams params = hxCalculateTextParams(TextFormat(), measurer.LineHeight());
+  TkxTextRows rows;
+  hxMakeTextRows(DisplayText(AFont, width), width, params, measurer, 0, rows);
+  int height = 0;
+  for (const TkxTextRow& row : rows) height += row.TextExtents.height();
+  return height;
 }
 
 void ThxReportCellText::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)

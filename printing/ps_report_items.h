@@ -30,6 +30,8 @@ inline constexpr int hxPSTextOffset = 2;
 
 class ThxReportCell;
 class ThxReportCells;
+class ThxPSReportReader;
+class ThxPSReportWriter;
 
 class ThxPSFontPool {
 public:
@@ -113,6 +115,11 @@ public:
   virtual void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) {}
   virtual void DrawBorders(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness);
 
+  // The item's data in a report stream (the bounds, colours, fill, sides, font and visibility;
+  // descendants add theirs after it); reading mirrors writing.
+  virtual void WriteData(ThxPSReportWriter& AWriter) const;
+  virtual void ReadData(ThxPSReportReader& AReader);
+
 private:
   friend class ThxReportCells;
   ThxReportCell* FParent;
@@ -147,6 +154,10 @@ public:
   virtual TRect GetTextRect(const TRect& R) const;
   // The text actually drawn (Fill repeats it).
   QString DisplayText(const ThxCanvasFont& AFont, int AWidth) const;
+  void WriteData(ThxPSReportWriter& AWriter) const override;
+  void ReadData(ThxPSReportReader& AReader) override;
+  // The height the text's rows take when the item is drawn at R in AFont (0 without a text).
+  int CalculateTextHeight(const ThxCanvasFont& AFont, const TRect& R) const;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 };
 

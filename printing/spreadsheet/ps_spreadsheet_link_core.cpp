@@ -712,6 +712,12 @@ ThxSpreadSheetAbstractReportLink::TRowItems ThxSpreadSheetAbstractReportLink::Ro
   return items;
 }
 
+int ThxSpreadSheetAbstractReportLink::MeasureRowHeight(ThxReportCells& AReportCells, int ARow, int AHeight)
+{
+  TrimRowCaches();
+  return TAbstracthxGridReportLink::MeasureRowHeight(AReportCells, ARow, AHeight);
+}
+
 void ThxSpreadSheetAbstractReportLink::MakeRowItems(ThxReportCell& ARow, int AGridRow, int& AFurthestRight)
 {
   TrimRowCaches();
@@ -888,23 +894,29 @@ void ThxSpreadSheetAbstractReportLink::AddMergedCells(ThxReportCells& AReportCel
   FHostMergedCells = AReportCells.AddOverlay();
   FHostMergedCells->Transparent = true;
   FHostMergedCells->CellSides = {};
-  const bool headings = GetShowHeadings();
   const TRect part = PrintedPart();
-  // Where each grid column and row starts in the body's coordinates (hidden and unprinted ones take
-  // no room); the heading row lies in the header rows when it repeats on every page.
-  std::vector<int> colStart(size_t(GetColCount()) + 1, 0), rowStart(size_t(GetRowCount()) + 1, 0);
+  // Where each grid column starts in the body's coordinates (hidden and unprinted ones take no
+  // room).
+  std::vector<int> colStart(size_t(GetColCount()) + 1, 0);
   for (int c = 0; c < GetColCount(); ++c)
     colStart[size_t(c) + 1] = colStart[size_t(c)] + ((c == 0 || IsColPrinted(c)) && IsColVisible(c) ? GetSourceColWidth(c) : 0);
-  for (int r = 0; r < GetRowCount(); ++r)
-    rowStart[size_t(r) + 1] = rowStart[size_t(r)] + ((r == 0 || IsRowPrinted(r)) && IsRowVisible(r) ? GetSourceRowHeight(r) : 0);
-  const int originY = headings && HeadersOnEveryPage ? GetSourceRowHeight(0) : 0;
+  // Rows as they were built (they may have grown to their texts): the top of the first body row at or
+  // below a grid row, and the bottom of the last one at or above it.
+  const ThxReportCell& body = AReportCells.Cells();
+  auto rowTop = [&](int ARow) {
+    const auto it = std::lower_bound(FBodyGridRows.begin(), FBodyGridRows.end(), ARow);
+    return it == FBodyGridRows.end() ? AReportCells.Height() : body.Cells(int(it - FBodyGridRows.begin()))->BoundsRect.Top;
+  };
+  auto rowBottom = [&](int ARow) {
+    const auto it = std::upper_bound(FBodyGridRows.begin(), FBodyGridRows.end(), ARow);
+    return it == FBodyGridRows.begin() ? 0 : body.Cells(int(it - FBodyGridRows.begin()) - 1)->BoundsRect.Bottom;
+  };
   for (int i = 0; i < sheet->MergedCells().Count(); ++i) {
     const TRect area = sheet->MergedCells().GetItem(i)->Area().Offset(1, 1);
     if (area.Right < part.Left || area.Left > part.Right || area.Bottom < part.Top || area.Top > part.Bottom) continue;
     const TRect clipped(std::max(area.Left, part.Left), std::max(area.Top, part.Top), std::min(area.Right, part.Right),
                         std::min(area.Bottom, part.Bottom));
-    const TRect bounds(colStart[size_t(clipped.Left)], rowStart[size_t(clipped.Top)] - originY, colStart[size_t(clipped.Right) + 1],
-                       rowStart[size_t(clipped.Bottom) + 1] - originY);
+    const TRect bounds(colStart[size_t(clipped.Left)], rowTop(clipped.Top), colStart[size_t(clipped.Right) + 1], rowBottom(clipped.Bottom));
     if (bounds.IsEmpty()) continue;
     ThxReportCell* host = FHostMergedCells->AddCell();
     host->BoundsRect = bounds;
@@ -1082,7 +1094,10 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
   if (containers.Count() == 0) return;
   const bool headings = GetShowHeadings();
   const int headingWidth = headings ? GetSourceColWidth(0) : 0;
-  const int headingHeight = headings && !HeadersOnEveryPage ? GetSourceRowHeight(0) : 0;
+  // The heading row as built, when it is the body's first row.
+  const ThxReportCell& body = AReportCells.Cells();
+  const int headingHeight =
+    headings && !FBodyGridRows.empty() && FBodyGridRows.front() == 0 && body.CellCount() > 0 ? body.Cells(0)->BoundsRect.Height() : 0;
   for (int i = 0; i < containers.Count(); ++i) {
     if (AbortBuilding) return;
     ThxSpreadSheetContainer* container = containers.Item(i);

@@ -140,6 +140,7 @@ protected:
   // Every row is made in the build; large reports make their rows when a page needs them.
   bool CanMakeRowsOnDemand() const override { return true; }
   void FillRows(ThxReportCells& AReportCells, bool AOnDemand) override;
+  int MeasureRowHeight(ThxReportCells& AReportCells, int ARow, int AHeight) override;
 
 private:
   using TRowItems = std::vector<ThxReportCellSSString*>;

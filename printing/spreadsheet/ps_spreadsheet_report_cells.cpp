@@ -1,6 +1,7 @@
 #include "printing/spreadsheet/ps_spreadsheet_report_cells.h"
 
 #include "printing/excel_edge_patterns.h"
+#include "printing/ps_report_stream.h"
 
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
 
@@ -208,7 +209,71 @@ void ThxReportCellBaseSSString::ConvertCoords(int ANumerator, int ADenominator)
   scale(IconSize);
 }
 
+void ThxReportCellBaseSSString::WriteData(ThxPSReportWriter& W) const
+{
+  ThxReportCellString::WriteData(W);
+  WriteBaseData(W);
+}
+
+void ThxReportCellBaseSSString::ReadData(ThxPSReportReader& R)
+{
+  ThxReportCellString::ReadData(R);
+  ReadBaseData(R);
+}
+
+void ThxReportCellBaseSSString::WriteBaseData(ThxPSReportWriter& W) const
+{
+  W.WriteInteger(TextExtentLeft);
+  W.WriteInteger(TextExtentRight);
+  if (W.PSVersion().AtLeast(4, 20140104)) W.WriteInteger(TextAlignHorzIndent);
+  if (W.PSVersion().AtLeast(4, 20150200)) {
+    W.WriteInteger(IconSize);
+    W.WriteInteger(IconIndex);
+    DataBar().SaveToStream(W);
+  }
+}
+
+void ThxReportCellBaseSSString::ReadBaseData(ThxPSReportReader& R)
+{
+  TextExtentLeft = R.ReadInteger();
+  TextExtentRight = R.ReadInteger();
+  if (R.PSVersion().AtLeast(4, 20140104)) TextAlignHorzIndent = R.ReadInteger();
+  if (R.PSVersion().AtLeast(4, 20150200)) {
+    IconSize = R.ReadInteger();
+    IconIndex = R.ReadInteger();
+    DataBar().LoadFromStream(R);
+  }
+}
+
 // --- Cell item
+
+void ThxReportCellSSString::WriteData(ThxPSReportWriter& W) const
+{
+  ThxReportCellString::WriteData(W);
+  for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+    W.WriteInteger(qint32(Borders[side].Color));
+    W.WriteEdgePattern(Borders[side].Pattern);
+  }
+  W.WriteInteger(BorderSlants);
+  W.WriteInteger(BorderSubs);
+  W.WriteInteger(RealCol);
+  W.WriteInteger(RealRow);
+  WriteBaseData(W);
+}
+
+void ThxReportCellSSString::ReadData(ThxPSReportReader& R)
+{
+  ThxReportCellString::ReadData(R);
+  for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+    Borders[side].Color = TColor(R.ReadInteger());
+    Borders[side].Pattern = R.ReadEdgePattern();
+  }
+  BorderSlants = std::uint16_t(R.ReadInteger());
+  BorderSubs = std::uint16_t(R.ReadInteger());
+  RealCol = R.ReadInteger();
+  RealRow = R.ReadInteger();
+  ReadBaseData(R);
+}
 
 ThxReportCellSSString::ThxReportCellSSString(ThxReportCell* AParent) : ThxReportCellBaseSSString(AParent)
 {
@@ -494,6 +559,21 @@ void ThxReportCellConnectionLine::ConvertCoords(int ANumerator, int ADenominator
   FArrowSize = scale(FArrowSize);
   FLinePoint1 = QPoint(scale(FLinePoint1.x()), scale(FLinePoint1.y()));
   FLinePoint2 = QPoint(scale(FLinePoint2.x()), scale(FLinePoint2.y()));
+  PointsChanged();
+}
+
+void ThxReportCellConnectionLine::WriteData(ThxPSReportWriter& W) const
+{
+  ThxReportCell::WriteData(W);
+  W.WritePoint(FLinePoint1);
+  W.WritePoint(FLinePoint2);
+}
+
+void ThxReportCellConnectionLine::ReadData(ThxPSReportReader& R)
+{
+  ThxReportCell::ReadData(R);
+  FLinePoint1 = R.ReadPoint();
+  FLinePoint2 = R.ReadPoint();
   PointsChanged();
 }
 

@@ -77,6 +77,15 @@ public:
   // Scales the indent, the extents and the icon size by ANumerator / ADenominator.
   virtual void ConvertCoords(int ANumerator, int ADenominator);
 
+  // After the text item's data: the extents, then from build 20140104 of version 4 the indent, and
+  // from build 20150200 the icon and the data bar.
+  void WriteData(ThxPSReportWriter& AWriter) const override;
+  void ReadData(ThxPSReportReader& AReader) override;
+
+protected:
+  void WriteBaseData(ThxPSReportWriter& AWriter) const;
+  void ReadBaseData(ThxPSReportReader& AReader);
+
 private:
   mutable std::unique_ptr<ThxSpreadSheetCellDataBar> FDataBar;
 };
@@ -112,6 +121,11 @@ public:
   // Joins the borders at the four corners (subs) and marks the slants of double lines, from the
   // neighbours the adapter finds; ACol and ARow are the item's place there when known.
   void CalculateBorderJoins(const ThxPSGridCellsAdapter& AAdapter, int ACol = -1, int ARow = -1);
+
+  // After the text item's data: each side's border colour and edge kind, the slants, the subs, the
+  // real column and row, then the base part.
+  void WriteData(ThxPSReportWriter& AWriter) const override;
+  void ReadData(ThxPSReportReader& AReader) override;
 };
 
 // The pattern border painter of the spreadsheet's items: bands shortened by their subs, double lines
@@ -139,6 +153,9 @@ public:
   const std::array<QPoint, 3>& ArrowPoints() const { return FArrowPoints; }
   void ConvertCoords(int ANumerator, int ADenominator);
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
+  // The two points after the cell's data; reading them recomputes the bounds and the arrow head.
+  void WriteData(ThxPSReportWriter& AWriter) const override;
+  void ReadData(ThxPSReportReader& AReader) override;
   void Draw(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, TdxDrawStage AStage, int ALineThickness) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
+#include "platform/widgets/color_combo_box.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -14,6 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -37,6 +41,14 @@ QRgb GridLinePixel(QWidget* ASample)
   const QImage image = ASample->grab().toImage();
   const int cellWidth = ASample->width() / 5, cellHeight = std::min(22, ASample->height() / 7);
   return image.pixel(2 * cellWidth - 1, cellHeight + 3);
+}
+
+// The sample's pixel inside its first data cell, clear of its text and lines.
+QRgb CellPixel(QWidget* ASample)
+{
+  const QImage image = ASample->grab().toImage();
+  const int cellWidth = ASample->width() / 5, cellHeight = std::min(22, ASample->height() / 7);
+  return image.pixel(cellWidth + 3, cellHeight + 3);
 }
 
 class PrintingDesigner : public ::testing::Test {
@@ -160,4 +172,75 @@ TEST_F(PrintingDesigner, OKInThePreviewsDesignShowsTheReportBuiltAgain)
   EXPECT_TRUE(designed);
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
   EXPECT_FALSE(Link().OptionsView().Contains(ssovRowAndColumnHeadings));
+}
+
+TEST_F(PrintingDesigner, ColourAndFontControlsEditTheLinkWhileTheirPagesStayHidden)
+{
+  auto& choose = TfmhxSpreadSheet2DesignWindow::ChooseFont();
+  const auto platformDialog = choose;
+  bool offered = false;
+  WorkNextModalWindow([&](QWidget* AModal) {
+    auto* designer = dynamic_cast<TfmhxSpreadSheet2DesignWindow*>(AModal);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(designer));
+    const ThxCanvasFont font = Link().Font;
+    for (int page = 1; page <= 3; ++page) EXPECT_FALSE(designer->pcMain->isTabVisible(page)) << page;
+    for (QWidget* hidden : std::initializer_list<QWidget*>{designer->ccbxColor, designer->btnFont, designer->chbxTransparent,
+                                                            designer->stTransparent, designer->chbxOnlySelected})
+      EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    // Loaded from the link: transparent cells, so their colour is off.
+    EXPECT_TRUE(designer->chbxTransparent->isChecked());
+    EXPECT_FALSE(designer->ccbxColor->isEnabled());
+    EXPECT_FALSE(designer->lblColor->isEnabled());
+    EXPECT_TRUE(designer->ccbxLineColor->isEnabled());
+    EXPECT_EQ(designer->edFont->text(), TfmhxSpreadSheet2DesignWindow::FontDescription(Link().Font));
+    EXPECT_EQ(CellPixel(designer->FPreviewBox), qRgb(255, 255, 255));
+
+    // A click on the caption toggles its box: the colour comes on and paints the sample.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(designer->stTransparent, &press);
+    QApplication::sendEvent(designer->stTransparent, &release);
+    EXPECT_FALSE(designer->chbxTransparent->isChecked());
+    EXPECT_FALSE(Link().Transparent);
+    EXPECT_TRUE(designer->ccbxColor->isEnabled());
+    EXPECT_TRUE(designer->btnApply->isEnabled());
+    designer->ccbxColor->SetColor(clRed);
+    designer->ccbxLineColor->SetColor(clBlue);
+    EXPECT_EQ(Link().Color, clRed);
+    EXPECT_EQ(Link().GridLineColor, clBlue);
+    EXPECT_TRUE(Link().RebuildNeeded());
+    QTest::qWait(50);
+    EXPECT_EQ(CellPixel(designer->FPreviewBox), qRgb(255, 0, 0));
+    EXPECT_EQ(GridLinePixel(designer->FPreviewBox), qRgb(0, 0, 255));
+
+    // The font button: a declined dialog changes nothing, an accepted one the font and its edit.
+    choose = [&](QWidget*, ThxCanvasFont&) {
+      offered = true;
+      return false;
+    };
+    designer->btnFont->click();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(Link().Font, font);
+    EXPECT_EQ(designer->edFont->text(), TfmhxSpreadSheet2DesignWindow::FontDescription(font));
+    choose = [](QWidget*, ThxCanvasFont& AFont) {
+      AFont.Name = QStringLiteral("DejaVu Serif");
+      AFont.Size = 14;
+      AFont.Style = TFontStyles{fsBold, fsItalic};
+      return true;
+    };
+    const int painted = designer->SamplePaintCount();
+    designer->btnFixedFont->click();
+    EXPECT_EQ(Link().FixedFont.Name, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(designer->edFixedFont->text(), QStringLiteral("DejaVu Serif, 14 pt, Bold Italic"));
+    QTest::qWait(50);
+    EXPECT_GT(designer->SamplePaintCount(), painted);
+    designer->btnCancel->click();
+  });
+  Window.actDesigner->trigger();
+  choose = platformDialog;
+  EXPECT_TRUE(Link().Transparent);
+  EXPECT_NE(Link().Color, clRed);
+  EXPECT_NE(Link().GridLineColor, clBlue);
+  EXPECT_NE(Link().FixedFont.Name, QStringLiteral("DejaVu Serif"));
 }

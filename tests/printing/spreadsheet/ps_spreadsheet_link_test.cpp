@@ -6,6 +6,7 @@
 
 #include "printing/excel_edge_patterns.h"
 #include "printing/pdf/pdf_export.h"
+#include "printing/ps_component_printer.h"
 #include "printing/ps_emf_player.h"
 #include "printing/ps_emf_writer.h"
 #include "tests/printing/pdf/pdf_test_support.h"
@@ -26,9 +27,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -377,6 +381,46 @@ TEST(SpreadSheetReportLink, FirstPagePaintsHeadingsFillsAndSpilledText)
   EXPECT_TRUE(dark);
 }
 
+
+TEST(SpreadSheetReportLink, RowAutoHeightGrowsRowsToTheirWrappedTexts)
+{
+  TReportFixture f;
+  // Four words of 28 pixels: one a line in a column of 64 (60 for the text), lines of 15.
+  f.Sheet().Columns().CreateItem(0)->SetSize(64);
+  ThxSpreadSheetCell* wrapped = f.Sheet().CreateCell(0, 0);
+  wrapped->SetAsString(QStringLiteral("aaaa bbbb cccc dddd"));
+  wrapped->Style().SetWordWrap(true);
+  f.Sheet().CreateCell(1, 0)->SetAsString(QStringLiteral("x"));
+  f.Sheet().CreateCell(1, 1)->Style().Brush().SetBackgroundColor(hxRGB(255, 0, 0));
+  f.Sheet().MergedCells().Add(TRect(2, 1, 3, 1));
+  f.Sheet().CreateCell(1, 2)->Style().Brush().SetBackgroundColor(hxRGB(0, 0, 255));
+  f.Link.PrinterPage().MarginLeft = f.Link.PrinterPage().MarginTop = 1000;  // the report starts at (96, 96)
+  const int width = f.Sheet().Columns().DefaultSize(), height = f.Sheet().Rows().DefaultSize();
+  const struct {
+    bool AutoHeight;
+    int FirstRowHeight;
+  } cases[] = {{false, height}, {true, 4 * 15 + 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.AutoHeight);
+    f.Link.RowAutoHeight = c.AutoHeight;
+    ThxReportCells& cells = f.Build();
+    EXPECT_EQ(cells.Cells().Cells(0)->BoundsRect.Height(), c.FirstRowHeight);
+    EXPECT_EQ(cells.Cells().Cells(1)->BoundsRect.Height(), height);  // one short line keeps the sheet's height
+    const QImage page = PaintFirstPage(f);
+    // Row 2 starts below the first row as it was built: its red cell and its blue merged area.
+    const int row1Top = 96 + 22, row2Top = row1Top + c.FirstRowHeight;
+    const int b = 96 + 50 + 64;
+    EXPECT_EQ(page.pixel(b + width / 2, row2Top + height / 2), qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(b + 2 * width, row2Top + height / 2), qRgb(0, 0, 255));
+    EXPECT_EQ(page.pixel(b + width / 2, row2Top - 3), qRgb(255, 255, 255));
+    if (!c.AutoHeight) continue;
+    // The last line ("dddd") prints in the grown row.
+    bool dark = false;
+    for (int y = row2Top - 15; y < row2Top - 1; ++y)
+      for (int x = 96 + 50 + 2; x < 96 + 50 + 64 - 2; ++x) dark = dark || qGray(page.pixel(x, y)) < 128;
+    EXPECT_TRUE(dark);
+  }
+}
 
 TEST(SpreadSheetReportLink, LargeReportsMakeThePagesRowsWhenPaintedAndPaintTheSamePages)
 {
@@ -729,4 +773,149 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfARealWorkbookPrintAsVectors)
   const int without = inked();
   EXPECT_GT(with - without, 5000) << with << " against " << without;
   hxSetSpreadSheetReportContainerImage(nullptr);
+}
+
+TEST(SpreadSheetReportLink, PicturesInHiddenOrUnprintedPartsDoNotPrint)
+{
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer&, const TRect& ABounds) {
+    QImage image(std::max(1, ABounds.Width()), std::max(1, ABounds.Height()), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+  });
+  struct TCase {
+    const char* Name;
+    std::function<void(TReportFixture&, ThxSpreadSheetContainer&)> Change;
+    int Printed;
+  };
+  const std::vector<TCase> cases = {
+    {"a picture over shown cells", nullptr, 1},
+    {"its rows hidden", [](TReportFixture& F, auto&) {
+       for (int r = 2; r <= 5; ++r) F.Sheet().Rows().CreateItem(r)->SetVisible(false);
+     }, 0},
+    {"the picture hidden", [](TReportFixture&, ThxSpreadSheetContainer& AContainer) { AContainer.SetVisible(false); }, 0},
+    {"outside the print area", [](TReportFixture& F, auto&) { F.Link.SetPrintArea(TRect(0, 6, 3, 9)); }, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReportFixture f;
+    f.Sheet().CreateCell(9, 3)->SetAsString(QStringLiteral("x"));
+    auto* picture = f.Sheet().Containers().Add<ThxSpreadSheetPictureContainer>();
+    picture->Picture().SetImageHandle(f.SpreadSheet->SharedImages().Add(QByteArray("not an image"), QStringLiteral("png")).Get());
+    picture->SetAnchorType(catTwoCell);
+    picture->Calculator().UpdateAnchors(TRect(20, 50, 100, 100));  // rows 3 to 5
+    if (c.Change) c.Change(f, *picture);
+    ThxReportCells& cells = f.Build();
+    int printed = 0;
+    for (int i = 0; i < cells.OverlayCount(); ++i)
+      for (int k = 0; k < cells.Overlays(i)->CellCount(); ++k) {
+        const ThxReportCell& cell = *cells.Overlays(i)->Cells(k);
+        for (int d = 0; d < cell.DataItemCount(); ++d) printed += dynamic_cast<const ThxReportCellGraphic*>(cell.DataItems(d)) != nullptr;
+      }
+    EXPECT_EQ(printed, c.Printed);
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
+
+// A sheet of every border style, every fill, a merged area, spilling text, a hidden row, a picture
+// and a data bar, printed through Qt's PDF output: poppler's pages match our own rendering of them.
+// With HX_PRINT_FIXTURE_DIR set, the workbook (print_fixture.xlsx) and its PDF are left there for
+// tools/check_print_with_libreoffice.sh.
+TEST(SpreadSheetReportLink, AFixtureSheetPrintedToAPdfFileLooksAsItsRenderedPages)
+{
+  TReportFixture f;
+  ThxSpreadSheetTableView& sheet = f.Sheet();
+  sheet.CreateCell(0, 0)->SetAsString(QStringLiteral("Borders, fills, a merged area, spilling text and a picture"));
+  for (int style = sscbsHair; style <= sscbsDouble; ++style) {
+    ThxSpreadSheetCell* cell = sheet.CreateCell(2 * style, 1);
+    cell->SetAsInteger(style);
+    for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) cell->Style().Borders(side).SetStyle(ThxSpreadSheetCellBorderStyle(style));
+  }
+  for (int fill = sscfsSolid; fill <= sscfsThinThickCrossHatch; ++fill) {
+    ThxSpreadSheetCell* cell = sheet.CreateCell(fill + 2, 3);
+    cell->Style().Brush().SetStyle(ThxSpreadSheetCellFillStyle(fill));
+    cell->Style().Brush().SetBackgroundColor(hxRGB(255, 255, 0));
+    cell->Style().Brush().SetForegroundColor(hxRGB(0, 0, 200));
+  }
+  sheet.MergedCells().Add(TRect(5, 2, 6, 4));
+  ThxSpreadSheetCell* merged = sheet.CreateCell(2, 5);
+  merged->SetAsString(QStringLiteral("merged"));
+  merged->Style().SetAlignHorz(ssahCenter);
+  sheet.CreateCell(21, 3)->SetAsString(QStringLiteral("a hidden row"));
+  sheet.Rows().CreateItem(21)->SetVisible(false);
+  for (int r = 0; r < 3; ++r) sheet.CreateCell(6 + r, 5)->SetAsInteger(r * 50);
+  auto* bar = sheet.ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("F7:F9"));
+  bar->Style().SetFillMode(dbfmSolid);
+  bar->Style().SetPositiveBarColor(hxRGB(120, 200, 255));
+  QImage pixels(80, 40, QImage::Format_RGB32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) pixels.setPixel(x, y, qRgb(x * 3, 200 - y * 4, 60));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  pixels.save(&buffer, "PNG");
+  auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
+  picture->Picture().SetImageHandle(f.SpreadSheet->SharedImages().Add(png, QStringLiteral("png")).Get());
+  picture->SetAnchorType(catAbsolute);
+  picture->Calculator().UpdateAnchors(TRect(330, 240, 410, 280));
+  picture->Shape().Pen().Brush().SetStyle(gpbsClear);
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
+    auto* shown = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
+    return shown ? shown->Picture().Image().scaled(ABounds.Width(), ABounds.Height()) : QImage();
+  });
+  f.Link.SetOptionsView({ssovRowAndColumnHeadings, ssovGridLines});
+  f.Build();
+  ASSERT_EQ(f.Link.PageCount(), 1);
+
+  QTemporaryDir dir;
+  const QString keep = QString::fromLocal8Bit(std::getenv("HX_PRINT_FIXTURE_DIR"));
+  const QString fileName = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/print_fixture.pdf");
+  {
+    QPdfWriter writer(fileName);
+    writer.setResolution(96);
+    hxPSPrintPages(f.Link, writer);
+  }
+  if (!keep.isEmpty()) f.SpreadSheet->SaveToFile(keep + QStringLiteral("/print_fixture.xlsx"));
+  const ThxToolResult render = hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                                                       QStringLiteral("-singlefile"), fileName, dir.filePath(QStringLiteral("page"))});
+  hxSetSpreadSheetReportContainerImage(nullptr);
+  if (!render.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  const QImage poppler = QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
+  const QImage ours = hxTestRenderPage(f.Link, 0);
+  if (!keep.isEmpty()) ours.save(keep + QStringLiteral("/print_fixture_rendered.png"));
+  ASSERT_EQ(poppler.size(), ours.size());
+  // The inked parts match within a few pixels, and few pixels differ much (text edges do).
+  auto inked = [](const QImage& AImage) {
+    QRect box;
+    for (int y = 0; y < AImage.height(); ++y)
+      for (int x = 0; x < AImage.width(); ++x)
+        if (qGray(AImage.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  const QRect oursBox = inked(ours), popplerBox = inked(poppler);
+  ASSERT_GT(oursBox.width(), 300);
+  for (const auto& [a, b] : {std::pair(oursBox.left(), popplerBox.left()), std::pair(oursBox.top(), popplerBox.top()),
+                             std::pair(oursBox.right(), popplerBox.right()), std::pair(oursBox.bottom(), popplerBox.bottom())})
+    EXPECT_NEAR(a, b, 3);
+  // Compared in blocks of 4 x 4 pixels: one-pixel fill patterns may land a pixel apart.
+  constexpr int block = 4;
+  auto mean = [&](const QImage& AImage, int AX, int AY) {
+    int r = 0, g = 0, b = 0;
+    for (int y = AY; y < AY + block; ++y)
+      for (int x = AX; x < AX + block; ++x) {
+        const QRgb p = AImage.pixel(x, y);
+        r += qRed(p);
+        g += qGreen(p);
+        b += qBlue(p);
+      }
+    return std::array<int, 3>{r / (block * block), g / (block * block), b / (block * block)};
+  };
+  int blocks = 0, differing = 0;
+  for (int y = oursBox.top(); y + block <= oursBox.bottom(); y += block)
+    for (int x = oursBox.left(); x + block <= oursBox.right(); x += block) {
+      const auto a = mean(ours, x, y), b = mean(poppler, x, y);
+      ++blocks;
+      differing += std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 48;
+    }
+  const double share = double(differing) / blocks;
+  EXPECT_LT(share, 0.01);
 }

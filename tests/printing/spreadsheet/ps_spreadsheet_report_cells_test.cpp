@@ -1,8 +1,11 @@
 // The spreadsheet's report items: corner joins of differing borders, slanted double lines, the data
-// bar, the clip next to the headings and the connection line's arrow head.
+// bar, the clip next to the headings, the connection line's arrow head and the items in a report
+// stream of each version.
 #include "printing/spreadsheet/ps_spreadsheet_report_cells.h"
 
 #include "printing/excel_edge_patterns.h"
+#include "printing/excel_fill_patterns.h"
+#include "printing/ps_report_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +156,91 @@ TEST(SpreadSheetReportCells, ConnectionLineArrowWings)
   line.ConvertCoords(2, 1);
   EXPECT_EQ(line.ArrowSize(), 12);
   EXPECT_EQ(line.LinePoint2(), QPoint(20, 0));
+}
+
+TEST(SpreadSheetReportCells, ItemsRoundTripThroughTheReportStreamOfEachVersion)
+{
+  ThxReportCellSSString item(nullptr);
+  item.BoundsRect = TRect(10, 0, 74, 20);
+  item.Text = QStringLiteral("a & b");
+  item.TextAlignX = taRight;
+  item.Multiline = true;
+  item.Transparent = false;
+  item.Color = clRed;
+  item.ContentPattern = ThxPSGray25FillPattern::Instance();
+  item.CellSides = {bLeft, bBottom};
+  item.FontIndex = 3;
+  item.Borders[bLeft] = ThxPSCellBorder{clBlue, ThxPSDottedEdgePattern::Instance()};
+  item.Borders[bBottom] = ThxPSCellBorder{clRed, ThxPSDoubleLineSolidEdgePattern::Instance()};
+  item.SetBorderSlant(bBottom, cbcBottomRight, true);
+  item.SetBorderSub(bLeft, cbsBottomRight, 2);
+  item.RealCol = 7;
+  item.RealRow = 9;
+  item.TextExtentLeft = 4;
+  item.TextExtentRight = 120;
+  item.TextAlignHorzIndent = 9;
+  item.IconIndex = 5;
+  item.IconSize = 12;
+  item.DataBar().Color1 = clBlue;
+  item.DataBar().Position = 0.25f;
+
+  // Which of the newer fields a version keeps; the others read back as a new item has them.
+  const struct {
+    ThxPSVersion Version;
+    bool Indent, IconAndBar;
+  } cases[] = {{{4, 20140103}, false, false}, {{4, 20140104}, true, false}, {{4, 20150200}, true, true},
+               {{3, 20990000}, false, false}, {{5, 0}, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Version.Major << "." << c.Version.Build);
+    hxMemoryStream stream;
+    ThxPSReportWriter writer(stream, c.Version);
+    item.WriteData(writer);
+    writer.WriteInteger(0x5EA1);  // what follows the item in the stream
+    stream.Seek(0, hxsoBeginning);
+    ThxPSReportReader reader(stream, c.Version);
+    ThxReportCellSSString copy(nullptr);
+    copy.ReadData(reader);
+    EXPECT_EQ(reader.ReadInteger(), 0x5EA1);
+    EXPECT_EQ(copy.BoundsRect, item.BoundsRect);
+    EXPECT_EQ(copy.Text, item.Text);
+    EXPECT_EQ(copy.TextAlignX, taRight);
+    EXPECT_TRUE(copy.Multiline);
+    EXPECT_FALSE(copy.Transparent);
+    EXPECT_EQ(copy.Color, clRed);
+    EXPECT_EQ(copy.ContentPattern, ThxPSGray25FillPattern::Instance());
+    EXPECT_EQ(copy.CellSides, item.CellSides);
+    EXPECT_EQ(copy.FontIndex, 3);
+    for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+      EXPECT_EQ(copy.Borders[side].Color, item.Borders[side].Color) << side;
+      EXPECT_EQ(copy.Borders[side].Pattern, item.Borders[side].Pattern) << side;
+    }
+    EXPECT_EQ(copy.BorderSlants, item.BorderSlants);
+    EXPECT_EQ(copy.BorderSubs, item.BorderSubs);
+    EXPECT_EQ(copy.RealCol, 7);
+    EXPECT_EQ(copy.RealRow, 9);
+    EXPECT_EQ(copy.TextExtentLeft, 4);
+    EXPECT_EQ(copy.TextExtentRight, 120);
+    EXPECT_EQ(copy.TextAlignHorzIndent, c.Indent ? 9 : 0);
+    EXPECT_EQ(copy.IconIndex, c.IconAndBar ? 5 : -1);
+    EXPECT_EQ(copy.IconSize, c.IconAndBar ? 12 : 16);
+    EXPECT_EQ(copy.HasDataBar(), c.IconAndBar);
+    if (c.IconAndBar) {
+      EXPECT_FLOAT_EQ(copy.DataBar().Position, 0.25f);
+    }
+  }
+
+  // A connection line reads its points as a change of them: bounds and arrow head follow.
+  ThxReportCellConnectionLine line(nullptr);
+  line.SetLinePoint1(QPoint(0, 0));
+  line.SetLinePoint2(QPoint(10, 0));
+  hxMemoryStream stream;
+  ThxPSReportWriter writer(stream);
+  line.WriteData(writer);
+  stream.Seek(0, hxsoBeginning);
+  ThxPSReportReader reader(stream);
+  ThxReportCellConnectionLine copy(nullptr);
+  copy.ReadData(reader);
+  EXPECT_EQ(copy.LinePoint2(), QPoint(10, 0));
+  EXPECT_EQ(copy.BoundsRect, TRect(0, 0, 10, 0));
+  EXPECT_EQ(copy.ArrowPoints()[2], QPoint(4, -4));
 }
