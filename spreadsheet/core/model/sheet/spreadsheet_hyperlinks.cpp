@@ -769,7 +769,8 @@ void ThxSpreadSheetHyperlinks::UpdateIndex()
 
 ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::FindItem(int ARow, int AColumn)
 {
-  if (FCachedItem && FCachedItem->Contains(ARow, AColumn)) return FCachedItem;
+  // No shortcut through the link found last: it holds this cell too when areas overlap, but a
+  // later link may hold it as well and wins.
   UpdateIndex();
   const auto it = FCellIndex.find(LinkCellKey(ARow, AColumn));
   const TIndexEntry* found = it != FCellIndex.end() ? &it->second : nullptr;
@@ -779,9 +780,7 @@ ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::FindItem(int ARow, int AColum
       found = &*area;
       break;
     }
-  if (!found) return nullptr;
-  FCachedItem = found->Link;
-  return found->Link;
+  return found ? found->Link : nullptr;
 }
 
 ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::FindItem(const QString& ACellReference)
