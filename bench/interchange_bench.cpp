@@ -2,7 +2,12 @@
 // texts, 20 cell styles, merged areas and links): saving as an HTML page, writing and reading back
 // as XML Spreadsheet 2003, and copying 100,000 cells into every clipboard format.
 //
-//   interchange_bench [FOLDER]   also leaves book.html and book.xml in FOLDER (for other programs)
+//   interchange_bench [FOLDER]   also leaves book.html, book.xml and the copy's clipboard data
+//                                (clipboard-N.data, in the order of its formats) in FOLDER, for
+//                                other programs and for comparing the output of two builds
+//
+// Every step prints its wall-clock seconds and the processor seconds it took (ours: this
+// process; LibreOffice: its processes), since a loaded machine stretches the wall clock.
 //
 // When LibreOffice (soffice) is installed, the same run times it converting the document this
 // program wrote (book.xml) to an HTML page and to XML Spreadsheet 2003, with a profile of its own:
@@ -35,8 +40,26 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 
 namespace {
+
+// This process's processor seconds.
+double ProcessSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The processor seconds of the child processes waited for so far.
+double ChildrenSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
 
 // Keeps the copy's content in memory, away from the system clipboard.
 class TStore : public IhxSpreadSheetClipboardStore {
@@ -93,29 +116,36 @@ int main(int argc, char** argv)
   std::printf("sheet: 20000 rows x 10 columns = 200000 cells, 20 styles, 400 merged areas, 1000 links\n");
 
   auto start = std::chrono::steady_clock::now();
+  double cpu = ProcessSeconds();
   spreadSheet->SaveToFile(folder + QStringLiteral("/book.html"));
   const double htmlSeconds = Seconds(start);
-  std::printf("ours: saved as HTML in %.3f s (%lld bytes)\n", htmlSeconds,
+  const double htmlCpu = ProcessSeconds() - cpu;
+  std::printf("ours: saved as HTML in %.3f s, processor %.3f s (%lld bytes)\n", htmlSeconds, htmlCpu,
               static_cast<long long>(QFile(folder + QStringLiteral("/book.html")).size()));
 
   hxMemoryStream xml;
   start = std::chrono::steady_clock::now();
+  cpu = ProcessSeconds();
   {
     auto writer = hxSpreadSheetCreateWriter<ThxSpreadSheetXMLSSWriter>(spreadSheet.get(), &xml);
     writer->WriteData();
   }
   const double xmlWriteSeconds = Seconds(start);
-  std::printf("ours: written as XML Spreadsheet 2003 in %.3f s (%lld bytes)\n", xmlWriteSeconds, static_cast<long long>(xml.Size()));
+  const double xmlWriteCpu = ProcessSeconds() - cpu;
+  std::printf("ours: written as XML Spreadsheet 2003 in %.3f s, processor %.3f s (%lld bytes)\n", xmlWriteSeconds, xmlWriteCpu,
+              static_cast<long long>(xml.Size()));
   QFile file(folder + QStringLiteral("/book.xml"));
   if (file.open(QIODevice::WriteOnly)) file.write(xml.Data());
   file.close();
 
   auto copy = ThxCustomSpreadSheet::Create();
   start = std::chrono::steady_clock::now();
+  cpu = ProcessSeconds();
   xml.SetPosition(0);
   copy->LoadFromStream(xml, hxSpreadSheetFormatClass<ThxSpreadSheetXMLSSFormat>());
   const double xmlReadSeconds = Seconds(start);
-  std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s\n", xmlReadSeconds);
+  const double xmlReadCpu = ProcessSeconds() - cpu;
+  std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s, processor %.3f s\n", xmlReadSeconds, xmlReadCpu);
 
   TStore store;
   hxSpreadSheetSetClipboardStore(&store);
@@ -123,18 +153,29 @@ int main(int argc, char** argv)
   view.Selection().Clear();
   view.Selection().Add(TRect(0, 0, 9, 9999), Qt::KeyboardModifiers());
   start = std::chrono::steady_clock::now();
+  cpu = ProcessSeconds();
   view.CopyToClipboard();
   const double copySeconds = Seconds(start);
+  const double copyCpu = ProcessSeconds() - cpu;
   qint64 bytes = 0;
-  for (const QString& format : store.FData->formats()) bytes += store.FData->data(format).size();
-  std::printf("ours: copied 100000 cells into %d clipboard formats in %.3f s (%lld bytes; aim: under 0.5 s)\n",
-              int(store.FData->formats().size()), copySeconds, static_cast<long long>(bytes));
+  const QStringList formats = store.FData->formats();
+  for (int i = 0; i < formats.size(); ++i) {
+    const QByteArray data = store.FData->data(formats[i]);
+    bytes += data.size();
+    if (argc > 1) {
+      QFile out(folder + QStringLiteral("/clipboard-%1.data").arg(i));
+      if (out.open(QIODevice::WriteOnly)) out.write(data);
+    }
+  }
+  std::printf("ours: copied 100000 cells into %d clipboard formats in %.3f s, processor %.3f s (%lld bytes; aim: under 0.5 s)\n",
+              int(formats.size()), copySeconds, copyCpu, static_cast<long long>(bytes));
   // Each format on its own.
   ThxSpreadSheetTableViewClipboardHelper::EnumFormats([&](const ThxSpreadSheetCustomClipboardFormat& AFormat) {
     const auto formatStart = std::chrono::steady_clock::now();
+    const double formatCpu = ProcessSeconds();
     QMimeData mime;
     if (ThxSpreadSheetClipboardDataRef data = AFormat.Build(&view, TRect(0, 0, 9, 9999), ccmCopy)) AFormat.SaveToClipboard(&mime, data);
-    std::printf("  %s: %.3f s\n", qPrintable(AFormat.GetDescription()), Seconds(formatStart));
+    std::printf("  %s: %.3f s, processor %.3f s\n", qPrintable(AFormat.GetDescription()), Seconds(formatStart), ProcessSeconds() - formatCpu);
   });
   hxSpreadSheetSetClipboardStore(nullptr);
 
@@ -145,23 +186,32 @@ int main(int argc, char** argv)
   } else {
     const QString profile = QUrl::fromLocalFile(temporary.path() + QStringLiteral("/profile")).toString();
     const QString out = temporary.path() + QStringLiteral("/libreoffice");
+    struct TRun {
+      double Wall = -1;
+      double Cpu = -1;
+    };
     const auto convert = [&](const QString& AFilter) {
       QProcess process;
       const auto begin = std::chrono::steady_clock::now();
+      const double children = ChildrenSeconds();
       process.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                               AFilter, QStringLiteral("--outdir"), out, folder + QStringLiteral("/book.xml")});
-      if (!process.waitForFinished(600000) || process.exitCode() != 0) return -1.0;
-      return Seconds(begin);
+      if (!process.waitForFinished(600000) || process.exitCode() != 0) return TRun();
+      return TRun{Seconds(begin), ChildrenSeconds() - children};
     };
     // The first start makes the profile; it is not timed.
     convert(QStringLiteral("csv"));
-    const double html = convert(QStringLiteral("html"));
-    const double xmlss = convert(QStringLiteral("xml:MS Excel 2003 XML"));
+    const TRun html = convert(QStringLiteral("html"));
+    const TRun xmlss = convert(QStringLiteral("xml:MS Excel 2003 XML"));
     // LibreOffice reads the document before it writes: ours is timed the same way.
-    std::printf("LibreOffice: book.xml to HTML in %.3f s (ours, read + HTML save %.3f s: %.1f times faster; aim: at least 10)\n", html,
-                xmlReadSeconds + htmlSeconds, html / std::max(1e-9, xmlReadSeconds + htmlSeconds));
-    std::printf("LibreOffice: book.xml to XML Spreadsheet 2003 (read and written) in %.3f s (ours, write + read: %.1f times faster; "
-                "aim: at least 10)\n", xmlss, xmlss / std::max(1e-9, xmlWriteSeconds + xmlReadSeconds));
+    std::printf("LibreOffice: book.xml to HTML in %.3f s, processor %.3f s (ours, read + HTML save %.3f s, processor %.3f s: "
+                "%.1f times faster, %.1f by processor; aim: at least 10)\n",
+                html.Wall, html.Cpu, xmlReadSeconds + htmlSeconds, xmlReadCpu + htmlCpu,
+                html.Wall / std::max(1e-9, xmlReadSeconds + htmlSeconds), html.Cpu / std::max(1e-9, xmlReadCpu + htmlCpu));
+    std::printf("LibreOffice: book.xml to XML Spreadsheet 2003 (read and written) in %.3f s, processor %.3f s (ours, write + read "
+                "%.3f s, processor %.3f s: %.1f times faster, %.1f by processor; aim: at least 10)\n",
+                xmlss.Wall, xmlss.Cpu, xmlWriteSeconds + xmlReadSeconds, xmlWriteCpu + xmlReadCpu,
+                xmlss.Wall / std::max(1e-9, xmlWriteSeconds + xmlReadSeconds), xmlss.Cpu / std::max(1e-9, xmlWriteCpu + xmlReadCpu));
   }
   UnregisterSpreadsheetUnits();
   return 0;

@@ -59,11 +59,31 @@ bool ThxSpreadSheetXMLSSClipboardFormatWriter::CanWriteFormula(const ThxSpreadSh
   return inside;
 }
 
+ThxSpreadSheetHTMLClipboardFormatWriter::ThxSpreadSheetHTMLClipboardFormatWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream)
+  : ThxSpreadSheetHTMLWriter(ASpreadSheet, AStream)
+{
+  // The whole page grows in the writer's buffer, which then becomes the document as it is.
+  SetFlushThreshold(0);
+}
+
 void ThxSpreadSheetHTMLClipboardFormatWriter::Initialize(ThxSpreadSheetTableView* AView, const TRect& AArea)
 {
   SetSkipHiddenCells(true);
   SetUseInlineStyles(true);
   ThxSpreadSheetHTMLWriter::Initialize(AView, AArea);
+}
+
+QString ThxSpreadSheetHTMLClipboardFormatWriter::CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType)
+{
+  if (ThxSpreadSheetClipboardDisplayValues* values = ThxSpreadSheetClipboardDisplayValues::Current(TableView()))
+    return values->Text(ACell, ADataType);
+  return ThxSpreadSheetHTMLWriter::CellDisplayText(ACell, ADataType);
+}
+
+void ThxSpreadSheetHTMLClipboardFormatWriter::WriteBytes(const QByteArray& ABytes)
+{
+  // Inline styles hold nothing back: the bytes are the page's, in order.
+  FDocument += ABytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,14 +257,14 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetHTMLClipboardFormat::Build(ThxSprea
 {
   if (AView->Containers().FocusedContainer()) return nullptr;
   hxMemoryStream stream;
+  auto data = std::make_shared<ThxSpreadSheetHTMLClipboardData>();
   {
     ThxSpreadSheetHTMLClipboardFormatWriter writer(AView->SpreadSheet(), &stream);
     writer.ThxSpreadSheetCustomFiler::Initialize();
     writer.Initialize(AView, hxSpreadSheetNormalizedArea(AArea));
     writer.WriteData();
+    data->FDocument = writer.Document();
   }
-  auto data = std::make_shared<ThxSpreadSheetHTMLClipboardData>();
-  data->FDocument = stream.Data();
   data->FMode = AMode;
   data->FOriginalArea = hxSpreadSheetNormalizedArea(AArea);
   return data;

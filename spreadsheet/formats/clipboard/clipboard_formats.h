@@ -32,12 +32,23 @@ protected:
   bool CanWriteFormula(const ThxSpreadSheetFormula* AFormula) const override;
 };
 
-// The page of the copied cells: hidden rows and columns left out, styles inline.
+// The page of the copied cells: hidden rows and columns left out, styles inline. Within a copy
+// it shows the display values the copy formatted for the text format too. The page is kept in
+// one block that becomes the document (Document), not copied into a stream.
 class ThxSpreadSheetHTMLClipboardFormatWriter : public ThxSpreadSheetHTMLWriter {
 public:
-  using ThxSpreadSheetHTMLWriter::ThxSpreadSheetHTMLWriter;
+  ThxSpreadSheetHTMLClipboardFormatWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream);
   using ThxSpreadSheetHTMLWriter::Initialize;
   void Initialize(ThxSpreadSheetTableView* AView, const TRect& AArea) override;
+  // The page written so far.
+  const QByteArray& Document() const { return FDocument; }
+
+protected:
+  QString CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType) override;
+  void WriteBytes(const QByteArray& ABytes) override;
+
+private:
+  QByteArray FDocument;
 };
 
 // An XML Spreadsheet document read and checked whole when it is taken from the clipboard: its

@@ -522,7 +522,7 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   ThxSpreadSheetCellDataType shownType = cdtBlank;
   QString shown;
   if (ACell && ACell->DataType() != cdtBlank && !hyperlink && !ACell->IsFormattedSharedString())
-    shown = ACell->DisplayValueOnce(&shownType).Text;
+    shown = CellDisplayText(ACell, &shownType);
   else if (ACell && style->AlignHorz() == ssahGeneral)
     shownType = ACell->DisplayValueDataTypeOnce();
   const bool alignRight = ACell && style->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
@@ -598,6 +598,11 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteString(u"</div>");
   }
   WriteLine(u"</td>");
+}
+
+QString ThxSpreadSheetHTMLWriter::CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType)
+{
+  return ACell->DisplayValueOnce(ADataType).Text;
 }
 
 QString ThxSpreadSheetHTMLWriter::LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const

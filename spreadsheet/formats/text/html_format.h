@@ -89,6 +89,8 @@ protected:
   void WriteEndRow(int ARowNumber, int ARowIndex, ThxSpreadSheetTableRow* ARow) override;
   void WriteCell(int ARowNumber, int AColumnNumber, ThxSpreadSheetCell* ACell, int AColumnIndex, int ARowIndex) override;
 
+  // What a cell shows and the data type of that display (ThxSpreadSheetCell::DisplayValueOnce).
+  virtual QString CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType);
   virtual void PrepareContainers();
   virtual void PrepareHyperlinks();
   // Writes the picture file and its "img" (through the container's link); nothing without a

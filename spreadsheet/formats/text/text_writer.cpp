@@ -12,7 +12,7 @@ constexpr qsizetype FlushThreshold = 1 << 16;
 }
 
 ThxSpreadSheetCustomTextFormatWriter::ThxSpreadSheetCustomTextFormatWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream)
-  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream)
+  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream), FFlushThreshold(FlushThreshold)
 {
 }
 
@@ -112,14 +112,14 @@ void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText)
 {
   if (AText.isEmpty()) return;
   hxTextEncodingAppend(FEncoding, AText, FBuffer);
-  if (FBuffer.size() >= FlushThreshold) Flush();
+  if (FFlushThreshold > 0 && FBuffer.size() >= FFlushThreshold) Flush();
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText, int ACount)
 {
   if (ACount <= 0 || AText.isEmpty()) return;
   for (int i = 0; i < ACount; ++i) hxTextEncodingAppend(FEncoding, AText, FBuffer);
-  if (FBuffer.size() >= FlushThreshold) Flush();
+  if (FFlushThreshold > 0 && FBuffer.size() >= FFlushThreshold) Flush();
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteLine(QStringView AText)
@@ -134,7 +134,7 @@ void ThxSpreadSheetCustomTextFormatWriter::Flush()
   WriteBytes(FBuffer);
   // A fresh block of the usual size: the next piece grows without copying.
   FBuffer = QByteArray();
-  FBuffer.reserve(FlushThreshold + FlushThreshold / 4);
+  if (FFlushThreshold > 0) FBuffer.reserve(FFlushThreshold + FFlushThreshold / 4);
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) { Stream()->WriteBuffer(ABytes); }

@@ -59,6 +59,8 @@ protected:
   void WriteLine(QStringView AText);
   // Sends the buffered bytes on (WriteBytes).
   void Flush();
+  // The buffer goes on once it holds this many bytes; 0: only at the end, in one block.
+  void SetFlushThreshold(qsizetype AValue) { FFlushThreshold = AValue; }
   // Where the encoded bytes go: the stream.
   virtual void WriteBytes(const QByteArray& ABytes);
 
@@ -94,4 +96,5 @@ private:
   // SkipHiddenCells.
   std::vector<int> FColumnNumbers;
   QByteArray FBuffer;
+  qsizetype FFlushThreshold;
 };

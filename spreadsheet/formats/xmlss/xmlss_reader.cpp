@@ -36,14 +36,23 @@ private:
   ThxSpreadSheetXMLSSReader* FOwner;
 };
 
-QString Attribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocalName)
-{
-  return AReader.GetAttribute(QString::fromLatin1(APrefix), QString::fromLatin1(ALocalName), QStringView());
-}
-
+// Attributes by prefix and local name, looked up by their qualified name without making strings
+// for the names (every cell asks for several).
 bool HasAttribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocalName, QString& AValue)
 {
-  return AReader.TryGetAttribute(QString::fromLatin1(APrefix), QString::fromLatin1(ALocalName), QStringView(), AValue);
+  char16_t name[64];
+  qsizetype size = 0;
+  for (const char* c = APrefix; *c && size < 31; ++c) name[size++] = char16_t(*c);
+  if (size > 0) name[size++] = u':';
+  for (const char* c = ALocalName; *c && size < 63; ++c) name[size++] = char16_t(*c);
+  return AReader.TryGetAttribute(QStringView(name, size), AValue);
+}
+
+QString Attribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocalName)
+{
+  QString value;
+  HasAttribute(AReader, APrefix, ALocalName, value);
+  return value;
 }
 
 // --- Formatted text ---------------------------------------------------------------------------
@@ -54,6 +63,14 @@ public:
                                  ThxSpreadSheetFontHandle* ADefaultFont)
     : ThxXMLSSNodeHandler(AParent, AOwner), FData(AData), FDefaultFont(ADefaultFont)
   {
+  }
+
+  // Ready for the next element of its parent.
+  void Reset(ThxXMLSSFormattedString* AData, ThxSpreadSheetFontHandle* ADefaultFont)
+  {
+    FData = AData;
+    FDefaultFont = Ref<ThxSpreadSheetFontHandle>(ADefaultFont);
+    FStack.clear();
   }
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
@@ -312,13 +329,105 @@ public:
   }
 };
 
-class ThxXMLSSNodeWorksheetTableCellHandler;
+// --- Cells ------------------------------------------------------------------------------------
+
+// One handler serves every cell of a table: Reset readies it for the next one.
+class ThxXMLSSNodeWorksheetTableCellHandler : public ThxXMLSSNodeHandler {
+public:
+  ThxXMLSSNodeWorksheetTableCellHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetXMLSSReader* AOwner, ThxSpreadSheetTableView* AView)
+    : ThxXMLSSNodeHandler(AParent, AOwner), FView(AView)
+  {
+  }
+
+  void Reset(int ARow, int AColumn, int AMergeAcross, int AMergeDown)
+  {
+    FRow = ARow;
+    FColumn = AColumn;
+    FMergeAcross = AMergeAcross;
+    FMergeDown = AMergeDown;
+    FStyle = nullptr;
+    FHasValue = false;
+    FValue.Text.clear();
+    FValue.Runs.Clear();
+    FValueType = cdtBlank;
+    FComment.reset();
+    FCommentAuthor.clear();
+    FCommentVisible = false;
+  }
+
+  void OnAttributes(ThxXmlReader& AReader) override
+  {
+    QString value;
+    if (HasAttribute(AReader, "ss", "StyleID", value)) {
+      const auto it = Owner()->Styles().constFind(value);
+      if (it != Owner()->Styles().constEnd()) FStyle = *it;
+    }
+    FHyperlinkRef = Attribute(AReader, "ss", "HRef");
+    FHyperlinkScreenTip = Attribute(AReader, "x", "HRefScreenTip");
+    FFormula = Attribute(AReader, "ss", "Formula");
+    FFormulaArrayRange = Attribute(AReader, "ss", "ArrayRange");
+  }
+
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    const QString& name = AReader.Name();
+    if (name == u"Data" || name == u"ss:Data") {
+      // A later Data element replaces an earlier one.
+      FHasValue = true;
+      FValue.Text.clear();
+      FValue.Runs.Clear();
+      FValueType = hxXMLSSDataTypeByName(Attribute(AReader, "ss", "Type"));
+      ThxSpreadSheetFontHandle* font = FStyle ? FStyle->Font() : FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
+      if (!FValueHandler) FValueHandler = Ref<ThxXMLSSFormattedStringHandler>(new ThxXMLSSFormattedStringHandler(this, Owner(), &FValue, font));
+      FValueHandler->Reset(&FValue, font);
+      return FValueHandler.Get();
+    }
+    if (name == u"Comment") {
+      FComment = std::make_unique<ThxXMLSSFormattedString>();
+      FCommentAuthor = Attribute(AReader, "ss", "Author");
+      FCommentVisible = ThxXMLHelper::DecodeBoolean(Attribute(AReader, "ss", "ShowAlways"));
+      auto* handler = new ThxXMLSSNodeHandler(this, Owner());
+      ThxXMLSSFormattedString* data = FComment.get();
+      ThxSpreadSheetXMLSSReader* owner = Owner();
+      ThxSpreadSheetFontHandle* font = FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
+      handler->Handlers().Add(QStringLiteral("ss:Data"), [owner, data, font](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+        return new ThxXMLSSFormattedStringHandler(AParent, owner, data, font);
+      });
+      return handler;
+    }
+    return nullptr;
+  }
+
+  void OnEnd() override;
+
+private:
+  void ApplyValue(ThxSpreadSheetCell* ACell);
+  TRect ArrayArea() const;
+
+  ThxSpreadSheetTableView* FView;
+  int FRow = 0;
+  int FColumn = 0;
+  int FMergeAcross = 0;
+  int FMergeDown = 0;
+  Ref<ThxSpreadSheetCellStyleHandle> FStyle;
+  QString FHyperlinkRef;
+  QString FHyperlinkScreenTip;
+  QString FFormula;
+  QString FFormulaArrayRange;
+  ThxXMLSSFormattedString FValue;
+  bool FHasValue = false;
+  Ref<ThxXMLSSFormattedStringHandler> FValueHandler;
+  ThxSpreadSheetCellDataType FValueType = cdtBlank;
+  std::unique_ptr<ThxXMLSSFormattedString> FComment;
+  QString FCommentAuthor;
+  bool FCommentVisible = false;
+};
 
 class ThxXMLSSNodeWorksheetTableRowHandler : public ThxXMLSSNodeWorksheetTableItemHandler {
 public:
   ThxXMLSSNodeWorksheetTableRowHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetXMLSSReader* AOwner, ThxSpreadSheetTableItem* AItem,
-                                       int ASpan, ThxSpreadSheetTableView* AView, int AAnchorColumn)
-    : ThxXMLSSNodeWorksheetTableItemHandler(AParent, AOwner, AItem, ASpan), FView(AView), FAnchorColumn(AAnchorColumn)
+                                       int ASpan, ThxXMLSSNodeWorksheetTableCellHandler* ACellHandler, int AAnchorColumn)
+    : ThxXMLSSNodeWorksheetTableItemHandler(AParent, AOwner, AItem, ASpan), FCellHandler(ACellHandler), FAnchorColumn(AAnchorColumn)
   {
   }
 
@@ -337,7 +446,7 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override;
 
 private:
-  ThxSpreadSheetTableView* FView;
+  ThxXMLSSNodeWorksheetTableCellHandler* FCellHandler;  // the table's
   int FAnchorColumn;
   int FColumnIndex = 0;
 };
@@ -345,7 +454,7 @@ private:
 class ThxXMLSSNodeWorksheetTableHandler : public ThxXMLSSNodeHandler {
 public:
   ThxXMLSSNodeWorksheetTableHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetXMLSSReader* AOwner, ThxSpreadSheetTableView* AView)
-    : ThxXMLSSNodeHandler(AParent, AOwner), FView(AView)
+    : ThxXMLSSNodeHandler(AParent, AOwner), FView(AView), FCellHandler(new ThxXMLSSNodeWorksheetTableCellHandler(this, AOwner, AView))
   {
     if (Merge()) FAnchors = AOwner->Settings().TargetAnchor;
   }
@@ -387,11 +496,12 @@ public:
     ThxSpreadSheetTableItem* item = items.CreateItem(int(first));
     running += span + 1;
     if (column) return new ThxXMLSSNodeWorksheetTableColumnHandler(this, Owner(), item, span);
-    return new ThxXMLSSNodeWorksheetTableRowHandler(this, Owner(), item, span, FView, FAnchors.X);
+    return new ThxXMLSSNodeWorksheetTableRowHandler(this, Owner(), item, span, FCellHandler.Get(), FAnchors.X);
   }
 
 private:
   ThxSpreadSheetTableView* FView;
+  Ref<ThxXMLSSNodeWorksheetTableCellHandler> FCellHandler;
   TPoint FAnchors;
   int FCurrentColumnIndex = 0;
   int FCurrentRowIndex = 0;
@@ -408,77 +518,6 @@ public:
 
 private:
   ThxSpreadSheetTableView* FView;
-};
-
-// --- Cells ------------------------------------------------------------------------------------
-
-class ThxXMLSSNodeWorksheetTableCellHandler : public ThxXMLSSNodeHandler {
-public:
-  ThxXMLSSNodeWorksheetTableCellHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetXMLSSReader* AOwner, ThxSpreadSheetTableView* AView,
-                                        int ARow, int AColumn, int AMergeAcross, int AMergeDown)
-    : ThxXMLSSNodeHandler(AParent, AOwner), FView(AView), FRow(ARow), FColumn(AColumn), FMergeAcross(AMergeAcross), FMergeDown(AMergeDown)
-  {
-  }
-
-  void OnAttributes(ThxXmlReader& AReader) override
-  {
-    QString value;
-    if (HasAttribute(AReader, "ss", "StyleID", value)) {
-      const auto it = Owner()->Styles().constFind(value);
-      if (it != Owner()->Styles().constEnd()) FStyle = *it;
-    }
-    FHyperlinkRef = Attribute(AReader, "ss", "HRef");
-    FHyperlinkScreenTip = Attribute(AReader, "x", "HRefScreenTip");
-    FFormula = Attribute(AReader, "ss", "Formula");
-    FFormulaArrayRange = Attribute(AReader, "ss", "ArrayRange");
-  }
-
-  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
-  {
-    const QString& name = AReader.Name();
-    if (name == u"Data" || name == u"ss:Data") {
-      FValue = std::make_unique<ThxXMLSSFormattedString>();
-      FValueType = hxXMLSSDataTypeByName(Attribute(AReader, "ss", "Type"));
-      ThxSpreadSheetFontHandle* font = FStyle ? FStyle->Font() : FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
-      return new ThxXMLSSFormattedStringHandler(this, Owner(), FValue.get(), font);
-    }
-    if (name == u"Comment") {
-      FComment = std::make_unique<ThxXMLSSFormattedString>();
-      FCommentAuthor = Attribute(AReader, "ss", "Author");
-      FCommentVisible = ThxXMLHelper::DecodeBoolean(Attribute(AReader, "ss", "ShowAlways"));
-      auto* handler = new ThxXMLSSNodeHandler(this, Owner());
-      ThxXMLSSFormattedString* data = FComment.get();
-      ThxSpreadSheetXMLSSReader* owner = Owner();
-      ThxSpreadSheetFontHandle* font = FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
-      handler->Handlers().Add(QStringLiteral("ss:Data"), [owner, data, font](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
-        return new ThxXMLSSFormattedStringHandler(AParent, owner, data, font);
-      });
-      return handler;
-    }
-    return nullptr;
-  }
-
-  void OnEnd() override;
-
-private:
-  void ApplyValue(ThxSpreadSheetCell* ACell);
-  TRect ArrayArea() const;
-
-  ThxSpreadSheetTableView* FView;
-  int FRow;
-  int FColumn;
-  int FMergeAcross;
-  int FMergeDown;
-  Ref<ThxSpreadSheetCellStyleHandle> FStyle;
-  QString FHyperlinkRef;
-  QString FHyperlinkScreenTip;
-  QString FFormula;
-  QString FFormulaArrayRange;
-  std::unique_ptr<ThxXMLSSFormattedString> FValue;
-  ThxSpreadSheetCellDataType FValueType = cdtBlank;
-  std::unique_ptr<ThxXMLSSFormattedString> FComment;
-  QString FCommentAuthor;
-  bool FCommentVisible = false;
 };
 
 ThxXMLNodeHandler* ThxXMLSSNodeWorksheetTableRowHandler::CreateHandler(ThxXmlReader& AReader)
@@ -499,7 +538,8 @@ ThxXMLNodeHandler* ThxXMLSSNodeWorksheetTableRowHandler::CreateHandler(ThxXmlRea
   if (down < 0 || qint64(FItem->Index()) + down > hxSpreadSheetMaxRowIndex)
     Owner()->RaiseInvalidValue(QStringLiteral("ss:MergeDown"), QString::number(down));
   FColumnIndex += across + 1;
-  return new ThxXMLSSNodeWorksheetTableCellHandler(this, Owner(), FView, FItem->Index(), int(column), across, down);
+  FCellHandler->Reset(FItem->Index(), int(column), across, down);
+  return FCellHandler;
 }
 
 TRect ThxXMLSSNodeWorksheetTableCellHandler::ArrayArea() const
@@ -558,7 +598,7 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
     Owner()->FormulasRefs().Add(ACell, FFormula, array ? ArrayArea() : TRect(FColumn, FRow, FColumn, FRow), false, array);
     return;
   }
-  const QString text = FValue ? FValue->Text : QString();
+  const QString text = FHasValue ? FValue.Text : QString();
   switch (FValueType) {
   case cdtBoolean: ACell->SetAsBoolean(ThxXMLHelper::DecodeBoolean(text.trimmed())); break;
   case cdtError: {
@@ -580,7 +620,7 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
   }
   case cdtString:
   case cdtFormula: {
-    Ref<ThxSpreadSheetSharedString> string = Owner()->AddFormattedSharedString(text, FValue && FValue->Runs.Count() ? &FValue->Runs : nullptr);
+    Ref<ThxSpreadSheetSharedString> string = Owner()->AddFormattedSharedString(text, FHasValue && FValue.Runs.Count() ? &FValue.Runs : nullptr);
     ACell->SetAsSharedString(string.Get());
     break;
   }

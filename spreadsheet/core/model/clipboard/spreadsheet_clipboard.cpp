@@ -19,6 +19,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -140,6 +141,53 @@ IhxSpreadSheetClipboardStore& hxSpreadSheetClipboardStore()
 void hxSpreadSheetSetClipboardStore(IhxSpreadSheetClipboardStore* AStore) { CurrentStore() = AStore; }
 
 // ---------------------------------------------------------------------------------------------
+// The display values of a copy
+
+namespace {
+ThxSpreadSheetClipboardDisplayValues*& CurrentDisplayValues()
+{
+  static ThxSpreadSheetClipboardDisplayValues* values = nullptr;
+  return values;
+}
+}  // namespace
+
+ThxSpreadSheetClipboardDisplayValues::ThxSpreadSheetClipboardDisplayValues(ThxSpreadSheetTableView* AView, const TRect& AArea)
+  : FView(AView), FArea(hxSpreadSheetNormalizedArea(AArea)), FPrevious(CurrentDisplayValues())
+{
+  const TRect used = AView->Dimensions();
+  FArea.Right = std::min(FArea.Right, used.Right);
+  FArea.Bottom = std::min(FArea.Bottom, used.Bottom);
+  FWidth = qint64(FArea.Right) - FArea.Left + 1;
+  const qint64 height = qint64(FArea.Bottom) - FArea.Top + 1;
+  if (FWidth > 0 && height > 0 && FWidth * height <= MaxGridSize) FGrid.resize(std::size_t(FWidth * height));
+  CurrentDisplayValues() = this;
+}
+
+ThxSpreadSheetClipboardDisplayValues::~ThxSpreadSheetClipboardDisplayValues() { CurrentDisplayValues() = FPrevious; }
+
+ThxSpreadSheetClipboardDisplayValues* ThxSpreadSheetClipboardDisplayValues::Current(const ThxSpreadSheetTableView* AView)
+{
+  for (ThxSpreadSheetClipboardDisplayValues* values = CurrentDisplayValues(); values; values = values->FPrevious)
+    if (values->FView == AView) return values;
+  return nullptr;
+}
+
+const QString& ThxSpreadSheetClipboardDisplayValues::Text(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType)
+{
+  const int row = ACell->RowIndex();
+  const int column = ACell->ColumnIndex();
+  TEntry* entry = &FScratch;
+  if (!FGrid.empty() && row >= FArea.Top && row <= FArea.Bottom && column >= FArea.Left && column <= FArea.Right)
+    entry = &FGrid[std::size_t((qint64(row) - FArea.Top) * FWidth + (column - FArea.Left))];
+  if (entry == &FScratch || !entry->Formatted) {
+    entry->Text = ACell->DisplayValueOnce(&entry->DataType).Text;
+    entry->Formatted = true;
+  }
+  if (ADataType) *ADataType = entry->DataType;
+  return entry->Text;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The listener that replaces the clipboard viewer chain
 
 ThxSpreadSheetClipboardListener::ThxSpreadSheetClipboardListener(ThxCustomSpreadSheet* ASpreadSheet) : FSpreadSheet(ASpreadSheet)
@@ -196,6 +244,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
   data->FMode = AMode;
   data->FViewID = AView->GUID();
   std::unordered_map<const ThxSpreadSheetCellStyleHandle*, int> styles;
+  hxMemoryStream cell;
   AView->ForEachCell(area, [&](ThxSpreadSheetCell* ACell) {
     TCellRecord record;
     record.Column = ACell->ColumnIndex() - area.Left;
@@ -209,10 +258,11 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
       styles.emplace(style, record.Style);
       data->FStyleHandles.emplace_back(style);
     }
-    hxMemoryStream cell;
+    // One stream serves every cell; each record gets a block of its own size.
+    cell.SetSize(0);
     hxStreamWriter writer(cell, ClipboardStreamVersion);
     ACell->SaveToStream(writer);
-    record.Cell = cell.Data();
+    record.Cell = QByteArray(cell.Data().constData(), cell.Data().size());
     data->FCells.push_back(std::move(record));
     return true;
   });
@@ -296,22 +346,26 @@ constexpr quint32 SectionTag(const char (&AName)[5])
   return quint32(quint8(AName[0])) | (quint32(quint8(AName[1])) << 8) | (quint32(quint8(AName[2])) << 16) | (quint32(quint8(AName[3])) << 24);
 }
 
-void WriteSection(hxStreamWriter& AWriter, quint32 ATag, const std::function<void(hxStreamWriter&)>& AContent)
+// The content goes straight into the stream after a length that is filled in when it is known:
+// nothing is built apart and copied (the cells' section holds most of a large copy).
+void WriteLengthAndContent(hxStreamWriter& AWriter, qint64 AMaxLength, const std::function<void(hxStreamWriter&)>& AContent)
 {
-  hxMemoryStream content;
-  hxStreamWriter writer(content, AWriter.Version());
-  AContent(writer);
-  AWriter.WriteCardinal(ATag);
-  AWriter.WriteCardinal(quint32(content.Size()));
-  AWriter.WriteRaw(content);
+  const qint64 start = AWriter.BeginChunk();
+  AContent(AWriter);
+  if (AWriter.Stream().Position() - start > AMaxLength) throw EhxStreamError(QStringLiteral("Stream write error"));
+  AWriter.EndChunk(start);
 }
 
+void WriteSection(hxStreamWriter& AWriter, quint32 ATag, const std::function<void(hxStreamWriter&)>& AContent)
+{
+  AWriter.WriteCardinal(ATag);
+  WriteLengthAndContent(AWriter, std::numeric_limits<quint32>::max(), AContent);
+}
+
+// An Integer length and the content.
 void WriteInnerStream(hxStreamWriter& AWriter, const std::function<void(hxStreamWriter&)>& AContent)
 {
-  hxMemoryStream inner;
-  hxStreamWriter writer(inner, AWriter.Version());
-  AContent(writer);
-  AWriter.WriteMemoryStream(inner);
+  WriteLengthAndContent(AWriter, std::numeric_limits<qint32>::max(), AContent);
 }
 
 qint64 BytesLeft(hxStreamReader& AReader) { return AReader.Stream().Size() - AReader.Stream().Position(); }
@@ -1081,13 +1135,27 @@ std::vector<std::vector<TTextValue>> ParseText(const QString& AText)
   return rows;
 }
 
-// A cell's display text as a value of the copied text.
-QString QuotedText(const QString& AText)
+// A cell's display text as a value of the copied text, appended to ATarget: quotes doubled, and
+// quoted when it holds a tab or a line break.
+void AppendQuotedText(QString& ATarget, const QString& AText)
 {
-  QString text = AText;
-  text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  if (text.contains(u'\t') || text.contains(u'\r') || text.contains(u'\n')) text = u'"' + text + u'"';
-  return text;
+  bool quote = false;
+  bool plain = true;
+  for (const QChar c : AText) {
+    const char16_t u = c.unicode();
+    if (u == u'"') plain = false;
+    else if (u == u'\t' || u == u'\r' || u == u'\n') quote = true;
+  }
+  if (plain && !quote) {
+    ATarget += AText;
+    return;
+  }
+  if (quote) ATarget += u'"';
+  for (const QChar c : AText) {
+    if (c == u'"') ATarget += u'"';
+    ATarget += c;
+  }
+  if (quote) ATarget += u'"';
 }
 
 }  // namespace
@@ -1166,7 +1234,14 @@ void ThxSpreadSheetBinaryClipboardFormat::SaveToClipboard(QMimeData* AMimeData, 
 {
   const auto* data = dynamic_cast<const ThxSpreadSheetBinaryClipboardFormatData*>(AData.get());
   if (!data) throw EhxSpreadSheetError(QStringLiteral("Unsupported Operation"));
-  hxMemoryStream stream;
+  // The block is sized once: the records and a margin for the rest.
+  qint64 size = 4096 + data->FContainerData.size() + qint64(data->FStyleHandles.size()) * 256;
+  for (const auto& record : data->FCells) size += 16 + record.Cell.size();
+  for (const auto& comment : data->FComments) size += 8 + comment.Data.size();
+  for (const auto& link : data->FHyperlinks) size += 8 + link.Data.size();
+  QByteArray block;
+  block.reserve(qsizetype(std::min<qint64>(size, qint64(1) << 30)));
+  hxMemoryStream stream(std::move(block));
   data->SaveToStream(stream);
   if (stream.Size() > 0) AMimeData->setData(GetFormatID(), stream.Data());
 }
@@ -1188,6 +1263,7 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
   area.Right = std::min(area.Right, used.Right);
   area.Bottom = std::min(area.Bottom, used.Bottom);
   QString text;
+  ThxSpreadSheetClipboardDisplayValues* shared = ThxSpreadSheetClipboardDisplayValues::Current(AView);
   // Hidden rows and columns are left out; empty positions stay as empty values.
   std::vector<int> columns;
   for (int column = area.Left; column <= area.Right; ++column)
@@ -1201,9 +1277,10 @@ ThxSpreadSheetClipboardDataRef ThxSpreadSheetTextClipboardFormat::Build(ThxSprea
     firstRow = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) text += QLatin1Char('\t');
-      // The text format comes first in a copy and keeps each cell's display value: the HTML
-      // format, built next from the same cells, reads it back instead of formatting it again.
-      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr) text += QuotedText(cell->DisplayText());
+      // Within a copy the display values are formatted once for the text and the HTML format;
+      // built alone, the format keeps them in the cells.
+      if (ThxSpreadSheetCell* cell = item ? item->GetCell(columns[i]) : nullptr)
+        AppendQuotedText(text, shared ? shared->Text(cell) : cell->DisplayText());
     }
   }
   data->FText = text;
@@ -1293,6 +1370,7 @@ void ThxSpreadSheetTableViewClipboardHelper::CopyDataToClipboard(ThxSpreadSheetT
   // Every representation goes into one content, which replaces what was there.
   auto mime = std::make_unique<QMimeData>();
   const TRect area = AView->Selection().Area();
+  ThxSpreadSheetClipboardDisplayValues displayValues(AView, area);
   EnumFormats([&](const ThxSpreadSheetCustomClipboardFormat& AFormat) {
     if (ThxSpreadSheetClipboardDataRef data = AFormat.Build(AView, area, AMode)) AFormat.SaveToClipboard(mime.get(), data);
   });

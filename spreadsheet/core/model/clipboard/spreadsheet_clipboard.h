@@ -34,6 +34,43 @@ inline const char* const hxSpreadSheetNativeMimeType = "application/x-hxspreadsh
 inline const char* const hxSpreadSheetTextMimeType = "text/plain;charset=utf-8";
 
 // ---------------------------------------------------------------------------------------------
+// The display values of a copy
+
+// The display texts and types of the cells one copy writes, formatted once for all of its formats
+// (text and HTML show the same values) and not kept by the cells. CopyDataToClipboard holds one
+// while it builds the formats; a format asks Current for it.
+class ThxSpreadSheetClipboardDisplayValues {
+public:
+  ThxSpreadSheetClipboardDisplayValues(ThxSpreadSheetTableView* AView, const TRect& AArea);
+  ~ThxSpreadSheetClipboardDisplayValues();
+  ThxSpreadSheetClipboardDisplayValues(const ThxSpreadSheetClipboardDisplayValues&) = delete;
+  ThxSpreadSheetClipboardDisplayValues& operator=(const ThxSpreadSheetClipboardDisplayValues&) = delete;
+
+  // The values of the copy being built from AView; nullptr outside one.
+  static ThxSpreadSheetClipboardDisplayValues* Current(const ThxSpreadSheetTableView* AView);
+
+  // The cell's display text and its display data type (ThxSpreadSheetCell::DisplayValueOnce),
+  // formatted the first time any format asks. Valid until the next call.
+  const QString& Text(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType = nullptr);
+
+private:
+  struct TEntry {
+    QString Text;
+    ThxSpreadSheetCellDataType DataType = cdtBlank;
+    bool Formatted = false;
+  };
+  // Cells of the area (clipped to the used area) by position when that grid is not too large.
+  static constexpr qint64 MaxGridSize = qint64(1) << 21;
+
+  ThxSpreadSheetTableView* FView;
+  TRect FArea;
+  qint64 FWidth = 0;
+  std::vector<TEntry> FGrid;
+  TEntry FScratch;
+  ThxSpreadSheetClipboardDisplayValues* FPrevious;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Data
 
 class IhxSpreadSheetClipboardData {

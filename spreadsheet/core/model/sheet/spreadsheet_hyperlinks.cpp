@@ -420,7 +420,13 @@ void ThxSpreadSheetHyperlink::SetArea(const TRect& AValue)
   if (IsHistoryAvailable()) RecordHistoryChange(false);
   BeginUpdate();
   FArea = AValue;
+  AreaChanged();
   EndUpdate();
+}
+
+void ThxSpreadSheetHyperlink::AreaChanged()
+{
+  if (FOwner && FOwner->IsIndexed(this)) FOwner->DropIndex();
 }
 
 void ThxSpreadSheetHyperlink::SetAssignedValues(ThxSpreadSheetHyperlinkAssignedValues AValue)
@@ -552,6 +558,7 @@ void ThxSpreadSheetHyperlink::Assign(const ThxSpreadSheetHyperlink& ASource)
   if (&ASource == this) return;
   BeginUpdate();
   FArea = ASource.Area();
+  AreaChanged();
   CreateData(ASource.ValueType());
   FData->Assign(ASource.FData.get());
   ApplyCellStyles();
@@ -562,6 +569,7 @@ void ThxSpreadSheetHyperlink::LoadFromStream(hxStreamReader& AReader)
 {
   ThxSpreadSheetTableView* view = GetView();
   AReader.ReadRect(FArea);
+  AreaChanged();
   const quint8 valueType = AReader.ReadByte();
   CreateData(valueType <= hvtEMail ? ThxSpreadSheetHyperlinkValueType(valueType) : hvtFileOrWebPage);
   FData->LoadFromStream(view ? view->SpreadSheet() : nullptr, AReader);
@@ -641,6 +649,7 @@ ThxSpreadSheetHyperlinks::~ThxSpreadSheetHyperlinks() { FreeAll(); }
 void ThxSpreadSheetHyperlinks::FreeAll()
 {
   FCachedItem = nullptr;
+  DropIndex();
   while (ThxSpreadSheetHyperlink* link = FLast) {
     Extract(link);
     delete link;
@@ -678,6 +687,8 @@ ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::Append()
 
 void ThxSpreadSheetHyperlinks::InsertBefore(ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetHyperlink* ABefore)
 {
+  // Appended links join the look-up later; one put among entered links moves their places.
+  if (ABefore && IsIndexed(ABefore)) DropIndex();
   AHyperlink->FNext = ABefore;
   AHyperlink->FPrev = ABefore ? ABefore->FPrev : FLast;
   if (AHyperlink->FPrev) AHyperlink->FPrev->FNext = AHyperlink; else FFirst = AHyperlink;
@@ -688,6 +699,7 @@ void ThxSpreadSheetHyperlinks::InsertBefore(ThxSpreadSheetHyperlink* AHyperlink,
 void ThxSpreadSheetHyperlinks::Extract(ThxSpreadSheetHyperlink* AHyperlink)
 {
   if (FCachedItem == AHyperlink) FCachedItem = nullptr;
+  if (IsIndexed(AHyperlink)) DropIndex();
   if (AHyperlink->FPrev) AHyperlink->FPrev->FNext = AHyperlink->FNext; else FFirst = AHyperlink->FNext;
   if (AHyperlink->FNext) AHyperlink->FNext->FPrev = AHyperlink->FPrev; else FLast = AHyperlink->FPrev;
   AHyperlink->FPrev = AHyperlink->FNext = nullptr;
@@ -700,6 +712,7 @@ ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::Add(const TRect& AArea)
   ThxSpreadSheetHyperlink* link = Append();
   link->BeginUpdate();
   link->FArea = AArea;
+  link->AreaChanged();
   link->ApplyCellStyles();
   link->EndUpdate();
   if (link->IsHistoryAvailable()) link->RecordHistoryChange(true);
@@ -719,15 +732,55 @@ ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::Add(int ARow, int AColumn)
   return Add(TRect(AColumn, ARow, AColumn, ARow));
 }
 
+namespace {
+qint64 LinkCellKey(qint64 ARow, qint64 AColumn) { return (ARow << 32) | quint32(AColumn); }
+}  // namespace
+
+void ThxSpreadSheetHyperlinks::DropIndex()
+{
+  FCellIndex.clear();
+  FAreaIndex.clear();
+  FIndexedLast = nullptr;
+  FIndexedCount = 0;
+  // Links entered before no longer count as entered.
+  if (++FIndexGeneration == 0) {
+    FIndexGeneration = 1;
+    for (ThxSpreadSheetHyperlink* link = FFirst; link; link = link->FNext) link->FIndexGeneration = 0;
+  }
+}
+
+void ThxSpreadSheetHyperlinks::UpdateIndex()
+{
+  for (ThxSpreadSheetHyperlink* link = FIndexedLast ? FIndexedLast->FNext : FFirst; link; link = link->FNext) {
+    const TIndexEntry entry{link, FIndexedCount++};
+    link->FIndexGeneration = FIndexGeneration;
+    FIndexedLast = link;
+    // The cells Contains counts.
+    const TRect area = link->Area();
+    if (area.Right < area.Left || area.Bottom < area.Top) continue;
+    if ((qint64(area.Right) - area.Left + 1) * (qint64(area.Bottom) - area.Top + 1) > IndexedCellsPerArea) {
+      FAreaIndex.push_back(entry);
+      continue;
+    }
+    for (qint64 row = area.Top; row <= area.Bottom; ++row)
+      for (qint64 column = area.Left; column <= area.Right; ++column) FCellIndex[LinkCellKey(row, column)] = entry;
+  }
+}
+
 ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::FindItem(int ARow, int AColumn)
 {
-  if (FCachedItem && FCachedItem->Contains(ARow, AColumn)) return FCachedItem;
-  for (ThxSpreadSheetHyperlink* link = FLast; link; link = link->FPrev)
-    if (link->Contains(ARow, AColumn)) {
-      FCachedItem = link;
-      return link;
+  // No shortcut through the link found last: it holds this cell too when areas overlap, but a
+  // later link may hold it as well and wins.
+  UpdateIndex();
+  const auto it = FCellIndex.find(LinkCellKey(ARow, AColumn));
+  const TIndexEntry* found = it != FCellIndex.end() ? &it->second : nullptr;
+  // A larger area wins only when it comes later in the chain.
+  for (auto area = FAreaIndex.rbegin(); area != FAreaIndex.rend() && (!found || area->Position > found->Position); ++area)
+    if (area->Link->Contains(ARow, AColumn)) {
+      found = &*area;
+      break;
     }
-  return nullptr;
+  return found ? found->Link : nullptr;
 }
 
 ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::FindItem(const QString& ACellReference)

@@ -22,6 +22,8 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class ThxCustomSpreadSheet;
 class ThxSpreadSheetContainer;
@@ -233,9 +235,14 @@ private:
 
   std::unique_ptr<ThxSpreadSheetHyperlinkData> FData;
   TRect FArea{-1, -1, -1, -1};
+  // The area changed: the owner's cell look-up no longer holds for it.
+  void AreaChanged();
+
   ThxSpreadSheetHyperlinks* FOwner;  // not owned
   ThxSpreadSheetHyperlink* FPrev = nullptr;
   ThxSpreadSheetHyperlink* FNext = nullptr;
+  // The owner's look-up generation this link was entered in (0: none).
+  quint32 FIndexGeneration = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +269,8 @@ public:
   // An A1 area; an invalid text raises EhxSpreadSheetError.
   ThxSpreadSheetHyperlink* Add(const QString& AArea);
   ThxSpreadSheetHyperlink* Add(int ARow, int AColumn);
-  // The last link that holds the cell; nullptr when none does.
+  // The last link that holds the cell; nullptr when none does. Looked up by cell, not by walking
+  // the links.
   ThxSpreadSheetHyperlink* FindItem(int ARow, int AColumn);
   // An A1 cell; an invalid text raises EhxSpreadSheetError.
   ThxSpreadSheetHyperlink* FindItem(const QString& ACellReference);
@@ -297,7 +305,25 @@ private:
   void InsertBefore(ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetHyperlink* ABefore);
   void FreeAll();
 
+  // The cell look-up behind FindItem. It holds the links of the chain up to FIndexedLast, each with
+  // its place in the chain: areas of a few cells under each of their cells (a later link replaces
+  // an earlier one there), larger areas in a list. Links appended later are entered at the next
+  // look-up; any other change of the chain or of an entered link's area drops it.
+  struct TIndexEntry {
+    ThxSpreadSheetHyperlink* Link;
+    int Position;
+  };
+  static constexpr qint64 IndexedCellsPerArea = 64;
+  bool IsIndexed(const ThxSpreadSheetHyperlink* AHyperlink) const { return AHyperlink->FIndexGeneration == FIndexGeneration; }
+  void DropIndex();
+  void UpdateIndex();
+
   ThxSpreadSheetHyperlink* FCachedItem = nullptr;
+  std::unordered_map<qint64, TIndexEntry> FCellIndex;
+  std::vector<TIndexEntry> FAreaIndex;
+  ThxSpreadSheetHyperlink* FIndexedLast = nullptr;
+  int FIndexedCount = 0;
+  quint32 FIndexGeneration = 1;
   ThxSpreadSheetHyperlink* FFirst = nullptr;  // owned chain
   ThxSpreadSheetHyperlink* FLast = nullptr;
   int FCount = 0;

@@ -319,6 +319,33 @@ TEST(Clipboard, TextAndPageKeepEmptyColumnsAndLeaveHiddenOnesOut)
   EXPECT_FALSE(page.contains(QStringLiteral("hidden row")));
 }
 
+// A copy formats each display value once for its text and its page: both show the same values,
+// in their cells' places, for an area that does not start at A1.
+TEST(Clipboard, TextAndPageShowTheSameDisplayValues)
+{
+  TStore store;
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  view.CreateCell(1, 1)->SetAsFloat(1.5);
+  view.GetCell(1, 1)->Style().DataFormat().SetFormatCode(QStringLiteral("0.00"));
+  view.CreateCell(1, 2)->SetAsString(QStringLiteral("say \"hi\""));
+  view.CreateCell(1, 3)->SetAsString(QStringLiteral("a\tb"));
+  view.CreateCell(2, 1)->SetAsFloat(0.25);
+  view.GetCell(2, 1)->Style().DataFormat().SetFormatCode(QStringLiteral("0%"));
+  view.CreateCell(2, 3)->SetAsFloat(7);
+  Select(view, TRect(1, 1, 3, 2));
+  view.CopyToClipboard();
+  EXPECT_EQ(store.FData->text(), QStringLiteral("1.50\tsay \"\"hi\"\"\t\"a\tb\"\r\n25%\t\t7"));
+  const QString page = QString::fromUtf8(store.FData->data(QString::fromLatin1(hxSpreadSheetHTMLMimeType)));
+  const QStringList shown = {QStringLiteral(">1.50<"), QStringLiteral(">say &quot;hi&quot;<"), QStringLiteral(">25%<"), QStringLiteral(">7<")};
+  qsizetype at = 0;
+  for (const QString& value : shown) {
+    const qsizetype next = page.indexOf(value);
+    EXPECT_GT(next, at) << qPrintable(value);
+    at = next;
+  }
+}
+
 // A copy pasted by a second instance of the program (another process, handed this clipboard's
 // content), copied there again and pasted back here keeps values, formulas, styles, merges,
 // comments, links and widths, whether the second instance reads our native data or only the XML

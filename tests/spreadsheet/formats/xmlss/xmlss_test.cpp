@@ -191,6 +191,32 @@ TEST(XMLSSReader, EdgeCasesOfTheElements)
   EXPECT_EQ(Table(*prefixed)->GetCell(0, 0), nullptr);
 }
 
+// One handler reads every cell of a table: nothing of a cell may reach the cells after it.
+TEST(XMLSSReader, EachCellKeepsOnlyItsOwnParts)
+{
+  auto book = Load(Document(QStringLiteral("<Row><Cell ss:StyleID=\"a\" ss:HRef=\"https://example.com/\"><Data ss:Type=\"String\">A<B>B</B></Data>"
+                                           "<Comment ss:Author=\"me\"><ss:Data>note</ss:Data></Comment></Cell>"
+                                           "<Cell ss:StyleID=\"a\"/><Cell><Data ss:Type=\"Number\">2</Data></Cell></Row>"
+                                           "<Row><Cell ss:Index=\"2\"><Data ss:Type=\"String\">plain</Data></Cell></Row>"),
+                            QStringLiteral("<Style ss:ID=\"a\"><Font ss:Italic=\"1\"/></Style>")));
+  ThxSpreadSheetTableView& view = *Table(*book);
+  ASSERT_NE(view.GetCell(0, 0), nullptr);
+  EXPECT_TRUE(view.GetCell(0, 0)->IsFormattedSharedString());
+  EXPECT_NE(view.Hyperlinks().FindItem(0, 0), nullptr);
+  EXPECT_NE(view.Containers().FindCommentContainer(0, 0), nullptr);
+  EXPECT_EQ(view.GetCell(0, 1), nullptr) << "a cell with only a style is blank";
+  ThxSpreadSheetCell* number = view.GetCell(0, 2);
+  ASSERT_NE(number, nullptr);
+  EXPECT_DOUBLE_EQ(number->AsFloat(), 2);
+  EXPECT_FALSE(number->StyleHandle()->Font()->Style().Contains(fsItalic));
+  EXPECT_EQ(view.Hyperlinks().FindItem(0, 2), nullptr);
+  EXPECT_EQ(view.Containers().FindCommentContainer(0, 2), nullptr);
+  ThxSpreadSheetCell* plain = view.GetCell(1, 1);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->IsFormattedSharedString());
+  EXPECT_EQ(plain->AsString(), QStringLiteral("plain"));
+}
+
 TEST(XMLSSReader, BadPositionsFailWithAClearError)
 {
   const QString bodies[] = {

@@ -223,6 +223,55 @@ TEST_F(THyperlinksTest, TheLaterLinkWins)
   EXPECT_EQ(Links().FindItem(1, 1), first);
 }
 
+// FindItem looks cells up in an index by cell: after every kind of change it must still give
+// what walking the links from the last one gives.
+TEST_F(THyperlinksTest, TheCellLookUpFollowsEveryChangeOfTheLinks)
+{
+  const auto walk = [&](int ARow, int AColumn) -> ThxSpreadSheetHyperlink* {
+    for (ThxSpreadSheetHyperlink* link = Links().Last(); link; link = link->Prev())
+      if (link->Contains(ARow, AColumn)) return link;
+    return nullptr;
+  };
+  const auto check = [&](const char* AStep) {
+    for (int row = 0; row < 12; ++row)
+      for (int column = 0; column < 12; ++column) ASSERT_EQ(Links().FindItem(row, column), walk(row, column)) << AStep << " at " << row << ", " << column;
+  };
+  ThxSpreadSheetHyperlink* big = Links().Add(QStringLiteral("A1:J10"));   // 100 cells: held apart from single cells
+  ThxSpreadSheetHyperlink* small = Links().Add(QStringLiteral("B2:C3"));
+  Links().Add(QStringLiteral("C3"));
+  check("added");
+  ThxSpreadSheetHyperlink* later = Links().Add(QStringLiteral("A1:K11"));  // a large area after the small ones wins
+  check("a large area added last");
+  later->SetIndex(0);
+  check("moved first");
+  small->SetArea(TRect(5, 5, 7, 8));
+  check("area changed");
+  Links().Delete(big);
+  check("deleted");
+  Links().Add(QStringLiteral("F6"));
+  Links().GetItem(1)->SetIndex(99);
+  check("appended and moved last");
+  ThxSpreadSheetHyperlink source(nullptr);
+  source.SetArea(TRect(0, 0, 0, 0));
+  Links().AssignHyperlink(source, Links().First());
+  check("assigned");
+  hxMemoryStream stream;
+  {
+    hxStreamWriter writer(stream);
+    Links().SaveToStream(writer);
+  }
+  stream.SetPosition(0);
+  {
+    hxStreamReader reader(stream);
+    Links().LoadFromStream(reader);
+  }
+  check("loaded");
+  Links().DeleteInArea(TRect(0, 0, 3, 3));
+  check("deleted in an area");
+  Links().Clear();
+  check("cleared");
+}
+
 TEST_F(THyperlinksTest, AreaTextsAreChecked)
 {
   EXPECT_THROW(Links().Add(QStringLiteral("A1:")), EhxSpreadSheetError);
