@@ -648,7 +648,6 @@ ThxSpreadSheetHyperlinks::~ThxSpreadSheetHyperlinks() { FreeAll(); }
 
 void ThxSpreadSheetHyperlinks::FreeAll()
 {
-  FCachedItem = nullptr;
   DropIndex();
   while (ThxSpreadSheetHyperlink* link = FLast) {
     Extract(link);
@@ -698,7 +697,6 @@ void ThxSpreadSheetHyperlinks::InsertBefore(ThxSpreadSheetHyperlink* AHyperlink,
 
 void ThxSpreadSheetHyperlinks::Extract(ThxSpreadSheetHyperlink* AHyperlink)
 {
-  if (FCachedItem == AHyperlink) FCachedItem = nullptr;
   if (IsIndexed(AHyperlink)) DropIndex();
   if (AHyperlink->FPrev) AHyperlink->FPrev->FNext = AHyperlink->FNext; else FFirst = AHyperlink->FNext;
   if (AHyperlink->FNext) AHyperlink->FNext->FPrev = AHyperlink->FPrev; else FLast = AHyperlink->FPrev;
@@ -836,7 +834,6 @@ ThxSpreadSheetHyperlink* ThxSpreadSheetHyperlinks::AssignHyperlink(const ThxSpre
 
 void ThxSpreadSheetHyperlinks::Changed()
 {
-  FCachedItem = nullptr;
   if (FView && !FView->IsDestroying()) FView->AddChanges({sscData, sscModified});
 }
 
@@ -857,7 +854,6 @@ void ThxSpreadSheetHyperlinks::LoadFromStream(hxStreamReader& AReader)
 void ThxSpreadSheetHyperlinks::ReplaceFromStream(hxStreamReader& AReader)
 {
   ThxSpreadSheetViewUpdate update(FView);
-  FCachedItem = nullptr;
   for (ThxSpreadSheetHyperlink* link = FLast; link;) {
     ThxSpreadSheetHyperlink* prev = link->FPrev;
     if (!link->GetContainer()) {

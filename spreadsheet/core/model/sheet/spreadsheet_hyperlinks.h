@@ -318,7 +318,6 @@ private:
   void DropIndex();
   void UpdateIndex();
 
-  ThxSpreadSheetHyperlink* FCachedItem = nullptr;
   std::unordered_map<qint64, TIndexEntry> FCellIndex;
   std::vector<TIndexEntry> FAreaIndex;
   ThxSpreadSheetHyperlink* FIndexedLast = nullptr;
