@@ -188,18 +188,21 @@ TEST_F(SharedFormulaTokens, FormulasWhoseResultIsATokenOfTheTreeShareIt)
   const TCase cases[] = {{"=A%1", 2}, {"=IF(A%1>10,A%1,B%1)", 3}, {"=B%1", 4}, {"=\"text\"", 5}};
   SpreadSheet->BeginUpdate();
   for (const TCase& C : cases)
-    for (int row = 0; row < GRows; ++row) Sheet().CreateCell(row, C.Column)->SetText(QString::fromLatin1(C.Text).arg(row + 1));
+    for (int row = 0; row < GRows; ++row)
+      Sheet().CreateCell(row, C.Column)->SetText(QString::fromLatin1(C.Text).replace(QStringLiteral("%1"), QString::number(row + 1)));
   SpreadSheet->EndUpdate();
   for (const TCase& C : cases) {
     SCOPED_TRACE(C.Text);
     ASSERT_NE(Shared(0, C.Column), nullptr);
     for (int row = 0; row < GRows; ++row) {
-      EXPECT_EQ(Shared(row, C.Column), Shared(0, C.Column)) << row;
+      // (typed texts share with those of their length: rows 1 to 9, then 10 on)
+      EXPECT_EQ(Shared(row, C.Column), Shared(row < 9 ? 0 : 9, C.Column)) << row;
       Sheet().GetCell(row, C.Column)->DisplayText();
       // Showing the value leaves the tree with the shape.
       EXPECT_FALSE(Engine(row, C.Column)->HoldsTokens()) << row;
     }
     EXPECT_EQ(Shared(0, C.Column)->LentCount(), 0);
+    EXPECT_EQ(Shared(GRows - 1, C.Column)->LentCount(), 0);
   }
   EXPECT_EQ(Sheet().GetCell(20, 3)->DisplayText(), QStringLiteral("20"));
   EXPECT_EQ(Sheet().GetCell(5, 3)->DisplayText(), QStringLiteral("text 5"));
