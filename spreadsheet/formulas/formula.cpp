@@ -19,6 +19,50 @@ void ThxSpreadSheetCustomFormula::operator delete(void* APointer, std::size_t AS
   ::operator delete(APointer);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+static_assert(sizeof(ThxSpreadSheetCustomFormula) <= 112, "a formula of every formula cell: keep it small");
+#endif
+
+void* ThxSpreadSheetCustomFormula::TRareFields::operator new(std::size_t ASize)
+{
+  if (ASize == sizeof(TRareFields)) return hxSpreadSheetBlockPool<sizeof(TRareFields)>::Allocate();
+  return ::operator new(ASize);
+}
+
+void ThxSpreadSheetCustomFormula::TRareFields::operator delete(void* APointer, std::size_t ASize) noexcept
+{
+  if (!APointer) return;
+  if (ASize == sizeof(TRareFields)) return hxSpreadSheetBlockPool<sizeof(TRareFields)>::Free(APointer);
+  ::operator delete(APointer);
+}
+
+ThxSpreadSheetCustomFormula::TRareFields& ThxSpreadSheetCustomFormula::Rare()
+{
+  if (!FRare) FRare = new TRareFields;
+  return *FRare;
+}
+
+void ThxSpreadSheetCustomFormula::DropRareIfEmpty()
+{
+  if (FRare && FRare->IsEmpty()) {
+    delete FRare;
+    FRare = nullptr;
+  }
+}
+
+const QString& ThxSpreadSheetCustomFormula::KeptSourceText() const
+{
+  static const QString GNone;
+  return FRare ? FRare->SourceText : GNone;
+}
+
+void ThxSpreadSheetCustomFormula::SetSourceText(const QString& AValue)
+{
+  if (!FRare && AValue.isNull()) return;
+  Rare().SourceText = AValue;
+  DropRareIfEmpty();
+}
+
 ThxSpreadSheetCustomFormula::ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFormulaController* AController, ThxObject* AView,
                                                          int AAnchorRow, int AAnchorColumn)
   : FController(AController), FView(AView), FAnchorColumn(AAnchorColumn), FAnchorRow(AAnchorRow)
@@ -31,6 +75,7 @@ ThxSpreadSheetCustomFormula::~ThxSpreadSheetCustomFormula()
   if (FController && FRegistered) FController->Remove(this);
   FResultValue.reset();
   ClearTokens();
+  delete FRare;
 }
 
 const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormula::FormatSettings() const
@@ -56,7 +101,7 @@ void ThxSpreadSheetCustomFormula::EndTokenLease()
 
 void ThxSpreadSheetCustomFormula::ReleaseIdleTokens()
 {
-  if (!FShared || !FTokens || FTokenLeases > 0 || (FResultValue && !FExpandedResult) || FCalculatingSubResult) return;
+  if (!FShared || !FTokens || FTokenLeases > 0 || (FResultValue && !FExpandedResult) || CalculatingSubResult()) return;
   FShared->GiveBack(FTokens);
   FTokens = nullptr;
   FTokenCachesUsed = false;
@@ -77,8 +122,8 @@ void ThxSpreadSheetCustomFormula::OwnTokens()
 
 void ThxSpreadSheetCustomFormula::ShareTokens()
 {
-  if (FShared || !FTokens || !FController || !FRegistered || FIsArrayFormula || FErrorIndex != 0 || FTokenLeases > 0 ||
-      FResultValue || FCalculatingSubResult)
+  if (FShared || !FTokens || !FController || !FRegistered || FIsArrayFormula || ErrorIndex() != 0 || FTokenLeases > 0 ||
+      FResultValue || CalculatingSubResult())
     return;
   ThxSpreadSheetFormulaToken* tree = FTokens;
   ThxSpreadSheetSharedTokens* shared = FController->SharedTokensCache().Share(tree);
@@ -90,7 +135,7 @@ void ThxSpreadSheetCustomFormula::ShareTokens()
 bool ThxSpreadSheetCustomFormula::CopyTokens(const IhxSpreadSheetFormula& ASource)
 {
   auto* source = dynamic_cast<const ThxSpreadSheetCustomFormula*>(&ASource);
-  if (!source || source == this || source->FController != FController || source->FErrorIndex != 0 || source->FIsArrayFormula ||
+  if (!source || source == this || source->FController != FController || source->ErrorIndex() != 0 || source->FIsArrayFormula ||
       !source->FRegistered || !FRegistered || FIsArrayFormula || FTokenLeases > 0)
     return false;
   ThxSpreadSheetFormulaToken* copy = nullptr;
@@ -100,8 +145,8 @@ bool ThxSpreadSheetCustomFormula::CopyTokens(const IhxSpreadSheetFormula& ASourc
   }
   ClearResult();
   ClearTokens();
-  SetError(source->FErrorCode, 0);
-  FSourceText = QString();
+  SetError(source->ErrorCode(), 0);
+  SetSourceText(QString());
   if (source->FShared) {
     FShared = source->FShared;
     FShared->AddRef();
@@ -144,7 +189,10 @@ void ThxSpreadSheetCustomFormula::ClearTokens()
 
 QString ThxSpreadSheetCustomFormula::AsText() const
 {
-  if (FErrorIndex != 0) return hxSpreadSheetFormulaTextWithPrefix(FSourceText.isEmpty() ? QStringLiteral("=") : FSourceText);
+  if (ErrorIndex() != 0) {
+    const QString& source = KeptSourceText();
+    return hxSpreadSheetFormulaTextWithPrefix(source.isEmpty() ? QStringLiteral("=") : source);
+  }
   const QString prefix = FormatSettings().Operation(opEQ);
   TTokenLease lease(this);
   if (!lease.Tokens()) return prefix;
@@ -153,8 +201,9 @@ QString ThxSpreadSheetCustomFormula::AsText() const
 
 QString ThxSpreadSheetCustomFormula::SourceText() const
 {
-  if (FSourceText.isNull() && FErrorIndex == 0) return AsText();
-  return FSourceText;
+  const QString& source = KeptSourceText();
+  if (source.isNull() && ErrorIndex() == 0) return AsText();
+  return source;
 }
 
 void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
@@ -205,8 +254,11 @@ bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadS
 
 void ThxSpreadSheetCustomFormula::SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex)
 {
-  FErrorCode = AErrorCode;
-  FErrorIndex = AErrorIndex;
+  if (!FRare && AErrorCode == ecNone && AErrorIndex == 0) return;
+  TRareFields& rare = Rare();
+  rare.ErrorCode = AErrorCode;
+  rare.ErrorIndex = AErrorIndex;
+  DropRareIfEmpty();
 }
 
 void ThxSpreadSheetCustomFormula::SetIsArrayFormula(bool AValue)
@@ -222,7 +274,10 @@ void ThxSpreadSheetCustomFormula::SetIsArrayFormula(bool AValue)
 
 void ThxSpreadSheetCustomFormula::SetArrayFormulaSize(const QSize& ASize)
 {
-  FArrayFormulaSize = ASize;
+  if (FRare || ASize != QSize()) {
+    Rare().ArrayFormulaSize = ASize;
+    DropRareIfEmpty();
+  }
   SetIsArrayFormula(true);
   UpdateArrayFormulaArea();
 }
@@ -232,8 +287,8 @@ void ThxSpreadSheetCustomFormula::UpdateArrayFormulaArea() {}
 
 TRect ThxSpreadSheetCustomFormula::ArrayFormulaArea() const
 {
-  return hxSpreadSheetMakeArea(FAnchorColumn, FAnchorRow, FAnchorColumn + FArrayFormulaSize.width() - 1,
-                               FAnchorRow + FArrayFormulaSize.height() - 1);
+  const QSize size = ArrayFormulaSize();
+  return hxSpreadSheetMakeArea(FAnchorColumn, FAnchorRow, FAnchorColumn + size.width() - 1, FAnchorRow + size.height() - 1);
 }
 
 static void OffsetTree(ThxSpreadSheetFormulaToken* AChain, int ARowDelta, int AColumnDelta)
@@ -315,16 +370,16 @@ static bool CheckTree(ThxSpreadSheetFormulaToken* AChain, int ADepth, int& ARefe
 
 void ThxSpreadSheetCustomFormula::Validate()
 {
-  if (FSourceText.isEmpty()) FSourceText = AsText();
+  if (KeptSourceText().isEmpty()) SetSourceText(AsText());
   int references = 0;
   bool fits;
   {
     TTokenLease lease(this);
-    fits = FSourceText.length() <= hxSpreadSheetMaxFormulaLength && CheckTree(lease.Tokens(), 0, references);
+    fits = KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength && CheckTree(lease.Tokens(), 0, references);
   }
-  if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(FSourceText);
+  if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(KeptSourceText());
   // The tokens tell the text of a formula that parsed: no second copy is kept.
-  if (FErrorIndex == 0) FSourceText = QString();
+  if (ErrorIndex() == 0) SetSourceText(QString());
   ShareTokens();
 }
 
@@ -346,6 +401,7 @@ void ThxSpreadSheetCustomFormula::ClearResult()
   FHasCompactResult = false;
   FCompactCircular = false;
   FCompactErrorCode = ecNone;
+  FCompactResultToken = GNoResultToken;
   if (FResultValue) {
     if (FController && FRegistered)
       FController->KeepSpareResult(std::move(FResultValue));
@@ -362,18 +418,57 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::NewRes
   return std::make_unique<ThxSpreadSheetFormulaResult>(this);
 }
 
+// The place of AToken in a walk of the tree (a token, its children, then its next sibling), or
+// AMaxPlace when it is not found before it.
+static int PlaceInTree(const ThxSpreadSheetFormulaToken* ATree, const ThxSpreadSheetFormulaToken* AToken, int AMaxPlace)
+{
+  int place = 0;
+  std::vector<const ThxSpreadSheetFormulaToken*> stack;
+  if (ATree) stack.push_back(ATree);
+  while (!stack.empty() && place < AMaxPlace) {
+    const ThxSpreadSheetFormulaToken* T = stack.back();
+    stack.pop_back();
+    if (T == AToken) return place;
+    ++place;
+    if (T->Next()) stack.push_back(T->Next());
+    if (T->FirstChild()) stack.push_back(T->FirstChild());
+  }
+  return AMaxPlace;
+}
+
+static ThxSpreadSheetFormulaToken* TokenAtPlace(ThxSpreadSheetFormulaToken* ATree, int APlace)
+{
+  std::vector<ThxSpreadSheetFormulaToken*> stack;
+  if (ATree) stack.push_back(ATree);
+  while (!stack.empty()) {
+    ThxSpreadSheetFormulaToken* T = stack.back();
+    stack.pop_back();
+    if (APlace-- == 0) return T;
+    if (T->Next()) stack.push_back(T->Next());
+    if (T->FirstChild()) stack.push_back(T->FirstChild());
+  }
+  return nullptr;
+}
+
 void ThxSpreadSheetCustomFormula::CompactResult()
 {
   if (!FResultValue || FIsArrayFormula || !FCachedResultValueIsValid) return;
   ThxSpreadSheetFormulaResult& result = *FResultValue;
-  // A reference keeps its result: its text is the text of its cell, not the text of the value.
-  // Constants and values made by the evaluation are only their value.
+  // Values made by the evaluation and numeric constants are only their value. A result that is
+  // a token of the tree (a reference, whose text is the text of its cell, or another constant)
+  // keeps that token's place instead, so that the tree can go back to the formulas of its shape.
+  quint16 place = GNoResultToken;
   if (result.Validate()) {
     ThxSpreadSheetFormulaToken* last = result.LastItem();
-    if (!last || (!result.IsTemporary(result.Count() - 1) && last->ClassTag() != tctNumeric) ||
-        dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last))
-      return;
+    if (!last) return;
+    const bool temporary = result.IsTemporary(result.Count() - 1);
+    if ((!temporary && last->ClassTag() != tctNumeric) || dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last)) {
+      if (temporary || result.Count() != 1) return;
+      place = quint16(PlaceInTree(FTokens, last, GNoResultToken));
+      if (place == GNoResultToken) return;
+    }
   }
+  FCompactResultToken = place;
   FCompactErrorCode = result.ErrorCode();
   FCompactCircular = result.HasCircularReferences();
   FHasCompactResult = true;
@@ -387,8 +482,21 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
 {
   if (!FHasCompactResult) return;
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
-  if (FCompactErrorCode != ecNone)
-    result->SetError(FCompactErrorCode);
+  if (FCompactResultToken != GNoResultToken) {
+    // The evaluation's result held the token of the tree: so does this one, and the tree stays
+    // with the formula while it is kept.
+    TTokenLease lease(this);
+    result->Add(TokenAtPlace(lease.Tokens(), FCompactResultToken));
+    if (CompactErrorCode() != ecNone) result->SetError(CompactErrorCode());
+    result->SetHasCircularReferences(FCompactCircular);
+    FResultValue = std::move(result);
+    FExpandedResult = false;
+    FHasCompactResult = false;
+    FCompactResultToken = GNoResultToken;
+    return;
+  }
+  if (CompactErrorCode() != ecNone)
+    result->SetError(CompactErrorCode());
   else
     result->AddValue(FCachedResultValue);
   result->SetHasCircularReferences(FCompactCircular);
@@ -399,7 +507,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
 
 bool ThxSpreadSheetCustomFormula::CurrentResultHasCircularReferences()
 {
-  if (FCalculatingSubResult && FCalculatingSubResult->Count() > 0) return FCalculatingSubResult->HasCircularReferences();
+  if (ThxSpreadSheetFormulaResult* sub = CalculatingSubResult(); sub && sub->Count() > 0) return sub->HasCircularReferences();
   if (!HasResult()) Calculate();
   if (FHasCompactResult) return FCompactCircular;
   return FResultValue && FResultValue->HasCircularReferences();
@@ -407,9 +515,9 @@ bool ThxSpreadSheetCustomFormula::CurrentResultHasCircularReferences()
 
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::CurrentResultErrorCode()
 {
-  if (FCalculatingSubResult && FCalculatingSubResult->Count() > 0) return FCalculatingSubResult->ErrorCode();
+  if (ThxSpreadSheetFormulaResult* sub = CalculatingSubResult(); sub && sub->Count() > 0) return sub->ErrorCode();
   if (!HasResult()) Calculate();
-  if (FHasCompactResult) return FCompactErrorCode;
+  if (FHasCompactResult) return CompactErrorCode();
   return FResultValue ? FResultValue->ErrorCode() : ecNone;
 }
 
@@ -464,18 +572,21 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
     if (FController) FController->TokenCachesUsed(this);
   }
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
-  const bool setSubResult = FIsArrayFormula && !FCalculatingSubResult;
-  if (setSubResult) FCalculatingSubResult = result.get();
+  const bool setSubResult = FIsArrayFormula && !CalculatingSubResult();
+  if (setSubResult) Rare().CalculatingSubResult = result.get();
   struct TRestore {
     ThxSpreadSheetCustomFormula* F;
     bool Active;
     ~TRestore()
     {
-      if (Active) F->FCalculatingSubResult = nullptr;
+      if (Active && F->FRare) {
+        F->FRare->CalculatingSubResult = nullptr;
+        F->DropRareIfEmpty();
+      }
     }
   } restore{this, setSubResult};
   if (!AChain) {
-    result->SetError(FErrorCode);
+    result->SetError(ErrorCode());
     return result;
   }
   try {
@@ -496,10 +607,10 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
   const bool previous = FNeedCalculateParamsAsArray;
   FNeedCalculateParamsAsArray = true;
   struct TRestore {
-    bool& V;
+    ThxSpreadSheetCustomFormula* F;
     bool P;
-    ~TRestore() { V = P; }
-  } restore{FNeedCalculateParamsAsArray, previous};
+    ~TRestore() { F->FNeedCalculateParamsAsArray = P; }
+  } restore{this, previous};
   return EvaluateTokens(AChain);
 }
 
@@ -548,6 +659,7 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
   // A result a nested evaluation of this formula kept is replaced.
   if (FResultValue && FController && FRegistered) FController->KeepSpareResult(std::move(FResultValue));
   FHasCompactResult = false;
+  FCompactResultToken = GNoResultToken;
   FResultValue = std::move(result);
   FExpandedResult = false;
   CacheResultValue();
@@ -558,7 +670,7 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
 
 void ThxSpreadSheetCustomFormula::UpdateSlaveCells()
 {
-  if (!FIsArrayFormula || FArrayFormulaSize.isEmpty() || !FController || !FView) return;
+  if (!FIsArrayFormula || ArrayFormulaSize().isEmpty() || !FController || !FView) return;
   if (FController->CircularReference() && !FController->IsRecordingCircularPath()) return;
   FController->UpdateArrayFormulaSlaveCells(this);
 }
@@ -572,7 +684,7 @@ ThxSpreadSheetFormulaResult* ThxSpreadSheetCustomFormula::ResultValue()
 
 ThxSpreadSheetFormulaResult* ThxSpreadSheetCustomFormula::CurrentResult()
 {
-  if (FCalculatingSubResult && FCalculatingSubResult->Count() > 0) return FCalculatingSubResult;
+  if (ThxSpreadSheetFormulaResult* sub = CalculatingSubResult(); sub && sub->Count() > 0) return sub;
   return ResultValue();
 }
 
@@ -605,16 +717,28 @@ Variant ThxSpreadSheetCustomFormula::ActualValue()
 QString ThxSpreadSheetCustomFormula::GetValueAsText()
 {
   if (!HasResult()) Calculate();
-  if (FHasCompactResult) return FCachedResultValue.ToString(FormatSettings().Data());
+  if (FHasCompactResult && FCompactResultToken == GNoResultToken) return FCachedResultValue.ToString(FormatSettings().Data());
   if (ThxSpreadSheetFormulaResult* result = ResultValue()) return result->ValueAsText();
   return Value().ToString(FormatSettings().Data());
 }
 
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::ActualErrorCode()
 {
-  if (FErrorCode != ecNone) return FErrorCode;
+  if (const ThxSpreadSheetFormulaErrorCode parsed = ErrorCode(); parsed != ecNone) return parsed;
   if (!HasResult()) Calculate();
-  if (FHasCompactResult) return FCompactErrorCode;
+  if (FHasCompactResult && FCompactResultToken != GNoResultToken && CompactErrorCode() == ecNone) {
+    // What the kept result's value would mark it with: the token read again for the anchor.
+    TTokenLease lease(this);
+    Variant value;
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    if (ThxSpreadSheetFormulaToken* token = TokenAtPlace(lease.Tokens(), FCompactResultToken)) {
+      token->GetValueRelatedWithCell(TPoint(FAnchorColumn, FAnchorRow), value, error);
+      if (error == ecNone) hxSpreadSheetCheckNumericResult(value, error);
+    }
+    FCompactErrorCode = error;
+    return error;
+  }
+  if (FHasCompactResult) return CompactErrorCode();
   ThxSpreadSheetFormulaResult* result = ResultValue();
   if (!result) return ecNone;
   if (result->Validate()) result->Value();

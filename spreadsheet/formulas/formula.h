@@ -25,7 +25,7 @@ public:
   // IhxSpreadSheetFormula
   QString AsText() const override;
   QString SourceText() const override;
-  void SetSourceText(const QString& AValue) override { FSourceText = AValue; }
+  void SetSourceText(const QString& AValue) override;
   Variant ActualValue() override;
   Variant Value() override;
   QString GetValueAsText() override;
@@ -45,14 +45,14 @@ public:
   void SetView(ThxObject* AView) override;
   // Calls AProc for every token, depth first (a token, its children, then its next sibling).
   bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc) override;
-  ThxSpreadSheetFormulaErrorCode ErrorCode() const override { return FErrorCode; }
-  int ErrorIndex() const override { return FErrorIndex; }
+  ThxSpreadSheetFormulaErrorCode ErrorCode() const override { return FRare ? FRare->ErrorCode : ecNone; }
+  int ErrorIndex() const override { return FRare ? FRare->ErrorIndex : 0; }
   void SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex) override;
   bool IsArrayFormula() const override { return FIsArrayFormula; }
   void SetIsArrayFormula(bool AValue) override;
   void SetArrayFormulaSize(const QSize& ASize) override;
   TRect ArrayFormulaArea() const override;
-  QSize ArrayFormulaSize() const { return FArrayFormulaSize; }
+  QSize ArrayFormulaSize() const { return FRare ? FRare->ArrayFormulaSize : QSize(); }
   void OffsetReferences(int ARowDelta, int AColumnDelta) override;
   void EnumReferences(const std::function<void(const TRect& AArea, ThxObject* AView)>& AProc,
                       bool AProcessDefinedNames) override;
@@ -118,6 +118,29 @@ public:
   bool EndIteration(int ADepth);
 
 protected:
+  // What few formulas hold: a text kept as typed (one that did not parse, or one not checked
+  // yet), the parse error, an array formula's size and the sub-result it is evaluating. Made
+  // when first set, freed once all of it is back to nothing.
+  struct TRareFields {
+    static void* operator new(std::size_t ASize);
+    static void operator delete(void* APointer, std::size_t ASize) noexcept;
+    bool IsEmpty() const
+    {
+      return SourceText.isNull() && ArrayFormulaSize == QSize() && !CalculatingSubResult && ErrorIndex == 0 && ErrorCode == ecNone;
+    }
+    QString SourceText;
+    QSize ArrayFormulaSize;
+    ThxSpreadSheetFormulaResult* CalculatingSubResult = nullptr;  // not owned
+    int ErrorIndex = 0;
+    ThxSpreadSheetFormulaErrorCode ErrorCode = ecNone;
+  };
+  TRareFields& Rare();
+  void DropRareIfEmpty();
+  const QString& KeptSourceText() const;
+  // The sub-result while an array formula evaluates.
+  ThxSpreadSheetFormulaResult* CalculatingSubResult() const { return FRare ? FRare->CalculatingSubResult : nullptr; }
+  ThxSpreadSheetFormulaErrorCode CompactErrorCode() const { return ThxSpreadSheetFormulaErrorCode(FCompactErrorCode); }
+
   virtual void UpdateArrayFormulaArea();
   void CacheResultValue();
   // Keeps FResultValue as its value alone when nothing else of it can be asked for later.
@@ -145,41 +168,45 @@ protected:
   void ReferencesChanged();
 
   // Pointers and wider fields first, the flags packed at the end: a workbook holds one of these
-  // for every formula cell.
+  // for every formula cell (112 bytes on 64-bit systems).
   Variant FCachedResultValue;
-  QString FSourceText;
-  ThxSpreadSheetFormulaResult* FCalculatingSubResult = nullptr;  // not owned
   std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
   // Owned, or borrowed from FShared while in use.
   ThxSpreadSheetFormulaToken* FTokens = nullptr;
   ThxSpreadSheetSharedTokens* FShared = nullptr;  // a reference held
   ThxSpreadSheetCustomFormulaController* FController;  // not owned
   ThxObject* FView;                                    // not owned
-  size_t FControllerIndex = 0;  // the slot in the controller's list while registered
-  QSize FArrayFormulaSize;
+  TRareFields* FRare = nullptr;                        // owned; nullptr for most formulas
   int FAnchorColumn = 0;
   int FAnchorRow = 0;
-  int FErrorIndex = 0;
-  int FIteration = 0;
+  quint32 FControllerIndex = 0;  // the slot in the controller's list while registered
   quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
+  // Nested evaluations and leases of this formula: each is a frame of a recursion on the stack,
+  // so neither comes near 16 bits.
+  quint16 FIteration = 0;
   quint16 FTokenLeases = 0;
-  ThxSpreadSheetFormulaErrorCode FErrorCode = ecNone;
+  // A kept value that is a token of the tree (a reference, a constant) keeps its place in a walk
+  // of the tree (a token, its children, then its next sibling): the result made again on demand
+  // holds that token, as the evaluation's result did. GNoResultToken: the value stands alone.
+  static constexpr quint16 GNoResultToken = 0xFFFF;
+  quint16 FCompactResultToken = GNoResultToken;
   // A result of one plain value (a number, a text, a Boolean or an error) is kept as that value
-  // alone: the cached value with this error code and the circular mark, no result object.
-  ThxSpreadSheetFormulaErrorCode FCompactErrorCode = ecNone;
-  bool FHasCompactResult = false;
-  bool FExpandedResult = false;  // FResultValue was made again from a compact result
-  bool FCompactCircular = false;
-  bool FCachedResultValueIsValid = false;
-  bool FIsArrayFormula = false;
-  bool FNeedCalculateParamsAsArray = false;
-  bool FRegistered = false;
+  // alone: the cached value with this error code (FCompactErrorCode) and the circular mark, no
+  // result object.
+  bool FHasCompactResult : 1 = false;
+  bool FExpandedResult : 1 = false;  // FResultValue was made again from a compact value that stands alone
+  bool FCompactCircular : 1 = false;
+  bool FCachedResultValueIsValid : 1 = false;
+  bool FIsArrayFormula : 1 = false;
+  bool FNeedCalculateParamsAsArray : 1 = false;
+  bool FRegistered : 1 = false;
+  bool FTokenCachesUsed : 1 = false;  // tokens were evaluated since the caches were last reset
+  bool FChangePending : 1 = false;    // listed by the controller as changed since the last calculation
+  bool FDirty : 1 = false;            // to be evaluated by the running recalculation of what changed
+  quint8 FCompactErrorCode : 3 = ecNone;
   // Whether the tree holds tokens with cached results (function calls), found on first need.
   enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
-  TTokenCaches FTokenCaches = tcUnknown;
-  bool FTokenCachesUsed = false;  // tokens were evaluated since the caches were last reset
-  bool FChangePending = false;    // listed by the controller as changed since the last calculation
-  bool FDirty = false;            // to be evaluated by the running recalculation of what changed
+  quint8 FTokenCaches : 2 = tcUnknown;
 };
 
 

@@ -308,6 +308,7 @@ bool ThxSpreadSheetCustomFormulaController::CollectDirtyFormulas()
 {
   if (!FDependencies || FDependencies->IsWasteful()) {
     FDependencies = std::make_unique<ThxSpreadSheetFormulaDependencies>();
+    FDependencies->Reserve(FFormulas.size() - FFreeSlots);
     for (ThxSpreadSheetCustomFormula* F : FFormulas)
       if (F) FDependencies->Add(F);
   } else

@@ -6,6 +6,7 @@
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 #include "spreadsheet/formulas/function_registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -134,6 +135,20 @@ void ThxSpreadSheetFormulaDependencies::AddArea(ThxObject* AView, const TRect& A
     sheet.Wide.push_back(entry);
     return;
   }
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) sheet.Buckets[BucketKey(r, c)].push_back(entry);
+  constexpr int GMask = (1 << GBucketShift) - 1;
+  for (int r = top; r <= bottom; ++r) {
+    const int firstRow = r == top ? AArea.Top & GMask : 0, lastRow = r == bottom ? AArea.Bottom & GMask : GMask;
+    for (int c = left; c <= right; ++c) {
+      const int firstColumn = c == left ? AArea.Left & GMask : 0, lastColumn = c == right ? AArea.Right & GMask : GMask;
+      std::vector<TBucketEntry>& entries = sheet.Buckets[BucketKey(r, c)];
+      // The formula's areas are added one after another: a part in a bucket it met already
+      // widens that entry.
+      if (!entries.empty() && entries.back().Slot == ASlot) {
+        TBucketEntry& E = entries.back();
+        E.Rows = quint8(std::min(E.Rows >> 4, firstRow) << 4 | std::max(E.Rows & GMask, lastRow));
+        E.Columns = quint8(std::min(E.Columns >> 4, firstColumn) << 4 | std::max(E.Columns & GMask, lastColumn));
+      } else
+        entries.push_back({ASlot, quint8(firstRow << 4 | lastRow), quint8(firstColumn << 4 | lastColumn)});
+    }
+  }
 }

@@ -2,8 +2,10 @@
 // what changed (formula_dependencies.cpp).
 //
 // Every indexed formula keeps the areas its references name, per sheet, in buckets of 16 rows by
-// 16 columns; an area that spans more than a few buckets (a whole column, a long range) is kept
-// once in the sheet's list of wide areas instead of once per bucket. A formula whose result may
+// 16 columns: in each bucket it meets, one entry holds the box around its areas' parts in that
+// bucket (so a formula recalculates for an edit inside that box between its areas, which gives
+// the same results). An area that spans more than a few buckets (a whole column, a long range) is
+// kept once in the sheet's list of wide areas instead of once per bucket. A formula whose result may
 // change while none of the cells it names changes (volatile functions, defined names, references
 // built while it is evaluated, other workbooks) is not indexed by area: it is listed as always
 // to be recalculated.
@@ -23,6 +25,8 @@ class ThxSpreadSheetFormulaDependencies {
 public:
   // Indexes the references of AFormula (registered, not indexed yet).
   void Add(ThxSpreadSheetCustomFormula* AFormula);
+  // Room for ACount formulas (an index built over all of them).
+  void Reserve(size_t ACount) { FFormulas.reserve(ACount); }
   // Forgets AFormula (its areas stay behind and are skipped).
   void Remove(ThxSpreadSheetCustomFormula* AFormula);
   // Calls AProc(formula) for every indexed formula with an area that meets AArea on AView (a
@@ -46,12 +50,20 @@ private:
     qint32 Top, Left, Bottom, Right;
     quint32 Slot;
   };
+  // The part of a formula's areas in one bucket: its first and last row and column within the
+  // bucket, four bits each.
+  struct TBucketEntry {
+    quint32 Slot;
+    quint8 Rows;     // first << 4 | last
+    quint8 Columns;  // first << 4 | last
+  };
   struct TSheet {
-    std::unordered_map<quint64, std::vector<TEntry>> Buckets;
+    std::unordered_map<quint64, std::vector<TBucketEntry>> Buckets;
     std::vector<TEntry> Wide;
   };
   static constexpr int GBucketShift = 4;     // 16 rows by 16 columns
   static constexpr int GMaxBucketsPerArea = 8;
+  static_assert(GBucketShift == 4, "a bucket entry keeps rows and columns in four bits each");
   static quint64 BucketKey(int ABucketRow, int ABucketColumn) { return (quint64(quint32(ABucketRow)) << 32) | quint32(ABucketColumn); }
   void AddArea(ThxObject* AView, const TRect& AArea, quint32 ASlot);
 
@@ -66,22 +78,27 @@ void ThxSpreadSheetFormulaDependencies::EnumReaders(ThxObject* AView, const TRec
 {
   const auto sheet = FSheets.find(AView);
   if (sheet == FSheets.end()) return;
-  auto visit = [&](const std::vector<TEntry>& AEntries) {
-    for (const TEntry& E : AEntries)
-      if (E.Left <= AArea.Right && AArea.Left <= E.Right && E.Top <= AArea.Bottom && AArea.Top <= E.Bottom)
+  const TSheet& S = sheet->second;
+  for (const TEntry& E : S.Wide)
+    if (E.Left <= AArea.Right && AArea.Left <= E.Right && E.Top <= AArea.Bottom && AArea.Top <= E.Bottom)
+      if (ThxSpreadSheetCustomFormula* F = FFormulas[E.Slot]) AProc(F);
+  auto visit = [&](quint64 AKey, const std::vector<TBucketEntry>& AEntries) {
+    const int firstRow = int(qint32(quint32(AKey >> 32))) << GBucketShift, firstColumn = int(qint32(quint32(AKey))) << GBucketShift;
+    for (const TBucketEntry& E : AEntries)
+      if (firstColumn + (E.Columns >> 4) <= AArea.Right && AArea.Left <= firstColumn + (E.Columns & 15) &&
+          firstRow + (E.Rows >> 4) <= AArea.Bottom && AArea.Top <= firstRow + (E.Rows & 15))
         if (ThxSpreadSheetCustomFormula* F = FFormulas[E.Slot]) AProc(F);
   };
-  const TSheet& S = sheet->second;
-  visit(S.Wide);
   const int top = AArea.Top >> GBucketShift, bottom = AArea.Bottom >> GBucketShift;
   const int left = AArea.Left >> GBucketShift, right = AArea.Right >> GBucketShift;
   if (qint64(bottom - top + 1) * (right - left + 1) > qint64(S.Buckets.size())) {
-    for (const auto& [key, entries] : S.Buckets) visit(entries);
+    for (const auto& [key, entries] : S.Buckets) visit(key, entries);
     return;
   }
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
-      const auto bucket = S.Buckets.find(BucketKey(r, c));
-      if (bucket != S.Buckets.end()) visit(bucket->second);
+      const quint64 key = BucketKey(r, c);
+      const auto bucket = S.Buckets.find(key);
+      if (bucket != S.Buckets.end()) visit(key, bucket->second);
     }
 }

@@ -175,4 +175,28 @@ TEST_F(RecalculationOfChanges, AnEditCalculatesOnlyWhatReadsIt)
   EXPECT_EQ(LastCalculated(), FormulaCount());
 }
 
+// An area over several buckets of the index is kept in each as its part there: edits on the
+// area's edges, just outside them and across a bucket's border reach the formula exactly when
+// they meet the area.
+TEST_F(RecalculationOfChanges, AnAreaAcrossBucketsIsReadToItsEdges)
+{
+  // Rows 10 to 40 and columns O to R (the buckets' border lies between P and Q, rows 16 and 17,
+  // 32 and 33); a second formula in other cells makes the edits no full recalculation.
+  Type(First(), 50, 0, QStringLiteral("=SUM(O10:R40)"));
+  Type(First(), 51, 0, QStringLiteral("=Z1"));
+  const struct {
+    int Row, Column;  // 0-based
+    size_t Calculated;
+  } GCases[] = {{9, 14, 1},  {39, 17, 1}, {8, 14, 0},  {40, 17, 0}, {20, 13, 0}, {20, 18, 0},
+                {15, 15, 1}, {16, 16, 1}, {31, 15, 1}, {32, 16, 1}, {8, 16, 0},  {41, 15, 0}};
+  double total = 0;
+  for (const auto& C : GCases) {
+    SCOPED_TRACE(testing::Message() << C.Row << ", " << C.Column);
+    First().CreateCell(C.Row, C.Column)->SetAsFloat(1);
+    if (C.Calculated) ++total;
+    EXPECT_EQ(LastCalculated(), C.Calculated);
+    EXPECT_EQ(First().GetCell(50, 0)->AsFloat(), total);
+  }
+}
+
 }  // namespace

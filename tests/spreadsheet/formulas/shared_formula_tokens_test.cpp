@@ -167,4 +167,68 @@ TEST_F(SharedFormulaTokens, CopiedFormulasShareAndKeepTheirOwnReferences)
   EXPECT_EQ(Sheet().GetCell(18, 1)->DisplayText(), QStringLiteral("190 of 20"));
 }
 
+// Formulas whose result is a token of their tree (a plain reference, a reference chosen by IF, a
+// text constant) keep that token's place, not a result pointing into the tree: the column keeps
+// one tree, and what the cells show, their error codes and the result made again on demand read
+// as a full evaluation does.
+TEST_F(SharedFormulaTokens, FormulasWhoseResultIsATokenOfTheTreeShareIt)
+{
+  constexpr int GRows = 30;
+  for (int row = 0; row < GRows; ++row) {
+    Sheet().CreateCell(row, 0)->SetAsFloat(row);
+    if (row == 7)
+      Sheet().CreateCell(row, 1)->SetText(QStringLiteral("=1/0"));
+    else
+      Sheet().CreateCell(row, 1)->SetAsString(QStringLiteral("text %1").arg(row));
+  }
+  struct TCase {
+    const char* Text;  // %1: the row (from 1)
+    int Column;
+  };
+  const TCase cases[] = {{"=A%1", 2}, {"=IF(A%1>10,A%1,B%1)", 3}, {"=B%1", 4}, {"=\"text\"", 5}};
+  SpreadSheet->BeginUpdate();
+  for (const TCase& C : cases)
+    for (int row = 0; row < GRows; ++row)
+      Sheet().CreateCell(row, C.Column)->SetText(QString::fromLatin1(C.Text).replace(QStringLiteral("%1"), QString::number(row + 1)));
+  SpreadSheet->EndUpdate();
+  for (const TCase& C : cases) {
+    SCOPED_TRACE(C.Text);
+    ASSERT_NE(Shared(0, C.Column), nullptr);
+    for (int row = 0; row < GRows; ++row) {
+      // (typed texts share with those of their length: rows 1 to 9, then 10 on)
+      EXPECT_EQ(Shared(row, C.Column), Shared(row < 9 ? 0 : 9, C.Column)) << row;
+      Sheet().GetCell(row, C.Column)->DisplayText();
+      // Showing the value leaves the tree with the shape.
+      EXPECT_FALSE(Engine(row, C.Column)->HoldsTokens()) << row;
+    }
+    EXPECT_EQ(Shared(0, C.Column)->LentCount(), 0);
+    EXPECT_EQ(Shared(GRows - 1, C.Column)->LentCount(), 0);
+  }
+  EXPECT_EQ(Sheet().GetCell(20, 3)->DisplayText(), QStringLiteral("20"));
+  EXPECT_EQ(Sheet().GetCell(5, 3)->DisplayText(), QStringLiteral("text 5"));
+  EXPECT_EQ(int(Sheet().GetCell(7, 4)->AsError()), int(ecDivByZero));
+  // A changed input shows through the references.
+  Sheet().CreateCell(20, 0)->SetAsFloat(5);
+  EXPECT_EQ(Sheet().GetCell(20, 2)->DisplayText(), QStringLiteral("5"));
+  EXPECT_EQ(Sheet().GetCell(20, 3)->DisplayText(), QStringLiteral("text 20"));
+
+  for (const TCase& C : cases)
+    for (int row : {0, 7, 20, 29}) {
+      SCOPED_TRACE(C.Text);
+      ThxSpreadSheetCustomFormula& formula = *Engine(row, C.Column);
+      const QString shown = Sheet().GetCell(row, C.Column)->DisplayText();
+      const ThxSpreadSheetFormulaErrorCode error = formula.ActualErrorCode();
+      const QString text = formula.GetValueAsText();
+      ThxSpreadSheetFormulaResult* made = formula.ResultValue();
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->ValueAsText(), text) << row;
+      EXPECT_EQ(int(made->ErrorCode()), int(error)) << row;
+      // The general path: the tokens evaluated again into a result object of their own.
+      std::unique_ptr<ThxSpreadSheetFormulaResult> full = formula.EvaluateTokens(formula.Tokens());
+      EXPECT_EQ(shown, full->Value().ToString()) << row;
+      EXPECT_EQ(text, full->ValueAsText()) << row;
+      EXPECT_EQ(int(error), int(full->ErrorCode())) << row;
+    }
+}
+
 }  // namespace

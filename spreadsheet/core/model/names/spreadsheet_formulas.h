@@ -135,7 +135,7 @@ protected:
 private:
   friend class ThxSpreadSheetFormulaController;
   void Register();
-  std::size_t FControllerIndex = 0;  // the slot in the controller's list while registered
+  std::uint32_t FControllerIndex = 0;  // the slot in the controller's list while registered (beside FRegistered: 40 bytes)
 };
 
 // The formula of a defined name. Its value text is cached; while it is computed the cache reads
