@@ -6,6 +6,8 @@
 //
 //   pdf_security_bench [DIR]   the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written
 //                              by tools/make_xlsx_bench_files.py when missing
+//   pdf_security_bench DIR N   one export of variant N only (0 plain, 1 encrypted, 2 signed, 3 both),
+//                              to profile it
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
@@ -78,6 +80,14 @@ int main(int argc, char** argv)
       return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toStdString() : std::string("?");
     };
     std::printf("load average before: %s\n", load().c_str());
+    if (argc > 2) {
+      const int only = std::clamp(std::atoi(argv[2]), 0, 3);
+      const double cpuStart = cpu();
+      const auto start = std::chrono::steady_clock::now();
+      hxPSPDFExportToFile(link, out.filePath(QStringLiteral("cells_1m.pdf")), *runs[only].second);
+      std::printf("%s %.2f s  processor %.2f s\n", runs[only].first, Seconds(start), cpu() - cpuStart);
+      return 0;
+    }
     constexpr int kRuns = 4, kRounds = 3;
     double wall[kRuns][kRounds] = {}, processor[kRuns][kRounds] = {};
     qint64 sizes[kRuns] = {};
