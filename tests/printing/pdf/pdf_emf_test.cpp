@@ -622,6 +622,16 @@ TEST(PDFCustomDraw, WhatIsDrawnOnTheRecordingCanvasIsPlayedInPlace)
      },
      {"Frame 110,60 40x20 color ff0000 width 1", "Polyline2 110,100 90x0 color ff width 3", "FillEllipse 200,60 40x20 color ff00",
       "EllipseFrame 200,60 40x20 color ff width 3"}},
+    {"polygons and polylines keep points beyond 16 bits; images keep their pixels",
+     [](ThxPSMetaFileCanvas& C) {
+       C.SetBrushColor(clRed);
+       C.Polygon(QPolygon({QPoint(110, 60), QPoint(150, 60), QPoint(130, 90)}));
+       C.Polyline(QPolygon({QPoint(110, 60), QPoint(40000, 70)}));
+       QImage image(4, 2, QImage::Format_RGB32);
+       image.fill(qRgb(0, 0, 255));
+       C.DrawImage(TRect(110, 100, 130, 110), image);
+     },
+     {"Polygon 110,60 40x30 color ff width 1", "Polyline2 110,60 39890x10 color 0 width 1", "Image 4x2 0000ff 110,100 20x10"}},
     {"a text keeps its place and takes the font's colour",
      [](ThxPSMetaFileCanvas& C) { C.TextOut(110, 60, QStringLiteral("Ab")); },
      {QStringLiteral("Text Ab at 110,60 width %1 color ff0000").arg(textWidth + 1)}},
