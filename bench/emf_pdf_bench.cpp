@@ -136,7 +136,10 @@ int main(int argc, char** argv)
   const hxBenchRun office = hxBenchRunProgram({soffice.toStdString(), profile, "--headless", "--convert-to", "pdf", "--outdir",
                                                dir.path().toStdString(), emfFile.toStdString()});
   if (!office.Ok || !QFile::exists(dir.filePath(QStringLiteral("bench.pdf")))) {
-    std::printf("LibreOffice: the conversion failed\n");
+    // An installation without Draw cannot open a metafile; what it spent starting and giving up is
+    // still a floor for a conversion.
+    std::printf("LibreOffice: the conversion failed after %.3f s (no comparison; a floor of %.1f times)\n", office.Seconds,
+                office.Seconds / ours.Seconds);
     return ours.Ok ? 0 : 1;
   }
   std::printf("LibreOffice: %.3f s to PDF (%lld KiB, peak memory %ld MiB)\n", office.Seconds,

@@ -1,10 +1,13 @@
 // Exports the 1,000,000-cell XLSX benchmark workbook to PDF through the spreadsheet report link four
 // times in one run: plain, encrypted (128-bit), signed (an RSA certificate made by the openssl
 // command line), and both; prints each time and what encryption and the signature add to the
-// plain export (the best of two interleaved rounds, wall-clock and processor time).
+// plain export (the median of three interleaved rounds, wall-clock and processor time, with the
+// load average before and after).
 //
 //   pdf_security_bench [DIR]   the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written
 //                              by tools/make_xlsx_bench_files.py when missing
+//   pdf_security_bench DIR N   one export of variant N only (0 plain, 1 encrypted, 2 signed, 3 both),
+//                              to profile it
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
@@ -65,29 +68,54 @@ int main(int argc, char** argv)
 
     const std::pair<const char*, const ThxPSPDFExportOptions*> runs[] = {
       {"plain", &plain}, {"encrypted 128-bit", &encrypted}, {"signed", &signedOnly}, {"encrypted and signed", &both}};
-    // Two interleaved rounds, the best of each: on a busy machine one run says little. Processor
+    // Three interleaved rounds, the median of each: on a busy machine one run says little. Processor
     // time (user and system) is shown beside the wall-clock time, as it depends less on the load.
     auto cpu = [] {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
-    constexpr int kRuns = 4;
-    double wall[kRuns] = {1e9, 1e9, 1e9, 1e9}, processor[kRuns] = {1e9, 1e9, 1e9, 1e9};
+    auto load = [] {
+      QFile file(QStringLiteral("/proc/loadavg"));
+      return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toStdString() : std::string("?");
+    };
+    std::printf("load average before: %s\n", load().c_str());
+    if (argc > 2) {
+      const int only = std::clamp(std::atoi(argv[2]), 0, 3);
+      const double cpuStart = cpu();
+      const auto start = std::chrono::steady_clock::now();
+      hxPSPDFExportToFile(link, out.filePath(QStringLiteral("cells_1m.pdf")), *runs[only].second);
+      std::printf("%s %.2f s  processor %.2f s\n", runs[only].first, Seconds(start), cpu() - cpuStart);
+      return 0;
+    }
+    constexpr int kRuns = 4, kRounds = 3;
+    double wall[kRuns][kRounds] = {}, processor[kRuns][kRounds] = {};
     qint64 sizes[kRuns] = {};
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < kRounds; ++round)
       for (int i = 0; i < kRuns; ++i) {
         const QString pdf = out.filePath(QStringLiteral("cells_1m.pdf"));
         const double cpuStart = cpu();
         const auto start = std::chrono::steady_clock::now();
         hxPSPDFExportToFile(link, pdf, *runs[i].second);
-        wall[i] = std::min(wall[i], Seconds(start));
-        processor[i] = std::min(processor[i], cpu() - cpuStart);
+        wall[i][round] = Seconds(start);
+        processor[i][round] = cpu() - cpuStart;
         sizes[i] = QFile(pdf).size();
+        std::printf("  round %d %-22s %7.2f s  processor %7.2f s\n", round + 1, runs[i].first, wall[i][round],
+                    processor[i][round]);
+        std::fflush(stdout);
       }
+    std::printf("load average after: %s\n", load().c_str());
+    auto median = [](double (&AValues)[kRounds]) {
+      double sorted[kRounds];
+      std::copy(AValues, AValues + kRounds, sorted);
+      std::sort(sorted, sorted + kRounds);
+      return sorted[kRounds / 2];
+    };
+    double medianWall[kRuns], medianProcessor[kRuns];
+    for (int i = 0; i < kRuns; ++i) medianWall[i] = median(wall[i]), medianProcessor[i] = median(processor[i]);
     for (int i = 0; i < kRuns; ++i)
-      std::printf("%-22s %7.2f s  %+6.1f %%   processor %7.2f s  %+6.1f %%  (%d pages, %lld KiB)\n", runs[i].first, wall[i],
-                  (wall[i] / wall[0] - 1) * 100, processor[i], (processor[i] / processor[0] - 1) * 100, link.PageCount(),
+      std::printf("%-22s %7.2f s  %+6.1f %%   processor %7.2f s  %+6.1f %%  (%d pages, %lld KiB)\n", runs[i].first, medianWall[i],
+                  (medianWall[i] / medianWall[0] - 1) * 100, medianProcessor[i], (medianProcessor[i] / medianProcessor[0] - 1) * 100, link.PageCount(),
                   (long long)(sizes[i] / 1024));
     std::printf("peak memory %ld MiB\n", StatusKb("VmHWM") / 1024);
   } catch (const EhxException& e) {

@@ -99,6 +99,24 @@ void ThxEMFWriter::CreateFont(int AIndex, const QString& AName, int AHeight, boo
   Record(hxEMR::ExtCreateFontIndirectW, payload);
 }
 
+void ThxEMFWriter::CreateFont(int AIndex, const ThxCanvasFont& AFont)
+{
+  QByteArray payload;
+  PutU32(payload, quint32(AIndex));
+  PutU32(payload, quint32(AFont.Height()));
+  PutU32(payload, 0), PutU32(payload, 0), PutU32(payload, 0);  // width, escapement, orientation
+  PutU32(payload, AFont.Style.Contains(fsBold) ? 700 : 400);
+  payload.append(char(AFont.Style.Contains(fsItalic))).append(char(AFont.Style.Contains(fsUnderline)));
+  payload.append(char(AFont.Style.Contains(fsStrikeOut))).append(char(AFont.Charset & 0xFF));
+  // Output, clip and quality precision; pitch in the low bits of the family byte.
+  payload.append(3, '\0').append(char(AFont.Pitch == fpFixed ? 1 : AFont.Pitch == fpVariable ? 2 : 0));
+  for (int i = 0; i < 32; ++i) {
+    const ushort c = i < AFont.Name.size() && i < 31 ? AFont.Name[i].unicode() : 0;
+    payload.append(char(c & 0xFF)).append(char(c >> 8));
+  }
+  Record(hxEMR::ExtCreateFontIndirectW, payload);
+}
+
 void ThxEMFWriter::SelectObject(quint32 AIndex) { Record(hxEMR::SelectObject, {AIndex}); }
 
 void ThxEMFWriter::Rectangle(const TRect& R)
@@ -123,6 +141,15 @@ void ThxEMFWriter::Polyline16(quint32 AType, const QPolygon& APoints)
   Record(AType, payload);
 }
 
+void ThxEMFWriter::Polyline32(quint32 AType, const QPolygon& APoints)
+{
+  QByteArray payload;
+  PutRect(payload, TRect::FromQRect(APoints.boundingRect()));
+  PutU32(payload, quint32(APoints.size()));
+  for (const QPoint& p : APoints) PutU32(payload, quint32(p.x())), PutU32(payload, quint32(p.y()));
+  Record(AType, payload);
+}
+
 void ThxEMFWriter::SetWorldTransform(const QTransform& T) { Record(hxEMR::SetWorldTransform, TransformBytes(T)); }
 
 void ThxEMFWriter::ModifyWorldTransform(const QTransform& T, int AMode)
@@ -136,16 +163,26 @@ void ThxEMFWriter::ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QStri
 {
   QByteArray units;
   for (QChar c : AText) units.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-  TextOut(hxEMR::ExtTextOutW, ABounds, AOrigin, units, int(AText.size()), AAdvance, AOptions);
+  TextOut(hxEMR::ExtTextOutW, ABounds, AOrigin, units, std::vector<int>(size_t(AText.size()), AAdvance), AOptions);
+}
+
+void ThxEMFWriter::ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QString& AText, const std::vector<int>& AAdvances,
+                               quint32 AOptions)
+{
+  QByteArray units;
+  for (QChar c : AText) units.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  std::vector<int> advances = AAdvances;
+  advances.resize(size_t(AText.size()));
+  TextOut(hxEMR::ExtTextOutW, ABounds, AOrigin, units, advances, AOptions);
 }
 
 void ThxEMFWriter::ExtTextOutA(const TRect& ABounds, TPoint AOrigin, const QByteArray& AText, int AAdvance)
 {
-  TextOut(hxEMR::ExtTextOutA, ABounds, AOrigin, AText, int(AText.size()), AAdvance, 0);
+  TextOut(hxEMR::ExtTextOutA, ABounds, AOrigin, AText, std::vector<int>(size_t(AText.size()), AAdvance), 0);
 }
 
-void ThxEMFWriter::TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, const QByteArray& AUnits, int ACount,
-                           int AAdvance, quint32 AOptions)
+void ThxEMFWriter::TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, const QByteArray& AUnits,
+                           const std::vector<int>& AAdvances, quint32 AOptions)
 {
   // Bounds, graphics mode, x and y scale, then the text record: reference point, count, string
   // offset, options, rectangle, advances offset; the string and the advances follow.
@@ -155,14 +192,14 @@ void ThxEMFWriter::TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, 
   PutFloat(payload, 1), PutFloat(payload, 1);
   const quint32 stringOffset = 76, textBytes = quint32(AUnits.size() + 3) / 4 * 4;
   PutU32(payload, quint32(AOrigin.X)), PutU32(payload, quint32(AOrigin.Y));
-  PutU32(payload, quint32(ACount));
+  PutU32(payload, quint32(AAdvances.size()));
   PutU32(payload, stringOffset);
   PutU32(payload, AOptions);
   PutRect(payload, ABounds);
   PutU32(payload, stringOffset + textBytes);
   payload += AUnits;
   while ((payload.size() + 8) % 4) payload.append('\0');
-  for (int i = 0; i < ACount; ++i) PutU32(payload, quint32(AAdvance));
+  for (int advance : AAdvances) PutU32(payload, quint32(advance));
   Record(AType, payload);
 }
 

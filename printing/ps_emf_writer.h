@@ -2,6 +2,7 @@
 // back (a header of the picture's size at 96 pixels per inch, the drawing records, the end record).
 #pragma once
 
+#include "platform/core/canvas.h"
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
 
@@ -12,6 +13,7 @@
 #include <QTransform>
 
 #include <initializer_list>
+#include <vector>
 
 class ThxEMFWriter {
 public:
@@ -27,16 +29,23 @@ public:
   void CreateBrush(int AIndex, TColor AColor, bool AClear = false);
   // AEscapement in tenths of degrees, counterclockwise; ACharset as a logical font gives it (1: default).
   void CreateFont(int AIndex, const QString& AName, int AHeight, bool ABold = false, int AEscapement = 0, int ACharset = 1);
+  // A logical font of AFont's character height, weight, styles, character set and pitch.
+  void CreateFont(int AIndex, const ThxCanvasFont& AFont);
   void SelectObject(quint32 AIndex);
   void Rectangle(const TRect& R);
   void Ellipse(const TRect& R);
   void MoveTo(TPoint P);
   void LineTo(TPoint P);
   void Polyline16(quint32 AType, const QPolygon& APoints);
+  // The 32-bit form of a point list record (POLYLINE, POLYGON, ...).
+  void Polyline32(quint32 AType, const QPolygon& APoints);
   void SetWorldTransform(const QTransform& T);
   void ModifyWorldTransform(const QTransform& T, int AMode);
   // EXTTEXTOUTW with bounds, reference point, options and one advance per character (AAdvance).
   void ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QString& AText, int AAdvance, quint32 AOptions = 0);
+  // The same with an advance for each UTF-16 unit.
+  void ExtTextOutW(const TRect& ABounds, TPoint AOrigin, const QString& AText, const std::vector<int>& AAdvances,
+                   quint32 AOptions = 0);
   // EXTTEXTOUTA of the bytes AText (read in the selected font's code page).
   void ExtTextOutA(const TRect& ABounds, TPoint AOrigin, const QByteArray& AText, int AAdvance);
   // STRETCHDIBITS of a 24-bit bitmap into ADestination.
@@ -48,8 +57,8 @@ public:
   QByteArray Finish();
 
 private:
-  void TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, const QByteArray& AUnits, int ACount, int AAdvance,
-               quint32 AOptions);
+  void TextOut(quint32 AType, const TRect& ABounds, TPoint AOrigin, const QByteArray& AUnits,
+               const std::vector<int>& AAdvances, quint32 AOptions);
 
   QByteArray FData;
   int FRecords = 0;

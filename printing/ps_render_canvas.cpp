@@ -163,6 +163,41 @@ QRect ThxPSReportRenderCanvas::LogicalToDevice(const TRect& R) const
 
 QRegion ThxPSReportRenderCanvas::DeviceClip() const { return FClip ? *FClip : QRegion(FViewPort); }
 
+ThxPSMetaFileCanvas& ThxPSReportRenderCustomCanvas::BeginCustomDraw(const TRect& AClipBounds, const ThxCanvasFont& AFont,
+                                                                    TColor AColor)
+{
+  EndCustomDraw();
+  SaveState();
+  SaveClipRgn();
+  FCustomDrawBounds = AClipBounds;
+  FCustomDrawMetaFileCanvas =
+      std::make_unique<ThxPSMetaFileCanvas>(QSize(std::max(AClipBounds.Width(), 0), std::max(AClipBounds.Height(), 0)));
+  ThxPSMetaFileCanvas& canvas = *FCustomDrawMetaFileCanvas;
+  canvas.SetFont(AFont);
+  if (AColor == clNone) canvas.SetBrushStyle(cbsClear);
+  else if (AColor != clDefault) canvas.SetBrushColor(AColor);
+  // The recording's origin is the bounds' corner: the caller draws in this canvas's units.
+  canvas.SetWindowOrg(AClipBounds.TopLeft());
+  IntersectClipRgn(AClipBounds);
+  return canvas;
+}
+
+void ThxPSReportRenderCustomCanvas::EndCustomDraw()
+{
+  if (!FCustomDrawMetaFileCanvas) return;
+  const QByteArray metaFile = FCustomDrawMetaFileCanvas->MetaFile();
+  FCustomDrawMetaFileCanvas.reset();
+  struct TClose {
+    ThxPSReportRenderCustomCanvas& Canvas;
+    ~TClose()
+    {
+      Canvas.RestoreClipRgn();
+      Canvas.RestoreState();
+    }
+  } close{*this};
+  hxPSPDFDrawMetaFile(*this, metaFile, FCustomDrawBounds);
+}
+
 void ThxPSReportRenderCustomCanvas::SaveState()
 {
   FStates.push_back({FClip, FWindowOrg, FWorldTransform});

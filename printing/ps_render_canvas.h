@@ -8,6 +8,7 @@
 // right and bottom edges. Clipping is kept in device terms, with a save/restore stack.
 #pragma once
 
+#include "printing/ps_emf_canvas.h"
 #include "printing/ps_patterns.h"
 #include "printing/ps_text_rows.h"
 
@@ -22,6 +23,7 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -101,6 +103,14 @@ public:
   // turn out to be no metafile.
   void StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R);
   virtual void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) = 0;
+
+  // --- Custom drawing. BeginCustomDraw gives a canvas that records what is drawn on it, in this
+  // canvas's logical units, with AFont and a brush of AColor (clDefault: the canvas's white brush)
+  // to start with; EndCustomDraw plays the recording into AClipBounds, clipped to it, so that it
+  // stays vectors and text on every canvas. One bracket at a time: a new one ends the open one.
+  ThxPSMetaFileCanvas& BeginCustomDraw(const TRect& AClipBounds, const ThxCanvasFont& AFont, TColor AColor = clDefault);
+  void EndCustomDraw();
+
   // Smooth scaling of resized images (the main window's Image Anti-Aliasing).
   bool Smoothing() const { return FSmoothing; }
   void SetSmoothing(bool AValue) { FSmoothing = AValue; }
@@ -134,6 +144,8 @@ protected:
   std::vector<TState> FStates;
   bool FSmoothing = true;
   bool FGrayShading = false;
+  TRect FCustomDrawBounds;
+  std::unique_ptr<ThxPSMetaFileCanvas> FCustomDrawMetaFileCanvas;
 };
 
 class ThxPSReportRenderCanvas : public ThxPSReportRenderCustomCanvas {

@@ -153,15 +153,12 @@ void ThxPSPDFReportRenderCanvas::FillEdgeRegion(const QPolygon& APolygon, TColor
 
 namespace {
 
-QPolygon EllipsePoints(const TRect& R)
+// An ellipse as four Bézier quarters.
+QPainterPath EllipsePath(const TRect& R)
 {
-  QPolygon points;
-  const double cx = (R.Left + R.Right) / 2.0, cy = (R.Top + R.Bottom) / 2.0;
-  for (int i = 0; i < 48; ++i) {
-    const double a = i * M_PI / 24;
-    points << QPoint(int(std::lround(cx + R.Width() / 2.0 * std::cos(a))), int(std::lround(cy + R.Height() / 2.0 * std::sin(a))));
-  }
-  return points;
+  QPainterPath path;
+  path.addEllipse(QRectF(R.Left, R.Top, R.Width(), R.Height()));
+  return path;
 }
 
 }  // namespace
@@ -169,9 +166,7 @@ QPolygon EllipsePoints(const TRect& R)
 void ThxPSPDFReportRenderCanvas::FillEllipse(const TRect& R, TColor AColor)
 {
   if (AColor == clNone || !IsRectVisible(R)) return;
-  PreparePageContent();
-  PageContent().Polygon(EllipsePoints(R), 0, clNone, hxPSResolveColor(AColor, clWindow), 0);
-  UnpreparePageContent();
+  DrawPath(EllipsePath(R), clNone, AColor, 1);
 }
 
 void ThxPSPDFReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor, TColor ARightBottomColor,
@@ -187,9 +182,7 @@ void ThxPSPDFReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor,
 void ThxPSPDFReportRenderCanvas::DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness)
 {
   if (AColor == clNone || !IsRectVisible(R)) return;
-  QPolygon points = EllipsePoints(R);
-  points << points.front();
-  Polyline(points, AColor, AThickness);
+  DrawPath(EllipsePath(R), AColor, clNone, AThickness);
 }
 
 void ThxPSPDFReportRenderCanvas::Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth)

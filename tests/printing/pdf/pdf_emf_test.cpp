@@ -10,7 +10,10 @@
 
 #include "platform/core/font_metrics.h"
 
+#include <QLineF>
+#include <QPainter>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <functional>
@@ -571,6 +574,194 @@ TEST(PDFMetaFile, APlayedMetaFileKeepsVectorsAndTextInThePDF)
   hxExpectQpdfClean(name);
   const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {name, QStringLiteral("-")});
   if (text.Found) EXPECT_TRUE(text.Output.contains(QStringLiteral("Metafile text"))) << text.Output.toStdString();
+}
+
+
+// --- Custom drawing: what is drawn on the canvas BeginCustomDraw gives is played back in place.
+
+struct TCustomCase {
+  const char* Name;
+  std::function<void(ThxPSMetaFileCanvas&)> Draw;
+  QStringList Expected;
+};
+
+TEST(PDFCustomDraw, WhatIsDrawnOnTheRecordingCanvasIsPlayedInPlace)
+{
+  // Every case draws in the canvas's own units inside the bounds (100, 50) - (300, 150).
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  font.Size = 12;
+  font.Color = clBlue;
+  const int textWidth = hxGetFontMetrics().TextWidth(font.Description(), QStringLiteral("Ab"));
+  const std::vector<TCustomCase> cases = {
+    {"fills take their own colours and the brush's comes back",
+     [](ThxPSMetaFileCanvas& C) {
+       C.FillRect(TRect(110, 60, 120, 70), clRed);
+       C.FillRect(TRect(120, 60, 130, 70), clBlue);
+       C.SetBrushColor(clLime);
+       C.FillRect(TRect(130, 60, 140, 70));
+       C.FillRect(TRect(140, 60, 150, 70), clRed);
+       C.FillRect(TRect(150, 60, 160, 70));
+     },
+     {"Fill 110,60 10x10 color ff", "Fill 120,60 10x10 color ff0000", "Fill 130,60 10x10 color ff00",
+      "Fill 140,60 10x10 color ff", "Fill 150,60 10x10 color ff00"}},
+    {"a frame is four bands inside its rectangle",
+     [](ThxPSMetaFileCanvas& C) { C.FrameRect(TRect(110, 60, 150, 80), clRed, 2); },
+     {"Fill 110,60 40x2 color ff", "Fill 110,78 40x2 color ff", "Fill 110,62 2x16 color ff", "Fill 148,62 2x16 color ff"}},
+    {"a clear brush leaves shapes unfilled; pens keep colour and width",
+     [](ThxPSMetaFileCanvas& C) {
+       C.SetBrushStyle(cbsClear);
+       C.SetPenColor(clBlue);
+       C.Rectangle(TRect(110, 60, 150, 80));
+       C.SetPenWidth(3);
+       C.SetPenColor(clRed);
+       C.MoveTo(110, 100);
+       C.LineTo(200, 100);
+       C.SetBrushColor(clLime);
+       C.Ellipse(TRect(200, 60, 240, 80));
+     },
+     {"Frame 110,60 40x20 color ff0000 width 1", "Polyline2 110,100 90x0 color ff width 3", "FillEllipse 200,60 40x20 color ff00",
+      "EllipseFrame 200,60 40x20 color ff width 3"}},
+    {"polygons and polylines keep points beyond 16 bits; images keep their pixels",
+     [](ThxPSMetaFileCanvas& C) {
+       C.SetBrushColor(clRed);
+       C.Polygon(QPolygon({QPoint(110, 60), QPoint(150, 60), QPoint(130, 90)}));
+       C.Polyline(QPolygon({QPoint(110, 60), QPoint(40000, 70)}));
+       QImage image(4, 2, QImage::Format_RGB32);
+       image.fill(qRgb(0, 0, 255));
+       C.DrawImage(TRect(110, 100, 130, 110), image);
+     },
+     {"Polygon 110,60 40x30 color ff width 1", "Polyline2 110,60 39890x10 color 0 width 1", "Image 4x2 0000ff 110,100 20x10"}},
+    {"a text keeps its place and takes the font's colour",
+     [](ThxPSMetaFileCanvas& C) { C.TextOut(110, 60, QStringLiteral("Ab")); },
+     {QStringLiteral("Text Ab at 110,60 width %1 color ff0000").arg(textWidth + 1)}},
+  };
+  for (const TCustomCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEmfLogCanvas canvas;
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 816, 1056));
+    c.Draw(canvas.BeginCustomDraw(TRect(100, 50, 300, 150), font));
+    canvas.EndCustomDraw();
+    EXPECT_EQ(canvas.Saved, 0) << "the canvas's state comes back";
+    QStringList log = canvas.Log;
+    while (!log.isEmpty() && log.front().startsWith(QLatin1String("Clip 100,50 200x100"))) log.removeFirst();
+    EXPECT_EQ(log, c.Expected);
+  }
+}
+
+// A red box, a blue ellipse outline, a green line and a text in the bounds (96, 192) - (496, 392);
+// a box outside them is cut away; after the bracket a fill outside them shows again.
+void DrawCustomSample(ThxPSReportRenderCustomCanvas& ACanvas)
+{
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  font.Size = 14;
+  ThxPSMetaFileCanvas& c = ACanvas.BeginCustomDraw(TRect(96, 192, 496, 392), font);
+  c.FillRect(TRect(96, 192, 196, 242), clRed);
+  c.FillRect(TRect(0, 0, 96, 96), clRed);
+  c.SetBrushStyle(cbsClear);
+  c.SetPenColor(clBlue);
+  c.SetPenWidth(4);
+  c.Ellipse(TRect(296, 200, 396, 300));
+  c.SetPenColor(clLime);
+  c.MoveTo(96, 350);
+  c.LineTo(496, 350);
+  c.TextOut(100, 260, QStringLiteral("Custom drawn text"));
+  ACanvas.EndCustomDraw();
+  ACanvas.FillRect(TRect(600, 0, 650, 50), clLime);
+}
+
+TEST(PDFCustomDraw, CustomDrawingIsVectorsAndTextInThePDFAndTheSamePixelsOnPaper)
+{
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("custom.pdf"));
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    DrawCustomSample(canvas);
+  }
+  const QString content = QString::fromLatin1(page->Content().Data());
+  EXPECT_GE(content.count(QStringLiteral(" c ")), 4) << "the ellipse stays curves";
+  EXPECT_FALSE(content.contains(QStringLiteral(" Do"))) << "no image";
+  hxWritePdf(dir, QStringLiteral("custom.pdf"), file.SaveToBytes());
+  hxExpectQpdfClean(name);
+  const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {name, QStringLiteral("-")});
+  if (!text.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  EXPECT_TRUE(text.Output.contains(QStringLiteral("Custom drawn text"))) << text.Output.toStdString();
+  // The text's place: pdftotext's box of the first word in points, 0.75 of a unit.
+  const ThxToolResult box = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), name, QStringLiteral("-")});
+  const QRegularExpressionMatch word =
+      QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Custom<")).match(box.Output);
+  ASSERT_TRUE(word.hasMatch()) << box.Output.toStdString();
+  EXPECT_NEAR(word.captured(1).toDouble(), 100 * 0.75, 2);
+  EXPECT_NEAR(word.captured(2).toDouble(), 260 * 0.75, 3);
+
+  ASSERT_TRUE(hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                                      QStringLiteral("-singlefile"), name, dir.filePath(QStringLiteral("custom"))})
+                  .Found);
+  const QImage pdf(dir.filePath(QStringLiteral("custom.png")));
+  ASSERT_EQ(pdf.size(), QSize(816, 1056));
+  QImage paper(816, 1056, QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  {
+    QPainter painter(&paper);
+    ThxPSReportRenderCanvas canvas(painter);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 816, 1056));
+    DrawCustomSample(canvas);
+  }
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 && std::abs(qBlue(a) - qBlue(b)) < 60;
+  };
+  const struct {
+    QPoint At;
+    QRgb Color;
+    const char* What;
+  } pixels[] = {
+    {{146, 217}, qRgb(255, 0, 0), "the red box"},
+    {{48, 48}, qRgb(255, 255, 255), "the box outside the bounds is cut away"},
+    {{346, 201}, qRgb(0, 0, 255), "the ellipse's top"},
+    {{346, 250}, qRgb(255, 255, 255), "the ellipse is not filled"},
+    {{300, 350}, qRgb(0, 255, 0), "the line"},
+    {{625, 25}, qRgb(0, 255, 0), "after the bracket the clip is the page's again"},
+  };
+  const QImage* images[] = {&pdf, &paper};
+  for (const QImage* image : images)
+    for (const auto& p : pixels)
+      EXPECT_TRUE(near(image->pixel(p.At), p.Color))
+          << (image == &pdf ? "PDF: " : "paper: ") << p.What << " " << std::hex << image->pixel(p.At);
+}
+
+TEST(PDFCanvas, EllipsesAreFourBezierQuarters)
+{
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    canvas.FillEllipse(TRect(100, 100, 300, 200), clRed);
+    canvas.DrawEllipseFrame(TRect(100, 100, 300, 200), clBlue, 2);
+  }
+  const QString content = QString::fromLatin1(page->Content().Data());
+  EXPECT_EQ(content.count(QStringLiteral(" c ")), 8) << content.toStdString();
+  EXPECT_EQ(content.count(QStringLiteral(" l ")), 0) << "no polygon corners";
+  // The quarters end at the ellipse's four extreme points (page units, y upwards from 1056).
+  QList<QPointF> ends;
+  const QRegularExpression curve(QStringLiteral("(?:-?[0-9.]+ ){4}(-?[0-9.]+) (-?[0-9.]+) c "));
+  for (auto it = curve.globalMatch(content); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    ends << QPointF(m.captured(1).toDouble(), 1056 - m.captured(2).toDouble());
+  }
+  ASSERT_EQ(ends.size(), 8);
+  const QList<QPointF> extremes = {QPointF(200, 100), QPointF(100, 150), QPointF(200, 200), QPointF(300, 150)};
+  for (int i = 0; i < 8; ++i) {
+    bool onExtreme = false;
+    for (const QPointF& e : extremes) onExtreme = onExtreme || QLineF(ends[i], e).length() < 0.01;
+    EXPECT_TRUE(onExtreme) << ends[i].x() << "," << ends[i].y();
+  }
+  QTemporaryDir dir;
+  hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("ellipse.pdf"), file.SaveToBytes()));
 }
 
 }  // namespace
