@@ -51,6 +51,7 @@ int RunOnce(int argc, char** argv, const char* AFileName)
     if (auto* view = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i))) rules += view->ConditionalFormatting().RuleCount();
   }
   const long images = long(spreadSheet->SharedImages().Count());
+  const long distinctImages = long(spreadSheet->SharedImages().ItemCount());
   const QString target = QDir::tempPath() + QStringLiteral("/xlsx_objects_bench_%1.xlsx").arg(getpid());
   start = std::chrono::steady_clock::now();
   spreadSheet->SaveToFile(target);
@@ -61,9 +62,9 @@ int RunOnce(int argc, char** argv, const char* AFileName)
     QFile::copy(target, QString::fromLocal8Bit(keep));
   }
   QFile::remove(target);
-  // Machine-readable for the parent: load and save seconds, peak KiB, containers, shared images,
-  // conditional-format rules.
-  std::printf("%.3f %.3f %ld %ld %ld %ld\n", load, save, StatusKb("VmHWM"), containers, images, rules);
+  // Machine-readable for the parent: load and save seconds, peak KiB, containers, picture
+  // references to shared images, conditional-format rules, distinct shared images.
+  std::printf("%.3f %.3f %ld %ld %ld %ld %ld\n", load, save, StatusKb("VmHWM"), containers, images, rules, distinctImages);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -71,7 +72,7 @@ int RunOnce(int argc, char** argv, const char* AFileName)
 struct Measure {
   bool Ok = false;
   double Load = 0, Save = 0;
-  long PeakKb = 0, Containers = 0, Images = 0, Rules = 0;
+  long PeakKb = 0, Containers = 0, Images = 0, Rules = 0, DistinctImages = 0;
 };
 
 Measure RunOurs(const char* ASelf, const std::string& AFile)
@@ -79,8 +80,8 @@ Measure RunOurs(const char* ASelf, const std::string& AFile)
   Measure result;
   std::string line;
   result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, "--run", AFile), line) &&
-              std::sscanf(line.c_str(), "%lf %lf %ld %ld %ld %ld", &result.Load, &result.Save, &result.PeakKb,
-                          &result.Containers, &result.Images, &result.Rules) == 6;
+              std::sscanf(line.c_str(), "%lf %lf %ld %ld %ld %ld %ld", &result.Load, &result.Save, &result.PeakKb,
+                          &result.Containers, &result.Images, &result.Rules, &result.DistinctImages) == 7;
   return result;
 }
 
@@ -152,8 +153,8 @@ int main(int argc, char** argv)
     std::printf("ours failed\n");
     return 1;
   }
-  std::printf("ours:      load %6.3f s, save %6.3f s, peak %6.1f MiB, %ld objects, %ld shared images, %ld rules\n", ours.Load, ours.Save,
-              MiB(ours.PeakKb), ours.Containers, ours.Images, ours.Rules);
+  std::printf("ours:      load %6.3f s, save %6.3f s, peak %6.1f MiB, %ld objects, %ld pictures of %ld shared images, %ld rules\n",
+              ours.Load, ours.Save, MiB(ours.PeakKb), ours.Containers, ours.Images, ours.DistinctImages, ours.Rules);
   double fastest = 0;
   if (access("/usr/bin/python3", X_OK) == 0) {
     const Measure openpyxl =

@@ -20,6 +20,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -32,7 +33,6 @@ const TRect DefaultContentOffsets(10, 5, 10, 5);
 
 const char16_t* const HorzAlignNames[] = {u"Left", u"Right", u"Center"};
 const char16_t* const VertAlignNames[] = {u"Top", u"Bottom", u"Center"};
-const char16_t* const DashStyleNames[] = {u"solid", u"dash", u"dot", u"dashdot", u"dashdotdot"};
 
 template <std::size_t N>
 int LookupName(const char16_t* const (&ATable)[N], QStringView AText, int ADefault)
@@ -52,13 +52,13 @@ bool DecodeVMLBoolean(const QString& AText)
 
 // An SVG-like length ("59.25pt", "12px", "1in", a bare number in pixels) in pixels; false when it
 // is none.
-bool TryDecodeLength(const QString& AText, int& APixels)
+bool TryDecodeLength(QStringView AText, int& APixels)
 {
   static const struct {
     const char16_t* Unit;
     double PixelsPerUnit;
   } Units[] = {{u"pt", 96.0 / 72}, {u"px", 1}, {u"in", 96}, {u"cm", 96 / 2.54}, {u"mm", 96 / 25.4}, {u"pc", 16}, {u"emu", 1.0 / 9525}};
-  QString text = AText.trimmed();
+  QStringView text = AText.trimmed();
   double factor = 1;
   for (const auto& unit : Units)
     if (text.endsWith(QStringView(unit.Unit), Qt::CaseInsensitive)) {
@@ -74,38 +74,67 @@ bool TryDecodeLength(const QString& AText, int& APixels)
   return true;
 }
 
-int ValueToPixelsSafe(const QString& AText, int ADefault)
+int ValueToPixelsSafe(QStringView AText, int ADefault)
 {
   int pixels = ADefault;
   return TryDecodeLength(AText, pixels) ? pixels : ADefault;
 }
 
-QString HexColor(ThxAlphaColor AColor)
+// The decimal digits of a number, appended.
+void AppendInteger(QString& AText, qint64 AValue)
+{
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+  AText.append(QLatin1StringView(buffer, qsizetype(result.ptr - buffer)));
+}
+
+// Pixels as points with two decimals ("59.25"): a pixel is exactly 0.75 points.
+void AppendPoints(QString& AText, int APixels)
+{
+  const qint64 hundredths = qint64(APixels) * 75;
+  if (hundredths < 0) AText += u'-';
+  const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
+  AppendInteger(AText, magnitude / 100);
+  const int rest = int(magnitude % 100);
+  const char16_t decimals[] = {u'.', char16_t(u'0' + rest / 10), char16_t(u'0' + rest % 10)};
+  AText.append(QStringView(decimals, 3));
+}
+
+// "#rrggbb", appended.
+void AppendHexColor(QString& AText, ThxAlphaColor AColor)
 {
   static const char Digits[] = "0123456789abcdef";
-  char text[7] = {'#'};
-  for (int i = 0; i < 6; ++i) text[1 + i] = Digits[(AColor >> (20 - 4 * i)) & 0xF];
-  return QString::fromLatin1(text, 7);
+  char16_t text[7] = {u'#'};
+  for (int i = 0; i < 6; ++i) text[1 + i] = char16_t(Digits[(AColor >> (20 - 4 * i)) & 0xF]);
+  AText.append(QStringView(text, 7));
 }
 
 int Alpha(ThxAlphaColor AColor) { return int((AColor >> 24) & 0xFF); }
 
 QString OpacityText(int AAlpha) { return QString::number(MulDiv(AAlpha, 65535, 255)) + u'f'; }
 
-QString Points(int APixels) { return QString::number(ThxValueUnitsHelper::PixelsToPoints(APixels), 'f', 2); }
+QString Points(int APixels)
+{
+  QString text;
+  AppendPoints(text, APixels);
+  return text;
+}
 
-// "comment": makes the comment container of its cell; "text" gives its text.
+// "comment": makes the comment container of its cell; "text" gives its text. One handler reads
+// every comment of the list in turn.
 class TCommentHandler : public ThxXLSXNodeHandler {
 public:
   TCommentHandler(ThxXMLNodeHandler* AParent, ThxXLSXCommentsReader* AOwner) : ThxXLSXNodeHandler(AParent, AOwner), FOwner(AOwner) {}
 
   void OnAttributes(ThxXmlReader& AReader) override
   {
-    const QString reference = AReader.GetAttribute(u"ref");
+    FComment = nullptr;
+    QStringView reference;
+    AReader.TryGetAttributeView(u"ref", reference);
     int row = -1, column = -1;
     hxSpreadSheetStringToCellReference(reference, row, column);
     if (row < 0 || column < 0 || row > hxSpreadSheetMaxRowIndex || column > hxSpreadSheetMaxColumnIndex) {
-      DoError(shxErrorInvalidCellReference, {reference}, ssmtWarning);
+      DoError(shxErrorInvalidCellReference, {reference.toString()}, ssmtWarning);
       return;
     }
     ThxSpreadSheetTableView* view = FOwner->View();
@@ -124,16 +153,20 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     if (!FComment || AReader.LocalName() != u"text") return nullptr;
-    return new TTextHandler(this, Owner(), FComment);
+    if (!FText) FText = Ref<TTextHandler>(new TTextHandler(this, Owner()));
+    FText->Start(FComment);
+    return FText.Get();
   }
 
 private:
   // "text": the rich text of the comment.
   class TTextHandler : public ThxXLSXFormattedTextHandler {
   public:
-    TTextHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, ThxSpreadSheetCommentContainer* AComment)
-      : ThxXLSXFormattedTextHandler(AParent, AOwner), FComment(AComment)
+    using ThxXLSXFormattedTextHandler::ThxXLSXFormattedTextHandler;
+    void Start(ThxSpreadSheetCommentContainer* AComment)
     {
+      FComment = AComment;
+      Reset();
     }
     void OnEnd() override
     {
@@ -144,30 +177,33 @@ private:
     }
 
   private:
-    ThxSpreadSheetCommentContainer* FComment;
+    ThxSpreadSheetCommentContainer* FComment = nullptr;
   };
 
   ThxXLSXCommentsReader* FOwner;
   ThxSpreadSheetCommentContainer* FComment = nullptr;
+  Ref<TTextHandler> FText;  // every comment's "text", one after another
 };
 
-// "v:shape": one comment box, applied to the comment of its cell at its end.
+// "v:shape": one comment box, applied to the comment of its cell at its end. One handler reads
+// every shape of the part in turn.
 class TCommentShapeHandler : public ThxXLSXNodeHandler {
 public:
   TCommentShapeHandler(ThxXMLNodeHandler* AParent, ThxXLSXCommentContainersReader* AOwner)
     : ThxXLSXNodeHandler(AParent, AOwner), FOwner(AOwner)
   {
-    FFill.SetStyle(gpbsSolid);
-    FFill.SetColor(hxColorToAlphaColor(clInfoBk));
   }
 
   void OnAttributes(ThxXmlReader& AReader) override
   {
-    if (AReader.GetAttribute(u"o:insetmode").compare(u"auto", Qt::CaseInsensitive) == 0) FContentOffsets = DefaultContentOffsets;
-    ReadStyle(AReader.GetAttribute(u"style"));
+    F = TBox();
+    QStringView view;
+    if (AReader.TryGetAttributeView(u"o:insetmode", view) && view.compare(u"auto", Qt::CaseInsensitive) == 0)
+      F.ContentOffsets = DefaultContentOffsets;
+    if (AReader.TryGetAttributeView(u"style", view)) ReadStyle(view);
+    if (AReader.TryGetAttributeView(u"fillcolor", view)) F.FillColor = ThxXLSXVMLHelper::DecodeColor(view);
+    if (AReader.TryGetAttributeView(u"strokecolor", view)) F.StrokeColor = ThxXLSXVMLHelper::DecodeColor(view);
     QString text;
-    if (AReader.TryGetAttribute(u"fillcolor", text)) FFillColor = ThxXLSXVMLHelper::DecodeColor(text);
-    if (AReader.TryGetAttribute(u"strokecolor", text)) FStrokeColor = ThxXLSXVMLHelper::DecodeColor(text);
     if (AReader.TryGetAttribute(u"strokeweight", text)) {
       double pixels = 0;
       try {
@@ -175,9 +211,10 @@ public:
       } catch (const EhxConvertError&) {
         pixels = -1;
       }
-      if (pixels >= 0 && pixels < 1000) FStrokeWidth = float(pixels);
+      if (pixels >= 0 && pixels < 1000) F.StrokeWidth = float(pixels);
     }
-    FFill.SetColor(hxColorToAlphaColor(FFillColor));
+    F.Fill.SetStyle(gpbsSolid);
+    F.Fill.SetColor(hxColorToAlphaColor(F.FillColor));
   }
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
@@ -186,97 +223,152 @@ public:
     if (name == u"v:fill")
       ReadFill(AReader);
     else if (name == u"v:stroke")
-      FStrokeStyle = ThxGPPenStyle(ThxSpreadSheetXLSXHelper::StringToVMLDashStyle(AReader.GetAttribute(u"dashstyle")));
+      F.StrokeStyle = ThxGPPenStyle(ThxSpreadSheetXLSXHelper::StringToVMLDashStyle(AReader.GetAttribute(u"dashstyle")));
     else if (name == u"v:textbox")
       ReadTextBox(AReader);
-    else if (name == u"x:ClientData")
-      return new TClientDataHandler(this, this);
+    else if (name == u"x:ClientData") {
+      if (!FClientData) FClientData = Ref<TClientDataHandler>(new TClientDataHandler(this, this));
+      return FClientData.Get();
+    }
     return nullptr;
   }
 
   void OnEnd() override;
 
-  void ClientText(const QString& AName, const QString& AText)
+  // The client data elements whose text the box takes.
+  enum TClientItem { ciNone, ciAnchor, ciColumn, ciRow, ciTextHAlign, ciTextVAlign, ciMoveWithCells, ciSizeWithCells, ciVisible };
+
+  static TClientItem ClientItem(const QString& AName)
   {
-    if (AName == u"x:Anchor") {
-      FAnchorPoints = AText.split(u',');
-      for (QString& item : FAnchorPoints) item = item.trimmed();
-    } else if (AName == u"x:Column" || AName == u"x:Row") {
-      int value = -1;
-      if (!ThxXMLHelper::TryStrToInt(AText.trimmed(), value)) value = -1;
-      (AName == u"x:Column" ? FColumn : FRow) = value;
-    } else if (AName == u"x:TextHAlign")
-      FAlignHorz = TAlignment(LookupName(HorzAlignNames, AText, 0));
-    else if (AName == u"x:TextVAlign")
-      FAlignVert = TVerticalAlignment(LookupName(VertAlignNames, AText, 0));
-    else if (AName == u"x:MoveWithCells")
-      FMoveWithCells = DecodeVMLBoolean(AText);
-    else if (AName == u"x:SizeWithCells")
-      FSizeWithCells = DecodeVMLBoolean(AText);
-    else if (AName == u"x:Visible")
-      FVisible = DecodeVMLBoolean(AText);
+    static const struct {
+      const char16_t* Name;
+      TClientItem Item;
+    } Items[] = {{u"x:Anchor", ciAnchor}, {u"x:Column", ciColumn}, {u"x:Row", ciRow}, {u"x:TextHAlign", ciTextHAlign},
+                 {u"x:TextVAlign", ciTextVAlign}, {u"x:MoveWithCells", ciMoveWithCells}, {u"x:SizeWithCells", ciSizeWithCells},
+                 {u"x:Visible", ciVisible}};
+    for (const auto& item : Items)
+      if (AName == QStringView(item.Name)) return item.Item;
+    return ciNone;
+  }
+
+  void ClientText(TClientItem AItem, const QString& AText)
+  {
+    switch (AItem) {
+      case ciAnchor:
+        // Eight numbers; what is no integer counts as 0.
+        F.AnchorCount = 0;
+        for (const QStringView item : QStringView(AText).tokenize(u',')) {
+          if (F.AnchorCount < 8) {
+            int value = 0;
+            F.Anchor[F.AnchorCount] = ThxXMLHelper::TryStrToInt(item.trimmed(), value) ? value : 0;
+          }
+          ++F.AnchorCount;
+        }
+        break;
+      case ciColumn:
+      case ciRow: {
+        int value = -1;
+        if (!ThxXMLHelper::TryStrToInt(QStringView(AText).trimmed(), value)) value = -1;
+        (AItem == ciColumn ? F.Column : F.Row) = value;
+        break;
+      }
+      case ciTextHAlign: F.AlignHorz = TAlignment(LookupName(HorzAlignNames, AText, 0)); break;
+      case ciTextVAlign: F.AlignVert = TVerticalAlignment(LookupName(VertAlignNames, AText, 0)); break;
+      case ciMoveWithCells: F.MoveWithCells = DecodeVMLBoolean(AText); break;
+      case ciSizeWithCells: F.SizeWithCells = DecodeVMLBoolean(AText); break;
+      case ciVisible: F.Visible = DecodeVMLBoolean(AText); break;
+      case ciNone: break;
+    }
   }
 
 private:
-  // "x:ClientData": its children are texts.
+  // "x:ClientData": its children are texts; those the box does not take are skipped.
   class TClientDataHandler : public ThxXMLNodeHandler {
   public:
     TClientDataHandler(ThxXMLNodeHandler* AParent, TCommentShapeHandler* AOwner) : ThxXMLNodeHandler(AParent), FOwner(AOwner) {}
-    ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override { return new TTextHandler(this, FOwner, AReader.Name()); }
+    ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+    {
+      const TClientItem item = ClientItem(AReader.Name());
+      if (item == ciNone) return nullptr;
+      if (!FText) FText = Ref<TTextHandler>(new TTextHandler(this, FOwner));
+      FText->Start(item);
+      return FText.Get();
+    }
 
   private:
+    // One element's text, handed to the box at its end.
     class TTextHandler : public ThxXMLNodeHandler {
     public:
-      TTextHandler(ThxXMLNodeHandler* AParent, TCommentShapeHandler* AOwner, const QString& AName)
-        : ThxXMLNodeHandler(AParent), FOwner(AOwner), FName(AName)
+      TTextHandler(ThxXMLNodeHandler* AParent, TCommentShapeHandler* AOwner) : ThxXMLNodeHandler(AParent), FOwner(AOwner) {}
+      void Start(TClientItem AItem)
       {
+        FItem = AItem;
+        FText.clear();
       }
       void OnText(ThxXmlReader& AReader) override
       {
         if (FText.size() < 4096) FText += AReader.ActualValue();
       }
-      void OnEnd() override { FOwner->ClientText(FName, FText); }
+      void OnEnd() override { FOwner->ClientText(FItem, FText); }
 
     private:
       TCommentShapeHandler* FOwner;
-      QString FName, FText;
+      TClientItem FItem = ciNone;
+      QString FText;
     };
     TCommentShapeHandler* FOwner;
+    Ref<TTextHandler> FText;  // every element's text, one after another
   };
 
-  void ReadStyle(const QString& AStyle)
+  void ReadStyle(QStringView AStyle)
   {
-    QHash<QString, QString> pairs;
-    for (const QString& item : AStyle.split(u';', Qt::SkipEmptyParts)) {
+    // "name:value" pairs; a name given twice counts with its last value.
+    static const struct {
+      const char16_t* Name;
+      QStringView TBoxStyle::*Value;
+    } Names[] = {{u"visibility", &TBoxStyle::Visibility}, {u"position", &TBoxStyle::Position},
+                 {u"margin-left", &TBoxStyle::MarginLeft}, {u"margin-top", &TBoxStyle::MarginTop},
+                 {u"margin-right", &TBoxStyle::MarginRight}, {u"margin-bottom", &TBoxStyle::MarginBottom},
+                 {u"width", &TBoxStyle::Width}, {u"height", &TBoxStyle::Height}};
+    TBoxStyle style;
+    for (const QStringView item : AStyle.tokenize(u';', Qt::SkipEmptyParts)) {
       const qsizetype colon = item.indexOf(u':');
       if (colon < 0) continue;
-      pairs.insert(item.left(colon).trimmed().toLower(), item.mid(colon + 1).trimmed());
+      const QStringView name = item.left(colon).trimmed();
+      for (const auto& entry : Names)
+        if (name.compare(QStringView(entry.Name), Qt::CaseInsensitive) == 0) {
+          style.*entry.Value = item.mid(colon + 1).trimmed();
+          break;
+        }
     }
-    const QString visibility = pairs.value(QStringLiteral("visibility"));
-    if (!visibility.isEmpty()) FStyleVisible = visibility.compare(u"hidden", Qt::CaseInsensitive) != 0;
-    if (pairs.value(QStringLiteral("position")).compare(u"absolute", Qt::CaseInsensitive) != 0) return;
-    FAbsolutePointAssigned = true;
+    if (!style.Visibility.isEmpty()) F.StyleVisible = style.Visibility.compare(u"hidden", Qt::CaseInsensitive) != 0;
+    if (style.Position.compare(u"absolute", Qt::CaseInsensitive) != 0) return;
+    F.AbsolutePointAssigned = true;
     int left = 0, top = 0, value = 0;
-    if (TryDecodeLength(pairs.value(QStringLiteral("margin-left")), value)) left = value;
-    if (TryDecodeLength(pairs.value(QStringLiteral("margin-top")), value)) top = value;
-    FAbsolutePoint1 = TPoint(left, top);
-    if (TryDecodeLength(pairs.value(QStringLiteral("margin-right")), value))
-      FAbsolutePoint2.X = value - left;
-    else if (TryDecodeLength(pairs.value(QStringLiteral("width")), value))
-      FAbsolutePoint2.X = value;
-    if (TryDecodeLength(pairs.value(QStringLiteral("margin-bottom")), value))
-      FAbsolutePoint2.Y = value - top;
-    else if (TryDecodeLength(pairs.value(QStringLiteral("height")), value))
-      FAbsolutePoint2.Y = value;
+    if (TryDecodeLength(style.MarginLeft, value)) left = value;
+    if (TryDecodeLength(style.MarginTop, value)) top = value;
+    F.AbsolutePoint1 = TPoint(left, top);
+    if (TryDecodeLength(style.MarginRight, value))
+      F.AbsolutePoint2.X = value - left;
+    else if (TryDecodeLength(style.Width, value))
+      F.AbsolutePoint2.X = value;
+    if (TryDecodeLength(style.MarginBottom, value))
+      F.AbsolutePoint2.Y = value - top;
+    else if (TryDecodeLength(style.Height, value))
+      F.AbsolutePoint2.Y = value;
   }
 
   void ReadFill(const ThxXmlReader& AReader)
   {
-    const int alpha = ThxXLSXVMLHelper::DecodeOpacity(AReader.GetAttribute(u"opacity"));
-    const int alpha2 = ThxXLSXVMLHelper::DecodeOpacity(AReader.GetAttribute(u"o:opacity2"));
-    const ThxAlphaColor color1 = hxColorToAlphaColor(FFillColor, alpha);
-    const ThxAlphaColor color2 = hxColorToAlphaColor(ThxXLSXVMLHelper::DecodeColor(AReader.GetAttribute(u"color2")), alpha2);
-    const QString type = AReader.GetAttribute(u"type").trimmed();
+    QStringView view;
+    const int alpha = AReader.TryGetAttributeView(u"opacity", view) ? ThxXLSXVMLHelper::DecodeOpacity(view) : 255;
+    const int alpha2 = AReader.TryGetAttributeView(u"o:opacity2", view) ? ThxXLSXVMLHelper::DecodeOpacity(view) : 255;
+    const ThxAlphaColor color1 = hxColorToAlphaColor(F.FillColor, alpha);
+    const ThxAlphaColor color2 =
+      hxColorToAlphaColor(AReader.TryGetAttributeView(u"color2", view) ? ThxXLSXVMLHelper::DecodeColor(view) : clBlack, alpha2);
+    QStringView type;
+    AReader.TryGetAttributeView(u"type", type);
+    type = type.trimmed();
     ThxGPBrush brush;
     brush.SetColor(color1);
     if (type.compare(u"gradient", Qt::CaseInsensitive) == 0) {
@@ -325,9 +417,10 @@ private:
         brush.SetStyle(gpbsSolid);
     } else
       brush.SetStyle(gpbsSolid);
-    FFill.Assign(brush);
+    F.Fill.Assign(brush);
   }
 
+  // The picture of a fill, decoded once per part file however many boxes show it.
   QImage LoadPicture(const QString& AId)
   {
     const ThxXLSXRelationship* relationship = Owner()->Rels().Find(AId);
@@ -335,94 +428,108 @@ private:
       DoError(shxErrorPictureCannotBeFound, {Owner()->FileName() + u':' + (relationship ? relationship->Target : AId)}, ssmtWarning);
       return QImage();
     }
+    const auto known = FPictures.constFind(relationship->Target);
+    if (known != FPictures.constEnd()) return *known;
     std::unique_ptr<hxMemoryStream> data = Reader()->ReadFile(relationship->Target);
     QImage image;
-    if (!image.loadFromData(data->Data()) || image.width() > 4096 || image.height() > 4096) return QImage();
+    if (!image.loadFromData(data->Data()) || image.width() > 4096 || image.height() > 4096) image = QImage();
+    FPictures.insert(relationship->Target, image);
     return image;
   }
 
   void ReadTextBox(const ThxXmlReader& AReader)
   {
-    QString text;
-    if (AReader.TryGetAttribute(u"inset", text)) {
-      const QStringList items = text.split(u',');
-      int values[4] = {FContentOffsets.Left, FContentOffsets.Top, FContentOffsets.Right, FContentOffsets.Bottom};
-      for (int i = 0; i < std::min<int>(4, int(items.size())); ++i)
-        if (!items[i].trimmed().isEmpty()) values[i] = std::clamp(ValueToPixelsSafe(items[i], values[i]), 0, 10000);
-      FContentOffsets = TRect(values[0], values[1], values[2], values[3]);
+    QStringView text;
+    if (AReader.TryGetAttributeView(u"inset", text)) {
+      int values[4] = {F.ContentOffsets.Left, F.ContentOffsets.Top, F.ContentOffsets.Right, F.ContentOffsets.Bottom};
+      int i = 0;
+      for (const QStringView item : text.tokenize(u',')) {
+        if (i == 4) break;
+        if (!item.trimmed().isEmpty()) values[i] = std::clamp(ValueToPixelsSafe(item, values[i]), 0, 10000);
+        ++i;
+      }
+      F.ContentOffsets = TRect(values[0], values[1], values[2], values[3]);
     }
-    if (AReader.TryGetAttribute(u"style", text)) {
-      FAutoSize = false;
-      for (const QString& item : text.split(u';', Qt::SkipEmptyParts)) {
+    if (AReader.TryGetAttributeView(u"style", text)) {
+      F.AutoSize = false;
+      for (const QStringView item : text.tokenize(u';', Qt::SkipEmptyParts)) {
         const qsizetype colon = item.indexOf(u':');
         if (colon >= 0 && item.left(colon).trimmed().compare(u"mso-fit-shape-to-text", Qt::CaseInsensitive) == 0)
-          FAutoSize = item.mid(colon + 1).trimmed() == u"t";
+          F.AutoSize = item.mid(colon + 1).trimmed() == u"t";
       }
     }
   }
 
+  // The values of the "style" attribute that place a box.
+  struct TBoxStyle {
+    QStringView Visibility, Position, MarginLeft, MarginTop, MarginRight, MarginBottom, Width, Height;
+  };
+
+  // What one "v:shape" says, from its start to its end.
+  struct TBox {
+    int Column = -1, Row = -1;
+    TPoint AbsolutePoint1, AbsolutePoint2;
+    bool AbsolutePointAssigned = false;
+    int Anchor[8] = {};
+    int AnchorCount = 0;
+    bool MoveWithCells = false, SizeWithCells = false, Visible = false;
+    int StyleVisible = -1;
+    TAlignment AlignHorz = taLeftJustify;
+    TVerticalAlignment AlignVert = taAlignTop;
+    bool AutoSize = false;
+    TRect ContentOffsets = DefaultContentOffsets;
+    TColor FillColor = clInfoBk;
+    ThxGPBrush Fill;
+    TColor StrokeColor = clBlack;
+    ThxGPPenStyle StrokeStyle = gppsSolid;
+    float StrokeWidth = 1;
+  };
+
   ThxXLSXCommentContainersReader* FOwner;
-  int FColumn = -1, FRow = -1;
-  TPoint FAbsolutePoint1, FAbsolutePoint2;
-  bool FAbsolutePointAssigned = false;
-  QStringList FAnchorPoints;
-  bool FMoveWithCells = false, FSizeWithCells = false, FVisible = false;
-  int FStyleVisible = -1;
-  TAlignment FAlignHorz = taLeftJustify;
-  TVerticalAlignment FAlignVert = taAlignTop;
-  bool FAutoSize = false;
-  TRect FContentOffsets = DefaultContentOffsets;
-  TColor FFillColor = clInfoBk;
-  ThxGPBrush FFill;
-  TColor FStrokeColor = clBlack;
-  ThxGPPenStyle FStrokeStyle = gppsSolid;
-  float FStrokeWidth = 1;
+  TBox F;
+  Ref<TClientDataHandler> FClientData;
+  QHash<QString, QImage> FPictures;  // the fill pictures decoded so far, by file name
 };
 
 void TCommentShapeHandler::OnEnd()
 {
   ThxSpreadSheetTableView* view = FOwner->View();
-  ThxSpreadSheetCommentContainer* comment = FRow >= 0 && FColumn >= 0 ? view->Containers().FindCommentContainer(FRow, FColumn) : nullptr;
+  ThxSpreadSheetCommentContainer* comment = F.Row >= 0 && F.Column >= 0 ? view->Containers().FindCommentContainer(F.Row, F.Column) : nullptr;
   if (!comment) return;
   comment->BeginChanging();
   struct TEnd {
     ThxSpreadSheetContainer* C;
     ~TEnd() noexcept(false) { C->EndChanging(); }
   } end{comment};
-  comment->Shape().Brush().Assign(FFill);
+  comment->Shape().Brush().Assign(F.Fill);
   ThxGPPen& pen = comment->Shape().Pen();
   pen.Brush().SetStyle(gpbsSolid);
-  pen.Brush().SetColor(hxColorToAlphaColor(FStrokeColor));
-  pen.SetStyle(FStrokeStyle);
-  pen.SetWidth(FStrokeWidth);
-  comment->SetVisible(FVisible);
-  auto point = [](const QString& AText) {
-    int value = 0;
-    return ThxXMLHelper::TryStrToInt(AText, value) ? value : 0;
-  };
-  if (FAbsolutePointAssigned) {
+  pen.Brush().SetColor(hxColorToAlphaColor(F.StrokeColor));
+  pen.SetStyle(F.StrokeStyle);
+  pen.SetWidth(F.StrokeWidth);
+  comment->SetVisible(F.Visible);
+  if (F.AbsolutePointAssigned) {
     comment->SetAnchorType(catAbsolute);
     comment->AnchorPoint1().SetCell(nullptr);
-    comment->AnchorPoint1().SetOffset(FAbsolutePoint1);
+    comment->AnchorPoint1().SetOffset(F.AbsolutePoint1);
     comment->AnchorPoint2().SetCell(nullptr);
-    comment->AnchorPoint2().SetOffset(TPoint(std::max(FAbsolutePoint2.X, 0), std::max(FAbsolutePoint2.Y, 0)));
+    comment->AnchorPoint2().SetOffset(TPoint(std::max(F.AbsolutePoint2.X, 0), std::max(F.AbsolutePoint2.Y, 0)));
   }
   // The elements name what the box does not do: "x:MoveWithCells" keeps it in place (absolute),
   // "x:SizeWithCells" alone lets it move with its cell without resizing (one cell).
-  const ThxSpreadSheetContainerAnchorType type = FMoveWithCells ? catAbsolute : FSizeWithCells ? catOneCell : catTwoCell;
+  const ThxSpreadSheetContainerAnchorType type = F.MoveWithCells ? catAbsolute : F.SizeWithCells ? catOneCell : catTwoCell;
   // A box that stays in place at the position of its style needs no cells.
-  if (FAnchorPoints.size() == 8 && !(FAbsolutePointAssigned && type == catAbsolute)) {
-    const int left = point(FAnchorPoints[0]), top = point(FAnchorPoints[2]);
-    const int right = point(FAnchorPoints[4]), bottom = point(FAnchorPoints[6]);
+  if (F.AnchorCount == 8 && !(F.AbsolutePointAssigned && type == catAbsolute)) {
+    const int* a = F.Anchor;
     auto valid = [](int AColumn, int ARow) {
       return AColumn >= 0 && AColumn <= hxSpreadSheetMaxColumnIndex && ARow >= 0 && ARow <= hxSpreadSheetMaxRowIndex;
     };
-    if (valid(left, top) && valid(right, bottom)) {
+    if (valid(a[0], a[2]) && valid(a[4], a[6])) {
       comment->SetAnchorType(catTwoCell);
-      comment->AnchorPoint1().SetCell(view->CreateCell(top, left));
-      comment->AnchorPoint1().SetOffset(TPoint(point(FAnchorPoints[1]), point(FAnchorPoints[3])));
-      comment->AnchorPoint2().SetCell(view->CreateCell(bottom, right));
-      comment->AnchorPoint2().SetOffset(TPoint(point(FAnchorPoints[5]), point(FAnchorPoints[7])));
+      comment->AnchorPoint1().SetCell(view->CreateCell(a[2], a[0]));
+      comment->AnchorPoint1().SetOffset(TPoint(a[1], a[3]));
+      comment->AnchorPoint2().SetCell(view->CreateCell(a[6], a[4]));
+      comment->AnchorPoint2().SetOffset(TPoint(a[5], a[7]));
     } else
       DoError(shxErrorInvalidAnchorDefinition, {}, ssmtWarning);
   }
@@ -433,23 +540,23 @@ void TCommentShapeHandler::OnEnd()
   }
   // After the anchors: placing the box otherwise would end its automatic fit.
   ThxSpreadSheetCommentTextBox& textBox = comment->TextBox();
-  textBox.SetContentOffsets(FContentOffsets);
-  textBox.SetAlignHorz(FAlignHorz);
-  textBox.SetAlignVert(FAlignVert);
-  textBox.SetAutoSize(FAutoSize);
+  textBox.SetContentOffsets(F.ContentOffsets);
+  textBox.SetAlignHorz(F.AlignHorz);
+  textBox.SetAlignVert(F.AlignVert);
+  textBox.SetAutoSize(F.AutoSize);
 }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TColor ThxXLSXVMLHelper::DecodeColor(const QString& AValue)
+TColor ThxXLSXVMLHelper::DecodeColor(QStringView AValue)
 {
-  QString text = AValue.trimmed();
+  QStringView text = AValue.trimmed();
   const qsizetype space = text.indexOf(u' ');
   if (space >= 0) text.truncate(space);
   if (text.startsWith(u'#')) {
     try {
-      const TColor color = ThxXLSXUtils::DecodeColor(text.mid(1).left(6));
+      const TColor color = ThxXLSXUtils::DecodeColor(text.mid(1).left(6).toString());
       return color == clNone ? clBlack : color;
     } catch (const EhxConvertError&) {
       return clBlack;
@@ -466,13 +573,13 @@ TColor ThxXLSXVMLHelper::DecodeColor(const QString& AValue)
   for (const auto& item : Names)
     if (text.compare(QStringView(item.Name), Qt::CaseInsensitive) == 0) return item.Color;
   TColor color = clBlack;
-  if (!text.isEmpty() && hxXLSXTryGetSystemColor(text, color)) return color;
+  if (!text.isEmpty() && hxXLSXTryGetSystemColor(text.toString(), color)) return color;
   return clBlack;
 }
 
-int ThxXLSXVMLHelper::DecodeOpacity(const QString& AValue)
+int ThxXLSXVMLHelper::DecodeOpacity(QStringView AValue)
 {
-  const QString text = AValue.trimmed();
+  const QStringView text = AValue.trimmed();
   if (text.isEmpty()) return 255;
   int value = 0;
   if (text.endsWith(u'%')) {
@@ -519,8 +626,10 @@ void ThxXLSXCommentsReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
   });
   AHandlers.Add(QStringLiteral("commentList"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     auto* list = new ThxXMLNodeHandler(AParent);
-    list->Handlers().Add(QStringLiteral("comment"), [this](ThxXMLNodeHandler* AList, ThxXmlReader&) -> ThxXMLNodeHandler* {
-      return new TCommentHandler(AList, this);
+    list->Handlers().Add(QStringLiteral("comment"), [this, comment = Ref<ThxXMLNodeHandler>()](ThxXMLNodeHandler* AList,
+                                                                                           ThxXmlReader&) mutable -> ThxXMLNodeHandler* {
+      if (!comment) comment = Ref<ThxXMLNodeHandler>(new TCommentHandler(AList, this));
+      return comment.Get();
     });
     return list;
   });
@@ -534,8 +643,10 @@ ThxXLSXCommentContainersReader::ThxXLSXCommentContainersReader(const QString& AF
 
 void ThxXLSXCommentContainersReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
-  AHandlers.Add(QStringLiteral("v:shape"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
-    return new TCommentShapeHandler(AParent, this);
+  AHandlers.Add(QStringLiteral("v:shape"), [this, shape = Ref<ThxXMLNodeHandler>()](ThxXMLNodeHandler* AParent,
+                                                                                     ThxXmlReader&) mutable -> ThxXMLNodeHandler* {
+    if (!shape || shape->Parent() != AParent) shape = Ref<ThxXMLNodeHandler>(new TCommentShapeHandler(AParent, this));
+    return shape.Get();
   });
 }
 
@@ -564,12 +675,16 @@ void ThxXLSXWriterWorksheetTableViewCommentsBuilder::ExecuteCore(ThxXmlWriter& A
   for (const QString& author : authors) AWriter.WriteElementString(QStringLiteral("author"), author);
   AWriter.WriteEndElement();
   AWriter.WriteStartElement(QStringLiteral("commentList"));
+  static const QString Zero = QStringLiteral("0");
+  QString number;
   for (const ThxSpreadSheetCommentContainer* comment : FComments) {
     const ThxSpreadSheetCell* cell = comment->Cell();
     AWriter.WriteStartElement(QStringLiteral("comment"));
     AWriter.WriteAttributeString(QStringLiteral("ref"), hxSpreadSheetCellReference(cell->RowIndex(), cell->ColumnIndex()));
-    AWriter.WriteAttributeInteger(QStringLiteral("authorId"), authorIndex.value(comment->Author()));
-    AWriter.WriteAttributeInteger(QStringLiteral("shapeId"), 0);
+    number.resize(0);
+    AppendInteger(number, authorIndex.value(comment->Author()));
+    AWriter.WriteAttributeString(QStringLiteral("authorId"), number);
+    AWriter.WriteAttributeString(QStringLiteral("shapeId"), Zero);
     AWriter.WriteStartElement(QStringLiteral("text"));
     const ThxSpreadSheetCommentTextBox& textBox = comment->TextBox();
     const ThxSpreadSheetSharedString* text = textBox.Text();
@@ -633,30 +748,49 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::ExecuteCore(ThxXmlWrit
 
 void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWriter& AWriter, ThxSpreadSheetCommentContainer* AComment)
 {
+  static const QString ShapeType = QStringLiteral("#_x0000_t202");
+  static const QString FillTypes[] = {QStringLiteral("solid"), QStringLiteral("gradient"), QStringLiteral("tile"), QStringLiteral("solid")};
+  static const QString DashStyles[] = {QStringLiteral("solid"), QStringLiteral("dash"), QStringLiteral("dot"), QStringLiteral("dashdot"),
+                                       QStringLiteral("dashdotdot")};
+  static const QString TextAligns[] = {QStringLiteral("text-align:left"), QStringLiteral("text-align:right"), QStringLiteral("text-align:center")};
+  static const QString HorzAligns[] = {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center")};
+  static const QString VertAligns[] = {QStringLiteral("Top"), QStringLiteral("Bottom"), QStringLiteral("Center")};
   const TRect bounds = AComment->Calculator().CalculateBounds();
   const ThxSpreadSheetShape& shape = AComment->Shape();
   const ThxGPBrush& brush = shape.Brush();
   const ThxGPPen& pen = shape.Pen();
   const ThxSpreadSheetCommentTextBox& textBox = AComment->TextBox();
+  QString& text = FText;
   AWriter.WriteStartElement(QStringLiteral("v:shape"));
-  AWriter.WriteAttributeString(QStringLiteral("type"), QStringLiteral("#_x0000_t202"));
-  AWriter.WriteAttributeString(QStringLiteral("style"),
-                               QStringLiteral("position:absolute;margin-left:") + Points(bounds.Left) + QStringLiteral("pt;margin-top:") +
-                                 Points(bounds.Top) + QStringLiteral("pt;width:") + Points(bounds.Width()) + QStringLiteral("pt;height:") +
-                                 Points(bounds.Height()) + QStringLiteral("pt;z-index:") + QString::number(FIndexes.value(AComment, -1) + 1) +
-                                 QStringLiteral(";visibility:") + (AComment->Visible() ? QStringLiteral("visible") : QStringLiteral("hidden")) +
-                                 u';');
+  AWriter.WriteAttributeString(QStringLiteral("type"), ShapeType);
+  text.resize(0);
+  text += u"position:absolute;margin-left:";
+  AppendPoints(text, bounds.Left);
+  text += u"pt;margin-top:";
+  AppendPoints(text, bounds.Top);
+  text += u"pt;width:";
+  AppendPoints(text, bounds.Width());
+  text += u"pt;height:";
+  AppendPoints(text, bounds.Height());
+  text += u"pt;z-index:";
+  AppendInteger(text, qint64(FIndexes.value(AComment, -1)) + 1);
+  text += AComment->Visible() ? QStringView(u";visibility:visible;") : QStringView(u";visibility:hidden;");
+  AWriter.WriteAttributeString(QStringLiteral("style"), text);
   const bool gradient = brush.Style() == gpbsGradient && brush.GradientPoints().size() >= 2;
+  auto writeColor = [&](const QString& AName, ThxAlphaColor AColor) {
+    text.resize(0);
+    AppendHexColor(text, AColor);
+    AWriter.WriteAttributeString(AName, text);
+  };
   if (brush.Style() == gpbsSolid)
-    AWriter.WriteAttributeString(QStringLiteral("fillcolor"), HexColor(brush.Color()));
+    writeColor(QStringLiteral("fillcolor"), brush.Color());
   else if (gradient)
-    AWriter.WriteAttributeString(QStringLiteral("fillcolor"), HexColor(brush.GradientPoints().front().Color));
-  if (pen.Brush().Style() == gpbsSolid) AWriter.WriteAttributeString(QStringLiteral("strokecolor"), HexColor(pen.Brush().Color()));
+    writeColor(QStringLiteral("fillcolor"), brush.GradientPoints().front().Color);
+  if (pen.Brush().Style() == gpbsSolid) writeColor(QStringLiteral("strokecolor"), pen.Brush().Color());
   AWriter.WriteAttributeString(QStringLiteral("strokeweight"), QString::number(ThxValueUnitsHelper::PixelsToPoints(pen.Width()), 'f', 2) + QStringLiteral("pt"));
   // The fill.
   AWriter.WriteStartElement(QStringLiteral("v:fill"));
-  static const char16_t* const FillTypes[] = {u"solid", u"gradient", u"tile", u"solid"};
-  AWriter.WriteAttributeString(QStringLiteral("type"), QString::fromUtf16(FillTypes[brush.Style()]));
+  AWriter.WriteAttributeString(QStringLiteral("type"), FillTypes[brush.Style()]);
   if (brush.Style() == gpbsSolid && Alpha(brush.Color()) != 255)
     AWriter.WriteAttributeString(QStringLiteral("opacity"), OpacityText(Alpha(brush.Color())));
   else if (brush.Style() == gpbsClear)
@@ -665,7 +799,7 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWri
     const ThxGPGradientPoint& first = brush.GradientPoints().front();
     const ThxGPGradientPoint& last = brush.GradientPoints().back();
     if (Alpha(first.Color) != 255) AWriter.WriteAttributeString(QStringLiteral("opacity"), OpacityText(Alpha(first.Color)));
-    AWriter.WriteAttributeString(QStringLiteral("color2"), HexColor(last.Color));
+    writeColor(QStringLiteral("color2"), last.Color);
     if (Alpha(last.Color) != 255) AWriter.WriteAttributeString(QStringLiteral("o:opacity2"), OpacityText(Alpha(last.Color)));
     static const int Angles[] = {270, 180, 225, 135};
     AWriter.WriteAttributeInteger(QStringLiteral("angle"), Angles[brush.GradientMode()]);
@@ -681,7 +815,7 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWri
   }
   AWriter.WriteEndElement();
   AWriter.WriteStartElement(QStringLiteral("v:stroke"));
-  AWriter.WriteAttributeString(QStringLiteral("dashstyle"), QString::fromUtf16(DashStyleNames[pen.Style()]));
+  AWriter.WriteAttributeString(QStringLiteral("dashstyle"), DashStyles[pen.Style()]);
   AWriter.WriteEndElement();
   AWriter.WriteStartElement(QStringLiteral("v:path"));
   AWriter.WriteAttributeString(QStringLiteral("o:connecttype"), QStringLiteral("none"));
@@ -695,7 +829,7 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWri
                                                             .arg(Points(offsets.Left), Points(offsets.Top), Points(offsets.Right), Points(offsets.Bottom)));
   if (textBox.AutoSize()) AWriter.WriteAttributeString(QStringLiteral("style"), QStringLiteral("mso-fit-shape-to-text:t"));
   AWriter.WriteStartElement(QStringLiteral("div"));
-  AWriter.WriteAttributeString(QStringLiteral("style"), QStringLiteral("text-align:") + QString::fromUtf16(HorzAlignNames[textBox.AlignHorz()]).toLower());
+  AWriter.WriteAttributeString(QStringLiteral("style"), TextAligns[textBox.AlignHorz()]);
   AWriter.WriteEndElement();
   AWriter.WriteEndElement();
   // The client data.
@@ -716,17 +850,21 @@ void ThxXLSXWriterWorksheetTableViewLegacyDrawingBuilder::WriteComment(ThxXmlWri
     right = FColumnPositions->IndexAt(bounds.Right, rightOffset);
     bottom = FRowPositions->IndexAt(bounds.Bottom, bottomOffset);
   }
-  QString anchor;
+  text.resize(0);
   for (const int value : {left, leftOffset, top, topOffset, right, rightOffset, bottom, bottomOffset}) {
-    if (!anchor.isEmpty()) anchor += u", ";
-    anchor += QString::number(value);
+    if (!text.isEmpty()) text += u", ";
+    AppendInteger(text, value);
   }
-  AWriter.WriteElementString(QStringLiteral("x:Anchor"), anchor);
+  AWriter.WriteElementString(QStringLiteral("x:Anchor"), text);
   AWriter.WriteElementString(QStringLiteral("x:AutoFill"), QStringLiteral("False"));
-  AWriter.WriteElementString(QStringLiteral("x:TextHAlign"), QString::fromUtf16(HorzAlignNames[textBox.AlignHorz()]));
-  AWriter.WriteElementString(QStringLiteral("x:TextVAlign"), QString::fromUtf16(VertAlignNames[textBox.AlignVert()]));
-  AWriter.WriteElementString(QStringLiteral("x:Row"), QString::number(AComment->Cell()->RowIndex()));
-  AWriter.WriteElementString(QStringLiteral("x:Column"), QString::number(AComment->Cell()->ColumnIndex()));
+  AWriter.WriteElementString(QStringLiteral("x:TextHAlign"), HorzAligns[textBox.AlignHorz()]);
+  AWriter.WriteElementString(QStringLiteral("x:TextVAlign"), VertAligns[textBox.AlignVert()]);
+  text.resize(0);
+  AppendInteger(text, AComment->Cell()->RowIndex());
+  AWriter.WriteElementString(QStringLiteral("x:Row"), text);
+  text.resize(0);
+  AppendInteger(text, AComment->Cell()->ColumnIndex());
+  AWriter.WriteElementString(QStringLiteral("x:Column"), text);
   if (AComment->Visible()) AWriter.WriteElementString(QStringLiteral("x:Visible"), QString());
   AWriter.WriteEndElement();
   AWriter.WriteEndElement();

@@ -51,10 +51,10 @@ class ThxXLSXVMLHelper {
 public:
   // The text up to the first space: "#" and hex digits, "infoBackground" (the system info
   // background), or a colour name ("black", "red", a system colour name); unknown gives black.
-  static TColor DecodeColor(const QString& AValue);
+  static TColor DecodeColor(QStringView AValue);
   // "" gives 255, "N%" MulDiv(255, N, 100), "Nf" MulDiv(255, N, 65535), else the integer (255 when
   // it is none); clamped to 0..255.
-  static int DecodeOpacity(const QString& AValue);
+  static int DecodeOpacity(QStringView AValue);
 };
 
 // The positions of a sheet's rows or columns, found in order once and then looked up.
@@ -105,4 +105,5 @@ private:
   std::vector<ThxSpreadSheetCommentContainer*> FComments;
   QHash<const ThxSpreadSheetContainer*, int> FIndexes;
   std::unique_ptr<ThxXLSXItemPositions> FColumnPositions, FRowPositions;
+  QString FText;  // the value being written, its room kept from one comment to the next
 };

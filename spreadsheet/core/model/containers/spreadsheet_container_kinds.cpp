@@ -289,7 +289,10 @@ void ThxSpreadSheetCustomTextBox::SetContentOffsets(const TRect& AValue)
 
 void ThxSpreadSheetCustomTextBox::SetFont(const ThxSpreadSheetFontHandle& AValue)
 {
-  const Ref<ThxSpreadSheetFontHandle> font = SpreadSheet()->CellStyles().Fonts().AddClone(&AValue);
+  // A font of this workbook's pool is shared as it is; any other is interned as a copy.
+  ThxSpreadSheetFonts& fonts = SpreadSheet()->CellStyles().Fonts();
+  const Ref<ThxSpreadSheetFontHandle> font = AValue.Pool() == &fonts ? Ref<ThxSpreadSheetFontHandle>(const_cast<ThxSpreadSheetFontHandle*>(&AValue))
+                                                                     : fonts.AddClone(&AValue);
   if (font.Get() == FFont.Get()) return;
   FFont = font;
   Changed();
@@ -417,41 +420,40 @@ QSize ThxSpreadSheetCommentTextBox::MeasureSize(int /*AWidth*/) const
 void ThxSpreadSheetShapeContainer::CreateSubClasses()
 {
   ThxSpreadSheetContainer::CreateSubClasses();
-  FShape = std::make_unique<ThxSpreadSheetShape>(SpreadSheet());
-  FShape->OnChange = [this] { ContentChanged(); };
+  FShape.OnChange = [this] { ContentChanged(); };
 }
 
 void ThxSpreadSheetShapeContainer::DoAssign(const ThxSpreadSheetContainer& ASource)
 {
   ThxSpreadSheetContainer::DoAssign(ASource);
-  if (auto* source = dynamic_cast<const ThxSpreadSheetShapeContainer*>(&ASource)) FShape->Assign(source->Shape());
+  if (auto* source = dynamic_cast<const ThxSpreadSheetShapeContainer*>(&ASource)) FShape.Assign(source->Shape());
 }
 
 int ThxSpreadSheetShapeContainer::GetDrawingMargin() const
 {
-  return int(std::ceil(std::max(0.0f, FShape->Pen().Width()))) + 1;
+  return int(std::ceil(std::max(0.0f, FShape.Pen().Width()))) + 1;
 }
 
 void ThxSpreadSheetShapeContainer::LoadFromStream(hxStreamReader& AReader, int AVersion, bool ACanReadContent)
 {
   ThxSpreadSheetContainer::LoadFromStream(AReader, AVersion, ACanReadContent);
-  FShape->SetShapeType(ReadOrdinal<ThxSpreadSheetShapeType>(AReader, stEllipse));
-  FShape->Brush().LoadFromStream(AReader);
-  FShape->Pen().SetStyle(ReadOrdinal<ThxGPPenStyle>(AReader, gppsDashDotDot));
+  FShape.SetShapeType(ReadOrdinal<ThxSpreadSheetShapeType>(AReader, stEllipse));
+  FShape.Brush().LoadFromStream(AReader);
+  FShape.Pen().SetStyle(ReadOrdinal<ThxGPPenStyle>(AReader, gppsDashDotDot));
   const float width = AReader.ReadSingle();
   if (!std::isfinite(width) || width < 0 || width > 10000) hxSpreadSheetRaiseDocumentIsCorrupted();
-  FShape->Pen().SetWidth(width);
-  FShape->Pen().Brush().LoadFromStream(AReader);
+  FShape.Pen().SetWidth(width);
+  FShape.Pen().Brush().LoadFromStream(AReader);
 }
 
 void ThxSpreadSheetShapeContainer::SaveToStream(hxStreamWriter& AWriter, bool ACanSaveContent) const
 {
   ThxSpreadSheetContainer::SaveToStream(AWriter, ACanSaveContent);
-  AWriter.WriteInteger(FShape->ShapeType());
-  FShape->Brush().SaveToStream(AWriter);
-  AWriter.WriteInteger(FShape->Pen().Style());
-  AWriter.WriteSingle(FShape->Pen().Width());
-  FShape->Pen().Brush().SaveToStream(AWriter);
+  AWriter.WriteInteger(FShape.ShapeType());
+  FShape.Brush().SaveToStream(AWriter);
+  AWriter.WriteInteger(FShape.Pen().Style());
+  AWriter.WriteSingle(FShape.Pen().Width());
+  FShape.Pen().Brush().SaveToStream(AWriter);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -636,8 +638,8 @@ void ThxSpreadSheetCommentContainer::CreateSubClasses()
   ThxSpreadSheetCustomTextBoxContainer::CreateSubClasses();
   FAuthor = hxUserDisplayName();
   FTextBox->SetTextAsString(FAuthor + QStringLiteral(":\r\n"));
-  FShape->Brush().SetColor(hxColorToAlphaColor(clInfoBk));
-  FShape->Pen().Brush().SetColor(hxColorToAlphaColor(clWindowText));
+  FShape.Brush().SetColor(hxColorToAlphaColor(clInfoBk));
+  FShape.Pen().Brush().SetColor(hxColorToAlphaColor(clWindowText));
 }
 
 void ThxSpreadSheetCommentContainer::DoAssign(const ThxSpreadSheetContainer& ASource)

@@ -201,8 +201,8 @@ QStringList hxSpreadSheetLayoutTextLines(const hxFontDescription& AFont, const Q
 class ThxSpreadSheetShapeContainer : public ThxSpreadSheetContainer {
 public:
   using ThxSpreadSheetContainer::ThxSpreadSheetContainer;
-  ThxSpreadSheetShape& Shape() const { return *FShape; }
-  void SetShape(const ThxSpreadSheetShape& AValue) { FShape->Assign(AValue); }
+  ThxSpreadSheetShape& Shape() const { return FShape; }
+  void SetShape(const ThxSpreadSheetShape& AValue) { FShape.Assign(AValue); }
   int GetDrawingMargin() const override;
 
   void LoadFromStream(hxStreamReader& AReader, int AVersion, bool ACanReadContent) override;
@@ -214,7 +214,7 @@ protected:
   // Reports the content object's change as a content change.
   void ContentChanged() { Changed({ccContent}); }
 
-  std::unique_ptr<ThxSpreadSheetShape> FShape;
+  mutable ThxSpreadSheetShape FShape{FSpreadSheet};  // in the container, like the anchors
 };
 
 class ThxSpreadSheetPictureContainer : public ThxSpreadSheetShapeContainer {

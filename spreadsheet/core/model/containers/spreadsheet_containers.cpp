@@ -354,25 +354,12 @@ void ThxSpreadSheetContainer::Initialize()
 void ThxSpreadSheetContainer::CreateSubClasses()
 {
   FCalculator = CreateCalculator();
-  FAnchorPoint1 = CreateAnchorPoint();
-  FAnchorPoint2 = CreateAnchorPoint();
-  FTransform = CreateTransform();
   FVisible = true;
-}
-
-std::unique_ptr<ThxSpreadSheetContainerAnchorPoint> ThxSpreadSheetContainer::CreateAnchorPoint()
-{
-  return std::make_unique<ThxSpreadSheetContainerAnchorPoint>(this);
 }
 
 std::unique_ptr<ThxSpreadSheetContainerCalculator> ThxSpreadSheetContainer::CreateCalculator()
 {
   return std::make_unique<ThxSpreadSheetContainerCalculator>(this);
-}
-
-std::unique_ptr<ThxSpreadSheetContainerTransform> ThxSpreadSheetContainer::CreateTransform()
-{
-  return std::make_unique<ThxSpreadSheetContainerTransform>(this);
 }
 
 void ThxSpreadSheetContainer::AttachTo(ThxSpreadSheetCustomView* AView, int AIndex)
@@ -407,14 +394,14 @@ void ThxSpreadSheetContainer::Assign(const ThxSpreadSheetContainer& ASource)
 
 void ThxSpreadSheetContainer::DoAssign(const ThxSpreadSheetContainer& ASource)
 {
-  FAnchorPoint1->Assign(ASource.AnchorPoint1());
-  FAnchorPoint2->Assign(ASource.AnchorPoint2());
+  FAnchorPoint1.Assign(ASource.AnchorPoint1());
+  FAnchorPoint2.Assign(ASource.AnchorPoint2());
   SetAnchorType(ASource.AnchorType());
   FDescription = ASource.Description();
   SetName(ASource.Name());
   FRestrictions = ASource.Restrictions();
   FTitle = ASource.Title();
-  FTransform->Assign(ASource.Transform());
+  FTransform.Assign(ASource.Transform());
   SetVisible(ASource.Visible());
 }
 
@@ -466,8 +453,8 @@ void ThxSpreadSheetContainer::DoSetParent(ThxSpreadSheetCustomView* AView)
   const TRect bounds = FCalculator->CalculateBounds();
   ThxSpreadSheetCustomView* old = FParent;
   DetachFromParent();
-  FAnchorPoint1->FCell = nullptr;
-  FAnchorPoint2->FCell = nullptr;
+  FAnchorPoint1.FCell = nullptr;
+  FAnchorPoint2.FCell = nullptr;
   if (!AView) {
     // Without a sheet nobody owns the container any more.
     (void)old;
@@ -565,7 +552,7 @@ void ThxSpreadSheetContainer::DoChanged(ThxSpreadSheetContainerChanges AChanges)
 
 void ThxSpreadSheetContainer::CellRemoving(ThxSpreadSheetCell* ACell)
 {
-  if (FAnchorPoint1->Cell() != ACell && FAnchorPoint2->Cell() != ACell) return;
+  if (FAnchorPoint1.Cell() != ACell && FAnchorPoint2.Cell() != ACell) return;
   BeginUpdate();
   struct TEnd {
     ThxSpreadSheetContainer& C;
@@ -574,17 +561,17 @@ void ThxSpreadSheetContainer::CellRemoving(ThxSpreadSheetCell* ACell)
   if (FAnchorType != catAbsolute) {
     const TRect bounds = FCalculator->CalculateBounds();
     SetAnchorType(catAbsolute);
-    FAnchorPoint1->FCell = nullptr;
-    FAnchorPoint2->FCell = nullptr;
+    FAnchorPoint1.FCell = nullptr;
+    FAnchorPoint2.FCell = nullptr;
     FCalculator->UpdateAnchors(bounds);
   }
-  FAnchorPoint1->FCell = nullptr;
-  FAnchorPoint2->FCell = nullptr;
+  FAnchorPoint1.FCell = nullptr;
+  FAnchorPoint2.FCell = nullptr;
 }
 
 bool ThxSpreadSheetContainer::IsCellUsed(const ThxSpreadSheetCell* ACell) const
 {
-  return ACell && (FAnchorPoint1->Cell() == ACell || FAnchorPoint2->Cell() == ACell);
+  return ACell && (FAnchorPoint1.Cell() == ACell || FAnchorPoint2.Cell() == ACell);
 }
 
 bool ThxSpreadSheetContainer::CanMove() const
@@ -620,13 +607,13 @@ void ThxSpreadSheetContainer::LoadFromBinaryStream(hxStreamReader& AReader, bool
 
 void ThxSpreadSheetContainer::LoadFromStream(hxStreamReader& AReader, int /*AVersion*/, bool /*ACanReadContent*/)
 {
-  FAnchorPoint1->LoadFromStream(AReader);
-  FAnchorPoint2->LoadFromStream(AReader);
+  FAnchorPoint1.LoadFromStream(AReader);
+  FAnchorPoint2.LoadFromStream(AReader);
   FDescription = AReader.ReadWideString();
   SetName(AReader.ReadWideString());
   FTitle = AReader.ReadWideString();
   SetVisible(AReader.ReadBoolean());
-  FTransform->LoadFromStream(AReader);
+  FTransform.LoadFromStream(AReader);
   FRestrictions = {};
   for (int bit = crNoCrop; bit <= crNoChangeAspectUsingCornerHandles; ++bit)
     if (AReader.ReadBoolean()) FRestrictions += ThxSpreadSheetContainerRestriction(bit);
@@ -643,13 +630,13 @@ void ThxSpreadSheetContainer::SaveToStream(hxStreamWriter& AWriter, bool /*ACanS
 {
   AWriter.WriteWord(quint16(FAnchorType));
   AWriter.WriteWord(1);
-  FAnchorPoint1->SaveToStream(AWriter);
-  FAnchorPoint2->SaveToStream(AWriter);
+  FAnchorPoint1.SaveToStream(AWriter);
+  FAnchorPoint2.SaveToStream(AWriter);
   AWriter.WriteWideString(FDescription);
   AWriter.WriteWideString(FName);
   AWriter.WriteWideString(FTitle);
   AWriter.WriteBoolean(FVisible);
-  FTransform->SaveToStream(AWriter);
+  FTransform.SaveToStream(AWriter);
   for (int bit = crNoCrop; bit <= crNoChangeAspectUsingCornerHandles; ++bit)
     AWriter.WriteBoolean(FRestrictions.Contains(ThxSpreadSheetContainerRestriction(bit)));
   AWriter.WriteBoolean(FHyperlink != nullptr);
@@ -818,6 +805,7 @@ bool ThxSpreadSheetContainers::IsCellUsed(const ThxSpreadSheetCell* ACell) const
 std::unordered_set<const ThxSpreadSheetCell*> ThxSpreadSheetContainers::UsedCells() const
 {
   std::unordered_set<const ThxSpreadSheetCell*> result;
+  result.reserve(FItems.size() + std::size_t(FComments.size()));
   for (const auto& item : FItems) {
     if (item->AnchorPoint1().Cell()) result.insert(item->AnchorPoint1().Cell());
     if (item->AnchorPoint2().Cell()) result.insert(item->AnchorPoint2().Cell());

@@ -182,12 +182,12 @@ public:
   // Inside BeginChanging/EndChanging.
   void Assign(const ThxSpreadSheetContainer& ASource);
 
-  ThxSpreadSheetContainerAnchorPoint& AnchorPoint1() const { return *FAnchorPoint1; }
-  ThxSpreadSheetContainerAnchorPoint& AnchorPoint2() const { return *FAnchorPoint2; }
+  ThxSpreadSheetContainerAnchorPoint& AnchorPoint1() const { return FAnchorPoint1; }
+  ThxSpreadSheetContainerAnchorPoint& AnchorPoint2() const { return FAnchorPoint2; }
   ThxSpreadSheetContainerAnchorType AnchorType() const { return FAnchorType; }
   void SetAnchorType(ThxSpreadSheetContainerAnchorType AValue);
   ThxSpreadSheetContainerCalculator& Calculator() const { return *FCalculator; }
-  ThxSpreadSheetContainerTransform& Transform() const { return *FTransform; }
+  ThxSpreadSheetContainerTransform& Transform() const { return FTransform; }
   const QString& Description() const { return FDescription; }
   void SetDescription(const QString& AValue) { FDescription = AValue; }
   const QString& Name() const { return FName; }
@@ -254,9 +254,7 @@ public:
   QString ClassName() const;
 
 protected:
-  virtual std::unique_ptr<ThxSpreadSheetContainerAnchorPoint> CreateAnchorPoint();
   virtual std::unique_ptr<ThxSpreadSheetContainerCalculator> CreateCalculator();
-  virtual std::unique_ptr<ThxSpreadSheetContainerTransform> CreateTransform();
   virtual void CreateSubClasses();
   virtual void DoAssign(const ThxSpreadSheetContainer& ASource);
   virtual void DoChanged(ThxSpreadSheetContainerChanges AChanges);
@@ -264,8 +262,10 @@ protected:
   // Stores the parent and joins its list (no re-anchoring): construction and undo.
   void AttachTo(ThxSpreadSheetCustomView* AView, int AIndex);
 
-  std::unique_ptr<ThxSpreadSheetContainerAnchorPoint> FAnchorPoint1;
-  std::unique_ptr<ThxSpreadSheetContainerAnchorPoint> FAnchorPoint2;
+  // The anchors and the transform live in the container (one allocation less each for the many
+  // comments of a large workbook); the accessors hand them out from const methods as well.
+  mutable ThxSpreadSheetContainerAnchorPoint FAnchorPoint1{this};
+  mutable ThxSpreadSheetContainerAnchorPoint FAnchorPoint2{this};
   ThxSpreadSheetContainerAnchorType FAnchorType = catAbsolute;
   std::unique_ptr<ThxSpreadSheetContainerCalculator> FCalculator;
   ThxSpreadSheetContainerChanges FChanges;
@@ -275,7 +275,7 @@ protected:
   ThxSpreadSheetCustomView* FParent = nullptr;  // not owned
   ThxSpreadSheetContainerRestrictions FRestrictions;
   QString FTitle;
-  std::unique_ptr<ThxSpreadSheetContainerTransform> FTransform;
+  mutable ThxSpreadSheetContainerTransform FTransform{this};
   int FUpdateCount = 0;
   bool FVisible = true;
   int FChangingCount = 0;

@@ -300,6 +300,84 @@ TEST(XLSXComments, OneBadCommentCostsOnlyItself)
   EXPECT_TRUE(warning.startsWith(QStringLiteral("The \"xl/drawings/vmlDrawing1.vml\" part is damaged"))) << warning.toStdString();
 }
 
+TEST(XLSXComments, EachBoxTakesOnlyWhatItsShapeSays)
+{
+  // A box before it that says everything: none of it may carry over to the box after it.
+  const QByteArray full =
+    NoteShape(0, 0, "style=\"position:absolute;margin-left:100pt;margin-top:50pt;width:80pt;height:60pt;visibility:visible\" "
+                    "fillcolor=\"red\" strokecolor=\"blue\" strokeweight=\"3pt\" o:insetmode=\"auto\"",
+              "<v:fill type=\"gradient\" color2=\"yellow\" angle=\"90\" opacity=\"50%\"/><v:stroke dashstyle=\"dot\"/>"
+              "<v:textbox inset=\"2mm,2mm,2mm,2mm\" style=\"mso-fit-shape-to-text:t\"/>",
+              "<x:SizeWithCells/><x:Anchor>3, 1, 3, 1, 5, 1, 6, 1</x:Anchor><x:TextHAlign>Right</x:TextHAlign>"
+              "<x:TextVAlign>Center</x:TextVAlign><x:Visible/>");
+  const QByteArray comments = "<comment ref=\"A1\" authorId=\"0\"><text><t>first</t></text></comment>"
+                              "<comment ref=\"B3\" authorId=\"1\"><text><t>second</t></text></comment>";
+  auto px = [](double APoints) { return ThxValueUnitsHelper::PointsToPixels(APoints); };
+  const struct {
+    const char* Name;
+    QByteArray Attributes, ClientData;
+    TRect Bounds;  // empty: the default place by the cell; left -1: the corners of C2 and E4
+  } cases[] = {
+    {"style names in any case, the last one counts", "style=\" POSITION : absolute ;Margin-Left:10pt;margin-left:20pt;width:30pt;height:40pt\"",
+     "<x:MoveWithCells/>", TRect(px(20), 0, px(20) + px(30), px(40))},
+    {"margins before width and height", "style=\"position:absolute;margin-left:10pt;margin-top:5pt;margin-right:40pt;width:1pt;margin-bottom:25pt;height:1pt\"",
+     "<x:MoveWithCells/>", TRect(px(10), px(5), px(10) + (px(40) - px(10)), px(5) + (px(25) - px(5)))},
+    {"no absolute position, no anchor", "style=\"margin-left:20pt;width:30pt\"", "", TRect()},
+    {"eight anchor numbers", "", "<x:Anchor> 2, 0, 1, 0 , 4, 0, 3, 0 </x:Anchor>", TRect(-1, 0, 0, 0)},
+    {"what is no integer counts as 0", "", "<x:Anchor>2, 0, 1, zz, 4, 0, 3, 0</x:Anchor>", TRect(-1, 0, 0, 0)},
+    {"seven numbers are no anchor", "", "<x:Anchor>2, 0, 1, 0, 4, 0, 3</x:Anchor>", TRect()},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    const QByteArray shape = NoteShape(2, 1, item.Attributes, "", item.ClientData);
+    auto alone = Load(CommentsPackage(comments, shape).Build());
+    auto after = Load(CommentsPackage(comments, full + shape).Build());
+    auto second = [](ThxSpreadSheetTableView* AView) {
+      for (const QString& line : ContainersText(AView).split(u'\n'))
+        if (line.contains(QStringLiteral("cell=B3"))) return line;
+      return QString();
+    };
+    EXPECT_EQ(second(Table(*after)).toStdString(), second(Table(*alone)).toStdString());
+    ThxSpreadSheetTableView* view = Table(*alone);
+    ThxSpreadSheetCommentContainer* comment = view->Containers().FindCommentContainer(2, 1);
+    ASSERT_TRUE(comment);
+    TRect expected = item.Bounds;
+    if (expected.Left == -1)
+      expected = TRect(int(view->Columns().GetPosition(2)), int(view->Rows().GetPosition(1)), int(view->Columns().GetPosition(4)),
+                       int(view->Rows().GetPosition(3)));
+    else if (expected == TRect())
+      expected = ThxSpreadSheetCommentContainer::GetDefaultPosition(view->GetCell(2, 1));
+    EXPECT_EQ(comment->Calculator().CalculateBounds(), expected);
+  }
+}
+
+TEST(XLSXComments, AFillPictureIsDecodedOncePerPart)
+{
+  QMap<QString, QByteArray> parts = {
+    {QStringLiteral("xl/comments1.xml"), CommentsPart("<comment ref=\"A1\" authorId=\"0\"><text><t>a</t></text></comment>"
+                                                      "<comment ref=\"A2\" authorId=\"0\"><text><t>b</t></text></comment>")},
+    {QStringLiteral("xl/drawings/vmlDrawing1.vml"),
+     VmlPart(NoteShape(0, 0, "", "<v:fill type=\"tile\" o:relid=\"rId1\"/>", "") +
+             NoteShape(1, 0, "", "<v:fill type=\"tile\" o:relid=\"rId1\"/>", ""))},
+    {QStringLiteral("xl/drawings/_rels/vmlDrawing1.vml.rels"), RelsHead + Rel("rId1", "image", "../media/image1.png") + "</Relationships>"},
+    {QStringLiteral("xl/media/image1.png"), PngBytes(Qt::green, 6, 5)}};
+  auto spreadSheet = Load(SheetWithParts("<legacyDrawing r:id=\"rId2\"/>",
+                                         Rel("rId1", "comments", "../comments1.xml") + Rel("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml"),
+                                         parts)
+                            .Build());
+  ThxSpreadSheetTableView* view = Table(*spreadSheet);
+  ThxSpreadSheetCommentContainer* first = view->Containers().FindCommentContainer(0, 0);
+  ThxSpreadSheetCommentContainer* second = view->Containers().FindCommentContainer(1, 0);
+  ASSERT_TRUE(first && second);
+  const QImage& a = first->Shape().Brush().Texture();
+  const QImage& b = second->Shape().Brush().Texture();
+  EXPECT_EQ(first->Shape().Brush().Style(), gpbsTexture);
+  EXPECT_EQ(a.size(), QSize(6, 5));
+  EXPECT_EQ(a.pixel(0, 0), QColor(Qt::green).rgb());
+  // One decoding: both boxes hold the same pixels, not equal copies.
+  EXPECT_EQ(a.cacheKey(), b.cacheKey());
+}
+
 TEST(XLSXComments, SaveAndLoadKeepsThem)
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();
