@@ -148,14 +148,6 @@ hxPooledItem* hxInternPool::AddAbsentItem(hxPooledItem* item, std::uint32_t key)
   return item;
 }
 
-void hxInternPool::Reserve(int ACount)
-{
-  // The sizes a growing table takes, up to the first that holds ACount items.
-  std::uint32_t count = FBucketCount;
-  while (ACount > 0 && count < std::uint32_t(ACount) && count < MaxBucketCount) count = std::min<std::uint32_t>(count * 2 + 1, MaxBucketCount);
-  if (count != FBucketCount) Rehash(count);
-}
-
 void hxInternPool::Link(hxPooledItem* item) noexcept
 {
   const std::uint32_t key = item->Key();

@@ -113,10 +113,6 @@ public:
     return Ref<T>(static_cast<T*>(AddAbsentItem(item.release(), candidate.Key())));
   }
 
-  // Grows the table at once to what ACount items in all would make it grow to (a reader that
-  // knows how many texts follow spares the table's growth steps on the way); never shrinks it.
-  void Reserve(int ACount);
-
   // Takes item out of the pool without freeing it while it is referenced; an unreferenced item is
   // freed. Items of other pools are left alone.
   void Remove(hxPooledItem* item);

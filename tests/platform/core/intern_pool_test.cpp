@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <limits>
 #include <set>
 
 namespace {
@@ -247,35 +246,6 @@ TEST(InternPool, TablesGrowFromASmallStartAndShrinkWhenCleared)
   EXPECT_EQ(pool.BucketCount(), hxInternPool::MaxBucketCount);
   EXPECT_EQ(pool.Find(TextItem(QString::number(many - 1), 2)), held.back().Get());
   held.clear();
-  EXPECT_EQ(GLiveItems, 0);
-}
-
-TEST(InternPool, AReservedTableTakesTheSizeGrowthWouldReachAndKeepsItsItems)
-{
-  GLiveItems = 0;
-  {
-    // The size a pool grows to while 3,000 items are added one by one.
-    CountingPool grown;
-    std::vector<Ref<TextItem>> held;
-    for (int i = 0; i < 3000; ++i) held.push_back(grown.Add(std::make_unique<TextItem>(QString::number(i), 1)));
-    CountingPool pool;
-    std::vector<Ref<TextItem>> early;
-    for (int i = 0; i < 100; ++i) early.push_back(pool.Add(std::make_unique<TextItem>(QString::number(i), 1)));
-    pool.Reserve(3000);
-    EXPECT_EQ(pool.BucketCount(), grown.BucketCount());
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(pool.Find(TextItem(QString::number(i), 1)), early[i].Get()) << i;
-    // The reserved room is used without growing again; a smaller reservation changes nothing.
-    const std::uint32_t reserved = pool.BucketCount();
-    for (int i = 100; i < 3000; ++i) early.push_back(pool.Add(std::make_unique<TextItem>(QString::number(i), 1)));
-    EXPECT_EQ(pool.BucketCount(), reserved);
-    for (const int count : {0, -5, 10})
-      pool.Reserve(count);
-    EXPECT_EQ(pool.BucketCount(), reserved);
-    // A damaged count asks for no more than the largest table.
-    pool.Reserve(std::numeric_limits<int>::max());
-    EXPECT_EQ(pool.BucketCount(), hxInternPool::MaxBucketCount);
-    EXPECT_EQ(pool.Find(TextItem(QStringLiteral("2999"), 1)), early.back().Get());
-  }
   EXPECT_EQ(GLiveItems, 0);
 }
 

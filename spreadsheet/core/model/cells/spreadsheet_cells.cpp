@@ -1052,46 +1052,11 @@ void ThxSpreadSheetTableRowCells::Unlink(ThxSpreadSheetCell* ACell)
 void ThxSpreadSheetTableRowCells::Clear()
 {
   FIsDeleting = true;
-  TItems doomed;
+  std::vector<ThxSpreadSheetCell*> doomed;
   doomed.swap(FItems);
   FCursor = 0;
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
   FIsDeleting = false;
-}
-
-namespace {
-// The pooled sizes of row cell lists: 4, 8, 16, 32 and 64 cells.
-constexpr std::size_t kRowCellsSmallest = 4 * sizeof(void*);
-constexpr std::size_t kRowCellsLargest = 64 * sizeof(void*);
-
-template <std::size_t Bytes>
-void* RowCellsAllocate(std::size_t ABytes)
-{
-  if constexpr (Bytes < kRowCellsLargest)
-    if (ABytes > Bytes) return RowCellsAllocate<Bytes * 2>(ABytes);
-  return hxSpreadSheetBlockPool<Bytes>::Allocate();
-}
-
-template <std::size_t Bytes>
-void RowCellsFree(void* APointer, std::size_t ABytes) noexcept
-{
-  if constexpr (Bytes < kRowCellsLargest)
-    if (ABytes > Bytes) return RowCellsFree<Bytes * 2>(APointer, ABytes);
-  hxSpreadSheetBlockPool<Bytes>::Free(APointer);
-}
-}  // namespace
-
-void* hxSpreadSheetRowCellsStorage::Allocate(std::size_t ABytes)
-{
-  return ABytes > kRowCellsLargest ? ::operator new(ABytes) : RowCellsAllocate<kRowCellsSmallest>(ABytes);
-}
-
-void hxSpreadSheetRowCellsStorage::Free(void* APointer, std::size_t ABytes) noexcept
-{
-  if (ABytes > kRowCellsLargest)
-    ::operator delete(APointer);
-  else
-    RowCellsFree<kRowCellsSmallest>(APointer, ABytes);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -256,25 +256,6 @@ private:
   bool FHasExtras = false;
 };
 
-// Room for the cell lists of rows: lists of up to 64 cells come from block pools of a few sizes
-// (a sheet of many short rows makes as many lists as rows), longer ones from the heap.
-struct hxSpreadSheetRowCellsStorage {
-  static void* Allocate(std::size_t ABytes);
-  static void Free(void* APointer, std::size_t ABytes) noexcept;
-};
-
-template <class T>
-struct hxSpreadSheetRowCellsAllocator {
-  using value_type = T;
-  hxSpreadSheetRowCellsAllocator() = default;
-  template <class U>
-  hxSpreadSheetRowCellsAllocator(const hxSpreadSheetRowCellsAllocator<U>&) noexcept {}
-  T* allocate(std::size_t ACount) { return static_cast<T*>(hxSpreadSheetRowCellsStorage::Allocate(ACount * sizeof(T))); }
-  void deallocate(T* APointer, std::size_t ACount) noexcept { hxSpreadSheetRowCellsStorage::Free(APointer, ACount * sizeof(T)); }
-  template <class U>
-  bool operator==(const hxSpreadSheetRowCellsAllocator<U>&) const noexcept { return true; }
-};
-
 // The cells of one row in column order. Lookups near the last one found are cheap, so walking a
 // row cell by cell never searches from the start.
 class ThxSpreadSheetTableRowCells {
@@ -316,8 +297,7 @@ public:
   bool ForEachInRange(int AFrom, int ATo, Proc&& AProc, bool AForward = true) const;
 
 private:
-  using TItems = std::vector<ThxSpreadSheetCell*, hxSpreadSheetRowCellsAllocator<ThxSpreadSheetCell*>>;
-  TItems FItems;  // owned
+  std::vector<ThxSpreadSheetCell*> FItems;  // owned
   mutable int FCursor = 0;
   bool FIsDeleting = false;
 };

@@ -98,36 +98,6 @@ TEST_F(CellStore, ARowGivenItsRoomTakesCellsInAnyNumberAndOrder)
   EXPECT_EQ(columns, (std::vector<int>{0, 2, 3, 5, 7, 9}));
 }
 
-// Short rows of every length up to past the pooled list sizes (4, 8, 16, 32, 64 cells), freed and
-// made again with other lengths, so that lists of one size go back and come out again: each row
-// keeps exactly its own cells.
-TEST_F(CellStore, RowsOfEveryShortLengthKeepTheirCellsWhenListsAreReused)
-{
-  constexpr int Rows = 70;
-  auto fill = [&](int ARow, int ACount) {
-    // Even rows append, odd rows prepend (the list grows at its start).
-    for (int i = 0; i < ACount; ++i) {
-      const int column = ARow % 2 ? ACount - 1 - i : i;
-      Sheet().CreateCell(ARow, column)->SetAsFloat(ARow * 1000 + column);
-    }
-  };
-  auto check = [&](int ARow, int ACount) {
-    const ThxSpreadSheetTableRow* row = Sheet().Rows().GetItem(ARow);
-    ASSERT_NE(row, nullptr) << ARow;
-    int expected = 0;
-    for (const ThxSpreadSheetCell* cell = row->FirstCell(); cell; cell = cell->Next(), ++expected) {
-      EXPECT_EQ(cell->ColumnIndex(), expected) << ARow;
-      EXPECT_EQ(cell->AsFloat(), ARow * 1000 + expected) << ARow;
-    }
-    EXPECT_EQ(expected, ACount) << ARow;
-  };
-  for (int r = 0; r < Rows; ++r) fill(r, r + 1);
-  // Every third row's cells freed, then made again with a length from the other end.
-  for (int r = 0; r < Rows; r += 3) Sheet().ClearCells(TRect(0, r, 255, r), {ccoValues, ccoStyles, ccoFreeCellInstances});
-  for (int r = 0; r < Rows; r += 3) fill(r, Rows - r);
-  for (int r = 0; r < Rows; ++r) check(r, r % 3 == 0 ? Rows - r : r + 1);
-}
-
 // A new cell takes the edges its neighbours turn towards it, wherever it lands in the row and
 // column lists: between two cells and two rows, at the end of both, before the first.
 TEST_F(CellStore, NewCellTakesTheEdgesItsNeighboursFaceItWith)
