@@ -5,7 +5,8 @@
 //
 //   xls_bench [FILE [RUNS]]  the workbook FILE (default /tmp/xls_bench/rows_65000.xls), made by
 //                            LibreOffice from a CSV when soffice is installed, else written by our
-//                            own writer; each figure is the best of RUNS runs (default 3)
+//                            own writer; each figure is the median of RUNS runs (default 3), the
+//                            loads of ours and the peers' taking turns run by run
 //   xls_bench --load FILE    one load through the control's load frame in this process
 //   xls_bench --save FILE    one load, then one save as XLS (only the save is timed)
 //   xls_bench --make FILE    writes the workbook with our writer
@@ -107,10 +108,34 @@ Measure RunOurs(const char* ASelf, const char* AMode, const std::string& AFile)
   return result;
 }
 
-template <class F>
-Measure Best(int ARuns, F AMeasure)
+// The median run by wall-clock time of AMeasures (a failed run is the result) and the range.
+struct Summary {
+  Measure Median;
+  double Fastest = 0, Slowest = 0;
+};
+
+Summary Summarize(std::vector<Measure> AMeasures)
 {
-  return hxBenchBest<Measure>(ARuns, AMeasure);
+  Summary result;
+  for (const Measure& m : AMeasures)
+    if (!m.Ok) {
+      result.Median = m;
+      return result;
+    }
+  if (AMeasures.empty()) return result;
+  std::sort(AMeasures.begin(), AMeasures.end(), [](const Measure& A, const Measure& B) { return A.Seconds < B.Seconds; });
+  result.Median = AMeasures[AMeasures.size() / 2];
+  result.Fastest = AMeasures.front().Seconds;
+  result.Slowest = AMeasures.back().Seconds;
+  return result;
+}
+
+template <class F>
+Summary Median(int ARuns, F AMeasure)
+{
+  std::vector<Measure> runs;
+  for (int i = 0; i < ARuns; ++i) runs.push_back(AMeasure());
+  return Summarize(std::move(runs));
 }
 
 Measure RunPeer(const std::vector<std::string>& AArguments)
@@ -154,29 +179,42 @@ int main(int argc, char** argv)
     }
   }
   double load[3] = {};
-  if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; best of %d runs\n", load[0], load[1], load[2], runs);
-  const Measure ours = Best(runs, [&] { return RunOurs(argv[0], "--load", file); });
-  const Measure save = Best(runs, [&] { return RunOurs(argv[0], "--save", file); });
-  if (!ours.Ok || !save.Ok) {
+  if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; medians of %d runs\n", load[0], load[1], load[2], runs);
+  const bool haveXlrd = Installed("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") == 0;
+  const std::vector<std::string> xlrd = {"/usr/bin/python3", "-c", "import sys, xlrd; xlrd.open_workbook(sys.argv[1])", file};
+  const std::vector<std::string> toCsv = {"/usr/bin/ssconvert", file, dir + "/ssconvert_out.csv"};
+  // The loads take turns, so that a change in the machine's load falls on all of them alike.
+  std::vector<Measure> ourLoads, xlrdLoads, csvLoads;
+  for (int i = 0; i < runs; ++i) {
+    ourLoads.push_back(RunOurs(argv[0], "--load", file));
+    if (haveXlrd) xlrdLoads.push_back(RunPeer(xlrd));
+    if (haveSsconvert) csvLoads.push_back(RunPeer(toCsv));
+  }
+  const Summary ours = Summarize(ourLoads);
+  const Summary save = Median(runs, [&] { return RunOurs(argv[0], "--save", file); });
+  if (!ours.Median.Ok || !save.Median.Ok) {
     std::printf("our load or save failed\n");
     return 1;
   }
-  std::printf("%-28s %7.3f s, peak %7.1f MiB (CPU %.3f s)\n", "load (ours)", ours.Seconds, MiB(ours.PeakKb), ours.CpuSeconds);
-  std::printf("%-28s %7.3f s, peak %7.1f MiB (load and save)\n", "save as XLS (ours)", save.Seconds, MiB(save.PeakKb));
-  auto peer = [&](const char* ALabel, double AOurs, const std::vector<std::string>& AArguments) {
-    const Measure m = Best(runs, [&] { return RunPeer(AArguments); });
-    if (!m.Ok) {
+  std::printf("%-28s %7.3f s (%.3f-%.3f), peak %7.1f MiB (CPU %.3f s)\n", "load (ours)", ours.Median.Seconds, ours.Fastest, ours.Slowest,
+              MiB(ours.Median.PeakKb), ours.Median.CpuSeconds);
+  std::printf("%-28s %7.3f s (%.3f-%.3f), peak %7.1f MiB (load and save)\n", "save as XLS (ours)", save.Median.Seconds, save.Fastest,
+              save.Slowest, MiB(save.Median.PeakKb));
+  auto report = [&](const char* ALabel, double AOurs, const Summary& APeer) {
+    if (!APeer.Median.Ok) {
       std::printf("%-28s failed\n", ALabel);
       return;
     }
-    std::printf("%-28s %7.3f s, peak %7.1f MiB; ours is %.1fx faster\n", ALabel, m.Seconds, MiB(m.PeakKb), AOurs > 0 ? m.Seconds / AOurs : 0.0);
+    std::printf("%-28s %7.3f s (%.3f-%.3f), peak %7.1f MiB; ours is %.1fx faster\n", ALabel, APeer.Median.Seconds, APeer.Fastest,
+                APeer.Slowest, MiB(APeer.Median.PeakKb), AOurs > 0 ? APeer.Median.Seconds / AOurs : 0.0);
   };
-  if (Installed("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") == 0)
-    peer("xlrd open_workbook", ours.Seconds, {"/usr/bin/python3", "-c", "import sys, xlrd; xlrd.open_workbook(sys.argv[1])", file});
+  if (haveXlrd) report("xlrd open_workbook", ours.Median.Seconds, Summarize(xlrdLoads));
   if (haveSsconvert) {
-    peer("ssconvert to CSV", ours.Seconds, {"/usr/bin/ssconvert", file, dir + "/ssconvert_out.csv"});
-    peer("ssconvert to XLS", save.Seconds, {"/usr/bin/ssconvert", file, dir + "/ssconvert_out.xls"});
+    report("ssconvert to CSV", ours.Median.Seconds, Summarize(csvLoads));
+    report("ssconvert to XLS", save.Median.Seconds, Median(runs, [&] { return RunPeer({"/usr/bin/ssconvert", file, dir + "/ssconvert_out.xls"}); }));
   }
-  if (haveSoffice) peer("soffice --convert-to xls", save.Seconds, {"/usr/bin/soffice", "--headless", "--convert-to", "xls", "--outdir", dir + "/lo_out", file});
+  if (haveSoffice)
+    report("soffice --convert-to xls", save.Median.Seconds,
+           Median(runs, [&] { return RunPeer({"/usr/bin/soffice", "--headless", "--convert-to", "xls", "--outdir", dir + "/lo_out", file}); }));
   return 0;
 }
