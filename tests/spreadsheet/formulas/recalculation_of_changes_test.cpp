@@ -175,4 +175,29 @@ TEST_F(RecalculationOfChanges, AnEditCalculatesOnlyWhatReadsIt)
   EXPECT_EQ(LastCalculated(), FormulaCount());
 }
 
+TEST_F(RecalculationOfChanges, ASumOverTheCellsOfAnArrayFormulaOfWholeRowsFollowsItsInputs)
+{
+  // The array formula's value is rows 7 to 10 whole (65,536 elements); its six cells show the
+  // corner of it. Building such an array once took seconds.
+  SpreadSheet->BeginUpdate();
+  First().CreateCell(1, 0)->SetAsFloat(3);
+  const double GInputs[3][2] = {{1, 2}, {10, 20}, {100, 200}};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 2; ++column) First().CreateCell(6 + row, column)->SetAsFloat(GInputs[row][column]);
+  First().CreateCell(9, 0)->SetAsFloat(1000);   // row 10: outside the array's cells
+  First().CreateCell(6, 20)->SetAsFloat(5000);  // U7: in the array, outside its cells
+  First().CreateCell(2, 1)->SetAsFloat(0.5);    // B3: beside the array's cells in the sum
+  First().AddArrayFormula(QStringLiteral("=A2*7:10"), QStringLiteral("D2:E4"));
+  First().CreateCell(11, 0)->SetText(QStringLiteral("=SUM(B1:I4)"));
+  SpreadSheet->EndUpdate();
+  EXPECT_EQ(First().GetCell(1, 4)->DisplayText(), QStringLiteral("6"));
+  EXPECT_EQ(First().GetCell(3, 3)->DisplayText(), QStringLiteral("300"));
+  EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("999.5"));
+  Type(First(), 1, 0, QStringLiteral("5"));
+  EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("1665.5"));
+  Type(First(), 7, 1, QStringLiteral("-20"));
+  EXPECT_EQ(First().GetCell(2, 4)->DisplayText(), QStringLiteral("-100"));
+  EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("1465.5"));
+}
+
 }  // namespace
