@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -198,6 +199,29 @@ TEST_F(RecalculationOfChanges, ASumOverTheCellsOfAnArrayFormulaOfWholeRowsFollow
   Type(First(), 7, 1, QStringLiteral("-20"));
   EXPECT_EQ(First().GetCell(2, 4)->DisplayText(), QStringLiteral("-100"));
   EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("1465.5"));
+}
+
+TEST_F(RecalculationOfChanges, IteratedCircularReferencesNestNoDeeperThanTheEvaluationLimit)
+{
+  // A file may ask for any number of iterations; each one nests on the stack, and a million of
+  // them overflowed it (through a cell of its own, or a cell of an array formula that reads its
+  // own area).
+  const struct {
+    int Count;
+    int Row;
+    const char* Shown;
+  } GCases[] = {{10, 0, "10"}, {1000000, 2, "199"}};  // 200 levels: the calculation and 199 nested
+  for (const auto& C : GCases) {
+    SCOPED_TRACE(C.Count);
+    SpreadSheet->OptionsBehavior().SetIterativeCalculation(true);
+    SpreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(C.Count);
+    SpreadSheet->BeginUpdate();
+    First().CreateCell(C.Row, 2)->SetText(QStringLiteral("=C%1+1").arg(C.Row + 1));
+    First().AddArrayFormula(QStringLiteral("=E%1:F%1+1").arg(C.Row + 1), QStringLiteral("E%1:F%1").arg(C.Row + 1));
+    SpreadSheet->EndUpdate();
+    EXPECT_EQ(First().GetCell(C.Row, 2)->DisplayText(), QString::fromLatin1(C.Shown));
+    EXPECT_FALSE(First().GetCell(C.Row, 5)->DisplayText().isEmpty());
+  }
 }
 
 }  // namespace
