@@ -8,8 +8,9 @@
 #   tools/fuzz_libfuzzer.sh --build-only <target-name>...   builds and runs nothing
 # tools/fuzz_all.sh runs every target for a minute.
 #
-# New inputs go to build/libfuzzer/corpus/<target>, crashes to build/libfuzzer/artifacts/<target>,
-# the logs of -jobs runs to build/libfuzzer/jobs/<target>.
+# New inputs go to build/libfuzzer/corpus/<target> (under $FUZZ_CORPUS_DIR/<target> when that is set,
+# e.g. a folder under /tmp for a long run), crashes to build/libfuzzer/artifacts/<target>, the logs of
+# -jobs runs to build/libfuzzer/jobs/<target>. Further corpus folders may follow the options.
 # Installs what is missing (the project's packages, clang and its runtime libraries) with apt-get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,7 +56,7 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target "$target"
 root=$PWD
 build=$(cd "$BUILD_DIR" && pwd)
 corpus_seed="$root/fuzz/corpus/${target%_fuzzer}"
-work="$build/corpus/$target"
+work="${FUZZ_CORPUS_DIR:-$build/corpus}/$target"
 artifacts="$build/artifacts/$target"
 jobs="$build/jobs/$target"  # with -jobs, libFuzzer's fuzz-<n>.log files land here
 mkdir -p "$work" "$artifacts" "$jobs"

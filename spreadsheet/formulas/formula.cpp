@@ -6,6 +6,8 @@
 
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 
+#include <algorithm>
+
 void* ThxSpreadSheetCustomFormula::operator new(std::size_t ASize)
 {
   if (ASize == sizeof(ThxSpreadSheetCustomFormula)) return hxSpreadSheetBlockPool<sizeof(ThxSpreadSheetCustomFormula)>::Allocate();
@@ -544,7 +546,10 @@ void ThxSpreadSheetCustomFormula::ResetTokenCaches()
 int ThxSpreadSheetCustomFormula::BeginIteration(bool& AAllowed)
 {
   const int depth = FIteration++;
-  const int max = FController ? FController->MaxIterationCount() : 1;
+  // Each iteration evaluates the formula from within the one before, so they nest on the stack:
+  // however many a workbook asks for (a file may ask for millions), no more nest than the
+  // evaluation's depth limit.
+  const int max = FController ? std::min(FController->MaxIterationCount(), hxSpreadSheetMaxEvaluationDepth) : 1;
   AAllowed = depth == 0 || depth + 1 < max;
   if (!AAllowed && max == 1 && FController) {
     FController->SetCircularReference(true);

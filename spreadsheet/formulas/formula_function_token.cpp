@@ -262,8 +262,9 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
   ThxSpreadSheetFormulaToken* firstFake = positions.empty() ? nullptr : positions.front().FakeHolder.get();
   auto* array = new ThxSpreadSheetFormulaArrayToken();
   AResult.AddTemporary(array);
+  ThxSpreadSheetFormulaToken* last = nullptr;
   for (int row = 0; row < rows; ++row) {
-    if (row > 0) ThxSpreadSheetFormulaToken::AddChild(array, new ThxSpreadSheetFormulaArrayRowSeparator());
+    if (row > 0) last = ThxSpreadSheetFormulaToken::AddChildAfter(array, last, new ThxSpreadSheetFormulaArrayRowSeparator());
     for (int column = 0; column < columns; ++column) {
       for (TPosition& P : positions) {
         if (!P.Source) continue;
@@ -292,7 +293,7 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
                                                                    : new ThxSpreadSheetFormulaVariantToken(value);
       elementToken->FOwner = FOwner;
       ThxSpreadSheetFormulaToken::AddChild(holder, elementToken);
-      ThxSpreadSheetFormulaToken::AddChild(array, holder);
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(array, last, holder);
     }
   }
   // The element tokens of the fake holders go with them.

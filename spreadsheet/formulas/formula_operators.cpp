@@ -376,9 +376,10 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   AResult.AddTemporary(AArray);
   auto Fill = [&](bool AInPlace) {
     ThxSpreadSheetFormulaToken* holder = AArray->FirstChild();
+    ThxSpreadSheetFormulaToken* last = nullptr;  // the new array's last element while it is built
     for (int row = 0; row < ADimension.RowCount; ++row) {
       if (row > 0) {
-        if (!AInPlace) ThxSpreadSheetFormulaToken::AddChild(AArray, new ThxSpreadSheetFormulaArrayRowSeparator());
+        if (!AInPlace) last = ThxSpreadSheetFormulaToken::AddChildAfter(AArray, last, new ThxSpreadSheetFormulaArrayRowSeparator());
         else holder = holder->Next();
       }
       for (int column = 0; column < ADimension.ColumnCount; ++column) {
@@ -395,7 +396,7 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
           auto* newHolder = new ThxSpreadSheetFormulaToken();
           newHolder->FOwner = FOwner;
           ThxSpreadSheetFormulaToken::AddChild(newHolder, element);
-          ThxSpreadSheetFormulaToken::AddChild(AArray, newHolder);
+          last = ThxSpreadSheetFormulaToken::AddChildAfter(AArray, last, newHolder);
         } else {
           ThxSpreadSheetFormulaToken* old = holder->FirstChild();
           ThxSpreadSheetFormulaToken::DestroyTokens(old);

@@ -448,6 +448,7 @@ bool ThxSpreadSheetCustomFormulaParser::ValidateTokens(ThxSpreadSheetFormulaToke
 void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd)
 {
   int pos = AStart;
+  ThxSpreadSheetFormulaToken* last = AList->LastChild();
   for (;;) {
     const int paramStart = pos;
     ThxSpreadSheetFormulaToken* chain = ArrangeTokens(pos, AEnd, true);
@@ -458,7 +459,7 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
     auto* holder = new ThxSpreadSheetFormulaToken();
     Finish(holder, paramStart, pos - 1);
     ThxSpreadSheetFormulaToken::AddChild(holder, chain);
-    ThxSpreadSheetFormulaToken::AddChild(AList, holder);
+    last = ThxSpreadSheetFormulaToken::AddChildAfter(AList, last, holder);
     if (pos >= AEnd) return;
     if (FFormulaText[pos] == FListSeparator) {
       ++pos;
@@ -470,7 +471,7 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
         auto* null = new ThxSpreadSheetFormulaNullToken();
         Finish(null, pos, pos - 1);
         ThxSpreadSheetFormulaToken::AddChild(empty, null);
-        ThxSpreadSheetFormulaToken::AddChild(AList, empty);
+        ThxSpreadSheetFormulaToken::AddChildAfter(AList, last, empty);
         return;
       }
       continue;
@@ -478,7 +479,7 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
     if (!FListSeparatorOnly && FFormulaText[pos] == FArraySeparator) {
       auto* separator = new ThxSpreadSheetFormulaArrayRowSeparator();
       Finish(separator, pos, pos);
-      ThxSpreadSheetFormulaToken::AddChild(AList, separator);
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(AList, last, separator);
       ++pos;
       continue;
     }

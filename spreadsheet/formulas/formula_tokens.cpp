@@ -377,15 +377,26 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Add(ThxSpreadSheetFormul
 
 void ThxSpreadSheetFormulaToken::AddChild(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* AToken)
 {
-  if (!AToken) return;
-  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) T->FParent = AParent;
-  if (ThxSpreadSheetFormulaToken* last = AParent->LastChild()) {
-    last->FNext = AToken;
-    AToken->FPrev = last;
+  if (AToken) AddChildAfter(AParent, AParent->LastChild(), AToken);
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::AddChildAfter(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* ALast,
+                                                                      ThxSpreadSheetFormulaToken* AToken)
+{
+  if (!AToken) return ALast;
+  ThxSpreadSheetFormulaToken* last = AToken;
+  for (ThxSpreadSheetFormulaToken* T = AToken; T; T = T->FNext) {
+    T->FParent = AParent;
+    last = T;
+  }
+  if (ALast) {
+    ALast->FNext = AToken;
+    AToken->FPrev = ALast;
   } else {
     AParent->FChildFirst = AToken;
     AToken->FPrev = nullptr;
   }
+  return last;
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaToken::Append(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken)

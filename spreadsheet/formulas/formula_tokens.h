@@ -235,6 +235,11 @@ public:
   static ThxSpreadSheetFormulaToken* Add(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken);
   // Appends AToken and its following siblings to AParent's child chain.
   static void AddChild(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* AToken);
+  // The same for a caller that builds a long chain one token at a time and keeps its end: ALast is
+  // AParent's last child (nullptr while it has none); returns the new last child. AddChild walks
+  // the whole chain each time, so an array of n elements built through it walked n * n / 2 tokens.
+  static ThxSpreadSheetFormulaToken* AddChildAfter(ThxSpreadSheetFormulaToken* AParent, ThxSpreadSheetFormulaToken* ALast,
+                                                   ThxSpreadSheetFormulaToken* AToken);
   // Links AToken (and its following siblings) after the last sibling of APrev; returns APrev
   // (AToken when APrev is nullptr).
   static ThxSpreadSheetFormulaToken* Append(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken);

@@ -441,15 +441,16 @@ void hxPushReference(ThxSpreadSheetFormulaResult& AResult, ThxObject* AView, con
 void hxPushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, const ThxArrayItemProc& AItem)
 {
   auto array = std::make_unique<ThxSpreadSheetFormulaArrayToken>();
+  ThxSpreadSheetFormulaToken* last = nullptr;
   for (int row = 0; row < ARows; ++row) {
     if (row > 0)
-      ThxSpreadSheetFormulaToken::AddChild(array.get(), new ThxSpreadSheetFormulaArrayRowSeparator());
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, new ThxSpreadSheetFormulaArrayRowSeparator());
     for (int column = 0; column < AColumns; ++column) {
       Variant value;
       ThxSpreadSheetFormulaErrorCode error = ecNone;
       AItem(row, column, value, error);
       auto* holder = new ThxSpreadSheetFormulaToken();
-      ThxSpreadSheetFormulaToken::AddChild(array.get(), holder);
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, holder);
       ThxSpreadSheetFormulaToken::AddChild(
           holder, error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
                                   : new ThxSpreadSheetFormulaVariantToken(value));

@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -196,6 +197,54 @@ TEST_F(RecalculationOfChanges, AnAreaAcrossBucketsIsReadToItsEdges)
     if (C.Calculated) ++total;
     EXPECT_EQ(LastCalculated(), C.Calculated);
     EXPECT_EQ(First().GetCell(50, 0)->AsFloat(), total);
+  }
+}
+
+TEST_F(RecalculationOfChanges, ASumOverTheCellsOfAnArrayFormulaOfWholeRowsFollowsItsInputs)
+{
+  // The array formula's value is rows 7 to 10 whole (65,536 elements); its six cells show the
+  // corner of it. Building such an array once took seconds.
+  SpreadSheet->BeginUpdate();
+  First().CreateCell(1, 0)->SetAsFloat(3);
+  const double GInputs[3][2] = {{1, 2}, {10, 20}, {100, 200}};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 2; ++column) First().CreateCell(6 + row, column)->SetAsFloat(GInputs[row][column]);
+  First().CreateCell(9, 0)->SetAsFloat(1000);   // row 10: outside the array's cells
+  First().CreateCell(6, 20)->SetAsFloat(5000);  // U7: in the array, outside its cells
+  First().CreateCell(2, 1)->SetAsFloat(0.5);    // B3: beside the array's cells in the sum
+  First().AddArrayFormula(QStringLiteral("=A2*7:10"), QStringLiteral("D2:E4"));
+  First().CreateCell(11, 0)->SetText(QStringLiteral("=SUM(B1:I4)"));
+  SpreadSheet->EndUpdate();
+  EXPECT_EQ(First().GetCell(1, 4)->DisplayText(), QStringLiteral("6"));
+  EXPECT_EQ(First().GetCell(3, 3)->DisplayText(), QStringLiteral("300"));
+  EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("999.5"));
+  Type(First(), 1, 0, QStringLiteral("5"));
+  EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("1665.5"));
+  Type(First(), 7, 1, QStringLiteral("-20"));
+  EXPECT_EQ(First().GetCell(2, 4)->DisplayText(), QStringLiteral("-100"));
+  EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("1465.5"));
+}
+
+TEST_F(RecalculationOfChanges, IteratedCircularReferencesNestNoDeeperThanTheEvaluationLimit)
+{
+  // A file may ask for any number of iterations; each one nests on the stack, and a million of
+  // them overflowed it (through a cell of its own, or a cell of an array formula that reads its
+  // own area).
+  const struct {
+    int Count;
+    int Row;
+    const char* Shown;
+  } GCases[] = {{10, 0, "10"}, {1000000, 2, "199"}};  // 200 levels: the calculation and 199 nested
+  for (const auto& C : GCases) {
+    SCOPED_TRACE(C.Count);
+    SpreadSheet->OptionsBehavior().SetIterativeCalculation(true);
+    SpreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(C.Count);
+    SpreadSheet->BeginUpdate();
+    First().CreateCell(C.Row, 2)->SetText(QStringLiteral("=C%1+1").arg(C.Row + 1));
+    First().AddArrayFormula(QStringLiteral("=E%1:F%1+1").arg(C.Row + 1), QStringLiteral("E%1:F%1").arg(C.Row + 1));
+    SpreadSheet->EndUpdate();
+    EXPECT_EQ(First().GetCell(C.Row, 2)->DisplayText(), QString::fromLatin1(C.Shown));
+    EXPECT_FALSE(First().GetCell(C.Row, 5)->DisplayText().isEmpty());
   }
 }
 
