@@ -159,16 +159,19 @@ bool SummedTextWidth(TFontEntry& AEntry, const QString& AText, qreal* AWidth)
 
 QMutex gCacheMutex;
 QHash<QString, TFontEntry*>* gCache = nullptr;
-// The font asked for last.
-hxFontDescription* gLastDescription = nullptr;
-TFontEntry* gLast = nullptr;
+// The fonts asked for last, the latest first (painting and measuring go between a few fonts).
+constexpr int kRecentFontCount = 4;
+struct TRecentFont {
+  hxFontDescription Description;
+  TFontEntry* Entry = nullptr;
+};
+TRecentFont* gRecent = nullptr;
 
 void DropCache()
 {
   QMutexLocker lock(&gCacheMutex);
-  delete gLastDescription;
-  gLastDescription = nullptr;
-  gLast = nullptr;
+  delete[] gRecent;
+  gRecent = nullptr;
   if (gCache) qDeleteAll(*gCache);
   delete gCache;
   gCache = nullptr;
@@ -179,11 +182,16 @@ TFontEntry& EntryOf(const hxFontDescription& description)
 {
   if (!gCache) {
     gCache = new QHash<QString, TFontEntry*>;
-    gLastDescription = new hxFontDescription;
+    gRecent = new TRecentFont[kRecentFontCount];
     qAddPostRoutine(DropCache);
   }
-  // Painting asks for the same font many times in a row.
-  if (gLast && description == *gLastDescription) return *gLast;
+  for (int i = 0; i < kRecentFontCount && gRecent[i].Entry; ++i)
+    if (description == gRecent[i].Description) {
+      TRecentFont found = gRecent[i];
+      std::move_backward(gRecent, gRecent + i, gRecent + i + 1);
+      gRecent[0] = found;
+      return *found.Entry;
+    }
   const QString key = Key(description);
   TFontEntry*& entry = (*gCache)[key];
   if (!entry) {
@@ -195,8 +203,8 @@ TFontEntry& EntryOf(const hxFontDescription& description)
     font.setHintingPreference(QFont::PreferNoHinting);
     entry = new TFontEntry(font);
   }
-  *gLastDescription = description;
-  gLast = entry;
+  std::move_backward(gRecent, gRecent + kRecentFontCount - 1, gRecent + kRecentFontCount);
+  gRecent[0] = {description, entry};
   return *entry;
 }
 

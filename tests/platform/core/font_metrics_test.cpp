@@ -158,13 +158,14 @@ TEST(FontMetrics, PlainTextsMeasureAsTheirLayoutAndKernedOnesAreLaidOut)
   }
   if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
 
-  // Which texts are placed by their advances: Carlito kerns "E-", Liberation Sans "11".
+  // Which texts are placed by their advances: Carlito kerns "E-" and "Ro", Liberation Sans "11".
   const struct {
     const char* Family;
     QString Text;
     bool Placed;
   } cases[] = {{"Carlito", QStringLiteral("1,040,001.25"), true},
-               {"Carlito", QStringLiteral("Row 51234 text"), true},
+               {"Carlito", QStringLiteral("(1,234.50)"), true},
+               {"Carlito", QStringLiteral("Row 51234"), false},
                {"Carlito", QStringLiteral("1.50E-05"), false},
                {"Liberation Sans", QStringLiteral("12"), true},
                {"Liberation Sans", QStringLiteral("11"), false},
