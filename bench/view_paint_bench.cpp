@@ -2,7 +2,8 @@
 // filled cells (100,000 rows x 10 columns) with styles (fills, borders, bold fonts, number
 // formats) and merged areas. Reports the time of one full paint at the top and at the last row for
 // zoom 50, 100 and 200, and the time per step of 1,000 page-down scrolls at zoom 100 and 50 (the
-// layout pass alone, and with a paint).
+// layout pass alone, and with a paint). With "--shots DIR" it only saves the screens at zoom 50,
+// 100 and 200 at rows 0, 777 and 99,950 as PNG files in DIR (to compare the pictures of two builds).
 #include "bench/view_bench_support.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -26,6 +28,18 @@ int main(int argc, char** argv)
     hxBenchFillStyledSheet(sheet);
     std::printf("fill: %.2f s for %d cells\n", Seconds(start), hxBenchStyledRowCount * hxBenchStyledColumnCount);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    if (argc == 3 && std::strcmp(argv[1], "--shots") == 0) {
+      for (int zoom : {50, 100, 200})
+        for (int row : {0, 777, 99950}) {
+          sheet.Options().SetZoomFactor(zoom);
+          sheet.SetTopRow(row);
+          widget.ActiveViewInfo()->Validate();
+          image.fill(Qt::white);
+          PaintMs(widget, image, 1);
+          image.save(QStringLiteral("%1/zoom%2_row%3.png").arg(QString::fromLocal8Bit(argv[2])).arg(zoom).arg(row));
+        }
+      return 0;
+    }
     for (int zoom : {100, 50, 200}) {
       sheet.Options().SetZoomFactor(zoom);
       sheet.SetTopRow(0);

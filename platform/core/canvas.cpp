@@ -1,5 +1,7 @@
 #include "platform/core/canvas.h"
 
+#include "platform/core/text_placement.h"
+
 #include "platform/core/mul_div.h"
 
 #include <QFontMetricsF>
@@ -443,7 +445,8 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
 
 bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText)
 {
-  if (!hxIsPlainNumberText(AText))
+  // Only number texts that the font lays out unkerned (Carlito kerns "E-", Liberation Sans "11").
+  if (!hxIsPlainNumberText(AText) || !hxIsTextPlacedByAdvances(FFont.Description(), AText))
     return false;
   if (!FRawFontValid) {
     FRawFont = QRawFont::fromFont(CurrentQFont());

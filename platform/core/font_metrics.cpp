@@ -1,5 +1,7 @@
 #include "platform/core/font_metrics.h"
 
+#include "platform/core/text_placement.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -12,6 +14,8 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -53,9 +57,13 @@ QString Key(const hxFontDescription& f)
   return QStringLiteral("%1|%2|%3%4").arg(f.Family).arg(f.PixelHeight()).arg(f.Bold).arg(f.Italic);
 }
 
-// The Qt metrics of a font description, made once per family, height and style, with the advances
-// of the characters of formatted numbers once a number was measured in it. The cache goes with the
+// The Qt metrics of a font description, made once per family, height and style, with what was
+// learnt about placing printable ASCII texts by their advances. The cache goes with the
 // application object (Qt's font data must not outlive it).
+constexpr char16_t kFirstPlainChar = u' ', kLastPlainChar = u'~';
+constexpr int kPlainCharCount = kLastPlainChar - kFirstPlainChar + 1;
+constexpr qsizetype kMaxPlainTextLength = 64;
+
 constexpr char16_t kNumberChars[] = u"0123456789.,-+%$() E:/";
 constexpr int kNumberCharCount = int(std::size(kNumberChars)) - 1;
 
@@ -72,25 +80,98 @@ struct TFontEntry {
   explicit TFontEntry(const QFont& AFont) : Font(AFont), Metrics(AFont, &MeasuringDevice()) {}
   QFont Font;
   QFontMetricsF Metrics;
-  // Whether the number advances were looked at, and whether they may be summed: no two of the
-  // characters change each other's place (no kerning pair among them, no ligature).
-  bool NumberAdvancesKnown = false;
-  bool NumberAdvancesAdd = false;
-  qreal NumberAdvances[kNumberCharCount] = {};
+  // Each printable ASCII character's laid out glyph and advance (once looked at), and for each
+  // ordered pair whether its two glyphs stand where their advances put them (no kerning, no
+  // ligature, no other glyph in context): 0 not looked at, 1 yes, 2 no.
+  bool CharKnown[kPlainCharCount] = {};
+  quint32 Glyphs[kPlainCharCount] = {};
+  qreal Advances[kPlainCharCount] = {};
+  std::uint8_t Pairs[kPlainCharCount * kPlainCharCount] = {};
 };
+
+// The one glyph run of a text laid out on one line in the entry's font (false when it is not one run).
+bool LayOut(const TFontEntry& AEntry, const QString& AText, QGlyphRun& ARun)
+{
+  QTextLayout layout(AText, AEntry.Font, &MeasuringDevice());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1) return false;
+  ARun = runs[0];
+  return true;
+}
+
+void LearnChar(TFontEntry& AEntry, int AIndex)
+{
+  AEntry.CharKnown[AIndex] = true;
+  const QString text(QChar(char16_t(kFirstPlainChar + AIndex)));
+  AEntry.Advances[AIndex] = AEntry.Metrics.horizontalAdvance(text);
+  QGlyphRun run;
+  // A character without a glyph of its own (or with several) never pairs.
+  if (!LayOut(AEntry, text, run) || run.glyphIndexes().size() != 1) return;
+  AEntry.Glyphs[AIndex] = run.glyphIndexes()[0];
+}
+
+// Whether the pair's glyphs are the characters' own glyphs side by side at their advances. Laid
+// out places are whole 64ths of a pixel, so the sums are exact.
+bool PairAdds(const TFontEntry& AEntry, int A, int B)
+{
+  if (AEntry.Glyphs[A] == 0 || AEntry.Glyphs[B] == 0) return false;
+  const QString text = QString(QChar(char16_t(kFirstPlainChar + A))) + QChar(char16_t(kFirstPlainChar + B));
+  QGlyphRun run;
+  if (!LayOut(AEntry, text, run)) return false;
+  const QList<quint32> glyphs = run.glyphIndexes();
+  const QList<QPointF> positions = run.positions();
+  if (glyphs.size() != 2 || positions.size() != 2 || glyphs[0] != AEntry.Glyphs[A] || glyphs[1] != AEntry.Glyphs[B]) return false;
+  if (positions[1].y() != positions[0].y() || positions[1].x() - positions[0].x() != AEntry.Advances[A]) return false;
+  return AEntry.Metrics.horizontalAdvance(text) == AEntry.Advances[A] + AEntry.Advances[B];
+}
+
+// The laid out width of a text of printable ASCII characters from the summed advances, when each
+// two characters side by side are placed by their advances; false otherwise. The caller holds
+// gCacheMutex.
+bool SummedTextWidth(TFontEntry& AEntry, const QString& AText, qreal* AWidth)
+{
+  if (AText.isEmpty() || AText.size() > kMaxPlainTextLength) return false;
+  qreal width = 0;
+  int previous = -1;
+  for (QChar c : AText) {
+    const char16_t u = c.unicode();
+    if (u < kFirstPlainChar || u > kLastPlainChar) return false;
+    const int index = u - kFirstPlainChar;
+    if (!AEntry.CharKnown[index]) LearnChar(AEntry, index);
+    if (AEntry.Glyphs[index] == 0) return false;
+    if (previous >= 0) {
+      std::uint8_t& pair = AEntry.Pairs[previous * kPlainCharCount + index];
+      if (pair == 0) pair = PairAdds(AEntry, previous, index) ? 1 : 2;
+      if (pair != 1) return false;
+    }
+    width += AEntry.Advances[index];
+    previous = index;
+  }
+  if (AWidth) *AWidth = width;
+  return true;
+}
 
 QMutex gCacheMutex;
 QHash<QString, TFontEntry*>* gCache = nullptr;
-// The font asked for last.
-hxFontDescription* gLastDescription = nullptr;
-TFontEntry* gLast = nullptr;
+// The fonts asked for last, the latest first (painting and measuring go between a few fonts).
+constexpr int kRecentFontCount = 4;
+struct TRecentFont {
+  hxFontDescription Description;
+  TFontEntry* Entry = nullptr;
+};
+TRecentFont* gRecent = nullptr;
 
 void DropCache()
 {
   QMutexLocker lock(&gCacheMutex);
-  delete gLastDescription;
-  gLastDescription = nullptr;
-  gLast = nullptr;
+  delete[] gRecent;
+  gRecent = nullptr;
   if (gCache) qDeleteAll(*gCache);
   delete gCache;
   gCache = nullptr;
@@ -101,11 +182,16 @@ TFontEntry& EntryOf(const hxFontDescription& description)
 {
   if (!gCache) {
     gCache = new QHash<QString, TFontEntry*>;
-    gLastDescription = new hxFontDescription;
+    gRecent = new TRecentFont[kRecentFontCount];
     qAddPostRoutine(DropCache);
   }
-  // Painting asks for the same font many times in a row.
-  if (gLast && description == *gLastDescription) return *gLast;
+  for (int i = 0; i < kRecentFontCount && gRecent[i].Entry; ++i)
+    if (description == gRecent[i].Description) {
+      TRecentFont found = gRecent[i];
+      std::move_backward(gRecent, gRecent + i, gRecent + i + 1);
+      gRecent[0] = found;
+      return *found.Entry;
+    }
   const QString key = Key(description);
   TFontEntry*& entry = (*gCache)[key];
   if (!entry) {
@@ -117,8 +203,8 @@ TFontEntry& EntryOf(const hxFontDescription& description)
     font.setHintingPreference(QFont::PreferNoHinting);
     entry = new TFontEntry(font);
   }
-  *gLastDescription = description;
-  gLast = entry;
+  std::move_backward(gRecent, gRecent + kRecentFontCount - 1, gRecent + kRecentFontCount);
+  gRecent[0] = {description, entry};
   return *entry;
 }
 
@@ -126,64 +212,6 @@ QFontMetricsF MetricsOf(const hxFontDescription& description)
 {
   QMutexLocker lock(&gCacheMutex);
   return EntryOf(description).Metrics;
-}
-
-// The number characters' advances of a font, and whether they add up to the laid out width of any
-// text of them: one text in which every ordered pair of the characters stands side by side is
-// laid out, and each of its glyphs must sit where the advances before it end (the font kerns none
-// of the pairs and joins none). Laid out places are whole 64ths of a pixel, so the sums are exact.
-void LearnNumberAdvances(TFontEntry& AEntry)
-{
-  AEntry.NumberAdvancesKnown = true;
-  for (int i = 0; i < kNumberCharCount; ++i)
-    AEntry.NumberAdvances[i] = AEntry.Metrics.horizontalAdvance(QString(QChar(kNumberChars[i])));
-  // A walk through every ordered pair: i then each j, and j back to i, for each i < j, and i twice.
-  std::vector<int> walk;
-  walk.reserve(std::size_t(kNumberCharCount * kNumberCharCount + 1));
-  for (int i = 0; i < kNumberCharCount; ++i) {
-    walk.push_back(i);
-    walk.push_back(i);
-    for (int j = i + 1; j < kNumberCharCount; ++j) {
-      walk.push_back(j);
-      walk.push_back(i);
-    }
-  }
-  QString text;
-  text.reserve(qsizetype(walk.size()));
-  for (int i : walk) text += QChar(kNumberChars[i]);
-  QTextLayout layout(text, AEntry.Font, &MeasuringDevice());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  const QList<QGlyphRun> runs = layout.glyphRuns();
-  if (runs.size() != 1) return;
-  const QList<QPointF> positions = runs[0].positions();
-  if (positions.size() != text.size()) return;
-  qreal x = positions[0].x();
-  for (qsizetype k = 0; k < positions.size(); ++k) {
-    if (positions[k].x() != x || positions[k].y() != positions[0].y()) return;
-    x += AEntry.NumberAdvances[walk[std::size_t(k)]];
-  }
-  if (AEntry.Metrics.horizontalAdvance(text) != x - positions[0].x()) return;
-  AEntry.NumberAdvancesAdd = true;
-}
-
-// The laid out width of a text of number characters from the summed advances; false for other
-// texts and for fonts whose advances do not add up.
-bool NumberTextWidth(const hxFontDescription& font, const QString& text, qreal& AWidth)
-{
-  if (!hxIsPlainNumberText(text)) return false;
-  QMutexLocker lock(&gCacheMutex);
-  TFontEntry& entry = EntryOf(font);
-  if (!entry.NumberAdvancesKnown) LearnNumberAdvances(entry);
-  if (!entry.NumberAdvancesAdd) return false;
-  qreal width = 0;
-  for (QChar c : text) width += entry.NumberAdvances[NumberCharIndex(c.unicode())];
-  AWidth = width;
-  return true;
 }
 
 // Whole pixels of a laid out width; a width a hair below a whole pixel counts as that pixel.
@@ -216,6 +244,12 @@ int hxFontMetrics::MaxDigitWidth(const hxFontDescription& font) const
   return widest;
 }
 
+bool hxIsTextPlacedByAdvances(const hxFontDescription& AFont, const QString& AText)
+{
+  QMutexLocker lock(&gCacheMutex);
+  return SummedTextWidth(EntryOf(AFont), AText, nullptr);
+}
+
 bool hxIsPlainNumberText(const QString& AText)
 {
   if (AText.size() > 64) return false;
@@ -227,10 +261,17 @@ bool hxIsPlainNumberText(const QString& AText)
 int hxQtFontMetrics::TextWidth(const hxFontDescription& font, const QString& text) const
 {
   if (text.isEmpty()) return 0;
-  // Numbers fill most cells: their widths are summed instead of laid out (the same result).
-  qreal width = 0;
-  if (NumberTextWidth(font, text, width)) return TruncatePixels(width);
-  return TruncatePixels(MetricsOf(font).horizontalAdvance(text));
+  // Most cell texts are short and plain: their widths are summed instead of laid out (the same
+  // result, without shaping).
+  std::optional<QFontMetricsF> metrics;
+  {
+    QMutexLocker lock(&gCacheMutex);
+    TFontEntry& entry = EntryOf(font);
+    qreal width = 0;
+    if (SummedTextWidth(entry, text, &width)) return TruncatePixels(width);
+    metrics.emplace(entry.Metrics);
+  }
+  return TruncatePixels(metrics->horizontalAdvance(text));
 }
 
 int hxQtFontMetrics::LaidOutTextWidth(const hxFontDescription& font, const QString& text) const

@@ -1,6 +1,40 @@
 #include "platform/widgets/control.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QResizeEvent>
+#include <QStyleHints>
+#include <QTouchEvent>
+
+namespace {
+
+ThxControl::TTouchScreenQuery& TouchScreenQuery()
+{
+  static ThxControl::TTouchScreenQuery query;
+  return query;
+}
+
+} // namespace
+
+bool ThxControl::HasTouchScreen(const QList<const QInputDevice*>& ADevices)
+{
+  for (const QInputDevice* device : ADevices)
+    if (device && device->type() == QInputDevice::DeviceType::TouchScreen) return true;
+  return false;
+}
+
+ThxControl::TTouchScreenQuery ThxControl::SetTouchScreenQuery(TTouchScreenQuery AQuery)
+{
+  std::swap(TouchScreenQuery(), AQuery);
+  return AQuery;
+}
+
+bool ThxControl::TouchScreenPresent()
+{
+  const TTouchScreenQuery& query = TouchScreenQuery();
+  return query ? query() : HasTouchScreen(QInputDevice::devices());
+}
 
 ThxControl::ThxControl(QWidget* AParent)
   : QWidget(AParent), FHorzScrollBar(new QScrollBar(Qt::Horizontal, this)), FVertScrollBar(new QScrollBar(Qt::Vertical, this)),
@@ -12,6 +46,8 @@ ThxControl::ThxControl(QWidget* AParent)
   }
   Connect(FHorzTouchBar);
   Connect(FVertTouchBar);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  SetScrollbarMode(DefaultScrollbarMode());
 }
 
 ThxControl::~ThxControl() = default;
@@ -76,9 +112,87 @@ void ThxControl::RevealScrollBars()
 
 bool ThxControl::event(QEvent* AEvent)
 {
+  switch (AEvent->type()) {
+  case QEvent::TouchBegin:
+  case QEvent::TouchUpdate:
+  case QEvent::TouchEnd:
+  case QEvent::TouchCancel: return TouchEvent(static_cast<QTouchEvent*>(AEvent));
+  default: break;
+  }
   // The pointer moving over the control shows hybrid bars.
   if (AEvent->type() == QEvent::MouseMove && FScrollbarMode == sbmHybrid) RevealScrollBars();
   return QWidget::event(AEvent);
+}
+
+bool ThxControl::CanPanAt(const QPoint& P) const
+{
+  const QWidget* child = childAt(P);
+  return !child || !child->isVisible();
+}
+
+bool ThxControl::TouchEvent(QTouchEvent* AEvent)
+{
+  if (AEvent->type() == QEvent::TouchBegin) {
+    // One finger on the content is followed; a touch on a child, or of a touch pad, is left to Qt,
+    // which makes pointer events of it for the widget under it.
+    FTouchId = -1;
+    FPanning = false;
+    if (AEvent->device()->type() != QInputDevice::DeviceType::TouchScreen || AEvent->points().size() != 1) {
+      AEvent->ignore();
+      return false;
+    }
+    const QEventPoint& point = AEvent->points().first();
+    const QPoint p = point.position().toPoint();
+    if (!CanPanAt(p)) {
+      AEvent->ignore();
+      return false;
+    }
+    FTouchId = point.id();
+    FTouchStart = FTouchLast = p;
+    AEvent->accept();
+    return true;
+  }
+  const QEventPoint* point = nullptr;
+  for (const QEventPoint& candidate : AEvent->points())
+    if (candidate.id() == FTouchId) point = &candidate;
+  if (AEvent->type() == QEvent::TouchCancel || !point) {
+    if (AEvent->type() == QEvent::TouchCancel || AEvent->type() == QEvent::TouchEnd) {
+      if (FPanning) EndPan();
+      FPanning = false;
+      FTouchId = -1;
+    }
+    AEvent->accept();
+    return true;
+  }
+  const QPoint p = point->position().toPoint();
+  if (!FPanning && (p - FTouchStart).manhattanLength() >= QApplication::styleHints()->startDragDistance()) {
+    FPanning = true;
+    // The content goes with the finger from where it went down.
+    FTouchLast = FTouchStart;
+  }
+  if (FPanning && p != FTouchLast) {
+    const QPoint delta = p - FTouchLast;
+    FTouchLast = p;
+    Pan(delta);
+  }
+  if (AEvent->type() == QEvent::TouchEnd || point->state() == QEventPoint::Released) {
+    const bool panned = FPanning;
+    FPanning = false;
+    FTouchId = -1;
+    if (panned) EndPan();
+    else Tap(FTouchStart);
+  }
+  AEvent->accept();
+  return true;
+}
+
+void ThxControl::Tap(const QPoint& P)
+{
+  const QPointF local(P), global(mapToGlobal(P));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(this, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(this, &release);
 }
 
 void ThxControl::SetMirrored(bool AValue)

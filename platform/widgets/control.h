@@ -4,15 +4,27 @@
 // ones beside the content, or touch or hybrid ones over it (platform/widgets/touch_scroll_bar.h)
 // that show while the content scrolls.
 //
+// A finger dragged over the content pans it: once it has moved past the drag distance the control
+// hears how far it moved (Pan); a touch that lifts before that is a click where it was (Tap).
+// Touches on a child (the scroll bars, an editor) reach that child as the pointer.
+//
 // A control can show its picture mirrored left for right (right-to-left content): it lays out and
 // paints left to right, and its positions are mirrored about the widget's width on the way in
 // (mouse) and out (paint, child widgets, tooltips).
 #pragma once
 
+#include "platform/widgets/touch_scroll_bar.h"
+
+#include <QInputDevice>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QScrollBar>
-#include "platform/widgets/touch_scroll_bar.h"
 #include <QWidget>
+
+#include <functional>
+
+class QTouchEvent;
 
 enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
 
@@ -28,6 +40,16 @@ public:
   TScrollbarMode ScrollbarMode() const { return FScrollbarMode; }
   // Changes the kind of bars (they are placed again).
   void SetScrollbarMode(TScrollbarMode AValue);
+  // Whether a touch screen is among the devices.
+  static bool HasTouchScreen(const QList<const QInputDevice*>& ADevices);
+  // Whether the machine has a touch screen: asked when a control is made, which then starts with
+  // touch bars (classic ones otherwise). The question can be replaced (an empty one asks the input
+  // devices again); the previous one is given back.
+  using TTouchScreenQuery = std::function<bool()>;
+  static TTouchScreenQuery SetTouchScreenQuery(TTouchScreenQuery AQuery);
+  static bool TouchScreenPresent();
+  // The bars a new control starts with.
+  static TScrollbarMode DefaultScrollbarMode() { return TouchScreenPresent() ? sbmTouch : sbmClassic; }
   // Touch and hybrid bars lie over the content and take none of its room.
   bool ScrollBarsOverContent() const { return FScrollbarMode != sbmClassic; }
   // AMax is the last position the range covers; a page of APage items (the thumb can reach
@@ -37,6 +59,9 @@ public:
   bool IsScrollBarVisible(Qt::Orientation AKind) const { return FBarVisible[AKind == Qt::Horizontal ? 0 : 1]; }
   // Shows the touch or hybrid bars that are visible at full strength for a moment.
   void RevealScrollBars();
+
+  // A finger is panning the content.
+  bool IsPanning() const { return FPanning; }
 
   bool Mirrored() const { return FMirrored; }
   // Mirrors the control (the scroll bars are placed again).
@@ -56,6 +81,16 @@ protected:
   virtual void PlaceScrollBars();
   // The kind of bars changed: the room they take changes (the default places them again).
   virtual void ScrollbarModeChanged() { PlaceScrollBars(); }
+  // Whether a finger put down at P (widget coordinates) pans the content (the default: anywhere
+  // not on a child).
+  virtual bool CanPanAt(const QPoint& P) const;
+  // The panning finger moved by ADelta pixels on the widget since it was last heard.
+  virtual void Pan(const QPoint& ADelta) { (void)ADelta; }
+  // The panning finger lifted.
+  virtual void EndPan() {}
+  // A finger touched and lifted at P without panning: the default presses and releases the left
+  // button there, as a click.
+  virtual void Tap(const QPoint& P);
   void resizeEvent(QResizeEvent* AEvent) override;
   bool event(QEvent* AEvent) override;
 
@@ -63,6 +98,7 @@ private:
   void Connect(QAbstractSlider* ABar);
   void ActionTriggered(QAbstractSlider* ABar, int AAction);
   void ShowBars();
+  bool TouchEvent(QTouchEvent* AEvent);
 
   QScrollBar* FHorzScrollBar;
   QScrollBar* FVertScrollBar;
@@ -72,4 +108,8 @@ private:
   bool FBarVisible[2] = {true, true};
   bool FSettingInfo = false;
   bool FMirrored = false;
+  // The finger followed: its id, where it went down and where it was last heard.
+  int FTouchId = -1;
+  QPoint FTouchStart, FTouchLast;
+  bool FPanning = false;
 };

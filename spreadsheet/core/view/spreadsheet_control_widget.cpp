@@ -220,6 +220,59 @@ void ThxSpreadSheetControlWidget::Scroll(Qt::Orientation AKind, TScrollCode ACod
   if (ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet()) sheet->ViewInfo().Scroll(AKind, ACode, APos);
 }
 
+bool ThxSpreadSheetControlWidget::CanPanAt(const QPoint& P) const
+{
+  return ThxControl::CanPanAt(P) && ActiveViewInfo() && FSpreadSheet->ClientBounds().Contains(LayoutPoint(P));
+}
+
+void ThxSpreadSheetControlWidget::Pan(const QPoint& ADelta)
+{
+  if (!ActiveViewInfo()) return;
+  // The layout's frame: on a mirrored sheet a finger going right goes towards the first column.
+  FPanRest += QPoint(Mirrored() ? -ADelta.x() : ADelta.x(), ADelta.y());
+  PanAlong(Qt::Vertical, FPanRest.ry());
+  PanAlong(Qt::Horizontal, FPanRest.rx());
+}
+
+void ThxSpreadSheetControlWidget::PanAlong(Qt::Orientation AKind, int& ARest)
+{
+  const bool vertical = AKind == Qt::Vertical;
+  while (ARest != 0) {
+    ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
+    if (!viewInfo) return;
+    viewInfo->Validate();
+    const ThxSpreadSheetTableItems& items = vertical ? viewInfo->Rows() : viewInfo->Columns();
+    const int zoom = viewInfo->View()->GetZoomFactor();
+    const int first = vertical ? viewInfo->FirstScrollableRow() : viewInfo->FirstScrollableColumn();
+    const int frozen = vertical ? viewInfo->FrozenRow() : viewInfo->FrozenColumn();
+    int pos = 0;
+    if (ARest < 0) {
+      // Towards the end: the first scrollable row leaves once the finger has gone its height.
+      const int size = std::max(1, MulDiv(items.GetItemSize(first), zoom, 100));
+      if (-ARest < size) return;
+      viewInfo->Scroll(AKind, scLineDown, pos);
+      viewInfo->Validate();
+      if ((vertical ? viewInfo->FirstScrollableRow() : viewInfo->FirstScrollableColumn()) == first) {
+        ARest = 0;  // the last row
+        return;
+      }
+      ARest += size;
+    } else {
+      // Towards the start: the row before comes in once the finger has gone its height.
+      int previous = first - 1;
+      while (previous > frozen && items.GetItemSize(previous) <= 0) --previous;
+      if (previous <= frozen) {
+        ARest = 0;  // the first row
+        return;
+      }
+      const int size = std::max(1, MulDiv(items.GetItemSize(previous), zoom, 100));
+      if (ARest < size) return;
+      viewInfo->Scroll(AKind, scLineUp, pos);
+      ARest -= size;
+    }
+  }
+}
+
 void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& ARegion)
 {
   ACanvas.SetClipRegion(ARegion);

@@ -55,6 +55,10 @@ protected:
   void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) override;
   void PlaceScrollBars() override;
   void ScrollbarModeChanged() override { UpdateGeometry(); }
+  // A finger on the sheet's area pans the sheet: the rows and columns follow it one by one.
+  bool CanPanAt(const QPoint& P) const override;
+  void Pan(const QPoint& ADelta) override;
+  void EndPan() override { FPanRest = QPoint(); }
 
 private:
   // IhxSpreadSheetViewHost
@@ -70,6 +74,8 @@ private:
   // A widget position in the frame the sheet and the tab bar are laid out in.
   TPoint LayoutPoint(const QPointF& P) const;
   ThxSpreadSheetCustomViewController* ControllerAt(const TPoint& P) const;
+  // Scrolls by the rows (columns) the panning finger has passed along one direction.
+  void PanAlong(Qt::Orientation AKind, int& ARest);
 
   std::unique_ptr<ThxSpreadSheetViewControl> FSpreadSheet;
   std::unique_ptr<ThxSpreadSheetPageControl> FPageControl;
@@ -81,4 +87,6 @@ private:
   // What the last paint showed: painted again while updates hold the control.
   QImage FLastPicture;
   bool FUpdatingGeometry = false;
+  // How far the panning finger went (in the layout's frame) beyond the rows and columns it scrolled.
+  QPoint FPanRest;
 };

@@ -1,7 +1,11 @@
 #include "platform/core/canvas.h"
+#include "platform/core/font_metrics.h"
 
+#include "platform/core/text_placement.h"
 #include "tests/test_support.h"
 
+#include <QFontDatabase>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -361,4 +365,44 @@ TEST(CanvasClip, AClipChangedBetweenFillsIsApplied)
   EXPECT_EQ(Pixel(image, 9, 0), clBlue);
   EXPECT_EQ(Pixel(image, 6, 6), clWhite);
   EXPECT_EQ(Pixel(image, 9, 9), clGreen);
+}
+
+// Texts that Qt lays out as their glyphs at their advances are drawn from the glyphs without
+// shaping: they must look as Qt draws them, and a text Qt kerns (Carlito kerns "E-" and ".-",
+// Liberation Sans "11") must still be drawn kerned.
+TEST(CanvasText, TextsDrawnWithoutShapingLookAsQtDrawsThem)
+{
+  const QString texts[] = {QStringLiteral("1,040,001.25"), QStringLiteral("1.50E-05"), QStringLiteral("-.5"),
+                           QStringLiteral("1111"), QStringLiteral("Row 51234 text that overflows"),
+                           QStringLiteral("AVA Wa To. fi ffi"), QStringLiteral("x y")};
+  int drawn = 0;
+  for (const char* family : {"Carlito", "Liberation Sans", "DejaVu Sans"}) {
+    if (!QFontDatabase::families().contains(QString::fromLatin1(family))) continue;
+    for (qreal scale : {1.0, 0.5, 2.0})
+      for (bool bold : {false, true})
+        for (const QString& text : texts) {
+          ThxCanvasFont font;
+          font.Name = QString::fromLatin1(family);
+          font.Size = 11;
+          font.Color = clBlack;
+          if (bold) font.Style.Include(fsBold);
+          QImage ours = NewImage(500, 60), qts = NewImage(500, 60);
+          {
+            hxCanvas canvas(ours);
+            canvas.SetWorldTransform(QTransform::fromScale(scale, scale));
+            canvas.Font() = font;
+            canvas.TextOut(3, 2, text);
+          }
+          {
+            QPainter painter(&qts);
+            painter.setTransform(QTransform::fromScale(scale, scale));
+            painter.setFont(font.ToQFont());
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(3, 2 + hxGetFontMetrics().Ascent(font.Description())), text);
+          }
+          EXPECT_TRUE(ours == qts) << family << " " << scale << " " << bold << " " << text.toStdString();
+          ++drawn;
+        }
+  }
+  if (drawn == 0) GTEST_SKIP() << "none of the test fonts is installed";
 }

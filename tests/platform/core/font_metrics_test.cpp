@@ -1,5 +1,6 @@
 #include "platform/core/font_metrics.h"
 
+#include "platform/core/text_placement.h"
 #include "tests/test_support.h"
 
 #include <QFontDatabase>
@@ -127,3 +128,57 @@ TEST(FontMetrics, FixedMetricsReplaceTheProcessWideOnes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontMetrics, PlainTextsMeasureAsTheirLayoutAndKernedOnesAreLaidOut)
+{
+  // Printable ASCII texts are measured by their summed advances when no two characters side by
+  // side are kerned, joined or replaced in the font; the width must be the laid out one either way.
+  const hxQtFontMetrics metrics;
+  const QString texts[] = {QStringLiteral("Row 51234 text that overflows"), QStringLiteral("AVA Wa To. Ty"), QStringLiteral("fi ffi fl"),
+                           QStringLiteral("1.50E-05"), QStringLiteral("-.5 ++1"), QStringLiteral("11"), QStringLiteral("x"),
+                           QStringLiteral("{[(\"'`~^|\\/@#&*_=<>?!;:)]}"), QStringLiteral("  two  spaces  ")};
+  int measured = 0;
+  for (const char* family : {"Carlito", "Liberation Sans", "Liberation Serif", "DejaVu Sans"}) {
+    if (!HasFamily(family)) continue;
+    for (double size : {8.0, 11.0, 14.5})
+      for (int style = 0; style < 4; ++style) {
+        hxFontDescription font;
+        font.Family = QString::fromLatin1(family);
+        font.Size = size;
+        font.Bold = style & 1;
+        font.Italic = style & 2;
+        for (const QString& text : texts) {
+          EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text))
+            << family << " " << size << " " << style << " " << text.toStdString();
+          ++measured;
+        }
+      }
+  }
+  if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
+
+  // Which texts are placed by their advances: Carlito kerns "E-" and "Ro", Liberation Sans "11".
+  const struct {
+    const char* Family;
+    QString Text;
+    bool Placed;
+  } cases[] = {{"Carlito", QStringLiteral("1,040,001.25"), true},
+               {"Carlito", QStringLiteral("(1,234.50)"), true},
+               {"Carlito", QStringLiteral("Row 51234"), false},
+               {"Carlito", QStringLiteral("1.50E-05"), false},
+               {"Liberation Sans", QStringLiteral("12"), true},
+               {"Liberation Sans", QStringLiteral("11"), false},
+               {"Carlito", QString(), false},
+               {"Carlito", QString(65, u'2'), false},
+               {"Carlito", QStringLiteral("caf\u00e9"), false},
+               {"Carlito", QStringLiteral("a\tb"), false}};
+  for (const auto& c : cases) {
+    if (!HasFamily(c.Family)) continue;
+    hxFontDescription font;
+    font.Family = QString::fromLatin1(c.Family);
+    EXPECT_EQ(hxIsTextPlacedByAdvances(font, c.Text), c.Placed) << c.Family << " " << c.Text.toStdString();
+  }
+}
+
+} // namespace

@@ -100,7 +100,7 @@ TEST_F(TouchScrollBars, DraggingTheThumbScrollsTheSheet)
   // A finger does the same: the bar takes no touches, so they reach it as the pointer.
   WheelDown();
   ASSERT_FALSE(bar.isHidden());
-  static QPointingDevice* const screen = QTest::createTouchDevice();
+  QPointingDevice* const screen = hxTestTouchScreen();
   const int top = Layout().FirstScrollableRow();
   const QPoint finger = bar.ThumbRect().center();
   QTest::touchEvent(&bar, screen).press(0, finger);

@@ -8,10 +8,25 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointingDevice>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+
+// A touch screen for QTest's touch events, made once for the process. New controls ask whether a
+// touch screen is present; this one is not the machine's, so the controls of this and every later
+// test go on getting the answer they had before it existed.
+inline QPointingDevice* hxTestTouchScreen()
+{
+  static QPointingDevice* const screen = [] {
+    const bool present = ThxControl::TouchScreenPresent();
+    ThxControl::SetTouchScreenQuery([present] { return present; });
+    return QTest::createTouchDevice();
+  }();
+  return screen;
+}
 
 class ViewFixture : public ::testing::Test {
 protected:
