@@ -51,8 +51,8 @@ public:
 class hxQtFontMetrics final : public hxFontMetrics {
 public:
   int TextWidth(const hxFontDescription& font, const QString& text) const override;
-  // The width of the text always laid out by Qt (TextWidth sums the advances of number texts in
-  // fonts where that gives the same).
+  // The width of the text always laid out by Qt (TextWidth sums the advances of short ASCII texts
+  // in which the font kerns, joins or replaces no pair of characters: see text_placement.h).
   int LaidOutTextWidth(const hxFontDescription& font, const QString& text) const;
   int Ascent(const hxFontDescription& font) const override;
   int Descent(const hxFontDescription& font) const override;
