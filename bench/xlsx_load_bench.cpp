@@ -17,7 +17,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_reader.h"
 #include "spreadsheet/spreadsheet_units.h"
 
-#include "bench/bench_measures.h"
+#include "bench/load_bench_support.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -61,35 +61,12 @@ int LoadOnce(int argc, char** argv, const char* AFileName, bool AReaderOnly)
     ReadOnly(*spreadSheet, QString::fromLocal8Bit(AFileName));
   else
     spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
-  const double seconds = Seconds(start);
-  const long peak = StatusKb("VmHWM");
-  long cells = 0;
-  for (int i = 0; i < spreadSheet->SheetCount(); ++i)
-    if (auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i)))
-      for (int p = 0; p < sheet->Rows().Count(); ++p)
-        for (ThxSpreadSheetCell* cell = static_cast<ThxSpreadSheetTableRow*>(sheet->Rows().ItemAt(p))->FirstCell(); cell;
-             cell = cell->Next())
-          ++cells;
-  // Machine-readable for the parent: seconds, peak KiB of the process, KiB before the load, cells.
-  std::printf("%.3f %ld %ld %ld\n", seconds, peak, before, cells);
-  std::fflush(stdout);
-  std::_Exit(0);  // the freeing of the workbook is not part of the measurement
+  hxBenchReportLoad(*spreadSheet, Seconds(start), before);
 }
 
-struct Measure {
-  bool Ok = false;
-  double Seconds = 0;
-  long PeakKb = 0, BeforeKb = 0, Cells = 0;
-};
+using Measure = hxBenchLoadMeasure;
 
-Measure RunOurs(const char* ASelf, const char* AMode, const std::string& AFile)
-{
-  Measure result;
-  std::string line;
-  result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, AMode, AFile), line) &&
-              std::sscanf(line.c_str(), "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
-  return result;
-}
+Measure RunOurs(const char* ASelf, const char* AMode, const std::string& AFile) { return hxBenchRunOwnLoad(ASelf, AMode, AFile); }
 
 Measure RunSsconvert(const std::string& AFile, const std::string& ACsv)
 {

@@ -31,8 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -88,26 +86,11 @@ Measure RunOurs(const char* ASelf, const std::string& AFile)
 // A peer program: its wall-clock time and peak resident set.
 Measure RunPeer(const std::vector<std::string>& AArguments)
 {
+  const hxBenchRun run = hxBenchRunProgram(AArguments);
   Measure result;
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    std::vector<char*> args;
-    for (const std::string& a : AArguments) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  if (pid < 0) return result;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  result.Load = Seconds(start);
-  result.PeakKb = usage.ru_maxrss;
-  result.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.Ok = run.Ok;
+  result.Load = run.Seconds;
+  result.PeakKb = run.PeakKb;
   return result;
 }
 

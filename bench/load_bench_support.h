@@ -1,0 +1,45 @@
+// What the load benchmarks share: the line a loading process prints for its parent (seconds, peak
+// KiB of the process, KiB before the load, cells of the loaded workbook) and the parent's reading
+// of it.
+#pragma once
+
+#include "bench/bench_measures.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+struct hxBenchLoadMeasure {
+  bool Ok = false;
+  double Seconds = 0;
+  long PeakKb = 0, BeforeKb = 0, Cells = 0;
+};
+
+// Prints the line for a load of ASeconds that started at ABeforeKb resident, with the cells of
+// ASpreadSheet, and ends the process: the freeing of the workbook is not part of the measurement.
+[[noreturn]] inline void hxBenchReportLoad(ThxCustomSpreadSheet& ASpreadSheet, double ASeconds, long ABeforeKb)
+{
+  const long peak = StatusKb("VmHWM");
+  long cells = 0;
+  for (int i = 0; i < ASpreadSheet.SheetCount(); ++i)
+    if (auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(i)))
+      for (int p = 0; p < sheet->Rows().Count(); ++p)
+        for (ThxSpreadSheetCell* cell = static_cast<ThxSpreadSheetTableRow*>(sheet->Rows().ItemAt(p))->FirstCell(); cell;
+             cell = cell->Next())
+          ++cells;
+  std::printf("%.3f %ld %ld %ld\n", ASeconds, peak, ABeforeKb, cells);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Runs this benchmark (ASelf) again in AMode on AFile and reads the line it prints.
+inline hxBenchLoadMeasure hxBenchRunOwnLoad(const char* ASelf, const char* AMode, const std::string& AFile)
+{
+  hxBenchLoadMeasure result;
+  std::string line;
+  result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, AMode, AFile), line) &&
+              std::sscanf(line.c_str(), "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
+  return result;
+}
