@@ -6,9 +6,34 @@
 #include <QFontDatabase>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace {
 
 bool HasFamily(const char* family) { return QFontDatabase::families().contains(QString::fromLatin1(family)); }
+
+// Calls AVisit(font, label) for each installed family of AFamilies in each of ASizes and the four
+// styles (plain, bold, italic, both); the number of fonts visited.
+template <class F>
+int ForEachInstalledFont(std::initializer_list<const char*> AFamilies, std::initializer_list<double> ASizes, F AVisit)
+{
+  int visited = 0;
+  for (const char* family : AFamilies) {
+    if (!HasFamily(family)) continue;
+    for (double size : ASizes)
+      for (int style = 0; style < 4; ++style) {
+        hxFontDescription font;
+        font.Family = QString::fromLatin1(family);
+        font.Size = size;
+        font.Bold = style & 1;
+        font.Italic = style & 2;
+        AVisit(font, std::string(family) + " " + std::to_string(size) + " " + std::to_string(style));
+        ++visited;
+      }
+  }
+  return visited;
+}
 
 TEST(FontMetrics, PixelHeightAt96Dpi)
 {
@@ -78,24 +103,13 @@ TEST(FontMetrics, NumberTextsMeasureAsTheirLayout)
   const QString texts[] = {QStringLiteral("0"), QStringLiteral("1,000,010.25"), QStringLiteral("(1,234.50)"),
                            QStringLiteral("-7.5E+10"), QStringLiteral("$ 99%"), QStringLiteral("12:30/4"),
                            QStringLiteral("11111111111111111111"), QStringLiteral("1.1.1,7,7-(-)"), QStringLiteral("E/E:E")};
-  int measured = 0;
-  for (const char* family : {"Carlito", "Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans", "DejaVu Serif"}) {
-    if (!HasFamily(family)) continue;
-    for (double size : {7.0, 11.0, 13.5, -23.0})
-      for (int style = 0; style < 4; ++style) {
-        hxFontDescription font;
-        font.Family = QString::fromLatin1(family);
-        font.Size = size;
-        font.Bold = style & 1;
-        font.Italic = style & 2;
-        for (const QString& text : texts) {
-          ASSERT_TRUE(hxIsPlainNumberText(text)) << text.toStdString();
-          EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text))
-            << family << " " << size << " " << style << " " << text.toStdString();
-          ++measured;
-        }
-      }
-  }
+  for (const QString& text : texts) ASSERT_TRUE(hxIsPlainNumberText(text)) << text.toStdString();
+  const int measured = ForEachInstalledFont(
+    {"Carlito", "Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans", "DejaVu Serif"}, {7.0, 11.0, 13.5, -23.0},
+    [&](const hxFontDescription& font, const std::string& label) {
+      for (const QString& text : texts)
+        EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text)) << label << " " << text.toStdString();
+    });
   if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
   EXPECT_FALSE(hxIsPlainNumberText(QStringLiteral("12a")));
   EXPECT_FALSE(hxIsPlainNumberText(QString(65, u'1')));
@@ -139,23 +153,12 @@ TEST(FontMetrics, PlainTextsMeasureAsTheirLayoutAndKernedOnesAreLaidOut)
   const QString texts[] = {QStringLiteral("Row 51234 text that overflows"), QStringLiteral("AVA Wa To. Ty"), QStringLiteral("fi ffi fl"),
                            QStringLiteral("1.50E-05"), QStringLiteral("-.5 ++1"), QStringLiteral("11"), QStringLiteral("x"),
                            QStringLiteral("{[(\"'`~^|\\/@#&*_=<>?!;:)]}"), QStringLiteral("  two  spaces  ")};
-  int measured = 0;
-  for (const char* family : {"Carlito", "Liberation Sans", "Liberation Serif", "DejaVu Sans"}) {
-    if (!HasFamily(family)) continue;
-    for (double size : {8.0, 11.0, 14.5})
-      for (int style = 0; style < 4; ++style) {
-        hxFontDescription font;
-        font.Family = QString::fromLatin1(family);
-        font.Size = size;
-        font.Bold = style & 1;
-        font.Italic = style & 2;
-        for (const QString& text : texts) {
-          EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text))
-            << family << " " << size << " " << style << " " << text.toStdString();
-          ++measured;
-        }
-      }
-  }
+  const int measured = ForEachInstalledFont({"Carlito", "Liberation Sans", "Liberation Serif", "DejaVu Sans"}, {8.0, 11.0, 14.5},
+                                            [&](const hxFontDescription& font, const std::string& label) {
+                                              for (const QString& text : texts)
+                                                EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text))
+                                                  << label << " " << text.toStdString();
+                                            });
   if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
 
   // Which texts are placed by their advances: Carlito kerns "E-" and "Ro", Liberation Sans "11".
