@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_parser.h"
 #include "spreadsheet/spreadsheet_units.h"
 
