@@ -219,39 +219,25 @@ void Add(const std::string& AName, double AValue)
   it->Values.push_back(AValue);
 }
 
-void Fail(const std::string& AJob, const std::string& AWhy)
+// The text kept under AName in AList, made empty when there is none.
+std::string& Entry(std::vector<std::pair<std::string, std::string>>& AList, const std::string& AName)
 {
-  for (auto& [job, why] : GFailures)
-    if (job == AJob) {
-      why = AWhy;
-      return;
-    }
-  GFailures.emplace_back(AJob, AWhy);
+  for (auto& [name, text] : AList)
+    if (name == AName) return text;
+  return AList.emplace_back(AName, std::string()).second;
 }
 
-std::string Failure(const std::string& AJob)
+std::string Lookup(const std::vector<std::pair<std::string, std::string>>& AList, const std::string& AName)
 {
-  for (const auto& [job, why] : GFailures)
-    if (job == AJob) return why;
-  return std::string();
-}
-
-void SetText(const std::string& AName, const std::string& AText)
-{
-  for (auto& [name, text] : GTexts)
-    if (name == AName) {
-      text = AText;
-      return;
-    }
-  GTexts.emplace_back(AName, AText);
-}
-
-std::string Text(const std::string& AName)
-{
-  for (const auto& [name, text] : GTexts)
+  for (const auto& [name, text] : AList)
     if (name == AName) return text;
   return std::string();
 }
+
+void Fail(const std::string& AJob, const std::string& AWhy) { Entry(GFailures, AJob) = AWhy; }
+std::string Failure(const std::string& AJob) { return Lookup(GFailures, AJob); }
+void SetText(const std::string& AName, const std::string& AText) { Entry(GTexts, AName) = AText; }
+std::string Text(const std::string& AName) { return Lookup(GTexts, AName); }
 
 double Median(const std::string& AName)
 {
@@ -265,12 +251,16 @@ double Median(const std::string& AName)
   return NAN;
 }
 
-// AValue in APrintf's form, or why the job AJob gave no figure.
+// Why the figures of the row being printed are missing, each once.
+std::vector<std::string> GRowNotes;
+
+// AValue in APrintf's form, or "n/a" with why the job AJob gave no figure among the row's notes.
 std::string Show(const std::string& AJob, double AValue, const char* APrintf)
 {
   if (std::isnan(AValue)) {
-    const std::string why = Failure(AJob);
-    return why.empty() ? "no figure" : why;
+    const std::string why = Failure(AJob), note = AJob + ": " + (why.empty() ? "no figure" : why);
+    if (std::find(GRowNotes.begin(), GRowNotes.end(), note) == GRowNotes.end()) GRowNotes.push_back(note);
+    return "n/a";
   }
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, APrintf, AValue);
@@ -284,6 +274,18 @@ std::string Show(const std::string& AJob, const std::string& AWhat, const char* 
 }
 
 std::string Verdict(bool AMet, bool AKnown) { return !AKnown ? "not measured" : AMet ? "met" : "not met"; }
+
+// Ends a row of the table with its notes.
+void EndRow()
+{
+  std::string notes;
+  for (const std::string& note : GRowNotes) {
+    if (!notes.empty()) notes += "; ";
+    notes += note;
+  }
+  std::printf(" %s |\n", notes.c_str());
+  GRowNotes.clear();
+}
 
 void PrintLoadAverage(const char* AWhen)
 {
@@ -503,17 +505,18 @@ void RunRound(const TSetup& ASetup)
 void PrintTable()
 {
   const auto median = [](const std::string& AName) { return Median(AName); };
-  std::printf("\n| job | ours | peers | goal | |\n|---|---|---|---|---|\n");
+  std::printf("\n| job | ours | peers | goal | | missing |\n|---|---|---|---|---|---|\n");
   {  // load + full recalculation
     const std::string ours = "ours formulas_600k.xlsx";
     const double seconds = median(ours + ": load s"), peak = median(ours + ": peak MiB");
     std::printf("| load + full recalc, 600k formulas | %s, %s (whole process %s) | Gnumeric %s, %s; LibreOffice %s, %s | under 1.5 s "
-                "and under 300 MiB | %s |\n",
+                "and under 300 MiB | %s |",
                 Show(ours, seconds, "%.2f s").c_str(), Show(ours, peak, "%.0f MiB").c_str(), Show(ours, "whole s", "%.2f s").c_str(),
                 Show("Gnumeric formulas_600k.xlsx", "s", "%.1f s").c_str(), Show("Gnumeric formulas_600k.xlsx", "peak MiB", "%.0f MiB").c_str(),
                 Show("LibreOffice formulas_600k.xlsx", "s", "%.1f s").c_str(),
                 Show("LibreOffice formulas_600k.xlsx", "peak MiB", "%.0f MiB").c_str(),
                 Verdict(seconds < 1.5 && peak < 300, !std::isnan(seconds) && !std::isnan(peak)).c_str());
+    EndRow();
   }
   {  // memory per formula
     const auto perFormula = [&](const std::string& AJob) {
@@ -523,65 +526,72 @@ void PrintTable()
     };
     const double mixed = median("ours formula_bench mixed: B per formula");
     std::printf("| memory per formula (peak with formulas minus peak with the same inputs alone) | %s (formula_bench mixed), %s "
-                "(simple); loading formulas_600k.xlsx: %s | LibreOffice %s, Gnumeric %s, HyperFormula %s (mixed) | under 250 B | %s |\n",
+                "(simple); loading formulas_600k.xlsx: %s | LibreOffice %s, Gnumeric %s, HyperFormula %s (mixed) | under 250 B | %s |",
                 Show("ours formula_bench mixed", mixed, "%.0f B").c_str(), Show("ours formula_bench simple", "B per formula", "%.0f B").c_str(),
                 perFormula("ours").c_str(), perFormula("LibreOffice").c_str(), perFormula("Gnumeric").c_str(),
                 Show("HyperFormula", "B per formula", "%.0f B").c_str(), Verdict(mixed < 250, !std::isnan(mixed)).c_str());
+    EndRow();
   }
   {  // one edit
     const double edit = median("ours formula_bench mixed: later edits ms");
     const std::string ours = Text("ours formula_bench mixed: checksum"), theirs = Text("HyperFormula: checksum");
     const bool same = !ours.empty() && ours == theirs;
     std::printf("| one edit, then what must be recalculated (mixed, 100,000 rows) | %s (median of the later edits; the first %s); "
-                "checksum %s | HyperFormula %s %s (median; the first %s), %s cells changed by each; checksum %s (%s) | under 5 ms, "
-                "same results | %s |\n",
+                "checksum %s; the cells it recalculates are not counted by formula_bench | HyperFormula %s %s (median; the first %s), %s cells changed by each; checksum %s (%s) | under 5 ms, "
+                "same results | %s |",
                 Show("ours formula_bench mixed", edit, "%.3f ms").c_str(), Show("ours formula_bench mixed", "first edit ms", "%.3f ms").c_str(),
                 ours.empty() ? "none" : ours.c_str(), Text("HyperFormula: version").c_str(),
                 Show("HyperFormula", "later edits ms", "%.3f ms").c_str(), Show("HyperFormula", "first edit ms", "%.3f ms").c_str(),
                 Show("HyperFormula", "later edits changed", "%.0f").c_str(), theirs.empty() ? "none" : theirs.c_str(),
                 same ? "the same values" : theirs.empty() ? "not compared" : "DIFFERENT values",
                 Verdict(edit < 5 && same, !std::isnan(edit) && !theirs.empty()).c_str());
+    EndRow();
   }
   {  // full recalculation
     const double mixed = median("ours formula_bench mixed: full recalculation s"), simple = median("ours formula_bench simple: full recalculation s");
-    std::printf("| full recalculation, 600k formulas | %s (mixed), %s (simple) | | under 0.25 s | %s |\n",
+    std::printf("| full recalculation, 600k formulas | %s (mixed), %s (simple) | | under 0.25 s | %s |",
                 Show("ours formula_bench mixed", mixed, "%.3f s").c_str(), Show("ours formula_bench simple", simple, "%.3f s").c_str(),
                 Verdict(mixed < 0.25 && simple < 0.25, !std::isnan(mixed) && !std::isnan(simple)).c_str());
+    EndRow();
   }
   {  // first parse
     const double rate = median("ours formula_parse_bench: first parse, millions a second");
-    std::printf("| first parse of 600k formula texts | %s | | over 3 million/s | %s |\n",
+    std::printf("| first parse of 600k formula texts | %s | | over 3 million/s | %s |",
                 Show("ours formula_parse_bench", rate, "%.2f million/s").c_str(), Verdict(rate > 3, !std::isnan(rate)).c_str());
+    EndRow();
   }
   {  // load 1M cells
     const std::string ours = "ours cells_1m.xlsx";
     const double whole = median(ours + ": whole s"), gnumeric = median("Gnumeric cells_1m.xlsx: s");
     std::printf("| load 1M cells, whole process | %s, %s (the load itself %s) | Gnumeric %s, %s (%s ours); LibreOffice %s, %s | under 0.6 s "
-                "(at least 8 times Gnumeric) | %s |\n",
+                "(at least 8 times Gnumeric) | %s |",
                 Show(ours, whole, "%.3f s").c_str(), Show(ours, "peak MiB", "%.0f MiB").c_str(), Show(ours, "load s", "%.3f s").c_str(),
                 Show("Gnumeric cells_1m.xlsx", gnumeric, "%.2f s").c_str(), Show("Gnumeric cells_1m.xlsx", "peak MiB", "%.0f MiB").c_str(),
                 Show("Gnumeric cells_1m.xlsx", gnumeric / whole, "%.1f times").c_str(), Show("LibreOffice cells_1m.xlsx", "s", "%.2f s").c_str(),
                 Show("LibreOffice cells_1m.xlsx", "peak MiB", "%.0f MiB").c_str(),
                 Verdict(whole < 0.6 && gnumeric / whole >= 8, !std::isnan(whole) && !std::isnan(gnumeric)).c_str());
+    EndRow();
   }
   {  // load 10,000 cells
     const std::string ours = "ours cells_10k.xlsx";
     const double whole = median(ours + ": whole s");
     std::printf("| load 10,000 cells, whole process | %s (the load itself %s; the program's window to its first paint %s, its "
-                "process %s) | Gnumeric %s; LibreOffice %s | under 0.03 s | %s |\n",
+                "process %s) | Gnumeric %s; LibreOffice %s | under 0.03 s | %s |",
                 Show(ours, whole, "%.3f s").c_str(), Show(ours, "load s", "%.3f s").c_str(),
                 Show("ours app_startup_bench", "first paint s", "%.3f s").c_str(), Show("ours app_startup_bench", "whole s", "%.3f s").c_str(),
                 Show("Gnumeric cells_10k.xlsx", "s", "%.3f s").c_str(), Show("LibreOffice cells_10k.xlsx", "s", "%.2f s").c_str(),
                 Verdict(whole < 0.03, !std::isnan(whole)).c_str());
+    EndRow();
   }
   {  // save
     const double save = median("ours xlsx_save_bench: save s");
     std::printf("| save 1M cells to XLSX (load excluded) | %s (xlsx_save_bench's 1M cells) | Gnumeric %s (cells_1m.xlsx to XLSX %s "
-                "less to GLPK %s) | under 0.5 s | %s |\n",
+                "less to GLPK %s) | under 0.5 s | %s |",
                 Show("ours xlsx_save_bench", save, "%.3f s").c_str(),
                 Show("Gnumeric cells_1m.xlsx to XLSX", median("Gnumeric save of cells_1m.xlsx: s"), "%.2f s").c_str(),
                 Show("Gnumeric cells_1m.xlsx to XLSX", "s", "%.2f s").c_str(), Show("Gnumeric cells_1m.xlsx to GLPK", "s", "%.2f s").c_str(),
                 Verdict(save < 0.5, !std::isnan(save)).c_str());
+    EndRow();
   }
 }
 
@@ -639,7 +649,7 @@ int main(int argc, char** argv)
   std::printf("\nevery figure, round by round:\n");
   for (const TFigure& f : GFigures) {
     std::printf("  %-58s", f.Name.c_str());
-    for (double v : f.Values) std::printf(" %.4g", v);
+    for (double v : f.Values) std::printf(" %.6g", v);
     std::printf("\n");
   }
   for (const auto& [name, text] : GTexts) std::printf("  %-58s %s\n", name.c_str(), text.c_str());
