@@ -308,16 +308,31 @@ struct TSetup {
   bool HyperFormula = false;  // node is there, and HyperFormula under NodeDir
 };
 
+// Runs our bench program AProgram of this build tree with AArguments for the job AJob: false, with
+// the job's failure kept, when it is not built or fails.
+bool RunOurs(const TSetup& ASetup, const char* AProgram, std::vector<std::string> AArguments, const std::string& AJob,
+             TProcess& AProcess)
+{
+  const std::string program = ASetup.Bin + '/' + AProgram;
+  if (!Exists(program)) {
+    Fail(AJob, std::string(AProgram) + " is not built");
+    return false;
+  }
+  AArguments.insert(AArguments.begin(), program);
+  AProcess = Run(AArguments);
+  if (!AProcess.Ok) Fail(AJob, AProcess.Failure);
+  return AProcess.Ok;
+}
+
 void RunOurLoad(const TSetup& ASetup, const char* AFile)
 {
   const std::string job = std::string("ours ") + AFile;
-  const std::string program = ASetup.Bin + "/xlsx_load_bench";
-  if (!Exists(program)) return Fail(job, "xlsx_load_bench is not built");
-  const TProcess p = Run({program, "--load", ASetup.Dir + '/' + AFile});
+  TProcess p;
+  if (!RunOurs(ASetup, "xlsx_load_bench", {"--load", ASetup.Dir + '/' + AFile}, job, p)) return;
   double seconds = 0;
   long peak = 0, before = 0, cells = 0;
-  if (!p.Ok || std::sscanf(FirstLine(p.Output).c_str(), "%lf %ld %ld %ld", &seconds, &peak, &before, &cells) != 4)
-    return Fail(job, p.Ok ? "unexpected output: " + FirstLine(p.Output) : p.Failure);
+  if (std::sscanf(FirstLine(p.Output).c_str(), "%lf %ld %ld %ld", &seconds, &peak, &before, &cells) != 4)
+    return Fail(job, "unexpected output: " + FirstLine(p.Output));
   Add(job + ": load s", seconds);
   Add(job + ": whole s", p.Seconds);
   Add(job + ": peak MiB", double(std::max(peak, p.PeakKb)) / 1024);
@@ -360,10 +375,8 @@ void RunLibreOffice(const TSetup& ASetup, const std::string& AFile)
 void RunFormulaBench(const TSetup& ASetup, const char* AKind)
 {
   const std::string job = std::string("ours formula_bench ") + AKind;
-  const std::string program = ASetup.Bin + "/formula_bench";
-  if (!Exists(program)) return Fail(job, "formula_bench is not built");
-  const TProcess p = Run({program, AKind});
-  if (!p.Ok) return Fail(job, p.Failure);
+  TProcess p;
+  if (!RunOurs(ASetup, "formula_bench", {AKind}, job, p)) return;
   Add(job + ": first calculation s", After(p.Output, "first calculation "));
   Add(job + ": full recalculation s", After(p.Output, "full recalculation "));
   Add(job + ": first edit ms", After(p.Output, "first edit "));
@@ -376,10 +389,8 @@ void RunFormulaBench(const TSetup& ASetup, const char* AKind)
 void RunParseBench(const TSetup& ASetup)
 {
   const std::string job = "ours formula_parse_bench";
-  const std::string program = ASetup.Bin + "/formula_parse_bench";
-  if (!Exists(program)) return Fail(job, "formula_parse_bench is not built");
-  const TProcess p = Run({program});
-  if (!p.Ok) return Fail(job, p.Failure);
+  TProcess p;
+  if (!RunOurs(ASetup, "formula_parse_bench", {}, job, p)) return;
   const double count = std::strtod(p.Output.c_str(), nullptr), seconds = After(p.Output, "formulas: parse ");
   if (count > 0 && seconds > 0) Add(job + ": first parse, millions a second", count / seconds / 1e6);
 }
@@ -387,20 +398,16 @@ void RunParseBench(const TSetup& ASetup)
 void RunSaveBench(const TSetup& ASetup)
 {
   const std::string job = "ours xlsx_save_bench";
-  const std::string program = ASetup.Bin + "/xlsx_save_bench";
-  if (!Exists(program)) return Fail(job, "xlsx_save_bench is not built");
-  const TProcess p = Run({program});
-  if (!p.Ok) return Fail(job, p.Failure);
+  TProcess p;
+  if (!RunOurs(ASetup, "xlsx_save_bench", {}, job, p)) return;
   Add(job + ": save s", After(p.Output, "saved as XLSX in "));
 }
 
 void RunWindowStart(const TSetup& ASetup)
 {
   const std::string job = "ours app_startup_bench";
-  const std::string program = ASetup.Bin + "/app_startup_bench";
-  if (!Exists(program)) return Fail(job, "app_startup_bench is not built");
-  const TProcess p = Run({program, "--once", ASetup.Dir + "/cells_10k.xlsx"});
-  if (!p.Ok) return Fail(job, p.Failure);
+  TProcess p;
+  if (!RunOurs(ASetup, "app_startup_bench", {"--once", ASetup.Dir + "/cells_10k.xlsx"}, job, p)) return;
   Add(job + ": first paint s", std::strtod(p.Output.c_str(), nullptr));
   Add(job + ": whole s", p.Seconds);
 }
@@ -630,7 +637,12 @@ int main(int argc, char** argv)
   const char* files[] = {"cells_10k.xlsx", "cells_1m.xlsx", "formulas_600k.xlsx", "formulas_600k_inputs.xlsx"};
   if (!std::all_of(std::begin(files), std::end(files), [&](const char* AName) { return Exists(setup.Dir + '/' + AName); })) {
     std::printf("writing the workbooks into %s\n", setup.Dir.c_str());
-    const TProcess p = Run({FindProgram("python3"), HX_BENCH_SOURCE_DIR "/tools/make_engine_bench_files.py", setup.Dir});
+    const std::string python = FindProgram("python3");
+    if (python.empty()) {
+      std::printf("python3 is not installed: the workbooks cannot be written\n");
+      return 1;
+    }
+    const TProcess p = Run({python, HX_BENCH_SOURCE_DIR "/tools/make_engine_bench_files.py", setup.Dir});
     if (!p.Ok) {
       std::printf("the workbooks could not be written (%s)\n", p.Failure.c_str());
       return 1;
