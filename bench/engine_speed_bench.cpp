@@ -16,6 +16,15 @@
 // (or one of our programs) that is missing or fails is reported in its row and does not stop the
 // run. Memory is the peak resident set of the whole process; a peer's memory per formula is its
 // peak on formulas_600k.xlsx minus its peak on the same inputs without the formulas, over 600,000.
+//
+// How the rows are taken: the loads are xlsx_load_bench --load (the load as it times it, and the
+// whole process) beside the peers converting the same file to CSV, which writes the calculated
+// values (the bench checks that the formulas' CSV holds them: the file keeps no results); memory,
+// the edits and recalculation are formula_bench's mixed and simple workbooks (HyperFormula builds
+// the mixed one and makes the same edits; the checksums compare the values); the first parse is
+// formula_parse_bench's; the save is xlsx_save_bench's own 1,000,000 cells, and Gnumeric's is its
+// conversion of cells_1m.xlsx to XLSX less its conversion of the same file to GLPK (a few lines of
+// the workbook's solver settings: a load that writes almost nothing), round by round.
 #include "bench/bench_measures.h"
 
 #include <algorithm>
@@ -28,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
