@@ -79,6 +79,124 @@ bool Expect(QStringView s, qsizetype& pos, char16_t c)
   return false;
 }
 
+// Reads a stream ahead on a thread of its own, in reads of a fixed size, and gives its bytes out
+// in the same reads: the parser of a large document does not wait for inflating. Every read of
+// AChunkSize bytes is one read of the source, so a failing read of the source fails the same read
+// here (the reads before it succeed). Only reading is supported.
+class TReadAheadStream : public hxStream {
+public:
+  TReadAheadStream(hxStream& ASource, qint64 AChunkSize)
+    : FSource(ASource), FChunkSize(AChunkSize), FSize(ASource.Size()), FPosition(ASource.Position())
+  {
+    for (Slot& slot : FSlots) {
+      slot.Data.resize(std::size_t(AChunkSize));
+      FFree.push_back(&slot);
+    }
+    FThread = std::thread([this] { Run(); });  // std::system_error when no thread is to be had
+  }
+  ~TReadAheadStream() override
+  {
+    {
+      std::lock_guard lock(FLock);
+      FStop = true;
+      FChanged.notify_all();
+    }
+    FThread.join();
+  }
+
+  qint64 Read(void* ABuffer, qint64 ACount) override
+  {
+    qint64 done = 0;
+    char* target = static_cast<char*>(ABuffer);
+    while (done < ACount && !FEnded) {
+      if (!FCurrent) {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return !FFull.empty(); });
+        FCurrent = FFull.front();
+        FFull.pop_front();
+        FOffset = 0;
+      }
+      if (FCurrent->Error || FCurrent->Size <= 0) {
+        if (done > 0) break;  // the failure belongs to the next read
+        FEnded = true;
+        if (FCurrent->Error) std::rethrow_exception(FCurrent->Error);
+        break;
+      }
+      const qint64 n = std::min(ACount - done, FCurrent->Size - FOffset);
+      std::memcpy(target + done, FCurrent->Data.data() + FOffset, std::size_t(n));
+      done += n;
+      FOffset += n;
+      if (FOffset == FCurrent->Size) {
+        std::lock_guard lock(FLock);
+        FFree.push_back(std::exchange(FCurrent, nullptr));
+        FChanged.notify_all();
+      }
+    }
+    FPosition += done;
+    return done;
+  }
+  qint64 Write(const void*, qint64) override { throw EhxStreamError(QStringLiteral("Stream write error")); }
+  qint64 Seek(qint64 AOffset, hxSeekOrigin AOrigin) override
+  {
+    if (AOffset == 0 && AOrigin == hxsoCurrent) return FPosition;
+    throw EhxStreamError(QStringLiteral("A stream read ahead cannot seek"));
+  }
+  qint64 Size() const override { return FSize; }
+  void SetSize(qint64) override { throw EhxStreamError(QStringLiteral("Stream write error")); }
+  qint64 Position() const override { return FPosition; }
+
+private:
+  struct Slot {
+    std::vector<char> Data;
+    qint64 Size = 0;
+    std::exception_ptr Error;
+  };
+
+  void Run()
+  {
+    for (;;) {
+      Slot* slot;
+      {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FStop || !FFree.empty(); });
+        if (FStop) return;
+        slot = FFree.back();
+        FFree.pop_back();
+      }
+      slot->Size = 0;
+      slot->Error = nullptr;
+      try {
+        slot->Size = FSource.Read(slot->Data.data(), FChunkSize);
+      } catch (...) {
+        slot->Error = std::current_exception();
+      }
+      const bool last = slot->Error || slot->Size <= 0;
+      {
+        std::lock_guard lock(FLock);
+        FFull.push_back(slot);
+        FChanged.notify_all();
+      }
+      if (last) return;
+    }
+  }
+
+  hxStream& FSource;
+  const qint64 FChunkSize;
+  const qint64 FSize;
+  qint64 FPosition;
+  Slot FSlots[3];
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<Slot*> FFree;
+  std::deque<Slot*> FFull;  // in the order read
+  bool FStop = false;
+  // The reader's side.
+  Slot* FCurrent = nullptr;
+  qint64 FOffset = 0;
+  bool FEnded = false;
+  std::thread FThread;  // last: it starts once everything above is made
+};
+
 // A handler that collects an element's text for a text procedure.
 class ThxXMLTextNodeHandler : public ThxXMLNodeHandler {
 public:
@@ -480,6 +598,7 @@ struct ThxXmlReader::Parser {
       }
       node.Preserve = preserve;
       self.Preserve.push_back(preserve);
+      self.OpenNames.push_back(node.Name.Shared);
       ++self.Depth;
       if (self.Streaming()) {
         // An empty-element tag is reported as such, with no end of its own, as Read reports it.
@@ -501,6 +620,9 @@ struct ThxXmlReader::Parser {
       if (self.Stopped()) return;
       --self.Depth;
       self.Preserve.pop_back();
+      // The parser has matched the end to its start, so the start's shared name is the end's.
+      const InternedName* openName = self.OpenNames.back();
+      self.OpenNames.pop_back();
       // An empty-element tag ends with no bytes of its own; its start is still the last node.
       if (XML_GetCurrentByteCount(self.P) == 0) {
         if (self.Streaming()) {
@@ -518,7 +640,8 @@ struct ThxXmlReader::Parser {
       }
       self.EmptyPending = false;
       Node& node = self.NewNode(xntEndElement);
-      self.AssignName(node.Name, AName);
+      if (openName) node.Name.Shared = openName;
+      else self.AssignName(node.Name, AName);
       self.Deliver();
     } catch (...) {
       self.Fail();
@@ -548,8 +671,7 @@ struct ThxXmlReader::Parser {
   bool ParseNext(hxStream& AStream)
   {
     if (Done) return false;
-    if (ChunkSize == 0)  // small parts get a buffer of their size
-      ChunkSize = int(std::min<qint64>(Streaming() ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
+    if (ChunkSize == 0) ChunkSize = ChunkSizeFor(AStream, Streaming());
     void* buffer = XML_GetBuffer(P, ChunkSize);
     if (!buffer) throw EhxXMLError(QStringLiteral("Out of memory while reading XML"));
     const qint64 n = AStream.Read(buffer, ChunkSize);
@@ -577,6 +699,12 @@ struct ThxXmlReader::Parser {
     return !Done;
   }
 
+  // The size of every read of the stream: small parts get a buffer of their size.
+  static int ChunkSizeFor(const hxStream& AStream, bool AStreaming)
+  {
+    return int(std::min<qint64>(AStreaming ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
+  }
+
   static constexpr int kChunkSize = 0x10000;
   static constexpr int kVisitChunkSize = 0x40000;
 
@@ -588,6 +716,7 @@ struct ThxXmlReader::Parser {
   XML_Parser P;
   std::string Text;
   std::vector<bool> Preserve;
+  std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
   int Depth = 0;
   int ChunkSize = 0;
   QString Error;
@@ -876,7 +1005,15 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
     }
   } join{p, pipeline, {}};
   try {
-    join.Thread = std::thread([&p, this] { p.RunPipeline(FStream); });
+    join.Thread = std::thread([&p, this] {
+      // The parser reads what a third thread inflates (parts of packages are deflated).
+      std::unique_ptr<TReadAheadStream> ahead;
+      try {
+        ahead = std::make_unique<TReadAheadStream>(FStream, Parser::ChunkSizeFor(FStream, true));
+      } catch (const std::system_error&) {
+      }
+      p.RunPipeline(ahead ? static_cast<hxStream&>(*ahead) : FStream);
+    });
   } catch (const std::system_error&) {
     return false;  // no thread to be had: nothing is parsed yet, and the caller parses here
   }
