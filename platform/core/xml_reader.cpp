@@ -465,43 +465,45 @@ struct ThxXmlReader::Parser {
   // distinct names the node keeps a copy of its own.
   void AssignName(NodeName& ATarget, const char* AName)
   {
+    ATarget.Shared = SharedName(AName);
+    if (ATarget.Shared) return;
+    const QByteArray key(AName);
+    ATarget.Own.Utf8 = key;
+    ATarget.Own.Text = QString::fromUtf8(key);
+    ATarget.Own.LocalStart = key.indexOf(':') + 1;
+  }
+
+  // The parser's copy of the name, made on first sight; null beyond the limit of distinct names.
+  const InternedName* SharedName(const char* AName)
+  {
     // The few names of a sheet's rows and cells come again and again: a look at the latest one
     // with the same first two bytes is cheaper than hashing.
     const unsigned char first = static_cast<unsigned char>(AName[0]);
     const unsigned slot = (first * 31u + (first ? static_cast<unsigned char>(AName[1]) : 0u)) % kRecentNames;
-    if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) {
-      ATarget.Shared = recent;
-      return;
-    }
+    if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) return recent;
     const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
     auto it = Names.constFind(key);
     const InternedName* name;
     if (it != Names.constEnd()) {
       name = *it;
     } else if (Names.size() >= kMaxInternedNames) {
-      ATarget.Shared = nullptr;
-      ATarget.Own.Utf8 = QByteArray(key.constData(), key.size());
-      ATarget.Own.Text = QString::fromUtf8(key);
-      ATarget.Own.LocalStart = key.indexOf(':') + 1;
-      return;
+      return nullptr;
     } else {
       Store.push_back(InternedName{QByteArray(key.constData(), key.size()), QString::fromUtf8(key), key.indexOf(':') + 1});
       name = &Store.back();
       Names.insert(name->Utf8, name);
     }
     RecentNames[slot] = name;
-    ATarget.Shared = name;
+    return name;
   }
 
   // The next free slot of the owner's queue (or, while visiting, the owner's current node), reset
-  // except for its string buffers.
+  // except for its string buffers. (Nodes parsed into the pipeline are packed instead.)
   Node& NewNode(ThxXmlNodeType AType)
   {
     Node* slot;
     if (Visit) {
       slot = &Owner.FNode;
-    } else if (Pipe) {
-      slot = &Scratch;
     } else {
       if (*TargetCount == Target->size()) Target->emplace_back();
       slot = &(*Target)[(*TargetCount)++];
@@ -516,11 +518,10 @@ struct ThxXmlReader::Parser {
     return node;
   }
 
-  // Hands a node that is complete to the visitor or the pipeline (nothing to do when queueing).
+  // Hands a node that is complete to the visitor (nothing to do when queueing).
   void Deliver()
   {
     if (Visit) (*Visit)(Owner);
-    else if (Pipe) Pipe->Pack(Scratch);
   }
 
   // Whether nodes are handed on as they are parsed (to a visitor here or on another thread)
@@ -532,6 +533,17 @@ struct ThxXmlReader::Parser {
     if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
     if (preserve || Owner.FKeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
+      if (Pipe) {
+        Batch& batch = Pipe->Current();
+        PackedNode& packed = NewPacked(batch, xntText);
+        packed.Preserve = preserve;
+        packed.TextOffset = qsizetype(batch.Bytes.size());
+        packed.TextSize = qsizetype(Text.size());
+        batch.Bytes.append(Text);
+        Pipe->Packed(batch);
+        Text.clear();
+        return;
+      }
       Node& node = NewNode(xntText);
       std::swap(node.TextUtf8, Text);  // the node's old buffer takes the next text
       node.Preserve = preserve;
@@ -576,6 +588,10 @@ struct ThxXmlReader::Parser {
     try {
       self.FlushText();
       if (self.Stopped()) return;
+      if (self.Pipe) {
+        self.PackStart(AName, AAttributes);
+        return;
+      }
       Node& node = self.NewNode(xntElement);
       self.AssignName(node.Name, AName);
       bool preserve = !self.Preserve.empty() && self.Preserve.back();
@@ -639,6 +655,12 @@ struct ThxXmlReader::Parser {
         }
       }
       self.EmptyPending = false;
+      if (self.Pipe) {
+        Batch& batch = self.Pipe->Current();
+        self.NewPacked(batch, xntEndElement).Name = openName ? PackedName{openName} : self.PackName(batch, AName);
+        self.Pipe->Packed(batch);
+        return;
+      }
       Node& node = self.NewNode(xntEndElement);
       if (openName) node.Name.Shared = openName;
       else self.AssignName(node.Name, AName);
@@ -809,45 +831,10 @@ struct ThxXmlReader::Parser {
       Filling = nullptr;
       Changed.notify_all();
     }
-    PackedName PackName(Batch& ABatch, const NodeName& AName)
+    // A node is complete in ABatch: a full batch goes to the visitor.
+    void Packed(Batch& ABatch)
     {
-      PackedName result;
-      if (AName.Shared) {
-        result.Shared = AName.Shared;
-      } else {
-        result.Offset = qsizetype(ABatch.Bytes.size());
-        result.Size = AName.Own.Utf8.size();
-        ABatch.Bytes.append(AName.Own.Utf8.constData(), std::size_t(result.Size));
-      }
-      return result;
-    }
-    void Pack(const Node& ANode)
-    {
-      Batch& batch = Current();
-      PackedNode& packed = batch.Nodes.emplace_back();
-      packed.Type = ANode.Type;
-      packed.Depth = ANode.Depth;
-      packed.Empty = ANode.Empty;
-      packed.Preserve = ANode.Preserve;
-      if (ANode.Type == xntText) {
-        packed.TextOffset = qsizetype(batch.Bytes.size());
-        packed.TextSize = qsizetype(ANode.TextUtf8.size());
-        batch.Bytes.append(ANode.TextUtf8);
-      } else {
-        packed.Name = PackName(batch, ANode.Name);
-      }
-      packed.FirstAttribute = batch.Attributes.size();
-      packed.AttributeCount = ANode.AttributeCount;
-      for (int i = 0; i < ANode.AttributeCount; ++i) {
-        const NodeAttribute& attribute = ANode.Attributes[std::size_t(i)];
-        PackedAttribute& target = batch.Attributes.emplace_back();
-        target.Name = PackName(batch, attribute.Name);
-        const QByteArrayView value = attribute.Bytes();
-        target.Offset = qsizetype(batch.Bytes.size());
-        target.Size = value.size();
-        batch.Bytes.append(value.data(), std::size_t(value.size()));
-      }
-      if (batch.Nodes.size() >= kBatchNodes || batch.Bytes.size() >= kBatchBytes) Publish();
+      if (ABatch.Nodes.size() >= kBatchNodes || ABatch.Bytes.size() >= kBatchBytes) Publish();
     }
     // The end of the document, or the fault that ended it.
     void Finish(std::exception_ptr AError)
@@ -892,6 +879,54 @@ struct ThxXmlReader::Parser {
     Batch* Filling = nullptr;        // the parser thread's own
     bool Stop = false;
   };
+
+  // While parsing into the pipeline, nodes are packed straight from what the parser reports.
+  PackedNode& NewPacked(Batch& ABatch, ThxXmlNodeType AType)
+  {
+    PackedNode& packed = ABatch.Nodes.emplace_back();
+    packed.Type = AType;
+    packed.Depth = Depth;
+    packed.FirstAttribute = ABatch.Attributes.size();
+    return packed;
+  }
+  PackedName PackName(Batch& ABatch, const char* AName)
+  {
+    PackedName result;
+    result.Shared = SharedName(AName);
+    if (!result.Shared) {
+      result.Offset = qsizetype(ABatch.Bytes.size());
+      result.Size = qsizetype(std::strlen(AName));
+      ABatch.Bytes.append(AName, std::size_t(result.Size));
+    }
+    return result;
+  }
+  void PackStart(const char* AName, const XML_Char** AAttributes)
+  {
+    Batch& batch = Pipe->Current();
+    PackedNode& packed = NewPacked(batch, xntElement);
+    packed.Name = PackName(batch, AName);
+    bool preserve = !Preserve.empty() && Preserve.back();
+    for (const XML_Char** a = AAttributes; *a; a += 2) {
+      PackedAttribute& target = batch.Attributes.emplace_back();
+      target.Name = PackName(batch, a[0]);
+      target.Offset = qsizetype(batch.Bytes.size());
+      target.Size = qsizetype(std::strlen(a[1]));
+      batch.Bytes.append(a[1], std::size_t(target.Size));
+      ++packed.AttributeCount;
+      if (a[0][0] == 'x' && std::strcmp(a[0], "xml:space") == 0) {
+        if (std::strcmp(a[1], "preserve") == 0) preserve = true;
+        else if (std::strcmp(a[1], "default") == 0) preserve = false;
+      }
+    }
+    packed.Preserve = preserve;
+    Preserve.push_back(preserve);
+    OpenNames.push_back(packed.Name.Shared);
+    ++Depth;
+    // An empty-element tag is reported as such, with no end of its own, as Read reports it.
+    packed.Empty = StartTagIsEmpty();
+    EmptyPending = packed.Empty;
+    Pipe->Packed(batch);
+  }
 
   // The parser thread: parses the whole stream into the pipeline.
   void RunPipeline(hxStream& AStream)
@@ -939,7 +974,6 @@ struct ThxXmlReader::Parser {
   }
 
   Pipeline* Pipe = nullptr;
-  Node Scratch;  // the node being parsed, while packing
 };
 
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
