@@ -1,5 +1,6 @@
-// Loads the XLSX benchmark workbooks (1,000,000 cells; 600,000 formulas) and reports the load time
-// and peak memory next to Gnumeric's ssconvert converting the same file to CSV.
+// Loads the XLSX benchmark workbooks (10,000 and 1,000,000 cells; 600,000 formulas) and reports the
+// load time and peak memory next to Gnumeric's ssconvert converting the same file to CSV. Besides the
+// load itself, the whole process is timed (start-up, registration, load, exit), as ssconvert's is.
 //
 //   xlsx_load_bench [DIR [RUNS]]  the workbooks in DIR (default /tmp/xlsx_load_bench), written by
 //                                 tools/make_xlsx_bench_files.py when missing; each measurement is
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
   }
   const std::string dir = argc > 1 ? argv[1] : "/tmp/xlsx_load_bench";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const char* files[] = {"cells_1m.xlsx", "formulas_600k.xlsx"};
+  const char* files[] = {"cells_10k.xlsx", "cells_1m.xlsx", "formulas_600k.xlsx"};
   bool missing = false;
   for (const char* name : files) missing |= !QFile::exists(QString::fromStdString(dir + '/' + name));
   if (missing) {
@@ -112,6 +113,10 @@ int main(int argc, char** argv)
     }
   }
   const bool haveSsconvert = access("/usr/bin/ssconvert", X_OK) == 0;
+  char selfPath[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", selfPath, sizeof selfPath - 1);
+  if (selfLength <= 0) return 2;
+  const std::string self(selfPath, size_t(selfLength));
   double load[3] = {};
   if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; best of %d runs\n", load[0], load[1], load[2], runs);
   int result = 0;
@@ -119,6 +124,7 @@ int main(int argc, char** argv)
     const std::string file = dir + '/' + name;
     const Measure reader = Best(runs, [&] { return RunOurs(argv[0], "--read", file); });
     const Measure ours = Best(runs, [&] { return RunOurs(argv[0], "--load", file); });
+    const hxBenchRun whole = hxBenchBest<hxBenchRun>(runs, [&] { return hxBenchRunProgram({self, "--load", file}); });
     for (const auto& [label, m] : {std::pair{"reader:   ", &reader}, std::pair{"load:     ", &ours}}) {
       if (!m->Ok)
         std::printf("%-20s %s failed\n", name, label);
@@ -126,7 +132,8 @@ int main(int argc, char** argv)
         std::printf("%-20s %s %6.3f s, peak %6.1f MiB (%6.1f MiB above the %5.1f MiB before), %ld cells\n", name, label, m->Seconds,
                     MiB(m->PeakKb), MiB(m->PeakKb - m->BeforeKb), MiB(m->BeforeKb), m->Cells);
     }
-    if (!ours.Ok) result = 1;
+    if (whole.Ok) std::printf("%-20s whole:     %6.3f s, the process from its start to its end\n", name, whole.Seconds);
+    if (!ours.Ok || !whole.Ok) result = 1;
     if (!haveSsconvert) continue;
     const std::string csv = dir + "/ssconvert_out.csv";
     const Measure theirs = Best(runs, [&] { return RunSsconvert(file, csv); });
@@ -135,9 +142,9 @@ int main(int argc, char** argv)
       std::printf("%-20s ssconvert failed\n", name);
       continue;
     }
-    const double oursSeconds = ours.Ok ? ours.Seconds : reader.Seconds;
-    std::printf("%-20s ssconvert:  %6.3f s, peak %6.1f MiB; ours is %.1fx faster\n", name, theirs.Seconds, MiB(theirs.PeakKb),
-                oursSeconds > 0 ? theirs.Seconds / oursSeconds : 0.0);
+    std::printf("%-20s ssconvert:  %6.3f s, peak %6.1f MiB; our whole process is %.1fx faster\n", name, theirs.Seconds,
+                MiB(theirs.PeakKb), whole.Ok && whole.Seconds > 0 ? theirs.Seconds / whole.Seconds : 0.0);
+    std::printf("%-20s the peer's command: /usr/bin/ssconvert '%s' '%s'\n", name, file.c_str(), csv.c_str());
   }
   return result;
 }

@@ -4,8 +4,9 @@
 //
 //   xlsx_save_bench [FILE]   also writes the package to FILE (for checking it with other programs)
 //
-// LibreOffice, the program to compare with, is not installed where this was written; run
-// "soffice --headless --convert-to xlsx" on the same file by hand to compare.
+// Gnumeric's ssconvert is the peer: it converts our saved package to XLSX and to CSV, and the
+// difference of the two runs is its XLSX save with the load left out (both load the same file;
+// writing the CSV is the smaller part). The commands are printed with the figures.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -16,6 +17,8 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/bench_measures.h"
+
+#include <unistd.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -55,6 +58,7 @@ void Generate(ThxCustomSpreadSheet& ASpreadSheet, int ARows)
 
 int main(int argc, char** argv)
 {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   auto spreadSheet = ThxCustomSpreadSheet::Create();
@@ -79,12 +83,27 @@ int main(int argc, char** argv)
               static_cast<long long>(stream.Size()), packSeconds);
   std::printf("memory: %ld MiB resident before the save, peak %ld MiB before and %ld MiB after it (+%ld MiB for the save)\n",
               beforeRss / 1024, beforePeak / 1024, afterPeak / 1024, (afterPeak - std::max(beforePeak, beforeRss)) / 1024);
-  std::printf("LibreOffice: not installed here, not measured\n");
-  if (argc > 1) {
-    QFile file(QString::fromLocal8Bit(argv[1]));
+  const std::string saved = argc > 1 ? argv[1] : "/tmp/xlsx_save_bench_ours.xlsx";
+  {
+    QFile file(QString::fromStdString(saved));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(stream.Data()) != stream.Size()) return 2;
-    std::printf("written to %s\n", argv[1]);
+    std::printf("written to %s\n", saved.c_str());
   }
+  if (access("/usr/bin/ssconvert", X_OK) == 0) {
+    const std::string toXlsx = saved + ".ssconvert.xlsx", toCsv = saved + ".ssconvert.csv";
+    const hxBenchRun xlsx = hxBenchBest<hxBenchRun>(3, [&] { return hxBenchRunProgram({"/usr/bin/ssconvert", saved, toXlsx}); });
+    const hxBenchRun csv = hxBenchBest<hxBenchRun>(3, [&] { return hxBenchRunProgram({"/usr/bin/ssconvert", saved, toCsv}); });
+    std::remove(toXlsx.c_str());
+    std::remove(toCsv.c_str());
+    if (xlsx.Ok && csv.Ok)
+      std::printf("ssconvert, best of 3: to XLSX %.3f s, to CSV %.3f s; its XLSX save without the load about %.3f s; ours is %.1fx faster\n",
+                  xlsx.Seconds, csv.Seconds, xlsx.Seconds - csv.Seconds, (xlsx.Seconds - csv.Seconds) / seconds);
+    else
+      std::printf("ssconvert failed\n");
+    std::printf("the peer's commands: /usr/bin/ssconvert '%s' '%s'; /usr/bin/ssconvert '%s' '%s'\n", saved.c_str(), toXlsx.c_str(),
+                saved.c_str(), toCsv.c_str());
+  }
+  if (argc <= 1) std::remove(saved.c_str());
   std::fflush(stdout);
   std::_Exit(0);  // the freeing of the workbook is not part of the measurement
 }

@@ -7,6 +7,7 @@ Makes, laid out as a desktop spreadsheet application saves them (strings in a sh
 dates as serial numbers with a date format):
 - cells_1m.xlsx: 100,000 rows x 10 columns (1,000,000 cells) of numbers, whole numbers, dates,
   date-times, strings repeated from a small set, unique strings and Booleans;
+- cells_10k.xlsx: the first 1,000 rows of cells_1m.xlsx (10,000 cells), for the start-up's share;
 - formulas_600k.xlsx: 100,000 rows of two numbers and six formulas each (600,000 formulas, with
   cached results left out).
 The content is fixed, so every run writes the same bytes. Needs only the standard library.
@@ -108,7 +109,7 @@ def save(path, sheet_name, sheet, strings):
         package.writestr("xl/worksheets/sheet1.xml", sheet)
 
 
-def write_cells(path):
+def write_cells(path, rows=ROWS):
     strings = Strings()
 
     def cell(r, c, ref):
@@ -133,7 +134,7 @@ def write_cells(path):
             return '<c r="%s" t="s"><v>%d</v></c>' % (ref, strings.add(REPEATED[(i * 7) % len(REPEATED)] + " zone"))
         return '<c r="%s"><v>%r</v></c>' % (ref, -i * 1.5)
 
-    sheet = sheet_xml(ROWS, 10, cell)
+    sheet = sheet_xml(rows, 10, cell)
     save(path, "Cells", sheet, strings)
 
 
@@ -157,6 +158,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     write_cells(os.path.join(out, "cells_1m.xlsx"))
+    write_cells(os.path.join(out, "cells_10k.xlsx"), 1000)
     write_formulas(os.path.join(out, "formulas_600k.xlsx"))
 
 

@@ -79,6 +79,124 @@ bool Expect(QStringView s, qsizetype& pos, char16_t c)
   return false;
 }
 
+// Reads a stream ahead on a thread of its own, in reads of a fixed size, and gives its bytes out
+// in the same reads: the parser of a large document does not wait for inflating. Every read of
+// AChunkSize bytes is one read of the source, so a failing read of the source fails the same read
+// here (the reads before it succeed). Only reading is supported.
+class TReadAheadStream : public hxStream {
+public:
+  TReadAheadStream(hxStream& ASource, qint64 AChunkSize)
+    : FSource(ASource), FChunkSize(AChunkSize), FSize(ASource.Size()), FPosition(ASource.Position())
+  {
+    for (Slot& slot : FSlots) {
+      slot.Data.resize(std::size_t(AChunkSize));
+      FFree.push_back(&slot);
+    }
+    FThread = std::thread([this] { Run(); });  // std::system_error when no thread is to be had
+  }
+  ~TReadAheadStream() override
+  {
+    {
+      std::lock_guard lock(FLock);
+      FStop = true;
+      FChanged.notify_all();
+    }
+    FThread.join();
+  }
+
+  qint64 Read(void* ABuffer, qint64 ACount) override
+  {
+    qint64 done = 0;
+    char* target = static_cast<char*>(ABuffer);
+    while (done < ACount && !FEnded) {
+      if (!FCurrent) {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return !FFull.empty(); });
+        FCurrent = FFull.front();
+        FFull.pop_front();
+        FOffset = 0;
+      }
+      if (FCurrent->Error || FCurrent->Size <= 0) {
+        if (done > 0) break;  // the failure belongs to the next read
+        FEnded = true;
+        if (FCurrent->Error) std::rethrow_exception(FCurrent->Error);
+        break;
+      }
+      const qint64 n = std::min(ACount - done, FCurrent->Size - FOffset);
+      std::memcpy(target + done, FCurrent->Data.data() + FOffset, std::size_t(n));
+      done += n;
+      FOffset += n;
+      if (FOffset == FCurrent->Size) {
+        std::lock_guard lock(FLock);
+        FFree.push_back(std::exchange(FCurrent, nullptr));
+        FChanged.notify_all();
+      }
+    }
+    FPosition += done;
+    return done;
+  }
+  qint64 Write(const void*, qint64) override { throw EhxStreamError(QStringLiteral("Stream write error")); }
+  qint64 Seek(qint64 AOffset, hxSeekOrigin AOrigin) override
+  {
+    if (AOffset == 0 && AOrigin == hxsoCurrent) return FPosition;
+    throw EhxStreamError(QStringLiteral("A stream read ahead cannot seek"));
+  }
+  qint64 Size() const override { return FSize; }
+  void SetSize(qint64) override { throw EhxStreamError(QStringLiteral("Stream write error")); }
+  qint64 Position() const override { return FPosition; }
+
+private:
+  struct Slot {
+    std::vector<char> Data;
+    qint64 Size = 0;
+    std::exception_ptr Error;
+  };
+
+  void Run()
+  {
+    for (;;) {
+      Slot* slot;
+      {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FStop || !FFree.empty(); });
+        if (FStop) return;
+        slot = FFree.back();
+        FFree.pop_back();
+      }
+      slot->Size = 0;
+      slot->Error = nullptr;
+      try {
+        slot->Size = FSource.Read(slot->Data.data(), FChunkSize);
+      } catch (...) {
+        slot->Error = std::current_exception();
+      }
+      const bool last = slot->Error || slot->Size <= 0;
+      {
+        std::lock_guard lock(FLock);
+        FFull.push_back(slot);
+        FChanged.notify_all();
+      }
+      if (last) return;
+    }
+  }
+
+  hxStream& FSource;
+  const qint64 FChunkSize;
+  const qint64 FSize;
+  qint64 FPosition;
+  Slot FSlots[3];
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<Slot*> FFree;
+  std::deque<Slot*> FFull;  // in the order read
+  bool FStop = false;
+  // The reader's side.
+  Slot* FCurrent = nullptr;
+  qint64 FOffset = 0;
+  bool FEnded = false;
+  std::thread FThread;  // last: it starts once everything above is made
+};
+
 // A handler that collects an element's text for a text procedure.
 class ThxXMLTextNodeHandler : public ThxXMLNodeHandler {
 public:
@@ -347,43 +465,45 @@ struct ThxXmlReader::Parser {
   // distinct names the node keeps a copy of its own.
   void AssignName(NodeName& ATarget, const char* AName)
   {
+    ATarget.Shared = SharedName(AName);
+    if (ATarget.Shared) return;
+    const QByteArray key(AName);
+    ATarget.Own.Utf8 = key;
+    ATarget.Own.Text = QString::fromUtf8(key);
+    ATarget.Own.LocalStart = key.indexOf(':') + 1;
+  }
+
+  // The parser's copy of the name, made on first sight; null beyond the limit of distinct names.
+  const InternedName* SharedName(const char* AName)
+  {
     // The few names of a sheet's rows and cells come again and again: a look at the latest one
     // with the same first two bytes is cheaper than hashing.
     const unsigned char first = static_cast<unsigned char>(AName[0]);
     const unsigned slot = (first * 31u + (first ? static_cast<unsigned char>(AName[1]) : 0u)) % kRecentNames;
-    if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) {
-      ATarget.Shared = recent;
-      return;
-    }
+    if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) return recent;
     const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
     auto it = Names.constFind(key);
     const InternedName* name;
     if (it != Names.constEnd()) {
       name = *it;
     } else if (Names.size() >= kMaxInternedNames) {
-      ATarget.Shared = nullptr;
-      ATarget.Own.Utf8 = QByteArray(key.constData(), key.size());
-      ATarget.Own.Text = QString::fromUtf8(key);
-      ATarget.Own.LocalStart = key.indexOf(':') + 1;
-      return;
+      return nullptr;
     } else {
       Store.push_back(InternedName{QByteArray(key.constData(), key.size()), QString::fromUtf8(key), key.indexOf(':') + 1});
       name = &Store.back();
       Names.insert(name->Utf8, name);
     }
     RecentNames[slot] = name;
-    ATarget.Shared = name;
+    return name;
   }
 
   // The next free slot of the owner's queue (or, while visiting, the owner's current node), reset
-  // except for its string buffers.
+  // except for its string buffers. (Nodes parsed into the pipeline are packed instead.)
   Node& NewNode(ThxXmlNodeType AType)
   {
     Node* slot;
     if (Visit) {
       slot = &Owner.FNode;
-    } else if (Pipe) {
-      slot = &Scratch;
     } else {
       if (*TargetCount == Target->size()) Target->emplace_back();
       slot = &(*Target)[(*TargetCount)++];
@@ -398,11 +518,10 @@ struct ThxXmlReader::Parser {
     return node;
   }
 
-  // Hands a node that is complete to the visitor or the pipeline (nothing to do when queueing).
+  // Hands a node that is complete to the visitor (nothing to do when queueing).
   void Deliver()
   {
     if (Visit) (*Visit)(Owner);
-    else if (Pipe) Pipe->Pack(Scratch);
   }
 
   // Whether nodes are handed on as they are parsed (to a visitor here or on another thread)
@@ -414,6 +533,17 @@ struct ThxXmlReader::Parser {
     if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
     if (preserve || Owner.FKeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
+      if (Pipe) {
+        Batch& batch = Pipe->Current();
+        PackedNode& packed = NewPacked(batch, xntText);
+        packed.Preserve = preserve;
+        packed.TextOffset = qsizetype(batch.Bytes.size());
+        packed.TextSize = qsizetype(Text.size());
+        batch.Bytes.append(Text);
+        Pipe->Packed(batch);
+        Text.clear();
+        return;
+      }
       Node& node = NewNode(xntText);
       std::swap(node.TextUtf8, Text);  // the node's old buffer takes the next text
       node.Preserve = preserve;
@@ -458,6 +588,10 @@ struct ThxXmlReader::Parser {
     try {
       self.FlushText();
       if (self.Stopped()) return;
+      if (self.Pipe) {
+        self.PackStart(AName, AAttributes);
+        return;
+      }
       Node& node = self.NewNode(xntElement);
       self.AssignName(node.Name, AName);
       bool preserve = !self.Preserve.empty() && self.Preserve.back();
@@ -480,6 +614,7 @@ struct ThxXmlReader::Parser {
       }
       node.Preserve = preserve;
       self.Preserve.push_back(preserve);
+      self.OpenNames.push_back(node.Name.Shared);
       ++self.Depth;
       if (self.Streaming()) {
         // An empty-element tag is reported as such, with no end of its own, as Read reports it.
@@ -501,6 +636,9 @@ struct ThxXmlReader::Parser {
       if (self.Stopped()) return;
       --self.Depth;
       self.Preserve.pop_back();
+      // The parser has matched the end to its start, so the start's shared name is the end's.
+      const InternedName* openName = self.OpenNames.back();
+      self.OpenNames.pop_back();
       // An empty-element tag ends with no bytes of its own; its start is still the last node.
       if (XML_GetCurrentByteCount(self.P) == 0) {
         if (self.Streaming()) {
@@ -517,8 +655,15 @@ struct ThxXmlReader::Parser {
         }
       }
       self.EmptyPending = false;
+      if (self.Pipe) {
+        Batch& batch = self.Pipe->Current();
+        self.NewPacked(batch, xntEndElement).Name = openName ? PackedName{openName} : self.PackName(batch, AName);
+        self.Pipe->Packed(batch);
+        return;
+      }
       Node& node = self.NewNode(xntEndElement);
-      self.AssignName(node.Name, AName);
+      if (openName) node.Name.Shared = openName;
+      else self.AssignName(node.Name, AName);
       self.Deliver();
     } catch (...) {
       self.Fail();
@@ -548,8 +693,7 @@ struct ThxXmlReader::Parser {
   bool ParseNext(hxStream& AStream)
   {
     if (Done) return false;
-    if (ChunkSize == 0)  // small parts get a buffer of their size
-      ChunkSize = int(std::min<qint64>(Streaming() ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
+    if (ChunkSize == 0) ChunkSize = ChunkSizeFor(AStream, Streaming());
     void* buffer = XML_GetBuffer(P, ChunkSize);
     if (!buffer) throw EhxXMLError(QStringLiteral("Out of memory while reading XML"));
     const qint64 n = AStream.Read(buffer, ChunkSize);
@@ -577,6 +721,12 @@ struct ThxXmlReader::Parser {
     return !Done;
   }
 
+  // The size of every read of the stream: small parts get a buffer of their size.
+  static int ChunkSizeFor(const hxStream& AStream, bool AStreaming)
+  {
+    return int(std::min<qint64>(AStreaming ? kVisitChunkSize : kChunkSize, std::max<qint64>(AStream.Remaining(), 0) + 1));
+  }
+
   static constexpr int kChunkSize = 0x10000;
   static constexpr int kVisitChunkSize = 0x40000;
 
@@ -588,6 +738,7 @@ struct ThxXmlReader::Parser {
   XML_Parser P;
   std::string Text;
   std::vector<bool> Preserve;
+  std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
   int Depth = 0;
   int ChunkSize = 0;
   QString Error;
@@ -680,45 +831,10 @@ struct ThxXmlReader::Parser {
       Filling = nullptr;
       Changed.notify_all();
     }
-    PackedName PackName(Batch& ABatch, const NodeName& AName)
+    // A node is complete in ABatch: a full batch goes to the visitor.
+    void Packed(Batch& ABatch)
     {
-      PackedName result;
-      if (AName.Shared) {
-        result.Shared = AName.Shared;
-      } else {
-        result.Offset = qsizetype(ABatch.Bytes.size());
-        result.Size = AName.Own.Utf8.size();
-        ABatch.Bytes.append(AName.Own.Utf8.constData(), std::size_t(result.Size));
-      }
-      return result;
-    }
-    void Pack(const Node& ANode)
-    {
-      Batch& batch = Current();
-      PackedNode& packed = batch.Nodes.emplace_back();
-      packed.Type = ANode.Type;
-      packed.Depth = ANode.Depth;
-      packed.Empty = ANode.Empty;
-      packed.Preserve = ANode.Preserve;
-      if (ANode.Type == xntText) {
-        packed.TextOffset = qsizetype(batch.Bytes.size());
-        packed.TextSize = qsizetype(ANode.TextUtf8.size());
-        batch.Bytes.append(ANode.TextUtf8);
-      } else {
-        packed.Name = PackName(batch, ANode.Name);
-      }
-      packed.FirstAttribute = batch.Attributes.size();
-      packed.AttributeCount = ANode.AttributeCount;
-      for (int i = 0; i < ANode.AttributeCount; ++i) {
-        const NodeAttribute& attribute = ANode.Attributes[std::size_t(i)];
-        PackedAttribute& target = batch.Attributes.emplace_back();
-        target.Name = PackName(batch, attribute.Name);
-        const QByteArrayView value = attribute.Bytes();
-        target.Offset = qsizetype(batch.Bytes.size());
-        target.Size = value.size();
-        batch.Bytes.append(value.data(), std::size_t(value.size()));
-      }
-      if (batch.Nodes.size() >= kBatchNodes || batch.Bytes.size() >= kBatchBytes) Publish();
+      if (ABatch.Nodes.size() >= kBatchNodes || ABatch.Bytes.size() >= kBatchBytes) Publish();
     }
     // The end of the document, or the fault that ended it.
     void Finish(std::exception_ptr AError)
@@ -763,6 +879,54 @@ struct ThxXmlReader::Parser {
     Batch* Filling = nullptr;        // the parser thread's own
     bool Stop = false;
   };
+
+  // While parsing into the pipeline, nodes are packed straight from what the parser reports.
+  PackedNode& NewPacked(Batch& ABatch, ThxXmlNodeType AType)
+  {
+    PackedNode& packed = ABatch.Nodes.emplace_back();
+    packed.Type = AType;
+    packed.Depth = Depth;
+    packed.FirstAttribute = ABatch.Attributes.size();
+    return packed;
+  }
+  PackedName PackName(Batch& ABatch, const char* AName)
+  {
+    PackedName result;
+    result.Shared = SharedName(AName);
+    if (!result.Shared) {
+      result.Offset = qsizetype(ABatch.Bytes.size());
+      result.Size = qsizetype(std::strlen(AName));
+      ABatch.Bytes.append(AName, std::size_t(result.Size));
+    }
+    return result;
+  }
+  void PackStart(const char* AName, const XML_Char** AAttributes)
+  {
+    Batch& batch = Pipe->Current();
+    PackedNode& packed = NewPacked(batch, xntElement);
+    packed.Name = PackName(batch, AName);
+    bool preserve = !Preserve.empty() && Preserve.back();
+    for (const XML_Char** a = AAttributes; *a; a += 2) {
+      PackedAttribute& target = batch.Attributes.emplace_back();
+      target.Name = PackName(batch, a[0]);
+      target.Offset = qsizetype(batch.Bytes.size());
+      target.Size = qsizetype(std::strlen(a[1]));
+      batch.Bytes.append(a[1], std::size_t(target.Size));
+      ++packed.AttributeCount;
+      if (a[0][0] == 'x' && std::strcmp(a[0], "xml:space") == 0) {
+        if (std::strcmp(a[1], "preserve") == 0) preserve = true;
+        else if (std::strcmp(a[1], "default") == 0) preserve = false;
+      }
+    }
+    packed.Preserve = preserve;
+    Preserve.push_back(preserve);
+    OpenNames.push_back(packed.Name.Shared);
+    ++Depth;
+    // An empty-element tag is reported as such, with no end of its own, as Read reports it.
+    packed.Empty = StartTagIsEmpty();
+    EmptyPending = packed.Empty;
+    Pipe->Packed(batch);
+  }
 
   // The parser thread: parses the whole stream into the pipeline.
   void RunPipeline(hxStream& AStream)
@@ -810,7 +974,6 @@ struct ThxXmlReader::Parser {
   }
 
   Pipeline* Pipe = nullptr;
-  Node Scratch;  // the node being parsed, while packing
 };
 
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
@@ -876,7 +1039,15 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
     }
   } join{p, pipeline, {}};
   try {
-    join.Thread = std::thread([&p, this] { p.RunPipeline(FStream); });
+    join.Thread = std::thread([&p, this] {
+      // The parser reads what a third thread inflates (parts of packages are deflated).
+      std::unique_ptr<TReadAheadStream> ahead;
+      try {
+        ahead = std::make_unique<TReadAheadStream>(FStream, Parser::ChunkSizeFor(FStream, true));
+      } catch (const std::system_error&) {
+      }
+      p.RunPipeline(ahead ? static_cast<hxStream&>(*ahead) : FStream);
+    });
   } catch (const std::system_error&) {
     return false;  // no thread to be had: nothing is parsed yet, and the caller parses here
   }

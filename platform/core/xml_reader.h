@@ -156,8 +156,8 @@ public:
   // queued. AVisit must not move the reader itself (Read, Skip, ReadElementText). Raises
   // EhxXMLError for bad XML (after the nodes before the fault were visited) and passes on what
   // AVisit raises. A stream with kThreadedReadSize bytes or more left is parsed on a second
-  // thread while AVisit runs on the calling one; the stream is then read from that thread, so
-  // AVisit must not use the stream itself.
+  // thread while AVisit runs on the calling one; the stream is then read on a thread of its own
+  // ahead of the parser, so AVisit must not use the stream itself.
   void ReadAll(const std::function<void(ThxXmlReader& AReader)>& AVisit);
   static constexpr qint64 kThreadedReadSize = 0x100000;
 

@@ -3,8 +3,11 @@
 // the loaded copy again gives the same parts.
 #include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
 
+#include "platform/core/xml_reader.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,4 +65,37 @@ TEST(XLSXWriterRoundTrip, DesktopWorkbooksSaveAndLoadAgainUnchanged)
   }
   EXPECT_GT(checked, 300);
   RecordProperty("workbooks", checked);
+}
+
+// A sheet part larger than the size from which the XML is parsed beside the reader's work (and
+// inflated ahead of the parser) opens from disk with every cell it was saved with.
+TEST(XLSXWriterRoundTrip, ALargeSheetOpensFromDiskWithEveryCell)
+{
+  auto original = ThxCustomSpreadSheet::Create();
+  auto* sheet = static_cast<ThxSpreadSheetTableView*>(original->SheetCount() > 0 ? original->Sheet(0) : original->AddSheet());
+  original->BeginUpdate();
+  for (int row = 0; row < 6000; ++row) {
+    sheet->CreateCell(row, 0)->SetAsFloat(row * 0.25 - 7);
+    sheet->CreateCell(row, 1)->SetAsInteger(row * 3);
+    sheet->CreateCell(row, 2)->SetAsString(QStringLiteral("text %1 \u00e9").arg(row % 700));
+    sheet->CreateCell(row, 3)->SetAsBoolean(row % 3 == 0);
+    sheet->CreateCell(row, 4)->SetAsString(QStringLiteral("unique <%1> & more").arg(row));
+    sheet->CreateCell(row, 5)->SetAsFloat(1e6 / (row + 1));
+    sheet->CreateCell(row, 6)->SetAsString(QStringLiteral("=A%1*2").arg(row + 1));
+  }
+  original->EndUpdate();
+  const QByteArray package = Save(*original);
+  ASSERT_GE(Part(package, QStringLiteral("xl/worksheets/sheet1.xml")).toUtf8().size(), ThxXmlReader::kThreadedReadSize);
+  const QString expected = WorkbookText(*original);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
+  file.close();
+  auto loaded = ThxCustomSpreadSheet::Create();
+  loaded->LoadFromFile(path);
+  const QString actual = WorkbookText(*loaded);
+  EXPECT_TRUE(actual == expected) << TextDiff(expected, actual);
 }
