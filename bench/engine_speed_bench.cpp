@@ -407,7 +407,7 @@ void RunSaveBench(const TSetup& ASetup)
 {
   const std::string job = "ours xlsx_save_bench";
   TProcess p;
-  if (!RunOurs(ASetup, "xlsx_save_bench", {}, job, p)) return;
+  if (!RunOurs(ASetup, "xlsx_save_bench", {"--ours-only"}, job, p)) return;
   Add(job + ": save s", After(p.Output, "saved as XLSX in "));
 }
 

@@ -3,6 +3,8 @@
 // the peak memory of the process before and after the save.
 //
 //   xlsx_save_bench [FILE]   also writes the package to FILE (for checking it with other programs)
+//   xlsx_save_bench --ours-only   our save alone, without the peer (engine_speed_bench runs the peer
+//                                 itself)
 //
 // Gnumeric's ssconvert is the peer: it converts our saved package to XLSX and to CSV, and the
 // difference of the two runs is its XLSX save with the load left out (both load the same file;
@@ -83,13 +85,15 @@ int main(int argc, char** argv)
               static_cast<long long>(stream.Size()), packSeconds);
   std::printf("memory: %ld MiB resident before the save, peak %ld MiB before and %ld MiB after it (+%ld MiB for the save)\n",
               beforeRss / 1024, beforePeak / 1024, afterPeak / 1024, (afterPeak - std::max(beforePeak, beforeRss)) / 1024);
-  const std::string saved = argc > 1 ? argv[1] : "/tmp/xlsx_save_bench_ours.xlsx";
+  const bool oursOnly = argc > 1 && std::strcmp(argv[1], "--ours-only") == 0;
+  const bool keep = argc > 1 && !oursOnly;
+  const std::string saved = keep ? argv[1] : "/tmp/xlsx_save_bench_ours.xlsx";
   {
     QFile file(QString::fromStdString(saved));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(stream.Data()) != stream.Size()) return 2;
     std::printf("written to %s\n", saved.c_str());
   }
-  if (access("/usr/bin/ssconvert", X_OK) == 0) {
+  if (!oursOnly && access("/usr/bin/ssconvert", X_OK) == 0) {
     const std::string toXlsx = saved + ".ssconvert.xlsx", toCsv = saved + ".ssconvert.csv";
     const hxBenchRun xlsx = hxBenchBest<hxBenchRun>(3, [&] { return hxBenchRunProgram({"/usr/bin/ssconvert", saved, toXlsx}); });
     const hxBenchRun csv = hxBenchBest<hxBenchRun>(3, [&] { return hxBenchRunProgram({"/usr/bin/ssconvert", saved, toCsv}); });
@@ -103,7 +107,7 @@ int main(int argc, char** argv)
     std::printf("the peer's commands: /usr/bin/ssconvert '%s' '%s'; /usr/bin/ssconvert '%s' '%s'\n", saved.c_str(), toXlsx.c_str(),
                 saved.c_str(), toCsv.c_str());
   }
-  if (argc <= 1) std::remove(saved.c_str());
+  if (!keep) std::remove(saved.c_str());
   std::fflush(stdout);
   std::_Exit(0);  // the freeing of the workbook is not part of the measurement
 }
