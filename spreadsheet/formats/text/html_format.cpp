@@ -166,7 +166,9 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
 {
   ThxSpreadSheetCustomTextFormatWriter::Initialize(AView, AArea);
   FActualStyleCache.clear();
-  FDisplayStyleCache.clear();
+  FStyleRows = {};
+  FStyleRowsLeft = 0;
+  FStyleRowsRight = -1;
   FSharedBorderStyles.clear();
   // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
   FCacheCapacity = (std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) + 2) * 3;
@@ -406,15 +408,8 @@ void ThxSpreadSheetHTMLWriter::WriteEndRow(int /*ARowNumber*/, int /*ARowIndex*/
 // ---------------------------------------------------------------------------------------------
 // Cells
 
-ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow, int AColumn)
+Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetHTMLWriter::LookUpActualStyle(int ARow, int AColumn)
 {
-  const std::uint64_t key = PositionKey(ARow, AColumn);
-  if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
-  if (FActualStyleCache.size() >= FCacheCapacity) {
-    // The rows written before are not asked for again; the others stay while they fit.
-    std::erase_if(FActualStyleCache, [ARow](const auto& AEntry) { return int(std::uint32_t(AEntry.first)) < ARow - 1; });
-    if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
-  }
   // The position's own style, or the style the sheet's conditional formats show it with: the
   // screen's answer. A merged area shows the formats of its top-left cell.
   ThxSpreadSheetTableView* view = TableView();
@@ -426,6 +421,46 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
     if (!merged || (merged->Area().Left == AColumn && merged->Area().Top == ARow))
       style = hxSpreadSheetConditionalDisplay(view, ARow, AColumn, cell, own).Style;
   }
+  return style;
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow, int AColumn)
+{
+  const TRect& area = TableViewArea();
+  const int left = std::max(0, area.Left - 1);
+  const int right = std::min(hxSpreadSheetMaxColumnIndex, area.Right + 1);
+  if (left != FStyleRowsLeft || right != FStyleRowsRight) {  // the area was widened: start again
+    FStyleRows = {};
+    FStyleRowsLeft = left;
+    FStyleRowsRight = right;
+  }
+  if (AColumn >= left && AColumn <= right) {
+    TStyleRow* slot = nullptr;
+    for (TStyleRow& row : FStyleRows)
+      if (row.Row == ARow) {
+        slot = &row;
+        break;
+      }
+    if (!slot) {
+      // A free slot, or the one of the lowest row: the rows written before are not asked for again.
+      slot = &FStyleRows[0];
+      for (TStyleRow& row : FStyleRows)
+        if (row.Row < slot->Row) slot = &row;
+      slot->Row = ARow;
+      slot->Styles.assign(std::size_t(right - left + 1), Ref<ThxSpreadSheetCellStyleHandle>());
+    }
+    Ref<ThxSpreadSheetCellStyleHandle>& entry = slot->Styles[std::size_t(AColumn - left)];
+    if (!entry.Get()) entry = LookUpActualStyle(ARow, AColumn);
+    return entry.Get();
+  }
+  const std::uint64_t key = PositionKey(ARow, AColumn);
+  if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
+  if (FActualStyleCache.size() >= FCacheCapacity) {
+    // The rows written before are not asked for again; the others stay while they fit.
+    std::erase_if(FActualStyleCache, [ARow](const auto& AEntry) { return int(std::uint32_t(AEntry.first)) < ARow - 1; });
+    if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
+  }
+  Ref<ThxSpreadSheetCellStyleHandle> style = LookUpActualStyle(ARow, AColumn);
   ThxSpreadSheetCellStyleHandle* handle = style.Get();
   FActualStyleCache.emplace(key, std::move(style));
   return handle;
@@ -441,10 +476,8 @@ std::size_t ThxSpreadSheetHTMLWriter::TSharedBordersKeyHash::operator()(const TS
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARow, int AColumn)
 {
-  const std::uint64_t key = PositionKey(ARow, AColumn);
-  if (const auto it = FDisplayStyleCache.find(key); it != FDisplayStyleCache.end()) return it->second.Get();
-  if (FDisplayStyleCache.size() >= FCacheCapacity) FDisplayStyleCache.clear();
-
+  // Each position is asked for once (a cell is written once), so the answer is not cached: an
+  // unchanged style is held by the rows of own styles, a changed one by the shared-border styles.
   ThxSpreadSheetCellStyleHandle* style = GetActualStyle(ARow, AColumn);
   const ThxSpreadSheetBordersHandle* own = style->Borders();
   TSharedBordersKey shared;
@@ -463,26 +496,21 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARo
     shared.Styles[std::size_t(side)] = int(borderStyle);
     shared.Colors[std::size_t(side)] = color;
   }
-  Ref<ThxSpreadSheetCellStyleHandle> result(style);
-  if (changed) {
-    auto it = FSharedBorderStyles.find(shared);
-    if (it == FSharedBorderStyles.end()) {
-      if (FSharedBorderStyles.size() >= 4096) FSharedBorderStyles.clear();
-      std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
-      for (int side = 0; side < hxBorderCount; ++side) {
-        borders->SetBorderStyle(TkxBorder(side), ThxSpreadSheetCellBorderStyle(shared.Styles[std::size_t(side)]));
-        borders->SetBorderColor(TkxBorder(side), shared.Colors[std::size_t(side)]);
-      }
-      ThxSpreadSheetCellStyles& pools = SpreadSheet()->CellStyles();
-      std::unique_ptr<ThxSpreadSheetCellStyleHandle> copy = style->Clone();
-      copy->SetBorders(pools.Borders().AddBorders(std::move(borders)).Get());
-      it = FSharedBorderStyles.emplace(shared, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), pools.AddStyle(std::move(copy)))).first;
+  if (!changed) return style;
+  auto it = FSharedBorderStyles.find(shared);
+  if (it == FSharedBorderStyles.end()) {
+    if (FSharedBorderStyles.size() >= 4096) FSharedBorderStyles.clear();
+    std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
+    for (int side = 0; side < hxBorderCount; ++side) {
+      borders->SetBorderStyle(TkxBorder(side), ThxSpreadSheetCellBorderStyle(shared.Styles[std::size_t(side)]));
+      borders->SetBorderColor(TkxBorder(side), shared.Colors[std::size_t(side)]);
     }
-    result = it->second.second;
+    ThxSpreadSheetCellStyles& pools = SpreadSheet()->CellStyles();
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> copy = style->Clone();
+    copy->SetBorders(pools.Borders().AddBorders(std::move(borders)).Get());
+    it = FSharedBorderStyles.emplace(shared, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), pools.AddStyle(std::move(copy)))).first;
   }
-  ThxSpreadSheetCellStyleHandle* handle = result.Get();
-  FDisplayStyleCache.emplace(key, std::move(result));
-  return handle;
+  return it->second.second.Get();
 }
 
 void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber*/, ThxSpreadSheetCell* ACell, int AColumnIndex,

@@ -163,12 +163,22 @@ protected:
 private:
   QString LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const;
   ThxSpreadSheetCellStyleHandle* GetActualStyle(int ARow, int AColumn);
+  Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
 
   bool FCellAutoHeight = false;
   bool FUseInlineStyles = false;
-  // The bounded caches: positions' own styles and displayed styles.
+  // Positions' own styles for the three rows a row of cells asks about (itself and the rows above
+  // and below), over the area's columns and one beside it on either side; a row's slot is taken
+  // over by the next row asked for once its row is the lowest of the three.
+  struct TStyleRow {
+    int Row = -1;
+    std::vector<Ref<ThxSpreadSheetCellStyleHandle>> Styles;  // by column from FStyleRowsLeft; empty: not looked up yet
+  };
+  std::array<TStyleRow, 3> FStyleRows;
+  int FStyleRowsLeft = 0;
+  int FStyleRowsRight = -1;
+  // The positions beyond those columns, bounded.
   std::unordered_map<std::uint64_t, Ref<ThxSpreadSheetCellStyleHandle>> FActualStyleCache;
-  std::unordered_map<std::uint64_t, Ref<ThxSpreadSheetCellStyleHandle>> FDisplayStyleCache;
   std::size_t FCacheCapacity = 3;
   // A style with the borders it shares with its neighbours, made once per style and borders.
   struct TSharedBordersKey {
