@@ -170,7 +170,9 @@ void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) 
 void ThxSpreadSheetCustomTextFormatWriter::WritePreamble()
 {
   const QByteArray preamble = hxTextEncodingPreamble(FEncoding);
+  FBuffer.truncate(FUsed);
   FBuffer += preamble;
+  FUsed = FBuffer.size();
 }
 
 // ---------------------------------------------------------------------------------------------
