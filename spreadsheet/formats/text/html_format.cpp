@@ -391,7 +391,8 @@ void ThxSpreadSheetHTMLWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpread
 {
   const ThxSpreadSheetTableRows& rows = TableView()->Rows();
   FCurrentRowSize = ARow ? (ARow->Visible() ? ARow->Size() : 0) : rows.DefaultSize();
-  FCurrentRowMaxHeight = QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ");
+  FCurrentRowMaxHeight = QStringLiteral(" style=\"max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; \">");
+  FCurrentRowMaxHeightNoWrap = FCurrentRowMaxHeight + QStringLiteral("<span style=\"white-space: nowrap\">");
   ThxSpreadSheetCustomTextFormatWriter::WriteRow(ARowNumber, ARowIndex, ARow);
 }
 
@@ -520,7 +521,7 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   const ThxSpreadSheetMergedCell* merged = view->MergedCells().Count() ? view->MergedCells().FindCell(ARowIndex, AColumnIndex) : nullptr;
   if (merged && (merged->Area().Left != AColumnIndex || merged->Area().Top != ARowIndex)) return;
 
-  WriteString(u"<td");
+  // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);
   const QString* inlineStyle = nullptr;
   if (FUseInlineStyles) {
@@ -532,8 +533,9 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
       it = FInlineStyles.emplace(style, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), text)).first;
     }
     inlineStyle = &it->second.second;
+    WriteString(u"<td");
   } else {
-    WriteString(u" class=\"");
+    WriteString(u"<td class=\"");
     WriteString(RegisterCellStyle(style));
     WriteString(u"\"");
   }
@@ -554,34 +556,40 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   else if (ACell && style->AlignHorz() == ssahGeneral)
     shownType = ACell->DisplayValueDataTypeOnce();
   const bool alignRight = ACell && style->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
-  if (alignRight || (inlineStyle && !inlineStyle->isEmpty())) {
-    WriteString(u" style=\"");
-    if (inlineStyle) WriteString(*inlineStyle);
-    if (alignRight) WriteString(u"text-align: right;");
-    WriteString(u"\"");
-  }
-  WriteString(u">");
-
   const bool hasText = (ACell && ACell->DataType() != cdtBlank) || hyperlink;
-  if (hasText || inscribed) {
+  const bool hasDiv = hasText || inscribed;
+  if (inlineStyle && !inlineStyle->isEmpty()) {
+    WriteString(u" style=\"");
+    WriteString(*inlineStyle);
+    if (alignRight) WriteString(u"text-align: right;");
+    WriteString(hasDiv ? u"\"><div class=\"cell\"" : u"\">");
+  } else if (alignRight)
+    WriteString(hasDiv ? u" style=\"text-align: right;\"><div class=\"cell\"" : u" style=\"text-align: right;\">");
+  else
+    WriteString(hasDiv ? u"><div class=\"cell\"" : u">");
+
+  if (hasDiv) {
     const int indent = style->AlignHorzIndent();
     const ThxSpreadSheetDataAlignHorz align = style->AlignHorz();
     const bool paddingLeft = indent > 0 && (align == ssahLeft || align == ssahDistributed);
     const bool paddingRight = indent > 0 && (align == ssahRight || align == ssahDistributed);
     const bool maxHeight = !FCellAutoHeight && (!merged || merged->Area().Top == merged->Area().Bottom);
-    WriteString(u"<div class=\"cell\"");
-    if (paddingLeft || paddingRight || inscribed || maxHeight) {
-      WriteString(u" style=\"");
-      if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
-      if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
-      if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
-      if (maxHeight) WriteString(FCurrentRowMaxHeight);
-      WriteString(u"\"");
+    const bool wrap = style->States().Contains(csWordWrap);
+    if (maxHeight && !paddingLeft && !paddingRight && !inscribed) {
+      // The common case: the row's height limit, made once a row with what follows it.
+      WriteString(hasText && !wrap ? FCurrentRowMaxHeightNoWrap : FCurrentRowMaxHeight);
+    } else {
+      if (paddingLeft || paddingRight || inscribed || maxHeight) {
+        WriteString(u" style=\"");
+        if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
+        if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
+        if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+        if (maxHeight) WriteString(QString(QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+        WriteString(u"\"");
+      }
+      WriteString(hasText && !wrap ? u"><span style=\"white-space: nowrap\">" : u">");
     }
-    WriteString(u">");
     if (hasText) {
-      const bool wrap = style->States().Contains(csWordWrap);
-      if (!wrap) WriteString(u"<span style=\"white-space: nowrap\">");
       if (hyperlink) {
         const QString start = LinkStart(hyperlink);
         WriteString(start);
@@ -615,6 +623,10 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
         }
       } else
         WriteEscapedText(shown);
+      if (!wrap && !inscribed) {
+        WriteString(u"</span></div></td>\r\n");
+        return;
+      }
       if (!wrap) WriteString(u"</span>");
     }
     if (inscribed) {
@@ -623,9 +635,10 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
       bounds = TRect(offset.X, offset.Y, offset.X + bounds.Width(), offset.Y + bounds.Height());
       WritePicture(inscribed, bounds);
     }
-    WriteString(u"</div>");
+    WriteString(u"</div></td>\r\n");
+    return;
   }
-  WriteLine(u"</td>");
+  WriteString(u"</td>\r\n");
 }
 
 QString ThxSpreadSheetHTMLWriter::CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType)

@@ -144,8 +144,10 @@ protected:
   QString FDefaultFontName;
   int FDefaultFontSize = 10;
   int FCurrentRowSize = 0;
-  // "max-height: <row size>px; ", made once per row.
+  // A cell's box style with only the row's height limit, " style=\"max-height: <row size>px; \">",
+  // and the same followed by the no-wrap span that starts a text; made once per row.
   QString FCurrentRowMaxHeight;
+  QString FCurrentRowMaxHeightNoWrap;
   bool FStylesInsertion = false;
   // The output held back, in the pieces it came in (never copied into one block).
   std::vector<QByteArray> FHeldBack;
