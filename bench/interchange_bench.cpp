@@ -2,7 +2,8 @@
 // texts, 20 cell styles, merged areas and links): saving as an HTML page, writing and reading back
 // as XML Spreadsheet 2003, and copying 100,000 cells into every clipboard format.
 //
-//   interchange_bench [FOLDER]   also leaves book.html, book.xml and the copy's clipboard data
+//   interchange_bench [FOLDER]   also leaves book.html, book.xml, converted.html (book.xml read
+//                                back and saved as HTML) and the copy's clipboard data
 //                                (clipboard-N.data, in the order of its formats) in FOLDER, for
 //                                other programs and for comparing the output of two builds
 //
@@ -147,6 +148,19 @@ int main(int argc, char** argv)
   const double xmlReadCpu = ProcessSeconds() - cpu;
   std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s, processor %.3f s\n", xmlReadSeconds, xmlReadCpu);
 
+  // What LibreOffice is timed doing: book.xml read from the disk and that workbook saved as HTML.
+  start = std::chrono::steady_clock::now();
+  cpu = ProcessSeconds();
+  {
+    auto converted = ThxCustomSpreadSheet::Create();
+    converted->LoadFromFile(folder + QStringLiteral("/book.xml"));
+    converted->SaveToFile(folder + QStringLiteral("/converted.html"));
+  }
+  const double convertSeconds = Seconds(start);
+  const double convertCpu = ProcessSeconds() - cpu;
+  std::printf("ours: book.xml read and saved as HTML in %.3f s, processor %.3f s (%lld bytes)\n", convertSeconds, convertCpu,
+              static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()));
+
   TStore store;
   hxSpreadSheetSetClipboardStore(&store);
   ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
@@ -203,11 +217,11 @@ int main(int argc, char** argv)
     convert(QStringLiteral("csv"));
     const TRun html = convert(QStringLiteral("html"));
     const TRun xmlss = convert(QStringLiteral("xml:MS Excel 2003 XML"));
-    // LibreOffice reads the document before it writes: ours is timed the same way.
-    std::printf("LibreOffice: book.xml to HTML in %.3f s, processor %.3f s (ours, read + HTML save %.3f s, processor %.3f s: "
-                "%.1f times faster, %.1f by processor; aim: at least 10)\n",
-                html.Wall, html.Cpu, xmlReadSeconds + htmlSeconds, xmlReadCpu + htmlCpu,
-                html.Wall / std::max(1e-9, xmlReadSeconds + htmlSeconds), html.Cpu / std::max(1e-9, xmlReadCpu + htmlCpu));
+    // LibreOffice reads book.xml from the disk and writes the page: ours is timed doing the same.
+    std::printf("LibreOffice: book.xml to HTML in %.3f s, processor %.3f s (ours, book.xml read and saved as HTML %.3f s, processor "
+                "%.3f s: %.1f times faster, %.1f by processor; aim: at least 10)\n",
+                html.Wall, html.Cpu, convertSeconds, convertCpu, html.Wall / std::max(1e-9, convertSeconds),
+                html.Cpu / std::max(1e-9, convertCpu));
     std::printf("LibreOffice: book.xml to XML Spreadsheet 2003 (read and written) in %.3f s, processor %.3f s (ours, write + read "
                 "%.3f s, processor %.3f s: %.1f times faster, %.1f by processor; aim: at least 10)\n",
                 xmlss.Wall, xmlss.Cpu, xmlWriteSeconds + xmlReadSeconds, xmlWriteCpu + xmlReadCpu,

@@ -360,9 +360,18 @@ double Variant::ToDouble(const FormatSettings& settings) const
   return result;
 }
 
+namespace {
+// The default settings the overloads without settings convert by: made once, not per call.
+const FormatSettings& DefaultVariantSettings()
+{
+  static const FormatSettings settings;
+  return settings;
+}
+}  // namespace
+
 double Variant::ToDouble() const
 {
-  return ToDouble(FormatSettings());
+  return ToDouble(DefaultVariantSettings());
 }
 
 qint64 Variant::ToInt64(const FormatSettings& settings) const
@@ -394,7 +403,7 @@ qint64 Variant::ToInt64(const FormatSettings& settings) const
 
 qint64 Variant::ToInt64() const
 {
-  return ToInt64(FormatSettings());
+  return ToInt64(DefaultVariantSettings());
 }
 
 qint32 Variant::ToInt32(const FormatSettings& settings) const
@@ -407,7 +416,7 @@ qint32 Variant::ToInt32(const FormatSettings& settings) const
 
 qint32 Variant::ToInt32() const
 {
-  return ToInt32(FormatSettings());
+  return ToInt32(DefaultVariantSettings());
 }
 
 Currency Variant::ToCurrency(const FormatSettings& settings) const
@@ -439,7 +448,7 @@ Currency Variant::ToCurrency(const FormatSettings& settings) const
 
 Currency Variant::ToCurrency() const
 {
-  return ToCurrency(FormatSettings());
+  return ToCurrency(DefaultVariantSettings());
 }
 
 bool Variant::ToBoolean(const FormatSettings& settings) const
@@ -470,7 +479,7 @@ bool Variant::ToBoolean(const FormatSettings& settings) const
 
 bool Variant::ToBoolean() const
 {
-  return ToBoolean(FormatSettings());
+  return ToBoolean(DefaultVariantSettings());
 }
 
 TDateTime Variant::ToDate(const FormatSettings& settings) const
@@ -485,7 +494,7 @@ TDateTime Variant::ToDate(const FormatSettings& settings) const
 
 TDateTime Variant::ToDate() const
 {
-  return ToDate(FormatSettings());
+  return ToDate(DefaultVariantSettings());
 }
 
 QString Variant::ToString(const FormatSettings& settings) const
@@ -510,7 +519,7 @@ QString Variant::ToString(const FormatSettings& settings) const
 
 QString Variant::ToString() const
 {
-  return ToString(FormatSettings());
+  return ToString(DefaultVariantSettings());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -596,7 +605,7 @@ VariantRelation VarCompareValue(const Variant& a, const Variant& b, const Format
 
 VariantRelation VarCompareValue(const Variant& a, const Variant& b)
 {
-  return VarCompareValue(a, b, FormatSettings());
+  return VarCompareValue(a, b, DefaultVariantSettings());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -141,15 +141,24 @@ int IntegerDigitsOf(std::int64_t AValue, char* ABuffer)
 // ---------------------------------------------------------------------------------------------
 // General text
 
-void AppendExponent(int AExponent, QString& AText)
+// A general text is short (a sign, at most 17 digits, a separator, an exponent): it is put
+// together here and appended in one piece.
+struct TGeneralText {
+  char16_t C[48];
+  int N = 0;
+  void Add(char16_t AChar) { C[N++] = AChar; }
+  void AddDigit(int ADigit) { C[N++] = char16_t(u'0' + ADigit); }
+};
+
+void AppendExponent(int AExponent, TGeneralText& AText)
 {
-  AText.append(u'E');
-  AText.append(AExponent < 0 ? u'-' : u'+');
+  AText.Add(u'E');
+  AText.Add(AExponent < 0 ? u'-' : u'+');
   const int e = std::abs(AExponent);
   if (e >= 100)
-    AText.append(QChar(u'0' + e / 100));
-  AText.append(QChar(u'0' + (e / 10) % 10));
-  AText.append(QChar(u'0' + e % 10));
+    AText.AddDigit(e / 100);
+  AText.AddDigit((e / 10) % 10);
+  AText.AddDigit(e % 10);
 }
 
 }  // namespace
@@ -183,15 +192,17 @@ void hxNumberFormatAppendGeneralText(double AValue, const ::FormatSettings& ASet
       exponent += r.E - 1;
       r.E = 1;
     }
+    TGeneralText text;
     if (r.Negative)
-      AText.append(u'-');
-    AText.append(QChar(u'0' + r.At(0)));
+      text.Add(u'-');
+    text.AddDigit(r.At(0));
     if (r.Len > 1) {
-      AText.append(ASettings.DecimalSeparator);
+      text.Add(ASettings.DecimalSeparator.unicode());
       for (int i = 1; i < r.Len; ++i)
-        AText.append(QChar(u'0' + r.D[i]));
+        text.AddDigit(r.D[i]);
     }
-    AppendExponent(exponent, AText);
+    AppendExponent(exponent, text);
+    AText.append(QStringView(text.C, text.N));
     return;
   }
   // Fixed: at most 10 digits in all.
@@ -203,17 +214,19 @@ void hxNumberFormatAppendGeneralText(double AValue, const ::FormatSettings& ASet
     AText.append(u'0');
     return;
   }
+  TGeneralText text;
   if (r.Negative)
-    AText.append(u'-');
+    text.Add(u'-');
   if (r.E <= 0)
-    AText.append(u'0');
+    text.Add(u'0');
   for (int i = 0; i < r.E; ++i)
-    AText.append(QChar(u'0' + r.At(i)));
+    text.AddDigit(r.At(i));
   if (r.Count > r.E) {
-    AText.append(ASettings.DecimalSeparator);
+    text.Add(ASettings.DecimalSeparator.unicode());
     for (int i = r.E; i < r.Count; ++i)
-      AText.append(QChar(u'0' + r.At(i)));
+      text.AddDigit(r.At(i));
   }
+  AText.append(QStringView(text.C, text.N));
 }
 
 QString hxNumberFormatGeneralText(double AValue, const ::FormatSettings& ASettings)

@@ -166,7 +166,9 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
 {
   ThxSpreadSheetCustomTextFormatWriter::Initialize(AView, AArea);
   FActualStyleCache.clear();
-  FDisplayStyleCache.clear();
+  FStyleRows = {};
+  FStyleRowsLeft = 0;
+  FStyleRowsRight = -1;
   FSharedBorderStyles.clear();
   // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
   FCacheCapacity = (std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) + 2) * 3;
@@ -389,7 +391,8 @@ void ThxSpreadSheetHTMLWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpread
 {
   const ThxSpreadSheetTableRows& rows = TableView()->Rows();
   FCurrentRowSize = ARow ? (ARow->Visible() ? ARow->Size() : 0) : rows.DefaultSize();
-  FCurrentRowMaxHeight = QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ");
+  FCurrentRowMaxHeight = QStringLiteral(" style=\"max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; \">");
+  FCurrentRowMaxHeightNoWrap = FCurrentRowMaxHeight + QStringLiteral("<span style=\"white-space: nowrap\">");
   ThxSpreadSheetCustomTextFormatWriter::WriteRow(ARowNumber, ARowIndex, ARow);
 }
 
@@ -406,15 +409,8 @@ void ThxSpreadSheetHTMLWriter::WriteEndRow(int /*ARowNumber*/, int /*ARowIndex*/
 // ---------------------------------------------------------------------------------------------
 // Cells
 
-ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow, int AColumn)
+Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetHTMLWriter::LookUpActualStyle(int ARow, int AColumn)
 {
-  const std::uint64_t key = PositionKey(ARow, AColumn);
-  if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
-  if (FActualStyleCache.size() >= FCacheCapacity) {
-    // The rows written before are not asked for again; the others stay while they fit.
-    std::erase_if(FActualStyleCache, [ARow](const auto& AEntry) { return int(std::uint32_t(AEntry.first)) < ARow - 1; });
-    if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
-  }
   // The position's own style, or the style the sheet's conditional formats show it with: the
   // screen's answer. A merged area shows the formats of its top-left cell.
   ThxSpreadSheetTableView* view = TableView();
@@ -426,6 +422,46 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
     if (!merged || (merged->Area().Left == AColumn && merged->Area().Top == ARow))
       style = hxSpreadSheetConditionalDisplay(view, ARow, AColumn, cell, own).Style;
   }
+  return style;
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow, int AColumn)
+{
+  const TRect& area = TableViewArea();
+  const int left = std::max(0, area.Left - 1);
+  const int right = std::min(hxSpreadSheetMaxColumnIndex, area.Right + 1);
+  if (left != FStyleRowsLeft || right != FStyleRowsRight) {  // the area was widened: start again
+    FStyleRows = {};
+    FStyleRowsLeft = left;
+    FStyleRowsRight = right;
+  }
+  if (AColumn >= left && AColumn <= right) {
+    TStyleRow* slot = nullptr;
+    for (TStyleRow& row : FStyleRows)
+      if (row.Row == ARow) {
+        slot = &row;
+        break;
+      }
+    if (!slot) {
+      // A free slot, or the one of the lowest row: the rows written before are not asked for again.
+      slot = &FStyleRows[0];
+      for (TStyleRow& row : FStyleRows)
+        if (row.Row < slot->Row) slot = &row;
+      slot->Row = ARow;
+      slot->Styles.assign(std::size_t(right - left + 1), Ref<ThxSpreadSheetCellStyleHandle>());
+    }
+    Ref<ThxSpreadSheetCellStyleHandle>& entry = slot->Styles[std::size_t(AColumn - left)];
+    if (!entry.Get()) entry = LookUpActualStyle(ARow, AColumn);
+    return entry.Get();
+  }
+  const std::uint64_t key = PositionKey(ARow, AColumn);
+  if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
+  if (FActualStyleCache.size() >= FCacheCapacity) {
+    // The rows written before are not asked for again; the others stay while they fit.
+    std::erase_if(FActualStyleCache, [ARow](const auto& AEntry) { return int(std::uint32_t(AEntry.first)) < ARow - 1; });
+    if (FActualStyleCache.size() >= FCacheCapacity) FActualStyleCache.clear();
+  }
+  Ref<ThxSpreadSheetCellStyleHandle> style = LookUpActualStyle(ARow, AColumn);
   ThxSpreadSheetCellStyleHandle* handle = style.Get();
   FActualStyleCache.emplace(key, std::move(style));
   return handle;
@@ -441,10 +477,8 @@ std::size_t ThxSpreadSheetHTMLWriter::TSharedBordersKeyHash::operator()(const TS
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARow, int AColumn)
 {
-  const std::uint64_t key = PositionKey(ARow, AColumn);
-  if (const auto it = FDisplayStyleCache.find(key); it != FDisplayStyleCache.end()) return it->second.Get();
-  if (FDisplayStyleCache.size() >= FCacheCapacity) FDisplayStyleCache.clear();
-
+  // Each position is asked for once (a cell is written once), so the answer is not cached: an
+  // unchanged style is held by the rows of own styles, a changed one by the shared-border styles.
   ThxSpreadSheetCellStyleHandle* style = GetActualStyle(ARow, AColumn);
   const ThxSpreadSheetBordersHandle* own = style->Borders();
   TSharedBordersKey shared;
@@ -463,26 +497,21 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARo
     shared.Styles[std::size_t(side)] = int(borderStyle);
     shared.Colors[std::size_t(side)] = color;
   }
-  Ref<ThxSpreadSheetCellStyleHandle> result(style);
-  if (changed) {
-    auto it = FSharedBorderStyles.find(shared);
-    if (it == FSharedBorderStyles.end()) {
-      if (FSharedBorderStyles.size() >= 4096) FSharedBorderStyles.clear();
-      std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
-      for (int side = 0; side < hxBorderCount; ++side) {
-        borders->SetBorderStyle(TkxBorder(side), ThxSpreadSheetCellBorderStyle(shared.Styles[std::size_t(side)]));
-        borders->SetBorderColor(TkxBorder(side), shared.Colors[std::size_t(side)]);
-      }
-      ThxSpreadSheetCellStyles& pools = SpreadSheet()->CellStyles();
-      std::unique_ptr<ThxSpreadSheetCellStyleHandle> copy = style->Clone();
-      copy->SetBorders(pools.Borders().AddBorders(std::move(borders)).Get());
-      it = FSharedBorderStyles.emplace(shared, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), pools.AddStyle(std::move(copy)))).first;
+  if (!changed) return style;
+  auto it = FSharedBorderStyles.find(shared);
+  if (it == FSharedBorderStyles.end()) {
+    if (FSharedBorderStyles.size() >= 4096) FSharedBorderStyles.clear();
+    std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
+    for (int side = 0; side < hxBorderCount; ++side) {
+      borders->SetBorderStyle(TkxBorder(side), ThxSpreadSheetCellBorderStyle(shared.Styles[std::size_t(side)]));
+      borders->SetBorderColor(TkxBorder(side), shared.Colors[std::size_t(side)]);
     }
-    result = it->second.second;
+    ThxSpreadSheetCellStyles& pools = SpreadSheet()->CellStyles();
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> copy = style->Clone();
+    copy->SetBorders(pools.Borders().AddBorders(std::move(borders)).Get());
+    it = FSharedBorderStyles.emplace(shared, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), pools.AddStyle(std::move(copy)))).first;
   }
-  ThxSpreadSheetCellStyleHandle* handle = result.Get();
-  FDisplayStyleCache.emplace(key, std::move(result));
-  return handle;
+  return it->second.second.Get();
 }
 
 void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber*/, ThxSpreadSheetCell* ACell, int AColumnIndex,
@@ -492,7 +521,7 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   const ThxSpreadSheetMergedCell* merged = view->MergedCells().Count() ? view->MergedCells().FindCell(ARowIndex, AColumnIndex) : nullptr;
   if (merged && (merged->Area().Left != AColumnIndex || merged->Area().Top != ARowIndex)) return;
 
-  WriteString(u"<td");
+  // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);
   const QString* inlineStyle = nullptr;
   if (FUseInlineStyles) {
@@ -504,8 +533,9 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
       it = FInlineStyles.emplace(style, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), text)).first;
     }
     inlineStyle = &it->second.second;
+    WriteString(u"<td");
   } else {
-    WriteString(u" class=\"");
+    WriteString(u"<td class=\"");
     WriteString(RegisterCellStyle(style));
     WriteString(u"\"");
   }
@@ -526,34 +556,40 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   else if (ACell && style->AlignHorz() == ssahGeneral)
     shownType = ACell->DisplayValueDataTypeOnce();
   const bool alignRight = ACell && style->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
-  if (alignRight || (inlineStyle && !inlineStyle->isEmpty())) {
-    WriteString(u" style=\"");
-    if (inlineStyle) WriteString(*inlineStyle);
-    if (alignRight) WriteString(u"text-align: right;");
-    WriteString(u"\"");
-  }
-  WriteString(u">");
-
   const bool hasText = (ACell && ACell->DataType() != cdtBlank) || hyperlink;
-  if (hasText || inscribed) {
+  const bool hasDiv = hasText || inscribed;
+  if (inlineStyle && !inlineStyle->isEmpty()) {
+    WriteString(u" style=\"");
+    WriteString(*inlineStyle);
+    if (alignRight) WriteString(u"text-align: right;");
+    WriteString(hasDiv ? u"\"><div class=\"cell\"" : u"\">");
+  } else if (alignRight)
+    WriteString(hasDiv ? u" style=\"text-align: right;\"><div class=\"cell\"" : u" style=\"text-align: right;\">");
+  else
+    WriteString(hasDiv ? u"><div class=\"cell\"" : u">");
+
+  if (hasDiv) {
     const int indent = style->AlignHorzIndent();
     const ThxSpreadSheetDataAlignHorz align = style->AlignHorz();
     const bool paddingLeft = indent > 0 && (align == ssahLeft || align == ssahDistributed);
     const bool paddingRight = indent > 0 && (align == ssahRight || align == ssahDistributed);
     const bool maxHeight = !FCellAutoHeight && (!merged || merged->Area().Top == merged->Area().Bottom);
-    WriteString(u"<div class=\"cell\"");
-    if (paddingLeft || paddingRight || inscribed || maxHeight) {
-      WriteString(u" style=\"");
-      if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
-      if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
-      if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
-      if (maxHeight) WriteString(FCurrentRowMaxHeight);
-      WriteString(u"\"");
+    const bool wrap = style->States().Contains(csWordWrap);
+    if (maxHeight && !paddingLeft && !paddingRight && !inscribed) {
+      // The common case: the row's height limit, made once a row with what follows it.
+      WriteString(hasText && !wrap ? FCurrentRowMaxHeightNoWrap : FCurrentRowMaxHeight);
+    } else {
+      if (paddingLeft || paddingRight || inscribed || maxHeight) {
+        WriteString(u" style=\"");
+        if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
+        if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
+        if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+        if (maxHeight) WriteString(QString(QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+        WriteString(u"\"");
+      }
+      WriteString(hasText && !wrap ? u"><span style=\"white-space: nowrap\">" : u">");
     }
-    WriteString(u">");
     if (hasText) {
-      const bool wrap = style->States().Contains(csWordWrap);
-      if (!wrap) WriteString(u"<span style=\"white-space: nowrap\">");
       if (hyperlink) {
         const QString start = LinkStart(hyperlink);
         WriteString(start);
@@ -587,6 +623,10 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
         }
       } else
         WriteEscapedText(shown);
+      if (!wrap && !inscribed) {
+        WriteString(u"</span></div></td>\r\n");
+        return;
+      }
       if (!wrap) WriteString(u"</span>");
     }
     if (inscribed) {
@@ -595,9 +635,10 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
       bounds = TRect(offset.X, offset.Y, offset.X + bounds.Width(), offset.Y + bounds.Height());
       WritePicture(inscribed, bounds);
     }
-    WriteString(u"</div>");
+    WriteString(u"</div></td>\r\n");
+    return;
   }
-  WriteLine(u"</td>");
+  WriteString(u"</td>\r\n");
 }
 
 QString ThxSpreadSheetHTMLWriter::CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType)

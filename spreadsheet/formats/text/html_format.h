@@ -144,8 +144,10 @@ protected:
   QString FDefaultFontName;
   int FDefaultFontSize = 10;
   int FCurrentRowSize = 0;
-  // "max-height: <row size>px; ", made once per row.
+  // A cell's box style with only the row's height limit, " style=\"max-height: <row size>px; \">",
+  // and the same followed by the no-wrap span that starts a text; made once per row.
   QString FCurrentRowMaxHeight;
+  QString FCurrentRowMaxHeightNoWrap;
   bool FStylesInsertion = false;
   // The output held back, in the pieces it came in (never copied into one block).
   std::vector<QByteArray> FHeldBack;
@@ -163,12 +165,22 @@ protected:
 private:
   QString LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const;
   ThxSpreadSheetCellStyleHandle* GetActualStyle(int ARow, int AColumn);
+  Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
 
   bool FCellAutoHeight = false;
   bool FUseInlineStyles = false;
-  // The bounded caches: positions' own styles and displayed styles.
+  // Positions' own styles for the three rows a row of cells asks about (itself and the rows above
+  // and below), over the area's columns and one beside it on either side; a row's slot is taken
+  // over by the next row asked for once its row is the lowest of the three.
+  struct TStyleRow {
+    int Row = -1;
+    std::vector<Ref<ThxSpreadSheetCellStyleHandle>> Styles;  // by column from FStyleRowsLeft; empty: not looked up yet
+  };
+  std::array<TStyleRow, 3> FStyleRows;
+  int FStyleRowsLeft = 0;
+  int FStyleRowsRight = -1;
+  // The positions beyond those columns, bounded.
   std::unordered_map<std::uint64_t, Ref<ThxSpreadSheetCellStyleHandle>> FActualStyleCache;
-  std::unordered_map<std::uint64_t, Ref<ThxSpreadSheetCellStyleHandle>> FDisplayStyleCache;
   std::size_t FCacheCapacity = 3;
   // A style with the borders it shares with its neighbours, made once per style and borders.
   struct TSharedBordersKey {

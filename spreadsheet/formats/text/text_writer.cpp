@@ -110,16 +110,39 @@ bool ThxSpreadSheetCustomTextFormatWriter::IsRowWritten(const ThxSpreadSheetTabl
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText)
 {
-  if (AText.isEmpty()) return;
+  const qsizetype count = AText.size();
+  if (count == 0) return;
+  // Most pieces are plain ASCII going out as UTF-8: each character is its byte. They are copied
+  // into the room left in one pass, which also tells whether any character was not ASCII.
+  if (FEncoding == teUTF8 && FBuffer.size() - FUsed >= count) {
+    const char16_t* in = AText.utf16();
+    char* out = FBuffer.data() + FUsed;
+    char16_t all = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+      all |= in[i];
+      out[i] = char(in[i]);
+    }
+    if (all < 0x80) {
+      FUsed += count;
+      if (FFlushThreshold > 0 && FUsed >= FFlushThreshold) Flush();
+      return;
+    }
+  }
+  FBuffer.truncate(FUsed);
   hxTextEncodingAppend(FEncoding, AText, FBuffer);
-  if (FFlushThreshold > 0 && FBuffer.size() >= FFlushThreshold) Flush();
+  FUsed = FBuffer.size();
+  if (FFlushThreshold > 0 && FUsed >= FFlushThreshold) {
+    Flush();
+    return;
+  }
+  // Room for what comes next: at least as much again as is held, and never under 4 KiB.
+  if (FBuffer.capacity() - FUsed < std::max<qsizetype>(4096, FUsed)) FBuffer.reserve(2 * FUsed + 4096);
+  FBuffer.resize(FBuffer.capacity());
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText, int ACount)
 {
-  if (ACount <= 0 || AText.isEmpty()) return;
-  for (int i = 0; i < ACount; ++i) hxTextEncodingAppend(FEncoding, AText, FBuffer);
-  if (FFlushThreshold > 0 && FBuffer.size() >= FFlushThreshold) Flush();
+  for (int i = 0; i < ACount; ++i) WriteString(AText);
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteLine(QStringView AText)
@@ -130,11 +153,16 @@ void ThxSpreadSheetCustomTextFormatWriter::WriteLine(QStringView AText)
 
 void ThxSpreadSheetCustomTextFormatWriter::Flush()
 {
+  FBuffer.truncate(FUsed);
   if (FBuffer.isEmpty()) return;
   WriteBytes(FBuffer);
   // A fresh block of the usual size: the next piece grows without copying.
   FBuffer = QByteArray();
-  if (FFlushThreshold > 0) FBuffer.reserve(FFlushThreshold + FFlushThreshold / 4);
+  FUsed = 0;
+  if (FFlushThreshold > 0) {
+    FBuffer.reserve(FFlushThreshold + FFlushThreshold / 4);
+    FBuffer.resize(FBuffer.capacity());
+  }
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) { Stream()->WriteBuffer(ABytes); }
@@ -142,7 +170,9 @@ void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) 
 void ThxSpreadSheetCustomTextFormatWriter::WritePreamble()
 {
   const QByteArray preamble = hxTextEncodingPreamble(FEncoding);
+  FBuffer.truncate(FUsed);
   FBuffer += preamble;
+  FUsed = FBuffer.size();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ private:
   // Column index minus the area's left edge to output number (-1: not written); only with
   // SkipHiddenCells.
   std::vector<int> FColumnNumbers;
+  // Sized to its capacity: the bytes written are those before FUsed, the rest is room.
   QByteArray FBuffer;
+  qsizetype FUsed = 0;
   qsizetype FFlushThreshold;
 };

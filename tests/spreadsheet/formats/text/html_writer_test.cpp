@@ -278,3 +278,89 @@ TEST(HTMLWriter, SaveDialogOffersThePageAndDocumentFormats)
   EXPECT_TRUE(filter.contains(QStringLiteral("XML Document (*.xml)|*.xml|")));
   EXPECT_FALSE(hxSpreadSheetFormatsRepository()->GetOpenDialogFilter().contains(QStringLiteral("*.htm")));
 }
+
+// Every kind of cell with its whole markup, with class rules and with inline styles (the
+// clipboard's page): numbers, texts, wrapped texts, indents on either side, an empty styled
+// cell, a merged area and a link.
+TEST(HTMLWriter, EachKindOfCellHasItsMarkup)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  view.CreateCell(0, 0)->SetAsFloat(12.5);
+  view.CreateCell(1, 0)->SetAsString(QStringLiteral("plain"));
+  ThxSpreadSheetCell* wrapped = view.CreateCell(2, 0);
+  wrapped->SetAsString(QStringLiteral("wrapped"));
+  wrapped->Style().SetWordWrap(true);
+  const struct {
+    int Row;
+    ThxSpreadSheetDataAlignHorz Align;
+    int Indent;
+  } indents[] = {{3, ssahLeft, 2}, {4, ssahRight, 3}, {5, ssahDistributed, 1}};
+  for (const auto& indent : indents) {
+    ThxSpreadSheetCell* cell = view.CreateCell(indent.Row, 0);
+    cell->SetAsString(QStringLiteral("indented"));
+    cell->Style().SetAlignHorz(indent.Align);
+    cell->Style().SetAlignHorzIndent(indent.Indent);
+  }
+  view.CreateCell(6, 0)->Style().SetAlignHorz(ssahCenter);
+  view.CreateCell(7, 0)->SetAsString(QStringLiteral("merged"));
+  view.MergedCells().Add(TRect(0, 7, 1, 7));
+  view.CreateCell(8, 0)->SetAsString(QStringLiteral("link"));
+  view.Hyperlinks().Add(8, 0)->SetValue(QStringLiteral("https://example.com"));
+
+  const auto cells = [](const QString& APage) {
+    QStringList result;
+    for (qsizetype at = APage.indexOf(QStringLiteral("<td")); at >= 0; at = APage.indexOf(QStringLiteral("<td"), at + 1))
+      result << APage.mid(at, APage.indexOf(QStringLiteral("</td>\r\n"), at) + 7 - at);
+    return result;
+  };
+  const QStringList classes = cells(Page(*spreadSheet));
+  const QStringList inlined =
+    cells(QString::fromUtf8(Write<ThxSpreadSheetHTMLWriter>(*spreadSheet, [](ThxSpreadSheetHTMLWriter& AWriter) { AWriter.SetUseInlineStyles(true); })));
+  // Column A of each row (B beside it is empty, but where A:B is merged).
+  const struct {
+    const char* What;
+    QString WithClasses;
+    QString Inline;
+  } expected[] = {
+    {"a number",
+     QStringLiteral("<td class=\"cs0\" style=\"text-align: right;\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\">12.5</span></div></td>\r\n"),
+     QStringLiteral("<td style=\"vertical-align: bottom;text-align: right;\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\">12.5</span></div></td>\r\n")},
+    {"a text",
+     QStringLiteral("<td class=\"cs0\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\">plain</span></div></td>\r\n"),
+     QStringLiteral("<td style=\"vertical-align: bottom;\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\">plain</span></div></td>\r\n")},
+    {"a wrapped text",
+     QStringLiteral("<td class=\"cs1\"><div class=\"cell\" style=\"max-height: 20px; \">wrapped</div></td>\r\n"),
+     QStringLiteral("<td style=\"vertical-align: bottom;\"><div class=\"cell\" style=\"max-height: 20px; \">wrapped</div></td>\r\n")},
+    {"a left indent",
+     QStringLiteral("<td class=\"cs2\"><div class=\"cell\" style=\"padding-left: 2px; max-height: 20px; \"><span style=\"white-space: nowrap\">indented</span></div></td>\r\n"),
+     QStringLiteral("<td style=\"padding-left: 2px;vertical-align: bottom;\"><div class=\"cell\" style=\"padding-left: 2px; max-height: 20px; \"><span style=\"white-space: nowrap\">indented</span></div></td>\r\n")},
+    {"a right indent",
+     QStringLiteral("<td class=\"cs3\"><div class=\"cell\" style=\"padding-right: 3px; max-height: 20px; \"><span style=\"white-space: nowrap\">indented</span></div></td>\r\n"),
+     QStringLiteral("<td style=\"text-align: right;padding-right: 3px;vertical-align: bottom;\"><div class=\"cell\" style=\"padding-right: 3px; max-height: 20px; \"><span style=\"white-space: nowrap\">indented</span></div></td>\r\n")},
+    {"a distributed indent",
+     QStringLiteral("<td class=\"cs4\"><div class=\"cell\" style=\"padding-left: 1px; padding-right: 1px; max-height: 20px; \"><span style=\"white-space: nowrap\">indented</span></div></td>\r\n"),
+     QStringLiteral("<td style=\"text-align: justify;padding-left: 1px;padding-right: 1px;vertical-align: bottom;\"><div class=\"cell\" style=\"padding-left: 1px; padding-right: 1px; max-height: 20px; \"><span style=\"white-space: nowrap\">indented</span></div></td>\r\n")},
+    {"an empty styled cell",
+     QStringLiteral("<td class=\"cs5\"></td>\r\n"),
+     QStringLiteral("<td style=\"text-align: center;vertical-align: bottom;\"></td>\r\n")},
+    {"a merged area",
+     QStringLiteral("<td class=\"cs0\" colspan=\"2\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\">merged</span></div></td>\r\n"),
+     QStringLiteral("<td colspan=\"2\" style=\"vertical-align: bottom;\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\">merged</span></div></td>\r\n")},
+    {"a link",
+     QStringLiteral("<td class=\"cs6\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\"><a href=\"https://example.com\" target=\"_blank\" title=\"https://example.com - Click once to follow.\">link</a></span></div></td>\r\n"),
+     QStringLiteral("<td style=\"color: #0563C1;text-decoration: underline;vertical-align: bottom;\"><div class=\"cell\" style=\"max-height: 20px; \"><span style=\"white-space: nowrap\"><a href=\"https://example.com\" target=\"_blank\" title=\"https://example.com - Click once to follow.\">link</a></span></div></td>\r\n")},
+  };
+  ASSERT_EQ(classes.size(), 17);
+  ASSERT_EQ(inlined.size(), 17);
+  // Rows 0-6 hold A and B, row 7 the merged area only, row 8 A and B.
+  const int columnA[] = {0, 2, 4, 6, 8, 10, 12, 14, 15};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(classes[columnA[i]], expected[i].WithClasses) << expected[i].What;
+    EXPECT_EQ(inlined[columnA[i]], expected[i].Inline) << expected[i].What;
+  }
+  for (const int b : {1, 3, 5, 7, 9, 11, 13, 16}) {
+    EXPECT_EQ(classes[b], QStringLiteral("<td class=\"cs0\"></td>\r\n")) << b;
+    EXPECT_EQ(inlined[b], QStringLiteral("<td style=\"vertical-align: bottom;\"></td>\r\n")) << b;
+  }
+}
