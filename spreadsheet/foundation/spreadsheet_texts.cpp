@@ -27,6 +27,8 @@ const hxResourceString shxDefaultSheetCaption{"shxDefaultSheetCaption", QStringL
 const hxResourceString shxErrorCannotRenameSheet{"shxErrorCannotRenameSheet", QStringLiteral("Cannot rename a sheet to the same name as existing sheet.")};
 const hxResourceString shxErrorCannotSaveDocumentWithoutSheets{"shxErrorCannotSaveDocumentWithoutSheets", QStringLiteral("Cannot save the document because none of its sheets are visible. Make at least one sheet visible and try again.")};
 const hxResourceString shxErrorCannotChangePartOfArray{"shxErrorCannotChangePartOfArray", QStringLiteral("You cannot change part of an array.")};
+const hxResourceString shxErrorArrayFormulaAreaTooLarge{"shxErrorArrayFormulaAreaTooLarge",
+                                                        QStringLiteral("The array formula's area %s is too large: an array formula may fill at most %d cells.")};
 const hxResourceString shxErrorCellProtected{"shxErrorCellProtected", QStringLiteral("The cell that you are trying to change is protected and therefore read-only.")};
 const hxResourceString shxErrorColorValueIsNotSpecified{"shxErrorColorValueIsNotSpecified", QStringLiteral("Color value is not specified")};
 const hxResourceString shxErrorCommentAlreadyExists{"shxErrorCommentAlreadyExists", QStringLiteral("Comment container for the \"%s\" cell already exists")};
@@ -205,6 +207,7 @@ void hxSpreadSheetAddCoreResourceStrings(ThxProductResourceStrings& AProduct)
   AProduct.Add(QStringLiteral("shxErrorCannotRenameSheet"), &shxErrorCannotRenameSheet);
   AProduct.Add(QStringLiteral("shxErrorCannotSaveDocumentWithoutSheets"), &shxErrorCannotSaveDocumentWithoutSheets);
   AProduct.Add(QStringLiteral("shxErrorCannotChangePartOfArray"), &shxErrorCannotChangePartOfArray);
+  AProduct.Add(QStringLiteral("shxErrorArrayFormulaAreaTooLarge"), &shxErrorArrayFormulaAreaTooLarge);
   AProduct.Add(QStringLiteral("shxErrorCellProtected"), &shxErrorCellProtected);
   AProduct.Add(QStringLiteral("shxErrorColorValueIsNotSpecified"), &shxErrorColorValueIsNotSpecified);
   AProduct.Add(QStringLiteral("shxErrorCommentAlreadyExists"), &shxErrorCommentAlreadyExists);

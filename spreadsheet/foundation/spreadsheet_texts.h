@@ -53,6 +53,7 @@ extern const hxResourceString shxDefaultSheetCaption;
 extern const hxResourceString shxErrorCannotRenameSheet;
 extern const hxResourceString shxErrorCannotSaveDocumentWithoutSheets;
 extern const hxResourceString shxErrorCannotChangePartOfArray;
+extern const hxResourceString shxErrorArrayFormulaAreaTooLarge;
 extern const hxResourceString shxErrorCellProtected;
 extern const hxResourceString shxErrorColorValueIsNotSpecified;
 extern const hxResourceString shxErrorCommentAlreadyExists;

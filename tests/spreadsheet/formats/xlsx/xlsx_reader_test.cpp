@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <iterator>
 #include <vector>
 
@@ -426,4 +429,40 @@ TEST(XLSXReader, SharedFormulaFollowersCopyTheirMaster)
   ASSERT_TRUE(cell);
   EXPECT_FALSE(cell->IsFormula());
   EXPECT_DOUBLE_EQ(cell->AsFloat(), 2);
+}
+
+// An array formula fills every cell of its area: a file naming the whole sheet asked for 17 billion
+// cells and ran out of memory. Such a file is refused with a message, and the workbook open before
+// stays; a small area still loads, and typing one too large changes nothing.
+TEST(XLSXReader, AnArrayFormulaOverMoreCellsThanTheLimitIsRefused)
+{
+  auto packageWith = [](const char* ARef) {
+    Package package;
+    package.AddSheet(QStringLiteral("S"), Sheet(QByteArray("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"") + ARef +
+                                                "\">1+1</f><v>2</v></c></row>"));
+    return package.Build();
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("whole_sheet_array.xlsx"));
+  {
+    QFile file(path);
+    const QByteArray package = packageWith("A1:XFD1048576");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
+  }
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  Table(*spreadSheet, 0)->CreateCell(4, 2)->SetText(QStringLiteral("kept"));
+  const QString message = Message([&] { spreadSheet->LoadFromFile(path); });
+  EXPECT_EQ(message, QStringLiteral("The array formula's area A1:XFD1048576 is too large: an array formula may fill at most 4194304 cells."));
+  ASSERT_NE(Table(*spreadSheet, 0)->GetCell(4, 2), nullptr);
+  EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(4, 2)->AsString(), QStringLiteral("kept"));
+
+  auto small = Load(packageWith("A1:B3"));
+  EXPECT_DOUBLE_EQ(Table(*small, 0)->GetCell(2, 1)->AsFloat(), 2);
+
+  ThxSpreadSheetTableView* sheet = Table(*small, 0);
+  const TRect tooLarge = hxSpreadSheetMakeArea(0, 0, 4, hxSpreadSheetMaxRowIndex);  // five whole columns
+  EXPECT_FALSE(Message([&] { sheet->AddArrayFormula(QStringLiteral("=7"), tooLarge); }).isEmpty());
+  EXPECT_EQ(sheet->GetCell(0, 4), nullptr);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(0, 0)->AsFloat(), 2);
 }
