@@ -369,7 +369,9 @@ static bool CheckTree(ThxSpreadSheetFormulaToken* AChain, int ADepth, int& ARefe
   int count = 0;
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
     if (++count > hxSpreadSheetMaxFormulaChainLength) return false;
-    if (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(T) && ++AReferences > hxSpreadSheetMaxFormulaReferenceCount) return false;
+    // The reference classes, and only they, are of these two kinds.
+    const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
+    if ((kind == ftkReference || kind == ftkAreaReference) && ++AReferences > hxSpreadSheetMaxFormulaReferenceCount) return false;
     if (T->FirstChild() && !CheckTree(T->FirstChild(), ADepth + 1, AReferences)) return false;
   }
   return true;
