@@ -362,6 +362,9 @@ double Variant::ToDouble(const FormatSettings& settings) const
 
 double Variant::ToDouble() const
 {
+  // Only texts read the settings: a double needs no default settings made (formulas read
+  // numbers this way for every value they touch).
+  if (Kind() == vkDouble) return DoubleValue();
   return ToDouble(FormatSettings());
 }
 
