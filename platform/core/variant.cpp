@@ -371,6 +371,8 @@ const FormatSettings& DefaultVariantSettings()
 
 double Variant::ToDouble() const
 {
+  // A double needs no settings (formulas read numbers this way for every value they touch).
+  if (Kind() == vkDouble) return DoubleValue();
   return ToDouble(DefaultVariantSettings());
 }
 

@@ -220,6 +220,11 @@ void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
   ReferencesChanged();
 }
 
+IhxSpreadSheetFormulaControllerHost* ThxSpreadSheetCustomFormula::ControllerHost() const
+{
+  return FController ? FController->Host() : nullptr;
+}
+
 void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
 {
   if (AView == FView) return;
@@ -364,7 +369,9 @@ static bool CheckTree(ThxSpreadSheetFormulaToken* AChain, int ADepth, int& ARefe
   int count = 0;
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
     if (++count > hxSpreadSheetMaxFormulaChainLength) return false;
-    if (dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(T) && ++AReferences > hxSpreadSheetMaxFormulaReferenceCount) return false;
+    // The reference classes, and only they, are of these two kinds.
+    const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
+    if ((kind == ftkReference || kind == ftkAreaReference) && ++AReferences > hxSpreadSheetMaxFormulaReferenceCount) return false;
     if (T->FirstChild() && !CheckTree(T->FirstChild(), ADepth + 1, AReferences)) return false;
   }
   return true;
@@ -464,7 +471,10 @@ void ThxSpreadSheetCustomFormula::CompactResult()
     ThxSpreadSheetFormulaToken* last = result.LastItem();
     if (!last) return;
     const bool temporary = result.IsTemporary(result.Count() - 1);
-    if ((!temporary && last->ClassTag() != tctNumeric) || dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last)) {
+    // References are of the untagged classes: a tagged token (an evaluation's value, a number,
+    // an operator, a function) needs no cast.
+    const bool reference = last->ClassTag() == tctOther && dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(last);
+    if ((!temporary && last->ClassTag() != tctNumeric) || reference) {
       if (temporary || result.Count() != 1) return;
       place = quint16(PlaceInTree(FTokens, last, GNoResultToken));
       if (place == GNoResultToken) return;

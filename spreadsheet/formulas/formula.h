@@ -77,6 +77,7 @@ public:
 
   ThxSpreadSheetCustomFormulaController* Controller() const { return FController; }
   ThxObject* View() const override { return FView; }
+  IhxSpreadSheetFormulaControllerHost* ControllerHost() const override;
   const ThxSpreadSheetFormatSettings& FormatSettings() const;
   // The tree for callers that keep it: a formula that shares its tokens takes a copy of its own
   // for good. The evaluation, printing and walks use a TTokenLease instead.

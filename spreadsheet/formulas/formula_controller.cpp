@@ -484,14 +484,11 @@ IhxSpreadSheetViewData* ThxSpreadSheetCustomFormulaController::ViewDataOf(ThxObj
 void ThxSpreadSheetCustomFormulaController::GetCellValue(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
                                                          ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  AValue = Variant();
   AErrorCode = ecNone;
-  if (!hxSpreadSheetIsValidRowIndex(ARow) || !hxSpreadSheetIsValidColumnIndex(AColumn) || !AView) {
-    AErrorCode = ecRefErr;
-    return;
-  }
-  IhxSpreadSheetViewData* viewData = ViewDataOf(AView);
+  IhxSpreadSheetViewData* viewData =
+      !hxSpreadSheetIsValidRowIndex(ARow) || !hxSpreadSheetIsValidColumnIndex(AColumn) || !AView ? nullptr : ViewDataOf(AView);
   if (!viewData) {
+    AValue = Variant();
     AErrorCode = ecRefErr;
     return;
   }
@@ -513,11 +510,15 @@ void ThxSpreadSheetCustomFormulaController::ReadCellValue(IhxSpreadSheetViewData
 void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadSheetCellData* ACell, ThxObject* AView, int ARow,
                                                               int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  AValue = Variant();
+  // Every path sets AValue once: it is read for every cell of every area.
   AErrorCode = ecNone;
-  if (!ACell) return;
+  if (!ACell) {
+    AValue = Variant();
+    return;
+  }
   switch (ACell->GetDataType()) {
     case cdtBlank:
+      AValue = Variant();
       return;
     case cdtError:
       AErrorCode = ACell->GetErrorCode();
@@ -527,6 +528,7 @@ void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadShe
       AValue = Variant(ACell->GetDateTimeValue());
       return;
     case cdtFormula: {
+      AValue = Variant();
       auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(ACell->GetFormula());
       if (!F) {
         AValue = ACell->GetValue();

@@ -143,12 +143,12 @@ void ThxSpreadSheetFormulaDependencies::AddArea(ThxObject* AView, const TRect& A
       std::vector<TBucketEntry>& entries = sheet.Buckets[BucketKey(r, c)];
       // The formula's areas are added one after another: a part in a bucket it met already
       // widens that entry.
-      if (!entries.empty() && entries.back().Slot == ASlot) {
+      if (!entries.empty() && entries.back().Slot() == ASlot) {
         TBucketEntry& E = entries.back();
         E.Rows = quint8(std::min(E.Rows >> 4, firstRow) << 4 | std::max(E.Rows & GMask, lastRow));
         E.Columns = quint8(std::min(E.Columns >> 4, firstColumn) << 4 | std::max(E.Columns & GMask, lastColumn));
       } else
-        entries.push_back({ASlot, quint8(firstRow << 4 | lastRow), quint8(firstColumn << 4 | lastColumn)});
+        entries.emplace_back(ASlot, quint8(firstRow << 4 | lastRow), quint8(firstColumn << 4 | lastColumn));
     }
   }
 }

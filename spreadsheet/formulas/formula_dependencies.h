@@ -51,12 +51,19 @@ private:
     quint32 Slot;
   };
   // The part of a formula's areas in one bucket: its first and last row and column within the
-  // bucket, four bits each.
+  // bucket, four bits each. Six bytes (the slot in two halves): most formulas have an entry or
+  // two, and every one of them counts.
   struct TBucketEntry {
-    quint32 Slot;
+    TBucketEntry(quint32 ASlot, quint8 ARows, quint8 AColumns)
+      : SlotLow(quint16(ASlot)), SlotHigh(quint16(ASlot >> 16)), Rows(ARows), Columns(AColumns)
+    {
+    }
+    quint32 Slot() const { return quint32(SlotHigh) << 16 | SlotLow; }
+    quint16 SlotLow, SlotHigh;
     quint8 Rows;     // first << 4 | last
     quint8 Columns;  // first << 4 | last
   };
+  static_assert(sizeof(TBucketEntry) == 6);
   struct TSheet {
     std::unordered_map<quint64, std::vector<TBucketEntry>> Buckets;
     std::vector<TEntry> Wide;
@@ -87,7 +94,7 @@ void ThxSpreadSheetFormulaDependencies::EnumReaders(ThxObject* AView, const TRec
     for (const TBucketEntry& E : AEntries)
       if (firstColumn + (E.Columns >> 4) <= AArea.Right && AArea.Left <= firstColumn + (E.Columns & 15) &&
           firstRow + (E.Rows >> 4) <= AArea.Bottom && AArea.Top <= firstRow + (E.Rows & 15))
-        if (ThxSpreadSheetCustomFormula* F = FFormulas[E.Slot]) AProc(F);
+        if (ThxSpreadSheetCustomFormula* F = FFormulas[E.Slot()]) AProc(F);
   };
   const int top = AArea.Top >> GBucketShift, bottom = AArea.Bottom >> GBucketShift;
   const int left = AArea.Left >> GBucketShift, right = AArea.Right >> GBucketShift;

@@ -305,6 +305,35 @@ void PopOperand(ThxSpreadSheetFormulaResult& AResult, Variant& AValue, ThxSpread
   AResult.SetError(ecNone);
 }
 
+// The number a text operand reads as, kept for the next element whose operand is the same text.
+class TConvertedText {
+public:
+  // A text operand becomes its number; False when it is a text that reads as no number. Other
+  // operands are left to the operation.
+  bool ReadAsNumber(Variant& AOperand, const ThxSpreadSheetFormatSettings& ASettings)
+  {
+    if (!AOperand.IsString()) return true;
+    if (!FValid || FText != AOperand.StringValue()) {
+      FText = AOperand.StringValue();
+      FNumber = AOperand;
+      try {
+        FIsNumber = hxSpreadSheetConvertToNumeric(FNumber, true, false, ASettings);
+      } catch (const EhxException&) {
+        FIsNumber = false;  // as the operation reads a failed conversion
+      }
+      FValid = true;
+    }
+    if (FIsNumber) AOperand = FNumber;
+    return FIsNumber;
+  }
+
+private:
+  QString FText;
+  Variant FNumber;
+  bool FIsNumber = false;
+  bool FValid = false;
+};
+
 bool IsArrayConstant(ThxSpreadSheetFormulaToken* AToken)
 {
   // An array constant holds its elements as children; values and references hold none.
@@ -371,7 +400,12 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
     }
     return;
   }
-  // Element by element into a new array constant.
+  // Element by element into a new array constant. An arithmetic operation reads its operands as
+  // numbers each on its own: a text operand that repeats (a single cell over a range) is read
+  // once, and a text that is no number makes #VALUE! as the operation would.
+  const bool numericOperands = FOperation == opAdd || FOperation == opSub || FOperation == opMul || FOperation == opDiv ||
+                               FOperation == opPower || FOperation == opUminus || FOperation == opPercent;
+  TConvertedText leftText, rightText;
   auto* AArray = new ThxSpreadSheetFormulaArrayToken();
   AResult.AddTemporary(AArray);
   auto Fill = [&](bool AInPlace) {
@@ -387,6 +421,8 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
         ThxSpreadSheetFormulaErrorCode error = ecNone;
         ARight->GetValueFromArray(row, column, R, error);
         if (error == ecNone && ALeft) ALeft->GetValueFromArray(row, column, L, error);
+        if (error == ecNone && numericOperands && !(rightText.ReadAsNumber(R, ASettings) && leftText.ReadAsNumber(L, ASettings)))
+          error = ecValue;
         Variant value;
         if (error == ecNone) value = ComputeValue(FOperation, L, R, error, ASettings);
         ThxSpreadSheetFormulaToken* element = error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))

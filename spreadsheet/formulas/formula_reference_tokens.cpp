@@ -143,7 +143,7 @@ std::unique_ptr<ThxSpreadSheetVector> ThxSpreadSheetFormulaReferenceToken::Extra
 
 void ThxSpreadSheetFormulaReferenceToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  AValue = Variant();
+  // Every path sets AValue (a cell's value is read into it once, with no reset before).
   AErrorCode = ecNone;
   ThxObject* view = View();
   if (!IsValid() || !ThxSpreadSheetInvalidObject::IsLive(view)) {

@@ -83,7 +83,9 @@ quint64 hxSpreadSheetTokensHash(const ThxSpreadSheetFormulaToken* AChain)
 {
   quint64 hash = 0x6A09E667F3BCC908ull;
   for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
-    hash = Mix(hash, typeid(*T).hash_code());
+    // The class by its type object (the same for every token of the class in this process):
+    // hash_code() would hash the class name again for every token.
+    hash = Mix(hash, quint64(quintptr(&typeid(*T))));
     hash = Mix(hash, (quint64(T->FSourceStart) << 16) | T->FSourceFinish);
     switch (T->ClassTag()) {
       case tctOperation:

@@ -252,17 +252,14 @@ void ThxSpreadSheetFormulaToken::GetValueRelatedWithCell(const TPoint&, Variant&
 void ThxSpreadSheetFormulaToken::GetCellValue(ThxObject* AView, int ARow, int AColumn, Variant& AValue,
                                               ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
-  AValue = Variant();
   AErrorCode = ecNone;
-  if (!hxSpreadSheetIsValidRowIndex(ARow) || !hxSpreadSheetIsValidColumnIndex(AColumn) || !AView) {
-    AErrorCode = ecRefErr;
-    return;
-  }
   ThxSpreadSheetCustomFormulaController* controller = FOwner ? FOwner->Controller() : nullptr;
-  if (!controller) {
+  if (!hxSpreadSheetIsValidRowIndex(ARow) || !hxSpreadSheetIsValidColumnIndex(AColumn) || !AView || !controller) {
+    AValue = Variant();
     AErrorCode = ecRefErr;
     return;
   }
+  // The controller sets AValue on every path.
   controller->GetCellValue(AView, ARow, AColumn, AValue, AErrorCode);
 }
 

@@ -225,6 +225,40 @@ TEST_F(RecalculationOfChanges, ASumOverTheCellsOfAnArrayFormulaOfWholeRowsFollow
   EXPECT_EQ(First().GetCell(11, 0)->DisplayText(), QStringLiteral("1465.5"));
 }
 
+TEST_F(RecalculationOfChanges, AnArrayOperationReadsTextOperandsAsTheOperationDoes)
+{
+  // The texts "4" and "x" in B7:C7 and 8 and 0.5 below; A2 holds each case's text. Each element
+  // must show what the same operation on its two cells shows outside an array.
+  const struct {
+    const char* Text;
+    const char* Formula;
+    const char* Shown[4];
+  } GCases[] = {
+      {"3", "=A2*B7:C8", {"12", "#VALUE!", "24", "1.5"}},
+      {"abc", "=A2*B7:C8", {"#VALUE!", "#VALUE!", "#VALUE!", "#VALUE!"}},
+      {"2", "=B7:C8^A2", {"16", "#VALUE!", "64", "0.25"}},
+      {"1.5", "=A2/B7:C8", {"0.375", "#VALUE!", "0.1875", "3"}},
+      {"", "=B7:C8-A2", {"#VALUE!", "#VALUE!", "#VALUE!", "#VALUE!"}},
+      {"4", "=A2&B7:C8", {"44", "4x", "48", "40.5"}},
+  };
+  const char* const GCells[] = {"B7", "C7", "B8", "C8"};  // the array's elements, row by row
+  First().CreateCell(6, 1)->SetAsString(QStringLiteral("4"));
+  First().CreateCell(6, 2)->SetAsString(QStringLiteral("x"));
+  First().CreateCell(7, 1)->SetAsFloat(8);
+  First().CreateCell(7, 2)->SetAsFloat(0.5);
+  for (const auto& C : GCases) {
+    SCOPED_TRACE(testing::Message() << C.Text << " " << C.Formula);
+    First().CreateCell(1, 0)->SetAsString(QString::fromUtf8(C.Text));
+    First().AddArrayFormula(QString::fromUtf8(C.Formula), QStringLiteral("D2:E3"));
+    for (int I = 0; I < 4; ++I) {
+      const QString plain = QString::fromUtf8(C.Formula).replace(QStringLiteral("B7:C8"), QString::fromUtf8(GCells[I]));
+      First().CreateCell(20, 0)->SetText(plain);
+      EXPECT_EQ(First().GetCell(20, 0)->DisplayText(), QString::fromUtf8(C.Shown[I])) << plain.toStdString();
+      EXPECT_EQ(First().GetCell(1 + I / 2, 3 + I % 2)->DisplayText(), QString::fromUtf8(C.Shown[I])) << I;
+    }
+  }
+}
+
 TEST_F(RecalculationOfChanges, IteratedCircularReferencesNestNoDeeperThanTheEvaluationLimit)
 {
   // A file may ask for any number of iterations; each one nests on the stack, and a million of

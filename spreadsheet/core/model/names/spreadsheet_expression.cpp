@@ -34,7 +34,7 @@ ThxSpreadSheetExpression::ThxSpreadSheetExpression(ThxSpreadSheetTableView* AVie
 ThxSpreadSheetExpression::~ThxSpreadSheetExpression()
 {
   if (FRegistered) {
-    FController->Unregister(this);
+    GetController()->Unregister(this);
     FRegistered = false;
   }
 }
@@ -54,16 +54,16 @@ bool ThxSpreadSheetExpression::Calculate(const QString& AExpression)
   }
   if (!parsed) return false;
   // Added for the one calculation, then taken out again; the result stays.
-  FController->Register(this);
+  GetController()->Register(this);
   FRegistered = true;
   struct TRemove {
     ThxSpreadSheetExpression* E;
     ~TRemove()
     {
-      E->FController->Unregister(E);
+      E->GetController()->Unregister(E);
       E->FRegistered = false;
     }
   } remove{this};
-  FController->Calculate();
+  GetController()->Calculate();
   return true;
 }

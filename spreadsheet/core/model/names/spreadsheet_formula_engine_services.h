@@ -26,6 +26,7 @@
 #include <vector>
 
 class IhxSpreadSheetFormula;
+class IhxSpreadSheetFormulaControllerHost;
 
 // ---------------------------------------------------------------------------------------------
 // What the engine needs of a sheet
@@ -160,6 +161,8 @@ public:
   // Becomes a copy of ASource without reading its text again; False when the engine cannot
   // (the caller then parses ASource's text).
   virtual bool CopyTokens(const IhxSpreadSheetFormula& /*ASource*/) { return false; }
+  // The workbook side of the controller the formula was made for (nullptr: none).
+  virtual IhxSpreadSheetFormulaControllerHost* ControllerHost() const = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

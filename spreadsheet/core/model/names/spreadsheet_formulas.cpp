@@ -53,26 +53,35 @@ ThxSpreadSheetFormula::ThxSpreadSheetFormula(IhxSpreadSheetFormulaCell* ACell)
 
 ThxSpreadSheetFormula::ThxSpreadSheetFormula(ThxSpreadSheetFormulaController* AController, ThxSpreadSheetCustomView* AView,
                                              IhxSpreadSheetFormulaCell* ACell, bool ARegister)
-  : FOwner(ACell), FController(AController)
+  : FOwner(ACell)
 {
   const int row = ACell ? ACell->GetFormulaRowIndex() : 0;
   const int column = ACell ? ACell->GetFormulaColumnIndex() : 0;
-  if (FController) FFormula = FController->CreateEngineFormula(AView, row, column);
+  if (AController) FFormula = AController->CreateEngineFormula(AView, row, column);
   if (!FFormula) throw EhxSpreadSheetError(QStringLiteral("No formula engine is installed"));
+  Q_ASSERT(GetController() == AController);
   if (ARegister) Register();
 }
 
 ThxSpreadSheetFormula::~ThxSpreadSheetFormula()
 {
   if (FOwner && FOwner->GetAsFormula() == this) FOwner->ReleaseFormula(this);
-  if (FRegistered && FController) FController->Unregister(this);
+  if (FRegistered)
+    if (ThxSpreadSheetFormulaController* controller = GetController()) controller->Unregister(this);
   FFormula.reset();
+}
+
+ThxSpreadSheetFormulaController* ThxSpreadSheetFormula::GetController() const
+{
+  // The engine's controller was made by this workbook controller, with it as its host.
+  return FFormula ? static_cast<ThxSpreadSheetFormulaController*>(FFormula->ControllerHost()) : nullptr;
 }
 
 void ThxSpreadSheetFormula::Register()
 {
-  if (FRegistered || !FController) return;
-  FController->Register(this);
+  ThxSpreadSheetFormulaController* controller = FRegistered ? nullptr : GetController();
+  if (!controller) return;
+  controller->Register(this);
   FRegistered = true;
 }
 
@@ -113,14 +122,15 @@ std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetFormula::Clone() const
 {
   // The copy reads the text against the same anchor, then lets the cell go: its relative
   // references stay offsets and count from whichever cell it is attached to next.
-  std::unique_ptr<ThxSpreadSheetFormula> result(new ThxSpreadSheetFormula(FController, GetView(), FOwner, false));
+  ThxSpreadSheetFormulaController* controller = GetController();
+  std::unique_ptr<ThxSpreadSheetFormula> result(new ThxSpreadSheetFormula(controller, GetView(), FOwner, false));
   // The engine copies the tokens themselves when it can (formulas of one shape share them).
   if (result->FFormula->CopyTokens(*FFormula)) {
     result->FOwner = nullptr;
     return result;
   }
-  if (FController && FController->SpreadSheet()) {
-    ThxSpreadSheetControlFormulaParser parser(FController->SpreadSheet());
+  if (controller && controller->SpreadSheet()) {
+    ThxSpreadSheetControlFormulaParser parser(controller->SpreadSheet());
     parser.ParseFormula(AsText(), result.get());
   }
   result->FOwner = nullptr;

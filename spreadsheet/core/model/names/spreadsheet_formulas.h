@@ -88,7 +88,7 @@ public:
   IhxSpreadSheetFormulaCell* Cell() const { return FOwner; }
   bool IsLinkedToCell() const { return FOwner != nullptr; }
   // The controller the formula calculates with and the sheet it lies on (nullptr without cell).
-  virtual ThxSpreadSheetFormulaController* GetController() const { return FController; }
+  ThxSpreadSheetFormulaController* GetController() const;
   virtual ThxSpreadSheetCustomView* GetView() const;
   // The engine's formula.
   IhxSpreadSheetFormula& Formula() const { return *FFormula; }
@@ -128,14 +128,14 @@ protected:
                         IhxSpreadSheetFormulaCell* ACell, bool ARegister);
 
   IhxSpreadSheetFormulaCell* FOwner = nullptr;  // not owned
-  ThxSpreadSheetFormulaController* FController = nullptr;  // not owned
+  // Made by the controller, whose engine formulas know it as their host.
   std::unique_ptr<IhxSpreadSheetFormula> FFormula;
   bool FRegistered = false;
 
 private:
   friend class ThxSpreadSheetFormulaController;
   void Register();
-  std::uint32_t FControllerIndex = 0;  // the slot in the controller's list while registered (beside FRegistered: 40 bytes)
+  std::uint32_t FControllerIndex = 0;  // the slot in the controller's list while registered (beside FRegistered: 32 bytes)
 };
 
 // The formula of a defined name. Its value text is cached; while it is computed the cache reads

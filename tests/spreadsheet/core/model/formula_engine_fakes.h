@@ -180,6 +180,7 @@ public:
   bool Parse(const QString& AText);
   ThxObject* View() const { return FView; }
   TFakeFormulaController* Controller() const { return FController; }
+  IhxSpreadSheetFormulaControllerHost* ControllerHost() const override;
 
   std::vector<std::unique_ptr<TFakeToken>> Tokens;
   bool Parsed = false;
@@ -317,6 +318,8 @@ public:
   bool HasCircularReferences = false;
   bool CircularReported = false;
 };
+
+inline IhxSpreadSheetFormulaControllerHost* TFakeFormula::ControllerHost() const { return FController ? FController->Host : nullptr; }
 
 inline TFakeFormula::TFakeFormula(TFakeFormulaController* AController, ThxObject* AView, int ARow, int AColumn)
   : FController(AController), FView(AView), FAnchorRow(ARow), FAnchorColumn(AColumn)
