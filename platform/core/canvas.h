@@ -258,6 +258,9 @@ private:
   // Draws a text of digits and number punctuation from the font's own glyphs and advances (such
   // texts need no shaping); false when the font lacks one of the glyphs.
   bool DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText);
+  // Draws a text placed by hxPlaceText as the glyphs of the current font; false when it is not such a text.
+  bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText);
+  void DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs, const QList<QPointF>& APositions);
   bool FSmoothing = false;
   bool FHighQualityInterpolation = false;
   bool FTextAntialiasing = true;
