@@ -146,9 +146,9 @@ hxCanvas::~hxCanvas()
     FOwnedPainter->end();
 }
 
-QTransform hxCanvas::DeviceTransform() const
+const QTransform& hxCanvas::DeviceTransform() const
 {
-  return FWorldTransform * QTransform::fromTranslate(-FBaseOrigin.X, -FBaseOrigin.Y);
+  return FDeviceTransform;
 }
 
 TRect hxCanvas::LogicalToDevice(const TRect& R) const
@@ -454,17 +454,23 @@ bool hxCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, cons
   hxPlacedText placed;
   if (!hxPlaceText(CurrentQFont(), AText, placed))
     return false;
-  if (!FRawFontValid) {
-    FRawFont = QRawFont::fromFont(CurrentQFont());
-    FRawFontValid = true;
-  }
-  if (!FRawFont.isValid())
+  if (!CurrentRawFont().isValid())
     return false;
   QList<QPointF> positions(placed.Count);
   for (int i = 0; i < placed.Count; ++i)
     positions[i] = QPointF(placed.Positions[i], 0);
   DrawGlyphs(APainter, ABaseline, QList<quint32>(placed.Glyphs, placed.Glyphs + placed.Count), positions);
   return true;
+}
+
+const QRawFont& hxCanvas::CurrentRawFont()
+{
+  const QFont& font = CurrentQFont();
+  if (!FRawFontValid) {
+    FRawFont = QRawFont::fromFont(font);
+    FRawFontValid = true;
+  }
+  return FRawFont;
 }
 
 void hxCanvas::DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
@@ -484,11 +490,7 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
   // Only number texts that the font lays out unkerned (Carlito kerns "E-", Liberation Sans "11").
   if (!hxIsPlainNumberText(AText) || !hxIsTextPlacedByAdvances(FFont.Description(), AText))
     return false;
-  if (!FRawFontValid) {
-    FRawFont = QRawFont::fromFont(CurrentQFont());
-    FRawFontValid = true;
-  }
-  if (!FRawFont.isValid())
+  if (!CurrentRawFont().isValid())
     return false;
   quint32 glyphs[64];
   int count = int(AText.size());
@@ -574,6 +576,7 @@ void hxCanvas::ReleaseHandle()
   FClipStack.clear();
   FWorldTransform = QTransform();
   FBaseOrigin = {};
+  UpdateDeviceTransform();
 }
 
 hxCanvas& hxScreenCanvas()
