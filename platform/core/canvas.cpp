@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QGlyphRun>
 #include <QPolygon>
@@ -145,9 +146,9 @@ hxCanvas::~hxCanvas()
     FOwnedPainter->end();
 }
 
-QTransform hxCanvas::DeviceTransform() const
+const QTransform& hxCanvas::DeviceTransform() const
 {
-  return FWorldTransform * QTransform::fromTranslate(-FBaseOrigin.X, -FBaseOrigin.Y);
+  return FDeviceTransform;
 }
 
 TRect hxCanvas::LogicalToDevice(const TRect& R) const
@@ -439,8 +440,49 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
   QPainter& p = PreparedPainter();
   p.setFont(CurrentQFont());
   p.setPen(Opaque(FFont.Color));
-  if (!DrawPlainNumber(p, QPointF(X, Y + ascent), AText))
+  if (!DrawPlainNumber(p, QPointF(X, Y + ascent), AText) && !DrawPlacedText(p, QPointF(X, Y + ascent), AText))
     p.drawText(QPointF(X, Y + ascent), AText);
+}
+
+bool hxCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText)
+{
+  // The glyphs Qt would draw, where it would draw them, without shaping the text each time (on
+  // images only: other devices, such as PDF, keep the characters of drawn texts).
+  const QPaintEngine* engine = APainter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster)
+    return false;
+  hxPlacedText placed;
+  if (!hxPlaceText(CurrentQFont(), AText, placed))
+    return false;
+  if (!CurrentRawFont().isValid())
+    return false;
+  QList<QPointF> positions(placed.Count);
+  for (int i = 0; i < placed.Count; ++i)
+    positions[i] = QPointF(placed.Positions[i], 0);
+  DrawGlyphs(APainter, ABaseline, QList<quint32>(placed.Glyphs, placed.Glyphs + placed.Count), positions);
+  return true;
+}
+
+const QRawFont& hxCanvas::CurrentRawFont()
+{
+  const QFont& font = CurrentQFont();
+  if (!FRawFontValid) {
+    FRawFont = QRawFont::fromFont(font);
+    FRawFontValid = true;
+  }
+  return FRawFont;
+}
+
+void hxCanvas::DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
+                          const QList<QPointF>& APositions)
+{
+  QGlyphRun run;
+  run.setRawFont(FRawFont);
+  run.setGlyphIndexes(AGlyphs);
+  run.setPositions(APositions);
+  run.setUnderline(FFont.Style.Contains(fsUnderline));
+  run.setStrikeOut(FFont.Style.Contains(fsStrikeOut));
+  APainter.drawGlyphRun(ABaseline, run);
 }
 
 bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText)
@@ -448,11 +490,7 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
   // Only number texts that the font lays out unkerned (Carlito kerns "E-", Liberation Sans "11").
   if (!hxIsPlainNumberText(AText) || !hxIsTextPlacedByAdvances(FFont.Description(), AText))
     return false;
-  if (!FRawFontValid) {
-    FRawFont = QRawFont::fromFont(CurrentQFont());
-    FRawFontValid = true;
-  }
-  if (!FRawFont.isValid())
+  if (!CurrentRawFont().isValid())
     return false;
   quint32 glyphs[64];
   int count = int(AText.size());
@@ -471,13 +509,7 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
     positions[i] = QPointF(x, 0);
     x += advances[i].x();
   }
-  QGlyphRun run;
-  run.setRawFont(FRawFont);
-  run.setGlyphIndexes(indexes);
-  run.setPositions(positions);
-  run.setUnderline(FFont.Style.Contains(fsUnderline));
-  run.setStrikeOut(FFont.Style.Contains(fsStrikeOut));
-  APainter.drawGlyphRun(ABaseline, run);
+  DrawGlyphs(APainter, ABaseline, indexes, positions);
   return true;
 }
 
@@ -544,6 +576,7 @@ void hxCanvas::ReleaseHandle()
   FClipStack.clear();
   FWorldTransform = QTransform();
   FBaseOrigin = {};
+  UpdateDeviceTransform();
 }
 
 hxCanvas& hxScreenCanvas()

@@ -99,12 +99,20 @@ public:
 
   // --- Coordinates
   const QTransform& WorldTransform() const { return FWorldTransform; }
-  void SetWorldTransform(const QTransform& ATransform) { FWorldTransform = ATransform; }
+  void SetWorldTransform(const QTransform& ATransform)
+  {
+    FWorldTransform = ATransform;
+    UpdateDeviceTransform();
+  }
   // The logical point that lands on device pixel (0, 0) when the world transform is the identity.
   TPoint BaseOrigin() const { return FBaseOrigin; }
-  void SetBaseOrigin(TPoint AOrigin) { FBaseOrigin = AOrigin; }
+  void SetBaseOrigin(TPoint AOrigin)
+  {
+    FBaseOrigin = AOrigin;
+    UpdateDeviceTransform();
+  }
   // Logical to device mapping (world transform, then base origin).
-  QTransform DeviceTransform() const;
+  const QTransform& DeviceTransform() const;
   // The device rectangle a logical rectangle covers (corners mapped and rounded; normalized).
   // Only meaningful for transforms without rotation.
   TRect LogicalToDevice(const TRect& R) const;
@@ -224,6 +232,9 @@ private:
 
   QTransform FWorldTransform;
   TPoint FBaseOrigin;
+  // The world transform followed by the base origin's shift (asked for by every drawing call).
+  QTransform FDeviceTransform;
+  void UpdateDeviceTransform() { FDeviceTransform = FWorldTransform * QTransform::fromTranslate(-FBaseOrigin.X, -FBaseOrigin.Y); }
   bool FRightToLeftAlignment = false;
   std::optional<QRegion> FClip;
   std::vector<std::optional<QRegion>> FClipStack;
@@ -258,6 +269,11 @@ private:
   // Draws a text of digits and number punctuation from the font's own glyphs and advances (such
   // texts need no shaping); false when the font lacks one of the glyphs.
   bool DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText);
+  // Draws a text placed by hxPlaceText as the glyphs of the current font; false when it is not such a text.
+  bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText);
+  // The raw font of the current font (made when the font changes).
+  const QRawFont& CurrentRawFont();
+  void DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs, const QList<QPointF>& APositions);
   bool FSmoothing = false;
   bool FHighQualityInterpolation = false;
   bool FTextAntialiasing = true;

@@ -87,7 +87,19 @@ struct TFontEntry {
   quint32 Glyphs[kPlainCharCount] = {};
   qreal Advances[kPlainCharCount] = {};
   std::uint8_t Pairs[kPlainCharCount * kPlainCharCount] = {};
+  // The runs of characters whose pairs are not placed by their advances, laid out (see PlaceText).
+  struct TPiece {
+    bool Valid = false;
+    QList<quint32> Glyphs;
+    QList<qreal> Positions;
+    qreal Width = 0;
+  };
+  QHash<QString, TPiece> Pieces;
 };
+
+// The pieces a font entry keeps at most (cell texts repeat their words; a sheet of distinct ones
+// starts the cache again).
+constexpr qsizetype kMaxPieceCount = 4096;
 
 // The one glyph run of a text laid out on one line in the entry's font (false when it is not one run).
 bool LayOut(const TFontEntry& AEntry, const QString& AText, QGlyphRun& ARun)
@@ -131,6 +143,84 @@ bool PairAdds(const TFontEntry& AEntry, int A, int B)
   return AEntry.Metrics.horizontalAdvance(text) == AEntry.Advances[A] + AEntry.Advances[B];
 }
 
+// Whether two characters side by side stand where their advances put them (both learnt).
+bool PairPlaced(TFontEntry& AEntry, int A, int B)
+{
+  std::uint8_t& pair = AEntry.Pairs[A * kPlainCharCount + B];
+  if (pair == 0) pair = PairAdds(AEntry, A, B) ? 1 : 2;
+  return pair == 1;
+}
+
+// A run of characters laid out on its own, remembered.
+const TFontEntry::TPiece& PieceOf(TFontEntry& AEntry, QStringView AText)
+{
+  const QString text = AText.toString();
+  if (const auto it = AEntry.Pieces.constFind(text); it != AEntry.Pieces.constEnd()) return *it;
+  if (AEntry.Pieces.size() >= kMaxPieceCount) AEntry.Pieces.clear();
+  TFontEntry::TPiece piece;
+  QGlyphRun run;
+  if (LayOut(AEntry, text, run)) {
+    piece.Glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    piece.Valid = !piece.Glyphs.isEmpty() && positions.size() == piece.Glyphs.size() && piece.Glyphs.size() <= kMaxPlainTextLength;
+    for (qsizetype i = 0; piece.Valid && i < positions.size(); ++i) {
+      piece.Valid = positions[i].y() == positions[0].y() && piece.Glyphs[i] != 0;
+      piece.Positions.append(positions[i].x() - positions[0].x());
+    }
+    piece.Width = AEntry.Metrics.horizontalAdvance(text);
+  }
+  return *AEntry.Pieces.insert(text, piece);
+}
+
+// Lays out a text of printable ASCII characters as Qt does, without shaping it whole: each
+// character whose pairs with its neighbours are placed by their advances stands at its advance,
+// and the runs of characters between such places (the ones the font kerns, joins or replaces) are
+// laid out once and remembered. False for other texts. The caller holds gCacheMutex.
+bool PlaceText(TFontEntry& AEntry, const QString& AText, hxPlacedText* APlaced, qreal* AWidth)
+{
+  const qsizetype n = AText.size();
+  if (n == 0 || n > kMaxPlainTextLength) return false;
+  int indexes[kMaxPlainTextLength];
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = AText[i].unicode();
+    if (u < kFirstPlainChar || u > kLastPlainChar) return false;
+    indexes[i] = u - kFirstPlainChar;
+    if (!AEntry.CharKnown[indexes[i]]) LearnChar(AEntry, indexes[i]);
+  }
+  qreal x = 0;
+  int count = 0;
+  for (qsizetype i = 0; i < n;) {
+    qsizetype j = i;
+    while (j + 1 < n && !PairPlaced(AEntry, indexes[j], indexes[j + 1])) ++j;
+    if (j == i) {
+      if (AEntry.Glyphs[indexes[i]] == 0) return false;
+      if (APlaced) {
+        APlaced->Glyphs[count] = AEntry.Glyphs[indexes[i]];
+        APlaced->Positions[count] = x;
+      }
+      ++count;
+      x += AEntry.Advances[indexes[i]];
+    } else {
+      const TFontEntry::TPiece& piece = PieceOf(AEntry, QStringView(AText).mid(i, j - i + 1));
+      if (!piece.Valid || count + piece.Glyphs.size() > kMaxPlainTextLength) return false;
+      if (APlaced)
+        for (qsizetype k = 0; k < piece.Glyphs.size(); ++k) {
+          APlaced->Glyphs[count + k] = piece.Glyphs[k];
+          APlaced->Positions[count + k] = x + piece.Positions[k];
+        }
+      count += int(piece.Glyphs.size());
+      x += piece.Width;
+    }
+    i = j + 1;
+  }
+  if (APlaced) {
+    APlaced->Count = count;
+    APlaced->Width = x;
+  }
+  if (AWidth) *AWidth = x;
+  return true;
+}
+
 // The laid out width of a text of printable ASCII characters from the summed advances, when each
 // two characters side by side are placed by their advances; false otherwise. The caller holds
 // gCacheMutex.
@@ -145,11 +235,7 @@ bool SummedTextWidth(TFontEntry& AEntry, const QString& AText, qreal* AWidth)
     const int index = u - kFirstPlainChar;
     if (!AEntry.CharKnown[index]) LearnChar(AEntry, index);
     if (AEntry.Glyphs[index] == 0) return false;
-    if (previous >= 0) {
-      std::uint8_t& pair = AEntry.Pairs[previous * kPlainCharCount + index];
-      if (pair == 0) pair = PairAdds(AEntry, previous, index) ? 1 : 2;
-      if (pair != 1) return false;
-    }
+    if (previous >= 0 && !PairPlaced(AEntry, previous, index)) return false;
     width += AEntry.Advances[index];
     previous = index;
   }
@@ -167,6 +253,10 @@ struct TRecentFont {
 };
 TRecentFont* gRecent = nullptr;
 
+// The entries of fonts that texts are drawn in (hxPlaceText), by the font's key.
+QHash<QString, TFontEntry*>* gDrawCache = nullptr;
+TFontEntry* gLastDrawEntry = nullptr;
+
 void DropCache()
 {
   QMutexLocker lock(&gCacheMutex);
@@ -175,6 +265,10 @@ void DropCache()
   if (gCache) qDeleteAll(*gCache);
   delete gCache;
   gCache = nullptr;
+  if (gDrawCache) qDeleteAll(*gDrawCache);
+  delete gDrawCache;
+  gDrawCache = nullptr;
+  gLastDrawEntry = nullptr;
 }
 
 // The entry of a font description; the caller holds gCacheMutex. Entries live until the cache goes.
@@ -205,6 +299,23 @@ TFontEntry& EntryOf(const hxFontDescription& description)
   }
   std::move_backward(gRecent, gRecent + kRecentFontCount - 1, gRecent + kRecentFontCount);
   gRecent[0] = {description, entry};
+  return *entry;
+}
+
+// The entry of a font texts are drawn in; the caller holds gCacheMutex.
+TFontEntry& DrawEntryOf(const QFont& AFont)
+{
+  if (gLastDrawEntry && gLastDrawEntry->Font == AFont && gLastDrawEntry->Font.kerning() == AFont.kerning() &&
+      gLastDrawEntry->Font.hintingPreference() == AFont.hintingPreference())
+    return *gLastDrawEntry;
+  if (!gDrawCache) {
+    if (!gCache) EntryOf(hxFontDescription());  // registers the clean-up
+    gDrawCache = new QHash<QString, TFontEntry*>;
+  }
+  const QString key = AFont.key() + QStringLiteral("|%1|%2").arg(AFont.kerning()).arg(int(AFont.hintingPreference()));
+  TFontEntry*& entry = (*gDrawCache)[key];
+  if (!entry) entry = new TFontEntry(AFont);
+  gLastDrawEntry = entry;
   return *entry;
 }
 
@@ -250,6 +361,12 @@ bool hxIsTextPlacedByAdvances(const hxFontDescription& AFont, const QString& ATe
   return SummedTextWidth(EntryOf(AFont), AText, nullptr);
 }
 
+bool hxPlaceText(const QFont& AFont, const QString& AText, hxPlacedText& AResult)
+{
+  QMutexLocker lock(&gCacheMutex);
+  return PlaceText(DrawEntryOf(AFont), AText, &AResult, nullptr);
+}
+
 bool hxIsPlainNumberText(const QString& AText)
 {
   if (AText.size() > 64) return false;
@@ -268,7 +385,7 @@ int hxQtFontMetrics::TextWidth(const hxFontDescription& font, const QString& tex
     QMutexLocker lock(&gCacheMutex);
     TFontEntry& entry = EntryOf(font);
     qreal width = 0;
-    if (SummedTextWidth(entry, text, &width)) return TruncatePixels(width);
+    if (PlaceText(entry, text, nullptr, &width)) return TruncatePixels(width);
     metrics.emplace(entry.Metrics);
   }
   return TruncatePixels(metrics->horizontalAdvance(text));

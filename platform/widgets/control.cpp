@@ -58,11 +58,30 @@ void ThxControl::Connect(QAbstractSlider* ABar)
   connect(ABar, &QAbstractSlider::sliderReleased, this, [this, ABar]() {
     int pos = ABar->value();
     Scroll(ABar->orientation(), scEndScroll, pos);
+    if (!FScrollBarsLocked) return;
+    FScrollBarsLocked = false;
+    UpdateScrollBars();
   });
+}
+
+void ThxControl::UpdateScrollBars()
+{
+  for (Qt::Orientation kind : {Qt::Horizontal, Qt::Vertical}) {
+    TScrollBarInfo& info = FLockedInfo[kind == Qt::Horizontal ? 0 : 1];
+    if (!info.Pending) continue;
+    info.Pending = false;
+    SetScrollBarInfo(kind, info.Min, info.Max, info.Step, info.Page, info.Pos, info.Visible);
+  }
 }
 
 void ThxControl::SetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos, bool AVisible)
 {
+  TScrollBarInfo& locked = FLockedInfo[AKind == Qt::Horizontal ? 0 : 1];
+  if (FScrollBarsLocked) {
+    locked = {true, AMin, AMax, AStep, APage, APos, AVisible};
+    return;
+  }
+  locked.Pending = false;
   ThxTouchScrollBar* touchBar = TouchScrollBar(AKind);
   const bool moved = touchBar->value() != APos || touchBar->minimum() != AMin;
   FSettingInfo = true;
@@ -222,6 +241,8 @@ void ThxControl::ActionTriggered(QAbstractSlider* ABar, int AAction)
   case QAbstractSlider::SliderMove: code = scTrack; break;
   default: return;
   }
+  // The first tracking move locks the bars until the thumb is let go (not while a finger pans).
+  if (code == scTrack && bar->isSliderDown() && !FPanning) FScrollBarsLocked = true;
   int pos = bar->sliderPosition();
   Scroll(bar->orientation(), code, pos);
   bar->setSliderPosition(pos);

@@ -8,6 +8,10 @@
 // hears how far it moved (Pan); a touch that lifts before that is a click where it was (Tap).
 // Touches on a child (the scroll bars, an editor) reach that child as the pointer.
 //
+// While the user drags a thumb the bars are locked: the ranges and positions the content asks for
+// are kept back, so the range does not change under the pointer, and the bars are set again once
+// the thumb is let go (UpdateScrollBars). A finger panning the content locks nothing.
+//
 // A control can show its picture mirrored left for right (right-to-left content): it lays out and
 // paints left to right, and its positions are mirrored about the widget's width on the way in
 // (mouse) and out (paint, child widgets, tooltips).
@@ -53,7 +57,7 @@ public:
   // Touch and hybrid bars lie over the content and take none of its room.
   bool ScrollBarsOverContent() const { return FScrollbarMode != sbmClassic; }
   // AMax is the last position the range covers; a page of APage items (the thumb can reach
-  // AMax - APage + 1).
+  // AMax - APage + 1). Kept back while the bars are locked.
   void SetScrollBarInfo(Qt::Orientation AKind, int AMin, int AMax, int AStep, int APage, int APos, bool AVisible);
   // Whether the bar is shown: a classic one always, a touch one while the content scrolls.
   bool IsScrollBarVisible(Qt::Orientation AKind) const { return FBarVisible[AKind == Qt::Horizontal ? 0 : 1]; }
@@ -62,6 +66,8 @@ public:
 
   // A finger is panning the content.
   bool IsPanning() const { return FPanning; }
+  // A thumb is being dragged: the bars keep their ranges and positions until it is let go.
+  bool ScrollBarsLocked() const { return FScrollBarsLocked; }
 
   bool Mirrored() const { return FMirrored; }
   // Mirrors the control (the scroll bars are placed again).
@@ -77,6 +83,9 @@ public:
 protected:
   // A scroll bar moved: the code and, for tracking, the position; set APos to where the bar goes.
   virtual void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) = 0;
+  // Sets the bars again from the content once a dragged thumb is let go (the default: what was
+  // asked for while they were locked).
+  virtual void UpdateScrollBars();
   // Places the scroll bars (the default: along the right and bottom edges).
   virtual void PlaceScrollBars();
   // The kind of bars changed: the room they take changes (the default places them again).
@@ -107,6 +116,14 @@ private:
   TScrollbarMode FScrollbarMode = sbmClassic;
   bool FBarVisible[2] = {true, true};
   bool FSettingInfo = false;
+  bool FScrollBarsLocked = false;
+  // What the content asked of each bar while they were locked.
+  struct TScrollBarInfo {
+    bool Pending = false;
+    int Min = 0, Max = 0, Step = 1, Page = 1, Pos = 0;
+    bool Visible = true;
+  };
+  TScrollBarInfo FLockedInfo[2];
   bool FMirrored = false;
   // The finger followed: its id, where it went down and where it was last heard.
   int FTouchId = -1;

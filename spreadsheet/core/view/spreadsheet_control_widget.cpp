@@ -201,7 +201,8 @@ void ThxSpreadSheetControlWidget::HostSetScrollBarInfo(Qt::Orientation AKind, in
 {
   const bool wasVisible = IsScrollBarVisible(AKind);
   SetScrollBarInfo(AKind, AMin, AMax, AStep, APage, APos, AVisible);
-  if (wasVisible != AVisible) UpdateGeometry();
+  // (Unchanged while the bars are locked.)
+  if (IsScrollBarVisible(AKind) != wasVisible) UpdateGeometry();
 }
 
 void ThxSpreadSheetControlWidget::HostLayoutChanged()

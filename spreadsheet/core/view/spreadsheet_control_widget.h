@@ -54,6 +54,8 @@ protected:
   bool focusNextPrevChild(bool ANext) override;
   void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) override;
   void PlaceScrollBars() override;
+  // The bars from the active sheet's layout as it stands.
+  void UpdateScrollBars() override { FSpreadSheet->UpdateScrollBars(); }
   void ScrollbarModeChanged() override { UpdateGeometry(); }
   // A finger on the sheet's area pans the sheet: the rows and columns follow it one by one.
   bool CanPanAt(const QPoint& P) const override;

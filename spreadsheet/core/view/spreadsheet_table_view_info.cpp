@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 
 ThxCanvasFont hxCanvasFontOf(const QFont& AFont, TColor AColor)
 {
@@ -38,25 +40,85 @@ ThxCanvasFont hxCanvasFontOf(const QFont& AFont, TColor AColor)
 // ---------------------------------------------------------------------------------------------
 // Lists
 
+ThxSpreadSheetTableViewCellViewInfoList::~ThxSpreadSheetTableViewCellViewInfoList()
+{
+  FItems.clear();
+  for (void* memory : FSpare) ::operator delete(memory);
+}
+
+std::size_t ThxSpreadSheetTableViewCellViewInfoList::SlotOf(qint64 AKey) const
+{
+  // The slot of the key, or the empty slot where it would go.
+  const std::size_t mask = FSlots.size() - 1;
+  quint64 hash = quint64(AKey) * 0x9E3779B97F4A7C15ull;
+  std::size_t i = std::size_t(hash ^ (hash >> 29)) & mask;
+  while (FSlots[i].Key != AKey && FSlots[i].Key != -1) i = (i + 1) & mask;
+  return i;
+}
+
+void ThxSpreadSheetTableViewCellViewInfoList::Grow()
+{
+  std::vector<TSlot> old(std::max<std::size_t>(1024, FSlots.size() * 2));
+  old.swap(FSlots);
+  for (const TSlot& slot : old)
+    if (slot.Key != -1) FSlots[SlotOf(slot.Key)] = slot;
+}
+
 ThxSpreadSheetTableViewCellViewInfo* ThxSpreadSheetTableViewCellViewInfoList::Find(int ARow, int AColumn) const
 {
-  const auto it = FIndex.find(ThxSpreadSheetCellHelper::EncodeRef(ARow, AColumn));
-  return it == FIndex.end() ? nullptr : it->second;
+  if (FUsed == 0) return nullptr;
+  return FSlots[SlotOf(ThxSpreadSheetCellHelper::EncodeRef(ARow, AColumn))].Item;
+}
+
+std::unique_ptr<ThxSpreadSheetTableViewCellViewInfo> ThxSpreadSheetTableViewCellViewInfoList::NewCell(ThxSpreadSheetTableViewInfo* AViewInfo,
+                                                                                                     int ARow, int AColumn)
+{
+  std::unique_ptr<ThxSpreadSheetTableViewCellViewInfo> result;
+  if (FSpare.empty()) {
+    result = std::make_unique<ThxSpreadSheetTableViewCellViewInfo>(AViewInfo);
+  } else {
+    void* memory = FSpare.back();
+    FSpare.pop_back();
+    try {
+      result.reset(new (memory) ThxSpreadSheetTableViewCellViewInfo(AViewInfo));
+    } catch (...) {
+      FSpare.push_back(memory);
+      throw;
+    }
+  }
+  result->SetPosition(ARow, AColumn);
+  return result;
 }
 
 ThxSpreadSheetTableViewCellViewInfo* ThxSpreadSheetTableViewCellViewInfoList::AddCell(
   std::unique_ptr<ThxSpreadSheetTableViewCellViewInfo> AItem)
 {
   ThxSpreadSheetTableViewCellViewInfo* item = AItem.get();
-  FIndex[ThxSpreadSheetCellHelper::EncodeRef(item->Row(), item->Column())] = item;
+  if ((FUsed + 1) * 2 > FSlots.size()) Grow();
+  const qint64 key = ThxSpreadSheetCellHelper::EncodeRef(item->Row(), item->Column());
+  TSlot& slot = FSlots[SlotOf(key)];
+  if (slot.Key == -1) ++FUsed;
+  slot = {key, item};
   Add(std::move(AItem));
   return item;
 }
 
 void ThxSpreadSheetTableViewCellViewInfoList::ClearCells(std::vector<std::unique_ptr<ThxSpreadSheetCellViewInfo>>* AKeep)
 {
-  FIndex.clear();
-  Clear(AKeep);
+  if (FUsed > 0) std::fill(FSlots.begin(), FSlots.end(), TSlot());
+  FUsed = 0;
+  for (auto& item : FItems) {
+    if (AKeep && item->IsPermanent()) {
+      AKeep->push_back(std::move(item));
+      continue;
+    }
+    // A plain cell view info is destroyed and its memory kept for the next pass's.
+    if (typeid(*item) != typeid(ThxSpreadSheetTableViewCellViewInfo)) continue;
+    auto* freed = static_cast<ThxSpreadSheetTableViewCellViewInfo*>(item.release());
+    freed->~ThxSpreadSheetTableViewCellViewInfo();
+    FSpare.push_back(static_cast<void*>(freed));
+  }
+  FItems.clear();
 }
 
 ThxSpreadSheetTableViewMergedCellViewInfo* ThxSpreadSheetTableViewMergedCellViewInfoList::Find(const ThxSpreadSheetMergedCell* AMergedCell) const
@@ -536,11 +598,7 @@ void ThxSpreadSheetTableViewInfo::AddCell(ThxSpreadSheetTableRow* ARow, int ARow
 {
   ThxSpreadSheetCell* cell = ARow ? ARow->GetCell(AColumn) : nullptr;
   ThxSpreadSheetTableViewCellViewInfo* viewInfo = FCells.Find(ARowIndex, AColumn);
-  if (!viewInfo) {
-    auto created = std::make_unique<ThxSpreadSheetTableViewCellViewInfo>(this);
-    created->SetPosition(ARowIndex, AColumn);
-    viewInfo = FCells.AddCell(std::move(created));
-  }
+  if (!viewInfo) viewInfo = FCells.AddCell(FCells.NewCell(this, ARowIndex, AColumn));
   ThxSpreadSheetTableViewMergedCellViewInfo* mergedViewInfo = nullptr;
   if (ThxSpreadSheetMergedCell* merged = View()->MergedCells().FindCell(ARowIndex, AColumn)) {
     mergedViewInfo = FMergedCells.Find(merged);
@@ -617,9 +675,7 @@ void ThxSpreadSheetTableViewInfo::AddOverflowCell(ThxSpreadSheetTableRow* ARow, 
     r = TRect(right - size, R.Top, right, R.Bottom);
   }
   // Only the text of such a cell shows: it is placed but takes no part in borders or hits.
-  auto created = std::make_unique<ThxSpreadSheetTableViewCellViewInfo>(this);
-  created->SetPosition(ARowIndex, index);
-  ThxSpreadSheetTableViewCellViewInfo* viewInfo = FCells.AddCell(std::move(created));
+  ThxSpreadSheetTableViewCellViewInfo* viewInfo = FCells.AddCell(FCells.NewCell(this, ARowIndex, index));
   viewInfo->SetCell(found);
   viewInfo->SetIsOverflowCell(true);
   viewInfo->SetStyleHandle(found->StyleHandle());

@@ -31,15 +31,33 @@ class ThxSpreadSheetOptionsView;
 class ThxSpreadSheetViewControl;
 
 // The cell view infos, indexed by position (column in the low 32 bits, row in the high ones).
+// Each layout pass makes them anew: the index keeps its room and the memory of the view infos the
+// last pass freed is used again, so that a pass allocates nothing once the screen is full.
 class ThxSpreadSheetTableViewCellViewInfoList : public ThxSpreadSheetCellViewInfoList {
 public:
+  ThxSpreadSheetTableViewCellViewInfoList() = default;
+  ThxSpreadSheetTableViewCellViewInfoList(const ThxSpreadSheetTableViewCellViewInfoList&) = delete;
+  ThxSpreadSheetTableViewCellViewInfoList& operator=(const ThxSpreadSheetTableViewCellViewInfoList&) = delete;
+  ~ThxSpreadSheetTableViewCellViewInfoList();
   ThxSpreadSheetTableViewCellViewInfo* Cell(int AIndex) const { return static_cast<ThxSpreadSheetTableViewCellViewInfo*>(Item(AIndex)); }
   ThxSpreadSheetTableViewCellViewInfo* Find(int ARow, int AColumn) const;
+  // A new view info of the layout at a position (not yet in the list).
+  std::unique_ptr<ThxSpreadSheetTableViewCellViewInfo> NewCell(ThxSpreadSheetTableViewInfo* AViewInfo, int ARow, int AColumn);
   ThxSpreadSheetTableViewCellViewInfo* AddCell(std::unique_ptr<ThxSpreadSheetTableViewCellViewInfo> AItem);
   void ClearCells(std::vector<std::unique_ptr<ThxSpreadSheetCellViewInfo>>* AKeep = nullptr);
 
 private:
-  std::unordered_map<qint64, ThxSpreadSheetTableViewCellViewInfo*> FIndex;
+  // Open addressing over a power-of-two table; an empty slot has the key -1.
+  struct TSlot {
+    qint64 Key = -1;
+    ThxSpreadSheetTableViewCellViewInfo* Item = nullptr;
+  };
+  std::size_t SlotOf(qint64 AKey) const;
+  void Grow();
+  std::vector<TSlot> FSlots;
+  std::size_t FUsed = 0;
+  // The memory of freed view infos (destroyed), for the next ones.
+  std::vector<void*> FSpare;
 };
 
 class ThxSpreadSheetTableViewMergedCellViewInfoList : public ThxSpreadSheetCellViewInfoList {

@@ -374,7 +374,8 @@ TEST(CanvasText, TextsDrawnWithoutShapingLookAsQtDrawsThem)
 {
   const QString texts[] = {QStringLiteral("1,040,001.25"), QStringLiteral("1.50E-05"), QStringLiteral("-.5"),
                            QStringLiteral("1111"), QStringLiteral("Row 51234 text that overflows"),
-                           QStringLiteral("AVA Wa To. fi ffi"), QStringLiteral("x y")};
+                           QStringLiteral("AVA Wa To. fi ffi"), QStringLiteral("x y"), QStringLiteral("Waffle office, LTA 'Yo' Tuff"),
+                           QStringLiteral("caf\u00e9 au lait")};
   int drawn = 0;
   for (const char* family : {"Carlito", "Liberation Sans", "DejaVu Sans"}) {
     if (!QFontDatabase::families().contains(QString::fromLatin1(family))) continue;

@@ -4,6 +4,10 @@
 #include "tests/test_support.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -151,6 +155,7 @@ TEST(FontMetrics, PlainTextsMeasureAsTheirLayoutAndKernedOnesAreLaidOut)
   // side are kerned, joined or replaced in the font; the width must be the laid out one either way.
   const hxQtFontMetrics metrics;
   const QString texts[] = {QStringLiteral("Row 51234 text that overflows"), QStringLiteral("AVA Wa To. Ty"), QStringLiteral("fi ffi fl"),
+                           QStringLiteral("Waffle office, LTA 'Yo' Tuff AWAY"), QStringLiteral("ff"), QStringLiteral("To"),
                            QStringLiteral("1.50E-05"), QStringLiteral("-.5 ++1"), QStringLiteral("11"), QStringLiteral("x"),
                            QStringLiteral("{[(\"'`~^|\\/@#&*_=<>?!;:)]}"), QStringLiteral("  two  spaces  ")};
   const int measured = ForEachInstalledFont({"Carlito", "Liberation Sans", "Liberation Serif", "DejaVu Sans"}, {8.0, 11.0, 14.5},
@@ -182,6 +187,54 @@ TEST(FontMetrics, PlainTextsMeasureAsTheirLayoutAndKernedOnesAreLaidOut)
     font.Family = QString::fromLatin1(c.Family);
     EXPECT_EQ(hxIsTextPlacedByAdvances(font, c.Text), c.Placed) << c.Family << " " << c.Text.toStdString();
   }
+}
+
+TEST(FontMetrics, TextsArePlacedPieceByPieceAsQtLaysThemOut)
+{
+  // The glyphs and places of a text put together from its pieces are those of the whole text laid
+  // out by Qt, in the fonts texts are drawn in (no kerning) and measured in (kerned).
+  const QString texts[] = {QStringLiteral("Row 51234 text that overflows"), QStringLiteral("AVA Wa To. fi ffi"),
+                           QStringLiteral("Waffle office, LTA 'Yo' Tuff AWAY"), QStringLiteral("x"), QStringLiteral("  two  spaces  "),
+                           QStringLiteral("1.50E-05 ++1")};
+  QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+  int placed = 0;
+  for (const char* family : {"Carlito", "Liberation Sans", "DejaVu Sans"}) {
+    if (!HasFamily(family)) continue;
+    for (int pixels : {11, 15, 30})
+      for (bool kerning : {false, true})
+        for (bool bold : {false, true})
+          for (const QString& text : texts) {
+            QFont font{QString::fromLatin1(family)};
+            font.setPixelSize(pixels);
+            font.setKerning(kerning);
+            font.setBold(bold);
+            const std::string label = std::string(family) + " " + std::to_string(pixels) + " " + std::to_string(kerning) + " " +
+                                      std::to_string(bold) + " " + text.toStdString();
+            hxPlacedText ours;
+            ASSERT_TRUE(hxPlaceText(font, text, ours)) << label;
+            QTextLayout layout(text, font, &device);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            ASSERT_EQ(runs.size(), 1) << label;
+            const QList<quint32> glyphs = runs[0].glyphIndexes();
+            const QList<QPointF> positions = runs[0].positions();
+            ASSERT_EQ(ours.Count, glyphs.size()) << label;
+            for (int i = 0; i < ours.Count; ++i) {
+              EXPECT_EQ(ours.Glyphs[i], glyphs[i]) << label << " " << i;
+              EXPECT_EQ(ours.Positions[i], positions[i].x() - positions[0].x()) << label << " " << i;
+            }
+            EXPECT_EQ(ours.Width, QFontMetricsF(font, &device).horizontalAdvance(text)) << label;
+            ++placed;
+          }
+  }
+  if (placed == 0) GTEST_SKIP() << "none of the test fonts is installed";
+  // Texts left to Qt: too long, not printable ASCII, empty.
+  QFont font(QStringLiteral("DejaVu Sans"));
+  hxPlacedText ours;
+  for (const QString& text : {QString(65, u'a'), QStringLiteral("caf\u00e9"), QStringLiteral("a\tb"), QString()})
+    EXPECT_FALSE(hxPlaceText(font, text, ours)) << text.toStdString();
 }
 
 } // namespace

@@ -112,6 +112,32 @@ TEST_F(TouchPanning, TheSheetFollowsTheFingerRowByRowAndColumnByColumn)
   EXPECT_FALSE(Widget->TouchScrollBar(Qt::Vertical)->isHidden());
 }
 
+TEST_F(TouchPanning, APanningFingerLocksNoScrollBar)
+{
+  Show();
+  // Past the data the bar's range ends at the first row shown, so each row panned re-ranges it.
+  Sheet().SetTopRow(5000);
+  QScrollBar& bar = *Widget->ScrollBar(Qt::Vertical);
+  ASSERT_EQ(bar.maximum(), 5000);
+  QPointingDevice* screen = hxTestTouchScreen();
+  const QPoint start(500, 100);
+  const int h = RowHeight(100);
+  QTest::touchEvent(Widget.get(), screen).press(0, start);
+  QCoreApplication::processEvents();
+  for (int step = 1; step <= 4; ++step) {
+    QTest::touchEvent(Widget.get(), screen).move(0, start + QPoint(0, step * 2 * h));
+    QCoreApplication::processEvents();
+    // The finger is still down: the bar follows every row the sheet scrolls.
+    EXPECT_TRUE(Widget->IsPanning());
+    EXPECT_FALSE(Widget->ScrollBarsLocked());
+    EXPECT_LT(Layout().FirstScrollableRow(), 5000);
+    EXPECT_EQ(bar.value(), Layout().FirstScrollableRow());
+    EXPECT_EQ(bar.maximum(), Layout().FirstScrollableRow());
+  }
+  QTest::touchEvent(Widget.get(), screen).release(0, start + QPoint(0, 8 * h));
+  QCoreApplication::processEvents();
+}
+
 TEST_F(TouchPanning, OnARightToLeftSheetAFingerGoingRightBringsLaterColumns)
 {
   Sheet().Options().SetRightToLeftLayout(bTrue);

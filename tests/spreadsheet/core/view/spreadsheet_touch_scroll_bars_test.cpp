@@ -1,6 +1,7 @@
 #include "tests/spreadsheet/core/view/view_test_support.h"
 
 #include <QPointingDevice>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -141,6 +142,68 @@ TEST_F(TouchScrollBars, HybridBarsShowForThePointerAndWidenUnderIt)
   // Leaving it lets it fade.
   QTest::mouseMove(Widget.get(), QPoint(300, 200));
   QTRY_VERIFY(!bar.Expanded());
+}
+
+// Dragging the thumb of a classic or a touch bar, with the sheet scrolled far past its data: there
+// the range ends at the first row shown, so the layout re-ranges the bar at every row it scrolls.
+class ScrollBarThumbs : public TouchScrollBars {
+protected:
+  QAbstractSlider& Slider(TScrollbarMode AMode)
+  {
+    if (AMode != sbmClassic) return Bar(Qt::Vertical);
+    return *Widget->ScrollBar(Qt::Vertical);
+  }
+  QPoint Thumb(TScrollbarMode AMode)
+  {
+    if (AMode != sbmClassic) return Bar(Qt::Vertical).ThumbRect().center();
+    QScrollBar& bar = *Widget->ScrollBar(Qt::Vertical);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = option.sliderValue = bar.sliderPosition();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar).center();
+  }
+};
+
+TEST_F(ScrollBarThumbs, ADraggedThumbKeepsItsBarsRangeAndTheBarTakesTheLayoutsAtTheRelease)
+{
+  for (TScrollbarMode mode : {sbmClassic, sbmTouch}) {
+    SCOPED_TRACE(mode);
+    Show(mode);
+    Sheet().SetTopRow(3000);
+    QAbstractSlider& bar = Slider(mode);
+    if (mode != sbmClassic) Bar(Qt::Vertical).Reveal();
+    ASSERT_EQ(bar.maximum(), 3000);
+    ASSERT_EQ(bar.value(), 3000);
+    const QPoint thumb = Thumb(mode);
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    int last = Layout().FirstScrollableRow();
+    for (int dy = 30; dy <= 150; dy += 30) {
+      QTest::mouseMove(&bar, thumb - QPoint(0, dy));
+      // The sheet follows the thumb up while the bar keeps the range it had when pressed.
+      EXPECT_TRUE(Widget->ScrollBarsLocked()) << dy;
+      EXPECT_LT(Layout().FirstScrollableRow(), last) << dy;
+      last = Layout().FirstScrollableRow();
+      EXPECT_EQ(bar.value(), last) << dy;
+      EXPECT_EQ(bar.maximum(), 3000) << dy;
+    }
+    EXPECT_GT(last, 1000);
+    // Let go: the bar takes the range the layout gives, which ends where the sheet now is.
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, thumb - QPoint(0, 150));
+    EXPECT_FALSE(Widget->ScrollBarsLocked());
+    EXPECT_EQ(Layout().FirstScrollableRow(), last);
+    EXPECT_EQ(bar.maximum(), last);
+    EXPECT_EQ(bar.value(), last);
+    // Unlocked, the bar follows the layout again at once.
+    WheelDown();
+    EXPECT_GT(Layout().FirstScrollableRow(), last);
+    EXPECT_EQ(bar.maximum(), Layout().FirstScrollableRow());
+  }
 }
 
 } // namespace
