@@ -113,6 +113,10 @@ public:
     return Ref<T>(static_cast<T*>(AddAbsentItem(item.release(), candidate.Key())));
   }
 
+  // Grows the table at once to the size it would reach while count more items are added (a reader
+  // that knows how many texts follow), so that adding them moves no item again.
+  void Reserve(int count);
+
   // Takes item out of the pool without freeing it while it is referenced; an unreferenced item is
   // freed. Items of other pools are left alone.
   void Remove(hxPooledItem* item);

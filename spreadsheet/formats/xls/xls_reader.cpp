@@ -720,6 +720,7 @@ void ThxSpreadSheetXLSReader::ReadSST()
   // Every string takes at least 3 bytes: a count beyond that is damage.
   if (count < 0 || qint64(count) * 3 > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
   FStrings.reserve(std::size_t(count));
+  GetStringTable().Reserve(count);
   // Plain texts go into the workbook's table as they are read; formatted ones wait for the fonts
   // (the theme may still change them) unless those are ready.
   ThxXLSRichString text;
