@@ -951,13 +951,14 @@ ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, i
   spreadSheet->IncludeState(sssReadingCells);
   ThxSpreadSheetCell* cell = nullptr;
   try {
-    cell = FCurrentSheet->CreateCell(ARow, AColumn);
+    // A cell of an unknown style keeps the one it has (a new cell the default one).
+    ThxSpreadSheetCellStyleHandle* style = StyleHandle(AXF);
+    cell = style ? FCurrentSheet->CreateCell(ARow, AColumn, style) : FCurrentSheet->CreateCell(ARow, AColumn);
   } catch (...) {
     spreadSheet->ExcludeState(sssReadingCells);
     throw;
   }
   spreadSheet->ExcludeState(sssReadingCells);
-  if (ThxSpreadSheetCellStyleHandle* style = StyleHandle(AXF)) cell->SetStyleHandle(style);
   return cell;
 }
 

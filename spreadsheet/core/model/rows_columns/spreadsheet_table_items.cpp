@@ -242,6 +242,32 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn)
   return cell;
 }
 
+ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  ThxSpreadSheetTableView* view = View();
+  ThxCustomSpreadSheet* spreadSheet = view->SpreadSheet();
+  const ThxSpreadSheetCell* last = FCells.Last();
+  const bool existing = last && last->Index() >= AColumn && FCells.Find(AColumn);
+  if (existing || !spreadSheet->State().Contains(sssReadingCells)) {
+    // The row and column styles are worked out for a new cell first.
+    ThxSpreadSheetCell* cell = CreateCell(AColumn);
+    cell->SetStyleHandle(AStyle);
+    return cell;
+  }
+  ThxSpreadSheetCellStyleHandle* defaultStyle = spreadSheet->CellStyles().DefaultStyle();
+  if (!AStyle) AStyle = defaultStyle;
+  auto* cell = new ThxSpreadSheetCell(this, AColumn, AStyle);
+  FCells.Insert(cell);
+  view->Columns().CreateItem(AColumn);
+  Changed();
+  // What a new style tells: the view's style change and the row's best fit.
+  if (AStyle != defaultStyle) {
+    if (!IsCustomSize()) SetBestFitIsDirty(true);
+    view->AddChanges({sscLayout, sscStyle});
+  }
+  return cell;
+}
+
 void ThxSpreadSheetTableRow::InitializeCell(ThxSpreadSheetCell* ACell)
 {
   if (!View()->SpreadSheet()->State().Contains(sssReadingCells)) ThxSpreadSheetCellStyleHelper::Calculate(ACell);

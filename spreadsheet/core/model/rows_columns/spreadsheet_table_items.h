@@ -106,6 +106,10 @@ public:
   ThxSpreadSheetCell* GetCell(int AColumn) const override { return FCells.Find(AColumn); }
   int GetCellCount() const override;
   ThxSpreadSheetCell* CreateCell(int AColumn) override;
+  // The cell at AColumn with the style AStyle (nil: the default style), as CreateCell and then
+  // SetStyleHandle would leave it. While the workbook reads cells, a new cell is made with its style
+  // and its row and view hear of it once.
+  ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle);
   // Room for ACount cells in all: a reader that knows how many cells the row gets asks once, and
   // the row's list is allocated once instead of growing cell by cell.
   void ReserveCells(int ACount) { FCells.Reserve(ACount); }

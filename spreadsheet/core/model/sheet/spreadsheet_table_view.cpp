@@ -112,6 +112,12 @@ ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn)
   return FRows->CreateItem(ARow)->CreateCell(AColumn);
 }
 
+ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  if (!hxSpreadSheetIsValidCellIndex(ARow, AColumn)) throw EhxSpreadSheetError(shxErrorInvalidCellReference, {QString::number(ARow) + QLatin1Char(',') + QString::number(AColumn)});
+  return static_cast<ThxSpreadSheetTableRow*>(FRows->CreateItem(ARow))->CreateCell(AColumn, AStyle);
+}
+
 ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(const QString& ACellReference)
 {
   int row = 0, column = 0;

@@ -72,6 +72,8 @@ public:
 
   // --- Cells ---
   ThxSpreadSheetCell* CreateCell(int ARow, int AColumn);
+  // The cell with the style AStyle (nil: the default style); see ThxSpreadSheetTableRow::CreateCell.
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle);
   ThxSpreadSheetCell* CreateCell(const QString& ACellReference);
   ThxSpreadSheetCell* GetCell(int ARow, int AColumn) const;
   ThxSpreadSheetCell* GetCellConsideringMerge(int ARow, int AColumn) const;

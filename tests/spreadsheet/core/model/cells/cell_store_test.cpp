@@ -98,6 +98,52 @@ TEST_F(CellStore, ARowGivenItsRoomTakesCellsInAnyNumberAndOrder)
   EXPECT_EQ(columns, (std::vector<int>{0, 2, 3, 5, 7, 9}));
 }
 
+// A reader makes a cell with its style in one step: the cell, the row and the view end as making
+// the cell and then setting its style leaves them, while cells are read and otherwise, for a new
+// cell and for one that is there already.
+TEST_F(CellStore, ACellMadeWithItsStyleEndsAsMakingItAndSettingTheStyle)
+{
+  TGridFixture other;
+  auto styled = [](TGridFixture& AGrid) {
+    ThxSpreadSheetCell* model = AGrid.Sheet().CreateCell(40, 0);
+    model->Style().Font().SetStyle(TFontStyles{fsBold});
+    return model->StyleHandle();
+  };
+  ThxSpreadSheetCellStyleHandle* bold = styled(*this);
+  ThxSpreadSheetCellStyleHandle* otherBold = styled(other);
+  // A row style the plain path works out for a new cell first.
+  for (TGridFixture* grid : {static_cast<TGridFixture*>(this), &other})
+    grid->Sheet().Rows().CreateItem(7)->Style().Brush().SetBackgroundColor(clRed);
+  for (const bool reading : {true, false})
+    // Rows 3 and 7 are new while reading and there already after; 11 and 12 are new.
+    for (const int row : {3, 7, reading ? 11 : 12})
+      for (const int column : {2, 5}) {
+        for (TGridFixture* grid : {static_cast<TGridFixture*>(this), &other}) {
+          grid->SpreadSheet->FormulaController().Calculate();
+          grid->Sheet().CheckChanges();
+        }
+        if (reading) SpreadSheet->IncludeState(sssReadingCells);
+        if (reading) other.SpreadSheet->IncludeState(sssReadingCells);
+        // Column 5 takes the default style when it is there already.
+        ThxSpreadSheetCellStyleHandle* style = column == 2 || !Sheet().GetCell(row, column) ? bold : nullptr;
+        ThxSpreadSheetTableRow* rowItem = static_cast<ThxSpreadSheetTableRow*>(Sheet().Rows().CreateItem(row));
+        ThxSpreadSheetCell* made = rowItem->CreateCell(column, style);
+        ThxSpreadSheetCell* plain = other.Sheet().CreateCell(row, column);
+        plain->SetStyleHandle(style ? otherBold : nullptr);
+        SpreadSheet->ExcludeState(sssReadingCells);
+        other.SpreadSheet->ExcludeState(sssReadingCells);
+        const auto where = ::testing::Message() << (reading ? "reading " : "") << row << "," << column;
+        EXPECT_EQ(made, Sheet().GetCell(row, column)) << where;
+        EXPECT_EQ(made->StyleHandle()->Font()->Style(), plain->StyleHandle()->Font()->Style()) << where;
+        EXPECT_EQ(made->StyleHandle()->Brush()->BackgroundColor(), plain->StyleHandle()->Brush()->BackgroundColor()) << where;
+        EXPECT_EQ(made->StyleHandle() == bold, plain->StyleHandle() == otherBold) << where;
+        EXPECT_EQ(made->StyleHandle()->RefCount(), plain->StyleHandle()->RefCount()) << where;
+        EXPECT_EQ(rowItem->BestFitIsDirty(), static_cast<ThxSpreadSheetTableRow*>(other.Sheet().Rows().GetItem(row))->BestFitIsDirty()) << where;
+        EXPECT_EQ(Sheet().Changes(), other.Sheet().Changes()) << where;
+        EXPECT_EQ(Sheet().PendingChanges(), other.Sheet().PendingChanges()) << where;
+      }
+}
+
 // A new cell takes the edges its neighbours turn towards it, wherever it lands in the row and
 // column lists: between two cells and two rows, at the end of both, before the first.
 TEST_F(CellStore, NewCellTakesTheEdgesItsNeighboursFaceItWith)
