@@ -944,7 +944,8 @@ bool ThxSpreadSheetXLSReader::CheckCell(int ARow, int AColumn)
   return true;
 }
 
-ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF)
+template <class... TValue>
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCellWith(int ARow, int AColumn, int AXF, TValue... AValue)
 {
   if (!FCurrentSheet || !CheckCell(ARow, AColumn)) return nullptr;
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
@@ -952,14 +953,25 @@ ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, i
   ThxSpreadSheetCell* cell = nullptr;
   try {
     // A cell of an unknown style keeps the one it has (a new cell the default one).
-    ThxSpreadSheetCellStyleHandle* style = StyleHandle(AXF);
-    cell = style ? FCurrentSheet->CreateCell(ARow, AColumn, style) : FCurrentSheet->CreateCell(ARow, AColumn);
+    cell = FCurrentSheet->CreateCell(ARow, AColumn, StyleHandle(AXF), AValue...);
   } catch (...) {
     spreadSheet->ExcludeState(sssReadingCells);
     throw;
   }
   spreadSheet->ExcludeState(sssReadingCells);
   return cell;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF) { return CreateCellWith(ARow, AColumn, AXF); }
+
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF, double AValue)
+{
+  return CreateCellWith(ARow, AColumn, AXF, AValue);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF, ThxSpreadSheetSharedString* AValue)
+{
+  return CreateCellWith(ARow, AColumn, AXF, AValue);
 }
 
 ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCellFromRecord()
@@ -996,12 +1008,12 @@ void ThxSpreadSheetXLSReader::ReadBoolErr()
 
 void ThxSpreadSheetXLSReader::ReadNumber()
 {
-  if (ThxSpreadSheetCell* cell = CreateCellFromRecord()) cell->SetAsFloat(FReader->DoubleAt(6));
+  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FReader->DoubleAt(6));
 }
 
 void ThxSpreadSheetXLSReader::ReadRK()
 {
-  if (ThxSpreadSheetCell* cell = CreateCellFromRecord()) cell->SetAsFloat(FReader->XLS_ReadRKValue(6));
+  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FReader->XLS_ReadRKValue(6));
 }
 
 void ThxSpreadSheetXLSReader::ReadMulRK()
@@ -1011,7 +1023,7 @@ void ThxSpreadSheetXLSReader::ReadMulRK()
   const int first = FReader->WordAt(2);
   const int count = (FReader->Size() - 6) / 6;
   for (int i = 0; i < count; ++i)
-    if (ThxSpreadSheetCell* cell = CreateCell(row, first + i, FReader->WordAt(4 + 6 * i))) cell->SetAsFloat(FReader->XLS_ReadRKValue(6 + 6 * i));
+    CreateCell(row, first + i, FReader->WordAt(4 + 6 * i), FReader->XLS_ReadRKValue(6 + 6 * i));
 }
 
 void ThxSpreadSheetXLSReader::ReadLabel()
@@ -1025,14 +1037,12 @@ void ThxSpreadSheetXLSReader::ReadLabel()
 
 void ThxSpreadSheetXLSReader::ReadLabelSST()
 {
-  ThxSpreadSheetCell* cell = CreateCellFromRecord();
-  if (!cell) return;
   const qint32 index = FReader->IntegerAt(6);
   if (index < 0 || index >= qint32(FStrings.size())) {
-    DoError(shxXLSInvalidStringIndex, {index}, ssmtError);
+    if (CreateCellFromRecord()) DoError(shxXLSInvalidStringIndex, {index}, ssmtError);
     return;
   }
-  cell->SetAsSharedString(FStrings[std::size_t(index)].Get());
+  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FStrings[std::size_t(index)].Get());
 }
 
 // ---------------------------------------------------------------------------------------------
