@@ -722,18 +722,30 @@ void ThxSpreadSheetXLSReader::ReadSST()
   FStrings.reserve(std::size_t(count));
   GetStringTable().Reserve(count);
   // Plain texts go into the workbook's table as they are read; formatted ones wait for the fonts
-  // (the theme may still change them) unless those are ready.
-  ThxXLSRichString text;
-  for (qint32 i = 0; i < count; ++i) {
-    FReader->XLS_ReadSharedString(text);
-    if (text.Runs.empty())
-      FStrings.push_back(AddSharedString(text.Text));
-    else if (FCommonDataReady)
-      FStrings.push_back(MakeString(text));
-    else {
-      FStrings.emplace_back();
-      FRichStrings.emplace_back(std::size_t(i), std::move(text));
-      text = ThxXLSRichString();
+  // (the theme may still change them) unless those are ready. The texts are read a batch at a time
+  // and their places in the table fetched ahead: a table of many texts is mostly cache misses.
+  ThxSpreadSheetSharedStringTable& table = GetStringTable();
+  constexpr qint32 batch = 16;
+  ThxXLSRichString texts[batch];
+  for (qint32 first = 0; first < count; first += batch) {
+    const qint32 n = std::min(batch, count - first);
+    for (qint32 j = 0; j < n; ++j) {
+      FReader->XLS_ReadSharedString(texts[j]);
+      if (texts[j].Runs.empty()) table.Prefetch(texts[j].Text, 0);
+    }
+    for (qint32 j = 0; j < n; ++j)
+      if (texts[j].Runs.empty()) table.Prefetch(texts[j].Text, 1);
+    for (qint32 j = 0; j < n; ++j) {
+      ThxXLSRichString& text = texts[j];
+      if (text.Runs.empty())
+        FStrings.push_back(AddSharedString(text.Text));
+      else if (FCommonDataReady)
+        FStrings.push_back(MakeString(text));
+      else {
+        FStrings.emplace_back();
+        FRichStrings.emplace_back(std::size_t(first + j), std::move(text));
+        text = ThxXLSRichString();
+      }
     }
   }
 }

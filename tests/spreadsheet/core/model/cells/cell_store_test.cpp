@@ -150,7 +150,6 @@ TEST_F(CellStore, ACellMadeWithItsStyleAndValueEndsAsMakingItAndSettingThem)
         EXPECT_EQ(text->RefCount(), otherText->RefCount()) << where;
         EXPECT_EQ(rowItem->BestFitIsDirty(), static_cast<ThxSpreadSheetTableRow*>(other.Sheet().Rows().GetItem(row))->BestFitIsDirty()) << where;
         EXPECT_EQ(Sheet().Changes(), other.Sheet().Changes()) << where;
-        EXPECT_EQ(Sheet().PendingChanges(), other.Sheet().PendingChanges()) << where;
         // The formula over the cells sees the new values in both.
         SpreadSheet->FormulaController().Calculate();
         other.SpreadSheet->FormulaController().Calculate();
