@@ -148,6 +148,17 @@ hxPooledItem* hxInternPool::AddAbsentItem(hxPooledItem* item, std::uint32_t key)
   return item;
 }
 
+void hxInternPool::Reserve(int count)
+{
+  if (count <= 0) return;
+  // The table that adding them one by one would end with: it grows while it has fewer buckets
+  // than items.
+  const std::uint64_t items = std::uint64_t(FItemCount) + std::uint64_t(count);
+  std::uint32_t target = FBucketCount;
+  while (target < items && target < MaxBucketCount) target = std::min<std::uint32_t>(target * 2 + 1, MaxBucketCount);
+  if (target != FBucketCount) Rehash(target);
+}
+
 void hxInternPool::Link(hxPooledItem* item) noexcept
 {
   const std::uint32_t key = item->Key();

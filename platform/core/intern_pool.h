@@ -113,6 +113,20 @@ public:
     return Ref<T>(static_cast<T*>(AddAbsentItem(item.release(), candidate.Key())));
   }
 
+  // Grows the table at once to the size it would reach while count more items are added (a reader
+  // that knows how many texts follow), so that adding them moves no item again.
+  void Reserve(int count);
+
+  // A hint that an item of this key is looked up soon, for a reader that looks up a batch at a
+  // time: step 0 fetches the key's bucket into the cache, step 1 (once that has arrived) the
+  // bucket's first item. Changes nothing.
+  void Prefetch(std::uint32_t key, int step) const noexcept
+  {
+    hxPooledItem* const* bucket = &FBuckets[key % FBucketCount];
+    if (step == 0) __builtin_prefetch(bucket);
+    else if (*bucket) __builtin_prefetch(*bucket);
+  }
+
   // Takes item out of the pool without freeing it while it is referenced; an unreferenced item is
   // freed. Items of other pools are left alone.
   void Remove(hxPooledItem* item);

@@ -142,6 +142,8 @@ public:
 
   // Interns a plain string with that value.
   Ref<ThxSpreadSheetSharedString> Add(const QString& AValue);
+  // A hint that a plain string of that value is added soon (see hxInternPool::Prefetch).
+  void Prefetch(const QString& AValue, int AStep) const { hxInternPool::Prefetch(hxKeyBuilder().AddString(AValue).Key(), AStep); }
   // Interns a string object (plain or formatted); an offered object that loses to an equal one is
   // freed when nobody else holds it.
   Ref<ThxSpreadSheetSharedString> Add(std::unique_ptr<ThxSpreadSheetSharedString> AString);

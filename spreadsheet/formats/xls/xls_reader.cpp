@@ -720,19 +720,32 @@ void ThxSpreadSheetXLSReader::ReadSST()
   // Every string takes at least 3 bytes: a count beyond that is damage.
   if (count < 0 || qint64(count) * 3 > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
   FStrings.reserve(std::size_t(count));
+  GetStringTable().Reserve(count);
   // Plain texts go into the workbook's table as they are read; formatted ones wait for the fonts
-  // (the theme may still change them) unless those are ready.
-  ThxXLSRichString text;
-  for (qint32 i = 0; i < count; ++i) {
-    FReader->XLS_ReadSharedString(text);
-    if (text.Runs.empty())
-      FStrings.push_back(AddSharedString(text.Text));
-    else if (FCommonDataReady)
-      FStrings.push_back(MakeString(text));
-    else {
-      FStrings.emplace_back();
-      FRichStrings.emplace_back(std::size_t(i), std::move(text));
-      text = ThxXLSRichString();
+  // (the theme may still change them) unless those are ready. The texts are read a batch at a time
+  // and their places in the table fetched ahead: a table of many texts is mostly cache misses.
+  ThxSpreadSheetSharedStringTable& table = GetStringTable();
+  constexpr qint32 batch = 16;
+  ThxXLSRichString texts[batch];
+  for (qint32 first = 0; first < count; first += batch) {
+    const qint32 n = std::min(batch, count - first);
+    for (qint32 j = 0; j < n; ++j) {
+      FReader->XLS_ReadSharedString(texts[j]);
+      if (texts[j].Runs.empty()) table.Prefetch(texts[j].Text, 0);
+    }
+    for (qint32 j = 0; j < n; ++j)
+      if (texts[j].Runs.empty()) table.Prefetch(texts[j].Text, 1);
+    for (qint32 j = 0; j < n; ++j) {
+      ThxXLSRichString& text = texts[j];
+      if (text.Runs.empty())
+        FStrings.push_back(AddSharedString(text.Text));
+      else if (FCommonDataReady)
+        FStrings.push_back(MakeString(text));
+      else {
+        FStrings.emplace_back();
+        FRichStrings.emplace_back(std::size_t(first + j), std::move(text));
+        text = ThxXLSRichString();
+      }
     }
   }
 }
@@ -943,21 +956,34 @@ bool ThxSpreadSheetXLSReader::CheckCell(int ARow, int AColumn)
   return true;
 }
 
-ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF)
+template <class... TValue>
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCellWith(int ARow, int AColumn, int AXF, TValue... AValue)
 {
   if (!FCurrentSheet || !CheckCell(ARow, AColumn)) return nullptr;
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   spreadSheet->IncludeState(sssReadingCells);
   ThxSpreadSheetCell* cell = nullptr;
   try {
-    cell = FCurrentSheet->CreateCell(ARow, AColumn);
+    // A cell of an unknown style keeps the one it has (a new cell the default one).
+    cell = FCurrentSheet->CreateCell(ARow, AColumn, StyleHandle(AXF), AValue...);
   } catch (...) {
     spreadSheet->ExcludeState(sssReadingCells);
     throw;
   }
   spreadSheet->ExcludeState(sssReadingCells);
-  if (ThxSpreadSheetCellStyleHandle* style = StyleHandle(AXF)) cell->SetStyleHandle(style);
   return cell;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF) { return CreateCellWith(ARow, AColumn, AXF); }
+
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF, double AValue)
+{
+  return CreateCellWith(ARow, AColumn, AXF, AValue);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCell(int ARow, int AColumn, int AXF, ThxSpreadSheetSharedString* AValue)
+{
+  return CreateCellWith(ARow, AColumn, AXF, AValue);
 }
 
 ThxSpreadSheetCell* ThxSpreadSheetXLSReader::CreateCellFromRecord()
@@ -994,12 +1020,12 @@ void ThxSpreadSheetXLSReader::ReadBoolErr()
 
 void ThxSpreadSheetXLSReader::ReadNumber()
 {
-  if (ThxSpreadSheetCell* cell = CreateCellFromRecord()) cell->SetAsFloat(FReader->DoubleAt(6));
+  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FReader->DoubleAt(6));
 }
 
 void ThxSpreadSheetXLSReader::ReadRK()
 {
-  if (ThxSpreadSheetCell* cell = CreateCellFromRecord()) cell->SetAsFloat(FReader->XLS_ReadRKValue(6));
+  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FReader->XLS_ReadRKValue(6));
 }
 
 void ThxSpreadSheetXLSReader::ReadMulRK()
@@ -1009,7 +1035,7 @@ void ThxSpreadSheetXLSReader::ReadMulRK()
   const int first = FReader->WordAt(2);
   const int count = (FReader->Size() - 6) / 6;
   for (int i = 0; i < count; ++i)
-    if (ThxSpreadSheetCell* cell = CreateCell(row, first + i, FReader->WordAt(4 + 6 * i))) cell->SetAsFloat(FReader->XLS_ReadRKValue(6 + 6 * i));
+    CreateCell(row, first + i, FReader->WordAt(4 + 6 * i), FReader->XLS_ReadRKValue(6 + 6 * i));
 }
 
 void ThxSpreadSheetXLSReader::ReadLabel()
@@ -1023,14 +1049,12 @@ void ThxSpreadSheetXLSReader::ReadLabel()
 
 void ThxSpreadSheetXLSReader::ReadLabelSST()
 {
-  ThxSpreadSheetCell* cell = CreateCellFromRecord();
-  if (!cell) return;
   const qint32 index = FReader->IntegerAt(6);
   if (index < 0 || index >= qint32(FStrings.size())) {
-    DoError(shxXLSInvalidStringIndex, {index}, ssmtError);
+    if (CreateCellFromRecord()) DoError(shxXLSInvalidStringIndex, {index}, ssmtError);
     return;
   }
-  cell->SetAsSharedString(FStrings[std::size_t(index)].Get());
+  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FStrings[std::size_t(index)].Get());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,6 +116,10 @@ private:
   void Warning(const hxResourceString& AMessage, const QVariantList& AArgs = {});
   ThxSpreadSheetCellStyleHandle* StyleHandle(int AIndex) const;
   ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, int AXF);
+  // A cell with its value: a number, a string (nil leaves it blank).
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, int AXF, double AValue);
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, int AXF, ThxSpreadSheetSharedString* AValue);
+  template <class... TValue> ThxSpreadSheetCell* CreateCellWith(int ARow, int AColumn, int AXF, TValue... AValue);
   ThxSpreadSheetCell* CreateCellFromRecord();
   bool CheckCell(int ARow, int AColumn);
   void PrepareCommonData();

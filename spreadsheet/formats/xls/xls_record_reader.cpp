@@ -103,15 +103,28 @@ void ThxXLSRecordReader::ReadPart(int ACount)
 void ThxXLSRecordReader::Initialize()
 {
   FData.resize(0);
+  FBytes = nullptr;
   FParts.clear();
   // Room for every part at once: a large record (the SST) comes in hundreds of parts.
   qint64 total = FSize;
+  bool continued = false;
   for (qint64 position = FSourcePosition + FSize; position <= FSourceSize - 4;) {
     const quint16 id = SourceWord(position);
     if (id != hxXLSRecord::CONTINUE && !(FRecordID == hxXLSRecord::MSODRAWINGGROUP && id == hxXLSRecord::MSODRAWINGGROUP)) break;
     const int size = SourceWord(position + 2);
     total += size;
     position += 4 + size;
+    continued = true;
+  }
+  if (!continued && !FDecrypt && FSize > 0 && FSourcePosition + FSize <= FSourceSize) {
+    const ThxXLSStreamPiece& piece = PieceAt(FSourcePosition);
+    const qint64 offset = FSourcePosition - FPieceStarts[FPiece];
+    if (offset + FSize <= piece.Size) {
+      FBytes = piece.Data + offset;
+      FParts.push_back(FSize);
+      FSourcePosition += FSize;
+      return;
+    }
   }
   FData.reserve(qsizetype(std::min<qint64>(total, FSourceSize)));
   ReadPart(FSize);
@@ -135,6 +148,7 @@ void ThxXLSRecordReader::SkipRecord()
     FSourcePosition = std::min<qint64>(FSourcePosition + 4 + size, FSourceSize);
   }
   FData.resize(0);
+  FBytes = nullptr;
   FParts.clear();
   FSize = 0;
 }
@@ -159,13 +173,13 @@ void ThxXLSReader::SetPosition(int AValue)
 quint8 ThxXLSReader::ReadByte()
 {
   Need(1);
-  return quint8(FRecord.Data()[FPosition++]);
+  return quint8(FRecord.Bytes()[FPosition++]);
 }
 
 quint16 ThxXLSReader::ReadWord()
 {
   Need(2);
-  const quint16 result = Word(FRecord.Data().constData() + FPosition);
+  const quint16 result = Word(FRecord.Bytes() + FPosition);
   FPosition += 2;
   return result;
 }
@@ -173,7 +187,7 @@ quint16 ThxXLSReader::ReadWord()
 qint32 ThxXLSReader::ReadInteger()
 {
   Need(4);
-  const qint32 result = Integer(FRecord.Data().constData() + FPosition);
+  const qint32 result = Integer(FRecord.Bytes() + FPosition);
   FPosition += 4;
   return result;
 }
@@ -182,7 +196,7 @@ double ThxXLSReader::ReadDouble()
 {
   Need(8);
   double result;
-  std::memcpy(&result, FRecord.Data().constData() + FPosition, 8);
+  std::memcpy(&result, FRecord.Bytes() + FPosition, 8);
   FPosition += 8;
   return result;
 }
@@ -190,7 +204,7 @@ double ThxXLSReader::ReadDouble()
 QByteArray ThxXLSReader::ReadBytes(int ACount)
 {
   Need(ACount);
-  QByteArray result = FRecord.Data().mid(FPosition, ACount);
+  QByteArray result(FRecord.Bytes() + FPosition, ACount);
   FPosition += ACount;
   return result;
 }
@@ -204,26 +218,26 @@ void ThxXLSReader::Skip(int ACount)
 quint8 ThxXLSReader::ByteAt(int AOffset) const
 {
   if (AOffset < 0 || AOffset + 1 > Size()) RaiseDamaged();
-  return quint8(FRecord.Data()[AOffset]);
+  return quint8(FRecord.Bytes()[AOffset]);
 }
 
 quint16 ThxXLSReader::WordAt(int AOffset) const
 {
   if (AOffset < 0 || AOffset + 2 > Size()) RaiseDamaged();
-  return Word(FRecord.Data().constData() + AOffset);
+  return Word(FRecord.Bytes() + AOffset);
 }
 
 qint32 ThxXLSReader::IntegerAt(int AOffset) const
 {
   if (AOffset < 0 || AOffset + 4 > Size()) RaiseDamaged();
-  return Integer(FRecord.Data().constData() + AOffset);
+  return Integer(FRecord.Bytes() + AOffset);
 }
 
 double ThxXLSReader::DoubleAt(int AOffset) const
 {
   if (AOffset < 0 || AOffset + 8 > Size()) RaiseDamaged();
   double result;
-  std::memcpy(&result, FRecord.Data().constData() + AOffset, 8);
+  std::memcpy(&result, FRecord.Bytes() + AOffset, 8);
   return result;
 }
 
@@ -293,7 +307,7 @@ QString ThxXLSReader::XLS_ReadString(quint8 AOptions, int ALength)
       continue;
     }
     Need(available * c);
-    const char* data = FRecord.Data().constData() + FPosition;
+    const char* data = FRecord.Bytes() + FPosition;
     if (c == 2)
       std::memcpy(target, data, std::size_t(available) * 2);
     else

@@ -66,7 +66,18 @@ public:
   // The glued data size once initialised.
   int Size() const { return FSize; }
   qint64 StartPosition() const { return FStartPosition; }
-  const QByteArray& Data() const { return FData; }
+  // The record's bytes as an array of their own (a record read where it lies is copied on the
+  // first call).
+  const QByteArray& Data() const
+  {
+    if (FBytes) {
+      FData = QByteArray(FBytes, FSize);
+      FBytes = nullptr;
+    }
+    return FData;
+  }
+  // The record's Size() bytes, where they lie: valid until the next record is read.
+  const char* Bytes() const { return FBytes ? FBytes : FData.constData(); }
   // For each part, the number of data bytes up to its end.
   const std::vector<int>& Parts() const { return FParts; }
 
@@ -90,7 +101,10 @@ private:
   quint16 FRecordID = 0;
   int FSize = 0;
   qint64 FStartPosition = 0;
-  QByteArray FData;
+  // A plain record of one part within one piece is read where it lies (FBytes); any other is
+  // copied into FData.
+  mutable QByteArray FData;
+  mutable const char* FBytes = nullptr;
   std::vector<int> FParts;
   ThxXLSDecryptProc FDecrypt;
 };

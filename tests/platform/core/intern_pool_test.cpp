@@ -249,6 +249,45 @@ TEST(InternPool, TablesGrowFromASmallStartAndShrinkWhenCleared)
   EXPECT_EQ(GLiveItems, 0);
 }
 
+TEST(InternPool, AReservedTableIsTheOneGrowingWouldReach)
+{
+  GLiveItems = 0;
+  // Counts around the growth steps, with items already in the pool or not.
+  const struct {
+    int Before, Added;
+  } cases[] = {{0, 1}, {0, 63}, {0, 64}, {0, 1000}, {10, 117}, {10, 118}, {200, 5000}};
+  for (const auto& c : cases) {
+    CountingPool grown, reserved;
+    std::vector<Ref<TextItem>> held;
+    auto add = [&](CountingPool& APool, int AIndex) {
+      // Every fifth item shares a key, so the order within a bucket counts too.
+      const QString name = QString::number(AIndex);
+      held.push_back(AIndex % 5 == 0 ? APool.Add(std::make_unique<TextItem>(name, 0, 5)) : APool.Add(std::make_unique<TextItem>(name, 3)));
+    };
+    for (int i = 0; i < c.Before; ++i) {
+      add(grown, i);
+      add(reserved, i);
+    }
+    reserved.Reserve(c.Added);
+    const std::uint32_t buckets = reserved.BucketCount();
+    for (int i = c.Before; i < c.Before + c.Added; ++i) {
+      add(grown, i);
+      add(reserved, i);
+      ASSERT_EQ(reserved.BucketCount(), buckets) << c.Before << " + " << c.Added << ": grew again at " << i;
+    }
+    EXPECT_EQ(grown.BucketCount(), buckets) << c.Before << " + " << c.Added;
+    std::vector<QString> grownOrder, reservedOrder;
+    grown.ForEach([&](hxPooledItem& AItem) { grownOrder.push_back(static_cast<TextItem&>(AItem).FName); });
+    reserved.ForEach([&](hxPooledItem& AItem) { reservedOrder.push_back(static_cast<TextItem&>(AItem).FName); });
+    EXPECT_EQ(reservedOrder, grownOrder) << c.Before << " + " << c.Added;
+    held.clear();
+  }
+  EXPECT_EQ(GLiveItems, 0);
+  CountingPool full;
+  full.Reserve(int(hxInternPool::MaxBucketCount) * 2);
+  EXPECT_EQ(full.BucketCount(), hxInternPool::MaxBucketCount);
+}
+
 }  // namespace
 
 TEST(InternPool, FindOrAddMakesOnlyWhatIsMissingAndKeysItOnce)

@@ -96,10 +96,15 @@ void ThxSpreadSheetCell::DropExtras()
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-ThxSpreadSheetCell::ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn) : FOwner(AOwner), FColumnIndex(AColumn)
+ThxSpreadSheetCell::ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn)
+  : ThxSpreadSheetCell(AOwner, AColumn, AOwner->View()->SpreadSheet()->CellStyles().DefaultStyle())
+{
+}
+
+ThxSpreadSheetCell::ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
+  : FOwner(AOwner), FStyleHandle(AStyle), FColumnIndex(AColumn)
 {
   FData.Int64 = 0;
-  FStyleHandle = SpreadSheet()->CellStyles().DefaultStyle();
   FStyleHandle->AddRef();
   View()->AddPendingChanges(sscDimension);
 }

@@ -72,6 +72,8 @@ class ThxSpreadSheetCell : public IhxSpreadSheetFormulaCell {
 public:
   // Cells are made by their row (ThxSpreadSheetTableRow::CreateCell) or the view.
   ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn);
+  // A cell that has AStyle (not nil) from the start.
+  ThxSpreadSheetCell(ThxSpreadSheetTableRow* AOwner, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle);
   ~ThxSpreadSheetCell() override;
   ThxSpreadSheetCell(const ThxSpreadSheetCell&) = delete;
   ThxSpreadSheetCell& operator=(const ThxSpreadSheetCell&) = delete;

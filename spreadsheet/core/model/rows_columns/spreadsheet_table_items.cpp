@@ -242,6 +242,67 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn)
   return cell;
 }
 
+ThxSpreadSheetCell* ThxSpreadSheetTableRow::AddReadCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle,
+                                                     ThxSpreadSheetCellDataType AType, const ThxSpreadSheetCell::TData& AData)
+{
+  ThxSpreadSheetTableView* view = View();
+  ThxCustomSpreadSheet* spreadSheet = view->SpreadSheet();
+  // Outside reading, the row and column styles are worked out for a new cell first.
+  if (!spreadSheet->State().Contains(sssReadingCells)) return nullptr;
+  const ThxSpreadSheetCell* last = FCells.Last();
+  if (last && last->Index() >= AColumn && FCells.Find(AColumn)) return nullptr;
+  ThxSpreadSheetCellStyleHandle* defaultStyle = spreadSheet->CellStyles().DefaultStyle();
+  if (!AStyle) AStyle = defaultStyle;
+  auto* cell = new ThxSpreadSheetCell(this, AColumn, AStyle);
+  cell->FDataType = AType;
+  cell->FData = AData;
+  FCells.Insert(cell);
+  view->Columns().CreateItem(AColumn);
+  // The row's change takes in the value's: the view's data change recalculates every formula.
+  Changed();
+  // What a style or a value tells besides: the row's best fit, the view's style change.
+  if ((AStyle != defaultStyle || AType != cdtBlank) && !IsCustomSize()) SetBestFitIsDirty(true);
+  if (AStyle != defaultStyle) view->AddChanges({sscLayout, sscStyle});
+  return cell;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  ThxSpreadSheetCell::TData data{};
+  data.Int64 = 0;
+  if (ThxSpreadSheetCell* cell = AddReadCell(AColumn, AStyle, cdtBlank, data)) return cell;
+  ThxSpreadSheetCell* cell = CreateCell(AColumn);
+  if (AStyle) cell->SetStyleHandle(AStyle);
+  return cell;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue)
+{
+  ThxSpreadSheetCell::TData data{};
+  data.Int64 = 0;
+  data.Float = AValue;
+  if (ThxSpreadSheetCell* cell = AddReadCell(AColumn, AStyle, cdtFloat, data)) return cell;
+  ThxSpreadSheetCell* cell = CreateCell(AColumn, AStyle);
+  cell->SetAsFloat(AValue);
+  return cell;
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle,
+                                                    ThxSpreadSheetSharedString* AValue)
+{
+  ThxSpreadSheetCell::TData data{};
+  data.Int64 = 0;
+  data.String = AValue;
+  ThxSpreadSheetCell* cell = AValue ? AddReadCell(AColumn, AStyle, cdtString, data) : nullptr;
+  if (cell) {
+    AValue->AddRef();
+    return cell;
+  }
+  cell = CreateCell(AColumn, AStyle);
+  cell->SetAsSharedString(AValue);
+  return cell;
+}
+
 void ThxSpreadSheetTableRow::InitializeCell(ThxSpreadSheetCell* ACell)
 {
   if (!View()->SpreadSheet()->State().Contains(sssReadingCells)) ThxSpreadSheetCellStyleHelper::Calculate(ACell);

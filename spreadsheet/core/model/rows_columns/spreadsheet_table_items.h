@@ -106,6 +106,14 @@ public:
   ThxSpreadSheetCell* GetCell(int AColumn) const override { return FCells.Find(AColumn); }
   int GetCellCount() const override;
   ThxSpreadSheetCell* CreateCell(int AColumn) override;
+  // The cell at AColumn with the style AStyle, as CreateCell and then SetStyleHandle would leave it
+  // (nil: the cell keeps its style, a new one has the default style). While the workbook reads
+  // cells, a new cell is made with its style and its row and view hear of it once.
+  ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle);
+  // The same with a value, as SetAsFloat or SetAsSharedString (AValue not nil) then leave it: a new
+  // cell read has its value before its row tells of it, which covers the value's change.
+  ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue);
+  ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, ThxSpreadSheetSharedString* AValue);
   // Room for ACount cells in all: a reader that knows how many cells the row gets asks once, and
   // the row's list is allocated once instead of growing cell by cell.
   void ReserveCells(int ACount) { FCells.Reserve(ACount); }
@@ -124,6 +132,11 @@ protected:
   void CollectStyleCells(ThxSpreadSheetCellStyleHandle* APrev, std::vector<ThxSpreadSheetCell*>& ACells) override;
 
 private:
+  // A new cell read with its style and value, made and told of at once; nil when the workbook is
+  // not reading cells or the cell is there already.
+  ThxSpreadSheetCell* AddReadCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, ThxSpreadSheetCellDataType AType,
+                                  const ThxSpreadSheetCell::TData& AData);
+
   mutable ThxSpreadSheetTableRowCells FCells;
 };
 

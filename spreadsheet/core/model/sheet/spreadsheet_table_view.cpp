@@ -112,6 +112,28 @@ ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn)
   return FRows->CreateItem(ARow)->CreateCell(AColumn);
 }
 
+ThxSpreadSheetTableRow* ThxSpreadSheetTableView::CreateCellRow(int ARow, int AColumn)
+{
+  if (!hxSpreadSheetIsValidCellIndex(ARow, AColumn)) throw EhxSpreadSheetError(shxErrorInvalidCellReference, {QString::number(ARow) + QLatin1Char(',') + QString::number(AColumn)});
+  return static_cast<ThxSpreadSheetTableRow*>(FRows->CreateItem(ARow));
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  return CreateCellRow(ARow, AColumn)->CreateCell(AColumn, AStyle);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue)
+{
+  return CreateCellRow(ARow, AColumn)->CreateCell(AColumn, AStyle, AValue);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle,
+                                                     ThxSpreadSheetSharedString* AValue)
+{
+  return CreateCellRow(ARow, AColumn)->CreateCell(AColumn, AStyle, AValue);
+}
+
 ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(const QString& ACellReference)
 {
   int row = 0, column = 0;

@@ -72,6 +72,11 @@ public:
 
   // --- Cells ---
   ThxSpreadSheetCell* CreateCell(int ARow, int AColumn);
+  // The cell with the style AStyle (nil: the style it has); see ThxSpreadSheetTableRow::CreateCell.
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle);
+  // The same with a value: a number, or a string when AValue is not nil.
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue);
+  ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, ThxSpreadSheetSharedString* AValue);
   ThxSpreadSheetCell* CreateCell(const QString& ACellReference);
   ThxSpreadSheetCell* GetCell(int ARow, int AColumn) const;
   ThxSpreadSheetCell* GetCellConsideringMerge(int ARow, int AColumn) const;
@@ -297,6 +302,8 @@ protected:
   void ValidateDimension();
   void AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea);
   void ChangeSelectedItemsVisibility(bool AColumns, bool AVisible);
+  // The row item of a cell to be made (an invalid cell index is an error).
+  ThxSpreadSheetTableRow* CreateCellRow(int ARow, int AColumn);
 
   std::unique_ptr<ThxSpreadSheetSheetProtectionOptions> FOptionsProtection;
   std::unique_ptr<ThxSpreadSheetTableViewSelection> FSelection;

@@ -108,7 +108,9 @@ TEST(XLSRecordStream, AStreamInPiecesReadsAsTheStreamInOne)
 {
   // Records, a CONTINUE that a string runs into and a skipped record, cut at every byte into two
   // pieces and at every pair of bytes into three (the sectors of a compound document that lie
-  // apart): each cut reads the same records, data and string as the whole stream.
+  // apart): each cut reads the same records, data and string as the whole stream, and the fields
+  // read before the record's data is asked for (a record is read where it lies when it can be)
+  // are its data.
   xlstest::Stream stream;
   stream.Record(0x0809, Bytes().W(0x0600).W(0x0010));
   stream.Record(0x00FC, Bytes().W(5).B(0).Latin1(QStringLiteral("abc")));
@@ -118,7 +120,7 @@ TEST(XLSRecordStream, AStreamInPiecesReadsAsTheStreamInOne)
   const QByteArray& whole = stream.Data;
   struct TRecord {
     quint16 ID;
-    QByteArray Data;
+    QByteArray Fields, Data;
     bool operator==(const TRecord&) const = default;
   };
   auto readAll = [](ThxXLSRecordReader& ARecords, QString& AText) {
@@ -133,7 +135,10 @@ TEST(XLSRecordStream, AStreamInPiecesReadsAsTheStreamInOne)
       ARecords.Initialize();
       fields.Reset();
       if (ARecords.RecordID() == 0x00FC) AText = fields.XLS_ReadUnicodeString();
-      result.push_back({ARecords.RecordID(), ARecords.Data()});
+      QByteArray bytes;
+      for (int i = 0; i < ARecords.Size(); ++i) bytes.append(char(fields.ByteAt(i)));
+      result.push_back({ARecords.RecordID(), bytes, ARecords.Data()});
+      EXPECT_EQ(result.back().Fields, result.back().Data);
     }
     return result;
   };

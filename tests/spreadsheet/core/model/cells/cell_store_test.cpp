@@ -98,6 +98,66 @@ TEST_F(CellStore, ARowGivenItsRoomTakesCellsInAnyNumberAndOrder)
   EXPECT_EQ(columns, (std::vector<int>{0, 2, 3, 5, 7, 9}));
 }
 
+// A reader makes a cell with its style and value in one step: the cell, the row, the view and the
+// formulas end as making the cell, setting its style and then its value leaves them, while cells
+// are read and otherwise, for a new cell and for one that is there already.
+TEST_F(CellStore, ACellMadeWithItsStyleAndValueEndsAsMakingItAndSettingThem)
+{
+  TGridFixture other;
+  auto prepare = [](TGridFixture& AGrid) {
+    ThxSpreadSheetCell* model = AGrid.Sheet().CreateCell(40, 0);
+    model->Style().Font().SetStyle(TFontStyles{fsBold});
+    // A row style the plain path works out for a new cell first, a formula that reads the cells.
+    AGrid.Sheet().Rows().CreateItem(7)->Style().Brush().SetBackgroundColor(clRed);
+    AGrid.Sheet().CreateCell(41, 0)->SetText(QStringLiteral("=SUM(A1:J20)"));
+    AGrid.SpreadSheet->FormulaController().Calculate();
+    return model->StyleHandle();
+  };
+  ThxSpreadSheetCellStyleHandle* bold = prepare(*this);
+  ThxSpreadSheetCellStyleHandle* otherBold = prepare(other);
+  const Ref<ThxSpreadSheetSharedString> text = SpreadSheet->StringTable().Add(QStringLiteral("north"));
+  const Ref<ThxSpreadSheetSharedString> otherText = other.SpreadSheet->StringTable().Add(QStringLiteral("north"));
+  enum TValue { vNone, vNumber, vString };
+  double sum = 0;
+  for (const bool reading : {true, false})
+    // Rows 3 and 7 are new while reading and there already after; 11 and 12 are new.
+    for (const int row : {3, 7, reading ? 11 : 12})
+      for (const int column : {2, 5, 8}) {
+        const TValue value = column == 2 ? vNone : column == 5 ? vNumber : vString;
+        // An existing cell of column 5 keeps its style.
+        const bool styled = column != 5 || !Sheet().GetCell(row, column);
+        if (value == vNumber && !Sheet().GetCell(row, column)) sum += row * 1.5;
+        if (reading) SpreadSheet->IncludeState(sssReadingCells);
+        if (reading) other.SpreadSheet->IncludeState(sssReadingCells);
+        ThxSpreadSheetTableRow* rowItem = static_cast<ThxSpreadSheetTableRow*>(Sheet().Rows().CreateItem(row));
+        ThxSpreadSheetCell* made = value == vNone     ? rowItem->CreateCell(column, styled ? bold : nullptr)
+                                   : value == vNumber ? Sheet().CreateCell(row, column, styled ? bold : nullptr, row * 1.5)
+                                                      : Sheet().CreateCell(row, column, styled ? bold : nullptr, text.Get());
+        ThxSpreadSheetCell* plain = other.Sheet().CreateCell(row, column);
+        if (styled) plain->SetStyleHandle(otherBold);
+        if (value == vNumber) plain->SetAsFloat(row * 1.5);
+        if (value == vString) plain->SetAsSharedString(otherText.Get());
+        SpreadSheet->ExcludeState(sssReadingCells);
+        other.SpreadSheet->ExcludeState(sssReadingCells);
+        const auto where = ::testing::Message() << (reading ? "reading " : "") << row << "," << column;
+        EXPECT_EQ(made, Sheet().GetCell(row, column)) << where;
+        EXPECT_EQ(made->DataType(), plain->DataType()) << where;
+        EXPECT_EQ(made->AsVariant(), plain->AsVariant()) << where;
+        EXPECT_EQ(made->StyleHandle()->Font()->Style(), plain->StyleHandle()->Font()->Style()) << where;
+        EXPECT_EQ(made->StyleHandle()->Brush()->BackgroundColor(), plain->StyleHandle()->Brush()->BackgroundColor()) << where;
+        EXPECT_EQ(made->StyleHandle() == bold, plain->StyleHandle() == otherBold) << where;
+        EXPECT_EQ(made->StyleHandle()->RefCount(), plain->StyleHandle()->RefCount()) << where;
+        EXPECT_EQ(text->RefCount(), otherText->RefCount()) << where;
+        EXPECT_EQ(rowItem->BestFitIsDirty(), static_cast<ThxSpreadSheetTableRow*>(other.Sheet().Rows().GetItem(row))->BestFitIsDirty()) << where;
+        EXPECT_EQ(Sheet().Changes(), other.Sheet().Changes()) << where;
+        // The formula over the cells sees the new values in both.
+        SpreadSheet->FormulaController().Calculate();
+        other.SpreadSheet->FormulaController().Calculate();
+        EXPECT_EQ(Sheet().GetCell(41, 0)->AsVariant(), other.Sheet().GetCell(41, 0)->AsVariant()) << where;
+        EXPECT_EQ(Sheet().GetCell(41, 0)->AsFloat(), sum) << where;
+      }
+}
+
 // A new cell takes the edges its neighbours turn towards it, wherever it lands in the row and
 // column lists: between two cells and two rows, at the end of both, before the first.
 TEST_F(CellStore, NewCellTakesTheEdgesItsNeighboursFaceItWith)
