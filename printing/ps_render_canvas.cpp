@@ -117,6 +117,7 @@ void ThxPSReportRenderCustomCanvas::StretchDrawMetaFile(const QImage& AImage, co
   const int damaged = hxPSPDFDrawMetaFile(*this, AMetaFile, TRect::FromSize(R.Left, R.Top, R.Width(), std::max(1, int(std::lround(height)))));
   RestoreClipRgn();
   SetWorldTransform(world);
+  if (damaged > 0) FSkippedMetaFileRecords += damaged;
   if (damaged < 0 && !AImage.isNull()) StretchDrawGraphic(AImage, R);
 }
 
@@ -195,7 +196,8 @@ void ThxPSReportRenderCustomCanvas::EndCustomDraw()
       Canvas.RestoreState();
     }
   } close{*this};
-  hxPSPDFDrawMetaFile(*this, metaFile, FCustomDrawBounds);
+  const int damaged = hxPSPDFDrawMetaFile(*this, metaFile, FCustomDrawBounds);
+  if (damaged > 0) FSkippedMetaFileRecords += damaged;
 }
 
 void ThxPSReportRenderCustomCanvas::SaveState()

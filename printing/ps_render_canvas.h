@@ -102,6 +102,8 @@ public:
   // texts stay vectors and text on every canvas; AImage (its pixels, may be null) when the bytes
   // turn out to be no metafile.
   void StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R);
+  // The damaged records skipped in every metafile this canvas played (pictures and custom drawing).
+  int SkippedMetaFileRecords() const { return FSkippedMetaFileRecords; }
   virtual void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) = 0;
 
   // --- Custom drawing. BeginCustomDraw gives a canvas that records what is drawn on it, in this
@@ -145,6 +147,7 @@ protected:
   bool FSmoothing = true;
   bool FGrayShading = false;
   TRect FCustomDrawBounds;
+  int FSkippedMetaFileRecords = 0;
   std::unique_ptr<ThxPSMetaFileCanvas> FCustomDrawMetaFileCanvas;
 };
 
