@@ -2,6 +2,10 @@
 
 #include "printing/ps_emf_player.h"
 
+#include "platform/core/text_placement.h"
+
+#include <QGlyphRun>
+
 #include <QPainterPath>
 
 #include <algorithm>
@@ -424,9 +428,45 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
     font.setWordSpacing(layout.BreakSpacings[i]);
     painter.setFont(font);
     painter.setPen(ToQColor(color, clWindowText));
-    painter.drawText(QPointF(rowRect.Left, rowRect.Top + ascent), hxTextRowDisplayText(layout.Rows[i], layout.Params));
+    const QPointF baseline(rowRect.Left, rowRect.Top + ascent);
+    const QString text = hxTextRowDisplayText(layout.Rows[i], layout.Params);
+    if (layout.BreakSpacings[i] != 0 || !DrawPlacedText(painter, baseline, text, AFont)) painter.drawText(baseline, text);
   }
   RestoreClipRgn();
+}
+
+bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText,
+                                             const ThxCanvasFont& AFont)
+{
+  // Lines through the text are left to the painter, and so is any text the font shapes.
+  if (AFont.Style.Contains(fsUnderline) || AFont.Style.Contains(fsStrikeOut) || !hxIsTextPlacedByAdvances(AFont.Description(), AText))
+    return false;
+  const QFont& font = APainter.font();
+  if (!FRawFont.isValid() || !(font == FRawFontOf)) {
+    FRawFontOf = font;
+    FRawFont = QRawFont::fromFont(font);
+  }
+  if (!FRawFont.isValid()) return false;
+  constexpr int MaxGlyphs = 64;
+  quint32 glyphs[MaxGlyphs];
+  int count = int(AText.size());
+  if (count > MaxGlyphs || !FRawFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count)) return false;
+  for (int i = 0; i < count; ++i)
+    if (glyphs[i] == 0) return false;
+  QPointF advances[MaxGlyphs];
+  if (!FRawFont.advancesForGlyphIndexes(glyphs, advances, count)) return false;
+  QList<QPointF> positions(count);
+  qreal x = 0;
+  for (int i = 0; i < count; ++i) {
+    positions[i] = QPointF(x, 0);
+    x += advances[i].x();
+  }
+  QGlyphRun run;
+  run.setRawFont(FRawFont);
+  run.setGlyphIndexes(QList<quint32>(glyphs, glyphs + count));
+  run.setPositions(positions);
+  APainter.drawGlyphRun(ABaseline, run);
+  return true;
 }
 
 void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QRawFont>
 #include <QRegion>
 #include <QTransform>
 
@@ -191,6 +192,9 @@ public:
 private:
   QColor ToQColor(TColor AColor, TColor ADefault) const;
   QPainter& Prepared();  // transform and clip applied
+  // Draws a text that its font places by advances from its glyphs, without shaping it again (most
+  // cell texts); false for any other text, which is left to the painter.
+  bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont);
   QBrush EdgeBrush(const QRect& ABounds, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
                    TThxPSEdgePatternClass AEdgePattern, int ALineThickness) const;
   QRegion DeviceClip() const;
@@ -204,6 +208,9 @@ private:
   bool FStateApplied = false;
   QRegion FAppliedClip;
   QTransform FAppliedTransform;
+  // The glyphs of the painter's last font, resolved for its device.
+  QFont FRawFontOf;
+  QRawFont FRawFont;
 };
 
 // The RGB value a colour prints with: system colours resolved, clDefault given as ADefault.
