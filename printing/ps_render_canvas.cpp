@@ -4,8 +4,6 @@
 
 #include "platform/core/text_placement.h"
 
-#include <QGlyphRun>
-
 #include <QPainterPath>
 
 #include <algorithm>
@@ -446,27 +444,7 @@ bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, const QPointF& 
     FRawFontOf = font;
     FRawFont = QRawFont::fromFont(font);
   }
-  if (!FRawFont.isValid()) return false;
-  constexpr int MaxGlyphs = 64;
-  quint32 glyphs[MaxGlyphs];
-  int count = int(AText.size());
-  if (count > MaxGlyphs || !FRawFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count)) return false;
-  for (int i = 0; i < count; ++i)
-    if (glyphs[i] == 0) return false;
-  QPointF advances[MaxGlyphs];
-  if (!FRawFont.advancesForGlyphIndexes(glyphs, advances, count)) return false;
-  QList<QPointF> positions(count);
-  qreal x = 0;
-  for (int i = 0; i < count; ++i) {
-    positions[i] = QPointF(x, 0);
-    x += advances[i].x();
-  }
-  QGlyphRun run;
-  run.setRawFont(FRawFont);
-  run.setGlyphIndexes(QList<quint32>(glyphs, glyphs + count));
-  run.setPositions(positions);
-  APainter.drawGlyphRun(ABaseline, run);
-  return true;
+  return FRawFont.isValid() && hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText);
 }
 
 void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)

@@ -454,15 +454,23 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
   }
   if (!FRawFont.isValid())
     return false;
-  quint32 glyphs[64];
+  return hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText, FFont.Style.Contains(fsUnderline),
+                              FFont.Style.Contains(fsStrikeOut));
+}
+
+bool hxDrawTextFromGlyphs(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QString& AText,
+                          bool AUnderline, bool AStrikeOut)
+{
+  constexpr int MaxGlyphs = 64;
+  quint32 glyphs[MaxGlyphs];
   int count = int(AText.size());
-  if (!FRawFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count))
+  if (count > MaxGlyphs || !AFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count))
     return false;
   for (int i = 0; i < count; ++i)
     if (glyphs[i] == 0)
       return false;
-  QPointF advances[64];
-  if (!FRawFont.advancesForGlyphIndexes(glyphs, advances, count))
+  QPointF advances[MaxGlyphs];
+  if (!AFont.advancesForGlyphIndexes(glyphs, advances, count))
     return false;
   QList<quint32> indexes(glyphs, glyphs + count);
   QList<QPointF> positions(count);
@@ -472,11 +480,11 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
     x += advances[i].x();
   }
   QGlyphRun run;
-  run.setRawFont(FRawFont);
+  run.setRawFont(AFont);
   run.setGlyphIndexes(indexes);
   run.setPositions(positions);
-  run.setUnderline(FFont.Style.Contains(fsUnderline));
-  run.setStrikeOut(FFont.Style.Contains(fsStrikeOut));
+  run.setUnderline(AUnderline);
+  run.setStrikeOut(AStrikeOut);
   APainter.drawGlyphRun(ABaseline, run);
   return true;
 }
