@@ -76,10 +76,13 @@ void hxRegisterProgramUnits()
   hxSpreadSheetSetMetaFileRenderer(hxPSRenderMetaFile);
   RegisterPDFExport();
   RegisterPDFExportDialog();
+  // What an export or a print warns of after it is done (damaged pictures) goes to the window's prompts.
+  hxPSShowWarningProc() = [](const QString& AText) { hxUserPrompts().ShowWarning(QApplication::activeWindow(), AText); };
 }
 
 void hxUnregisterProgramUnits()
 {
+  hxPSShowWarningProc() = nullptr;
   UnregisterPDFExportDialog();
   UnregisterPDFExport();
   hxSpreadSheetSetContainerRenderer(nullptr);

@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -38,6 +41,34 @@ ThxPSSpreadSheetReportLinkOptionView OptionOfTag(int ATag)
 }
 
 QString WithoutAmpersands(QString AText) { return AText.remove(QLatin1Char('&')); }
+
+// The side of a group icon in device-independent pixels.
+constexpr int GroupIconSize = 32;
+
+// A group's icon image and its double-size one for high-density screens.
+QIcon GroupIcon(const char* AImage)
+{
+  QIcon icon;
+  for (const char* suffix : {".png", "@2x.png"}) {
+    const QString path = QStringLiteral(":/hxspreadsheet/printing/") + QLatin1String(AImage) + QLatin1String(suffix);
+    if (QFile::exists(path)) icon.addFile(path);
+  }
+  return icon;
+}
+
+// Lays out a group: its icon at the top left, its controls in a column beside it. Answers the column.
+QVBoxLayout* GroupLayout(QGroupBox* AGroup, QLabel*& AIcon, const char* AName, const char* AImage)
+{
+  auto* row = new QHBoxLayout(AGroup);
+  AIcon = new QLabel(AGroup);
+  AIcon->setObjectName(QString::fromLatin1(AName));
+  AIcon->setPixmap(GroupIcon(AImage).pixmap(QSize(GroupIconSize, GroupIconSize), AGroup->devicePixelRatioF()));
+  AIcon->setFixedSize(GroupIconSize, GroupIconSize);
+  row->addWidget(AIcon, 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  row->addLayout(column, 1);
+  return column;
+}
 
 }  // namespace
 
@@ -78,13 +109,13 @@ TfmhxSpreadSheet2DesignWindow::TfmhxSpreadSheet2DesignWindow(ThxSpreadSheetCusto
   tshOptions = new QWidget(pcMain);
   auto* options = new QVBoxLayout(tshOptions);
   auto* show = new QGroupBox(QStringLiteral("Show"), tshOptions);
-  auto* showLayout = new QVBoxLayout(show);
+  auto* showLayout = GroupLayout(show, imgShow, "imgShow", "IDB_HXPSGROUPICON_SHOW");
   chbxShowRowAndColumnHeadings = box(hxCoreLoadLocalizedResString(shxShowRowAndColumnHeadings), "chbxShowRowAndColumnHeadings", show, 0);
   chbxShowGridlines = box(hxCoreLoadLocalizedResString(shxShowGridLines), "chbxShowGridlines", show, 1);
   showLayout->addWidget(chbxShowRowAndColumnHeadings);
   showLayout->addWidget(chbxShowGridlines);
   auto* misc = new QGroupBox(QStringLiteral("Miscellaneous"), tshOptions);
-  auto* miscLayout = new QVBoxLayout(misc);
+  auto* miscLayout = GroupLayout(misc, imgFraming, "imgFraming", "IDB_HXPSGROUPICON_FRAMING");
   chbxRowAutoHeight = box(QStringLiteral("Ro&w AutoHeight"), "chbxRowAutoHeight", misc);
   chbxSuppressSourceFormats = box(hxCoreLoadLocalizedResString(shxSuppressSourceFormats), "chbxSuppressSourceFormats", misc, 2);
   miscLayout->addWidget(chbxRowAutoHeight);
@@ -155,10 +186,10 @@ TfmhxSpreadSheet2DesignWindow::TfmhxSpreadSheet2DesignWindow(ThxSpreadSheetCusto
   auto* behaviors = new QVBoxLayout(tshBehaviors);
   auto* onEveryPage = new QGroupBox(QStringLiteral("On Every Page"), tshBehaviors);
   chbxFixedRowsOnEveryPage = box(hxCoreLoadLocalizedResString(shxRepeatHeaderRowAtTop), "chbxFixedRowsOnEveryPage", onEveryPage);
-  (new QVBoxLayout(onEveryPage))->addWidget(chbxFixedRowsOnEveryPage);
+  GroupLayout(onEveryPage, imgOnEveryPage, "imgOnEveryPage", "IDB_HXPSGROUPICON_ONEVERYPAGE")->addWidget(chbxFixedRowsOnEveryPage);
   auto* selection = new QGroupBox(QStringLiteral("Selection"), tshBehaviors);
   chbxOnlySelected = box(QStringLiteral("Only &Selected"), "chbxOnlySelected", selection);
-  (new QVBoxLayout(selection))->addWidget(chbxOnlySelected);
+  GroupLayout(selection, imgSelection, "imgSelection", "IDB_HXPSGROUPICON_SELECTION")->addWidget(chbxOnlySelected);
   behaviors->addWidget(onEveryPage);
   behaviors->addWidget(selection);
   behaviors->addStretch(1);

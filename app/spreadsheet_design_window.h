@@ -51,6 +51,12 @@ public:
   QPushButton* btnFixedFont = nullptr;
   QLineEdit* edFont = nullptr;
   QLineEdit* edFixedFont = nullptr;
+  // The groups' icons: Show and Miscellaneous on the Options page, On Every Page and Selection on
+  // the Behaviors page.
+  QLabel* imgShow = nullptr;
+  QLabel* imgFraming = nullptr;
+  QLabel* imgOnEveryPage = nullptr;
+  QLabel* imgSelection = nullptr;
   // The sample (a paint panel without edges).
   QWidget* FPreviewBox = nullptr;
   // How often the sample was painted (tests watch it follow the options).

@@ -35,6 +35,11 @@ void ThxStandardUserPrompts::ShowMessage(QWidget* AParent, const QString& AText)
   QMessageBox::information(AParent, Title(), AText);
 }
 
+void ThxStandardUserPrompts::ShowWarning(QWidget* AParent, const QString& AText)
+{
+  QMessageBox::warning(AParent, Title(), AText);
+}
+
 bool ThxStandardUserPrompts::ConfirmWarning(QWidget* AParent, const QString& AText)
 {
   return QMessageBox::warning(AParent, Title(), AText, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==

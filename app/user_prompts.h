@@ -16,6 +16,8 @@ public:
   virtual void ShowError(QWidget* AParent, const QString& AText) = 0;
   // A plain message with an OK button.
   virtual void ShowMessage(QWidget* AParent, const QString& AText) = 0;
+  // A warning with an OK button, about a command that went through all the same.
+  virtual void ShowWarning(QWidget* AParent, const QString& AText) = 0;
   // A warning with OK and Cancel; True for OK.
   virtual bool ConfirmWarning(QWidget* AParent, const QString& AText) = 0;
   // Save / Don't Save / Cancel for a workbook with unsaved changes.
@@ -37,6 +39,7 @@ class ThxStandardUserPrompts : public IhxUserPrompts {
 public:
   void ShowError(QWidget* AParent, const QString& AText) override;
   void ShowMessage(QWidget* AParent, const QString& AText) override;
+  void ShowWarning(QWidget* AParent, const QString& AText) override;
   bool ConfirmWarning(QWidget* AParent, const QString& AText) override;
   ThxSaveChangesAnswer AskSaveChanges(QWidget* AParent, const QString& AText) override;
   QString GetOpenFileName(QWidget* AParent, const QString& AFilter) override;

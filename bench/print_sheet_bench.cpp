@@ -4,10 +4,11 @@
 // page to a file through Qt's PDF output, with the peak memory, next to LibreOffice converting the
 // same workbook to PDF when `soffice` is installed.
 //
-//   print_sheet_bench [--qt-preview] [DIR]
+//   print_sheet_bench [--qt-preview] [--keep-pdf FILE] [--no-peer] [DIR]
 //       the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written by
 //       tools/make_xlsx_bench_files.py when missing; --qt-preview also times Qt's own preview widget
-//       over the same pages (it paints every page before it shows one)
+//       over the same pages (it paints every page before it shows one); --keep-pdf copies our PDF to
+//       FILE (to compare the pages of two builds); --no-peer leaves LibreOffice out
 #include "app/printing_dialogs.h"
 #include "app/ps_preview_window.h"
 #include "platform/core/hx_exception.h"
@@ -39,11 +40,16 @@
 
 int main(int argc, char** argv)
 {
-  bool qtPreview = false;
+  bool qtPreview = false, peer = true;
+  QString keptPdf;
   std::string dir = "/tmp/xlsx_load_bench";
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--qt-preview")
       qtPreview = true;
+    else if (std::string(argv[i]) == "--no-peer")
+      peer = false;
+    else if (std::string(argv[i]) == "--keep-pdf" && i + 1 < argc)
+      keptPdf = QString::fromLocal8Bit(argv[++i]);
     else
       dir = argv[i];
   }
@@ -116,6 +122,10 @@ int main(int argc, char** argv)
       hxPSPrintPages(link, writer);
     }
     const double print = Seconds(start);
+    if (!keptPdf.isEmpty()) {
+      QFile::remove(keptPdf);
+      QFile::copy(pdf, keptPdf);
+    }
     std::printf("load %.2f s (%ld MiB resident)\n", load, loadedKb / 1024);
     std::printf("ours: first preview page %.2f s (build and paginate %.2f s, then paint page 1); %d pages printed to PDF in %.2f s (%lld KiB)\n",
                 firstPage, build, link.PageCount(), print, (long long)(QFile(pdf).size() / 1024));
@@ -129,7 +139,9 @@ int main(int argc, char** argv)
   }
 
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) {
+  if (!peer) {
+    std::printf("LibreOffice: left out\n");
+  } else if (soffice.isEmpty()) {
     std::printf("LibreOffice: soffice is not installed, no comparison\n");
   } else {
     // A profile of its own, made before the timing: a LibreOffice already running under the user's

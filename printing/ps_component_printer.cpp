@@ -38,6 +38,18 @@ IhxPSPrintingDialogs* hxPSPrintingDialogs() { return GDialogs; }
 void hxSetPSPDFExporter(IhxPSPDFExporter* AExporter) { GExporter = AExporter; }
 IhxPSPDFExporter* hxPSPDFExporter() { return GExporter; }
 
+ThxPSShowWarningProc& hxPSShowWarningProc()
+{
+  static ThxPSShowWarningProc proc;
+  return proc;
+}
+
+void hxPSReportSkippedMetaFileRecords(int ACount)
+{
+  if (ACount <= 0 || !hxPSShowWarningProc()) return;
+  hxPSShowWarningProc()(hxFormatResString(shxDamagedPictureRecordsSkipped, {QString::number(ACount)}));
+}
+
 void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const std::vector<int>& APages)
 {
   ALink.CheckRebuildReport();
@@ -52,6 +64,7 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
   if (!painter.begin(&ADevice))
     throw EhxException(hxFormatResString(shxPrintingFailed, {QStringLiteral("the printer could not start")}));
   bool first = true;
+  int skipped = 0;
   for (int number : pages) {
     if (number < 1 || number > ALink.PageCount()) continue;
     if (!first && !ADevice.newPage()) {
@@ -65,9 +78,11 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
     if (const TCustomhxComponentPrinter* printer = ALink.ComponentPrinter()) canvas.SetSmoothing(printer->ImageAntiAliasing);
     const QRect paint = layout.fullRectPixels(ADevice.logicalDpiX());
     ALink.Renderer().RenderPageEx(canvas, number - 1, TRect::FromSize(0, 0, paint.width(), paint.height()));
+    skipped += canvas.SkippedMetaFileRecords();
   }
   if (!painter.end())
     throw EhxException(hxFormatResString(shxPrintingFailed, {QStringLiteral("the printer did not finish the job")}));
+  hxPSReportSkippedMetaFileRecords(skipped);
 }
 
 TCustomhxComponentPrinter::TCustomhxComponentPrinter() = default;

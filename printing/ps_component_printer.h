@@ -37,9 +37,18 @@ IhxPSPrintingDialogs* hxPSPrintingDialogs();
 void hxSetPSPDFExporter(IhxPSPDFExporter* AExporter);
 IhxPSPDFExporter* hxPSPDFExporter();
 
+// The warning an export or a print gives the user once it is done (the widget side installs it;
+// without one nothing is shown).
+using ThxPSShowWarningProc = std::function<void(const QString& AText)>;
+ThxPSShowWarningProc& hxPSShowWarningProc();
+// Tells the user, once, that ACount damaged records of the pictures an export or a print played
+// were skipped; nothing when there were none.
+void hxPSReportSkippedMetaFileRecords(int ACount);
+
 // Paints pages APages (1-based; all when empty) of the link onto a paged device (a printer, a PDF
 // writer): the device takes the link's paper and orientation without margins (the report places its
-// own). Raises EhxException when the device cannot start or fails on a page.
+// own). Raises EhxException when the device cannot start or fails on a page. Damaged records of
+// the pictures it played are reported once the pages are done.
 void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const std::vector<int>& APages = {});
 
 class TCustomhxComponentPrinter {

@@ -2,6 +2,8 @@
 
 #include "printing/ps_emf_player.h"
 
+#include "platform/core/text_placement.h"
+
 #include <QPainterPath>
 
 #include <algorithm>
@@ -117,6 +119,7 @@ void ThxPSReportRenderCustomCanvas::StretchDrawMetaFile(const QImage& AImage, co
   const int damaged = hxPSPDFDrawMetaFile(*this, AMetaFile, TRect::FromSize(R.Left, R.Top, R.Width(), std::max(1, int(std::lround(height)))));
   RestoreClipRgn();
   SetWorldTransform(world);
+  if (damaged > 0) FSkippedMetaFileRecords += damaged;
   if (damaged < 0 && !AImage.isNull()) StretchDrawGraphic(AImage, R);
 }
 
@@ -195,7 +198,8 @@ void ThxPSReportRenderCustomCanvas::EndCustomDraw()
       Canvas.RestoreState();
     }
   } close{*this};
-  hxPSPDFDrawMetaFile(*this, metaFile, FCustomDrawBounds);
+  const int damaged = hxPSPDFDrawMetaFile(*this, metaFile, FCustomDrawBounds);
+  if (damaged > 0) FSkippedMetaFileRecords += damaged;
 }
 
 void ThxPSReportRenderCustomCanvas::SaveState()
@@ -422,9 +426,25 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
     font.setWordSpacing(layout.BreakSpacings[i]);
     painter.setFont(font);
     painter.setPen(ToQColor(color, clWindowText));
-    painter.drawText(QPointF(rowRect.Left, rowRect.Top + ascent), hxTextRowDisplayText(layout.Rows[i], layout.Params));
+    const QPointF baseline(rowRect.Left, rowRect.Top + ascent);
+    const QString text = hxTextRowDisplayText(layout.Rows[i], layout.Params);
+    if (layout.BreakSpacings[i] != 0 || !DrawPlacedText(painter, baseline, text, AFont)) painter.drawText(baseline, text);
   }
   RestoreClipRgn();
+}
+
+bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText,
+                                             const ThxCanvasFont& AFont)
+{
+  // Lines through the text are left to the painter, and so is any text the font shapes.
+  if (AFont.Style.Contains(fsUnderline) || AFont.Style.Contains(fsStrikeOut) || !hxIsTextPlacedByAdvances(AFont.Description(), AText))
+    return false;
+  const QFont& font = APainter.font();
+  if (!FRawFont.isValid() || !(font == FRawFontOf)) {
+    FRawFontOf = font;
+    FRawFont = QRawFont::fromFont(font);
+  }
+  return FRawFont.isValid() && hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText);
 }
 
 void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QRawFont>
 #include <QRegion>
 #include <QTransform>
 
@@ -102,6 +103,8 @@ public:
   // texts stay vectors and text on every canvas; AImage (its pixels, may be null) when the bytes
   // turn out to be no metafile.
   void StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R);
+  // The damaged records skipped in every metafile this canvas played (pictures and custom drawing).
+  int SkippedMetaFileRecords() const { return FSkippedMetaFileRecords; }
   virtual void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) = 0;
 
   // --- Custom drawing. BeginCustomDraw gives a canvas that records what is drawn on it, in this
@@ -145,6 +148,7 @@ protected:
   bool FSmoothing = true;
   bool FGrayShading = false;
   TRect FCustomDrawBounds;
+  int FSkippedMetaFileRecords = 0;
   std::unique_ptr<ThxPSMetaFileCanvas> FCustomDrawMetaFileCanvas;
 };
 
@@ -188,6 +192,9 @@ public:
 private:
   QColor ToQColor(TColor AColor, TColor ADefault) const;
   QPainter& Prepared();  // transform and clip applied
+  // Draws a text that its font places by advances from its glyphs, without shaping it again (most
+  // cell texts); false for any other text, which is left to the painter.
+  bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont);
   QBrush EdgeBrush(const QRect& ABounds, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
                    TThxPSEdgePatternClass AEdgePattern, int ALineThickness) const;
   QRegion DeviceClip() const;
@@ -201,6 +208,9 @@ private:
   bool FStateApplied = false;
   QRegion FAppliedClip;
   QTransform FAppliedTransform;
+  // The glyphs of the painter's last font, resolved for its device.
+  QFont FRawFontOf;
+  QRawFont FRawFont;
 };
 
 // The RGB value a colour prints with: system colours resolved, clDefault given as ADefault.

@@ -21,6 +21,9 @@ const hxResourceString shxSettingsFileDamaged{
 const hxResourceString shxSettingsFileForeign{
   "shxSettingsFileForeign", QStringLiteral("\"%s\" is not a printing settings file; no setting was changed.")};
 const hxResourceString shxInvalidPageRange{"shxInvalidPageRange", QStringLiteral("Invalid page range: %s")};
+const hxResourceString shxDamagedPictureRecordsSkipped{
+  "shxDamagedPictureRecordsSkipped",
+  QStringLiteral("Some pictures are damaged: %s of their records could not be drawn and were skipped.")};
 
 const hxResourceString shxShowRowAndColumnHeadings{"shxShowRowAndColumnHeadings", QStringLiteral("&Row and Column Headings")};
 const hxResourceString shxShowGridLines{"shxShowGridLines", QStringLiteral("GridLines")};
@@ -41,7 +44,7 @@ void hxAddPrintingSystemTexts(ThxProductResourceStrings& AProduct)
        {&shxSolidEdgePattern, &shxSolidFillPattern, &shxGray50FillPattern, &shxDataToPrintDoesNotExist,
         &shxReportLinkNotAssigned, &shxNoPrinterInstalled, &shxPrintingFailed, &shxPreviewNotAvailable,
         &shxExportToPDFNotAvailable, &shxDesignerNotAvailable, &shxSettingsFileDamaged, &shxSettingsFileForeign,
-        &shxInvalidPageRange, &shxShowRowAndColumnHeadings, &shxShowGridLines, &shxSuppressSourceFormats,
+        &shxInvalidPageRange, &shxDamagedPictureRecordsSkipped, &shxShowRowAndColumnHeadings, &shxShowGridLines, &shxSuppressSourceFormats,
         &shxRepeatHeaderRowAtTop, &shxPHPageNumber, &shxPHTotalPages, &shxPHPageOfPages, &shxPHDatePrinted,
         &shxPHTimePrinted, &shxPHDateTimePrinted, &shxPHUserName, &shxPHMachineName})
     AProduct.Add(text);

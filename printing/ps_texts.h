@@ -17,6 +17,7 @@ extern const hxResourceString shxDesignerNotAvailable;
 extern const hxResourceString shxSettingsFileDamaged;
 extern const hxResourceString shxSettingsFileForeign;
 extern const hxResourceString shxInvalidPageRange;
+extern const hxResourceString shxDamagedPictureRecordsSkipped;
 
 // The spreadsheet link's design window.
 extern const hxResourceString shxShowRowAndColumnHeadings;

@@ -476,13 +476,8 @@ const QRawFont& hxCanvas::CurrentRawFont()
 void hxCanvas::DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
                           const QList<QPointF>& APositions)
 {
-  QGlyphRun run;
-  run.setRawFont(FRawFont);
-  run.setGlyphIndexes(AGlyphs);
-  run.setPositions(APositions);
-  run.setUnderline(FFont.Style.Contains(fsUnderline));
-  run.setStrikeOut(FFont.Style.Contains(fsStrikeOut));
-  APainter.drawGlyphRun(ABaseline, run);
+  hxDrawGlyphRun(APainter, FRawFont, ABaseline, AGlyphs, APositions, FFont.Style.Contains(fsUnderline),
+                 FFont.Style.Contains(fsStrikeOut));
 }
 
 bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText)
@@ -492,15 +487,23 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
     return false;
   if (!CurrentRawFont().isValid())
     return false;
-  quint32 glyphs[64];
+  return hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText, FFont.Style.Contains(fsUnderline),
+                              FFont.Style.Contains(fsStrikeOut));
+}
+
+bool hxDrawTextFromGlyphs(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QString& AText,
+                          bool AUnderline, bool AStrikeOut)
+{
+  constexpr int MaxGlyphs = 64;
+  quint32 glyphs[MaxGlyphs];
   int count = int(AText.size());
-  if (!FRawFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count))
+  if (count > MaxGlyphs || !AFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count))
     return false;
   for (int i = 0; i < count; ++i)
     if (glyphs[i] == 0)
       return false;
-  QPointF advances[64];
-  if (!FRawFont.advancesForGlyphIndexes(glyphs, advances, count))
+  QPointF advances[MaxGlyphs];
+  if (!AFont.advancesForGlyphIndexes(glyphs, advances, count))
     return false;
   QList<quint32> indexes(glyphs, glyphs + count);
   QList<QPointF> positions(count);
@@ -509,8 +512,20 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
     positions[i] = QPointF(x, 0);
     x += advances[i].x();
   }
-  DrawGlyphs(APainter, ABaseline, indexes, positions);
+  hxDrawGlyphRun(APainter, AFont, ABaseline, indexes, positions, AUnderline, AStrikeOut);
   return true;
+}
+
+void hxDrawGlyphRun(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
+                    const QList<QPointF>& APositions, bool AUnderline, bool AStrikeOut)
+{
+  QGlyphRun run;
+  run.setRawFont(AFont);
+  run.setGlyphIndexes(AGlyphs);
+  run.setPositions(APositions);
+  run.setUnderline(AUnderline);
+  run.setStrikeOut(AStrikeOut);
+  APainter.drawGlyphRun(ABaseline, run);
 }
 
 void hxCanvas::TextRect(const TRect& R, int X, int Y, const QString& AText)

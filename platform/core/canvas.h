@@ -282,6 +282,15 @@ private:
 // The process-wide measuring canvas (a tiny offscreen image); use it from the GUI thread only.
 hxCanvas& hxScreenCanvas();
 
+// Draws AText (at most 64 characters) from AFont's own glyphs, each where the advances before it
+// end, with its baseline at ABaseline: a text the font places by advances, drawn without shaping.
+// False, drawing nothing, when the font lacks one of the glyphs.
+bool hxDrawTextFromGlyphs(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QString& AText,
+                          bool AUnderline = false, bool AStrikeOut = false);
+// Draws the glyphs of AFont at their positions (relative to ABaseline) as one run.
+void hxDrawGlyphRun(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
+                    const QList<QPointF>& APositions, bool AUnderline = false, bool AStrikeOut = false);
+
 // The image of a monochrome pattern in two colours: 1 bits in ABackground, 0 bits in AText.
 // Cached per pattern and colour pair.
 QImage hxColoredPattern(const QImage& APattern, TColor AText, TColor ABackground);

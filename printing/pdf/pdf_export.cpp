@@ -11,7 +11,7 @@
 #include "platform/core/mul_div.h"
 #include "platform/core/streams.h"
 
-QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions)
+QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
 {
   ALink.CheckRebuildReport();
   std::vector<int> pages;
@@ -38,22 +38,27 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   info.Producer = QStringLiteral("HX Printing System");
   info.Created = QDateTime::currentDateTime();
   const ThxPSRenderInfo& render = ALink.RenderInfo();
+  int skipped = 0;
   for (int number : pages) {
     ThxPSPDFPage* page = file.AddPage();
     page->PageWidth = MulDiv(render.PageSize.X, render.PointsPerInch, render.UnitsPerInch);
     page->PageHeight = MulDiv(render.PageSize.Y, render.PointsPerInch, render.UnitsPerInch);
     ThxPSPDFReportRenderCanvas canvas(file, *page);
     ALink.Renderer().RenderPageEx(canvas, number - 1, TRect(0, 0, page->PageWidth, page->PageHeight));
+    skipped += canvas.SkippedMetaFileRecords();
   }
+  if (ASkippedMetaFileRecords) *ASkippedMetaFileRecords = skipped;
   return file.SaveToBytes();
 }
 
 void hxPSPDFExportToFile(TBasehxReportLink& ALink, const QString& AFileName, const ThxPSPDFExportOptions& AOptions)
 {
-  const QByteArray data = hxPSPDFExportToBytes(ALink, AOptions);
+  int skipped = 0;
+  const QByteArray data = hxPSPDFExportToBytes(ALink, AOptions, &skipped);
   hxBufferedFileStream stream(AFileName, hxfmCreate);
   stream.WriteBuffer(data.constData(), data.size());
   stream.Commit();
+  hxPSReportSkippedMetaFileRecords(skipped);
 }
 
 ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)

@@ -43,8 +43,11 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& 
 using ThxPSPDFExportDialogProc = std::function<bool(ThxPSPDFReportExportOptions& AOptions, bool AHidePageRanges)>;
 ThxPSPDFExportDialogProc& hxPSShowPDFExportDialogProc();
 
-// The document as bytes.
-QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions = {});
+// The document as bytes; ASkippedMetaFileRecords, when given, gets the number of damaged records
+// skipped in the pictures of its pages.
+QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions = {},
+                                int* ASkippedMetaFileRecords = nullptr);
+// The document written to AFileName; damaged records of its pictures are reported once it is.
 void hxPSPDFExportToFile(TBasehxReportLink& ALink, const QString& AFileName, const ThxPSPDFExportOptions& AOptions = {});
 
 // The component printer's PDF export: with the dialog allowed, the dialog edits a private copy of

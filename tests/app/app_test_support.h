@@ -33,6 +33,7 @@ public:
 
   void ShowError(QWidget*, const QString& AText) override { Errors << AText; }
   void ShowMessage(QWidget*, const QString& AText) override { Messages << AText; }
+  void ShowWarning(QWidget*, const QString& AText) override { Warnings << AText; }
   bool ConfirmWarning(QWidget*, const QString& AText) override
   {
     Warnings << AText;

@@ -6,7 +6,9 @@
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
+#include "printing/ps_emf_writer.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "printing/ps_texts.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -32,6 +35,17 @@ std::optional<QString> RunTool(const QString& ATool, const QStringList& AArgumen
   if (!process.waitForFinished(30000)) return QString();
   if (AExitCode) *AExitCode = process.exitCode();
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A metafile of 200 x 100: a red box drawn after ADamaged rectangle records that are cut short.
+QByteArray BoxMetaFile(int ADamaged)
+{
+  ThxEMFWriter writer(200, 100);
+  writer.CreateBrush(1, clRed);
+  writer.SelectObject(1);
+  for (int i = 0; i < ADamaged; ++i) writer.Record(hxEMR::Rectangle, {1, 2});
+  writer.Rectangle(TRect(10, 10, 190, 90));
+  return writer.Finish();
 }
 
 // Closes the modal window that the next command opens, once the event loop runs.
@@ -109,6 +123,64 @@ TEST_F(PrintingCommands, SaveAsPdfWritesThePrintedSheetAndThePrintAreaLimitsIt)
   // What the workbook holds at the time of the export prints, not what it held at the last build.
   Sheet->CreateCell(1, 0)->SetAsString(QStringLiteral("Plums"));
   EXPECT_TRUE(ExportText(QStringLiteral("changed.pdf")).contains(QStringLiteral("Plums")));
+}
+
+TEST_F(PrintingCommands, DamagedPicturesAreReportedOnceAfterTheExportOrThePrint)
+{
+  // Pictures, each with its damaged records, at the top of the first page and far below it.
+  const struct {
+    const char* Name;
+    std::vector<int> Damaged;
+    int Skipped;  // as the one warning tells it; 0: no warning
+  } cases[] = {
+    {"a sound picture", {0}, 0},
+    {"a damaged picture", {2}, 2},
+    {"damaged pictures on two pages", {1, 0, 3}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString book = Dir.filePath(QStringLiteral("pictures%1.xlsx").arg(&c - cases));
+    {
+      std::unique_ptr<ThxCustomSpreadSheet> source = ThxCustomSpreadSheet::Create();
+      ThxSpreadSheetTableView& sheet = *source->ActiveSheetAsTable();
+      sheet.CreateCell(0, 0)->SetAsString(QStringLiteral("Pictures"));
+      for (std::size_t i = 0; i < c.Damaged.size(); ++i) {
+        auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
+        picture->Picture().SetImageHandle(source->SharedImages().Add(BoxMetaFile(c.Damaged[i]), QStringLiteral("emf")).Get());
+        picture->SetAnchorType(catAbsolute);
+        const int top = 40 + int(i) * 1500;
+        picture->Calculator().UpdateAnchors(TRect(20, top, 220, top + 100));
+      }
+      source->SaveToFile(book);
+    }
+    Prompts.FileNames.push_back(book);
+    Window.actOpen->trigger();
+    ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(Window.SpreadSheet().ActiveSheetAsTable()->Containers().Count(), int(c.Damaged.size()));
+    const QStringList expected =
+        c.Skipped ? QStringList{hxFormatResString(shxDamagedPictureRecordsSkipped, {QString::number(c.Skipped)})} : QStringList();
+
+    // Save as ".pdf": the file is written and checks clean, then one warning at most.
+    const QString name = QStringLiteral("pictures%1.pdf").arg(&c - cases);
+    ExportText(name);
+    if (c.Damaged.size() > 1) EXPECT_GT(Window.ReportLink0().PageCount(), 1);
+    EXPECT_EQ(Prompts.Warnings, expected);
+    Prompts.Warnings.clear();
+
+    // Printing the pages tells the same once.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Dir.filePath(QStringLiteral("printed-") + name));
+    Window.PrintingDialogs().PrinterInstalled = [] { return true; };
+    Window.PrintingDialogs().TargetPrinter = &printer;
+    Window.hxComponentPrinter().Print(false, &Window.ReportLink0());
+    Window.PrintingDialogs().TargetPrinter = nullptr;
+    EXPECT_TRUE(FileBytes(printer.outputFileName()).startsWith("%PDF-"));
+    EXPECT_EQ(Prompts.Warnings, expected);
+    Prompts.Warnings.clear();
+  }
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  EXPECT_EQ(Prompts.Messages, QStringList());
 }
 
 TEST_F(PrintingCommands, PreviewTurnsReportLinkZeroToLandscapeAndPrintNeedsAPrinter)

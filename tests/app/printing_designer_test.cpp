@@ -109,6 +109,48 @@ TEST_F(PrintingDesigner, UncheckingGridLinesTakesTheOptionOffAtOnceAndCancelRest
   EXPECT_EQ(Link().DrawMode, gdmBorrowSource);
 }
 
+TEST_F(PrintingDesigner, EachGroupShowsItsIconBesideItsBoxes)
+{
+  bool worked = false;
+  WorkNextModalWindow([&](QWidget* AModal) {
+    auto* designer = dynamic_cast<TfmhxSpreadSheet2DesignWindow*>(AModal);
+    ASSERT_NE(designer, nullptr);
+    worked = true;
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(designer));
+    const QImage window = designer->grab().toImage();
+    const struct {
+      QLabel* Icon;
+      QCheckBox* FirstBox;
+      bool Shown;
+      QPoint Pixel;
+      QRgb Colour;
+    } cases[] = {
+      {designer->imgShow, designer->chbxShowRowAndColumnHeadings, true, {12, 16}, qRgb(40, 100, 200)},  // the iris
+      {designer->imgShow, designer->chbxShowRowAndColumnHeadings, true, {16, 16}, qRgb(64, 64, 64)},    // the pupil
+      {designer->imgFraming, designer->chbxRowAutoHeight, true, {3, 16}, qRgb(150, 100, 50)},           // the border
+      {designer->imgFraming, designer->chbxRowAutoHeight, true, {16, 16}, qRgb(255, 255, 255)},         // a cell
+      {designer->imgOnEveryPage, designer->chbxFixedRowsOnEveryPage, false, {20, 12}, qRgb(40, 100, 200)},  // a header
+      {designer->imgSelection, designer->chbxOnlySelected, false, {18, 18}, qRgb(170, 200, 240)},           // the selection
+    };
+    for (const auto& c : cases) {
+      const std::string name = c.Icon->objectName().toStdString();
+      ASSERT_EQ(c.Icon->size(), QSize(32, 32)) << name;
+      EXPECT_EQ(c.Icon->parentWidget(), c.FirstBox->parentWidget()) << name;
+      EXPECT_EQ(c.Icon->isVisible(), c.Shown) << name;
+      if (c.Shown) EXPECT_LT(c.Icon->geometry().right(), c.FirstBox->geometry().left()) << name;
+      // Shown icons are checked on the window as painted, the hidden pages' ones on their own picture.
+      const QRgb pixel = c.Shown ? window.pixel(c.Icon->mapTo(designer, c.Pixel)) : c.Icon->grab().toImage().pixel(c.Pixel);
+      EXPECT_EQ(pixel, c.Colour) << name << " at " << c.Pixel.x() << "," << c.Pixel.y();
+    }
+    // The icon's corner is transparent: the group's ground shows through.
+    EXPECT_EQ(window.pixel(designer->imgShow->mapTo(designer, QPoint(0, 0))),
+              window.pixel(designer->imgShow->mapTo(designer, QPoint(-2, 0))));
+    designer->btnCancel->click();
+  });
+  Window.actDesigner->trigger();
+  EXPECT_TRUE(worked);
+}
+
 TEST_F(PrintingDesigner, ApplyRestoreDefaultsAndOK)
 {
   WorkNextModalWindow([&](QWidget* AModal) {
