@@ -71,6 +71,14 @@ protected:
   virtual bool IsEqual(const hxPooledItem& other) const = 0;
   // To be called when fields that make up the key change while the item is not pooled.
   void ResetKey() noexcept { FKeyComputed = false; }
+  // Gives an unpooled item the key its caller has already computed, which must be what
+  // CalculateKey returns (a reader that hashed a text for Prefetch looks it up without hashing
+  // it again).
+  void SetKnownKey(std::uint32_t AKey) noexcept
+  {
+    FKey = AKey;
+    FKeyComputed = true;
+  }
 
 private:
   friend class hxInternPool;

@@ -34,7 +34,7 @@ bool ThxSpreadSheetSharedString::IsEqual(const hxPooledItem& AOther) const
   return FValue == static_cast<const ThxSpreadSheetSharedString&>(AOther).FValue;
 }
 
-std::uint32_t ThxSpreadSheetSharedString::CalculateKey() const { return hxKeyBuilder().AddString(FValue).Key(); }
+std::uint32_t ThxSpreadSheetSharedString::CalculateKey() const { return ThxSpreadSheetSharedStringTable::KeyOf(FValue); }
 
 // ---------------------------------------------------------------------------------------------
 // Runs
@@ -233,10 +233,13 @@ std::unique_ptr<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Cre
   return result;
 }
 
-Ref<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Add(const QString& AValue)
+Ref<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Add(const QString& AValue) { return Add(AValue, KeyOf(AValue)); }
+
+Ref<ThxSpreadSheetSharedString> ThxSpreadSheetSharedStringTable::Add(const QString& AValue, std::uint32_t AKey)
 {
-  // The common case of a value already there builds nothing; a new one is hashed and looked up once.
-  const ThxSpreadSheetSharedString candidate(AValue);
+  // The common case of a value already there builds nothing; a new one is looked up once.
+  ThxSpreadSheetSharedString candidate(AValue);
+  candidate.SetKnownKey(AKey);
   return FindOrAdd(candidate, [&] {
     auto item = CreateStringObject(0);
     item->FValue = AValue;

@@ -142,8 +142,13 @@ public:
 
   // Interns a plain string with that value.
   Ref<ThxSpreadSheetSharedString> Add(const QString& AValue);
-  // A hint that a plain string of that value is added soon (see hxInternPool::Prefetch).
-  void Prefetch(const QString& AValue, int AStep) const { hxInternPool::Prefetch(hxKeyBuilder().AddString(AValue).Key(), AStep); }
+  // The key of a plain string of that value.
+  static std::uint32_t KeyOf(const QString& AValue) { return hxKeyBuilder().AddString(AValue).Key(); }
+  // Interns a plain string with that value whose key (KeyOf) the caller has already computed.
+  Ref<ThxSpreadSheetSharedString> Add(const QString& AValue, std::uint32_t AKey);
+  // A hint that a plain string of that value (or key) is added soon (see hxInternPool::Prefetch).
+  void Prefetch(const QString& AValue, int AStep) const { hxInternPool::Prefetch(KeyOf(AValue), AStep); }
+  using hxInternPool::Prefetch;
   // Interns a string object (plain or formatted); an offered object that loses to an equal one is
   // freed when nobody else holds it.
   Ref<ThxSpreadSheetSharedString> Add(std::unique_ptr<ThxSpreadSheetSharedString> AString);

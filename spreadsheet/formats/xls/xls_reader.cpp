@@ -727,18 +727,22 @@ void ThxSpreadSheetXLSReader::ReadSST()
   ThxSpreadSheetSharedStringTable& table = GetStringTable();
   constexpr qint32 batch = 16;
   ThxXLSRichString texts[batch];
+  std::uint32_t keys[batch];
   for (qint32 first = 0; first < count; first += batch) {
     const qint32 n = std::min(batch, count - first);
     for (qint32 j = 0; j < n; ++j) {
       FReader->XLS_ReadSharedString(texts[j]);
-      if (texts[j].Runs.empty()) table.Prefetch(texts[j].Text, 0);
+      if (texts[j].Runs.empty()) {
+        keys[j] = ThxSpreadSheetSharedStringTable::KeyOf(texts[j].Text);
+        table.Prefetch(keys[j], 0);
+      }
     }
     for (qint32 j = 0; j < n; ++j)
-      if (texts[j].Runs.empty()) table.Prefetch(texts[j].Text, 1);
+      if (texts[j].Runs.empty()) table.Prefetch(keys[j], 1);
     for (qint32 j = 0; j < n; ++j) {
       ThxXLSRichString& text = texts[j];
       if (text.Runs.empty())
-        FStrings.push_back(AddSharedString(text.Text));
+        FStrings.push_back(table.Add(text.Text, keys[j]));
       else if (FCommonDataReady)
         FStrings.push_back(MakeString(text));
       else {
@@ -1034,6 +1038,26 @@ void ThxSpreadSheetXLSReader::ReadMulRK()
   const int row = FReader->WordAt(0);
   const int first = FReader->WordAt(2);
   const int count = (FReader->Size() - 6) / 6;
+  // A run of new cells in valid places is made at once and told once; anything else cell by cell.
+  if (count > 0 && row <= hxXLSMaxRow && first + count - 1 <= hxXLSMaxColumn) {
+    ThxSpreadSheetCellStyleHandle* styles[hxXLSMaxColumn + 1];
+    double values[hxXLSMaxColumn + 1];
+    for (int i = 0; i < count; ++i) {
+      styles[i] = StyleHandle(FReader->WordAt(4 + 6 * i));
+      values[i] = FReader->XLS_ReadRKValue(6 + 6 * i);
+    }
+    ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+    spreadSheet->IncludeState(sssReadingCells);
+    bool made = false;
+    try {
+      made = FCurrentSheet->Rows().CreateItem(row)->AddReadCells(first, count, styles, values);
+    } catch (...) {
+      spreadSheet->ExcludeState(sssReadingCells);
+      throw;
+    }
+    spreadSheet->ExcludeState(sssReadingCells);
+    if (made) return;
+  }
   for (int i = 0; i < count; ++i)
     CreateCell(row, first + i, FReader->WordAt(4 + 6 * i), FReader->XLS_ReadRKValue(6 + 6 * i));
 }

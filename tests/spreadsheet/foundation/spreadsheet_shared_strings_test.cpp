@@ -53,6 +53,12 @@ TEST_F(SharedStrings, EqualTextsAreOneObject)
   EXPECT_NE(formatted, a);
   EXPECT_EQ(formatted->Kind(), 1);
   EXPECT_EQ(FTable.UniqueCount(), 3);
+  // A text added with its key computed beforehand is the same object, and a new one so added is
+  // found by a plain look-up (its key is the one the table computes).
+  EXPECT_EQ(FTable.Add(QStringLiteral("Total"), ThxSpreadSheetSharedStringTable::KeyOf(QStringLiteral("Total"))), a);
+  const auto keyed = FTable.Add(QStringLiteral("Net"), ThxSpreadSheetSharedStringTable::KeyOf(QStringLiteral("Net")));
+  EXPECT_EQ(FTable.Add(QStringLiteral("Net")), keyed);
+  EXPECT_EQ(FTable.UniqueCount(), 4);
 }
 
 TEST_F(SharedStrings, FormattedStringsCompareRunsByFontObject)

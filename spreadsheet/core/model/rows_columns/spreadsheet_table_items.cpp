@@ -266,6 +266,34 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRow::AddReadCell(int AColumn, ThxSpreadSh
   return cell;
 }
 
+bool ThxSpreadSheetTableRow::AddReadCells(int AFirst, int ACount, ThxSpreadSheetCellStyleHandle* const* AStyles, const double* AValues)
+{
+  ThxSpreadSheetTableView* view = View();
+  ThxCustomSpreadSheet* spreadSheet = view->SpreadSheet();
+  if (ACount <= 0 || !spreadSheet->State().Contains(sssReadingCells)) return false;
+  const ThxSpreadSheetCell* last = FCells.Last();
+  if (last && last->Index() >= AFirst) return false;
+  ThxSpreadSheetCellStyleHandle* defaultStyle = spreadSheet->CellStyles().DefaultStyle();
+  ThxSpreadSheetTableColumns& columns = view->Columns();
+  bool styled = false;
+  for (int i = 0; i < ACount; ++i) {
+    ThxSpreadSheetCellStyleHandle* style = AStyles[i] ? AStyles[i] : defaultStyle;
+    styled = styled || style != defaultStyle;
+    auto* cell = new ThxSpreadSheetCell(this, AFirst + i, style);
+    cell->FDataType = cdtFloat;
+    cell->FData.Int64 = 0;
+    cell->FData.Float = AValues[i];
+    FCells.Insert(cell);
+    columns.CreateItem(AFirst + i);
+  }
+  // What AddReadCell tells for each cell, once for the run: the changes are sets, told again they
+  // change nothing.
+  Changed();
+  if (!IsCustomSize()) SetBestFitIsDirty(true);
+  if (styled) view->AddChanges({sscLayout, sscStyle});
+  return true;
+}
+
 ThxSpreadSheetCell* ThxSpreadSheetTableRow::CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
 {
   ThxSpreadSheetCell::TData data{};

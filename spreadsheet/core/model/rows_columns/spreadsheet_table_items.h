@@ -114,6 +114,11 @@ public:
   // cell read has its value before its row tells of it, which covers the value's change.
   ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue);
   ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, ThxSpreadSheetSharedString* AValue);
+  // While the workbook reads cells, ACount new number cells from column AFirst on (AFirst + ACount
+  // - 1 a valid column), cell i with style AStyles[i] (nil: the default) and value AValues[i], left
+  // as ACount calls of CreateCell(column, style, value) would leave them, the row and view told
+  // once. False, and nothing made, outside reading or when the row has a cell from AFirst on.
+  bool AddReadCells(int AFirst, int ACount, ThxSpreadSheetCellStyleHandle* const* AStyles, const double* AValues);
   // Room for ACount cells in all: a reader that knows how many cells the row gets asks once, and
   // the row's list is allocated once instead of growing cell by cell.
   void ReserveCells(int ACount) { FCells.Reserve(ACount); }
