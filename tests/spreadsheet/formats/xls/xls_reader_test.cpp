@@ -47,6 +47,29 @@ TEST(XLSReader, CellsOfEveryKind)
   EXPECT_EQ(CellText(*spreadSheet, 1, 0, 0), QStringLiteral("7"));
 }
 
+TEST(XLSReader, NumberRunsFillNewCellsAndOverwriteOnes)
+{
+  // RK runs of 2 and 3: after a row's cells, over a cell the row has, and in a new row.
+  auto run = [](int ARow, int AFirst, std::initializer_list<quint32> AValues) {
+    Bytes record;
+    record.W(ARow).W(AFirst);
+    for (quint32 value : AValues) record.W(15).I(value);
+    return record.W(AFirst + int(AValues.size()) - 1);
+  };
+  xlstest::Stream s;
+  s.Globals({QStringLiteral("Sheet1")}).EOF_();
+  s.BeginSheet(0).Number(0, 0, 1.5).Number(0, 4, 7);
+  s.Record(0x00BD, run(0, 5, {0x00000006, 0x0000000A}));              // F1:G1 = 1, 2
+  s.Record(0x00BD, run(0, 3, {0x00000012, 0x00000016, 0x3FF00001}));  // D1:F1 = 4, 5, 0.01
+  s.Record(0x00BD, run(2, 254, {0x00000192, 0x00000006}));             // IU3:IV3 = 100, 1
+  s.EOF_();
+  auto spreadSheet = Load(s.Data);
+  const struct { int Row, Column; const char* Text; } cases[] = {
+      {0, 0, "1.5"}, {0, 3, "4"}, {0, 4, "5"}, {0, 5, "0.01"}, {0, 6, "2"}, {0, 2, ""}, {2, 254, "100"}, {2, 255, "1"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CellText(*spreadSheet, 0, c.Row, c.Column), QString::fromLatin1(c.Text)) << c.Row << "," << c.Column;
+}
+
 TEST(XLSReader, SharedFormulasGoOnlyToTheCellsThatUseThem)
 {
   xlstest::Stream s;

@@ -158,6 +158,70 @@ TEST_F(CellStore, ACellMadeWithItsStyleAndValueEndsAsMakingItAndSettingThem)
       }
 }
 
+// A reader's run of number cells made at once ends as making them one by one with their styles
+// and values: the cells, the style counts, the rows' best fit, the view's changes and the formula
+// over them. Outside reading, or over a cell the row has, the run makes nothing.
+TEST_F(CellStore, ARunOfReadCellsEndsAsMakingThemOneByOne)
+{
+  TGridFixture other;
+  auto prepare = [](TGridFixture& AGrid) {
+    ThxSpreadSheetCell* model = AGrid.Sheet().CreateCell(40, 0);
+    model->Style().Font().SetStyle(TFontStyles{fsBold});
+    AGrid.Sheet().CreateCell(41, 0)->SetText(QStringLiteral("=SUM(A1:J20)"));
+    AGrid.Sheet().Rows().CreateItem(9)->SetSize(40);
+    AGrid.SpreadSheet->FormulaController().Calculate();
+    return model->StyleHandle();
+  };
+  ThxSpreadSheetCellStyleHandle* bold = prepare(*this);
+  ThxSpreadSheetCellStyleHandle* otherBold = prepare(other);
+  struct TCase {
+    int Row, First;
+    bool Styled;  // the second cell bold, else every cell plain
+  };
+  // A new row, a row of cells before the run, a row of its own size.
+  const TCase cases[] = {{3, 2, true}, {3, 6, false}, {9, 0, true}, {12, 1, false}};
+  for (const TCase& c : cases) {
+    const auto where = ::testing::Message() << c.Row << "," << c.First;
+    ThxSpreadSheetCellStyleHandle* styles[] = {nullptr, c.Styled ? bold : nullptr, SpreadSheet->CellStyles().DefaultStyle()};
+    const double values[] = {c.Row + 0.5, -2.0 * c.First, 1e300};
+    SpreadSheet->IncludeState(sssReadingCells);
+    other.SpreadSheet->IncludeState(sssReadingCells);
+    ThxSpreadSheetTableRow* row = Sheet().Rows().CreateItem(c.Row);
+    EXPECT_TRUE(row->AddReadCells(c.First, 3, styles, values)) << where;
+    for (int i = 0; i < 3; ++i)
+      other.Sheet().CreateCell(c.Row, c.First + i, i == 1 && c.Styled ? otherBold : nullptr, values[i]);
+    SpreadSheet->ExcludeState(sssReadingCells);
+    other.SpreadSheet->ExcludeState(sssReadingCells);
+    for (int i = 0; i < 3; ++i) {
+      const ThxSpreadSheetCell* made = Sheet().GetCell(c.Row, c.First + i);
+      const ThxSpreadSheetCell* plain = other.Sheet().GetCell(c.Row, c.First + i);
+      ASSERT_NE(made, nullptr) << where << " cell " << i;
+      EXPECT_EQ(made->DataType(), plain->DataType()) << where;
+      EXPECT_EQ(made->AsFloat(), values[i]) << where;
+      EXPECT_EQ(made->StyleHandle() == bold, plain->StyleHandle() == otherBold) << where;
+      EXPECT_EQ(made->StyleHandle()->RefCount(), plain->StyleHandle()->RefCount()) << where;
+      EXPECT_NE(Sheet().Columns().GetItem(c.First + i), nullptr) << where;
+    }
+    EXPECT_EQ(row->BestFitIsDirty(), other.Sheet().Rows().CreateItem(c.Row)->BestFitIsDirty()) << where;
+    EXPECT_EQ(Sheet().Changes(), other.Sheet().Changes()) << where;
+    SpreadSheet->FormulaController().Calculate();
+    other.SpreadSheet->FormulaController().Calculate();
+    EXPECT_EQ(Sheet().GetCell(41, 0)->AsVariant(), other.Sheet().GetCell(41, 0)->AsVariant()) << where;
+  }
+  // Refused: outside reading, and a run that starts at or before a cell of the row.
+  const double values[] = {1, 2};
+  ThxSpreadSheetCellStyleHandle* styles[] = {nullptr, nullptr};
+  ThxSpreadSheetTableRow* row = Sheet().Rows().CreateItem(3);
+  EXPECT_FALSE(row->AddReadCells(20, 2, styles, values));
+  SpreadSheet->IncludeState(sssReadingCells);
+  EXPECT_FALSE(row->AddReadCells(8, 2, styles, values));
+  EXPECT_FALSE(row->AddReadCells(7, 2, styles, values));
+  SpreadSheet->ExcludeState(sssReadingCells);
+  EXPECT_EQ(Sheet().GetCell(3, 20), nullptr);
+  EXPECT_EQ(Sheet().GetCell(3, 9), nullptr);
+  EXPECT_EQ(Sheet().GetCell(3, 8)->AsFloat(), 1e300);
+}
+
 // A new cell takes the edges its neighbours turn towards it, wherever it lands in the row and
 // column lists: between two cells and two rows, at the end of both, before the first.
 TEST_F(CellStore, NewCellTakesTheEdgesItsNeighboursFaceItWith)
