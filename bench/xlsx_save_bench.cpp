@@ -88,7 +88,7 @@ int main(int argc, char** argv)
   const bool oursOnly = argc > 1 && std::strcmp(argv[1], "--ours-only") == 0;
   const bool keep = argc > 1 && !oursOnly;
   const std::string saved = keep ? argv[1] : "/tmp/xlsx_save_bench_ours.xlsx";
-  {
+  if (!oursOnly) {
     QFile file(QString::fromStdString(saved));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(stream.Data()) != stream.Size()) return 2;
     std::printf("written to %s\n", saved.c_str());
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     std::printf("the peer's commands: /usr/bin/ssconvert '%s' '%s'; /usr/bin/ssconvert '%s' '%s'\n", saved.c_str(), toXlsx.c_str(),
                 saved.c_str(), toCsv.c_str());
   }
-  if (!keep) std::remove(saved.c_str());
+  if (!keep && !oursOnly) std::remove(saved.c_str());
   std::fflush(stdout);
   std::_Exit(0);  // the freeing of the workbook is not part of the measurement
 }
