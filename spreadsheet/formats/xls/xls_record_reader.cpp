@@ -35,6 +35,10 @@ ThxXLSRecordReader::ThxXLSRecordReader(std::vector<ThxXLSStreamPiece> APieces)
       FPieceStarts.push_back(FSourceSize);
       FSourceSize += piece.Size;
     }
+  if (!FPieces.empty()) {
+    FPieceData = FPieces[0].Data;
+    FPieceSize = FPieces[0].Size;
+  }
 }
 
 const ThxXLSStreamPiece& ThxXLSRecordReader::PieceAt(qint64 APosition)
@@ -46,11 +50,14 @@ const ThxXLSStreamPiece& ThxXLSRecordReader::PieceAt(qint64 APosition)
       ++FPiece;
     else
       FPiece = std::size_t(std::upper_bound(FPieceStarts.begin(), FPieceStarts.end(), APosition) - FPieceStarts.begin()) - 1;
+    FPieceData = FPieces[FPiece].Data;
+    FPieceStart = FPieceStarts[FPiece];
+    FPieceSize = FPieces[FPiece].Size;
   }
   return FPieces[FPiece];
 }
 
-quint16 ThxXLSRecordReader::SourceWord(qint64 APosition)
+quint16 ThxXLSRecordReader::SourceWordAcross(qint64 APosition)
 {
   const ThxXLSStreamPiece& piece = PieceAt(APosition);
   const qint64 offset = APosition - FPieceStarts[FPiece];
@@ -117,10 +124,10 @@ void ThxXLSRecordReader::Initialize()
     continued = true;
   }
   if (!continued && !FDecrypt && FSize > 0 && FSourcePosition + FSize <= FSourceSize) {
-    const ThxXLSStreamPiece& piece = PieceAt(FSourcePosition);
-    const qint64 offset = FSourcePosition - FPieceStarts[FPiece];
-    if (offset + FSize <= piece.Size) {
-      FBytes = piece.Data + offset;
+    PieceAt(FSourcePosition);
+    const qint64 offset = FSourcePosition - FPieceStart;
+    if (offset + FSize <= FPieceSize) {
+      FBytes = FPieceData + offset;
       FParts.push_back(FSize);
       FSourcePosition += FSize;
       return;

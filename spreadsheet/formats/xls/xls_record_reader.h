@@ -86,8 +86,16 @@ public:
 
 private:
   void ReadPart(int ACount);
-  // The stream's word at APosition (APosition + 2 lies within the stream).
-  quint16 SourceWord(qint64 APosition);
+  // The stream's word at APosition (APosition + 2 lies within the stream): read where it lies when
+  // within the piece of the last access (records are read in order), else through PieceAt.
+  quint16 SourceWord(qint64 APosition)
+  {
+    const qint64 offset = APosition - FPieceStart;
+    if (offset >= 0 && offset + 2 <= FPieceSize)
+      return quint16(quint8(FPieceData[offset]) | (quint8(FPieceData[offset + 1]) << 8));
+    return SourceWordAcross(APosition);
+  }
+  quint16 SourceWordAcross(qint64 APosition);
   // ACount bytes of the stream from APosition on into ATarget.
   void CopySource(char* ATarget, qint64 APosition, int ACount);
   // The piece that holds APosition (which lies within the stream).
@@ -96,6 +104,9 @@ private:
   std::vector<ThxXLSStreamPiece> FPieces;
   std::vector<qint64> FPieceStarts;  // the stream offset of each piece
   std::size_t FPiece = 0;            // the piece of the last access
+  // That piece's bytes, stream offset and size.
+  const char* FPieceData = nullptr;
+  qint64 FPieceStart = 0, FPieceSize = 0;
   qint64 FSourceSize = 0;
   qint64 FSourcePosition = 0;
   quint16 FRecordID = 0;
