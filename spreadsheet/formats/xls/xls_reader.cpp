@@ -1174,7 +1174,7 @@ void ThxSpreadSheetXLSReader::QueueFormula(ThxSpreadSheetCell* ACell, const QByt
     return;
   }
   if (OnFormulaText) OnFormulaText(ACell, text);
-  FFormulas.push_back({ACell, text, AArrayArea});
+  FFormulas.push_back({ACell, text, AArrayArea, ACell->View()});
 }
 
 void ThxSpreadSheetXLSReader::ReadFormula()
@@ -1264,7 +1264,7 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
   for (const TPendingShared& pending : FPendingShared) Warning(shxXLSMissingSharedFormula, {pending.Cell->GetReference()});
   FPendingShared.clear();
   for (const TFormula& item : FFormulas) {
-    ThxSpreadSheetTableView* view = item.Cell->View();
+    ThxSpreadSheetTableView* view = item.View;
     std::unique_ptr<ThxSpreadSheetFormula> formula;
     try {
       formula = view ? view->CreateCellFormula(item.Cell, item.Text) : nullptr;

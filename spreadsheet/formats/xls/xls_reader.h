@@ -98,6 +98,9 @@ private:
     ThxSpreadSheetCell* Cell = nullptr;
     QString Text;
     TRect ArrayArea{-1, -1, -1, -1};
+    // The cell's sheet, taken while the cell is at hand (looked up once every sheet is read, it is
+    // a cache miss or two per formula).
+    ThxSpreadSheetTableView* View = nullptr;
   };
   struct TPendingShared {
     ThxSpreadSheetCell* Cell = nullptr;
