@@ -143,14 +143,26 @@ bool ThxXLSFormulaReader::PushFunction(int AID, int ACount)
 
 QString ThxXLSFormulaReader::Reference(int ARow, int AColumn, bool ARowRelative, bool AColumnRelative) const
 {
+  // Room for the longest reference at once, and the row number put together in place: a sheet's
+  // formulas hold many references, each was three or four allocations.
   QString text;
+  text.reserve(24);
   if (AColumn != hxMaxInt) {
     if (!AColumnRelative) text += u'$';
     ThxSpreadSheetColumnReferences::AppendNameByIndex(text, AColumn);
   }
   if (ARow != hxMaxInt) {
     if (!ARowRelative) text += u'$';
-    text += QString::number(ARow + 1);
+    char digits[24];
+    int position = int(sizeof digits);
+    const qint64 number = qint64(ARow) + 1;
+    for (qint64 rest = number < 0 ? -number : number;;) {
+      digits[--position] = char('0' + rest % 10);
+      rest /= 10;
+      if (rest == 0) break;
+    }
+    if (number < 0) digits[--position] = '-';
+    text += QLatin1StringView(digits + position, int(sizeof digits) - position);
   }
   return text;
 }

@@ -226,11 +226,15 @@ void ThxSpreadSheetXLSReader::ReadWorkbookStream(const QByteArray& AData)
   ReadRecords();
 }
 
-void ThxSpreadSheetXLSReader::ReadRecords()
+bool ThxSpreadSheetXLSReader::QueuesCells(quint16 AID)
 {
-  FReader = std::make_unique<ThxXLSReader>(*FRecordReader);
+  return AID == 0x00FD || AID == 0x0203 || AID == 0x027E || AID == 0x00BD;  // LABELSST, NUMBER, RK, MULRK
+}
+
+void ThxSpreadSheetXLSReader::ReadRecordLoop(bool& AStarted)
+{
   bool afterEOF = false;
-  bool started = false;
+  qint64 nextProgressPosition = 0;
   while (!FRecordReader->AtEnd()) {
     FRecordReader->PrepareRecord();
     const quint16 id = FRecordReader->RecordID();
@@ -246,20 +250,45 @@ void ThxSpreadSheetXLSReader::ReadRecords()
     }
     const THandler handler = id < FReaders.size() ? FReaders[id] : nullptr;
     // Nothing counts before the first BOF, nor between an EOF and the next BOF.
-    if (!handler || afterEOF || (!started && id != hxXLSRecord::BOF)) {
+    if (!handler || afterEOF || (!AStarted && id != hxXLSRecord::BOF)) {
       FRecordReader->SkipRecord();
     } else {
+      if (!FPendingCells.empty() && !QueuesCells(id)) FlushCells();
       FRecordReader->Initialize();
       FReader->Reset();
-      started = true;
+      AStarted = true;
       (this->*handler)();
       if (id == hxXLSRecord::EOF_) afterEOF = true;
     }
-    const int progress = int(FRecordReader->SourcePosition() * 100 / std::max<qint64>(1, FRecordReader->SourceSize()));
-    if (progress != FProgressValue) {
-      FProgressValue = progress;
-      DoProgress(progress);
+    // The percentage read, worked out again once the position reaches where it next changes.
+    const qint64 position = FRecordReader->SourcePosition();
+    if (position >= nextProgressPosition) {
+      const qint64 size = std::max<qint64>(1, FRecordReader->SourceSize());
+      const int progress = int(position * 100 / size);
+      nextProgressPosition = ((progress + 1) * size + 99) / 100;
+      if (progress != FProgressValue) {
+        FlushCells();
+        FProgressValue = progress;
+        DoProgress(progress);
+      }
     }
+  }
+  FlushCells();
+}
+
+void ThxSpreadSheetXLSReader::ReadRecords()
+{
+  FReader = std::make_unique<ThxXLSReader>(*FRecordReader);
+  bool started = false;
+  try {
+    ReadRecordLoop(started);
+  } catch (...) {
+    // The cells read before the failure stay, as when each was made at once.
+    try {
+      FlushCells();
+    } catch (...) {
+    }
+    throw;
   }
   if (!started) DoError(shxXLSUnsupportedStreamFormat, {}, ssmtError);
   if (!FCommonDataReady) PrepareCommonData();
@@ -1022,14 +1051,70 @@ void ThxSpreadSheetXLSReader::ReadBoolErr()
     cell->SetAsBoolean(value != 0);
 }
 
+bool ThxSpreadSheetXLSReader::QueueCell(int ARow, int AColumn, int AXF, ThxSpreadSheetCellDataType AType,
+                                        const ThxSpreadSheetCell::TData& AData)
+{
+  if (!FPendingCells.empty() && (ARow != FPendingRow || AColumn <= FPendingCells.back().Column)) FlushCells();
+  if (!FCurrentSheet || ARow < 0 || ARow > hxXLSMaxRow || AColumn < 0 || AColumn > hxXLSMaxColumn) {
+    FlushCells();
+    return false;
+  }
+  ThxSpreadSheetTableRow::TReadCell& cell = FPendingCells.emplace_back();
+  cell.Column = AColumn;
+  cell.Style = StyleHandle(AXF);
+  cell.Type = AType;
+  cell.Data = AData;
+  FPendingRow = ARow;
+  return true;
+}
+
+void ThxSpreadSheetXLSReader::FlushCells()
+{
+  if (FPendingCells.empty()) return;
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  spreadSheet->IncludeState(sssReadingCells);
+  try {
+    ThxSpreadSheetTableRow* row = FCurrentSheet->Rows().CreateItem(FPendingRow);
+    // Cells the row has already (a cell read twice) are made one by one, as they came.
+    if (!row->AddReadCells(FPendingCells.data(), int(FPendingCells.size()))) {
+      for (const ThxSpreadSheetTableRow::TReadCell& cell : FPendingCells) {
+        if (cell.Type == cdtString)
+          FCurrentSheet->CreateCell(FPendingRow, cell.Column, cell.Style, cell.Data.String);
+        else
+          FCurrentSheet->CreateCell(FPendingRow, cell.Column, cell.Style, cell.Data.Float);
+      }
+    }
+  } catch (...) {
+    spreadSheet->ExcludeState(sssReadingCells);
+    FPendingCells.clear();
+    throw;
+  }
+  spreadSheet->ExcludeState(sssReadingCells);
+  FPendingCells.clear();
+}
+
+namespace {
+ThxSpreadSheetCell::TData NumberData(double AValue)
+{
+  ThxSpreadSheetCell::TData data{};
+  data.Int64 = 0;
+  data.Float = AValue;
+  return data;
+}
+}  // namespace
+
 void ThxSpreadSheetXLSReader::ReadNumber()
 {
-  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FReader->DoubleAt(6));
+  const int row = FReader->WordAt(0), column = FReader->WordAt(2), xf = FReader->WordAt(4);
+  const double value = FReader->DoubleAt(6);
+  if (!QueueCell(row, column, xf, cdtFloat, NumberData(value))) CreateCell(row, column, xf, value);
 }
 
 void ThxSpreadSheetXLSReader::ReadRK()
 {
-  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FReader->XLS_ReadRKValue(6));
+  const int row = FReader->WordAt(0), column = FReader->WordAt(2), xf = FReader->WordAt(4);
+  const double value = FReader->XLS_ReadRKValue(6);
+  if (!QueueCell(row, column, xf, cdtFloat, NumberData(value))) CreateCell(row, column, xf, value);
 }
 
 void ThxSpreadSheetXLSReader::ReadMulRK()
@@ -1038,28 +1123,11 @@ void ThxSpreadSheetXLSReader::ReadMulRK()
   const int row = FReader->WordAt(0);
   const int first = FReader->WordAt(2);
   const int count = (FReader->Size() - 6) / 6;
-  // A run of new cells in valid places is made at once and told once; anything else cell by cell.
-  if (count > 0 && row <= hxXLSMaxRow && first + count - 1 <= hxXLSMaxColumn) {
-    ThxSpreadSheetCellStyleHandle* styles[hxXLSMaxColumn + 1];
-    double values[hxXLSMaxColumn + 1];
-    for (int i = 0; i < count; ++i) {
-      styles[i] = StyleHandle(FReader->WordAt(4 + 6 * i));
-      values[i] = FReader->XLS_ReadRKValue(6 + 6 * i);
-    }
-    ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
-    spreadSheet->IncludeState(sssReadingCells);
-    bool made = false;
-    try {
-      made = FCurrentSheet->Rows().CreateItem(row)->AddReadCells(first, count, styles, values);
-    } catch (...) {
-      spreadSheet->ExcludeState(sssReadingCells);
-      throw;
-    }
-    spreadSheet->ExcludeState(sssReadingCells);
-    if (made) return;
+  for (int i = 0; i < count; ++i) {
+    const int xf = FReader->WordAt(4 + 6 * i);
+    const double value = FReader->XLS_ReadRKValue(6 + 6 * i);
+    if (!QueueCell(row, first + i, xf, cdtFloat, NumberData(value))) CreateCell(row, first + i, xf, value);
   }
-  for (int i = 0; i < count; ++i)
-    CreateCell(row, first + i, FReader->WordAt(4 + 6 * i), FReader->XLS_ReadRKValue(6 + 6 * i));
 }
 
 void ThxSpreadSheetXLSReader::ReadLabel()
@@ -1075,10 +1143,22 @@ void ThxSpreadSheetXLSReader::ReadLabelSST()
 {
   const qint32 index = FReader->IntegerAt(6);
   if (index < 0 || index >= qint32(FStrings.size())) {
+    FlushCells();
     if (CreateCellFromRecord()) DoError(shxXLSInvalidStringIndex, {index}, ssmtError);
     return;
   }
-  CreateCell(FReader->WordAt(0), FReader->WordAt(2), FReader->WordAt(4), FStrings[std::size_t(index)].Get());
+  const int row = FReader->WordAt(0), column = FReader->WordAt(2), xf = FReader->WordAt(4);
+  ThxSpreadSheetSharedString* text = FStrings[std::size_t(index)].Get();
+  if (text) {
+    // The text's reference count is written when the queue is made: fetched now, it is there then.
+    __builtin_prefetch(text, 1);
+    ThxSpreadSheetCell::TData data{};
+    data.Int64 = 0;
+    data.String = text;
+    if (QueueCell(row, column, xf, cdtString, data)) return;
+  } else
+    FlushCells();
+  CreateCell(row, column, xf, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1094,7 +1174,7 @@ void ThxSpreadSheetXLSReader::QueueFormula(ThxSpreadSheetCell* ACell, const QByt
     return;
   }
   if (OnFormulaText) OnFormulaText(ACell, text);
-  FFormulas.push_back({ACell, text, AArrayArea});
+  FFormulas.push_back({ACell, text, AArrayArea, ACell->View()});
 }
 
 void ThxSpreadSheetXLSReader::ReadFormula()
@@ -1184,7 +1264,7 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
   for (const TPendingShared& pending : FPendingShared) Warning(shxXLSMissingSharedFormula, {pending.Cell->GetReference()});
   FPendingShared.clear();
   for (const TFormula& item : FFormulas) {
-    ThxSpreadSheetTableView* view = item.Cell->View();
+    ThxSpreadSheetTableView* view = item.View;
     std::unique_ptr<ThxSpreadSheetFormula> formula;
     try {
       formula = view ? view->CreateCellFormula(item.Cell, item.Text) : nullptr;

@@ -11,6 +11,7 @@
 #include "platform/core/ref.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/formats/xls/xls_drawing.h"
 #include "spreadsheet/formats/xls/xls_formula_reader.h"
 #include "spreadsheet/formats/xls/xls_record_reader.h"
@@ -97,6 +98,9 @@ private:
     ThxSpreadSheetCell* Cell = nullptr;
     QString Text;
     TRect ArrayArea{-1, -1, -1, -1};
+    // The cell's sheet, taken while the cell is at hand (looked up once every sheet is read, it is
+    // a cache miss or two per formula).
+    ThxSpreadSheetTableView* View = nullptr;
   };
   struct TPendingShared {
     ThxSpreadSheetCell* Cell = nullptr;
@@ -110,6 +114,9 @@ private:
 
   // The record loop over FRecordReader, then what waits for every sheet.
   void ReadRecords();
+  void ReadRecordLoop(bool& AStarted);
+  // Whether records of kind AID may queue cells (see QueueCell).
+  static bool QueuesCells(quint16 AID);
   void RegisterReaders();
   void RegisterReader(quint16 AID, THandler AMethod);
   void SkipKind(const hxResourceString& AMessage);
@@ -121,6 +128,13 @@ private:
   ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, int AXF, ThxSpreadSheetSharedString* AValue);
   template <class... TValue> ThxSpreadSheetCell* CreateCellWith(int ARow, int AColumn, int AXF, TValue... AValue);
   ThxSpreadSheetCell* CreateCellFromRecord();
+  // The number and text cells of a row that come in a run of records (LABELSST, NUMBER, RK, MULRK
+  // in rising columns) are made at once: queued as they are read, made when the run ends, that is
+  // before any other record is handled, when a cell of another row or of no greater column comes,
+  // before the progress is told and when the records end. False (and the queue made) for a cell
+  // that cannot be queued (no sheet, an invalid place), which the caller makes as before.
+  bool QueueCell(int ARow, int AColumn, int AXF, ThxSpreadSheetCellDataType AType, const ThxSpreadSheetCell::TData& AData);
+  void FlushCells();
   bool CheckCell(int ARow, int AColumn);
   void PrepareCommonData();
   void PrepareFonts();
@@ -283,6 +297,9 @@ private:
   bool FHasFrozenPanes = false;
   int FTopRow = 0, FLeftColumn = 0;
   int FProgressValue = -1;
+  // The queued cells (see QueueCell) and their row.
+  std::vector<ThxSpreadSheetTableRow::TReadCell> FPendingCells;
+  int FPendingRow = -1;
   // The FORMULA whose cached text a STRING record carries next.
   ThxSpreadSheetCell* FStringCell = nullptr;
 };

@@ -11,12 +11,6 @@ namespace {
 const hxResourceString shxXLSDamagedRecord{"shxXLSDamagedRecord",
                                            QStringLiteral("The file is damaged: a record of the workbook stream is shorter than its fields")};
 
-quint16 Word(const char* AData) { return quint16(quint8(AData[0]) | (quint8(AData[1]) << 8)); }
-qint32 Integer(const char* AData)
-{
-  return qint32(quint32(quint8(AData[0])) | (quint32(quint8(AData[1])) << 8) | (quint32(quint8(AData[2])) << 16) |
-                (quint32(quint8(AData[3])) << 24));
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -35,6 +29,10 @@ ThxXLSRecordReader::ThxXLSRecordReader(std::vector<ThxXLSStreamPiece> APieces)
       FPieceStarts.push_back(FSourceSize);
       FSourceSize += piece.Size;
     }
+  if (!FPieces.empty()) {
+    FPieceData = FPieces[0].Data;
+    FPieceSize = FPieces[0].Size;
+  }
 }
 
 const ThxXLSStreamPiece& ThxXLSRecordReader::PieceAt(qint64 APosition)
@@ -46,18 +44,21 @@ const ThxXLSStreamPiece& ThxXLSRecordReader::PieceAt(qint64 APosition)
       ++FPiece;
     else
       FPiece = std::size_t(std::upper_bound(FPieceStarts.begin(), FPieceStarts.end(), APosition) - FPieceStarts.begin()) - 1;
+    FPieceData = FPieces[FPiece].Data;
+    FPieceStart = FPieceStarts[FPiece];
+    FPieceSize = FPieces[FPiece].Size;
   }
   return FPieces[FPiece];
 }
 
-quint16 ThxXLSRecordReader::SourceWord(qint64 APosition)
+quint16 ThxXLSRecordReader::SourceWordAcross(qint64 APosition)
 {
   const ThxXLSStreamPiece& piece = PieceAt(APosition);
   const qint64 offset = APosition - FPieceStarts[FPiece];
-  if (offset + 2 <= piece.Size) return Word(piece.Data + offset);
+  if (offset + 2 <= piece.Size) return hxXLSWordOf(piece.Data + offset);
   char bytes[2];
   CopySource(bytes, APosition, 2);
-  return Word(bytes);
+  return hxXLSWordOf(bytes);
 }
 
 void ThxXLSRecordReader::CopySource(char* ATarget, qint64 APosition, int ACount)
@@ -73,14 +74,7 @@ void ThxXLSRecordReader::CopySource(char* ATarget, qint64 APosition, int ACount)
   }
 }
 
-void ThxXLSRecordReader::PrepareRecord()
-{
-  FStartPosition = FSourcePosition;
-  if (AtEnd()) ThxXLSReader::RaiseDamaged();
-  FRecordID = SourceWord(FSourcePosition);
-  FSize = SourceWord(FSourcePosition + 2);
-  FSourcePosition += 4;
-}
+void ThxXLSRecordReader::RaiseAtEnd() { ThxXLSReader::RaiseDamaged(); }
 
 void ThxXLSRecordReader::ReadPart(int ACount)
 {
@@ -100,7 +94,7 @@ void ThxXLSRecordReader::ReadPart(int ACount)
   FSourcePosition += count;
 }
 
-void ThxXLSRecordReader::Initialize()
+void ThxXLSRecordReader::InitializeAcross()
 {
   FData.resize(0);
   FBytes = nullptr;
@@ -117,10 +111,10 @@ void ThxXLSRecordReader::Initialize()
     continued = true;
   }
   if (!continued && !FDecrypt && FSize > 0 && FSourcePosition + FSize <= FSourceSize) {
-    const ThxXLSStreamPiece& piece = PieceAt(FSourcePosition);
-    const qint64 offset = FSourcePosition - FPieceStarts[FPiece];
-    if (offset + FSize <= piece.Size) {
-      FBytes = piece.Data + offset;
+    PieceAt(FSourcePosition);
+    const qint64 offset = FSourcePosition - FPieceStart;
+    if (offset + FSize <= FPieceSize) {
+      FBytes = FPieceData + offset;
       FParts.push_back(FSize);
       FSourcePosition += FSize;
       return;
@@ -158,10 +152,6 @@ void ThxXLSRecordReader::SkipRecord()
 
 void ThxXLSReader::RaiseDamaged() { throw EhxSpreadSheetReaderError(shxXLSDamagedRecord); }
 
-void ThxXLSReader::Need(int ACount) const
-{
-  if (ACount < 0 || FPosition < 0 || qint64(FPosition) + ACount > Size()) RaiseDamaged();
-}
 
 void ThxXLSReader::SetPosition(int AValue)
 {
@@ -170,36 +160,9 @@ void ThxXLSReader::SetPosition(int AValue)
   FPosition = AValue;
 }
 
-quint8 ThxXLSReader::ReadByte()
-{
-  Need(1);
-  return quint8(FRecord.Bytes()[FPosition++]);
-}
 
-quint16 ThxXLSReader::ReadWord()
-{
-  Need(2);
-  const quint16 result = Word(FRecord.Bytes() + FPosition);
-  FPosition += 2;
-  return result;
-}
 
-qint32 ThxXLSReader::ReadInteger()
-{
-  Need(4);
-  const qint32 result = Integer(FRecord.Bytes() + FPosition);
-  FPosition += 4;
-  return result;
-}
 
-double ThxXLSReader::ReadDouble()
-{
-  Need(8);
-  double result;
-  std::memcpy(&result, FRecord.Bytes() + FPosition, 8);
-  FPosition += 8;
-  return result;
-}
 
 QByteArray ThxXLSReader::ReadBytes(int ACount)
 {
@@ -215,31 +178,9 @@ void ThxXLSReader::Skip(int ACount)
   FPosition += ACount;
 }
 
-quint8 ThxXLSReader::ByteAt(int AOffset) const
-{
-  if (AOffset < 0 || AOffset + 1 > Size()) RaiseDamaged();
-  return quint8(FRecord.Bytes()[AOffset]);
-}
 
-quint16 ThxXLSReader::WordAt(int AOffset) const
-{
-  if (AOffset < 0 || AOffset + 2 > Size()) RaiseDamaged();
-  return Word(FRecord.Bytes() + AOffset);
-}
 
-qint32 ThxXLSReader::IntegerAt(int AOffset) const
-{
-  if (AOffset < 0 || AOffset + 4 > Size()) RaiseDamaged();
-  return Integer(FRecord.Bytes() + AOffset);
-}
 
-double ThxXLSReader::DoubleAt(int AOffset) const
-{
-  if (AOffset < 0 || AOffset + 8 > Size()) RaiseDamaged();
-  double result;
-  std::memcpy(&result, FRecord.Bytes() + AOffset, 8);
-  return result;
-}
 
 quint8 ThxXLSReader::GetByteByIndex(int AIndex) const { return ByteAt(AIndex); }
 quint16 ThxXLSReader::GetWordByIndex(int AIndex) const { return WordAt(2 * AIndex); }
@@ -265,20 +206,7 @@ TRect ThxXLSReader::XLS_ReadSimpleREF()
   return result;
 }
 
-double ThxXLSReader::DecodeRK(qint32 AValue)
-{
-  double result;
-  if (AValue & 2)
-    result = double(AValue >> 2);
-  else {
-    const quint64 bits = quint64(quint32(AValue) & 0xFFFFFFFCu) << 32;
-    std::memcpy(&result, &bits, 8);
-  }
-  if (AValue & 1) result /= 100;
-  return result;
-}
 
-double ThxXLSReader::XLS_ReadRKValue(int AOffset) const { return DecodeRK(IntegerAt(AOffset)); }
 
 QString ThxXLSReader::XLS_ReadString(quint8 AOptions, int ALength)
 {

@@ -13,8 +13,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
+
+// Little-endian fields of a record's bytes.
+inline quint16 hxXLSWordOf(const char* AData) { return quint16(quint8(AData[0]) | (quint8(AData[1]) << 8)); }
+inline qint32 hxXLSIntegerOf(const char* AData)
+{
+  return qint32(quint32(quint8(AData[0])) | (quint32(quint8(AData[1])) << 8) | (quint32(quint8(AData[2])) << 16) |
+                (quint32(quint8(AData[3])) << 24));
+}
 
 // Decrypts ACount bytes in place that begin at AStreamOffset of the workbook stream.
 using ThxXLSDecryptProc = std::function<void(char* AData, int ACount, qint64 AStreamOffset)>;
@@ -55,10 +64,33 @@ public:
   qint64 SourceSize() const { return FSourceSize; }
 
   // Reads the next record's header.
-  void PrepareRecord();
+  void PrepareRecord()
+  {
+    FStartPosition = FSourcePosition;
+    if (AtEnd()) RaiseAtEnd();
+    FRecordID = SourceWord(FSourcePosition);
+    FSize = SourceWord(FSourcePosition + 2);
+    FSourcePosition += 4;
+  }
   // Reads the record with its CONTINUE parts (repeated MSODRAWINGGROUP records glued too) and
   // decrypts them when a decryptor is set; the read position is 0 afterwards.
-  void Initialize();
+  void Initialize()
+  {
+    // Most records: plain, within the piece of the last access, and followed by a record of
+    // another kind (its id lies in the piece too) are read where they lie.
+    const qint64 offset = FSourcePosition - FPieceStart, end = offset + FSize;
+    if (!FDecrypt && FSize > 0 && offset >= 0 && end + 2 <= FPieceSize) {
+      const quint16 next = quint16(quint8(FPieceData[end]) | (quint8(FPieceData[end + 1]) << 8));
+      if (next != hxXLSRecord::CONTINUE && next != hxXLSRecord::MSODRAWINGGROUP) {
+        FBytes = FPieceData + offset;
+        FParts.clear();
+        FParts.push_back(FSize);
+        FSourcePosition += FSize;
+        return;
+      }
+    }
+    InitializeAcross();
+  }
   // Moves past the record and its CONTINUE records without reading them.
   void SkipRecord();
 
@@ -85,9 +117,20 @@ public:
   bool HasDecryptor() const { return bool(FDecrypt); }
 
 private:
+  // Initialize for any record: one glued from parts, decrypted, or across pieces.
+  void InitializeAcross();
+  [[noreturn]] static void RaiseAtEnd();
   void ReadPart(int ACount);
-  // The stream's word at APosition (APosition + 2 lies within the stream).
-  quint16 SourceWord(qint64 APosition);
+  // The stream's word at APosition (APosition + 2 lies within the stream): read where it lies when
+  // within the piece of the last access (records are read in order), else through PieceAt.
+  quint16 SourceWord(qint64 APosition)
+  {
+    const qint64 offset = APosition - FPieceStart;
+    if (offset >= 0 && offset + 2 <= FPieceSize)
+      return quint16(quint8(FPieceData[offset]) | (quint8(FPieceData[offset + 1]) << 8));
+    return SourceWordAcross(APosition);
+  }
+  quint16 SourceWordAcross(qint64 APosition);
   // ACount bytes of the stream from APosition on into ATarget.
   void CopySource(char* ATarget, qint64 APosition, int ACount);
   // The piece that holds APosition (which lies within the stream).
@@ -96,6 +139,9 @@ private:
   std::vector<ThxXLSStreamPiece> FPieces;
   std::vector<qint64> FPieceStarts;  // the stream offset of each piece
   std::size_t FPiece = 0;            // the piece of the last access
+  // That piece's bytes, stream offset and size.
+  const char* FPieceData = nullptr;
+  qint64 FPieceStart = 0, FPieceSize = 0;
   qint64 FSourceSize = 0;
   qint64 FSourcePosition = 0;
   quint16 FRecordID = 0;
@@ -122,10 +168,33 @@ public:
   // Starts at the beginning of the record (after Initialize).
   void Reset() { FPosition = 0; FCurrentPart = 0; }
 
-  quint8 ReadByte();
-  quint16 ReadWord();
-  qint32 ReadInteger();
-  double ReadDouble();
+  quint8 ReadByte()
+  {
+    Need(1);
+    return quint8(FRecord.Bytes()[FPosition++]);
+  }
+  quint16 ReadWord()
+  {
+    Need(2);
+    const quint16 result = hxXLSWordOf(FRecord.Bytes() + FPosition);
+    FPosition += 2;
+    return result;
+  }
+  qint32 ReadInteger()
+  {
+    Need(4);
+    const qint32 result = hxXLSIntegerOf(FRecord.Bytes() + FPosition);
+    FPosition += 4;
+    return result;
+  }
+  double ReadDouble()
+  {
+    Need(8);
+    double result;
+    std::memcpy(&result, FRecord.Bytes() + FPosition, 8);
+    FPosition += 8;
+    return result;
+  }
   QByteArray ReadBytes(int ACount);
   void Skip(int ACount);
 
@@ -134,18 +203,47 @@ public:
   quint16 GetWordByIndex(int AIndex) const;
   qint32 GetIntegerByIndex(int AIndex) const;
   // At a byte offset; the position stays.
-  quint8 ByteAt(int AOffset) const;
-  quint16 WordAt(int AOffset) const;
-  qint32 IntegerAt(int AOffset) const;
-  double DoubleAt(int AOffset) const;
+  quint8 ByteAt(int AOffset) const
+  {
+    NeedAt(AOffset, 1);
+    return quint8(FRecord.Bytes()[AOffset]);
+  }
+  quint16 WordAt(int AOffset) const
+  {
+    NeedAt(AOffset, 2);
+    return hxXLSWordOf(FRecord.Bytes() + AOffset);
+  }
+  qint32 IntegerAt(int AOffset) const
+  {
+    NeedAt(AOffset, 4);
+    return hxXLSIntegerOf(FRecord.Bytes() + AOffset);
+  }
+  double DoubleAt(int AOffset) const
+  {
+    NeedAt(AOffset, 8);
+    double result;
+    std::memcpy(&result, FRecord.Bytes() + AOffset, 8);
+    return result;
+  }
 
   // rwFirst, rwLast, colFirst, colLast as four words (Top, Bottom, Left, Right).
   TRect XLS_ReadREF();
   // rwFirst, rwLast as words, colFirst, colLast as bytes.
   TRect XLS_ReadSimpleREF();
   // The RK number at data offset AOffset.
-  double XLS_ReadRKValue(int AOffset) const;
-  static double DecodeRK(qint32 AValue);
+  double XLS_ReadRKValue(int AOffset) const { return DecodeRK(IntegerAt(AOffset)); }
+  static double DecodeRK(qint32 AValue)
+  {
+    double result;
+    if (AValue & 2)
+      result = double(AValue >> 2);
+    else {
+      const quint64 bits = quint64(quint32(AValue) & 0xFFFFFFFCu) << 32;
+      std::memcpy(&result, &bits, 8);
+    }
+    if (AValue & 1) result /= 100;
+    return result;
+  }
   // ALength characters at the position; bit 0 of AOptions: UTF-16, else 8-bit (Latin-1, as BIFF8
   // compresses). A string that runs into a CONTINUE takes its option byte from there.
   QString XLS_ReadString(quint8 AOptions, int ALength);
@@ -163,7 +261,14 @@ public:
   [[noreturn]] static void RaiseDamaged();
 
 private:
-  void Need(int ACount) const;
+  void Need(int ACount) const
+  {
+    if (ACount < 0 || FPosition < 0 || qint64(FPosition) + ACount > Size()) RaiseDamaged();
+  }
+  void NeedAt(int AOffset, int ACount) const
+  {
+    if (AOffset < 0 || AOffset + ACount > Size()) RaiseDamaged();
+  }
 
   ThxXLSRecordReader& FRecord;
   int FPosition = 0;

@@ -268,23 +268,40 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRow::AddReadCell(int AColumn, ThxSpreadSh
 
 bool ThxSpreadSheetTableRow::AddReadCells(int AFirst, int ACount, ThxSpreadSheetCellStyleHandle* const* AStyles, const double* AValues)
 {
+  if (ACount <= 0) return false;
+  std::vector<TReadCell> cells(static_cast<std::size_t>(ACount));
+  for (int i = 0; i < ACount; ++i) {
+    TReadCell& cell = cells[std::size_t(i)];
+    cell.Column = AFirst + i;
+    cell.Style = AStyles[i];
+    cell.Data.Int64 = 0;
+    cell.Data.Float = AValues[i];
+  }
+  return AddReadCells(cells.data(), ACount);
+}
+
+bool ThxSpreadSheetTableRow::AddReadCells(const TReadCell* ACells, int ACount)
+{
   ThxSpreadSheetTableView* view = View();
   ThxCustomSpreadSheet* spreadSheet = view->SpreadSheet();
   if (ACount <= 0 || !spreadSheet->State().Contains(sssReadingCells)) return false;
   const ThxSpreadSheetCell* last = FCells.Last();
-  if (last && last->Index() >= AFirst) return false;
+  if (last && last->Index() >= ACells[0].Column) return false;
+  for (int i = 1; i < ACount; ++i)
+    if (ACells[i].Column <= ACells[i - 1].Column) return false;
   ThxSpreadSheetCellStyleHandle* defaultStyle = spreadSheet->CellStyles().DefaultStyle();
   ThxSpreadSheetTableColumns& columns = view->Columns();
   bool styled = false;
   for (int i = 0; i < ACount; ++i) {
-    ThxSpreadSheetCellStyleHandle* style = AStyles[i] ? AStyles[i] : defaultStyle;
+    const TReadCell& read = ACells[i];
+    ThxSpreadSheetCellStyleHandle* style = read.Style ? read.Style : defaultStyle;
     styled = styled || style != defaultStyle;
-    auto* cell = new ThxSpreadSheetCell(this, AFirst + i, style);
-    cell->FDataType = cdtFloat;
-    cell->FData.Int64 = 0;
-    cell->FData.Float = AValues[i];
+    auto* cell = new ThxSpreadSheetCell(this, read.Column, style);
+    cell->FDataType = read.Type;
+    cell->FData = read.Data;
     FCells.Insert(cell);
-    columns.CreateItem(AFirst + i);
+    if (read.Type == cdtString) read.Data.String->AddRef();
+    columns.CreateItem(read.Column);
   }
   // What AddReadCell tells for each cell, once for the run: the changes are sets, told again they
   // change nothing.

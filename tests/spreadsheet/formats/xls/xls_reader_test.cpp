@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 using xlstest::Bytes;
 using xlstest::CellText;
 using xlstest::Load;
@@ -66,6 +69,136 @@ TEST(XLSReader, NumberRunsFillNewCellsAndOverwriteOnes)
   auto spreadSheet = Load(s.Data);
   const struct { int Row, Column; const char* Text; } cases[] = {
       {0, 0, "1.5"}, {0, 3, "4"}, {0, 4, "5"}, {0, 5, "0.01"}, {0, 6, "2"}, {0, 2, ""}, {2, 254, "100"}, {2, 255, "1"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CellText(*spreadSheet, 0, c.Row, c.Column), QString::fromLatin1(c.Text)) << c.Row << "," << c.Column;
+}
+
+// A row's number and text cells are made a run at once; the sheet must end as when each is made as
+// its record comes. Varied runs of cell records (rising columns, a column again or back, rows again,
+// blanks and formulas among them, three cell formats) are read, and every cell is checked against
+// what the records leave when followed one by one: the last record's value and format, a formula
+// once one came (its text is set when the records end). A large skipped record after the sheet keeps
+// the progress, which makes the cells read so far, from moving often.
+TEST(XLSReader, RunsOfCellRecordsEndAsCellByCell)
+{
+  const QString texts[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  struct TExpected {
+    ThxSpreadSheetCellDataType Type = cdtBlank;
+    double Number = 0;
+    QString Text;
+    int XF = 15;
+  };
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    std::mt19937 random(seed);
+    auto pick = [&](int ACount) { return int(random() % unsigned(ACount)); };
+    std::map<std::pair<int, int>, TExpected> expected;
+    auto set = [&](int ARow, int AColumn, int AXF, ThxSpreadSheetCellDataType AType, double ANumber, const QString& AText) {
+      TExpected& cell = expected[{ARow, AColumn}];
+      cell.XF = AXF;
+      if (cell.Type == cdtFormula) return;
+      cell.Type = AType;
+      cell.Number = ANumber;
+      cell.Text = AText;
+    };
+    xlstest::Stream s;
+    s.BOF(0x0005).Font().Font(QStringLiteral("Courier New"), 240, 700);
+    for (int i = 0; i < 15; ++i) s.XF(0, 0, 0xFFF5);
+    s.XF(0, 0, 0x0001).XF(1, 0, 0x0001).XF(0, 10, 0x0001);  // XF 15, 16 (its own font), 17 (0.00%)
+    s.BoundSheet(QStringLiteral("Sheet1")).SST({texts[0], texts[1], texts[2]}).EOF_();
+    s.BeginSheet(0);
+    int row = 0, column = 0;
+    for (int i = 0; i < 300; ++i) {
+      const int move = pick(10);
+      if (move == 0) {
+        row = pick(4) == 0 ? pick(row + 1) : row + 1;  // mostly the next row, now and then one before
+        column = pick(4);
+      } else if (move == 1)
+        column = std::max(0, column - pick(3));  // the same column again or one before
+      else
+        column += 1 + (move == 2 ? pick(5) : 0);
+      if (column > 250) column = pick(4);
+      const int xf = 15 + pick(3);
+      switch (pick(7)) {
+        case 0:
+        case 1: {
+          const int index = pick(3);
+          s.LabelSST(row, column, index, xf);
+          set(row, column, xf, cdtString, 0, texts[index]);
+          break;
+        }
+        case 2:
+          s.Number(row, column, i * 0.25, xf);
+          set(row, column, xf, cdtFloat, i * 0.25, {});
+          break;
+        case 3:
+          s.Record(0x027E, Bytes().W(row).W(column).W(xf).I((i << 2) | 2));  // RK i
+          set(row, column, xf, cdtFloat, i, {});
+          break;
+        case 4: {
+          Bytes run;  // MULRK of 1 to 3 cells
+          const int count = 1 + pick(3);
+          run.W(row).W(column);
+          for (int k = 0; k < count; ++k) {
+            const int runXF = 15 + pick(3);
+            run.W(runXF).I(((i + k) << 2) | 2);
+            set(row, column + k, runXF, cdtFloat, i + k, {});
+          }
+          s.Record(0x00BD, run.W(column + count - 1));
+          column += count - 1;
+          break;
+        }
+        case 5:
+          s.Record(0x0201, Bytes().W(row).W(column).W(xf));  // BLANK
+          set(row, column, xf, cdtBlank, 0, {});
+          break;
+        default:
+          s.Formula(row, column, 3, SumTokens(), xf);
+          set(row, column, xf, cdtFormula, 0, QStringLiteral("=SUM(A1:A2)"));
+          break;
+      }
+    }
+    s.EOF_();
+    for (int i = 0; i < 40; ++i) s.Record(0x0FFF, QByteArray(8000, 'x'));
+    auto spreadSheet = Load(s.Data);
+    std::map<int, ThxSpreadSheetCellStyleHandle*> styles;  // each XF's style, as its first cell has it
+    for (const auto& [place, want] : expected) {
+      const QString where = QStringLiteral("seed %1, cell %2,%3").arg(seed).arg(place.first).arg(place.second);
+      ThxSpreadSheetCell* cell = xlstest::Cell(*spreadSheet, 0, place.first, place.second);
+      if (!cell) {
+        EXPECT_TRUE(want.Type == cdtBlank && want.XF == 15) << where.toStdString();  // a plain blank cell goes
+        continue;
+      }
+      EXPECT_EQ(cell->DataType(), want.Type) << where.toStdString();
+      if (want.Type == cdtFloat) EXPECT_EQ(cell->AsFloat(), want.Number) << where.toStdString();
+      if (want.Type == cdtString) EXPECT_EQ(cell->AsString(), want.Text) << where.toStdString();
+      if (want.Type == cdtFormula) EXPECT_EQ(cell->AsFormula()->AsText(), want.Text) << where.toStdString();
+      ThxSpreadSheetCellStyleHandle*& style = styles[want.XF];
+      if (!style) style = cell->StyleHandle();
+      EXPECT_EQ(cell->StyleHandle(), style) << where.toStdString() << " XF " << want.XF;
+    }
+    ASSERT_EQ(styles.size(), 3u) << seed;
+    EXPECT_NE(styles[15], styles[16]);
+    EXPECT_NE(styles[15], styles[17]);
+    EXPECT_NE(styles[16], styles[17]);
+  }
+}
+
+// Records that change a cell of a run not yet made (a blank, a text again, a number over it): the
+// cell ends as the last record leaves it.
+TEST(XLSReader, ALaterRecordOfARunsCellHasTheLastWord)
+{
+  xlstest::Stream s;
+  s.Globals({QStringLiteral("Sheet1")}).SST({QStringLiteral("a"), QStringLiteral("b")}).EOF_();
+  s.BeginSheet(0);
+  s.LabelSST(0, 0, 0).Number(0, 1, 2).Record(0x0201, Bytes().W(0).W(0).W(15));  // A1 "a", B1 2, then A1 blank
+  s.LabelSST(1, 0, 0).LabelSST(1, 1, 1).LabelSST(1, 1, 0);                      // B2 "b", then "a"
+  s.Number(2, 3, 1).Number(2, 2, 5).LabelSST(3, 0, 1).Number(2, 3, 4);           // D3 1, C3 5, A4 "b", D3 4
+  s.LabelSST(4, 2, 1).Record(0x00BD, Bytes().W(4).W(1).W(15).I(0x00000006).W(15).I(0x0000000A).W(2));  // C5 "b", then 1, 2 from B5
+  s.EOF_();
+  for (int i = 0; i < 40; ++i) s.Record(0x0FFF, QByteArray(8000, 'x'));  // the progress moves seldom
+  auto spreadSheet = Load(s.Data);
+  const struct { int Row, Column; const char* Text; } cases[] = {
+      {0, 0, ""}, {0, 1, "2"}, {1, 0, "a"}, {1, 1, "a"}, {2, 2, "5"}, {2, 3, "4"}, {3, 0, "b"}, {4, 1, "1"}, {4, 2, "2"}};
   for (const auto& c : cases)
     EXPECT_EQ(CellText(*spreadSheet, 0, c.Row, c.Column), QString::fromLatin1(c.Text)) << c.Row << "," << c.Column;
 }

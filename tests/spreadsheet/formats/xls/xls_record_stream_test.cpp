@@ -147,6 +147,13 @@ TEST(XLSRecordStream, AStreamInPiecesReadsAsTheStreamInOne)
   const std::vector<TRecord> expected = readAll(one, text);
   ASSERT_EQ(expected.size(), 3u);
   EXPECT_EQ(text, QString::fromUtf8("abcΔε"));
+  // BOF, the SST with its CONTINUE glued on, EOF.
+  EXPECT_EQ(expected[0].ID, 0x0809);
+  EXPECT_EQ(expected[0].Data, Bytes().W(0x0600).W(0x0010).Data);
+  EXPECT_EQ(expected[1].ID, 0x00FC);
+  EXPECT_EQ(expected[1].Data.size(), 6 + 5);
+  EXPECT_EQ(expected[2].ID, 0x000A);
+  EXPECT_TRUE(expected[2].Data.isEmpty());
   const char* data = whole.constData();
   const qint64 size = whole.size();
   for (qint64 a = 1; a < size; ++a)
