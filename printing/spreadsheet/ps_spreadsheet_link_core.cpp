@@ -71,6 +71,8 @@ ThxCustomSpreadSheet* ThxSpreadSheetAbstractReportLink::SpreadSheet() const
 
 ThxSpreadSheetTableView* ThxSpreadSheetAbstractReportLink::Sheet() const
 {
+  // A build asks for the sheet for every cell: it keeps the one it started with.
+  if (FBuildingSheet) return FBuildingSheet;
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   return spreadSheet ? spreadSheet->ActiveSheetAsTable() : nullptr;
 }
@@ -662,6 +664,7 @@ void ThxSpreadSheetAbstractReportLink::ReleaseBuild()
   FUsedColumnCount = FUsedRowCount = -1;
   FProcessingMerges = FAppendingExtraColumns = false;
   FBuilding = false;
+  FBuildingSheet = nullptr;
   if (ThxSpreadSheetTableView* sheet = Sheet())
     if (FSourceRightToLeftLayout) sheet->Options().SetRightToLeftLayout(bTrue);
   FSourceRightToLeftLayout = false;
@@ -673,6 +676,7 @@ void ThxSpreadSheetAbstractReportLink::ConstructReport(ThxReportCells& AReportCe
   if (!sheet) throw EhxException(GetActivationErrorText());
   FOnDemand = TOnDemand();
   FBuilding = true;
+  FBuildingSheet = sheet;
   struct TRelease {
     ThxSpreadSheetAbstractReportLink* Link;
     ~TRelease() { Link->ReleaseBuild(); }
@@ -856,6 +860,7 @@ void ThxSpreadSheetAbstractReportLink::MakeRowsOnDemand(ThxReportCells& AReportC
   if (!sheet || sheet != FOnDemand.Sheet || FGridAdapter.ReportCells() != &AReportCells) return;
   // The build's state again, for as long as these rows take.
   FBuilding = true;
+  FBuildingSheet = sheet;
   FBuildingCells = &AReportCells;
   FColCount = FOnDemand.ColCount;
   FRowCount = FOnDemand.RowCount;

@@ -185,6 +185,8 @@ private:
   int FSourceHeaderFontIndex = 0;
   bool FSourceRightToLeftLayout = false;
   bool FBuilding = false;
+  // The sheet a build reads (set while it runs).
+  ThxSpreadSheetTableView* FBuildingSheet = nullptr;
   ThxPSGridCellsAdapter FGridAdapter;
   ThxReportCell* FHostMergedCells = nullptr;
   ThxReportCell* FHostContainers = nullptr;
