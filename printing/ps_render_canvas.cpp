@@ -386,6 +386,15 @@ bool ThxPSReportRenderCanvas::AddShapedText(const QFont& AFont, const QRawFont& 
   for (QChar c : AText)
     if (c.unicode() < 0x20 || c.unicode() >= 0x590) return false;
   const int font = GlyphFontIndex(AFont, ARawFont);
+  // Short ASCII texts: Qt's own glyphs and places, the pieces the font kerns or joins laid out
+  // once per font (hxPlaceText).
+  hxPlacedText placed;
+  if (hxPlaceText(AFont, AText, placed)) {
+    QPointF positions[64];
+    for (int i = 0; i < placed.Count; ++i) positions[i] = ABaseline + QPointF(placed.Positions[i], 0);
+    if (placed.Count > 0) AddPositionedGlyphs(font, AColor, ABaseline, placed.Glyphs, positions, placed.Count);
+    return true;
+  }
   TGlyphFont& glyphFont = FGlyphFonts[size_t(font)];
   auto it = glyphFont.Shaped.constFind(AText);
   if (it == glyphFont.Shaped.constEnd()) {
