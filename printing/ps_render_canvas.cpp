@@ -468,18 +468,13 @@ void ThxPSReportRenderCanvas::Flush()
       run.setPositions(batch.Positions);
       FPainter.drawGlyphRun(QPointF(0, 0), run);
     } else {
-      // Under a scale the rectangles are given in device pixels: the engine then writes no
-      // transform around each of them.
-      const bool mapped = state.Transform.type() <= QTransform::TxScale;
-      if (mapped) ApplyState(QTransform(), state.Clip);
       const QBrush brush = FPainter.brush();
       FPainter.setBrush(batch.Color);
       // One rectangle a call: viewers snap a path of a single rectangle to their pixels, and a thin
-      // line drawn so stays as sharp as it was (the brush is set once).
-      for (const QRectF& r : batch.Rects) {
-        const QRectF device = mapped ? state.Transform.mapRect(r) : r;
-        FPainter.drawRects(&device, 1);
-      }
+      // line drawn so stays as sharp as it was (the brush is set once). The rectangles stay in the
+      // state's units: given in device pixels instead, a viewer that rounds the two products
+      // differently (Ghostscript) moves some lines by a pixel.
+      for (const QRectF& r : batch.Rects) FPainter.drawRects(&r, 1);
       FPainter.setBrush(brush);
     }
   }
