@@ -4,6 +4,10 @@
 
 #include "platform/core/text_placement.h"
 
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QVarLengthArray>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -130,11 +134,14 @@ ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(QPainter& APainter) : FPainter(
   const QPaintDevice* device = APainter.device();
   FViewPort = device ? QRect(0, 0, device->width(), device->height()) : QRect();
   FPageSize = TPoint(FViewPort.width(), FViewPort.height());
+  const QPaintEngine* engine = APainter.paintEngine();
+  FBatching = APainter.isActive() && engine && engine->type() == QPaintEngine::Pdf;
 }
 
 ThxPSReportRenderCanvas::~ThxPSReportRenderCanvas()
 {
   if (!FPainter.isActive()) return;
+  Flush();
   FPainter.setClipping(false);
   FPainter.resetTransform();
 }
@@ -264,21 +271,218 @@ QColor ThxPSReportRenderCanvas::ToQColor(TColor AColor, TColor ADefault) const
 
 QPainter& ThxPSReportRenderCanvas::Prepared()
 {
-  const QTransform transform = DeviceTransform();
-  const QRegion clip = DeviceClip();
-  if (!FStateApplied || transform != FAppliedTransform || clip != FAppliedClip) {
+  Flush();
+  ApplyState(DeviceTransform(), DeviceClip());
+  return FPainter;
+}
+
+void ThxPSReportRenderCanvas::ApplyState(const QTransform& ATransform, const QRegion& AClip)
+{
+  if (!FStateApplied || ATransform != FAppliedTransform || AClip != FAppliedClip) {
     FPainter.resetTransform();
-    FPainter.setClipRegion(clip);
-    FPainter.setTransform(transform);
+    FPainter.setClipRegion(AClip);
+    FPainter.setTransform(ATransform);
     FStateApplied = true;
-    FAppliedClip = clip;
-    FAppliedTransform = transform;
+    FAppliedClip = AClip;
+    FAppliedTransform = ATransform;
   }
   FPainter.setRenderHint(QPainter::Antialiasing, false);
   FPainter.setRenderHint(QPainter::SmoothPixmapTransform, FSmoothing);
   FPainter.setRenderHint(QPainter::TextAntialiasing, true);
   FPainter.setPen(Qt::NoPen);
-  return FPainter;
+}
+
+int ThxPSReportRenderCanvas::StateIndex()
+{
+  const QTransform transform = DeviceTransform();
+  const QRegion clip = DeviceClip();
+  auto same = [&](const TDrawState& AState) { return AState.Transform == transform && AState.Clip == clip; };
+  if (FCurrentState >= 0 && same(FBatchStates[size_t(FCurrentState)])) return FCurrentState;
+  const QRect bounds = clip.boundingRect();
+  const size_t key = qHashMulti(0, transform.m11(), transform.m22(), transform.dx(), transform.dy(), bounds.left(), bounds.top(),
+                                bounds.right(), bounds.bottom(), clip.rectCount());
+  for (auto [it, end] = FStateKeys.equal_range(key); it != end; ++it)
+    if (same(FBatchStates[size_t(it->second)])) return FCurrentState = it->second;
+  FBatchStates.push_back({transform, clip});
+  FCurrentState = int(FBatchStates.size()) - 1;
+  FStateKeys.emplace(key, FCurrentState);
+  return FCurrentState;
+}
+
+int ThxPSReportRenderCanvas::BatchFor(bool AText, const QColor& AColor, int AFont, const QRect& ABounds)
+{
+  const int state = FCurrentState;
+  const auto key = std::make_tuple(state, AText ? AFont : -2, AColor.rgba());
+  const auto found = FBatchKeys.find(key);
+  int batch = found == FBatchKeys.end() ? -1 : found->second;
+  if (batch >= 0) {
+    // Items of later batches are painted after this one: none of them may overlap the new item.
+    for (int i = int(FBatchItems.size()) - 1; i >= 0 && FBatchItems[size_t(i)].MaxBottom > ABounds.top(); --i) {
+      const TBatchItem& item = FBatchItems[size_t(i)];
+      if (item.Batch > batch && item.Bounds.intersects(ABounds)) {
+        batch = -1;
+        break;
+      }
+    }
+  }
+  if (batch < 0) {
+    TBatch b;
+    b.Text = AText;
+    b.Color = AColor;
+    b.State = state;
+    b.Font = AFont;
+    FBatches.push_back(std::move(b));
+    batch = int(FBatches.size()) - 1;
+    FBatchKeys[key] = batch;
+  }
+  const int bottom = ABounds.y() + ABounds.height();
+  FBatchItems.push_back({ABounds, batch, FBatchItems.empty() ? bottom : std::max(bottom, FBatchItems.back().MaxBottom)});
+  return batch;
+}
+
+namespace {
+
+// Device pixels around an item that count as its own when items are ordered.
+constexpr int BatchMargin = 2;
+
+}  // namespace
+
+void ThxPSReportRenderCanvas::AddFill(const QRect& R, const QColor& AColor)
+{
+  if (R.isEmpty()) return;
+  const TDrawState& state = FBatchStates[size_t(StateIndex())];
+  const QRect bounds = state.Transform.mapRect(QRectF(R)).toAlignedRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin) &
+                       state.Clip.boundingRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin);
+  if (bounds.isEmpty()) return;  // clipped away
+  FBatches[size_t(BatchFor(false, AColor, -1, bounds))].Rects.push_back(QRectF(R));
+}
+
+int ThxPSReportRenderCanvas::GlyphFontIndex(const QFont& AFont, const QRawFont& ARawFont)
+{
+  for (size_t i = 0; i < FGlyphFonts.size(); ++i)
+    if (FGlyphFonts[i].Font == AFont) return int(i);
+  FGlyphFonts.push_back({AFont, ARawFont, {}, {}});
+  return int(FGlyphFonts.size()) - 1;
+}
+
+void ThxPSReportRenderCanvas::AddGlyphs(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor,
+                                        const QPointF& ABaseline, const quint32* AGlyphs, const QPointF* AAdvances, int ACount)
+{
+  // The positions as the painter makes them from a baseline and positions from the text's start.
+  QPointF positions[64];
+  qreal x = 0;
+  for (int i = 0; i < ACount; ++i) {
+    positions[i] = ABaseline + QPointF(x, 0);
+    x += AAdvances[i].x();
+  }
+  AddPositionedGlyphs(GlyphFontIndex(AFont, ARawFont), AColor, ABaseline, AGlyphs, positions, ACount);
+}
+
+bool ThxPSReportRenderCanvas::AddShapedText(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor,
+                                            const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont2)
+{
+  // Lines through the text and texts of right-to-left or complex scripts are left to the painter.
+  if (AFont2.Style.Contains(fsUnderline) || AFont2.Style.Contains(fsStrikeOut) || AText.size() > 256) return false;
+  for (QChar c : AText)
+    if (c.unicode() < 0x20 || c.unicode() >= 0x590) return false;
+  const int font = GlyphFontIndex(AFont, ARawFont);
+  // Short ASCII texts: Qt's own glyphs and places, the pieces the font kerns or joins laid out
+  // once per font (hxPlaceText).
+  hxPlacedText placed;
+  if (hxPlaceText(AFont, AText, placed)) {
+    QPointF positions[64];
+    for (int i = 0; i < placed.Count; ++i) positions[i] = ABaseline + QPointF(placed.Positions[i], 0);
+    if (placed.Count > 0) AddPositionedGlyphs(font, AColor, ABaseline, placed.Glyphs, positions, placed.Count);
+    return true;
+  }
+  TGlyphFont& glyphFont = FGlyphFonts[size_t(font)];
+  auto it = glyphFont.Shaped.constFind(AText);
+  if (it == glyphFont.Shaped.constEnd()) {
+    // Laid out on one line as the painter lays out a text it draws at a point; kept only when it
+    // comes out as one run of the font's own glyphs.
+    TShapedText shaped;
+    QTextLayout layout(AText, AFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    if (runs.size() == 1 && runs[0].rawFont() == ARawFont && !runs[0].overline() && !runs[0].underline() && !runs[0].strikeOut()) {
+      shaped.Valid = true;
+      shaped.Glyphs = runs[0].glyphIndexes();
+      shaped.Positions = runs[0].positions();
+      const qreal base = line.y() + line.ascent();
+      for (QPointF& p : shaped.Positions) p.ry() -= base;
+    }
+    if (glyphFont.Shaped.size() > 4096) glyphFont.Shaped.clear();
+    it = glyphFont.Shaped.insert(AText, shaped);
+  }
+  if (!it->Valid) return false;
+  if (it->Glyphs.isEmpty()) return true;
+  QVarLengthArray<QPointF, 64> positions(it->Glyphs.size());
+  for (qsizetype i = 0; i < it->Glyphs.size(); ++i) positions[i] = ABaseline + it->Positions[i];
+  AddPositionedGlyphs(font, AColor, ABaseline, it->Glyphs.constData(), positions.constData(), int(it->Glyphs.size()));
+  return true;
+}
+
+void ThxPSReportRenderCanvas::AddPositionedGlyphs(int AFont, const QColor& AColor, const QPointF& ABaseline,
+                                                  const quint32* AGlyphs, const QPointF* APositions, int ACount)
+{
+  TGlyphFont& glyphFont = FGlyphFonts[size_t(AFont)];
+  const QPointF* positions = APositions;
+  const int font = AFont;
+  const QRawFont& ARawFont = glyphFont.Raw;
+  const TDrawState& state = FBatchStates[size_t(StateIndex())];
+  QRectF ink;
+  for (int i = 0; i < ACount; ++i) {
+    auto it = glyphFont.Bounds.constFind(AGlyphs[i]);
+    if (it == glyphFont.Bounds.constEnd()) it = glyphFont.Bounds.insert(AGlyphs[i], ARawFont.boundingRect(AGlyphs[i]));
+    if (!it->isEmpty()) ink |= it->translated(positions[i]);
+  }
+  if (ink.isEmpty()) ink = QRectF(ABaseline, QSizeF(1, 1));
+  const QRect bounds = state.Transform.mapRect(ink).toAlignedRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin) &
+                       state.Clip.boundingRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin);
+  // A text clipped away still goes into the page (its characters stay in the file); it overlaps nothing.
+  TBatch& batch = FBatches[size_t(BatchFor(true, AColor, font, bounds))];
+  for (int i = 0; i < ACount; ++i) {
+    batch.Glyphs.push_back(AGlyphs[i]);
+    batch.Positions.push_back(positions[i]);
+  }
+}
+
+void ThxPSReportRenderCanvas::Flush()
+{
+  if (FBatches.empty()) return;
+  std::vector<TBatch> batches;
+  batches.swap(FBatches);
+  for (const TBatch& batch : batches) {
+    const TDrawState& state = FBatchStates[size_t(batch.State)];
+    ApplyState(state.Transform, state.Clip);
+    if (batch.Text) {
+      FPainter.setPen(batch.Color);
+      QGlyphRun run;
+      run.setRawFont(FGlyphFonts[size_t(batch.Font)].Raw);
+      run.setGlyphIndexes(batch.Glyphs);
+      run.setPositions(batch.Positions);
+      FPainter.drawGlyphRun(QPointF(0, 0), run);
+    } else {
+      const QBrush brush = FPainter.brush();
+      FPainter.setBrush(batch.Color);
+      // One rectangle a call: viewers snap a path of a single rectangle to their pixels, and a thin
+      // line drawn so stays as sharp as it was (the brush is set once). The rectangles stay in the
+      // state's units: given in device pixels instead, a viewer that rounds the two products
+      // differently (Ghostscript) moves some lines by a pixel.
+      for (const QRectF& r : batch.Rects) FPainter.drawRects(&r, 1);
+      FPainter.setBrush(brush);
+    }
+  }
+  FBatchItems.clear();
+  FBatchKeys.clear();
+  FBatchStates.clear();
+  FStateKeys.clear();
+  FCurrentState = -1;
 }
 
 void ThxPSReportRenderCanvas::FillRectEx(const TRect& R, TColor ABackColor, TColor AForeColor,
@@ -292,12 +496,17 @@ void ThxPSReportRenderCanvas::FillRegion(const QRegion& ARegion, TColor ABackCol
                                          TThxPSFillPatternClass APattern)
 {
   if (ABackColor == clNone || ARegion.isEmpty()) return;
-  QPainter& painter = Prepared();
   const QColor back = ToQColor(ABackColor, clWindow);
   if (!APattern || APattern->Solid() || AForeColor == clNone) {
+    if (FBatching) {
+      for (const QRect& r : ARegion) AddFill(r, back);
+      return;
+    }
+    QPainter& painter = Prepared();
     for (const QRect& r : ARegion) painter.fillRect(r, back);
     return;
   }
+  QPainter& painter = Prepared();
   QImage bitmap = APattern->ColoredBitmap(hxPSResolveColor(AForeColor, clWindowText), hxPSResolveColor(ABackColor, clWindow));
   if (FGrayShading) bitmap = bitmap.convertToFormat(QImage::Format_Grayscale8);
   QBrush brush(bitmap);
@@ -326,6 +535,10 @@ void ThxPSReportRenderCanvas::FillEdge(const TRect& R, TColor ABackColor, TColor
                                        TThxPSEdgePatternClass AEdgePattern, int ALineThickness)
 {
   if (AEdgeColor == clNone || !IsRectVisible(R)) return;
+  if (FBatching && (!AEdgePattern || AEdgePattern->Solid())) {
+    AddFill(R.ToQRect(), ToQColor(AEdgeColor, clWindowText));
+    return;
+  }
   const QBrush brush = EdgeBrush(R.ToQRect(), ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness);
   Prepared().fillRect(R.ToQRect(), brush);
 }
@@ -422,15 +635,44 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
   for (size_t i = 0; i < layout.Rows.size(); ++i) {
     const TRect& rowRect = layout.RowRects[i];
     if (!IsRectVisible(rowRect)) continue;
-    QPainter& painter = Prepared();
     font.setWordSpacing(layout.BreakSpacings[i]);
-    painter.setFont(font);
-    painter.setPen(ToQColor(color, clWindowText));
     const QPointF baseline(rowRect.Left, rowRect.Top + ascent);
     const QString text = hxTextRowDisplayText(layout.Rows[i], layout.Params);
+    if (FBatching && layout.BreakSpacings[i] == 0) {
+      FPainter.setFont(font);
+      const QFont& deviceFont = FPainter.font();
+      if (!FRawFont.isValid() || !(deviceFont == FRawFontOf)) {
+        FRawFontOf = deviceFont;
+        FRawFont = QRawFont::fromFont(deviceFont);
+      }
+      quint32 glyphs[64];
+      QPointF advances[64];
+      int count = 0;
+      if (FRawFont.isValid() && PlacedGlyphs(FRawFont, text, AFont, glyphs, advances, count)) {
+        AddGlyphs(deviceFont, FRawFont, ToQColor(color, clWindowText), baseline, glyphs, advances, count);
+        continue;
+      }
+      if (FRawFont.isValid() && AddShapedText(deviceFont, FRawFont, ToQColor(color, clWindowText), baseline, text, AFont)) continue;
+    }
+    QPainter& painter = Prepared();
+    painter.setFont(font);
+    painter.setPen(ToQColor(color, clWindowText));
     if (layout.BreakSpacings[i] != 0 || !DrawPlacedText(painter, baseline, text, AFont)) painter.drawText(baseline, text);
   }
   RestoreClipRgn();
+}
+
+bool ThxPSReportRenderCanvas::PlacedGlyphs(const QRawFont& ARawFont, const QString& AText, const ThxCanvasFont& AFont,
+                                           quint32* AGlyphs, QPointF* AAdvances, int& ACount) const
+{
+  // The same glyphs and advances as hxDrawTextFromGlyphs takes.
+  if (AFont.Style.Contains(fsUnderline) || AFont.Style.Contains(fsStrikeOut) || !hxIsTextPlacedByAdvances(AFont.Description(), AText))
+    return false;
+  ACount = int(AText.size());
+  if (ACount > 64 || !ARawFont.glyphIndexesForChars(AText.constData(), ACount, AGlyphs, &ACount)) return false;
+  for (int i = 0; i < ACount; ++i)
+    if (AGlyphs[i] == 0) return false;
+  return ARawFont.advancesForGlyphIndexes(AGlyphs, AAdvances, ACount);
 }
 
 bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText,

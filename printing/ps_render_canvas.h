@@ -16,6 +16,7 @@
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,8 +25,11 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class ThxPSReportRenderCustomCanvas {
@@ -189,9 +193,37 @@ public:
   QTransform DeviceTransform() const;
   QRect LogicalToDevice(const TRect& R) const;
 
+  // Paints what is gathered for a print engine (see FBatching); the destructor does it too.
+  void Flush();
+  // Gathering is on for print engines (PDF) and off elsewhere; off paints every call at once.
+  bool Batching() const { return FBatching; }
+  void SetBatching(bool AValue)
+  {
+    Flush();
+    FBatching = AValue;
+  }
+
 private:
   QColor ToQColor(TColor AColor, TColor ADefault) const;
-  QPainter& Prepared();  // transform and clip applied
+  QPainter& Prepared();  // transform and clip applied, after what is gathered is painted
+  void ApplyState(const QTransform& ATransform, const QRegion& AClip);
+  // Gathers a solid fill of R (logical units) or a text's glyphs (their positions absolute, in
+  // logical units) for the current transform and clip.
+  void AddFill(const QRect& R, const QColor& AColor);
+  void AddGlyphs(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor, const QPointF& ABaseline,
+                 const quint32* AGlyphs, const QPointF* AAdvances, int ACount);
+  void AddPositionedGlyphs(int AFont, const QColor& AColor, const QPointF& ABaseline, const quint32* AGlyphs,
+                           const QPointF* APositions, int ACount);
+  // Gathers a text the font shapes, laid out once per font and text; false when it is left to the
+  // painter.
+  bool AddShapedText(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor, const QPointF& ABaseline,
+                     const QString& AText, const ThxCanvasFont& AFont2);
+  int BatchFor(bool AText, const QColor& AColor, int AFont, const QRect& ABounds);
+  int StateIndex();
+  int GlyphFontIndex(const QFont& AFont, const QRawFont& ARawFont);
+  // The glyphs of a text its font places by advances (see DrawPlacedText); false for other texts.
+  bool PlacedGlyphs(const QRawFont& ARawFont, const QString& AText, const ThxCanvasFont& AFont, quint32* AGlyphs,
+                    QPointF* AAdvances, int& ACount) const;
   // Draws a text that its font places by advances from its glyphs, without shaping it again (most
   // cell texts); false for any other text, which is left to the painter.
   bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont);
@@ -211,6 +243,49 @@ private:
   // The glyphs of the painter's last font, resolved for its device.
   QFont FRawFontOf;
   QRawFont FRawFont;
+
+  // A print engine (PDF) writes its whole graphics state again for every call: there, solid fills
+  // and glyph texts are gathered into batches of one kind, colour (and font), transform and clip,
+  // painted by one call each when anything else is drawn or the canvas ends. A batch is painted
+  // where it was started; an item joins the batch of its key only when it overlaps no item of a
+  // later batch (so whatever overlaps keeps its order), else it starts a new one.
+  bool FBatching = false;
+  struct TDrawState {
+    QTransform Transform;
+    QRegion Clip;
+  };
+  struct TBatch {
+    bool Text = false;
+    QColor Color;
+    int State = 0;
+    int Font = -1;  // in FGlyphFonts
+    QList<QRectF> Rects;
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;
+  };
+  struct TBatchItem {
+    QRect Bounds;   // device pixels, with a margin
+    int Batch = 0;
+    int MaxBottom = 0;  // the lowest bottom of this item and all before it
+  };
+  struct TShapedText {
+    bool Valid = false;
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;  // from the start of the baseline
+  };
+  struct TGlyphFont {
+    QFont Font;
+    QRawFont Raw;
+    QHash<quint32, QRectF> Bounds;  // each glyph's ink
+    QHash<QString, TShapedText> Shaped;
+  };
+  std::vector<TDrawState> FBatchStates;
+  std::unordered_multimap<size_t, int> FStateKeys;
+  int FCurrentState = -1;
+  std::map<std::tuple<int, int, QRgb>, int> FBatchKeys;  // (state, font or -2 for fills, colour): the latest batch
+  std::vector<TBatch> FBatches;
+  std::vector<TBatchItem> FBatchItems;
+  std::vector<TGlyphFont> FGlyphFonts;
 };
 
 // The RGB value a colour prints with: system colours resolved, clDefault given as ADefault.

@@ -71,6 +71,8 @@ ThxCustomSpreadSheet* ThxSpreadSheetAbstractReportLink::SpreadSheet() const
 
 ThxSpreadSheetTableView* ThxSpreadSheetAbstractReportLink::Sheet() const
 {
+  // A build asks for the sheet for every cell: it keeps the one it started with.
+  if (FBuildingSheet) return FBuildingSheet;
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   return spreadSheet ? spreadSheet->ActiveSheetAsTable() : nullptr;
 }
@@ -261,6 +263,8 @@ ThxSpreadSheetCell* ThxSpreadSheetAbstractReportLink::GetCellObject(int ACol, in
   const ThxSpreadSheetTableView* sheet = Sheet();
   if (!sheet) return nullptr;
   if (!FBuilding || !IsColPrinted(ACol)) return sheet->GetCell(ARow - 1, ACol - 1);
+  // The items of a row ask for its cells one after the other: the row found last comes first.
+  if (FLastCellsRow == ARow && FLastCells) return FindRowCell(*FLastCells, ACol);
   auto it = FCellObjects.find(ARow);
   if (it == FCellObjects.end()) {
     // The row's cells of the printed columns, each fetched once.
@@ -273,10 +277,16 @@ ThxSpreadSheetCell* ThxSpreadSheetAbstractReportLink::GetCellObject(int ACol, in
     }
     it = FCellObjects.emplace(ARow, std::move(cells)).first;
   }
-  const TRowCells& cells = it->second;
-  const auto found = std::lower_bound(cells.begin(), cells.end(), ACol,
+  FLastCellsRow = ARow;
+  FLastCells = &it->second;
+  return FindRowCell(it->second, ACol);
+}
+
+ThxSpreadSheetCell* ThxSpreadSheetAbstractReportLink::FindRowCell(const TRowCells& ACells, int ACol)
+{
+  const auto found = std::lower_bound(ACells.begin(), ACells.end(), ACol,
                                       [](const std::pair<int, ThxSpreadSheetCell*>& AItem, int ACol) { return AItem.first < ACol; });
-  return found != cells.end() && found->first == ACol ? found->second : nullptr;
+  return found != ACells.end() && found->first == ACol ? found->second : nullptr;
 }
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetAbstractReportLink::GetCellStyle(int ACol, int ARow) const
@@ -314,6 +324,7 @@ void ThxSpreadSheetAbstractReportLink::TrimRowCaches()
   // Neighbouring rows are asked for their cells: the caches hold the last few rows only.
   if (FCellObjects.size() <= 64) return;
   FCellObjects.clear();
+  FLastCells = nullptr;
   if (FConditionalDisplays.empty()) return;
   FConditionalDisplays.clear();
   // A display style let go may take its font with it, and another font may come at its address.
@@ -652,6 +663,7 @@ void ThxSpreadSheetAbstractReportLink::PrepareConstruct(ThxReportCells& AReportC
 void ThxSpreadSheetAbstractReportLink::ReleaseBuild()
 {
   FCellObjects.clear();
+  FLastCells = nullptr;
   FConditionalDisplays.clear();
   FFontIndexes.clear();
   // A report that makes its rows on demand keeps the adapter over its rows.
@@ -662,6 +674,7 @@ void ThxSpreadSheetAbstractReportLink::ReleaseBuild()
   FUsedColumnCount = FUsedRowCount = -1;
   FProcessingMerges = FAppendingExtraColumns = false;
   FBuilding = false;
+  FBuildingSheet = nullptr;
   if (ThxSpreadSheetTableView* sheet = Sheet())
     if (FSourceRightToLeftLayout) sheet->Options().SetRightToLeftLayout(bTrue);
   FSourceRightToLeftLayout = false;
@@ -673,6 +686,7 @@ void ThxSpreadSheetAbstractReportLink::ConstructReport(ThxReportCells& AReportCe
   if (!sheet) throw EhxException(GetActivationErrorText());
   FOnDemand = TOnDemand();
   FBuilding = true;
+  FBuildingSheet = sheet;
   struct TRelease {
     ThxSpreadSheetAbstractReportLink* Link;
     ~TRelease() { Link->ReleaseBuild(); }
@@ -856,6 +870,7 @@ void ThxSpreadSheetAbstractReportLink::MakeRowsOnDemand(ThxReportCells& AReportC
   if (!sheet || sheet != FOnDemand.Sheet || FGridAdapter.ReportCells() != &AReportCells) return;
   // The build's state again, for as long as these rows take.
   FBuilding = true;
+  FBuildingSheet = sheet;
   FBuildingCells = &AReportCells;
   FColCount = FOnDemand.ColCount;
   FRowCount = FOnDemand.RowCount;

@@ -179,12 +179,18 @@ private:
   // when a row is first asked for.
   using TRowCells = std::vector<std::pair<int, ThxSpreadSheetCell*>>;
   mutable std::unordered_map<int, TRowCells> FCellObjects;
+  mutable int FLastCellsRow = -1;
+  mutable const TRowCells* FLastCells = nullptr;  // FCellObjects' entry of FLastCellsRow
+  // The cell of ACol among a row's cells (sorted by column), or nullptr.
+  static ThxSpreadSheetCell* FindRowCell(const TRowCells& ACells, int ACol);
   mutable std::unordered_map<const ThxSpreadSheetFontHandle*, int> FFontIndexes;
   mutable std::unordered_map<qint64, ThxSpreadSheetConditionalDisplay> FConditionalDisplays;
   mutable ThxSpreadSheetConditionalDisplay FUnbuiltDisplay;
   int FSourceHeaderFontIndex = 0;
   bool FSourceRightToLeftLayout = false;
   bool FBuilding = false;
+  // The sheet a build reads (set while it runs).
+  ThxSpreadSheetTableView* FBuildingSheet = nullptr;
   ThxPSGridCellsAdapter FGridAdapter;
   ThxReportCell* FHostMergedCells = nullptr;
   ThxReportCell* FHostContainers = nullptr;

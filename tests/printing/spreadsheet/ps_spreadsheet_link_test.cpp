@@ -26,11 +26,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -820,6 +822,103 @@ TEST(SpreadSheetReportLink, PicturesInHiddenOrUnprintedPartsDoNotPrint)
 // and a data bar, printed through Qt's PDF output: poppler's pages match our own rendering of them.
 // With HX_PRINT_FIXTURE_DIR set, the workbook (print_fixture.xlsx) and its PDF are left there for
 // tools/check_print_with_libreoffice.sh.
+// The PDF of a print engine gathers fills and texts into batches (ThxPSReportRenderCanvas::Flush):
+// the pages must come out as when every call is painted at once, with the same texts in them. A
+// sheet of real fonts with texts the fonts place by advances, texts they shape (kerned pairs, the
+// "ti" of Carlito), texts left to the painter (underlined, right to left, wrapped), spilled and
+// clipped texts, coloured fonts, fills and coloured borders, over two pages.
+TEST(SpreadSheetReportLink, GatheredPdfDrawingPaintsAsEveryCallAtOnce)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetReportLnk link;
+  link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("hxSpreadSheet1"));
+  link.ReportTitle.Mode = tmNone;
+  ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
+  const QStringList texts = {QStringLiteral("North"),      QStringLiteral("Station"),   QStringLiteral("AV To Wa"),
+                             QStringLiteral("item 000123"), QStringLiteral("TRUE"),      QStringLiteral("a long text that spills over"),
+                             QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("under"), QStringLiteral("wrapped words in a cell")};
+  sheet.Columns().CreateItem(3)->SetSize(24);  // texts cut at their cell
+  for (int r = 0; r < 90; ++r)
+    for (int c = 0; c < 9; ++c) {
+      if ((r + c) % 7 == 3) continue;  // empty neighbours to spill into
+      ThxSpreadSheetCell* cell = sheet.CreateCell(r, c);
+      const int kind = (r * 3 + c) % (int(texts.size()) + 2);
+      if (kind >= texts.size())
+        cell->SetAsFloat(kind == texts.size() ? r * 1.25 : -r * 1000.5);
+      else
+        cell->SetAsString(texts[kind]);
+      if (texts.value(kind) == QStringLiteral("under")) cell->Style().Font().SetStyle(TFontStyles{fsUnderline});
+      if (texts.value(kind).startsWith(QStringLiteral("wrapped"))) cell->Style().SetWordWrap(true);
+      if (r % 6 == 2) cell->Style().Font().SetStyle(TFontStyles{fsBold});
+      if (r % 4 == 1) cell->Style().Font().SetColor(hxRGB(200, 0, 0));
+      if (c == 2 && r % 3 == 0) cell->Style().Brush().SetBackgroundColor(hxRGB(255, 240, 160));
+      if (c == 5) cell->Style().SetAlignHorz(r % 2 ? ssahRight : ssahCenter);
+      if (r % 5 == 0) cell->Style().Borders(bBottom).Assign(sscbsThin, hxRGB(0, 0, 200));
+      if (c == 6 && r % 2 == 0) cell->Style().Borders(bLeft).Assign(sscbsMedium, clBlack);
+    }
+  link.SetOptionsView({ssovRowAndColumnHeadings, ssovGridLines});
+  link.RebuildReport();
+  ASSERT_GE(link.PageCount(), 2);
+
+  QTemporaryDir dir;
+  const QString gathered = dir.filePath(QStringLiteral("gathered.pdf")), direct = dir.filePath(QStringLiteral("direct.pdf"));
+  {
+    QPdfWriter writer(gathered);
+    writer.setResolution(300);
+    hxPSPrintPages(link, writer, {1, 2});
+  }
+  {
+    // The same pages, every call painted at once.
+    QPdfWriter writer(direct);
+    writer.setResolution(300);
+    const ThxPrinterPage& page = link.PrinterPage();
+    const QPageLayout layout(page.QtPageSize(), page.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                             QMarginsF(0, 0, 0, 0));
+    writer.setPageLayout(layout);
+    QPainter painter(&writer);
+    const QRect paint = layout.fullRectPixels(writer.logicalDpiX());
+    for (int i = 0; i < 2; ++i) {
+      if (i > 0) writer.newPage();
+      ThxPSReportRenderCanvas canvas(painter);
+      canvas.SetIsPrinterCanvas(true);
+      ASSERT_TRUE(canvas.Batching());
+      canvas.SetBatching(false);
+      link.Renderer().RenderPageEx(canvas, i, TRect::FromSize(0, 0, paint.width(), paint.height()));
+    }
+  }
+  // Rendered by cairo (poppler's own rasterizer keeps glyph images that depend on the order in
+  // which a page first uses its glyphs).
+  for (int page = 1; page <= 2; ++page) {
+    QImage images[2];
+    for (int k = 0; k < 2; ++k) {
+      const QString out = dir.filePath(QStringLiteral("page%1_%2").arg(page).arg(k));
+      const ThxToolResult render =
+        hxRunTool(QStringLiteral("pdftocairo"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                 QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                                 k == 0 ? gathered : direct, out});
+      if (!render.Found) GTEST_SKIP() << "poppler-utils are not installed";
+      images[k] = QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(images[k].isNull());
+    }
+    int differing = 0;
+    for (int y = 0; y < images[0].height(); ++y)
+      for (int x = 0; x < images[0].width(); ++x) differing += images[0].pixel(x, y) != images[1].pixel(x, y);
+    EXPECT_EQ(differing, 0) << "page " << page;
+  }
+  // The same characters (text extraction reads a page's texts in the order they were drawn and
+  // spaces them apart by their distances, which the batches change).
+  auto characters = [](const QString& AFile) {
+    QString text = hxRunTool(QStringLiteral("pdftotext"), {AFile, QStringLiteral("-")}).Output;
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+  };
+  QString text = characters(gathered), directText = characters(direct);
+  EXPECT_TRUE(text.contains(QStringLiteral("item000123")));
+  std::sort(text.begin(), text.end());
+  std::sort(directText.begin(), directText.end());
+  EXPECT_EQ(text, directText);
+}
+
 TEST(SpreadSheetReportLink, AFixtureSheetPrintedToAPdfFileLooksAsItsRenderedPages)
 {
   TReportFixture f;
