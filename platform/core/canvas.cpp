@@ -10,10 +10,16 @@
 #include <QPainterPath>
 #include <QGlyphRun>
 #include <QPolygon>
+#include <QSemaphore>
 #include <QTextOption>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -125,8 +131,45 @@ QImage hxColoredPattern(const QImage& APattern, TColor AText, TColor ABackground
 // hxCanvas
 
 hxCanvas::hxCanvas(QImage& AImage)
-  : FOwnedPainter(std::make_unique<QPainter>(&AImage)), FPainter(FOwnedPainter.get()), FDeviceSize(AImage.size())
+  : FOwnedPainter(std::make_unique<QPainter>(&AImage)), FImage(&AImage), FPainter(FOwnedPainter.get()), FDeviceSize(AImage.size())
 {
+}
+
+hxCanvas::hxCanvas(const hxCanvas& ASource, const QRect& ABand)
+{
+  // A second image object over the same pixels (constBits: the image must not detach), painted by
+  // a painter of its own: two painters may not share one image object, but each writes only the
+  // pixels of its clip.
+  const QImage& image = *ASource.FImage;
+  FOwnedImage = std::make_unique<QImage>(const_cast<uchar*>(image.constBits()), image.width(), image.height(),
+                                         image.bytesPerLine(), image.format());
+  FOwnedImage->setColorTable(image.colorTable());
+  FOwnedImage->setDevicePixelRatio(image.devicePixelRatio());
+  FOwnedImage->setDotsPerMeterX(image.dotsPerMeterX());
+  FOwnedImage->setDotsPerMeterY(image.dotsPerMeterY());
+  FOwnedPainter = std::make_unique<QPainter>(FOwnedImage.get());
+  FPainter = FOwnedPainter.get();
+  FDeviceSize = ASource.FDeviceSize;
+  FWorldTransform = ASource.FWorldTransform;
+  FBaseOrigin = ASource.FBaseOrigin;
+  FDeviceTransform = ASource.FDeviceTransform;
+  FRightToLeftAlignment = ASource.FRightToLeftAlignment;
+  FClip = ASource.ClipRegion().intersected(QRegion(ABand));
+  FBrushStyle = ASource.FBrushStyle;
+  FBrushColor = ASource.FBrushColor;
+  FBrushPattern = ASource.FBrushPattern;
+  FTextColor = ASource.FTextColor;
+  FBackgroundColor = ASource.FBackgroundColor;
+  FBrushOrigin = ASource.FBrushOrigin;
+  FPenColor = ASource.FPenColor;
+  FPenWidth = ASource.FPenWidth;
+  FPenStyle = ASource.FPenStyle;
+  FPenMode = ASource.FPenMode;
+  FPenPos = ASource.FPenPos;
+  FFont = ASource.FFont;
+  FSmoothing = ASource.FSmoothing;
+  FHighQualityInterpolation = ASource.FHighQualityInterpolation;
+  FTextAntialiasing = ASource.FTextAntialiasing;
 }
 
 hxCanvas::hxCanvas(QPainter& APainter, QSize ADeviceSize) : FPainter(&APainter), FDeviceSize(ADeviceSize) {}
@@ -436,7 +479,7 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
 {
   if (AText.isEmpty() || FFont.Color == clNone)
     return;
-  const int ascent = TextMetrics().Ascent;
+  const int ascent = CurrentAscent();
   QPainter& p = PreparedPainter();
   p.setFont(CurrentQFont());
   p.setPen(Opaque(FFont.Color));
@@ -466,17 +509,18 @@ bool hxCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, cons
 const QRawFont& hxCanvas::CurrentRawFont()
 {
   const QFont& font = CurrentQFont();
-  if (!FRawFontValid) {
-    FRawFont = QRawFont::fromFont(font);
-    FRawFontValid = true;
+  TDrawFont& entry = FDrawFonts[0];
+  if (!entry.RawFontValid) {
+    entry.RawFont = QRawFont::fromFont(font);
+    entry.RawFontValid = true;
   }
-  return FRawFont;
+  return entry.RawFont;
 }
 
 void hxCanvas::DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
                           const QList<QPointF>& APositions)
 {
-  hxDrawGlyphRun(APainter, FRawFont, ABaseline, AGlyphs, APositions, FFont.Style.Contains(fsUnderline),
+  hxDrawGlyphRun(APainter, CurrentRawFont(), ABaseline, AGlyphs, APositions, FFont.Style.Contains(fsUnderline),
                  FFont.Style.Contains(fsStrikeOut));
 }
 
@@ -487,7 +531,7 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
     return false;
   if (!CurrentRawFont().isValid())
     return false;
-  return hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText, FFont.Style.Contains(fsUnderline),
+  return hxDrawTextFromGlyphs(APainter, CurrentRawFont(), ABaseline, AText, FFont.Style.Contains(fsUnderline),
                               FFont.Style.Contains(fsStrikeOut));
 }
 
@@ -569,18 +613,103 @@ void hxCanvas::DrawText(const TRect& R, const QString& AText, ThxCanvasTextFlags
     RestoreClipRegion();
 }
 
+namespace {
+
+std::atomic<int> gBandCount{2};
+
+// The device rows a band paints at least (fewer rows are not worth a thread).
+constexpr int kMinBandHeight = 64;
+
+} // namespace
+
+int hxSetCanvasBandCount(int ACount)
+{
+  return gBandCount.exchange(std::max(1, ACount));
+}
+
+void hxCanvas::PaintInBands(const std::function<void(hxCanvas&)>& APaint)
+{
+  const QRect visible = ClipRegion().intersected(QRegion(0, 0, FDeviceSize.width(), FDeviceSize.height())).boundingRect();
+  const int count = std::min({gBandCount.load(), QThread::idealThreadCount(), visible.height() / kMinBandHeight});
+  if (!FImage || count < 2) {
+    APaint(*this);
+    return;
+  }
+  // The bands' canvases are made here; a band goes to whoever claims it first, a thread of the
+  // pool or this one once its own band is done (so that a busy pool only slows the paint). A task
+  // that starts after its band was taken returns at once: it touches nothing but the shared flags.
+  struct TShared {
+    explicit TShared(int ACount) : Claimed(ACount) {}
+    std::vector<std::atomic<bool>> Claimed;
+    QSemaphore Done;
+  };
+  const auto shared = std::make_shared<TShared>(count);
+  std::vector<std::unique_ptr<hxCanvas>> canvases;
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int top = visible.top() + int(qint64(visible.height()) * i / count);
+    const int bottom = visible.top() + int(qint64(visible.height()) * (i + 1) / count);
+    canvases.push_back(std::unique_ptr<hxCanvas>(new hxCanvas(*this, QRect(0, top, FDeviceSize.width(), bottom - top))));
+  }
+  auto paintBand = [&APaint, &canvases, &errors](int AIndex) {
+    try {
+      APaint(*canvases[std::size_t(AIndex)]);
+    } catch (...) {
+      errors[std::size_t(AIndex)] = std::current_exception();
+    }
+  };
+  const std::function<void(int)> bandTask = paintBand;
+  for (int i = 1; i < count; ++i)
+    QThreadPool::globalInstance()->start([shared, i, task = &bandTask] {
+      if (shared->Claimed[std::size_t(i)].exchange(true)) return;
+      (*task)(i);
+      shared->Done.release();
+    });
+  shared->Claimed[0] = true;
+  paintBand(0);
+  int byOthers = 0;
+  for (int i = 1; i < count; ++i) {
+    if (shared->Claimed[std::size_t(i)].exchange(true)) ++byOthers;
+    else paintBand(i);
+  }
+  shared->Done.acquire(byOthers);
+  canvases.clear();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
 const QFont& hxCanvas::CurrentQFont()
 {
   const ThxCanvasFont& f = FFont;
-  const ThxCanvasFont& k = FQFontSource;
-  if (!FQFontValid || f.Size != k.Size || f.PixelsPerInch != k.PixelsPerInch || f.Style != k.Style || f.Pitch != k.Pitch ||
-      f.Name != k.Name) {
-    FQFont = f.ToQFont();
-    FQFontSource = f;
-    FQFontValid = true;
-    FRawFontValid = false;
+  auto same = [&f](const ThxCanvasFont& k) {
+    return f.Size == k.Size && f.PixelsPerInch == k.PixelsPerInch && f.Style == k.Style && f.Pitch == k.Pitch && f.Name == k.Name;
+  };
+  if (FDrawFontCount > 0 && same(FDrawFonts[0].Source))
+    return FDrawFonts[0].Font;
+  int found = std::min(1, FDrawFontCount);
+  while (found < FDrawFontCount && !same(FDrawFonts[found].Source))
+    ++found;
+  if (found == FDrawFontCount) {
+    // A new font takes the place of the one drawn with longest ago.
+    if (FDrawFontCount < kDrawFontCount)
+      ++FDrawFontCount;
+    found = FDrawFontCount - 1;
+    FDrawFonts[found] = TDrawFont{f, f.ToQFont(), QRawFont(), false, 0, nullptr};
   }
-  return FQFont;
+  std::rotate(FDrawFonts, FDrawFonts + found, FDrawFonts + found + 1);
+  return FDrawFonts[0].Font;
+}
+
+int hxCanvas::CurrentAscent()
+{
+  CurrentQFont();
+  TDrawFont& entry = FDrawFonts[0];
+  const hxFontMetrics* metrics = &hxGetFontMetrics();
+  if (entry.AscentMetrics != metrics) {
+    entry.Ascent = TextMetrics().Ascent;
+    entry.AscentMetrics = metrics;
+  }
+  return entry.Ascent;
 }
 
 void hxCanvas::ReleaseHandle()
