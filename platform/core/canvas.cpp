@@ -150,11 +150,17 @@ hxCanvas::hxCanvas(const hxCanvas& ASource, const QRect& ABand)
   FOwnedPainter = std::make_unique<QPainter>(FOwnedImage.get());
   FPainter = FOwnedPainter.get();
   FDeviceSize = ASource.FDeviceSize;
+  TakeStateOf(ASource, ABand);
+}
+
+void hxCanvas::TakeStateOf(const hxCanvas& ASource, const QRect& ABand)
+{
   FWorldTransform = ASource.FWorldTransform;
   FBaseOrigin = ASource.FBaseOrigin;
   FDeviceTransform = ASource.FDeviceTransform;
   FRightToLeftAlignment = ASource.FRightToLeftAlignment;
   FClip = ASource.ClipRegion().intersected(QRegion(ABand));
+  FClipStack.clear();
   FBrushStyle = ASource.FBrushStyle;
   FBrushColor = ASource.FBrushColor;
   FBrushPattern = ASource.FBrushPattern;
@@ -619,6 +625,8 @@ std::atomic<int> gBandCount{2};
 
 // The device rows a band paints at least (fewer rows are not worth a thread).
 constexpr int kMinBandHeight = 64;
+// The bands of a thread.
+constexpr int kBandsPerThread = 3;
 
 } // namespace
 
@@ -630,50 +638,50 @@ int hxSetCanvasBandCount(int ACount)
 void hxCanvas::PaintInBands(const std::function<void(hxCanvas&)>& APaint)
 {
   const QRect visible = ClipRegion().intersected(QRegion(0, 0, FDeviceSize.width(), FDeviceSize.height())).boundingRect();
-  const int count = std::min({gBandCount.load(), QThread::idealThreadCount(), visible.height() / kMinBandHeight});
-  if (!FImage || count < 2) {
+  const int threads = std::min({gBandCount.load(), QThread::idealThreadCount(), visible.height() / kMinBandHeight});
+  if (!FImage || threads < 2) {
     APaint(*this);
     return;
   }
-  // The bands' canvases are made here; a band goes to whoever claims it first, a thread of the
-  // pool or this one once its own band is done (so that a busy pool only slows the paint). A task
-  // that starts after its band was taken returns at once: it touches nothing but the shared flags.
+  // A few bands a thread: each thread, this one and those of the pool, takes the next band no one
+  // has taken until none is left, so that a thread kept waiting by the machine leaves its share
+  // to the others. A task that starts when every band is taken returns at once: it touches
+  // nothing but the shared counter.
+  const int count = std::min(threads * kBandsPerThread, visible.height() / kMinBandHeight);
   struct TShared {
-    explicit TShared(int ACount) : Claimed(ACount) {}
-    std::vector<std::atomic<bool>> Claimed;
+    std::atomic<int> Next{0};
     QSemaphore Done;
   };
-  const auto shared = std::make_shared<TShared>(count);
-  std::vector<std::unique_ptr<hxCanvas>> canvases;
+  const auto shared = std::make_shared<TShared>();
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const int top = visible.top() + int(qint64(visible.height()) * i / count);
-    const int bottom = visible.top() + int(qint64(visible.height()) * (i + 1) / count);
-    canvases.push_back(std::unique_ptr<hxCanvas>(new hxCanvas(*this, QRect(0, top, FDeviceSize.width(), bottom - top))));
-  }
-  auto paintBand = [&APaint, &canvases, &errors](int AIndex) {
-    try {
-      APaint(*canvases[std::size_t(AIndex)]);
-    } catch (...) {
-      errors[std::size_t(AIndex)] = std::current_exception();
+  // Paints the band AFirst that the calling thread took, and the bands it takes after, on one
+  // canvas of its own; gives their count. A thread touches this frame only once it holds a band:
+  // the paint waits for every band taken.
+  const std::function<int(int)> paintBands = [this, &APaint, &errors, &visible, count, shared](int AFirst) {
+    std::unique_ptr<hxCanvas> canvas;
+    int painted = 0;
+    for (int i = AFirst; i < count; i = shared->Next.fetch_add(1), ++painted) {
+      const int top = visible.top() + int(qint64(visible.height()) * i / count);
+      const int bottom = visible.top() + int(qint64(visible.height()) * (i + 1) / count);
+      const QRect band(0, top, FDeviceSize.width(), bottom - top);
+      try {
+        if (!canvas) canvas.reset(new hxCanvas(*this, band));
+        else canvas->TakeStateOf(*this, band);
+        APaint(*canvas);
+      } catch (...) {
+        errors[std::size_t(i)] = std::current_exception();
+      }
     }
+    return painted;
   };
-  const std::function<void(int)> bandTask = paintBand;
-  for (int i = 1; i < count; ++i)
-    QThreadPool::globalInstance()->start([shared, i, task = &bandTask] {
-      if (shared->Claimed[std::size_t(i)].exchange(true)) return;
-      (*task)(i);
-      shared->Done.release();
+  for (int i = 1; i < threads; ++i)
+    QThreadPool::globalInstance()->start([shared, count, task = &paintBands] {
+      const int first = shared->Next.fetch_add(1);
+      if (first >= count) return;
+      shared->Done.release((*task)(first));
     });
-  shared->Claimed[0] = true;
-  paintBand(0);
-  int byOthers = 0;
-  for (int i = 1; i < count; ++i) {
-    if (shared->Claimed[std::size_t(i)].exchange(true)) ++byOthers;
-    else paintBand(i);
-  }
-  shared->Done.acquire(byOthers);
-  canvases.clear();
+  const int mine = paintBands(shared->Next.fetch_add(1));
+  shared->Done.acquire(count - mine);
   for (const std::exception_ptr& error : errors)
     if (error) std::rethrow_exception(error);
 }

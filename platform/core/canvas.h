@@ -234,6 +234,8 @@ private:
   // A canvas of PaintInBands: ASource's state on a second image over ASource's pixels, clipped to
   // the device rows ABand.
   hxCanvas(const hxCanvas& ASource, const QRect& ABand);
+  // ASource's state, clipped to the device rows ABand (the fonts drawn with are kept).
+  void TakeStateOf(const hxCanvas& ASource, const QRect& ABand);
 
   QPainter& DevicePainter(); // identity transform, clip applied, aliased
   void FillDevice(const TRect& ADeviceRect, const QBrush& ABrush);
