@@ -10,10 +10,16 @@
 #include <QPainterPath>
 #include <QGlyphRun>
 #include <QPolygon>
+#include <QSemaphore>
 #include <QTextOption>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -125,8 +131,51 @@ QImage hxColoredPattern(const QImage& APattern, TColor AText, TColor ABackground
 // hxCanvas
 
 hxCanvas::hxCanvas(QImage& AImage)
-  : FOwnedPainter(std::make_unique<QPainter>(&AImage)), FPainter(FOwnedPainter.get()), FDeviceSize(AImage.size())
+  : FOwnedPainter(std::make_unique<QPainter>(&AImage)), FImage(&AImage), FPainter(FOwnedPainter.get()), FDeviceSize(AImage.size())
 {
+}
+
+hxCanvas::hxCanvas(const hxCanvas& ASource, const QRect& ABand)
+{
+  // A second image object over the same pixels (constBits: the image must not detach), painted by
+  // a painter of its own: two painters may not share one image object, but each writes only the
+  // pixels of its clip.
+  const QImage& image = *ASource.FImage;
+  FOwnedImage = std::make_unique<QImage>(const_cast<uchar*>(image.constBits()), image.width(), image.height(),
+                                         image.bytesPerLine(), image.format());
+  FOwnedImage->setColorTable(image.colorTable());
+  FOwnedImage->setDevicePixelRatio(image.devicePixelRatio());
+  FOwnedImage->setDotsPerMeterX(image.dotsPerMeterX());
+  FOwnedImage->setDotsPerMeterY(image.dotsPerMeterY());
+  FOwnedPainter = std::make_unique<QPainter>(FOwnedImage.get());
+  FPainter = FOwnedPainter.get();
+  FDeviceSize = ASource.FDeviceSize;
+  TakeStateOf(ASource, ABand);
+}
+
+void hxCanvas::TakeStateOf(const hxCanvas& ASource, const QRect& ABand)
+{
+  FWorldTransform = ASource.FWorldTransform;
+  FBaseOrigin = ASource.FBaseOrigin;
+  FDeviceTransform = ASource.FDeviceTransform;
+  FRightToLeftAlignment = ASource.FRightToLeftAlignment;
+  FClip = ASource.ClipRegion().intersected(QRegion(ABand));
+  FClipStack.clear();
+  FBrushStyle = ASource.FBrushStyle;
+  FBrushColor = ASource.FBrushColor;
+  FBrushPattern = ASource.FBrushPattern;
+  FTextColor = ASource.FTextColor;
+  FBackgroundColor = ASource.FBackgroundColor;
+  FBrushOrigin = ASource.FBrushOrigin;
+  FPenColor = ASource.FPenColor;
+  FPenWidth = ASource.FPenWidth;
+  FPenStyle = ASource.FPenStyle;
+  FPenMode = ASource.FPenMode;
+  FPenPos = ASource.FPenPos;
+  FFont = ASource.FFont;
+  FSmoothing = ASource.FSmoothing;
+  FHighQualityInterpolation = ASource.FHighQualityInterpolation;
+  FTextAntialiasing = ASource.FTextAntialiasing;
 }
 
 hxCanvas::hxCanvas(QPainter& APainter, QSize ADeviceSize) : FPainter(&APainter), FDeviceSize(ADeviceSize) {}
@@ -436,7 +485,7 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
 {
   if (AText.isEmpty() || FFont.Color == clNone)
     return;
-  const int ascent = TextMetrics().Ascent;
+  const int ascent = CurrentAscent();
   QPainter& p = PreparedPainter();
   p.setFont(CurrentQFont());
   p.setPen(Opaque(FFont.Color));
@@ -466,17 +515,18 @@ bool hxCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, cons
 const QRawFont& hxCanvas::CurrentRawFont()
 {
   const QFont& font = CurrentQFont();
-  if (!FRawFontValid) {
-    FRawFont = QRawFont::fromFont(font);
-    FRawFontValid = true;
+  TDrawFont& entry = FDrawFonts[0];
+  if (!entry.RawFontValid) {
+    entry.RawFont = QRawFont::fromFont(font);
+    entry.RawFontValid = true;
   }
-  return FRawFont;
+  return entry.RawFont;
 }
 
 void hxCanvas::DrawGlyphs(QPainter& APainter, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
                           const QList<QPointF>& APositions)
 {
-  hxDrawGlyphRun(APainter, FRawFont, ABaseline, AGlyphs, APositions, FFont.Style.Contains(fsUnderline),
+  hxDrawGlyphRun(APainter, CurrentRawFont(), ABaseline, AGlyphs, APositions, FFont.Style.Contains(fsUnderline),
                  FFont.Style.Contains(fsStrikeOut));
 }
 
@@ -487,7 +537,7 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
     return false;
   if (!CurrentRawFont().isValid())
     return false;
-  return hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText, FFont.Style.Contains(fsUnderline),
+  return hxDrawTextFromGlyphs(APainter, CurrentRawFont(), ABaseline, AText, FFont.Style.Contains(fsUnderline),
                               FFont.Style.Contains(fsStrikeOut));
 }
 
@@ -569,18 +619,105 @@ void hxCanvas::DrawText(const TRect& R, const QString& AText, ThxCanvasTextFlags
     RestoreClipRegion();
 }
 
+namespace {
+
+std::atomic<int> gBandCount{2};
+
+// The device rows a band paints at least (fewer rows are not worth a thread).
+constexpr int kMinBandHeight = 64;
+// The bands of a thread.
+constexpr int kBandsPerThread = 3;
+
+} // namespace
+
+int hxSetCanvasBandCount(int ACount)
+{
+  return gBandCount.exchange(std::max(1, ACount));
+}
+
+void hxCanvas::PaintInBands(const std::function<void(hxCanvas&)>& APaint)
+{
+  const QRect visible = ClipRegion().intersected(QRegion(0, 0, FDeviceSize.width(), FDeviceSize.height())).boundingRect();
+  const int threads = std::min({gBandCount.load(), QThread::idealThreadCount(), visible.height() / kMinBandHeight});
+  if (!FImage || threads < 2) {
+    APaint(*this);
+    return;
+  }
+  // A few bands a thread: each thread, this one and those of the pool, takes the next band no one
+  // has taken until none is left, so that a thread kept waiting by the machine leaves its share
+  // to the others. A task that starts when every band is taken returns at once: it touches
+  // nothing but the shared counter.
+  const int count = std::min(threads * kBandsPerThread, visible.height() / kMinBandHeight);
+  struct TShared {
+    std::atomic<int> Next{0};
+    QSemaphore Done;
+  };
+  const auto shared = std::make_shared<TShared>();
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+  // Paints the band AFirst that the calling thread took, and the bands it takes after, on one
+  // canvas of its own; gives their count. A thread touches this frame only once it holds a band:
+  // the paint waits for every band taken.
+  const std::function<int(int)> paintBands = [this, &APaint, &errors, &visible, count, shared](int AFirst) {
+    std::unique_ptr<hxCanvas> canvas;
+    int painted = 0;
+    for (int i = AFirst; i < count; i = shared->Next.fetch_add(1), ++painted) {
+      const int top = visible.top() + int(qint64(visible.height()) * i / count);
+      const int bottom = visible.top() + int(qint64(visible.height()) * (i + 1) / count);
+      const QRect band(0, top, FDeviceSize.width(), bottom - top);
+      try {
+        if (!canvas) canvas.reset(new hxCanvas(*this, band));
+        else canvas->TakeStateOf(*this, band);
+        APaint(*canvas);
+      } catch (...) {
+        errors[std::size_t(i)] = std::current_exception();
+      }
+    }
+    return painted;
+  };
+  for (int i = 1; i < threads; ++i)
+    QThreadPool::globalInstance()->start([shared, count, task = &paintBands] {
+      const int first = shared->Next.fetch_add(1);
+      if (first >= count) return;
+      shared->Done.release((*task)(first));
+    });
+  const int mine = paintBands(shared->Next.fetch_add(1));
+  shared->Done.acquire(count - mine);
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
 const QFont& hxCanvas::CurrentQFont()
 {
   const ThxCanvasFont& f = FFont;
-  const ThxCanvasFont& k = FQFontSource;
-  if (!FQFontValid || f.Size != k.Size || f.PixelsPerInch != k.PixelsPerInch || f.Style != k.Style || f.Pitch != k.Pitch ||
-      f.Name != k.Name) {
-    FQFont = f.ToQFont();
-    FQFontSource = f;
-    FQFontValid = true;
-    FRawFontValid = false;
+  auto same = [&f](const ThxCanvasFont& k) {
+    return f.Size == k.Size && f.PixelsPerInch == k.PixelsPerInch && f.Style == k.Style && f.Pitch == k.Pitch && f.Name == k.Name;
+  };
+  if (FDrawFontCount > 0 && same(FDrawFonts[0].Source))
+    return FDrawFonts[0].Font;
+  int found = std::min(1, FDrawFontCount);
+  while (found < FDrawFontCount && !same(FDrawFonts[found].Source))
+    ++found;
+  if (found == FDrawFontCount) {
+    // A new font takes the place of the one drawn with longest ago.
+    if (FDrawFontCount < kDrawFontCount)
+      ++FDrawFontCount;
+    found = FDrawFontCount - 1;
+    FDrawFonts[found] = TDrawFont{f, f.ToQFont(), QRawFont(), false, 0, nullptr};
   }
-  return FQFont;
+  std::rotate(FDrawFonts, FDrawFonts + found, FDrawFonts + found + 1);
+  return FDrawFonts[0].Font;
+}
+
+int hxCanvas::CurrentAscent()
+{
+  CurrentQFont();
+  TDrawFont& entry = FDrawFonts[0];
+  const hxFontMetrics* metrics = &hxGetFontMetrics();
+  if (entry.AscentMetrics != metrics) {
+    entry.Ascent = TextMetrics().Ascent;
+    entry.AscentMetrics = metrics;
+  }
+  return entry.Ascent;
 }
 
 void hxCanvas::ReleaseHandle()

@@ -29,6 +29,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -208,6 +210,18 @@ public:
   // call of the canvas.
   QPainter& PreparedPainter();
 
+  // --- Painting on several threads
+  // Calls APaint once for each band of device rows of what is visible, on the calling thread and
+  // on threads of the global pool at once, each time with a canvas of its own that paints this
+  // canvas's image: this canvas's coordinates, clip (cut to the band), brush, pen, font and
+  // rendering quality. Each pixel belongs to one band, and a band's canvas paints only its own, so
+  // the picture is the one APaint would paint on this canvas alone, provided that APaint draws only
+  // (it runs on several threads at once: it may change nothing but the canvas it gets). This
+  // canvas is left as it was. APaint gets this canvas itself when the canvas has no image of its
+  // own (a painter someone else began), when the visible part is low, or when one band is all
+  // there is to be had (hxSetCanvasBandCount). An exception of one band is thrown once all are done.
+  void PaintInBands(const std::function<void(hxCanvas&)>& APaint);
+
   // --- The shared screen canvas
   bool IsScreenCanvas() const { return FIsScreenCanvas; }
   // Lets the shared screen canvas drop what it holds between uses (nothing lasting is kept).
@@ -217,6 +231,11 @@ private:
   friend hxCanvas& hxScreenCanvas();
   struct ScreenTag {};
   explicit hxCanvas(ScreenTag);
+  // A canvas of PaintInBands: ASource's state on a second image over ASource's pixels, clipped to
+  // the device rows ABand.
+  hxCanvas(const hxCanvas& ASource, const QRect& ABand);
+  // ASource's state, clipped to the device rows ABand (the fonts drawn with are kept).
+  void TakeStateOf(const hxCanvas& ASource, const QRect& ABand);
 
   QPainter& DevicePainter(); // identity transform, clip applied, aliased
   void FillDevice(const TRect& ADeviceRect, const QBrush& ABrush);
@@ -226,6 +245,9 @@ private:
 
   std::unique_ptr<QImage> FOwnedImage;
   std::unique_ptr<QPainter> FOwnedPainter;
+  // The image the canvas's own painter paints (a canvas made on an image; not the screen canvas
+  // nor a band's canvas): PaintInBands paints it on several threads.
+  QImage* FImage = nullptr;
   QPainter* FPainter = nullptr;
   QSize FDeviceSize;
   bool FIsScreenCanvas = false;
@@ -258,14 +280,25 @@ private:
   TPoint FPenPos;
 
   ThxCanvasFont FFont;
-  // The Qt font of the font last drawn with (resolving the family and building the QFont is a
-  // large part of drawing a short text).
-  ThxCanvasFont FQFontSource;
-  QFont FQFont;
-  bool FQFontValid = false;
-  QRawFont FRawFont;
-  bool FRawFontValid = false;
+  // The Qt fonts of the fonts last drawn with, the latest first, each with its raw font and ascent
+  // once asked for (resolving the family, building the QFont and its raw font and measuring are a
+  // large part of drawing a short text, and a sheet's texts go between a few fonts).
+  struct TDrawFont {
+    ThxCanvasFont Source;
+    QFont Font;
+    QRawFont RawFont;
+    bool RawFontValid = false;
+    // The ascent and the metrics it was measured by.
+    int Ascent = 0;
+    const hxFontMetrics* AscentMetrics = nullptr;
+  };
+  static constexpr int kDrawFontCount = 4;
+  TDrawFont FDrawFonts[kDrawFontCount];
+  int FDrawFontCount = 0;
+  // The Qt font of the current font (the first of the draw fonts).
   const QFont& CurrentQFont();
+  // The ascent of the current font in pixels.
+  int CurrentAscent();
   // Draws a text of digits and number punctuation from the font's own glyphs and advances (such
   // texts need no shaping); false when the font lacks one of the glyphs.
   bool DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, const QString& AText);
@@ -281,6 +314,10 @@ private:
 
 // The process-wide measuring canvas (a tiny offscreen image); use it from the GUI thread only.
 hxCanvas& hxScreenCanvas();
+
+// The bands hxCanvas::PaintInBands paints at most (2 unless set; 1 paints on the calling thread
+// alone, as do machines with one core); gives the previous count.
+int hxSetCanvasBandCount(int ACount);
 
 // Draws AText (at most 64 characters) from AFont's own glyphs, each where the advances before it
 // end, with its baseline at ABaseline: a text the font places by advances, drawn without shaping.

@@ -19,6 +19,7 @@
 #include <QPolygon>
 
 #include <cmath>
+#include <typeinfo>
 
 // ---------------------------------------------------------------------------------------------
 // Bases
@@ -617,16 +618,34 @@ bool ThxSpreadSheetTableViewCellViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHi
   return hit;
 }
 
-void ThxSpreadSheetTableViewCellViewInfo::DoDraw(hxCanvas& ACanvas)
+void ThxSpreadSheetTableViewCellViewInfo::DoDraw(hxCanvas& ACanvas) { DrawStage(ACanvas, FDrawingStage); }
+
+void ThxSpreadSheetTableViewCellViewInfo::DrawStage(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage)
 {
-  if (FDrawingStage == dsFirst) {
+  if (AStage == dsFirst) {
     DrawBackground(ACanvas);
     if (FConditionalStyle) FConditionalStyle->Draw(ACanvas);
     if (FHasComment) DrawCommentMark(ACanvas);
   }
   // The text comes in a pass of its own after every cell's borders (DrawText), so that no border
   // of a later cell paints over text running into it.
-  DrawBorders(ACanvas);
+  DrawBorders(ACanvas, AStage);
+}
+
+bool ThxSpreadSheetTableViewCellViewInfo::DrawsOnAnyThread() const
+{
+  // Patterned fills and lines take their images from a cache shared by every canvas.
+  if (typeid(*this) != typeid(ThxSpreadSheetTableViewCellViewInfo) || FConditionalStyle) return false;
+  const ThxSpreadSheetBrushHandle* brush = FStyle ? FStyle->Brush() : nullptr;
+  if (brush && brush->Style() != sscfsSolid) return false;
+  for (ThxSpreadSheetCellBorderStyle style : FBorderStyle)
+    if (style != sscbsNone && style != sscbsDefault && style != sscbsThin && style != sscbsMedium && style != sscbsThick) return false;
+  return true;
+}
+
+bool ThxSpreadSheetTableViewCellViewInfo::DrawsStage(const hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage) const
+{
+  return FVisible && FSupportedDrawingStages.Contains(AStage) && ACanvas.RectVisible(FClipRect);
 }
 
 void ThxSpreadSheetTableViewCellViewInfo::DrawBackground(hxCanvas& ACanvas)
@@ -636,7 +655,7 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawBackground(hxCanvas& ACanvas)
   hxSpreadSheetDrawFill(ACanvas, FBounds, FBackgroundColor, fill, FForegroundColor);
 }
 
-void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas)
+void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage)
 {
   TRect r = FBounds;
   QTransform saved;
@@ -644,7 +663,7 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas)
   for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
     const ThxSpreadSheetCellBorderStyle style = FBorderStyle[side];
     if (style == sscbsNone) continue;
-    if ((style == sscbsDefault) != (FDrawingStage == dsFirst)) continue;
+    if ((style == sscbsDefault) != (AStage == dsFirst)) continue;
     hxSpreadSheetDrawCellBorder(ACanvas, r, FBorderColor[side], FBorderStyle, side, FBackgroundColor);
   }
   hxSpreadSheetRestoreCanvasScale(ACanvas, saved);

@@ -284,13 +284,22 @@ public:
   ThxSpreadSheetConditionalFormattingStyleViewInfo* ConditionalStyle() const { return FConditionalStyle.get(); }
   void SetConditionalStyle(std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> AValue);
   ~ThxSpreadSheetTableViewCellViewInfo() override;
+  // Whether the cell paints on any thread, several at once (DrawOnAnyThread): a plain cell of a
+  // solid fill and solid lines, without conditional formatting.
+  bool DrawsOnAnyThread() const;
+  // Whether Draw paints the stage on the canvas (calculated before).
+  bool DrawsStage(const hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage) const;
+  // Paints the stage as Draw does when DrawsStage (no custom draw), changing nothing of the view
+  // info. Its lines may lie a few pixels outside ClipRect.
+  void DrawOnAnyThread(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage) { DrawStage(ACanvas, AStage); }
 
 protected:
   void DoCalculate() override;
   void DoDraw(hxCanvas& ACanvas) override;
+  void DrawStage(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage);
   void CalculateDrawingStages();
   void DrawBackground(hxCanvas& ACanvas);
-  void DrawBorders(hxCanvas& ACanvas);
+  void DrawBorders(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage);
   void DrawCommentMark(hxCanvas& ACanvas);
 
   int FRow = -1;
@@ -336,6 +345,9 @@ public:
                                    TRect& ABounds) const;
   virtual void DrawText(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
                         const TRect& ABounds) const;
+  // Whether DrawText draws the view info's text on any thread, several at once (it only reads the
+  // view info and the cell, and draws on the canvas it is given).
+  virtual bool DrawsOnAnyThread(const ThxSpreadSheetTableViewCustomDataCellViewInfo& /*AViewInfo*/) const { return true; }
 };
 
 const ThxSpreadSheetViewTextService& hxSpreadSheetViewTextService();

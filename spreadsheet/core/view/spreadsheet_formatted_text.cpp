@@ -277,6 +277,11 @@ void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSh
   }
 }
 
+bool ThxSpreadSheetFormattedTextService::DrawsOnAnyThread(const ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo) const
+{
+  return !IsFormattedTextValue(AViewInfo.Cell()) || AViewInfo.Rotation() != 0;
+}
+
 void hxSpreadSheetRegisterFormattedTextService()
 {
   static const ThxSpreadSheetFormattedTextService service;

@@ -47,6 +47,8 @@ public:
 
   void CalculateTextBounds(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, TRect& ABounds) const override;
   void DrawText(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, const TRect& ABounds) const override;
+  // A rich text is laid out from the workbook's font table while it is drawn: on the GUI thread only.
+  bool DrawsOnAnyThread(const ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo) const override;
 };
 
 // Installs the formatted text service as the service in force (counted; the program does it at

@@ -1259,6 +1259,15 @@ void ThxSpreadSheetTableViewInfo::DrawPane(hxCanvas& ACanvas, const TPoint& AOff
   ACanvas.ExcludeClipRect(R);
 }
 
+namespace {
+
+// The cells of a paint worth painting on several threads.
+constexpr std::size_t kBandedCellCount = 64;
+// How far (device pixels) a cell's lines reach outside its clip rectangle at most, with room.
+constexpr int kBandMargin = 8;
+
+} // namespace
+
 void ThxSpreadSheetTableViewInfo::DrawCells(hxCanvas& ACanvas)
 {
   ACanvas.SaveClipRegion();
@@ -1266,16 +1275,64 @@ void ThxSpreadSheetTableViewInfo::DrawCells(hxCanvas& ACanvas)
   ACanvas.SaveClipRegion();
   // A focused drawing object hides the cells' selection.
   const bool cellSelection = !View()->Containers().FocusedContainer();
-  FCells.Draw(ACanvas, dsFirst);
+  // A screen of cells is painted in bands on several threads (each pixel by one band, in the
+  // order of one thread), the fills and lines of those that can be, and the texts when all can be.
+  const TRect box = ACanvas.ClipBox();
+  const ThxSpreadSheetViewControl* control = FViewControl;
+  const bool customDraw = control && (control->HasCustomDrawTableViewCell() || control->OnCustomDrawTableViewCommonCell);
+  bool cellsAnyThread = !customDraw;
+  bool textsAnyThread = true;
+  std::vector<ThxSpreadSheetTableViewCellViewInfo*> texts;
+  texts.reserve(std::size_t(FCells.Count()));
+  const ThxSpreadSheetViewTextService& textService = hxSpreadSheetViewTextService();
+  for (int i = 0; i < FCells.Count(); ++i) {
+    // (Cell calculates the view info: the bands only read it.)
+    ThxSpreadSheetTableViewCellViewInfo* cell = FCells.Cell(i);
+    cellsAnyThread = cellsAnyThread && cell->DrawsOnAnyThread();
+    if (cell->DisplayText().isEmpty() || !cell->ContentBounds().Intersects(box)) continue;
+    texts.push_back(cell);
+    textsAnyThread = textsAnyThread && textService.DrawsOnAnyThread(*cell);
+  }
+  const bool banded = std::size_t(FCells.Count()) >= kBandedCellCount;
+  // The cells a stage paints, as one thread would choose them (against the whole clip: a cell's
+  // lines may cross into the next band); a band skips those far from its rows.
+  std::vector<ThxSpreadSheetTableViewCellViewInfo*> painted;
+  auto choose = [&](ThxSpreadSheetDrawingStage AStage) {
+    painted.clear();
+    for (int i = 0; i < FCells.Count(); ++i)
+      if (FCells.Cell(i)->DrawsStage(ACanvas, AStage)) painted.push_back(FCells.Cell(i));
+  };
+  auto drawCells = [&painted](hxCanvas& ACellCanvas, ThxSpreadSheetDrawingStage AStage) {
+    const QRect rows = ACellCanvas.ClipRegion().boundingRect().adjusted(0, -kBandMargin, 0, kBandMargin);
+    for (ThxSpreadSheetTableViewCellViewInfo* cell : painted) {
+      const TRect r = ACellCanvas.LogicalToDevice(cell->ClipRect());
+      if (r.Bottom >= rows.top() && r.Top <= rows.bottom()) cell->DrawOnAnyThread(ACellCanvas, AStage);
+    }
+  };
+  const auto drawTexts = [&texts](hxCanvas& ACellCanvas) {
+    for (ThxSpreadSheetTableViewCellViewInfo* cell : texts) cell->DrawText(ACellCanvas);
+  };
+  if (banded && cellsAnyThread) {
+    choose(dsFirst);
+    ACanvas.PaintInBands([&](hxCanvas& ACellCanvas) { drawCells(ACellCanvas, dsFirst); });
+  } else {
+    FCells.Draw(ACanvas, dsFirst);
+  }
   // The data bars and icons of merged areas lie on their parts' fills, under the selection.
   FMergedCells.Draw(ACanvas, dsFirst);
   if (cellSelection) FSelectionCell->Draw(ACanvas, dsFirst);
-  FCells.Draw(ACanvas, dsSecond);
   // The texts after every border; a cell of a merged area has none of its own.
-  const TRect box = ACanvas.ClipBox();
-  for (int i = 0; i < FCells.Count(); ++i) {
-    ThxSpreadSheetTableViewCellViewInfo* cell = FCells.Cell(i);
-    if (!cell->DisplayText().isEmpty() && cell->ContentBounds().Intersects(box)) cell->DrawText(ACanvas);
+  if (banded && cellsAnyThread) choose(dsSecond);
+  if (banded && cellsAnyThread && textsAnyThread) {
+    ACanvas.PaintInBands([&](hxCanvas& ACellCanvas) {
+      drawCells(ACellCanvas, dsSecond);
+      drawTexts(ACellCanvas);
+    });
+  } else {
+    if (banded && cellsAnyThread) ACanvas.PaintInBands([&](hxCanvas& ACellCanvas) { drawCells(ACellCanvas, dsSecond); });
+    else FCells.Draw(ACanvas, dsSecond);
+    if (banded && textsAnyThread) ACanvas.PaintInBands(drawTexts);
+    else drawTexts(ACanvas);
   }
   FMergedCells.Draw(ACanvas, dsSecond);
   ACanvas.RestoreClipRegion();
