@@ -159,15 +159,19 @@ int main(int argc, char** argv)
   // What LibreOffice is timed doing: book.xml read from the disk and that workbook saved as HTML.
   start = std::chrono::steady_clock::now();
   cpu = ProcessSeconds();
+  double loadSeconds = 0, saveSeconds = 0;
   {
     auto converted = ThxCustomSpreadSheet::Create();
     converted->LoadFromFile(folder + QStringLiteral("/book.xml"));
+    loadSeconds = Seconds(start);
     converted->SaveToFile(folder + QStringLiteral("/converted.html"));
+    saveSeconds = Seconds(start) - loadSeconds;
   }
   const double convertSeconds = Seconds(start);
   const double convertCpu = ProcessSeconds() - cpu;
-  std::printf("ours: book.xml read and saved as HTML in %.3f s, processor %.3f s (%lld bytes)\n", convertSeconds, convertCpu,
-              static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()));
+  std::printf("ours: book.xml read and saved as HTML in %.3f s, processor %.3f s (%lld bytes; read %.3f s, saved %.3f s, freed %.3f s)\n",
+              convertSeconds, convertCpu, static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()), loadSeconds,
+              saveSeconds, convertSeconds - loadSeconds - saveSeconds);
 
   TStore store;
   hxSpreadSheetSetClipboardStore(&store);
