@@ -14,6 +14,8 @@
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "spreadsheet/formats/xmlss/xmlss_format.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -39,16 +41,22 @@ private:
 // An attribute by its qualified name, looked up by the name's bytes (every cell asks for several,
 // most of them absent). An ASCII value, the usual case, is copied into AValue, whose buffer is
 // reused; any other value is decoded the way the reader decodes it.
-bool HasQualifiedAttribute(ThxXmlReader& AReader, QByteArrayView AName, QString& AValue)
+// The text of the value ABytes of the attribute AName: see HasQualifiedAttribute.
+bool AttributeText(ThxXmlReader& AReader, QByteArrayView AName, QByteArrayView ABytes, QString& AValue)
 {
-  QByteArrayView bytes;
-  if (!AReader.TryGetAttributeUtf8(AName, bytes)) return false;
+  const QByteArrayView bytes = ABytes;
   for (const char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return AReader.TryGetAttribute(QString::fromLatin1(AName), AValue);
   AValue.resize(bytes.size());
   char16_t* target = reinterpret_cast<char16_t*>(AValue.data());
   for (qsizetype i = 0; i < bytes.size(); ++i) target[i] = char16_t(static_cast<unsigned char>(bytes[i]));
   return true;
+}
+
+bool HasQualifiedAttribute(ThxXmlReader& AReader, QByteArrayView AName, QString& AValue)
+{
+  QByteArrayView bytes;
+  return AReader.TryGetAttributeUtf8(AName, bytes) && AttributeText(AReader, AName, bytes, AValue);
 }
 
 bool HasQualifiedAttribute(ThxXmlReader& AReader, QByteArrayView AName)
@@ -74,6 +82,45 @@ QString Attribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocal
   HasAttribute(AReader, APrefix, ALocalName, value);
   return value;
 }
+
+// The attributes of a Cell element, found in one pass over them: a sheet has many cells, and
+// most of these are absent from most of them. Valid while the reader is on the element.
+struct TCellAttributes {
+  enum TName { anIndex, anMergeAcross, anMergeDown, anStyleID, anHRef, anHRefScreenTip, anFormula, anArrayRange, anCount };
+  static constexpr const char* Names[anCount] = {"ss:Index", "ss:MergeAcross", "ss:MergeDown", "ss:StyleID",
+                                                 "ss:HRef",  "x:HRefScreenTip", "ss:Formula",  "ss:ArrayRange"};
+  QByteArrayView Values[anCount];
+  bool Present[anCount] = {};
+
+  void Read(ThxXmlReader& AReader)
+  {
+    std::fill(std::begin(Present), std::end(Present), false);
+    for (int i = 0; i < AReader.AttributeCount(); ++i) {
+      const QByteArrayView name = AReader.AttributeNameUtf8(i);
+      for (int k = 0; k < anCount; ++k)
+        if (!Present[k] && name == QByteArrayView(Names[k])) {
+          Present[k] = true;
+          Values[k] = AReader.AttributeValueUtf8(i);
+          break;
+        }
+    }
+  }
+  // An integer attribute: plain digits from the bytes, anything else as IntegerAttribute reads it.
+  int Integer(ThxSpreadSheetXMLSSReader& AOwner, ThxXmlReader& AReader, TName AName, int ADefault) const
+  {
+    if (!Present[AName]) return ADefault;
+    int value = 0;
+    if (ThxXMLHelper::TryUtf8ToInt(Values[AName], value)) return value;
+    return AOwner.IntegerAttribute(AReader, Names[AName], ADefault);
+  }
+  // A text attribute the usual way (few cells have one): empty when absent.
+  QString Text(ThxXmlReader& AReader, TName AName) const
+  {
+    QString value;
+    if (Present[AName]) AReader.TryGetAttribute(QString::fromLatin1(Names[AName]), value);
+    return value;
+  }
+};
 
 // --- Formatted text ---------------------------------------------------------------------------
 
@@ -375,16 +422,21 @@ public:
     FCommentVisible = false;
   }
 
+  // The row's CreateHandler reads them from the element before OnAttributes.
+  TCellAttributes& Attributes() { return FAttributes; }
+
   void OnAttributes(ThxXmlReader& AReader) override
   {
-    if (HasQualifiedAttribute(AReader, "ss:StyleID", FStyleID)) {
+    const TCellAttributes& a = FAttributes;
+    if (a.Present[TCellAttributes::anStyleID] &&
+        AttributeText(AReader, TCellAttributes::Names[TCellAttributes::anStyleID], a.Values[TCellAttributes::anStyleID], FStyleID)) {
       const auto it = Owner()->Styles().constFind(FStyleID);
       if (it != Owner()->Styles().constEnd()) FStyle = *it;
     }
-    FHyperlinkRef = Attribute(AReader, "ss", "HRef");
-    FHyperlinkScreenTip = Attribute(AReader, "x", "HRefScreenTip");
-    FFormula = Attribute(AReader, "ss", "Formula");
-    FFormulaArrayRange = Attribute(AReader, "ss", "ArrayRange");
+    FHyperlinkRef = a.Text(AReader, TCellAttributes::anHRef);
+    FHyperlinkScreenTip = a.Text(AReader, TCellAttributes::anHRefScreenTip);
+    FFormula = a.Text(AReader, TCellAttributes::anFormula);
+    FFormulaArrayRange = a.Text(AReader, TCellAttributes::anArrayRange);
   }
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
@@ -430,6 +482,7 @@ private:
   int FMergeAcross = 0;
   int FMergeDown = 0;
   Ref<ThxSpreadSheetCellStyleHandle> FStyle;
+  TCellAttributes FAttributes;
   QString FStyleID;  // the last cell's, keeping its buffer
   QString FHyperlinkRef;
   QString FHyperlinkScreenTip;
@@ -544,13 +597,15 @@ private:
 ThxXMLNodeHandler* ThxXMLSSNodeWorksheetTableRowHandler::CreateHandler(ThxXmlReader& AReader)
 {
   if (AReader.Name() != u"Cell") return nullptr;
-  if (HasQualifiedAttribute(AReader, "ss:Index")) {
-    const int index = Owner()->IntegerAttribute(AReader, "ss:Index", 1);
+  TCellAttributes& attributes = FCellHandler->Attributes();
+  attributes.Read(AReader);
+  if (attributes.Present[TCellAttributes::anIndex]) {
+    const int index = attributes.Integer(*Owner(), AReader, TCellAttributes::anIndex, 1);
     if (index < 1 || index > hxSpreadSheetMaxColumnIndex + 1) Owner()->RaiseInvalidValue(QStringLiteral("ss:Index"), Attribute(AReader, "ss", "Index"));
     FColumnIndex = index - 1;
   }
-  const int across = Owner()->IntegerAttribute(AReader, "ss:MergeAcross", 0);
-  const int down = Owner()->IntegerAttribute(AReader, "ss:MergeDown", 0);
+  const int across = attributes.Integer(*Owner(), AReader, TCellAttributes::anMergeAcross, 0);
+  const int down = attributes.Integer(*Owner(), AReader, TCellAttributes::anMergeDown, 0);
   const qint64 column = qint64(FAnchorColumn) + FColumnIndex;
   if (column > hxSpreadSheetMaxColumnIndex) Owner()->RaiseInvalidValue(QStringLiteral("Cell"), QString::number(column + 1));
   if (across < 0 || column + across > hxSpreadSheetMaxColumnIndex)
