@@ -94,15 +94,21 @@ struct TCellAttributes {
 
   void Read(ThxXmlReader& AReader)
   {
+    static constexpr QByteArrayView Views[anCount] = {Names[0], Names[1], Names[2], Names[3], Names[4], Names[5], Names[6], Names[7]};
     std::fill(std::begin(Present), std::end(Present), false);
     for (int i = 0; i < AReader.AttributeCount(); ++i) {
       const QByteArrayView name = AReader.AttributeNameUtf8(i);
-      for (int k = 0; k < anCount; ++k)
-        if (!Present[k] && name == QByteArrayView(Names[k])) {
+      for (int k = 0; k < anCount; ++k) {
+        const QByteArrayView& candidate = Views[k];
+        if (Present[k] || candidate.size() != name.size()) continue;
+        qsizetype n = 0;  // names are short: a loop beats a call
+        while (n < name.size() && name.data()[n] == candidate.data()[n]) ++n;
+        if (n == name.size()) {
           Present[k] = true;
           Values[k] = AReader.AttributeValueUtf8(i);
           break;
         }
+      }
     }
   }
   // An integer attribute: plain digits from the bytes, anything else as IntegerAttribute reads it.
