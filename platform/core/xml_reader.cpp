@@ -478,9 +478,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   const InternedName* SharedName(const char* AName)
   {
     // The few names of a sheet's rows and cells come again and again: a look at the latest one
-    // with the same first two bytes is cheaper than hashing.
-    const unsigned char first = static_cast<unsigned char>(AName[0]);
-    const unsigned slot = (first * 31u + (first ? static_cast<unsigned char>(AName[1]) : 0u)) % kRecentNames;
+    // with the same first four bytes is cheaper than hashing (attribute names share prefixes).
+    unsigned start = 0;
+    for (int i = 0; i < 4 && AName[i]; ++i) start = start * 31u + static_cast<unsigned char>(AName[i]);
+    const unsigned slot = start % kRecentNames;
     if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) return recent;
     const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
     auto it = Names.constFind(key);
