@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Describe(const ThxXmlReader& AReader)
+QString NodeLine(const ThxXmlReader& AReader)
 {
   QString line = QString::number(AReader.Depth()) + u' ';
   switch (AReader.NodeType()) {
@@ -28,32 +28,32 @@ QString Describe(const ThxXmlReader& AReader)
   return line;
 }
 
-struct Outcome {
+struct TReading {
   QStringList Nodes;
   QString Error;
 };
 
 // Expat alone: Read parses in the calling thread without the scanner.
-Outcome Pulled(const QByteArray& AXml)
+TReading ExpatReading(const QByteArray& AXml)
 {
   hxMemoryStream stream(AXml);
-  Outcome result;
+  TReading result;
   ThxXmlReader reader(stream);
   try {
-    while (reader.Read()) result.Nodes << Describe(reader);
+    while (reader.Read()) result.Nodes << NodeLine(reader);
   } catch (const EhxXMLError& e) {
     result.Error = e.Message();
   }
   return result;
 }
 
-Outcome Scanned(const QByteArray& AXml)
+TReading ScannerReading(const QByteArray& AXml)
 {
   hxMemoryStream stream(AXml);
-  Outcome result;
+  TReading result;
   ThxXmlReader reader(stream);
   try {
-    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << Describe(AReader); });
+    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << NodeLine(AReader); });
   } catch (const EhxXMLError& e) {
     result.Error = e.Message();
   }
@@ -64,7 +64,7 @@ void ExpectSame(const QByteArray& AXml, const char* AWhat)
 {
   SCOPED_TRACE(AWhat);
   ASSERT_GE(AXml.size(), ThxXmlReader::kThreadedReadSize);
-  const Outcome pulled = Pulled(AXml), scanned = Scanned(AXml);
+  const TReading pulled = ExpatReading(AXml), scanned = ScannerReading(AXml);
   EXPECT_EQ(scanned.Error, pulled.Error);
   if (pulled.Error.isEmpty()) {
     EXPECT_EQ(scanned.Nodes, pulled.Nodes);
