@@ -568,7 +568,11 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteString(u"<td");
   } else {
     WriteString(u"<td class=\"");
-    WriteString(RegisterCellStyle(style));
+    // A style met before writes its name as it stands; the first meeting registers it.
+    if (const auto known = FStyleIndex.find(style); known != FStyleIndex.end())
+      WriteString(FStyleCollection[known->second].second.Name);
+    else
+      WriteString(RegisterCellStyle(style));
     WriteString(u"\"");
   }
   if (merged) {
