@@ -50,9 +50,10 @@ ThxSpreadSheetCellDataType hxXMLSSDataTypeByName(QStringView AName)
 ThxSpreadSheetCellDataType hxXMLSSDataTypeByName(QByteArrayView AName)
 {
   // The names are ASCII: UTF-8 bytes spell one exactly when the text does.
+  // Every data element asks: a name is only measured and compared when its first letter fits.
   if (AName.isEmpty()) return cdtBlank;
   for (std::size_t i = 0; i < std::size(DataTypeNames); ++i)
-    if (AName == QByteArrayView(DataTypeNames[i])) return ThxSpreadSheetCellDataType(i);
+    if (DataTypeNames[i][0] == AName.front() && AName == QByteArrayView(DataTypeNames[i])) return ThxSpreadSheetCellDataType(i);
   return cdtBlank;
 }
 
