@@ -2,15 +2,16 @@
 // texts, 20 cell styles, merged areas and links): saving as an HTML page, writing and reading back
 // as XML Spreadsheet 2003, and copying 100,000 cells into every clipboard format.
 //
-//   interchange_bench [FOLDER]   also leaves book.html, book.xml, converted.html (book.xml read
-//                                back and saved as HTML) and the copy's clipboard data
-//                                (clipboard-N.data, in the order of its formats) in FOLDER, for
-//                                other programs and for comparing the output of two builds
+//   interchange_bench [--no-peer] [FOLDER]
+//     FOLDER     also leaves book.html, book.xml, converted.html (book.xml read back and saved as
+//                HTML) and the copy's clipboard data (clipboard-N.data, in the order of its formats)
+//                in FOLDER, for other programs and for comparing the output of two builds
+//     --no-peer  leaves LibreOffice out, for quick runs of ours alone
 //
 // Every step prints its wall-clock seconds and the processor seconds it took (ours: this
 // process; LibreOffice: its processes), since a loaded machine stretches the wall clock.
 //
-// When LibreOffice (soffice) is installed, the same run times it converting the document this
+// When LibreOffice (soffice) is installed and --no-peer is not given, the same run times it converting the document this
 // program wrote (book.xml) to an HTML page and to XML Spreadsheet 2003, with a profile of its own:
 //   soffice --headless --convert-to html FOLDER/book.xml
 //   soffice --headless --convert-to 'xml:MS Excel 2003 XML' FOLDER/book.xml
@@ -41,6 +42,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -109,7 +111,13 @@ int main(int argc, char** argv)
   QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   QTemporaryDir temporary;
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+  bool peer = true;
+  QString given;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-peer") == 0) peer = false;
+    else given = QString::fromLocal8Bit(argv[i]);
+  }
+  const QString folder = given.isEmpty() ? temporary.path() : given;
   QDir().mkpath(folder);
 
   auto spreadSheet = ThxCustomSpreadSheet::Create();
@@ -151,15 +159,19 @@ int main(int argc, char** argv)
   // What LibreOffice is timed doing: book.xml read from the disk and that workbook saved as HTML.
   start = std::chrono::steady_clock::now();
   cpu = ProcessSeconds();
+  double loadSeconds = 0, saveSeconds = 0;
   {
     auto converted = ThxCustomSpreadSheet::Create();
     converted->LoadFromFile(folder + QStringLiteral("/book.xml"));
+    loadSeconds = Seconds(start);
     converted->SaveToFile(folder + QStringLiteral("/converted.html"));
+    saveSeconds = Seconds(start) - loadSeconds;
   }
   const double convertSeconds = Seconds(start);
   const double convertCpu = ProcessSeconds() - cpu;
-  std::printf("ours: book.xml read and saved as HTML in %.3f s, processor %.3f s (%lld bytes)\n", convertSeconds, convertCpu,
-              static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()));
+  std::printf("ours: book.xml read and saved as HTML in %.3f s, processor %.3f s (%lld bytes; read %.3f s, saved %.3f s, freed %.3f s)\n",
+              convertSeconds, convertCpu, static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()), loadSeconds,
+              saveSeconds, convertSeconds - loadSeconds - saveSeconds);
 
   TStore store;
   hxSpreadSheetSetClipboardStore(&store);
@@ -176,7 +188,7 @@ int main(int argc, char** argv)
   for (int i = 0; i < formats.size(); ++i) {
     const QByteArray data = store.FData->data(formats[i]);
     bytes += data.size();
-    if (argc > 1) {
+    if (!given.isEmpty()) {
       QFile out(folder + QStringLiteral("/clipboard-%1.data").arg(i));
       if (out.open(QIODevice::WriteOnly)) out.write(data);
     }
@@ -194,7 +206,9 @@ int main(int argc, char** argv)
   hxSpreadSheetSetClipboardStore(nullptr);
 
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) {
+  if (!peer) {
+    std::printf("LibreOffice: left out (--no-peer)\n");
+  } else if (soffice.isEmpty()) {
     std::printf("LibreOffice: not installed; convert %s/book.xml to html and to 'xml:MS Excel 2003 XML' by hand "
                 "(aim: ours at least 10 times faster)\n", qPrintable(folder));
   } else {

@@ -1,6 +1,7 @@
 #include "platform/core/xml_reader.h"
 
 #include "platform/core/streams.h"
+#include "platform/core/xml_scanner.h"
 
 #include <QStringDecoder>
 
@@ -430,7 +431,7 @@ bool ThxXMLHelper::TryUtf8ToFloat(QByteArrayView AValue, double& AResult)
 // ---------------------------------------------------------------------------------------------
 // ThxXmlReader
 
-struct ThxXmlReader::Parser {
+struct ThxXmlReader::Parser : ThxXmlScanSink {
   explicit Parser(ThxXmlReader& AOwner) : Owner(AOwner)
   {
     P = XML_ParserCreate(nullptr);
@@ -477,9 +478,10 @@ struct ThxXmlReader::Parser {
   const InternedName* SharedName(const char* AName)
   {
     // The few names of a sheet's rows and cells come again and again: a look at the latest one
-    // with the same first two bytes is cheaper than hashing.
-    const unsigned char first = static_cast<unsigned char>(AName[0]);
-    const unsigned slot = (first * 31u + (first ? static_cast<unsigned char>(AName[1]) : 0u)) % kRecentNames;
+    // with the same first four bytes is cheaper than hashing (attribute names share prefixes).
+    unsigned start = 0;
+    for (int i = 0; i < 4 && AName[i]; ++i) start = start * 31u + static_cast<unsigned char>(AName[i]);
+    const unsigned slot = start % kRecentNames;
     if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) return recent;
     const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
     auto it = Names.constFind(key);
@@ -574,6 +576,7 @@ struct ThxXmlReader::Parser {
   // Whether the start tag being reported ends with "/>"; false when the parser cannot show it.
   bool StartTagIsEmpty() const
   {
+    if (Scanning) return ScannedEmpty;
     int offset = 0, size = 0;
     const char* context = XML_GetInputContext(P, &offset, &size);
     const int count = XML_GetCurrentByteCount(P);
@@ -584,6 +587,10 @@ struct ThxXmlReader::Parser {
   static void XMLCALL OnStart(void* AData, const XML_Char* AName, const XML_Char** AAttributes)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    if (self.ReplayEvents > 0) {  // the open elements of a document the scanner began
+      --self.ReplayEvents;
+      return;
+    }
     if (self.Stopped()) return;
     try {
       self.FlushText();
@@ -630,6 +637,10 @@ struct ThxXmlReader::Parser {
   static void XMLCALL OnEnd(void* AData, const XML_Char* AName)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    if (self.ReplayEvents > 0) {
+      --self.ReplayEvents;
+      return;
+    }
     if (self.Stopped()) return;
     try {
       self.FlushText();
@@ -640,7 +651,7 @@ struct ThxXmlReader::Parser {
       const InternedName* openName = self.OpenNames.back();
       self.OpenNames.pop_back();
       // An empty-element tag ends with no bytes of its own; its start is still the last node.
-      if (XML_GetCurrentByteCount(self.P) == 0) {
+      if (self.Scanning ? self.ScannedEmpty : XML_GetCurrentByteCount(self.P) == 0) {
         if (self.Streaming()) {
           if (self.EmptyPending) {
             self.EmptyPending = false;
@@ -698,7 +709,13 @@ struct ThxXmlReader::Parser {
     if (!buffer) throw EhxXMLError(QStringLiteral("Out of memory while reading XML"));
     const qint64 n = AStream.Read(buffer, ChunkSize);
     const bool last = n <= 0;
-    const XML_Status status = XML_ParseBuffer(P, last ? 0 : int(n), last);
+    Parsed(XML_ParseBuffer(P, last ? 0 : int(n), last), last);
+    return !Done;
+  }
+
+  // Raises what the parse of the last bytes met; at the end of the document the last text goes.
+  void Parsed(XML_Status status, bool last)
+  {
     if (Pending) {
       std::exception_ptr error = std::move(Pending);
       Pending = nullptr;
@@ -708,9 +725,13 @@ struct ThxXmlReader::Parser {
     if (status != XML_STATUS_OK) {
       Done = true;
       if (!Error.isEmpty()) throw EhxXMLError(Error);
+      // After a hand-over from the scanner the parser began where it stopped: the positions
+      // count from the document's start.
+      const qint64 line = qint64(XML_GetCurrentLineNumber(P));
+      const qint64 column = qint64(XML_GetCurrentColumnNumber(P)) + (line == 1 ? ColumnOffset : 0);
       throw EhxXMLError(QStringLiteral("XML error at line %1, column %2: %3")
-                          .arg(XML_GetCurrentLineNumber(P))
-                          .arg(XML_GetCurrentColumnNumber(P) + 1)
+                          .arg(line + LineOffset)
+                          .arg(column + 1)
                           .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(P)))));
     }
     if (last) {
@@ -718,7 +739,51 @@ struct ThxXmlReader::Parser {
       Done = true;
       if (Pending) std::rethrow_exception(std::exchange(Pending, nullptr));
     }
-    return !Done;
+  }
+
+  // --- The scanner's reports (see ThxXmlScanner) ---
+  void ScanStart(const char* AName, const char** AAttributes, bool AEmpty) override
+  {
+    ScannedEmpty = AEmpty;
+    OnStart(this, AName, AAttributes);
+    if (AEmpty) OnEnd(this, AName);  // as expat reports an empty-element tag
+    ScannedEmpty = false;
+  }
+  void ScanEnd(const char* AName) override { OnEnd(this, AName); }
+  void ScanText(const char* AText, int ALength) override { OnChars(this, AText, ALength); }
+  bool ScanStopped() const override { return Stopped(); }
+
+  // Scans the document with ThxXmlScanner, which expat takes over from when it meets anything
+  // it leaves to expat; true when the scanner read the whole document.
+  bool Scan(hxStream& AStream)
+  {
+    ThxXmlScanner scanner(ChunkSizeFor(AStream, true));
+    Scanning = true;
+    bool whole;
+    try {
+      whole = scanner.Run(AStream, *this);
+    } catch (...) {
+      Scanning = false;
+      Done = true;
+      throw;
+    }
+    Scanning = false;
+    if (Pending) {
+      Done = true;
+      std::rethrow_exception(std::exchange(Pending, nullptr));
+    }
+    if (whole) {
+      Parsed(XML_STATUS_OK, true);
+      return true;
+    }
+    LineOffset = scanner.Line() - 1;
+    ColumnOffset = scanner.Column() - scanner.ReplayColumns();
+    ReplayEvents = scanner.ReplayEvents();
+    const std::string& replay = scanner.Replay();
+    const QByteArrayView rest = scanner.Rest();
+    if (!replay.empty()) Parsed(XML_Parse(P, replay.data(), int(replay.size()), XML_FALSE), false);
+    if (!rest.isEmpty() && !Done) Parsed(XML_Parse(P, rest.data(), int(rest.size()), XML_FALSE), false);
+    return Done;
   }
 
   // The size of every read of the stream: small parts get a buffer of their size.
@@ -751,6 +816,14 @@ struct ThxXmlReader::Parser {
   const std::function<void(ThxXmlReader&)>* Visit = nullptr;
   std::exception_ptr Pending;
   bool EmptyPending = false;
+  // While the scanner reports: whether its start tag is an empty-element tag.
+  bool Scanning = false;
+  bool ScannedEmpty = false;
+  // After it handed over: the start events of its replay still to come, and what the positions
+  // of the parser's messages are off by.
+  int ReplayEvents = 0;
+  qint64 LineOffset = 0;
+  qint64 ColumnOffset = 0;
 
   // --- Parsing on a thread of its own ---
   // For a large document ReadAll parses on a second thread, so that inflating and parsing run
@@ -933,8 +1006,9 @@ struct ThxXmlReader::Parser {
   {
     std::exception_ptr error;
     try {
-      while (ParseNext(AStream)) {
-      }
+      if (!Scan(AStream))
+        while (ParseNext(AStream)) {
+        }
     } catch (...) {
       error = std::current_exception();
     }

@@ -125,6 +125,10 @@ public:
   int AttributeCount() const { return FNode.AttributeCount; }
   const QString& AttributeName(int AIndex) const { return Attribute(AIndex).Name.Text(); }
   const QString& AttributeValue(int AIndex) const;
+  // The same as UTF-8 bytes (the value's entities decoded), to go over the attributes once
+  // without making strings; valid until the next node.
+  QByteArrayView AttributeNameUtf8(int AIndex) const { return QByteArrayView(Attribute(AIndex).Name.Utf8()); }
+  QByteArrayView AttributeValueUtf8(int AIndex) const { return Attribute(AIndex).Bytes(); }
   // By qualified name ("r:id") or by prefix and local name; the namespace URI is not used.
   bool TryGetAttribute(QStringView AName, QString& AValue) const;
   // The same without a copy: the view is valid until the next Read.

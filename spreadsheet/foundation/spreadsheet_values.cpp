@@ -364,9 +364,13 @@ QString hxSpreadSheetErrorCodeToString(ThxSpreadSheetFormulaErrorCode ACode)
 
 bool hxSpreadSheetTryStringToErrorCode(const QString& AText, ThxSpreadSheetFormulaErrorCode& ACode)
 {
+  // Every typed entry comes through here. Without a translation the literals are their defaults,
+  // compared where they stand rather than copied out one by one.
+  const bool untranslated = !hxResourceStringsRepository().Localizer();
   for (int code = ecNone; code <= ecNA; ++code) {
     const auto candidate = ThxSpreadSheetFormulaErrorCode(code);
-    if (hxSpreadSheetSameText(AText, hxSpreadSheetErrorCodeToString(candidate))) {
+    if (untranslated ? (code == ecNone ? AText.isEmpty() : hxSpreadSheetSameText(AText, kErrorTexts[code]->Default))
+                     : hxSpreadSheetSameText(AText, hxSpreadSheetErrorCodeToString(candidate))) {
       ACode = candidate;
       return true;
     }

@@ -170,6 +170,7 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
   FStyleRowsLeft = 0;
   FStyleRowsRight = -1;
   FSharedBorderStyles.clear();
+  FDisplayStyles.clear();
   // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
   FCacheCapacity = (std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) + 2) * 3;
   SetAlignColumns(true);
@@ -475,23 +476,51 @@ std::size_t ThxSpreadSheetHTMLWriter::TSharedBordersKeyHash::operator()(const TS
   return hash;
 }
 
+std::size_t ThxSpreadSheetHTMLWriter::TDisplayStyleKeyHash::operator()(const TDisplayStyleKey& AKey) const
+{
+  std::size_t hash = 0;
+  for (const ThxSpreadSheetCellStyleHandle* style : AKey.Styles) hash = hash * 1000003u ^ std::hash<const void*>()(style);
+  return hash;
+}
+
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARow, int AColumn)
 {
-  // Each position is asked for once (a cell is written once), so the answer is not cached: an
-  // unchanged style is held by the rows of own styles, a changed one by the shared-border styles.
+  // The answer depends on the position's style and its neighbours' only: a sheet has few such
+  // fives, and each is worked out once.
   ThxSpreadSheetCellStyleHandle* style = GetActualStyle(ARow, AColumn);
+  static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+  TDisplayStyleKey key;
+  key.Styles[0] = style;
+  for (int side = 0; side < hxBorderCount; ++side) {
+    const int row = ARow + Offsets[side][0];
+    const int column = AColumn + Offsets[side][1];
+    if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex)
+      key.Styles[std::size_t(side) + 1] = GetActualStyle(row, column);
+  }
+  if (const auto known = FDisplayStyles.find(key); known != FDisplayStyles.end()) return known->second.Result.Get();
+  ThxSpreadSheetCellStyleHandle* result = SharedBordersStyle(style, key);
+  if (FDisplayStyles.size() >= 4096) FDisplayStyles.clear();
+  TDisplayStyleEntry entry;
+  for (std::size_t i = 0; i < key.Styles.size(); ++i)
+    entry.Sources[i] = Ref<ThxSpreadSheetCellStyleHandle>(const_cast<ThxSpreadSheetCellStyleHandle*>(key.Styles[i]));
+  entry.Result = Ref<ThxSpreadSheetCellStyleHandle>(result);
+  FDisplayStyles.emplace(key, std::move(entry));
+  return result;
+}
+
+ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey)
+{
+  // An unchanged style is held by the rows of own styles, a changed one by the shared-border styles.
+  ThxSpreadSheetCellStyleHandle* style = AStyle;
   const ThxSpreadSheetBordersHandle* own = style->Borders();
   TSharedBordersKey shared;
   shared.Style = style;
   bool changed = false;
-  static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
   for (int side = 0; side < hxBorderCount; ++side) {
     ThxSpreadSheetCellBorderStyle borderStyle = own->BorderStyle(TkxBorder(side));
     TColor color = own->BorderColor(TkxBorder(side));
-    const int row = ARow + Offsets[side][0];
-    const int column = AColumn + Offsets[side][1];
-    if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex) {
-      hxSpreadSheetCalculateSharedBorder(TkxBorder(side), style, GetActualStyle(row, column), borderStyle, color);
+    if (const ThxSpreadSheetCellStyleHandle* neighbour = AKey.Styles[std::size_t(side) + 1]) {
+      hxSpreadSheetCalculateSharedBorder(TkxBorder(side), style, neighbour, borderStyle, color);
       changed = changed || borderStyle != own->BorderStyle(TkxBorder(side)) || color != own->BorderColor(TkxBorder(side));
     }
     shared.Styles[std::size_t(side)] = int(borderStyle);
@@ -500,7 +529,10 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARo
   if (!changed) return style;
   auto it = FSharedBorderStyles.find(shared);
   if (it == FSharedBorderStyles.end()) {
-    if (FSharedBorderStyles.size() >= 4096) FSharedBorderStyles.clear();
+    if (FSharedBorderStyles.size() >= 4096) {
+      FSharedBorderStyles.clear();
+      FDisplayStyles.clear();  // its results are among them
+    }
     std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
     for (int side = 0; side < hxBorderCount; ++side) {
       borders->SetBorderStyle(TkxBorder(side), ThxSpreadSheetCellBorderStyle(shared.Styles[std::size_t(side)]));
@@ -536,7 +568,11 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteString(u"<td");
   } else {
     WriteString(u"<td class=\"");
-    WriteString(RegisterCellStyle(style));
+    // A style met before writes its name as it stands; the first meeting registers it.
+    if (const auto known = FStyleIndex.find(style); known != FStyleIndex.end())
+      WriteString(FStyleCollection[known->second].second.Name);
+    else
+      WriteString(RegisterCellStyle(style));
     WriteString(u"\"");
   }
   if (merged) {

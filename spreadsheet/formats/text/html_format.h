@@ -196,6 +196,23 @@ private:
   std::unordered_map<TSharedBordersKey, std::pair<Ref<ThxSpreadSheetCellStyleHandle>, Ref<ThxSpreadSheetCellStyleHandle>>,
                      TSharedBordersKeyHash>
     FSharedBorderStyles;
+  // The displayed style of a style between its neighbours' (above, left, below, right; nullptr
+  // beyond the sheet), once per such five. The entry holds the five (so that no address is reused)
+  // and the result; it goes with the shared-border styles, so a hit is what the work would give.
+  struct TDisplayStyleKey {
+    std::array<const ThxSpreadSheetCellStyleHandle*, 1 + hxBorderCount> Styles{};
+    bool operator==(const TDisplayStyleKey&) const = default;
+  };
+  struct TDisplayStyleKeyHash {
+    std::size_t operator()(const TDisplayStyleKey& AKey) const;
+  };
+  struct TDisplayStyleEntry {
+    std::array<Ref<ThxSpreadSheetCellStyleHandle>, 1 + hxBorderCount> Sources;
+    Ref<ThxSpreadSheetCellStyleHandle> Result;
+  };
+  std::unordered_map<TDisplayStyleKey, TDisplayStyleEntry, TDisplayStyleKeyHash> FDisplayStyles;
+  // The style with the borders it shares with the neighbours of AKey.
+  ThxSpreadSheetCellStyleHandle* SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey);
   // The inline style text of each displayed style written so far.
   std::unordered_map<const ThxSpreadSheetCellStyleHandle*, std::pair<Ref<ThxSpreadSheetCellStyleHandle>, QString>> FInlineStyles;
 };

@@ -47,6 +47,16 @@ ThxSpreadSheetCellDataType hxXMLSSDataTypeByName(QStringView AName)
   return index < 0 ? cdtBlank : ThxSpreadSheetCellDataType(index);
 }
 
+ThxSpreadSheetCellDataType hxXMLSSDataTypeByName(QByteArrayView AName)
+{
+  // The names are ASCII: UTF-8 bytes spell one exactly when the text does.
+  // Every data element asks: a name is only measured and compared when its first letter fits.
+  if (AName.isEmpty()) return cdtBlank;
+  for (std::size_t i = 0; i < std::size(DataTypeNames); ++i)
+    if (DataTypeNames[i][0] == AName.front() && AName == QByteArrayView(DataTypeNames[i])) return ThxSpreadSheetCellDataType(i);
+  return cdtBlank;
+}
+
 QString hxXMLSSFillStyleName(ThxSpreadSheetCellFillStyle AStyle) { return QString::fromLatin1(FillStyleNames[AStyle]); }
 
 ThxSpreadSheetCellFillStyle hxXMLSSFillStyleByName(QStringView AName)

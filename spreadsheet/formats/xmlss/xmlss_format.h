@@ -10,6 +10,7 @@
 #include "spreadsheet/foundation/spreadsheet_cell_data_type.h"
 #include "spreadsheet/foundation/spreadsheet_style_enums.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,8 @@ struct ThxXMLSSLineStyleInfo {
 QString hxXMLSSDataTypeName(ThxSpreadSheetCellDataType AType);
 // The first type whose name is AName (cdtBlank when none).
 ThxSpreadSheetCellDataType hxXMLSSDataTypeByName(QStringView AName);
+// The same for the name as UTF-8 bytes.
+ThxSpreadSheetCellDataType hxXMLSSDataTypeByName(QByteArrayView AName);
 QString hxXMLSSFillStyleName(ThxSpreadSheetCellFillStyle AStyle);
 ThxSpreadSheetCellFillStyle hxXMLSSFillStyleByName(QStringView AName);
 QString hxXMLSSAlignHorzName(ThxSpreadSheetDataAlignHorz AAlign);

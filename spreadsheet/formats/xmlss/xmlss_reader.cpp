@@ -14,6 +14,8 @@
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "spreadsheet/formats/xmlss/xmlss_format.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -36,16 +38,42 @@ private:
   ThxSpreadSheetXMLSSReader* FOwner;
 };
 
-// Attributes by prefix and local name, looked up by their qualified name without making strings
-// for the names (every cell asks for several).
+// An attribute by its qualified name, looked up by the name's bytes (every cell asks for several,
+// most of them absent). An ASCII value, the usual case, is copied into AValue, whose buffer is
+// reused; any other value is decoded the way the reader decodes it.
+// The text of the value ABytes of the attribute AName: see HasQualifiedAttribute.
+bool AttributeText(ThxXmlReader& AReader, QByteArrayView AName, QByteArrayView ABytes, QString& AValue)
+{
+  const QByteArrayView bytes = ABytes;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return AReader.TryGetAttribute(QString::fromLatin1(AName), AValue);
+  AValue.resize(bytes.size());
+  char16_t* target = reinterpret_cast<char16_t*>(AValue.data());
+  for (qsizetype i = 0; i < bytes.size(); ++i) target[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+  return true;
+}
+
+bool HasQualifiedAttribute(ThxXmlReader& AReader, QByteArrayView AName, QString& AValue)
+{
+  QByteArrayView bytes;
+  return AReader.TryGetAttributeUtf8(AName, bytes) && AttributeText(AReader, AName, bytes, AValue);
+}
+
+bool HasQualifiedAttribute(ThxXmlReader& AReader, QByteArrayView AName)
+{
+  QByteArrayView bytes;
+  return AReader.TryGetAttributeUtf8(AName, bytes);
+}
+
+// Attributes by prefix and local name.
 bool HasAttribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocalName, QString& AValue)
 {
-  char16_t name[64];
+  char name[64];
   qsizetype size = 0;
-  for (const char* c = APrefix; *c && size < 31; ++c) name[size++] = char16_t(*c);
-  if (size > 0) name[size++] = u':';
-  for (const char* c = ALocalName; *c && size < 63; ++c) name[size++] = char16_t(*c);
-  return AReader.TryGetAttribute(QStringView(name, size), AValue);
+  for (const char* c = APrefix; *c && size < 31; ++c) name[size++] = *c;
+  if (size > 0) name[size++] = ':';
+  for (const char* c = ALocalName; *c && size < 63; ++c) name[size++] = *c;
+  return HasQualifiedAttribute(AReader, QByteArrayView(name, size), AValue);
 }
 
 QString Attribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocalName)
@@ -54,6 +82,51 @@ QString Attribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocal
   HasAttribute(AReader, APrefix, ALocalName, value);
   return value;
 }
+
+// The attributes of a Cell element, found in one pass over them: a sheet has many cells, and
+// most of these are absent from most of them. Valid while the reader is on the element.
+struct TCellAttributes {
+  enum TName { anIndex, anMergeAcross, anMergeDown, anStyleID, anHRef, anHRefScreenTip, anFormula, anArrayRange, anCount };
+  static constexpr const char* Names[anCount] = {"ss:Index", "ss:MergeAcross", "ss:MergeDown", "ss:StyleID",
+                                                 "ss:HRef",  "x:HRefScreenTip", "ss:Formula",  "ss:ArrayRange"};
+  QByteArrayView Values[anCount];
+  bool Present[anCount] = {};
+
+  void Read(ThxXmlReader& AReader)
+  {
+    static constexpr QByteArrayView Views[anCount] = {Names[0], Names[1], Names[2], Names[3], Names[4], Names[5], Names[6], Names[7]};
+    std::fill(std::begin(Present), std::end(Present), false);
+    for (int i = 0; i < AReader.AttributeCount(); ++i) {
+      const QByteArrayView name = AReader.AttributeNameUtf8(i);
+      for (int k = 0; k < anCount; ++k) {
+        const QByteArrayView& candidate = Views[k];
+        if (Present[k] || candidate.size() != name.size()) continue;
+        qsizetype n = 0;  // names are short: a loop beats a call
+        while (n < name.size() && name.data()[n] == candidate.data()[n]) ++n;
+        if (n == name.size()) {
+          Present[k] = true;
+          Values[k] = AReader.AttributeValueUtf8(i);
+          break;
+        }
+      }
+    }
+  }
+  // An integer attribute: plain digits from the bytes, anything else as IntegerAttribute reads it.
+  int Integer(ThxSpreadSheetXMLSSReader& AOwner, ThxXmlReader& AReader, TName AName, int ADefault) const
+  {
+    if (!Present[AName]) return ADefault;
+    int value = 0;
+    if (ThxXMLHelper::TryUtf8ToInt(Values[AName], value)) return value;
+    return AOwner.IntegerAttribute(AReader, Names[AName], ADefault);
+  }
+  // A text attribute the usual way (few cells have one): empty when absent.
+  QString Text(ThxXmlReader& AReader, TName AName) const
+  {
+    QString value;
+    if (Present[AName]) AReader.TryGetAttribute(QString::fromLatin1(Names[AName]), value);
+    return value;
+  }
+};
 
 // --- Formatted text ---------------------------------------------------------------------------
 
@@ -86,13 +159,13 @@ public:
     else if (name == u"Font") {
       QString value;
       if (HasAttribute(AReader, "html", "Face", value)) font->SetName(value);
-      if (HasAttribute(AReader, "html", "Size", value)) font->SetSize(Owner()->IntegerAttribute(AReader, QStringLiteral("html:Size"), 10));
+      if (HasAttribute(AReader, "html", "Size", value)) font->SetSize(Owner()->IntegerAttribute(AReader, "html:Size", 10));
       if (HasAttribute(AReader, "html", "Color", value)) {
         const TColor color = hxXMLSSStringToColor(value);
         if (color != clNone) font->SetColor(color);
       }
       if (HasAttribute(AReader, "x", "CharSet", value))
-        font->SetCharset(quint8(Owner()->IntegerAttribute(AReader, QStringLiteral("x:CharSet"), hxDefaultCharset)));
+        font->SetCharset(quint8(Owner()->IntegerAttribute(AReader, "x:CharSet", hxDefaultCharset)));
     }
     // Other inner elements (superscripts, spans) keep the formatting around them and their text.
     font->SetStyle(styles);
@@ -355,17 +428,21 @@ public:
     FCommentVisible = false;
   }
 
+  // The row's CreateHandler reads them from the element before OnAttributes.
+  TCellAttributes& Attributes() { return FAttributes; }
+
   void OnAttributes(ThxXmlReader& AReader) override
   {
-    QString value;
-    if (HasAttribute(AReader, "ss", "StyleID", value)) {
-      const auto it = Owner()->Styles().constFind(value);
+    const TCellAttributes& a = FAttributes;
+    if (a.Present[TCellAttributes::anStyleID] &&
+        AttributeText(AReader, TCellAttributes::Names[TCellAttributes::anStyleID], a.Values[TCellAttributes::anStyleID], FStyleID)) {
+      const auto it = Owner()->Styles().constFind(FStyleID);
       if (it != Owner()->Styles().constEnd()) FStyle = *it;
     }
-    FHyperlinkRef = Attribute(AReader, "ss", "HRef");
-    FHyperlinkScreenTip = Attribute(AReader, "x", "HRefScreenTip");
-    FFormula = Attribute(AReader, "ss", "Formula");
-    FFormulaArrayRange = Attribute(AReader, "ss", "ArrayRange");
+    FHyperlinkRef = a.Text(AReader, TCellAttributes::anHRef);
+    FHyperlinkScreenTip = a.Text(AReader, TCellAttributes::anHRefScreenTip);
+    FFormula = a.Text(AReader, TCellAttributes::anFormula);
+    FFormulaArrayRange = a.Text(AReader, TCellAttributes::anArrayRange);
   }
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
@@ -376,7 +453,8 @@ public:
       FHasValue = true;
       FValue.Text.clear();
       FValue.Runs.Clear();
-      FValueType = hxXMLSSDataTypeByName(Attribute(AReader, "ss", "Type"));
+      QByteArrayView type;
+      FValueType = AReader.TryGetAttributeUtf8("ss:Type", type) ? hxXMLSSDataTypeByName(type) : cdtBlank;
       ThxSpreadSheetFontHandle* font = FStyle ? FStyle->Font() : FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
       if (!FValueHandler) FValueHandler = Ref<ThxXMLSSFormattedStringHandler>(new ThxXMLSSFormattedStringHandler(this, Owner(), &FValue, font));
       FValueHandler->Reset(&FValue, font);
@@ -410,6 +488,8 @@ private:
   int FMergeAcross = 0;
   int FMergeDown = 0;
   Ref<ThxSpreadSheetCellStyleHandle> FStyle;
+  TCellAttributes FAttributes;
+  QString FStyleID;  // the last cell's, keeping its buffer
   QString FHyperlinkRef;
   QString FHyperlinkScreenTip;
   QString FFormula;
@@ -484,9 +564,9 @@ public:
     QString value;
     int span = 0;
     if (HasAttribute(AReader, "ss", "Span", value) && (!ThxXMLHelper::TryStrToInt(value.trimmed(), span) || span < 0)) span = 0;
-    if (HasAttribute(AReader, "ss", "Index", value)) {
-      const int index = Owner()->IntegerAttribute(AReader, QStringLiteral("ss:Index"), 1);
-      if (index < 1 || index > limit + 1) Owner()->RaiseInvalidValue(QStringLiteral("ss:Index"), value);
+    if (HasQualifiedAttribute(AReader, "ss:Index")) {
+      const int index = Owner()->IntegerAttribute(AReader, "ss:Index", 1);
+      if (index < 1 || index > limit + 1) Owner()->RaiseInvalidValue(QStringLiteral("ss:Index"), Attribute(AReader, "ss", "Index"));
       running = index - 1;
     }
     const qint64 first = qint64(anchor) + running;
@@ -523,14 +603,15 @@ private:
 ThxXMLNodeHandler* ThxXMLSSNodeWorksheetTableRowHandler::CreateHandler(ThxXmlReader& AReader)
 {
   if (AReader.Name() != u"Cell") return nullptr;
-  QString value;
-  if (HasAttribute(AReader, "ss", "Index", value)) {
-    const int index = Owner()->IntegerAttribute(AReader, QStringLiteral("ss:Index"), 1);
-    if (index < 1 || index > hxSpreadSheetMaxColumnIndex + 1) Owner()->RaiseInvalidValue(QStringLiteral("ss:Index"), value);
+  TCellAttributes& attributes = FCellHandler->Attributes();
+  attributes.Read(AReader);
+  if (attributes.Present[TCellAttributes::anIndex]) {
+    const int index = attributes.Integer(*Owner(), AReader, TCellAttributes::anIndex, 1);
+    if (index < 1 || index > hxSpreadSheetMaxColumnIndex + 1) Owner()->RaiseInvalidValue(QStringLiteral("ss:Index"), Attribute(AReader, "ss", "Index"));
     FColumnIndex = index - 1;
   }
-  const int across = Owner()->IntegerAttribute(AReader, QStringLiteral("ss:MergeAcross"), 0);
-  const int down = Owner()->IntegerAttribute(AReader, QStringLiteral("ss:MergeDown"), 0);
+  const int across = attributes.Integer(*Owner(), AReader, TCellAttributes::anMergeAcross, 0);
+  const int down = attributes.Integer(*Owner(), AReader, TCellAttributes::anMergeDown, 0);
   const qint64 column = qint64(FAnchorColumn) + FColumnIndex;
   if (column > hxSpreadSheetMaxColumnIndex) Owner()->RaiseInvalidValue(QStringLiteral("Cell"), QString::number(column + 1));
   if (across < 0 || column + across > hxSpreadSheetMaxColumnIndex)
@@ -739,12 +820,17 @@ void ThxSpreadSheetXMLSSReader::RaiseInvalidValue(const QString& AName, const QS
   throw EhxSpreadSheetReaderError(QStringLiteral("The XML Spreadsheet data is invalid."));
 }
 
-int ThxSpreadSheetXMLSSReader::IntegerAttribute(ThxXmlReader& AReader, const QString& AName, int ADefault)
+int ThxSpreadSheetXMLSSReader::IntegerAttribute(ThxXmlReader& AReader, const char* AName, int ADefault)
 {
-  QString value;
-  if (!AReader.TryGetAttribute(AName, value)) return ADefault;
+  QByteArrayView bytes;
+  if (!AReader.TryGetAttributeUtf8(QByteArrayView(AName), bytes)) return ADefault;
   int result = 0;
-  if (!ThxXMLHelper::TryStrToInt(value.trimmed(), result)) RaiseInvalidValue(AName, value);
+  if (ThxXMLHelper::TryUtf8ToInt(bytes, result)) return result;
+  // Anything but ASCII digits between XML spaces: the text, trimmed as text, decides.
+  const QString name = QString::fromLatin1(AName);
+  QString value;
+  AReader.TryGetAttribute(name, value);
+  if (!ThxXMLHelper::TryStrToInt(value.trimmed(), result)) RaiseInvalidValue(name, value);
   return result;
 }
 

@@ -49,8 +49,8 @@ public:
 
   // Raises the reader error about a value of the document.
   [[noreturn]] void RaiseInvalidValue(const QString& AName, const QString& AValue);
-  // An integer attribute that must be one (ADefault when absent).
-  int IntegerAttribute(ThxXmlReader& AReader, const QString& AName, int ADefault);
+  // An integer attribute that must be one (ADefault when absent), by its qualified name in ASCII.
+  int IntegerAttribute(ThxXmlReader& AReader, const char* AName, int ADefault);
 
 protected:
   std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;

@@ -225,6 +225,48 @@ TEST(ValueTexts, LocaleComparisonAndErrorLiterals)
   EXPECT_EQ(unchanged, ecValue);
 }
 
+// The error literals read without a translation match the ones the translation repository gives,
+// and a translation set later takes over at once.
+TEST(ValueTexts, ErrorLiteralsMatchTheRepositoryWithAndWithoutATranslation)
+{
+  const auto reference = [](const QString& AText, ThxSpreadSheetFormulaErrorCode& ACode) {
+    for (int code = ecNone; code <= ecNA; ++code)
+      if (hxSpreadSheetSameText(AText, hxSpreadSheetErrorCodeToString(ThxSpreadSheetFormulaErrorCode(code)))) {
+        ACode = ThxSpreadSheetFormulaErrorCode(code);
+        return true;
+      }
+    return false;
+  };
+  const char* const texts[] = {"", " ", "0", "12", "-3.5", "1e5", "#", "#N/A", "#n/a", "#N/A ", " #N/A", "#NA", "#DIV/0!",
+                               "#div/0!", "#DIV/0", "#NULL!", "#Null!", "#REF!", "#NAME?", "#NUM!", "#num!", "#VALUE!",
+                               "#VALUE", "#WERT!", "#wert!", "#NV", "#nv", "Text 1-2", "TRUE", "#ÄRGER!", "#ärger!"};
+  const auto compare = [&](const char* AWhen) {
+    for (const char* text : texts) {
+      const QString value = QString::fromUtf8(text);
+      ThxSpreadSheetFormulaErrorCode expected = ecDivByZero, actual = ecDivByZero;
+      const bool expectedFound = reference(value, expected);
+      EXPECT_EQ(hxSpreadSheetTryStringToErrorCode(value, actual), expectedFound) << AWhen << ": " << text;
+      EXPECT_EQ(actual, expected) << AWhen << ": " << text;
+    }
+  };
+  compare("untranslated");
+  ThxResourceStringsMapLocalizer localizer;
+  localizer.SetText(QStringLiteral("serValueError"), QStringLiteral("#WERT!"));
+  localizer.SetText(QStringLiteral("serNAError"), QStringLiteral("#NV"));
+  localizer.SetText(QStringLiteral("serNumError"), QStringLiteral("#Ärger!"));
+  hxResourceStringsRepository().SetLocalizer(&localizer);
+  ThxSpreadSheetFormulaErrorCode translated = ecNone;
+  const bool german = hxSpreadSheetTryStringToErrorCode(QStringLiteral("#wert!"), translated);
+  ThxSpreadSheetFormulaErrorCode english = ecNone;
+  const bool englishFound = hxSpreadSheetTryStringToErrorCode(QStringLiteral("#VALUE!"), english);
+  compare("translated");
+  hxResourceStringsRepository().SetLocalizer(nullptr);
+  EXPECT_TRUE(german);
+  EXPECT_EQ(translated, ecValue);
+  EXPECT_FALSE(englishFound);
+  compare("untranslated again");
+}
+
 TEST(ValueVectors, ItemIndexAndZeroValues)
 {
   ThxSpreadSheetSimpleVector vector(4);

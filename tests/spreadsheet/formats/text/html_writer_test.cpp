@@ -155,6 +155,40 @@ TEST(HTMLWriter, BordersAreSharedWithNeighbours)
   EXPECT_EQ(page.count(QStringLiteral("3px solid #FF0000;")), 2) << page.toStdString();
 }
 
+TEST(HTMLWriter, CellsBetweenTheSameNeighboursShowTheSameBorders)
+{
+  // Every other cell of a column has a thick red top: the cells above them show it at their
+  // bottom, but not the last cell, which has the same style and nothing below.
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  ThxSpreadSheetCell* first = view.CreateCell(1, 0);
+  first->Style().Borders(bTop).SetStyle(sscbsThick);
+  first->Style().Borders(bTop).SetColor(clRed);
+  for (int row = 0; row < 11; ++row) {
+    ThxSpreadSheetCell* cell = view.CreateCell(row, 0);
+    cell->SetAsInteger(row);
+    if (row % 2) cell->SetStyleHandle(first->StyleHandle());  // one style for all of them
+  }
+  const QString page = Page(*spreadSheet);
+  QStringList classes;
+  for (qsizetype at = page.indexOf(QStringLiteral("<td class=\"")); at >= 0; at = page.indexOf(QStringLiteral("<td class=\""), at + 1))
+    classes << page.mid(at + 11, page.indexOf(u'"', at + 11) - at - 11);
+  ASSERT_EQ(classes.size(), 11) << page.toStdString();
+  const auto rule = [&](const QString& AClass) {
+    const qsizetype at = page.indexOf(u'.' + AClass + QStringLiteral("{ "));
+    return at < 0 ? QString() : page.mid(at, page.indexOf(u'}', at) - at);
+  };
+  // The first row has nothing above it; the rows below it come in two kinds.
+  for (int row = 3; row < 10; ++row) EXPECT_EQ(classes[row], classes[2 - row % 2]) << row;
+  for (const int row : {0, 2}) {
+    EXPECT_TRUE(rule(classes[row]).contains(QStringLiteral("border-bottom: 3px solid #FF0000;"))) << rule(classes[row]).toStdString();
+    EXPECT_FALSE(rule(classes[row]).contains(QStringLiteral("border-top: 3px")));
+  }
+  EXPECT_TRUE(rule(classes[1]).contains(QStringLiteral("border-top: 3px solid #FF0000;"))) << rule(classes[1]).toStdString();
+  EXPECT_NE(classes[10], classes[2]);
+  EXPECT_FALSE(rule(classes[10]).contains(QStringLiteral("border-bottom: 3px"))) << rule(classes[10]).toStdString();
+}
+
 TEST(HTMLWriter, CellsShowTheStylesOfTheirConditionalFormats)
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();

@@ -75,6 +75,9 @@ TEST(XMLSSFormat, TablesAndConversions)
 {
   EXPECT_EQ(hxXMLSSDataTypeByName(u"Number"), cdtCurrency);
   EXPECT_EQ(hxXMLSSDataTypeByName(u"Nonsense"), cdtBlank);
+  // The bytes of a data type name, as the reader meets them, name the same type as its text.
+  for (const char* name : {"", "Boolean", "Error", "Number", "DateTime", "String", "number", "Numbe", "Numbers", "Nonsense"})
+    EXPECT_EQ(hxXMLSSDataTypeByName(QByteArrayView(name)), hxXMLSSDataTypeByName(QString::fromLatin1(name))) << name;
   EXPECT_EQ(hxXMLSSLineStyleByName(u"Continuous", 2), sscbsMedium);
   EXPECT_EQ(hxXMLSSLineStyleByName(u"Continuous", 0), sscbsHair);
   EXPECT_EQ(hxXMLSSLineStyleByName(u"Wavy", 1), sscbsDefault);

@@ -1,5 +1,6 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 
+#include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "tests/spreadsheet/core/model/grid_test_support.h"
@@ -35,6 +36,34 @@ TEST_F(GridCells, SetTextClassifiesTypedEntry)
     EXPECT_EQ(cell->DataType(), cdtString);
   }
   EXPECT_FALSE(cell->HasValue());
+}
+
+TEST_F(GridCells, TypedErrorLiteralsFollowTheTranslation)
+{
+  struct TCase {
+    const char* Text;
+    ThxSpreadSheetCellDataType Type;
+    ThxSpreadSheetFormulaErrorCode Error;  // for an error
+  };
+  const auto enter = [&](const TCase* ACases, std::size_t ACount, const char* AWhen) {
+    for (std::size_t i = 0; i < ACount; ++i) {
+      ThxSpreadSheetCell* cell = Sheet().CreateCell(int(i), 0);
+      cell->SetText(QString::fromUtf8(ACases[i].Text));
+      EXPECT_EQ(cell->DataType(), ACases[i].Type) << AWhen << ": " << ACases[i].Text;
+      if (ACases[i].Type == cdtError) EXPECT_EQ(cell->AsError(), ACases[i].Error) << AWhen << ": " << ACases[i].Text;
+    }
+  };
+  const TCase untranslated[] = {{"#value!", cdtError, ecValue}, {"#N/A", cdtError, ecNA}, {"#WERT!", cdtString, ecNone},
+                                {"-756.8024953079282", cdtFloat, ecNone}, {"12", cdtFloat, ecNone}};
+  enter(untranslated, std::size(untranslated), "untranslated");
+  ThxResourceStringsMapLocalizer localizer;
+  localizer.SetText(QStringLiteral("serValueError"), QStringLiteral("#WERT!"));
+  hxResourceStringsRepository().SetLocalizer(&localizer);
+  const TCase translated[] = {{"#value!", cdtString, ecNone}, {"#N/A", cdtError, ecNA}, {"#wert!", cdtError, ecValue},
+                              {"-756.8024953079282", cdtFloat, ecNone}, {"12", cdtFloat, ecNone}};
+  enter(translated, std::size(translated), "translated");
+  hxResourceStringsRepository().SetLocalizer(nullptr);
+  enter(untranslated, std::size(untranslated), "untranslated again");
 }
 
 TEST_F(GridCells, LineBreaksTurnWordWrapOnAndDisplayWithoutBreaksOtherwise)
