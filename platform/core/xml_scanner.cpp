@@ -7,6 +7,13 @@
 
 namespace {
 
+// A token is scanned again from its start whenever a read ends inside it: a longer one (a huge
+// attribute value) is handed over rather than scanned over and over.
+constexpr qsizetype kLongestToken = qsizetype(1) << 20;
+// The duplicate check compares every attribute with those before it: a tag with more is
+// handed over.
+constexpr std::size_t kMostAttributes = 64;
+
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 // XML white space.
@@ -279,7 +286,7 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
       empty = true;
       break;
     }
-    if (!spaced || !IsNameStart(b[p])) return tsStop;
+    if (!spaced || !IsNameStart(b[p]) || FOffsets.size() > 2 * kMostAttributes) return tsStop;
     const qsizetype attributeStart = p;
     const qsizetype attributeSize = name();
     if (p >= FEnd) return short_;
@@ -451,7 +458,7 @@ bool ThxXmlScanner::Run(hxStream& AStream, ThxXmlScanSink& ASink)
       if (atEnd && FPos == FEnd && FRootEnded) return true;
       continue;
     }
-    if (step == tsMore) {
+    if (step == tsMore && FEnd - FPos <= kLongestToken) {
       if (!Fill(AStream)) atEnd = true;
       continue;
     }

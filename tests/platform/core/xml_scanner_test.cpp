@@ -133,6 +133,12 @@ TEST(XmlScanner, ReadsWhatExpatReads)
     {"mismatched end tag", "<a></b>"},
     {"slash without greater-than", "<a/ >"},
     {"document type inside", "<!DOCTYPE x>"},
+    {"a value longer than the scanner takes", "<a v=\"" + QByteArray(3 << 20, 'v') + "\">t</a>"},
+    {"more attributes than the scanner takes", [] {
+       QByteArray tag = "<a";
+       for (int i = 0; i < 100; ++i) tag += " v" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+       return tag + "/>";
+     }()},
   };
   const QByteArray prolog = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Workbook xmlns=\"urn:x\" xmlns:ss=\"urn:ss\">\r\n";
   // Past the first read: many lines, or one.
