@@ -33,27 +33,16 @@ struct TReading {
   QString Error;
 };
 
-// Expat alone: Read parses in the calling thread without the scanner.
-TReading ExpatReading(const QByteArray& AXml)
+// Expat alone (Read parses in the calling thread, without the scanner), or the scanner first
+// (ReadAll parses a large document on a thread of its own).
+TReading Reading(const QByteArray& AXml, bool AScanned)
 {
   hxMemoryStream stream(AXml);
   TReading result;
   ThxXmlReader reader(stream);
   try {
-    while (reader.Read()) result.Nodes << NodeLine(reader);
-  } catch (const EhxXMLError& e) {
-    result.Error = e.Message();
-  }
-  return result;
-}
-
-TReading ScannerReading(const QByteArray& AXml)
-{
-  hxMemoryStream stream(AXml);
-  TReading result;
-  ThxXmlReader reader(stream);
-  try {
-    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << NodeLine(AReader); });
+    if (AScanned) reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << NodeLine(AReader); });
+    else while (reader.Read()) result.Nodes << NodeLine(reader);
   } catch (const EhxXMLError& e) {
     result.Error = e.Message();
   }
@@ -64,7 +53,7 @@ void ExpectSame(const QByteArray& AXml, const char* AWhat)
 {
   SCOPED_TRACE(AWhat);
   ASSERT_GE(AXml.size(), ThxXmlReader::kThreadedReadSize);
-  const TReading pulled = ExpatReading(AXml), scanned = ScannerReading(AXml);
+  const TReading pulled = Reading(AXml, false), scanned = Reading(AXml, true);
   EXPECT_EQ(scanned.Error, pulled.Error);
   if (pulled.Error.isEmpty()) {
     EXPECT_EQ(scanned.Nodes, pulled.Nodes);
