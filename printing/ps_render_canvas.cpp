@@ -347,12 +347,17 @@ constexpr int BatchMargin = 2;
 
 }  // namespace
 
+QRect ThxPSReportRenderCanvas::ItemBounds(const TDrawState& AState, const QRectF& R)
+{
+  return AState.Transform.mapRect(R).toAlignedRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin) &
+         AState.Clip.boundingRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin);
+}
+
 void ThxPSReportRenderCanvas::AddFill(const QRect& R, const QColor& AColor)
 {
   if (R.isEmpty()) return;
   const TDrawState& state = FBatchStates[size_t(StateIndex())];
-  const QRect bounds = state.Transform.mapRect(QRectF(R)).toAlignedRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin) &
-                       state.Clip.boundingRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin);
+  const QRect bounds = ItemBounds(state, QRectF(R));
   if (bounds.isEmpty()) return;  // clipped away
   FBatches[size_t(BatchFor(false, AColor, -1, bounds))].Rects.push_back(QRectF(R));
 }
@@ -369,7 +374,7 @@ void ThxPSReportRenderCanvas::AddGlyphs(const QFont& AFont, const QRawFont& ARaw
                                         const QPointF& ABaseline, const quint32* AGlyphs, const QPointF* AAdvances, int ACount)
 {
   // The positions as the painter makes them from a baseline and positions from the text's start.
-  QPointF positions[64];
+  QPointF positions[hxMaxTextGlyphs];
   qreal x = 0;
   for (int i = 0; i < ACount; ++i) {
     positions[i] = ABaseline + QPointF(x, 0);
@@ -431,24 +436,20 @@ void ThxPSReportRenderCanvas::AddPositionedGlyphs(int AFont, const QColor& AColo
                                                   const quint32* AGlyphs, const QPointF* APositions, int ACount)
 {
   TGlyphFont& glyphFont = FGlyphFonts[size_t(AFont)];
-  const QPointF* positions = APositions;
-  const int font = AFont;
-  const QRawFont& ARawFont = glyphFont.Raw;
   const TDrawState& state = FBatchStates[size_t(StateIndex())];
   QRectF ink;
   for (int i = 0; i < ACount; ++i) {
     auto it = glyphFont.Bounds.constFind(AGlyphs[i]);
-    if (it == glyphFont.Bounds.constEnd()) it = glyphFont.Bounds.insert(AGlyphs[i], ARawFont.boundingRect(AGlyphs[i]));
-    if (!it->isEmpty()) ink |= it->translated(positions[i]);
+    if (it == glyphFont.Bounds.constEnd()) it = glyphFont.Bounds.insert(AGlyphs[i], glyphFont.Raw.boundingRect(AGlyphs[i]));
+    if (!it->isEmpty()) ink |= it->translated(APositions[i]);
   }
   if (ink.isEmpty()) ink = QRectF(ABaseline, QSizeF(1, 1));
-  const QRect bounds = state.Transform.mapRect(ink).toAlignedRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin) &
-                       state.Clip.boundingRect().adjusted(-BatchMargin, -BatchMargin, BatchMargin, BatchMargin);
+  const QRect bounds = ItemBounds(state, ink);
   // A text clipped away still goes into the page (its characters stay in the file); it overlaps nothing.
-  TBatch& batch = FBatches[size_t(BatchFor(true, AColor, font, bounds))];
+  TBatch& batch = FBatches[size_t(BatchFor(true, AColor, AFont, bounds))];
   for (int i = 0; i < ACount; ++i) {
     batch.Glyphs.push_back(AGlyphs[i]);
-    batch.Positions.push_back(positions[i]);
+    batch.Positions.push_back(APositions[i]);
   }
 }
 
@@ -641,18 +642,15 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
     if (FBatching && layout.BreakSpacings[i] == 0) {
       FPainter.setFont(font);
       const QFont& deviceFont = FPainter.font();
-      if (!FRawFont.isValid() || !(deviceFont == FRawFontOf)) {
-        FRawFontOf = deviceFont;
-        FRawFont = QRawFont::fromFont(deviceFont);
-      }
-      quint32 glyphs[64];
-      QPointF advances[64];
+      const QRawFont& rawFont = RawFontOf(deviceFont);
+      quint32 glyphs[hxMaxTextGlyphs];
+      QPointF advances[hxMaxTextGlyphs];
       int count = 0;
-      if (FRawFont.isValid() && PlacedGlyphs(FRawFont, text, AFont, glyphs, advances, count)) {
-        AddGlyphs(deviceFont, FRawFont, ToQColor(color, clWindowText), baseline, glyphs, advances, count);
+      if (rawFont.isValid() && PlacedByAdvances(text, AFont) && hxTextGlyphs(rawFont, text, glyphs, advances, count)) {
+        AddGlyphs(deviceFont, rawFont, ToQColor(color, clWindowText), baseline, glyphs, advances, count);
         continue;
       }
-      if (FRawFont.isValid() && AddShapedText(deviceFont, FRawFont, ToQColor(color, clWindowText), baseline, text, AFont)) continue;
+      if (rawFont.isValid() && AddShapedText(deviceFont, rawFont, ToQColor(color, clWindowText), baseline, text, AFont)) continue;
     }
     QPainter& painter = Prepared();
     painter.setFont(font);
@@ -662,31 +660,27 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
   RestoreClipRgn();
 }
 
-bool ThxPSReportRenderCanvas::PlacedGlyphs(const QRawFont& ARawFont, const QString& AText, const ThxCanvasFont& AFont,
-                                           quint32* AGlyphs, QPointF* AAdvances, int& ACount) const
+bool ThxPSReportRenderCanvas::PlacedByAdvances(const QString& AText, const ThxCanvasFont& AFont)
 {
-  // The same glyphs and advances as hxDrawTextFromGlyphs takes.
-  if (AFont.Style.Contains(fsUnderline) || AFont.Style.Contains(fsStrikeOut) || !hxIsTextPlacedByAdvances(AFont.Description(), AText))
-    return false;
-  ACount = int(AText.size());
-  if (ACount > 64 || !ARawFont.glyphIndexesForChars(AText.constData(), ACount, AGlyphs, &ACount)) return false;
-  for (int i = 0; i < ACount; ++i)
-    if (AGlyphs[i] == 0) return false;
-  return ARawFont.advancesForGlyphIndexes(AGlyphs, AAdvances, ACount);
+  // Lines through the text are left to the painter, and so is any text the font shapes.
+  return !AFont.Style.Contains(fsUnderline) && !AFont.Style.Contains(fsStrikeOut) && hxIsTextPlacedByAdvances(AFont.Description(), AText);
+}
+
+const QRawFont& ThxPSReportRenderCanvas::RawFontOf(const QFont& ADeviceFont)
+{
+  if (!FRawFont.isValid() || !(ADeviceFont == FRawFontOf)) {
+    FRawFontOf = ADeviceFont;
+    FRawFont = QRawFont::fromFont(ADeviceFont);
+  }
+  return FRawFont;
 }
 
 bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText,
                                              const ThxCanvasFont& AFont)
 {
-  // Lines through the text are left to the painter, and so is any text the font shapes.
-  if (AFont.Style.Contains(fsUnderline) || AFont.Style.Contains(fsStrikeOut) || !hxIsTextPlacedByAdvances(AFont.Description(), AText))
-    return false;
-  const QFont& font = APainter.font();
-  if (!FRawFont.isValid() || !(font == FRawFontOf)) {
-    FRawFontOf = font;
-    FRawFont = QRawFont::fromFont(font);
-  }
-  return FRawFont.isValid() && hxDrawTextFromGlyphs(APainter, FRawFont, ABaseline, AText);
+  if (!PlacedByAdvances(AText, AFont)) return false;
+  const QRawFont& rawFont = RawFontOf(APainter.font());
+  return rawFont.isValid() && hxDrawTextFromGlyphs(APainter, rawFont, ABaseline, AText);
 }
 
 void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)

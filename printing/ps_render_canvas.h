@@ -221,9 +221,11 @@ private:
   int BatchFor(bool AText, const QColor& AColor, int AFont, const QRect& ABounds);
   int StateIndex();
   int GlyphFontIndex(const QFont& AFont, const QRawFont& ARawFont);
-  // The glyphs of a text its font places by advances (see DrawPlacedText); false for other texts.
-  bool PlacedGlyphs(const QRawFont& ARawFont, const QString& AText, const ThxCanvasFont& AFont, quint32* AGlyphs,
-                    QPointF* AAdvances, int& ACount) const;
+  // Whether the font places the text by its advances, with no line through it: such a text is
+  // drawn from its glyphs (hxTextGlyphs) without shaping it again.
+  static bool PlacedByAdvances(const QString& AText, const ThxCanvasFont& AFont);
+  // The raw font of the painter's font ADeviceFont (resolved for its device), kept for the next text.
+  const QRawFont& RawFontOf(const QFont& ADeviceFont);
   // Draws a text that its font places by advances from its glyphs, without shaping it again (most
   // cell texts); false for any other text, which is left to the painter.
   bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont);
@@ -279,6 +281,9 @@ private:
     QHash<quint32, QRectF> Bounds;  // each glyph's ink
     QHash<QString, TShapedText> Shaped;
   };
+  // The device pixels of the logical rectangle R under AState, with the margin items are ordered by,
+  // cut to its clip.
+  static QRect ItemBounds(const TDrawState& AState, const QRectF& R);
   std::vector<TDrawState> FBatchStates;
   std::unordered_multimap<size_t, int> FStateKeys;
   int FCurrentState = -1;

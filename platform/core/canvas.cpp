@@ -541,19 +541,24 @@ bool hxCanvas::DrawPlainNumber(QPainter& APainter, const QPointF& ABaseline, con
                               FFont.Style.Contains(fsStrikeOut));
 }
 
+bool hxTextGlyphs(const QRawFont& AFont, const QString& AText, quint32* AGlyphs, QPointF* AAdvances, int& ACount)
+{
+  ACount = int(AText.size());
+  if (ACount > hxMaxTextGlyphs || !AFont.glyphIndexesForChars(AText.constData(), ACount, AGlyphs, &ACount))
+    return false;
+  for (int i = 0; i < ACount; ++i)
+    if (AGlyphs[i] == 0)
+      return false;
+  return AFont.advancesForGlyphIndexes(AGlyphs, AAdvances, ACount);
+}
+
 bool hxDrawTextFromGlyphs(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QString& AText,
                           bool AUnderline, bool AStrikeOut)
 {
-  constexpr int MaxGlyphs = 64;
-  quint32 glyphs[MaxGlyphs];
-  int count = int(AText.size());
-  if (count > MaxGlyphs || !AFont.glyphIndexesForChars(AText.constData(), count, glyphs, &count))
-    return false;
-  for (int i = 0; i < count; ++i)
-    if (glyphs[i] == 0)
-      return false;
-  QPointF advances[MaxGlyphs];
-  if (!AFont.advancesForGlyphIndexes(glyphs, advances, count))
+  quint32 glyphs[hxMaxTextGlyphs];
+  QPointF advances[hxMaxTextGlyphs];
+  int count = 0;
+  if (!hxTextGlyphs(AFont, AText, glyphs, advances, count))
     return false;
   QList<quint32> indexes(glyphs, glyphs + count);
   QList<QPointF> positions(count);

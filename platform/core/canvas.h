@@ -29,7 +29,6 @@
 #include <QString>
 #include <QTransform>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -319,6 +318,12 @@ hxCanvas& hxScreenCanvas();
 // alone, as do machines with one core); gives the previous count.
 int hxSetCanvasBandCount(int ACount);
 
+// The most characters a text drawn from its glyphs has (hxTextGlyphs, hxDrawTextFromGlyphs).
+constexpr int hxMaxTextGlyphs = 64;
+// AFont's own glyphs of AText (at most hxMaxTextGlyphs characters) and their advances into
+// AGlyphs and AAdvances, their count into ACount; false when the text is longer or the font lacks
+// one of the glyphs.
+bool hxTextGlyphs(const QRawFont& AFont, const QString& AText, quint32* AGlyphs, QPointF* AAdvances, int& ACount);
 // Draws AText (at most 64 characters) from AFont's own glyphs, each where the advances before it
 // end, with its baseline at ABaseline: a text the font places by advances, drawn without shaping.
 // False, drawing nothing, when the font lacks one of the glyphs.

@@ -587,10 +587,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   static void XMLCALL OnStart(void* AData, const XML_Char* AName, const XML_Char** AAttributes)
   {
     Parser& self = *static_cast<Parser*>(AData);
-    if (self.ReplayEvents > 0) {  // the open elements of a document the scanner began
-      --self.ReplayEvents;
-      return;
-    }
+    if (self.Replayed()) return;
     if (self.Stopped()) return;
     try {
       self.FlushText();
@@ -637,10 +634,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   static void XMLCALL OnEnd(void* AData, const XML_Char* AName)
   {
     Parser& self = *static_cast<Parser*>(AData);
-    if (self.ReplayEvents > 0) {
-      --self.ReplayEvents;
-      return;
-    }
+    if (self.Replayed()) return;
     if (self.Stopped()) return;
     try {
       self.FlushText();
@@ -824,6 +818,14 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   int ReplayEvents = 0;
   qint64 LineOffset = 0;
   qint64 ColumnOffset = 0;
+  // Whether the event expat reports is one of the replay's (the open elements of a document the
+  // scanner began), which was reported already.
+  bool Replayed()
+  {
+    if (ReplayEvents == 0) return false;
+    --ReplayEvents;
+    return true;
+  }
 
   // --- Parsing on a thread of its own ---
   // For a large document ReadAll parses on a second thread, so that inflating and parsing run

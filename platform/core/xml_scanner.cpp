@@ -172,7 +172,6 @@ ThxXmlScanner::TStep ThxXmlScanner::Prolog(bool AAtEnd)
   // The first read holds the prolog of any document worth scanning: a prolog it does not hold
   // whole is handed over.
   if (FEnd < 256 && !AAtEnd) return tsMore;
-  const TStep short_ = tsStop;
   const auto has = [&](const char* AText) {
     const qsizetype n = qsizetype(std::strlen(AText));
     return p + n <= FEnd && std::memcmp(b + p, AText, std::size_t(n)) == 0;
@@ -218,12 +217,11 @@ ThxXmlScanner::TStep ThxXmlScanner::Prolog(bool AAtEnd)
     if (!pseudo("encoding", encodings, true) && p < 0) return tsStop;
     if (!pseudo("standalone", standalones, false) && p < 0) return tsStop;
     spaces();
-    if (!has("?>")) return p + 2 > FEnd ? short_ : tsStop;
+    if (!has("?>")) return tsStop;
     p += 2;
   }
   spaces();
-  if (p + 1 >= FEnd) return short_;
-  if (b[p] != '<' || !IsNameStart(b[p + 1])) return tsStop;
+  if (p + 1 >= FEnd || b[p] != '<' || !IsNameStart(b[p + 1])) return tsStop;
   FPos = p;
   FInProlog = false;
   return tsGo;

@@ -10,7 +10,6 @@
 namespace {
 const hxResourceString shxXLSDamagedRecord{"shxXLSDamagedRecord",
                                            QStringLiteral("The file is damaged: a record of the workbook stream is shorter than its fields")};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -152,17 +151,12 @@ void ThxXLSRecordReader::SkipRecord()
 
 void ThxXLSReader::RaiseDamaged() { throw EhxSpreadSheetReaderError(shxXLSDamagedRecord); }
 
-
 void ThxXLSReader::SetPosition(int AValue)
 {
   if (AValue < 0 || AValue > Size()) RaiseDamaged();
   if (AValue < FPosition) FCurrentPart = 0;
   FPosition = AValue;
 }
-
-
-
-
 
 QByteArray ThxXLSReader::ReadBytes(int ACount)
 {
@@ -177,10 +171,6 @@ void ThxXLSReader::Skip(int ACount)
   Need(ACount);
   FPosition += ACount;
 }
-
-
-
-
 
 quint8 ThxXLSReader::GetByteByIndex(int AIndex) const { return ByteAt(AIndex); }
 quint16 ThxXLSReader::GetWordByIndex(int AIndex) const { return WordAt(2 * AIndex); }
@@ -205,8 +195,6 @@ TRect ThxXLSReader::XLS_ReadSimpleREF()
   result.Right = ReadByte();
   return result;
 }
-
-
 
 QString ThxXLSReader::XLS_ReadString(quint8 AOptions, int ALength)
 {

@@ -80,7 +80,7 @@ public:
     // another kind (its id lies in the piece too) are read where they lie.
     const qint64 offset = FSourcePosition - FPieceStart, end = offset + FSize;
     if (!FDecrypt && FSize > 0 && offset >= 0 && end + 2 <= FPieceSize) {
-      const quint16 next = quint16(quint8(FPieceData[end]) | (quint8(FPieceData[end + 1]) << 8));
+      const quint16 next = hxXLSWordOf(FPieceData + end);
       if (next != hxXLSRecord::CONTINUE && next != hxXLSRecord::MSODRAWINGGROUP) {
         FBytes = FPieceData + offset;
         FParts.clear();
@@ -126,8 +126,7 @@ private:
   quint16 SourceWord(qint64 APosition)
   {
     const qint64 offset = APosition - FPieceStart;
-    if (offset >= 0 && offset + 2 <= FPieceSize)
-      return quint16(quint8(FPieceData[offset]) | (quint8(FPieceData[offset + 1]) << 8));
+    if (offset >= 0 && offset + 2 <= FPieceSize) return hxXLSWordOf(FPieceData + offset);
     return SourceWordAcross(APosition);
   }
   quint16 SourceWordAcross(qint64 APosition);

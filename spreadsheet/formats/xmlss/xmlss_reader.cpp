@@ -38,21 +38,18 @@ private:
   ThxSpreadSheetXMLSSReader* FOwner;
 };
 
-// An attribute by its qualified name, looked up by the name's bytes (every cell asks for several,
-// most of them absent). An ASCII value, the usual case, is copied into AValue, whose buffer is
-// reused; any other value is decoded the way the reader decodes it.
-// The text of the value ABytes of the attribute AName: see HasQualifiedAttribute.
+// The text of ABytes, the value of the attribute AName: an ASCII value, the usual case, is copied
+// into AValue, whose buffer is reused; any other value is decoded the way the reader decodes it.
 bool AttributeText(ThxXmlReader& AReader, QByteArrayView AName, QByteArrayView ABytes, QString& AValue)
 {
-  const QByteArrayView bytes = ABytes;
-  for (const char c : bytes)
+  for (const char c : ABytes)
     if (static_cast<unsigned char>(c) >= 0x80) return AReader.TryGetAttribute(QString::fromLatin1(AName), AValue);
-  AValue.resize(bytes.size());
-  char16_t* target = reinterpret_cast<char16_t*>(AValue.data());
-  for (qsizetype i = 0; i < bytes.size(); ++i) target[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+  AValue = QLatin1StringView(ABytes.data(), ABytes.size());
   return true;
 }
 
+// An attribute by its qualified name, looked up by the name's bytes (every cell asks for several,
+// most of them absent).
 bool HasQualifiedAttribute(ThxXmlReader& AReader, QByteArrayView AName, QString& AValue)
 {
   QByteArrayView bytes;
@@ -87,19 +84,19 @@ QString Attribute(ThxXmlReader& AReader, const char* APrefix, const char* ALocal
 // most of these are absent from most of them. Valid while the reader is on the element.
 struct TCellAttributes {
   enum TName { anIndex, anMergeAcross, anMergeDown, anStyleID, anHRef, anHRefScreenTip, anFormula, anArrayRange, anCount };
-  static constexpr const char* Names[anCount] = {"ss:Index", "ss:MergeAcross", "ss:MergeDown", "ss:StyleID",
-                                                 "ss:HRef",  "x:HRefScreenTip", "ss:Formula",  "ss:ArrayRange"};
+  // (Each ends in a NUL: a name's data is also its C string.)
+  static constexpr QByteArrayView Names[anCount] = {"ss:Index", "ss:MergeAcross", "ss:MergeDown", "ss:StyleID",
+                                                    "ss:HRef",  "x:HRefScreenTip", "ss:Formula",  "ss:ArrayRange"};
   QByteArrayView Values[anCount];
   bool Present[anCount] = {};
 
   void Read(ThxXmlReader& AReader)
   {
-    static constexpr QByteArrayView Views[anCount] = {Names[0], Names[1], Names[2], Names[3], Names[4], Names[5], Names[6], Names[7]};
     std::fill(std::begin(Present), std::end(Present), false);
     for (int i = 0; i < AReader.AttributeCount(); ++i) {
       const QByteArrayView name = AReader.AttributeNameUtf8(i);
       for (int k = 0; k < anCount; ++k) {
-        const QByteArrayView& candidate = Views[k];
+        const QByteArrayView& candidate = Names[k];
         if (Present[k] || candidate.size() != name.size()) continue;
         qsizetype n = 0;  // names are short: a loop beats a call
         while (n < name.size() && name.data()[n] == candidate.data()[n]) ++n;
@@ -117,7 +114,7 @@ struct TCellAttributes {
     if (!Present[AName]) return ADefault;
     int value = 0;
     if (ThxXMLHelper::TryUtf8ToInt(Values[AName], value)) return value;
-    return AOwner.IntegerAttribute(AReader, Names[AName], ADefault);
+    return AOwner.IntegerAttribute(AReader, Names[AName].data(), ADefault);
   }
   // A text attribute the usual way (few cells have one): empty when absent.
   QString Text(ThxXmlReader& AReader, TName AName) const

@@ -266,20 +266,6 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRow::AddReadCell(int AColumn, ThxSpreadSh
   return cell;
 }
 
-bool ThxSpreadSheetTableRow::AddReadCells(int AFirst, int ACount, ThxSpreadSheetCellStyleHandle* const* AStyles, const double* AValues)
-{
-  if (ACount <= 0) return false;
-  std::vector<TReadCell> cells(static_cast<std::size_t>(ACount));
-  for (int i = 0; i < ACount; ++i) {
-    TReadCell& cell = cells[std::size_t(i)];
-    cell.Column = AFirst + i;
-    cell.Style = AStyles[i];
-    cell.Data.Int64 = 0;
-    cell.Data.Float = AValues[i];
-  }
-  return AddReadCells(cells.data(), ACount);
-}
-
 bool ThxSpreadSheetTableRow::AddReadCells(const TReadCell* ACells, int ACount)
 {
   ThxSpreadSheetTableView* view = View();

@@ -114,11 +114,6 @@ public:
   // cell read has its value before its row tells of it, which covers the value's change.
   ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue);
   ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, ThxSpreadSheetSharedString* AValue);
-  // While the workbook reads cells, ACount new number cells from column AFirst on (AFirst + ACount
-  // - 1 a valid column), cell i with style AStyles[i] (nil: the default) and value AValues[i], left
-  // as ACount calls of CreateCell(column, style, value) would leave them, the row and view told
-  // once. False, and nothing made, outside reading or when the row has a cell from AFirst on.
-  bool AddReadCells(int AFirst, int ACount, ThxSpreadSheetCellStyleHandle* const* AStyles, const double* AValues);
   // One new cell read for AddReadCells: its column, its style (nil: the default) and its value, a
   // number (cdtFloat, Data.Float) or a shared string (cdtString, Data.String not nil).
   struct TReadCell {
@@ -127,10 +122,10 @@ public:
     ThxSpreadSheetCellDataType Type = cdtFloat;
     ThxSpreadSheetCell::TData Data{};
   };
-  // The same for ACount cells of rising columns (valid ones), of numbers and shared strings: left as
-  // the calls of CreateCell(column, style, value) one by one would leave them, the row and view told
-  // once. False, and nothing made, outside reading, when the columns do not rise or when the row has
-  // a cell from the first one on.
+  // While the workbook reads cells, ACount new cells of rising (valid) columns, numbers and shared
+  // strings: left as the calls of CreateCell(column, style, value) one by one would leave them, the
+  // row and view told once. False, and nothing made, outside reading, when the columns do not rise
+  // or when the row has a cell from the first one on.
   bool AddReadCells(const TReadCell* ACells, int ACount);
   // Room for ACount cells in all: a reader that knows how many cells the row gets asks once, and
   // the row's list is allocated once instead of growing cell by cell.

@@ -57,9 +57,7 @@ public:
     Sheet().Rows().CreateItem(20)->SetSize(70);
     ThxSpreadSheetCell* turned = Cell(20, 3);
     turned->SetAsString(QStringLiteral("Turned"));
-    std::unique_ptr<ThxSpreadSheetCellStyleHandle> handle = turned->StyleHandle()->Clone();
-    handle->SetRotation(90);
-    turned->SetStyleHandle(Sheet().CellStyles().AddStyle(std::move(handle)).Get());
+    Turn(turned, 90);
     for (int r = 2; r < 45; r += 9) Sheet().MergedCells().Add(TRect(4, r, 6, r + 1));
   }
 

@@ -161,11 +161,7 @@ TEST_F(ViewFixture, RotatedTextStandsUp)
   Sheet().Rows().CreateItem(2)->SetSize(80);
   ThxSpreadSheetCell* cell = Cell(2, 1);
   cell->SetAsString(QStringLiteral("Rotated"));
-  {
-    std::unique_ptr<ThxSpreadSheetCellStyleHandle> handle = cell->StyleHandle()->Clone();
-    handle->SetRotation(90);
-    cell->SetStyleHandle(Sheet().CellStyles().AddStyle(std::move(handle)).Get());
-  }
+  Turn(cell, 90);
   const QImage image = Picture("rotated");
   const TRect r = CellRect(2, 1);
   // Upright text: its ink is taller than it is wide.

@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
 #include <QColor>
 #include <QImage>
@@ -60,6 +61,13 @@ protected:
     return image;
   }
 public:
+  // Turns the cell's text by ADegrees.
+  void Turn(ThxSpreadSheetCell* ACell, int ADegrees)
+  {
+    std::unique_ptr<ThxSpreadSheetCellStyleHandle> handle = ACell->StyleHandle()->Clone();
+    handle->SetRotation(ADegrees);
+    ACell->SetStyleHandle(Sheet().CellStyles().AddStyle(std::move(handle)).Get());
+  }
   // Gives the cell a solid fill.
   static void Fill(ThxSpreadSheetCell* ACell, TColor AColor)
   {

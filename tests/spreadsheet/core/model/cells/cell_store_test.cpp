@@ -161,6 +161,21 @@ TEST_F(CellStore, ACellMadeWithItsStyleAndValueEndsAsMakingItAndSettingThem)
 // A reader's run of number cells made at once ends as making them one by one with their styles
 // and values: the cells, the style counts, the rows' best fit, the view's changes and the formula
 // over them. Outside reading, or over a cell the row has, the run makes nothing.
+// A run of ACount number cells from column AFirst on, as a reader gives it to AddReadCells.
+bool AddReadNumbers(ThxSpreadSheetTableRow* ARow, int AFirst, int ACount, ThxSpreadSheetCellStyleHandle* const* AStyles,
+                    const double* AValues)
+{
+  std::vector<ThxSpreadSheetTableRow::TReadCell> cells(static_cast<std::size_t>(ACount));
+  for (int i = 0; i < ACount; ++i) {
+    ThxSpreadSheetTableRow::TReadCell& cell = cells[std::size_t(i)];
+    cell.Column = AFirst + i;
+    cell.Style = AStyles[i];
+    cell.Data.Int64 = 0;
+    cell.Data.Float = AValues[i];
+  }
+  return ARow->AddReadCells(cells.data(), ACount);
+}
+
 TEST_F(CellStore, ARunOfReadCellsEndsAsMakingThemOneByOne)
 {
   TGridFixture other;
@@ -187,7 +202,7 @@ TEST_F(CellStore, ARunOfReadCellsEndsAsMakingThemOneByOne)
     SpreadSheet->IncludeState(sssReadingCells);
     other.SpreadSheet->IncludeState(sssReadingCells);
     ThxSpreadSheetTableRow* row = Sheet().Rows().CreateItem(c.Row);
-    EXPECT_TRUE(row->AddReadCells(c.First, 3, styles, values)) << where;
+    EXPECT_TRUE(AddReadNumbers(row, c.First, 3, styles, values)) << where;
     for (int i = 0; i < 3; ++i)
       other.Sheet().CreateCell(c.Row, c.First + i, i == 1 && c.Styled ? otherBold : nullptr, values[i]);
     SpreadSheet->ExcludeState(sssReadingCells);
@@ -212,10 +227,10 @@ TEST_F(CellStore, ARunOfReadCellsEndsAsMakingThemOneByOne)
   const double values[] = {1, 2};
   ThxSpreadSheetCellStyleHandle* styles[] = {nullptr, nullptr};
   ThxSpreadSheetTableRow* row = Sheet().Rows().CreateItem(3);
-  EXPECT_FALSE(row->AddReadCells(20, 2, styles, values));
+  EXPECT_FALSE(AddReadNumbers(row, 20, 2, styles, values));
   SpreadSheet->IncludeState(sssReadingCells);
-  EXPECT_FALSE(row->AddReadCells(8, 2, styles, values));
-  EXPECT_FALSE(row->AddReadCells(7, 2, styles, values));
+  EXPECT_FALSE(AddReadNumbers(row, 8, 2, styles, values));
+  EXPECT_FALSE(AddReadNumbers(row, 7, 2, styles, values));
   SpreadSheet->ExcludeState(sssReadingCells);
   EXPECT_EQ(Sheet().GetCell(3, 20), nullptr);
   EXPECT_EQ(Sheet().GetCell(3, 9), nullptr);
