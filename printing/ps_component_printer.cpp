@@ -1,5 +1,7 @@
 #include "printing/ps_component_printer.h"
 
+#include "printing/ps_paint_queue.h"
+#include "printing/ps_render_canvas.h"
 #include "printing/ps_texts.h"
 
 #include "platform/core/hx_exception.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -50,6 +53,14 @@ void hxPSReportSkippedMetaFileRecords(int ACount)
   hxPSShowWarningProc()(hxFormatResString(shxDamagedPictureRecordsSkipped, {QString::number(ACount)}));
 }
 
+namespace {
+
+bool GPrintOnThread = true;
+
+}  // namespace
+
+void hxSetPSPrintOnThread(bool AValue) { GPrintOnThread = AValue; }
+
 void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const std::vector<int>& APages)
 {
   ALink.CheckRebuildReport();
@@ -63,25 +74,50 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
   QPainter painter;
   if (!painter.begin(&ADevice))
     throw EhxException(hxFormatResString(shxPrintingFailed, {QStringLiteral("the printer could not start")}));
+  const QRect paint = layout.fullRectPixels(ADevice.logicalDpiX());
+  // Resized images are smoothed as the link's printer asks (Image Anti-Aliasing).
+  const TCustomhxComponentPrinter* printer = ALink.ComponentPrinter();
+  const auto renderPage = [&](ThxPSReportRenderCanvas& ACanvas, int ANumber) {
+    ACanvas.SetIsPrinterCanvas(true);
+    if (printer) ACanvas.SetSmoothing(printer->ImageAntiAliasing);
+    ALink.Renderer().RenderPageEx(ACanvas, ANumber - 1, TRect::FromSize(0, 0, paint.width(), paint.height()));
+    return ACanvas.SkippedMetaFileRecords();
+  };
+  const auto failed = [](const char* AReason) {
+    return EhxException(hxFormatResString(shxPrintingFailed, {QString::fromLatin1(AReason)}));
+  };
   bool first = true;
   int skipped = 0;
-  for (int number : pages) {
-    if (number < 1 || number > ALink.PageCount()) continue;
-    if (!first && !ADevice.newPage()) {
-      painter.end();
-      throw EhxException(hxFormatResString(shxPrintingFailed, {QStringLiteral("the printer refused a new page")}));
+  const QPaintEngine* engine = painter.paintEngine();
+  if (GPrintOnThread && engine && engine->type() == QPaintEngine::Pdf) {
+    ThxPSPaintQueue queue(painter, ADevice);  // ends the painter on its thread
+    for (int number : pages) {
+      if (number < 1 || number > ALink.PageCount()) continue;
+      if (!queue.Succeeded()) break;
+      if (!first) queue.NewPage();
+      first = false;
+      {
+        ThxPSReportRenderCanvas canvas(queue);
+        skipped += renderPage(canvas, number);
+      }
+      queue.EndPage();
     }
-    first = false;
-    ThxPSReportRenderCanvas canvas(painter);
-    canvas.SetIsPrinterCanvas(true);
-    // Resized images are smoothed as the link's printer asks (Image Anti-Aliasing).
-    if (const TCustomhxComponentPrinter* printer = ALink.ComponentPrinter()) canvas.SetSmoothing(printer->ImageAntiAliasing);
-    const QRect paint = layout.fullRectPixels(ADevice.logicalDpiX());
-    ALink.Renderer().RenderPageEx(canvas, number - 1, TRect::FromSize(0, 0, paint.width(), paint.height()));
-    skipped += canvas.SkippedMetaFileRecords();
+    const bool ended = queue.Finish();
+    if (!queue.Succeeded()) throw failed("the printer refused a new page");
+    if (!ended) throw failed("the printer did not finish the job");
+  } else {
+    for (int number : pages) {
+      if (number < 1 || number > ALink.PageCount()) continue;
+      if (!first && !ADevice.newPage()) {
+        painter.end();
+        throw failed("the printer refused a new page");
+      }
+      first = false;
+      ThxPSReportRenderCanvas canvas(painter);
+      skipped += renderPage(canvas, number);
+    }
+    if (!painter.end()) throw failed("the printer did not finish the job");
   }
-  if (!painter.end())
-    throw EhxException(hxFormatResString(shxPrintingFailed, {QStringLiteral("the printer did not finish the job")}));
   hxPSReportSkippedMetaFileRecords(skipped);
 }
 

@@ -49,7 +49,11 @@ void hxPSReportSkippedMetaFileRecords(int ACount);
 // writer): the device takes the link's paper and orientation without margins (the report places its
 // own). Raises EhxException when the device cannot start or fails on a page. Damaged records of
 // the pictures it played are reported once the pages are done.
+// On a print engine (PDF) the pages are built on the calling thread while a thread of their own
+// paints the ones before (ThxPSPaintQueue); hxSetPSPrintOnThread(false) paints them all on the
+// calling thread, into the same document.
 void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const std::vector<int>& APages = {});
+void hxSetPSPrintOnThread(bool AValue);
 
 class TCustomhxComponentPrinter {
 public:

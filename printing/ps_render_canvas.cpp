@@ -129,7 +129,8 @@ void ThxPSReportRenderCustomCanvas::StretchDrawMetaFile(const QImage& AImage, co
 
 // --- ThxPSReportRenderCanvas
 
-ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(QPainter& APainter) : FPainter(APainter)
+ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(QPainter& APainter)
+    : FPainter(&APainter), FTarget(std::make_unique<ThxPSPainterTarget>(APainter))
 {
   const QPaintDevice* device = APainter.device();
   FViewPort = device ? QRect(0, 0, device->width(), device->height()) : QRect();
@@ -138,12 +139,45 @@ ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(QPainter& APainter) : FPainter(
   FBatching = APainter.isActive() && engine && engine->type() == QPaintEngine::Pdf;
 }
 
+ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(ThxPSPaintQueue& AQueue) : FQueue(&AQueue)
+{
+  FViewPort = AQueue.Metrics().Rect();
+  FPageSize = TPoint(FViewPort.width(), FViewPort.height());
+  FBatching = true;
+  // As a canvas of its own would, the page gives the painter its state again at the first paint.
+  Play([](ThxPSPainterTarget& ATarget) { ATarget.Restart(); });
+}
+
 ThxPSReportRenderCanvas::~ThxPSReportRenderCanvas()
 {
-  if (!FPainter.isActive()) return;
+  if (FPainter && !FPainter->isActive()) return;
   Flush();
-  FPainter.setClipping(false);
-  FPainter.resetTransform();
+  Play([](ThxPSPainterTarget& ATarget) {
+    ATarget.Painter().setClipping(false);
+    ATarget.Painter().resetTransform();
+  });
+}
+
+void ThxPSReportRenderCanvas::Play(TStep AStep)
+{
+  if (FQueue) FQueue->Add(std::move(AStep));
+  else AStep(*FTarget);
+}
+
+void ThxPSReportRenderCanvas::Paint(std::function<void(QPainter&, ThxPSPainterTarget&)> ABody)
+{
+  Flush();
+  Play([transform = DeviceTransform(), clip = DeviceClip(), smoothing = FSmoothing, body = std::move(ABody)](ThxPSPainterTarget& ATarget) {
+    ATarget.ApplyState(transform, clip, smoothing);
+    body(ATarget.Painter(), ATarget);
+  });
+}
+
+QFont ThxPSReportRenderCanvas::DeviceFont(const QFont& AFont)
+{
+  if (FQueue) return FQueue->Metrics().DeviceFont(AFont);
+  FPainter->setFont(AFont);
+  return FPainter->font();
 }
 
 void ThxPSReportRenderCanvas::SetCanvasExts(TPoint APageSize, const TRect& AViewPort)
@@ -267,29 +301,6 @@ QColor ThxPSReportRenderCanvas::ToQColor(TColor AColor, TColor ADefault) const
     color = QColor(gray, gray, gray);
   }
   return color;
-}
-
-QPainter& ThxPSReportRenderCanvas::Prepared()
-{
-  Flush();
-  ApplyState(DeviceTransform(), DeviceClip());
-  return FPainter;
-}
-
-void ThxPSReportRenderCanvas::ApplyState(const QTransform& ATransform, const QRegion& AClip)
-{
-  if (!FStateApplied || ATransform != FAppliedTransform || AClip != FAppliedClip) {
-    FPainter.resetTransform();
-    FPainter.setClipRegion(AClip);
-    FPainter.setTransform(ATransform);
-    FStateApplied = true;
-    FAppliedClip = AClip;
-    FAppliedTransform = ATransform;
-  }
-  FPainter.setRenderHint(QPainter::Antialiasing, false);
-  FPainter.setRenderHint(QPainter::SmoothPixmapTransform, FSmoothing);
-  FPainter.setRenderHint(QPainter::TextAntialiasing, true);
-  FPainter.setPen(Qt::NoPen);
 }
 
 int ThxPSReportRenderCanvas::StateIndex()
@@ -458,26 +469,32 @@ void ThxPSReportRenderCanvas::Flush()
   if (FBatches.empty()) return;
   std::vector<TBatch> batches;
   batches.swap(FBatches);
-  for (const TBatch& batch : batches) {
+  for (TBatch& batch : batches) {
     const TDrawState& state = FBatchStates[size_t(batch.State)];
-    ApplyState(state.Transform, state.Clip);
-    if (batch.Text) {
-      FPainter.setPen(batch.Color);
-      QGlyphRun run;
-      run.setRawFont(FGlyphFonts[size_t(batch.Font)].Raw);
-      run.setGlyphIndexes(batch.Glyphs);
-      run.setPositions(batch.Positions);
-      FPainter.drawGlyphRun(QPointF(0, 0), run);
-    } else {
-      const QBrush brush = FPainter.brush();
-      FPainter.setBrush(batch.Color);
-      // One rectangle a call: viewers snap a path of a single rectangle to their pixels, and a thin
-      // line drawn so stays as sharp as it was (the brush is set once). The rectangles stay in the
-      // state's units: given in device pixels instead, a viewer that rounds the two products
-      // differently (Ghostscript) moves some lines by a pixel.
-      for (const QRectF& r : batch.Rects) FPainter.drawRects(&r, 1);
-      FPainter.setBrush(brush);
-    }
+    // The font goes as its description: the painting thread makes raw fonts of its own.
+    QFont font = batch.Text ? FGlyphFonts[size_t(batch.Font)].Font : QFont();
+    Play([transform = state.Transform, clip = state.Clip, smoothing = FSmoothing, batch = std::move(batch),
+          font = std::move(font)](ThxPSPainterTarget& ATarget) {
+      ATarget.ApplyState(transform, clip, smoothing);
+      QPainter& painter = ATarget.Painter();
+      if (batch.Text) {
+        painter.setPen(batch.Color);
+        QGlyphRun run;
+        run.setRawFont(ATarget.RawFontOf(font));
+        run.setGlyphIndexes(batch.Glyphs);
+        run.setPositions(batch.Positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+      } else {
+        const QBrush brush = painter.brush();
+        painter.setBrush(batch.Color);
+        // One rectangle a call: viewers snap a path of a single rectangle to their pixels, and a
+        // thin line drawn so stays as sharp as it was (the brush is set once). The rectangles stay
+        // in the state's units: given in device pixels instead, a viewer that rounds the two
+        // products differently (Ghostscript) moves some lines by a pixel.
+        for (const QRectF& r : batch.Rects) painter.drawRects(&r, 1);
+        painter.setBrush(brush);
+      }
+    });
   }
   FBatchItems.clear();
   FBatchKeys.clear();
@@ -503,15 +520,16 @@ void ThxPSReportRenderCanvas::FillRegion(const QRegion& ARegion, TColor ABackCol
       for (const QRect& r : ARegion) AddFill(r, back);
       return;
     }
-    QPainter& painter = Prepared();
-    for (const QRect& r : ARegion) painter.fillRect(r, back);
+    Paint([ARegion, back](QPainter& APainter, ThxPSPainterTarget&) {
+      for (const QRect& r : ARegion) APainter.fillRect(r, back);
+    });
     return;
   }
-  QPainter& painter = Prepared();
   QImage bitmap = APattern->ColoredBitmap(hxPSResolveColor(AForeColor, clWindowText), hxPSResolveColor(ABackColor, clWindow));
   if (FGrayShading) bitmap = bitmap.convertToFormat(QImage::Format_Grayscale8);
-  QBrush brush(bitmap);
-  for (const QRect& r : ARegion) painter.fillRect(r, brush);
+  Paint([ARegion, brush = QBrush(bitmap)](QPainter& APainter, ThxPSPainterTarget&) {
+    for (const QRect& r : ARegion) APainter.fillRect(r, brush);
+  });
 }
 
 QBrush ThxPSReportRenderCanvas::EdgeBrush(const QRect& ABounds, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
@@ -541,7 +559,7 @@ void ThxPSReportRenderCanvas::FillEdge(const TRect& R, TColor ABackColor, TColor
     return;
   }
   const QBrush brush = EdgeBrush(R.ToQRect(), ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness);
-  Prepared().fillRect(R.ToQRect(), brush);
+  Paint([rect = R.ToQRect(), brush](QPainter& APainter, ThxPSPainterTarget&) { APainter.fillRect(rect, brush); });
 }
 
 void ThxPSReportRenderCanvas::FillEdgeRegion(const QPolygon& APolygon, TColor ABackColor, TColor AEdgeColor,
@@ -550,18 +568,21 @@ void ThxPSReportRenderCanvas::FillEdgeRegion(const QPolygon& APolygon, TColor AB
   if (APolygon.isEmpty() || AEdgeColor == clNone) return;
   const QRect bounds = APolygon.boundingRect();
   if (!IsRectVisible(TRect::FromQRect(bounds))) return;
-  QPainter& painter = Prepared();
-  painter.setBrush(EdgeBrush(bounds, ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness));
-  painter.drawPolygon(APolygon);
+  Paint([APolygon, brush = EdgeBrush(bounds, ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness)](
+            QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.setBrush(brush);
+    APainter.drawPolygon(APolygon);
+  });
 }
 
 void ThxPSReportRenderCanvas::FillEllipse(const TRect& R, TColor AColor)
 {
   if (AColor == clNone || !IsRectVisible(R)) return;
-  QPainter& painter = Prepared();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setBrush(ToQColor(AColor, clWindow));
-  painter.drawEllipse(R.ToQRect());
+  Paint([rect = R.ToQRect(), color = ToQColor(AColor, clWindow)](QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.setRenderHint(QPainter::Antialiasing, true);
+    APainter.setBrush(color);
+    APainter.drawEllipse(rect);
+  });
 }
 
 void ThxPSReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor, TColor ARightBottomColor,
@@ -581,40 +602,49 @@ void ThxPSReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor, TC
 void ThxPSReportRenderCanvas::DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness)
 {
   if (AColor == clNone || !IsRectVisible(R)) return;
-  QPainter& painter = Prepared();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setBrush(Qt::NoBrush);
   const double t = std::max(AThickness, 1);
-  painter.setPen(QPen(ToQColor(AColor, clWindowText), t));
-  painter.drawEllipse(QRectF(R.Left + t / 2, R.Top + t / 2, R.Width() - t, R.Height() - t));
+  Paint([rect = QRectF(R.Left + t / 2, R.Top + t / 2, R.Width() - t, R.Height() - t), pen = QPen(ToQColor(AColor, clWindowText), t)](
+            QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.setRenderHint(QPainter::Antialiasing, true);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.setPen(pen);
+    APainter.drawEllipse(rect);
+  });
 }
 
 void ThxPSReportRenderCanvas::Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth)
 {
   if (APoints.isEmpty() || AColor == clNone) return;
-  QPainter& painter = Prepared();
-  painter.setPen(QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPolyline(APoints);
+  Paint([APoints, pen = QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1))](QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.setPen(pen);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawPolyline(APoints);
+  });
 }
 
 void ThxPSReportRenderCanvas::Polygon(const QPolygon& APoints, TColor AColor, TColor ABackgroundColor, int ALineWidth)
 {
   if (APoints.isEmpty()) return;
-  QPainter& painter = Prepared();
-  painter.setPen(AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
-  painter.setBrush(ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow)));
-  painter.drawPolygon(APoints);
+  Paint([APoints, pen = AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)),
+         brush = ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow))](
+            QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.setPen(pen);
+    APainter.setBrush(brush);
+    APainter.drawPolygon(APoints);
+  });
 }
 
 void ThxPSReportRenderCanvas::DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth)
 {
   if (APath.isEmpty() || (AColor == clNone && ABackgroundColor == clNone)) return;
-  QPainter& painter = Prepared();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setPen(AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)));
-  painter.setBrush(ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow)));
-  painter.drawPath(APath);
+  Paint([APath, pen = AColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(AColor, clWindowText), std::max(ALineWidth, 1)),
+         brush = ABackgroundColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(ABackgroundColor, clWindow))](
+            QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.setRenderHint(QPainter::Antialiasing, true);
+    APainter.setPen(pen);
+    APainter.setBrush(brush);
+    APainter.drawPath(APath);
+  });
 }
 
 void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont,
@@ -640,8 +670,7 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
     const QPointF baseline(rowRect.Left, rowRect.Top + ascent);
     const QString text = hxTextRowDisplayText(layout.Rows[i], layout.Params);
     if (FBatching && layout.BreakSpacings[i] == 0) {
-      FPainter.setFont(font);
-      const QFont& deviceFont = FPainter.font();
+      const QFont deviceFont = DeviceFont(font);
       const QRawFont& rawFont = RawFontOf(deviceFont);
       quint32 glyphs[hxMaxTextGlyphs];
       QPointF advances[hxMaxTextGlyphs];
@@ -652,10 +681,12 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
       }
       if (rawFont.isValid() && AddShapedText(deviceFont, rawFont, ToQColor(color, clWindowText), baseline, text, AFont)) continue;
     }
-    QPainter& painter = Prepared();
-    painter.setFont(font);
-    painter.setPen(ToQColor(color, clWindowText));
-    if (layout.BreakSpacings[i] != 0 || !DrawPlacedText(painter, baseline, text, AFont)) painter.drawText(baseline, text);
+    const bool placed = layout.BreakSpacings[i] == 0 && PlacedByAdvances(text, AFont);
+    Paint([font, pen = ToQColor(color, clWindowText), baseline, text, placed](QPainter& APainter, ThxPSPainterTarget& ATarget) {
+      APainter.setFont(font);
+      APainter.setPen(pen);
+      if (!placed || !DrawPlacedText(APainter, ATarget, baseline, text)) APainter.drawText(baseline, text);
+    });
   }
   RestoreClipRgn();
 }
@@ -675,19 +706,19 @@ const QRawFont& ThxPSReportRenderCanvas::RawFontOf(const QFont& ADeviceFont)
   return FRawFont;
 }
 
-bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText,
-                                             const ThxCanvasFont& AFont)
+bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, ThxPSPainterTarget& ATarget, const QPointF& ABaseline,
+                                             const QString& AText)
 {
-  if (!PlacedByAdvances(AText, AFont)) return false;
-  const QRawFont& rawFont = RawFontOf(APainter.font());
+  const QRawFont& rawFont = ATarget.RawFontOf(APainter.font());
   return rawFont.isValid() && hxDrawTextFromGlyphs(APainter, rawFont, ABaseline, AText);
 }
 
 void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)
 {
   if (AImage.isNull() || !IsRectVisible(R)) return;
-  QPainter& painter = Prepared();
-  painter.drawImage(QRectF(R.Left, R.Top, R.Width(), R.Height()), AImage);
+  Paint([rect = QRectF(R.Left, R.Top, R.Width(), R.Height()), AImage](QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.drawImage(rect, AImage);
+  });
 }
 
 void ThxPSReportRenderCanvas::TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight)

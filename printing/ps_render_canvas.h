@@ -9,6 +9,7 @@
 #pragma once
 
 #include "printing/ps_emf_canvas.h"
+#include "printing/ps_paint_queue.h"
 #include "printing/ps_patterns.h"
 #include "printing/ps_text_rows.h"
 
@@ -25,6 +26,7 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -160,6 +162,8 @@ class ThxPSReportRenderCanvas : public ThxPSReportRenderCustomCanvas {
 public:
   // Paints through APainter (active on its device, not owned); the page first maps 1:1.
   explicit ThxPSReportRenderCanvas(QPainter& APainter);
+  // Records the page for AQueue's thread, which paints it (gathered as for a print engine).
+  explicit ThxPSReportRenderCanvas(ThxPSPaintQueue& AQueue);
   ~ThxPSReportRenderCanvas() override;
 
   bool IsPrinterCanvas() const override { return FIsPrinter; }
@@ -204,9 +208,14 @@ public:
   }
 
 private:
+  using TStep = ThxPSPaintQueue::TStep;
   QColor ToQColor(TColor AColor, TColor ADefault) const;
-  QPainter& Prepared();  // transform and clip applied, after what is gathered is painted
-  void ApplyState(const QTransform& ATransform, const QRegion& AClip);
+  // Runs AStep on the painter now, or records it for the queue's thread.
+  void Play(TStep AStep);
+  // What is gathered painted first, then ABody under the current transform and clip.
+  void Paint(std::function<void(QPainter&, ThxPSPainterTarget&)> ABody);
+  // The font the painter makes of AFont on its device.
+  QFont DeviceFont(const QFont& AFont);
   // Gathers a solid fill of R (logical units) or a text's glyphs (their positions absolute, in
   // logical units) for the current transform and clip.
   void AddFill(const QRect& R, const QColor& AColor);
@@ -228,21 +237,18 @@ private:
   const QRawFont& RawFontOf(const QFont& ADeviceFont);
   // Draws a text that its font places by advances from its glyphs, without shaping it again (most
   // cell texts); false for any other text, which is left to the painter.
-  bool DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont);
+  static bool DrawPlacedText(QPainter& APainter, ThxPSPainterTarget& ATarget, const QPointF& ABaseline, const QString& AText);
   QBrush EdgeBrush(const QRect& ABounds, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
                    TThxPSEdgePatternClass AEdgePattern, int ALineThickness) const;
   QRegion DeviceClip() const;
 
-  QPainter& FPainter;
+  QPainter* FPainter = nullptr;  // painting at once (none: FQueue)
+  std::unique_ptr<ThxPSPainterTarget> FTarget;
+  ThxPSPaintQueue* FQueue = nullptr;
   QTransform FBase;
   QRect FViewPort;
   bool FIsPrinter = false;
-  // The clip and transform last given to the painter: a PDF or print engine writes its whole
-  // graphics state again on every change, so unchanged ones are not set again.
-  bool FStateApplied = false;
-  QRegion FAppliedClip;
-  QTransform FAppliedTransform;
-  // The glyphs of the painter's last font, resolved for its device.
+  // The glyphs of the last font texts were gathered in, resolved for the device (this thread's own).
   QFont FRawFontOf;
   QRawFont FRawFont;
 

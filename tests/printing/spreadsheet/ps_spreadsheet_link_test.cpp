@@ -919,6 +919,125 @@ TEST(SpreadSheetReportLink, GatheredPdfDrawingPaintsAsEveryCallAtOnce)
   EXPECT_EQ(text, directText);
 }
 
+namespace {
+
+// The document hxPSPrintPages makes of the link's pages, without its creation date.
+QByteArray PrintedDocument(TBasehxReportLink& ALink, const QString& AFileName, bool AOnThread)
+{
+  hxSetPSPrintOnThread(AOnThread);
+  {
+    QPdfWriter writer(AFileName);
+    writer.setResolution(300);
+    hxPSPrintPages(ALink, writer);
+  }
+  hxSetPSPrintOnThread(true);
+  QFile file(AFileName);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  // Latin-1 keeps every byte.
+  return QString::fromLatin1(file.readAll()).remove(QRegularExpression(QStringLiteral("/CreationDate \\(D:[^)]*\\)"))).toLatin1();
+}
+
+// A PDF writer that refuses its second new page.
+class TRefusingPdfWriter : public QPdfWriter {
+public:
+  using QPdfWriter::QPdfWriter;
+  bool newPage() override { return ++FNewPages < 2 && QPdfWriter::newPage(); }
+
+private:
+  int FNewPages = 0;
+};
+
+}  // namespace
+
+// On a print engine the pages are painted on a thread of their own while the next ones are built:
+// the document is the one painted on the calling thread, byte for byte. Two workbooks: texts of
+// every kind (placed by advances, shaped, left to the painter, clipped, coloured), pattern fills,
+// borders, a picture and a data bar over several pages; a real workbook's metafile, JPEG, PNG and
+// WMF pictures (paths, polygons and texts of the metafile player).
+TEST(SpreadSheetReportLink, PagesPaintedOnTheirOwnThreadMakeTheSameDocument)
+{
+  hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
+    auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
+    return picture ? picture->Picture().Image().scaled(ABounds.Width(), ABounds.Height()) : QImage();
+  });
+  QTemporaryDir dir;
+  {
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    ThxSpreadSheetReportLnk link;
+    link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("hxSpreadSheet1"));
+    ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
+    const QStringList texts = {QStringLiteral("North"), QStringLiteral("AV To Wa"), QStringLiteral("a long text that spills over"),
+                               QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("under"), QStringLiteral("wrapped words in a cell")};
+    sheet.Columns().CreateItem(3)->SetSize(24);
+    for (int r = 0; r < 160; ++r)
+      for (int c = 0; c < 12; ++c) {
+        if ((r + c) % 7 == 3) continue;
+        ThxSpreadSheetCell* cell = sheet.CreateCell(r, c);
+        const int kind = (r * 3 + c) % (int(texts.size()) + 1);
+        if (kind == texts.size()) cell->SetAsFloat(r * 1.25 - c);
+        else cell->SetAsString(texts[kind]);
+        if (texts.value(kind) == QStringLiteral("under")) cell->Style().Font().SetStyle(TFontStyles{fsUnderline});
+        if (texts.value(kind).startsWith(QStringLiteral("wrapped"))) cell->Style().SetWordWrap(true);
+        if (r % 6 == 2) cell->Style().Font().SetStyle(TFontStyles{fsBold});
+        if (r % 4 == 1) cell->Style().Font().SetColor(hxRGB(200, 0, 0));
+        if (c == 2) {
+          cell->Style().Brush().SetStyle(ThxSpreadSheetCellFillStyle(sscfsSolid + r % (sscfsThinThickCrossHatch - sscfsSolid + 1)));
+          cell->Style().Brush().SetBackgroundColor(hxRGB(255, 240, 160));
+          cell->Style().Brush().SetForegroundColor(hxRGB(0, 0, 200));
+        }
+        if (r % 5 == 0) cell->Style().Borders(bBottom).Assign(ThxSpreadSheetCellBorderStyle(sscbsHair + r % (sscbsDouble - sscbsHair + 1)), hxRGB(0, 0, 200));
+      }
+    auto* bar = sheet.ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleDataBar>(QStringLiteral("L1:L60"));
+    bar->Style().SetFillMode(dbfmSolid);
+    QImage pixels(80, 40, QImage::Format_RGB32);
+    pixels.fill(qRgb(30, 160, 90));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, "PNG");
+    auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
+    picture->Picture().SetImageHandle(spreadSheet->SharedImages().Add(png, QStringLiteral("png")).Get());
+    picture->SetAnchorType(catAbsolute);
+    picture->Calculator().UpdateAnchors(TRect(330, 240, 410, 280));
+    link.SetOptionsView({ssovRowAndColumnHeadings, ssovGridLines});
+    link.RebuildReport();
+    ASSERT_GE(link.PageCount(), 4);
+    const QByteArray onThread = PrintedDocument(link, dir.filePath(QStringLiteral("thread.pdf")), true);
+    EXPECT_GT(onThread.size(), 10000);
+    EXPECT_EQ(onThread, PrintedDocument(link, dir.filePath(QStringLiteral("one.pdf")), false));
+  }
+  const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
+  if (!CorpusDir().isEmpty() && QFile::exists(book)) {
+    TReportFixture f;
+    f.SpreadSheet->LoadFromFile(book);
+    f.Build();
+    const QByteArray onThread = PrintedDocument(f.Link, dir.filePath(QStringLiteral("drawing_thread.pdf")), true);
+    EXPECT_EQ(onThread, PrintedDocument(f.Link, dir.filePath(QStringLiteral("drawing_one.pdf")), false));
+  }
+  hxSetSpreadSheetReportContainerImage(nullptr);
+}
+
+// A device that refuses a new page stops the job with the printer's message, on either thread.
+TEST(SpreadSheetReportLink, APrinterRefusingANewPageStopsTheJob)
+{
+  TReportFixture f;
+  for (int r = 0; r < 400; ++r) f.Sheet().CreateCell(r, 0)->SetAsInteger(r);
+  f.Build();
+  ASSERT_GE(f.Link.PageCount(), 3);
+  QTemporaryDir dir;
+  for (bool onThread : {true, false}) {
+    hxSetPSPrintOnThread(onThread);
+    TRefusingPdfWriter writer(dir.filePath(QStringLiteral("refused.pdf")));
+    try {
+      hxPSPrintPages(f.Link, writer);
+      ADD_FAILURE() << "no error, on thread " << onThread;
+    } catch (const EhxException& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("refused a new page"))) << e.Message().toStdString();
+    }
+    hxSetPSPrintOnThread(true);
+  }
+}
+
 TEST(SpreadSheetReportLink, AFixtureSheetPrintedToAPdfFileLooksAsItsRenderedPages)
 {
   TReportFixture f;
