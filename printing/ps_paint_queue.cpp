@@ -111,7 +111,10 @@ void ThxPSPaintQueue::Run()
       FError = std::current_exception();
       FStopped = true;
     }
-    page.clear();  // what the steps hold is let go here, on this thread
+    // The caller's thread lets go of what the steps hold (it made it: freeing it there keeps the
+    // two threads off each other's heap).
+    std::lock_guard<std::mutex> lock(FLock);
+    FPlayed.push_back(std::move(page));
   }
   // The engine ends here too: the fonts it embeds at the end are this thread's.
   FEnded = FPainter.isActive() ? FPainter.end() : true;
@@ -119,10 +122,12 @@ void ThxPSPaintQueue::Run()
 
 void ThxPSPaintQueue::EndPage()
 {
+  std::vector<std::vector<TStep>> played;
   std::unique_lock<std::mutex> lock(FLock);
   FChanged.wait(lock, [this] { return FPages.size() < 2; });
   FPages.push_back(std::move(FPage));
   FPage.clear();
+  played.swap(FPlayed);
   lock.unlock();
   FChanged.notify_all();
 }

@@ -104,6 +104,7 @@ private:
   std::mutex FLock;
   std::condition_variable FChanged;
   std::deque<std::vector<TStep>> FPages;  // handed over, not yet played
+  std::vector<std::vector<TStep>> FPlayed;  // played, to be let go on the caller's thread
   bool FDone = false;
   std::atomic<bool> FFailed{false};   // the device refused a new page
   std::atomic<bool> FStopped{false};  // a step threw (FError)

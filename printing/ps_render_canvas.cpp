@@ -320,19 +320,39 @@ int ThxPSReportRenderCanvas::StateIndex()
   return FCurrentState;
 }
 
+namespace {
+
+// The height of the bands items are found by, in device pixels (a shift), and the most bands kept.
+constexpr int BatchBandShift = 6;
+constexpr int MaxBatchBands = 4096;
+
+}  // namespace
+
+std::pair<int, int> ThxPSReportRenderCanvas::BatchBands(const QRect& R)
+{
+  const auto band = [](int AY) { return std::clamp(AY >> BatchBandShift, 0, MaxBatchBands - 1); };
+  return {band(R.top()), band(R.bottom())};
+}
+
 int ThxPSReportRenderCanvas::BatchFor(bool AText, const QColor& AColor, int AFont, const QRect& ABounds)
 {
   const int state = FCurrentState;
   const auto key = std::make_tuple(state, AText ? AFont : -2, AColor.rgba());
   const auto found = FBatchKeys.find(key);
   int batch = found == FBatchKeys.end() ? -1 : found->second;
+  const bool placed = !ABounds.isEmpty();  // an empty item overlaps nothing
+  const auto [first, last] = placed ? BatchBands(ABounds) : std::pair(0, -1);
   if (batch >= 0) {
     // Items of later batches are painted after this one: none of them may overlap the new item.
-    for (int i = int(FBatchItems.size()) - 1; i >= 0 && FBatchItems[size_t(i)].MaxBottom > ABounds.top(); --i) {
-      const TBatchItem& item = FBatchItems[size_t(i)];
-      if (item.Batch > batch && item.Bounds.intersects(ABounds)) {
-        batch = -1;
-        break;
+    for (int b = first; b <= last && b < int(FBatchBands.size()) && batch >= 0; ++b) {
+      const TBatchBand& band = FBatchBands[size_t(b)];
+      if (band.MaxBatch <= batch) continue;
+      for (int i : band.Items) {
+        const TBatchItem& item = FBatchItems[size_t(i)];
+        if (item.Batch > batch && item.Bounds.intersects(ABounds)) {
+          batch = -1;
+          break;
+        }
       }
     }
   }
@@ -346,8 +366,15 @@ int ThxPSReportRenderCanvas::BatchFor(bool AText, const QColor& AColor, int AFon
     batch = int(FBatches.size()) - 1;
     FBatchKeys[key] = batch;
   }
-  const int bottom = ABounds.y() + ABounds.height();
-  FBatchItems.push_back({ABounds, batch, FBatchItems.empty() ? bottom : std::max(bottom, FBatchItems.back().MaxBottom)});
+  if (placed) {
+    FBatchItems.push_back({ABounds, batch});
+    if (int(FBatchBands.size()) <= last) FBatchBands.resize(size_t(last) + 1);
+    for (int b = first; b <= last; ++b) {
+      TBatchBand& band = FBatchBands[size_t(b)];
+      band.MaxBatch = std::max(band.MaxBatch, batch);
+      band.Items.push_back(int(FBatchItems.size()) - 1);
+    }
+  }
   return batch;
 }
 
@@ -458,10 +485,11 @@ void ThxPSReportRenderCanvas::AddPositionedGlyphs(int AFont, const QColor& AColo
   const QRect bounds = ItemBounds(state, ink);
   // A text clipped away still goes into the page (its characters stay in the file); it overlaps nothing.
   TBatch& batch = FBatches[size_t(BatchFor(true, AColor, AFont, bounds))];
-  for (int i = 0; i < ACount; ++i) {
-    batch.Glyphs.push_back(AGlyphs[i]);
-    batch.Positions.push_back(APositions[i]);
-  }
+  const qsizetype at = batch.Glyphs.size();
+  batch.Glyphs.resize(at + ACount);
+  batch.Positions.resize(at + ACount);
+  std::copy(AGlyphs, AGlyphs + ACount, batch.Glyphs.begin() + at);
+  std::copy(APositions, APositions + ACount, batch.Positions.begin() + at);
 }
 
 void ThxPSReportRenderCanvas::Flush()
@@ -497,6 +525,10 @@ void ThxPSReportRenderCanvas::Flush()
     });
   }
   FBatchItems.clear();
+  for (TBatchBand& band : FBatchBands) {
+    band.MaxBatch = -1;
+    band.Items.clear();
+  }
   FBatchKeys.clear();
   FBatchStates.clear();
   FStateKeys.clear();

@@ -272,10 +272,17 @@ private:
     QList<QPointF> Positions;
   };
   struct TBatchItem {
-    QRect Bounds;   // device pixels, with a margin
+    QRect Bounds;  // device pixels, with a margin
     int Batch = 0;
-    int MaxBottom = 0;  // the lowest bottom of this item and all before it
   };
+  // The items by the bands of BatchBandHeight device pixels they cross, with the latest batch of
+  // each band's items: an item can only overlap items of the bands it crosses.
+  struct TBatchBand {
+    int MaxBatch = -1;
+    std::vector<int> Items;
+  };
+  // The bands of R (not empty), clamped to the first and last one kept.
+  static std::pair<int, int> BatchBands(const QRect& R);
   struct TShapedText {
     bool Valid = false;
     QList<quint32> Glyphs;
@@ -296,6 +303,7 @@ private:
   std::map<std::tuple<int, int, QRgb>, int> FBatchKeys;  // (state, font or -2 for fills, colour): the latest batch
   std::vector<TBatch> FBatches;
   std::vector<TBatchItem> FBatchItems;
+  std::vector<TBatchBand> FBatchBands;
   std::vector<TGlyphFont> FGlyphFonts;
 };
 
