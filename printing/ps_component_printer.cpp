@@ -13,6 +13,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <memory>
+#include <system_error>
+
 namespace {
 
 IhxPSPrintingDialogs* GDialogs = nullptr;
@@ -89,21 +92,28 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
   bool first = true;
   int skipped = 0;
   const QPaintEngine* engine = painter.paintEngine();
+  std::unique_ptr<ThxPSPaintQueue> queue;  // it ends the painter on its thread
   if (GPrintOnThread && engine && engine->type() == QPaintEngine::Pdf) {
-    ThxPSPaintQueue queue(painter, ADevice);  // ends the painter on its thread
+    try {
+      queue = std::make_unique<ThxPSPaintQueue>(painter, ADevice);
+    } catch (const std::system_error&) {
+      // No thread to be had: the pages are painted here.
+    }
+  }
+  if (queue) {
     for (int number : pages) {
       if (number < 1 || number > ALink.PageCount()) continue;
-      if (!queue.Succeeded()) break;
-      if (!first) queue.NewPage();
+      if (!queue->Succeeded()) break;
+      if (!first) queue->NewPage();
       first = false;
       {
-        ThxPSReportRenderCanvas canvas(queue);
+        ThxPSReportRenderCanvas canvas(*queue);
         skipped += renderPage(canvas, number);
       }
-      queue.EndPage();
+      queue->EndPage();
     }
-    const bool ended = queue.Finish();
-    if (!queue.Succeeded()) throw failed("the printer refused a new page");
+    const bool ended = queue->Finish();
+    if (!queue->Succeeded()) throw failed("the printer refused a new page");
     if (!ended) throw failed("the printer did not finish the job");
   } else {
     for (int number : pages) {
