@@ -3,6 +3,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <climits>
+
 // --- ThxPSPainterTarget
 
 void ThxPSPainterTarget::ApplyState(const QTransform& ATransform, const QRegion& AClip, bool ASmoothing)

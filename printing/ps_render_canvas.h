@@ -275,8 +275,8 @@ private:
     QRect Bounds;  // device pixels, with a margin
     int Batch = 0;
   };
-  // The items by the bands of BatchBandHeight device pixels they cross, with the latest batch of
-  // each band's items: an item can only overlap items of the bands it crosses.
+  // The items by the bands of 64 device pixels they cross, with the latest batch of each band's
+  // items: an item can only overlap items of the bands it crosses.
   struct TBatchBand {
     int MaxBatch = -1;
     std::vector<int> Items;
