@@ -11,7 +11,9 @@
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/number_format_elements.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_number_format.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
@@ -171,6 +173,8 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
   FStyleRowsRight = -1;
   FSharedBorderStyles.clear();
   FDisplayStyles.clear();
+  FCellStarts.clear();
+  FLastFormat = Ref<ThxSpreadSheetFormatHandle>();
   // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
   FCacheCapacity = (std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) + 2) * 3;
   SetAlignColumns(true);
@@ -303,7 +307,29 @@ void ThxSpreadSheetHTMLWriter::WriteRows()
   PrepareContainers();
   PrepareHyperlinks();
   WriteTableStart();
-  ThxSpreadSheetCustomTextFormatWriter::WriteRows();
+  const int threads = UsesRowRecords() ? hxSpreadSheetHTMLRowThreads() : 0;
+  if (threads > 0) {
+    // Workers read the cells while this thread walks them: only when nothing on the way changes
+    // what they read (conditional formats may calculate, a picture's painting may cache a cell's
+    // display, an export frees the caches of the cells written).
+    const bool fixed = FInscribedContainers.empty() && TableView()->ConditionalFormatting().RuleCount() == 0 && !ReduceMemoryUse();
+    Flush();
+    // What a cell written whole leaves in the buffer becomes a record's bytes, never the stream's.
+    const qsizetype threshold = FlushThreshold();
+    SetFlushThreshold(0);
+    FRowWriter = std::make_unique<ThxSpreadSheetHTMLRowWriter>(fixed ? threads - 1 : 0, [this](const QByteArray& ABytes) { WriteBytes(ABytes); });
+    try {
+      ThxSpreadSheetCustomTextFormatWriter::WriteRows();
+      FRowWriter->Finish();
+    } catch (...) {
+      FRowWriter.reset();
+      SetFlushThreshold(threshold);
+      throw;
+    }
+    FRowWriter.reset();
+    SetFlushThreshold(threshold);
+  } else
+    ThxSpreadSheetCustomTextFormatWriter::WriteRows();
   WriteTableEnd();
   WriteFloatContainers();
 }
@@ -399,12 +425,105 @@ void ThxSpreadSheetHTMLWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpread
 
 void ThxSpreadSheetHTMLWriter::WriteBeginRow(int /*ARowNumber*/, int /*ARowIndex*/, ThxSpreadSheetTableRow* /*ARow*/)
 {
+  if (FRowWriter) {
+    AddRowRecord(ThxSpreadSheetHTMLRowRecord::rkRowStart, FCurrentRowSize);
+    return;
+  }
   WriteLine(QString(QStringLiteral("<tr height=\"") + QString::number(FCurrentRowSize) + QStringLiteral("px\">")));
 }
 
 void ThxSpreadSheetHTMLWriter::WriteEndRow(int /*ARowNumber*/, int /*ARowIndex*/, ThxSpreadSheetTableRow* /*ARow*/)
 {
+  if (FRowWriter) {
+    AddRowRecord(ThxSpreadSheetHTMLRowRecord::rkRowEnd, 0);
+    FRowWriter->EndRow();
+    return;
+  }
   WriteString(u"</tr>");
+}
+
+void ThxSpreadSheetHTMLWriter::AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind AKind, int ASize)
+{
+  ThxSpreadSheetHTMLRowRecord record;
+  record.Kind = AKind;
+  record.Size = ASize;
+  FRowWriter->Current().Records.push_back(record);
+}
+
+bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell)
+{
+  switch (ACell->DataType()) {
+  case cdtBlank: return true;
+  case cdtString:
+    if (ACell->IsFormattedSharedString()) return false;
+    break;
+  case cdtBoolean:
+  case cdtCurrency:
+  case cdtError:
+  case cdtFloat:
+  case cdtInteger: break;
+  default: return false;  // formulas and dates
+  }
+  if (ACell->HasDisplayValueCache() || ACell->HasStyleObject()) return false;
+  ThxSpreadSheetFormatHandle* format = ACell->StyleHandle()->DataFormat();
+  if (format != FLastFormat.Get()) {
+    // Date and time formats keep caches of their settings and patterns: only this thread uses them.
+    const ThxNumberFormat& formatter = format->Formatter().Formatter();
+    bool plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(&formatter);
+    if (const auto* sections = dynamic_cast<const ThxConditionalNumberFormat*>(&formatter))
+      for (int i = 0; plain && i < sections->Parts().Count(); ++i) plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(sections->Parts()[i]);
+    FLastFormat = Ref<ThxSpreadSheetFormatHandle>(format);
+    FLastFormatPlain = plain;
+  }
+  return FLastFormatPlain;
+}
+
+void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
+                                             const ThxSpreadSheetMergedCell* AMerged)
+{
+  auto it = FCellStarts.find(AStyle);
+  if (it == FCellStarts.end()) {
+    // Met for the first time: registered here, in the order of the cells, as WriteCellMarkup does.
+    TCellStart start;
+    start.Style = Ref<ThxSpreadSheetCellStyleHandle>(AStyle);
+    if (FUseInlineStyles) {
+      auto known = FInlineStyles.find(AStyle);
+      if (known == FInlineStyles.end()) {
+        QString text;
+        WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
+        known = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
+      }
+      start.Start = "<td";
+      hxTextEncodingAppend(teUTF8, known->second.second, start.InlineStyle);
+    } else {
+      const auto known = FStyleIndex.find(AStyle);
+      const QString name = known != FStyleIndex.end() ? FStyleCollection[known->second].second.Name : RegisterCellStyle(AStyle);
+      start.Start = "<td class=\"";
+      hxTextEncodingAppend(teUTF8, name, start.Start);
+      start.Start += '"';
+    }
+    it = FCellStarts.emplace(AStyle, std::move(start)).first;
+  }
+  ThxSpreadSheetHTMLRowChunk& chunk = FRowWriter->Current();
+  ThxSpreadSheetHTMLRowRecord record;
+  record.Kind = ThxSpreadSheetHTMLRowRecord::rkCell;
+  record.Cell = ACell && ACell->DataType() != cdtBlank ? ACell : nullptr;
+  record.Offset = std::uint32_t(chunk.Bytes.size());
+  chunk.Bytes += it->second.Start;
+  if (AMerged) {
+    const int columns = GetColumnCount(AMerged->Area());
+    const int rows = GetRowCount(AMerged->Area());
+    if (columns > 1) chunk.Bytes += " colspan=\"" + QByteArray::number(columns) + '"';
+    if (rows > 1) chunk.Bytes += " rowspan=\"" + QByteArray::number(rows) + '"';
+  }
+  record.Length = std::uint32_t(chunk.Bytes.size()) - record.Offset;
+  chunk.Bytes += it->second.InlineStyle;
+  record.StyleLength = std::uint32_t(it->second.InlineStyle.size());
+  record.Align = std::uint8_t(AStyle->AlignHorz());
+  record.Size = AStyle->AlignHorzIndent();
+  record.Wrap = AStyle->States().Contains(csWordWrap);
+  record.MaxHeight = !FCellAutoHeight && (!AMerged || AMerged->Area().Top == AMerged->Area().Bottom);
+  chunk.Records.push_back(record);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,47 +672,70 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   const ThxSpreadSheetMergedCell* merged = view->MergedCells().Count() ? view->MergedCells().FindCell(ARowIndex, AColumnIndex) : nullptr;
   if (merged && (merged->Area().Left != AColumnIndex || merged->Area().Top != ARowIndex)) return;
 
-  // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);
+  ThxSpreadSheetContainer* inscribed = FindInscribedContainer(ARowIndex, AColumnIndex);
+  ThxSpreadSheetHyperlink* hyperlink = FindHyperlink(ARowIndex, AColumnIndex);
+  if (!FRowWriter) {
+    WriteCellMarkup(ACell, style, merged, hyperlink, inscribed);
+    return;
+  }
+  if (!hyperlink && !inscribed && (!ACell || IsPlainCell(ACell))) {
+    AddCellRecord(ACell, style, merged);
+    return;
+  }
+  // Written here whole, into the records' bytes.
+  WriteCellMarkup(ACell, style, merged, hyperlink, inscribed);
+  ThxSpreadSheetHTMLRowChunk& chunk = FRowWriter->Current();
+  ThxSpreadSheetHTMLRowRecord record;
+  record.Kind = ThxSpreadSheetHTMLRowRecord::rkBytes;
+  record.Offset = std::uint32_t(chunk.Bytes.size());
+  TakeBuffered(chunk.Bytes);
+  record.Length = std::uint32_t(chunk.Bytes.size()) - record.Offset;
+  chunk.Records.push_back(record);
+}
+
+void ThxSpreadSheetHTMLWriter::WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
+                                               const ThxSpreadSheetMergedCell* AMerged, ThxSpreadSheetHyperlink* AHyperlink,
+                                               ThxSpreadSheetContainer* AInscribed)
+{
+  // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   const QString* inlineStyle = nullptr;
   if (FUseInlineStyles) {
     // The same style gives the same text: it is made once per style.
-    auto it = FInlineStyles.find(style);
+    auto it = FInlineStyles.find(AStyle);
     if (it == FInlineStyles.end()) {
       QString text;
-      WriteCellStyle(style, [&text](QStringView AText) { text += AText; });
-      it = FInlineStyles.emplace(style, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), text)).first;
+      WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
+      it = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
     }
     inlineStyle = &it->second.second;
     WriteString(u"<td");
   } else {
     WriteString(u"<td class=\"");
     // A style met before writes its name as it stands; the first meeting registers it.
-    if (const auto known = FStyleIndex.find(style); known != FStyleIndex.end())
+    if (const auto known = FStyleIndex.find(AStyle); known != FStyleIndex.end())
       WriteString(FStyleCollection[known->second].second.Name);
     else
-      WriteString(RegisterCellStyle(style));
+      WriteString(RegisterCellStyle(AStyle));
     WriteString(u"\"");
   }
-  if (merged) {
-    const int columns = GetColumnCount(merged->Area());
-    const int rows = GetRowCount(merged->Area());
+  if (AMerged) {
+    const int columns = GetColumnCount(AMerged->Area());
+    const int rows = GetRowCount(AMerged->Area());
     if (columns > 1) WriteString(QString(QStringLiteral(" colspan=\"") + QString::number(columns) + u'"'));
     if (rows > 1) WriteString(QString(QStringLiteral(" rowspan=\"") + QString::number(rows) + u'"'));
   }
 
-  ThxSpreadSheetContainer* inscribed = FindInscribedContainer(ARowIndex, AColumnIndex);
-  ThxSpreadSheetHyperlink* hyperlink = FindHyperlink(ARowIndex, AColumnIndex);
   // What the cell shows, formatted once (a link shows its own text, a text with runs its runs).
   ThxSpreadSheetCellDataType shownType = cdtBlank;
   QString shown;
-  if (ACell && ACell->DataType() != cdtBlank && !hyperlink && !ACell->IsFormattedSharedString())
+  if (ACell && ACell->DataType() != cdtBlank && !AHyperlink && !ACell->IsFormattedSharedString())
     shown = CellDisplayText(ACell, &shownType);
-  else if (ACell && style->AlignHorz() == ssahGeneral)
+  else if (ACell && AStyle->AlignHorz() == ssahGeneral)
     shownType = ACell->DisplayValueDataTypeOnce();
-  const bool alignRight = ACell && style->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
-  const bool hasText = (ACell && ACell->DataType() != cdtBlank) || hyperlink;
-  const bool hasDiv = hasText || inscribed;
+  const bool alignRight = ACell && AStyle->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
+  const bool hasText = (ACell && ACell->DataType() != cdtBlank) || AHyperlink;
+  const bool hasDiv = hasText || AInscribed;
   if (inlineStyle && !inlineStyle->isEmpty()) {
     WriteString(u" style=\"");
     WriteString(*inlineStyle);
@@ -605,31 +747,31 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteString(hasDiv ? u"><div class=\"cell\"" : u">");
 
   if (hasDiv) {
-    const int indent = style->AlignHorzIndent();
-    const ThxSpreadSheetDataAlignHorz align = style->AlignHorz();
+    const int indent = AStyle->AlignHorzIndent();
+    const ThxSpreadSheetDataAlignHorz align = AStyle->AlignHorz();
     const bool paddingLeft = indent > 0 && (align == ssahLeft || align == ssahDistributed);
     const bool paddingRight = indent > 0 && (align == ssahRight || align == ssahDistributed);
-    const bool maxHeight = !FCellAutoHeight && (!merged || merged->Area().Top == merged->Area().Bottom);
-    const bool wrap = style->States().Contains(csWordWrap);
-    if (maxHeight && !paddingLeft && !paddingRight && !inscribed) {
+    const bool maxHeight = !FCellAutoHeight && (!AMerged || AMerged->Area().Top == AMerged->Area().Bottom);
+    const bool wrap = AStyle->States().Contains(csWordWrap);
+    if (maxHeight && !paddingLeft && !paddingRight && !AInscribed) {
       // The common case: the row's height limit, made once a row with what follows it.
       WriteString(hasText && !wrap ? FCurrentRowMaxHeightNoWrap : FCurrentRowMaxHeight);
     } else {
-      if (paddingLeft || paddingRight || inscribed || maxHeight) {
+      if (paddingLeft || paddingRight || AInscribed || maxHeight) {
         WriteString(u" style=\"");
         if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
         if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
-        if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+        if (AInscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
         if (maxHeight) WriteString(QString(QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
         WriteString(u"\"");
       }
       WriteString(hasText && !wrap ? u"><span style=\"white-space: nowrap\">" : u">");
     }
     if (hasText) {
-      if (hyperlink) {
-        const QString start = LinkStart(hyperlink);
+      if (AHyperlink) {
+        const QString start = LinkStart(AHyperlink);
         WriteString(start);
-        WriteEscapedText(hyperlink->DisplayText());
+        WriteEscapedText(AHyperlink->DisplayText());
         if (!start.isEmpty()) WriteString(u"</a>");
       } else if (ACell->IsFormattedSharedString()) {
         const auto* text = static_cast<const ThxSpreadSheetFormattedSharedString*>(ACell->AsSharedString());
@@ -659,17 +801,17 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
         }
       } else
         WriteEscapedText(shown);
-      if (!wrap && !inscribed) {
+      if (!wrap && !AInscribed) {
         WriteString(u"</span></div></td>\r\n");
         return;
       }
       if (!wrap) WriteString(u"</span>");
     }
-    if (inscribed) {
-      TRect bounds = inscribed->Calculator().CalculateBounds();
-      const TPoint offset = inscribed->AnchorPoint1().Offset();
+    if (AInscribed) {
+      TRect bounds = AInscribed->Calculator().CalculateBounds();
+      const TPoint offset = AInscribed->AnchorPoint1().Offset();
       bounds = TRect(offset.X, offset.Y, offset.X + bounds.Width(), offset.Y + bounds.Height());
-      WritePicture(inscribed, bounds);
+      WritePicture(AInscribed, bounds);
     }
     WriteString(u"</div></td>\r\n");
     return;
@@ -840,7 +982,9 @@ QString ThxSpreadSheetHTMLWriter::RegisterFont(ThxSpreadSheetFontHandle* AFont)
 // ---------------------------------------------------------------------------------------------
 // Escaping
 
-QString ThxSpreadSheetHTMLWriter::EscapedText(QStringView AText)
+QString ThxSpreadSheetHTMLWriter::EscapedText(QStringView AText) { return hxHTMLEscapedText(AText); }
+
+QString hxHTMLEscapedText(QStringView AText)
 {
   qsizetype first = 0;
   while (first < AText.size() && AText[first] == u' ') ++first;

@@ -9,6 +9,7 @@
 #include "platform/core/ref.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/formats/text/html_rows.h"
 #include "spreadsheet/formats/text/text_writer.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@
 
 class ThxSpreadSheetContainer;
 class ThxSpreadSheetHyperlink;
+class ThxSpreadSheetMergedCell;
 
 // "transparent" for clNone, else "#RRGGBB" (system colours resolved).
 QString hxHTMLColorToString(TColor AColor);
@@ -32,6 +34,9 @@ QString hxHTMLColorToString(TColor AColor);
 int hxHTMLBorderWidth(ThxSpreadSheetCellBorderStyle AStyle);
 // The CSS border style of a border style ("solid", "dotted", "dashed" or "double").
 QString hxHTMLBorderStyle(ThxSpreadSheetCellBorderStyle AStyle);
+// The text with leading and trailing spaces as "&nbsp;", line breaks as "<br/>" and the markup
+// characters as entities.
+QString hxHTMLEscapedText(QStringView AText);
 // Whether a link target may become a live link of a page: only web, FTP and mail addresses.
 bool hxHTMLIsSafeLinkTarget(const QString& AValue);
 // A name for a file that is written next to the output: AFileName itself when it is free or holds
@@ -90,7 +95,11 @@ protected:
   void WriteCell(int ARowNumber, int AColumnNumber, ThxSpreadSheetCell* ACell, int AColumnIndex, int ARowIndex) override;
 
   // What a cell shows and the data type of that display (ThxSpreadSheetCell::DisplayValueOnce).
+  // The row records show the same for plain cells without asking: a writer that shows something
+  // else, or writes its own cells or rows, turns UsesRowRecords off.
   virtual QString CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType);
+  // Whether the table's rows go through records rendered beside this thread (html_rows.h).
+  virtual bool UsesRowRecords() const { return true; }
   virtual void PrepareContainers();
   virtual void PrepareHyperlinks();
   // Writes the picture file and its "img" (through the container's link); nothing without a
@@ -165,6 +174,27 @@ protected:
 private:
   QString LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const;
   ThxSpreadSheetCellStyleHandle* GetActualStyle(int ARow, int AColumn);
+  // The markup of a cell with everything it may hold (links, runs of fonts, pictures).
+  void WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged,
+                       ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetContainer* AInscribed);
+  // Whether a worker may render the cell: a value (no formula, no date) that shows through a
+  // number format without caches of its own, and nothing cached in the cell.
+  bool IsPlainCell(const ThxSpreadSheetCell* ACell);
+  void AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged);
+  void AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind AKind, int ASize);
+
+  // While the rows are written through records.
+  std::unique_ptr<ThxSpreadSheetHTMLRowWriter> FRowWriter;
+  // A displayed style's start of a cell ("<td" with its class) and inline style text, as bytes.
+  struct TCellStart {
+    Ref<ThxSpreadSheetCellStyleHandle> Style;
+    QByteArray Start;
+    QByteArray InlineStyle;
+  };
+  std::unordered_map<const ThxSpreadSheetCellStyleHandle*, TCellStart> FCellStarts;
+  // The number format last asked about and whether workers may use it.
+  Ref<ThxSpreadSheetFormatHandle> FLastFormat;
+  bool FLastFormatPlain = false;
   Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
 
   bool FCellAutoHeight = false;

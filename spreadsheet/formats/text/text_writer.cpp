@@ -8,11 +8,11 @@
 #include <algorithm>
 
 namespace {
-constexpr qsizetype FlushThreshold = 1 << 16;
+constexpr qsizetype DefaultFlushThreshold = 1 << 16;
 }
 
 ThxSpreadSheetCustomTextFormatWriter::ThxSpreadSheetCustomTextFormatWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream)
-  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream), FFlushThreshold(FlushThreshold)
+  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream), FFlushThreshold(DefaultFlushThreshold)
 {
 }
 
@@ -163,6 +163,12 @@ void ThxSpreadSheetCustomTextFormatWriter::Flush()
     FBuffer.reserve(FFlushThreshold + FFlushThreshold / 4);
     FBuffer.resize(FBuffer.capacity());
   }
+}
+
+void ThxSpreadSheetCustomTextFormatWriter::TakeBuffered(QByteArray& ATarget)
+{
+  ATarget.append(FBuffer.constData(), FUsed);
+  FUsed = 0;
 }
 
 void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) { Stream()->WriteBuffer(ABytes); }

@@ -61,6 +61,9 @@ protected:
   void Flush();
   // The buffer goes on once it holds this many bytes; 0: only at the end, in one block.
   void SetFlushThreshold(qsizetype AValue) { FFlushThreshold = AValue; }
+  qsizetype FlushThreshold() const { return FFlushThreshold; }
+  // Moves the bytes written since the last flush to the end of ATarget instead of the stream.
+  void TakeBuffered(QByteArray& ATarget);
   // Where the encoded bytes go: the stream.
   virtual void WriteBytes(const QByteArray& ABytes);
 

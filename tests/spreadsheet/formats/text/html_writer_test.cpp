@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace texttest;
@@ -396,5 +398,106 @@ TEST(HTMLWriter, EachKindOfCellHasItsMarkup)
   for (const int b : {1, 3, 5, 7, 9, 11, 13, 16}) {
     EXPECT_EQ(classes[b], QStringLiteral("<td class=\"cs0\"></td>\r\n")) << b;
     EXPECT_EQ(inlined[b], QStringLiteral("<td style=\"vertical-align: bottom;\"></td>\r\n")) << b;
+  }
+}
+
+namespace {
+
+// A sheet of every kind of cell the rows hold, over enough rows for several chunks: numbers in many
+// formats, texts with markup characters, line breaks and non-ASCII letters, Booleans, errors,
+// dates, formulas, styles with fills, fonts, borders, alignments and indents, merged areas, links,
+// missing and hidden rows, and one row far wider than the others.
+std::unique_ptr<ThxCustomSpreadSheet> VariedSheet()
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  const char* const formats[] = {"General", "0.00", "#,##0", "0%", "0.00E+00", "# ?/?", "[Red]0.0;[Blue]-0.0;\"zero\"", "@",
+                                 "\"<\"0\">\"", "yyyy-mm-dd", "hh:mm:ss", "#,##0.00 \"€\""};
+  // One styled cell per look; the others take its pooled style.
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>> looks;
+  ThxSpreadSheetCell* scratch = view.CreateCell(0, 0);
+  const auto addLook = [&](int AIndex) {
+    scratch->SetStyleHandle(nullptr);
+    ThxSpreadSheetCellStyle& style = scratch->Style();
+    style.DataFormat().SetFormatCode(QString::fromUtf8(formats[AIndex % std::size(formats)]));
+    if (AIndex % 3 == 1) style.Font().SetStyle(TFontStyles{fsBold});
+    if (AIndex % 4 == 2) style.Brush().SetBackgroundColor(hxRGB(200, 220, 240 - AIndex));
+    if (AIndex % 5 == 3) {
+      style.Borders(bBottom).SetStyle(sscbsThick);
+      style.Borders(bBottom).SetColor(clRed);
+    }
+    const ThxSpreadSheetDataAlignHorz aligns[] = {ssahGeneral, ssahLeft, ssahRight, ssahDistributed, ssahCenter};
+    style.SetAlignHorz(aligns[AIndex % std::size(aligns)]);
+    if (AIndex % 7 == 4) style.SetAlignHorzIndent(2);
+    if (AIndex % 6 == 5) style.SetWordWrap(true);
+    looks.emplace_back(scratch->StyleHandle());
+  };
+  for (int i = 0; i < 30; ++i) addLook(i);
+  const QString texts[] = {QStringLiteral("plain"), QStringLiteral("  a<b> & \"c\" "), QStringLiteral("two\r\nlines"),
+                           QStringLiteral("Grüße € 😀"), QString(), QStringLiteral(" "), QStringLiteral("x\ry\nz")};
+  for (int row = 0; row < 500; ++row) {
+    if (row % 97 == 13) continue;  // a missing row
+    for (int column = 0; column < 9; ++column) {
+      const int kind = (row * 7 + column * 3) % 11;
+      ThxSpreadSheetCell* cell = view.CreateCell(row, column);
+      switch (kind) {
+      case 0: cell->SetAsString(texts[(row + column) % std::size(texts)]); break;
+      case 1: cell->SetAsInteger(row * 37 - 5000); break;
+      case 2: cell->SetAsBoolean(row % 2 == 0); break;
+      case 3: cell->SetAsError(ThxSpreadSheetFormulaErrorCode(1 + row % 7)); break;
+      case 4: cell->SetAsDateTime(40000 + row * 1.25); break;
+      case 5: cell->SetText(QStringLiteral("=%1*2").arg(row)); break;
+      case 6: break;  // a blank cell with a style
+      default: cell->SetAsFloat(std::sin(row + column) * std::pow(10.0, (row + column) % 9 - 3)); break;
+      }
+      cell->SetStyleHandle(looks[std::size_t(row * 3 + column) % looks.size()].Get());
+    }
+    if (row % 41 == 7) view.MergedCells().Add(TRect(2, row, 4, row + 1));
+    if (row % 53 == 9) view.MergedCells().Add(TRect(6, row, 7, row));
+    if (row % 29 == 3) view.Hyperlinks().Add(row, 1)->SetValue(QStringLiteral("https://example.com/?a=%1&b=<x>").arg(row));
+    if (row % 61 == 11) view.Rows().CreateItem(row)->SetVisible(false);
+  }
+  for (int column = 9; column < 30; ++column) view.CreateCell(400, column)->SetAsFloat(column / 7.0);
+  view.ForEachCell([](ThxSpreadSheetCell* ACell) {
+    ACell->Dormant();  // no style objects left: the cells are as a loaded workbook has them
+    return true;
+  });
+  return spreadSheet;
+}
+
+// Restores the number of threads that write a page's rows.
+struct RowThreadsScope {
+  ~RowThreadsScope() { hxSpreadSheetSetHTMLRowThreads(-1); }
+};
+
+}  // namespace
+
+TEST(HTMLWriter, PagesAreTheSameWhateverTheRowThreads)
+{
+  RowThreadsScope scope;
+  auto spreadSheet = VariedSheet();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // 0: every cell written as it is met; 1: the rows' records rendered on the writer's thread.
+  QByteArray reference;
+  QByteArray inlineReference;
+  for (const int threads : {0, 1, 3}) {
+    hxSpreadSheetSetHTMLRowThreads(threads);
+    const QString fileName = folder.filePath(QStringLiteral("page%1.html").arg(threads));
+    spreadSheet->SaveToFile(fileName);
+    const QByteArray page = ReadFileBytes(fileName);
+    const QByteArray inlinePage = Write<ThxSpreadSheetHTMLWriter>(*spreadSheet, [](ThxSpreadSheetHTMLWriter& AWriter) { AWriter.SetUseInlineStyles(true); });
+    if (threads == 0) {
+      reference = page;
+      inlineReference = inlinePage;
+      ASSERT_GT(page.count("<td"), 500 * 9);
+      EXPECT_GT(page.count("colspan=\"3\" rowspan=\"2\""), 10);
+      EXPECT_GT(page.count("<a href="), 10);
+      EXPECT_TRUE(page.contains("&nbsp;&nbsp;a&lt;b&gt; &amp; &quot;c&quot;&nbsp;"));
+      EXPECT_TRUE(page.contains(QStringLiteral("Grüße € 😀").toUtf8()));
+      continue;
+    }
+    EXPECT_TRUE(page == reference) << threads << " threads";
+    EXPECT_TRUE(inlinePage == inlineReference) << threads << " threads, inline styles";
   }
 }
