@@ -494,13 +494,11 @@ void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, Th
         known = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
       }
       start.Start = "<td";
-      hxTextEncodingAppend(teUTF8, known->second.second, start.InlineStyle);
+      start.InlineStyle = hxTextEncodingEncode(teUTF8, known->second.second).toStdString();
     } else {
       const auto known = FStyleIndex.find(AStyle);
       const QString name = known != FStyleIndex.end() ? FStyleCollection[known->second].second.Name : RegisterCellStyle(AStyle);
-      start.Start = "<td class=\"";
-      hxTextEncodingAppend(teUTF8, name, start.Start);
-      start.Start += '"';
+      start.Start = "<td class=\"" + hxTextEncodingEncode(teUTF8, name).toStdString() + '"';
     }
     it = FCellStarts.emplace(AStyle, std::move(start)).first;
   }
@@ -513,8 +511,8 @@ void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, Th
   if (AMerged) {
     const int columns = GetColumnCount(AMerged->Area());
     const int rows = GetRowCount(AMerged->Area());
-    if (columns > 1) chunk.Bytes += " colspan=\"" + QByteArray::number(columns) + '"';
-    if (rows > 1) chunk.Bytes += " rowspan=\"" + QByteArray::number(rows) + '"';
+    if (columns > 1) chunk.Bytes += " colspan=\"" + std::to_string(columns) + '"';
+    if (rows > 1) chunk.Bytes += " rowspan=\"" + std::to_string(rows) + '"';
   }
   record.Length = std::uint32_t(chunk.Bytes.size()) - record.Offset;
   chunk.Bytes += it->second.InlineStyle;
@@ -569,6 +567,20 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
         if (row.Row < slot->Row) slot = &row;
       slot->Row = ARow;
       slot->Styles.assign(std::size_t(right - left + 1), Ref<ThxSpreadSheetCellStyleHandle>());
+      if (TableView()->ConditionalFormatting().RuleCount() == 0) {
+        // The own styles only: the whole row at once, walking its cells instead of finding each.
+        ThxSpreadSheetTableView* view = TableView();
+        int next = left;
+        const auto fill = [&](int AColumn, const ThxSpreadSheetCell* ACell) {
+          slot->Styles[std::size_t(AColumn - left)] = Ref<ThxSpreadSheetCellStyleHandle>(view->GetActualCellStyleHandle(ARow, AColumn, ACell));
+        };
+        if (const ThxSpreadSheetTableRow* row = view->Rows().GetItem(ARow))
+          row->Cells()->ForEachInRange(left, right, [&](ThxSpreadSheetCell* ACell) {
+            for (; next < ACell->Index(); ++next) fill(next, nullptr);
+            fill(next++, ACell);
+          });
+        for (; next <= right; ++next) fill(next, nullptr);
+      }
     }
     Ref<ThxSpreadSheetCellStyleHandle>& entry = slot->Styles[std::size_t(AColumn - left)];
     if (!entry.Get()) entry = LookUpActualStyle(ARow, AColumn);
@@ -689,7 +701,8 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   ThxSpreadSheetHTMLRowRecord record;
   record.Kind = ThxSpreadSheetHTMLRowRecord::rkBytes;
   record.Offset = std::uint32_t(chunk.Bytes.size());
-  TakeBuffered(chunk.Bytes);
+  chunk.Bytes.append(Buffered().data(), std::size_t(Buffered().size()));
+  DropBuffered();
   record.Length = std::uint32_t(chunk.Bytes.size()) - record.Offset;
   chunk.Records.push_back(record);
 }

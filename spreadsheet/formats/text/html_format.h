@@ -188,8 +188,8 @@ private:
   // A displayed style's start of a cell ("<td" with its class) and inline style text, as bytes.
   struct TCellStart {
     Ref<ThxSpreadSheetCellStyleHandle> Style;
-    QByteArray Start;
-    QByteArray InlineStyle;
+    std::string Start;
+    std::string InlineStyle;
   };
   std::unordered_map<const ThxSpreadSheetCellStyleHandle*, TCellStart> FCellStarts;
   // The number format last asked about and whether workers may use it.

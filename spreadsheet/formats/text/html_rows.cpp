@@ -11,62 +11,91 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace {
 
 std::atomic<int> gRowThreads{-1};
 
-// Appends ASCII bytes.
-template <std::size_t N>
-void Append(QByteArray& AOut, const char (&AText)[N])
-{
-  AOut.append(AText, qsizetype(N - 1));
-}
-
-void AppendNumber(QByteArray& AOut, int AValue)
-{
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof(digits), AValue).ptr;
-  AOut.append(digits, end - digits);
-}
-
-// The text as UTF-8, the way the writer's own output encodes it.
-void AppendText(QByteArray& AOut, QStringView AText)
-{
-  const qsizetype count = AText.size();
-  const qsizetype start = AOut.size();
-  AOut.resize(start + count);
-  const char16_t* in = AText.utf16();
-  char* out = AOut.data() + start;
-  char16_t all = 0;
-  for (qsizetype i = 0; i < count; ++i) {
-    all |= in[i];
-    out[i] = char(in[i]);
+// The bytes of a chunk as they are rendered: the array is kept at its capacity and the bytes
+// written are those before Used, so that each piece is one copy.
+class TSink {
+public:
+  explicit TSink(QByteArray& AOut) : FOut(AOut)
+  {
+    FUsed = FOut.size();
+    FOut.resize(FOut.capacity());
   }
-  if (all < 0x80) return;
-  AOut.truncate(start);
-  hxTextEncodingAppend(teUTF8, AText, AOut);
-}
+  ~TSink() { FOut.truncate(FUsed); }
 
-// The text escaped as ThxSpreadSheetHTMLWriter::WriteEscapedText writes it.
-void AppendEscapedText(QByteArray& AOut, QStringView AText)
-{
-  bool plain = AText.isEmpty() || (AText.front() != u' ' && AText.back() != u' ');
-  for (qsizetype i = 0; plain && i < AText.size(); ++i) {
-    const char16_t c = AText[i].unicode();
-    plain = c != u'\n' && c != u'\r' && c != u'"' && c != u'&' && c != u'<' && c != u'>';
+  char* Room(qsizetype ACount)
+  {
+    if (FOut.size() - FUsed < ACount) {
+      FOut.resize(FUsed);
+      FOut.reserve(std::max<qsizetype>(2 * FUsed, FUsed + ACount) + 4096);
+      FOut.resize(FOut.capacity());
+    }
+    return FOut.data() + FUsed;
   }
-  if (plain)
-    AppendText(AOut, AText);
-  else
-    AppendText(AOut, hxHTMLEscapedText(AText));
-}
+  void Put(const char* AData, qsizetype ACount)
+  {
+    std::memcpy(Room(ACount), AData, std::size_t(ACount));
+    FUsed += ACount;
+  }
+  template <std::size_t N>
+  void Put(const char (&AText)[N])
+  {
+    Put(AText, qsizetype(N - 1));
+  }
+  void PutNumber(int AValue)
+  {
+    char* out = Room(16);
+    FUsed += std::to_chars(out, out + 16, AValue).ptr - out;
+  }
+  // The text as UTF-8, the way the writer's own output encodes it.
+  void PutText(QStringView AText)
+  {
+    const qsizetype count = AText.size();
+    const char16_t* in = AText.utf16();
+    char* out = Room(count);
+    char16_t all = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+      all |= in[i];
+      out[i] = char(in[i]);
+    }
+    if (all < 0x80) {
+      FUsed += count;
+      return;
+    }
+    FOut.truncate(FUsed);
+    hxTextEncodingAppend(teUTF8, AText, FOut);
+    FUsed = FOut.size();
+    FOut.resize(FOut.capacity());
+  }
+  // The text escaped as ThxSpreadSheetHTMLWriter::WriteEscapedText writes it.
+  void PutEscapedText(QStringView AText)
+  {
+    bool plain = AText.isEmpty() || (AText.front() != u' ' && AText.back() != u' ');
+    for (qsizetype i = 0; plain && i < AText.size(); ++i) {
+      const char16_t c = AText[i].unicode();
+      plain = c != u'\n' && c != u'\r' && c != u'"' && c != u'&' && c != u'<' && c != u'>';
+    }
+    if (plain)
+      PutText(AText);
+    else
+      PutText(hxHTMLEscapedText(AText));
+  }
+
+private:
+  QByteArray& FOut;
+  qsizetype FUsed = 0;
+};
 
 // The markup of a plain cell, as ThxSpreadSheetHTMLWriter::WriteCell writes it.
-void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const QByteArray& ABytes, int ARowSize, QByteArray& AOut)
+void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const std::string& ABytes, int ARowSize, TSink& AOut)
 {
-  AOut.append(ABytes.constData() + ARecord.Offset, ARecord.Length);
+  AOut.Put(ABytes.data() + ARecord.Offset, ARecord.Length);
   ThxSpreadSheetCellDataType shownType = cdtBlank;
   QString shown;
   if (ARecord.Cell) shown = ARecord.Cell->DisplayValueOnce(&shownType).Text;
@@ -74,57 +103,57 @@ void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const QByteArray& AB
   const bool hasText = ARecord.Cell != nullptr;
   const bool alignRight = hasText && align == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
   if (ARecord.StyleLength > 0) {
-    Append(AOut, " style=\"");
-    AOut.append(ABytes.constData() + ARecord.Offset + ARecord.Length, ARecord.StyleLength);
-    if (alignRight) Append(AOut, "text-align: right;");
+    AOut.Put(" style=\"");
+    AOut.Put(ABytes.data() + ARecord.Offset + ARecord.Length, ARecord.StyleLength);
+    if (alignRight) AOut.Put("text-align: right;");
     if (hasText)
-      Append(AOut, "\"><div class=\"cell\"");
+      AOut.Put("\"><div class=\"cell\"");
     else
-      Append(AOut, "\">");
+      AOut.Put("\">");
   } else if (alignRight) {
     if (hasText)
-      Append(AOut, " style=\"text-align: right;\"><div class=\"cell\"");
+      AOut.Put(" style=\"text-align: right;\"><div class=\"cell\"");
     else
-      Append(AOut, " style=\"text-align: right;\">");
+      AOut.Put(" style=\"text-align: right;\">");
   } else if (hasText)
-    Append(AOut, "><div class=\"cell\"");
+    AOut.Put("><div class=\"cell\"");
   else
-    Append(AOut, ">");
+    AOut.Put(">");
   if (!hasText) {
-    Append(AOut, "</td>\r\n");
+    AOut.Put("</td>\r\n");
     return;
   }
   const int indent = ARecord.Size;
   const bool paddingLeft = indent > 0 && (align == ssahLeft || align == ssahDistributed);
   const bool paddingRight = indent > 0 && (align == ssahRight || align == ssahDistributed);
   if (paddingLeft || paddingRight || ARecord.MaxHeight) {
-    Append(AOut, " style=\"");
+    AOut.Put(" style=\"");
     if (paddingLeft) {
-      Append(AOut, "padding-left: ");
-      AppendNumber(AOut, indent);
-      Append(AOut, "px; ");
+      AOut.Put("padding-left: ");
+      AOut.PutNumber(indent);
+      AOut.Put("px; ");
     }
     if (paddingRight) {
-      Append(AOut, "padding-right: ");
-      AppendNumber(AOut, indent);
-      Append(AOut, "px; ");
+      AOut.Put("padding-right: ");
+      AOut.PutNumber(indent);
+      AOut.Put("px; ");
     }
     if (ARecord.MaxHeight) {
-      Append(AOut, "max-height: ");
-      AppendNumber(AOut, ARowSize);
-      Append(AOut, "px; ");
+      AOut.Put("max-height: ");
+      AOut.PutNumber(ARowSize);
+      AOut.Put("px; ");
     }
-    Append(AOut, "\"");
+    AOut.Put("\"");
   }
   if (ARecord.Wrap)
-    Append(AOut, ">");
+    AOut.Put(">");
   else
-    Append(AOut, "><span style=\"white-space: nowrap\">");
-  AppendEscapedText(AOut, shown);
+    AOut.Put("><span style=\"white-space: nowrap\">");
+  AOut.PutEscapedText(shown);
   if (ARecord.Wrap)
-    Append(AOut, "</div></td>\r\n");
+    AOut.Put("</div></td>\r\n");
   else
-    Append(AOut, "</span></div></td>\r\n");
+    AOut.Put("</span></div></td>\r\n");
 }
 
 }  // namespace
@@ -139,20 +168,20 @@ int hxSpreadSheetHTMLRowThreads()
 
 void hxSpreadSheetRenderHTMLRows(ThxSpreadSheetHTMLRowChunk& AChunk)
 {
-  QByteArray& out = AChunk.Output;
-  out.reserve(qsizetype(AChunk.Records.size()) * 160);
+  AChunk.Output.reserve(qsizetype(AChunk.Records.size()) * 160);
+  TSink out(AChunk.Output);
   int rowSize = 0;
   for (const ThxSpreadSheetHTMLRowRecord& record : AChunk.Records) {
     switch (record.Kind) {
     case ThxSpreadSheetHTMLRowRecord::rkRowStart:
       rowSize = record.Size;
-      Append(out, "<tr height=\"");
-      AppendNumber(out, rowSize);
-      Append(out, "px\">\r\n");
+      out.Put("<tr height=\"");
+      out.PutNumber(rowSize);
+      out.Put("px\">\r\n");
       break;
-    case ThxSpreadSheetHTMLRowRecord::rkRowEnd: Append(out, "</tr>"); break;
+    case ThxSpreadSheetHTMLRowRecord::rkRowEnd: out.Put("</tr>"); break;
     case ThxSpreadSheetHTMLRowRecord::rkCell: RenderCell(record, AChunk.Bytes, rowSize, out); break;
-    case ThxSpreadSheetHTMLRowRecord::rkBytes: out.append(AChunk.Bytes.constData() + record.Offset, record.Length); break;
+    case ThxSpreadSheetHTMLRowRecord::rkBytes: out.Put(AChunk.Bytes.data() + record.Offset, record.Length); break;
     }
   }
 }
@@ -195,7 +224,7 @@ void ThxSpreadSheetHTMLRowWriter::Render(TSlot& ASlot)
     ASlot.Error = std::current_exception();
   }
   ASlot.Chunk.Records = {};
-  ASlot.Chunk.Bytes = QByteArray();
+  ASlot.Chunk.Bytes = std::string();
 }
 
 void ThxSpreadSheetHTMLRowWriter::Run()

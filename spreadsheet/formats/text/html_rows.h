@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,7 +53,7 @@ struct ThxSpreadSheetHTMLRowRecord {
 // A run of whole rows: the records, the bytes they point into, and the markup once rendered.
 struct ThxSpreadSheetHTMLRowChunk {
   std::vector<ThxSpreadSheetHTMLRowRecord> Records;
-  QByteArray Bytes;
+  std::string Bytes;
   QByteArray Output;
 };
 

@@ -165,12 +165,6 @@ void ThxSpreadSheetCustomTextFormatWriter::Flush()
   }
 }
 
-void ThxSpreadSheetCustomTextFormatWriter::TakeBuffered(QByteArray& ATarget)
-{
-  ATarget.append(FBuffer.constData(), FUsed);
-  FUsed = 0;
-}
-
 void ThxSpreadSheetCustomTextFormatWriter::WriteBytes(const QByteArray& ABytes) { Stream()->WriteBuffer(ABytes); }
 
 void ThxSpreadSheetCustomTextFormatWriter::WritePreamble()
