@@ -217,6 +217,7 @@ void ThxSpreadSheetHTMLWriter::BeginStylesInsertion()
 {
   Flush();
   FStylesInsertion = true;
+  FStylesInserted = false;
   FHeldBack.clear();
 }
 
@@ -231,6 +232,7 @@ void ThxSpreadSheetHTMLWriter::WriteBytes(const QByteArray& ABytes)
 void ThxSpreadSheetHTMLWriter::WriteData()
 {
   FStylesInsertion = false;
+  FStylesInserted = false;
   ThxSpreadSheetCustomTextFormatWriter::WriteData();
   InsertStyles();
 }
@@ -239,6 +241,7 @@ void ThxSpreadSheetHTMLWriter::InsertStyles()
 {
   if (!FStylesInsertion) return;
   FStylesInsertion = false;
+  FStylesInserted = true;
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   if (progress) progress->BeginStage(std::max(1, int(FHeldBack.size())));
   QByteArray rules;
@@ -320,6 +323,10 @@ void ThxSpreadSheetHTMLWriter::WriteRows()
     FRowWriter = std::make_unique<ThxSpreadSheetHTMLRowWriter>(fixed ? threads - 1 : 0, [this](const QByteArray& ABytes) { WriteBytes(ABytes); });
     try {
       ThxSpreadSheetCustomTextFormatWriter::WriteRows();
+      // Every class rule is known once the cells are walked (the rows still to be rendered
+      // register none): the rules go out now, and the rows after them as they are rendered.
+      Flush();
+      InsertStyles();
       FRowWriter->Finish();
     } catch (...) {
       FRowWriter.reset();
@@ -971,6 +978,7 @@ QString ThxSpreadSheetHTMLWriter::RegisterStyleRule(hxPooledItem* AHandle, const
                                                     const std::function<void(const TWriteProc&)>& AWriteRule)
 {
   if (const auto it = FStyleIndex.find(AHandle); it != FStyleIndex.end()) return FStyleCollection[it->second].second.Name;
+  if (FStylesInserted) throw EhxException(QStringLiteral("A class rule came after the page's head was written"));
   ThxSpreadSheetHTMLWriterStyleData data;
   data.Name = APrefix + QString::number(FStyleCollection.size());
   QString rule = u'.' + data.Name + QStringLiteral("{ ");

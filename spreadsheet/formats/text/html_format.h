@@ -158,6 +158,8 @@ protected:
   QString FCurrentRowMaxHeight;
   QString FCurrentRowMaxHeightNoWrap;
   bool FStylesInsertion = false;
+  // The rules have gone to the stream: no class is registered from here on.
+  bool FStylesInserted = false;
   // The output held back, in the pieces it came in (never copied into one block).
   std::vector<QByteArray> FHeldBack;
   // The style collection: pooled handles (styles and fonts) with their rules, in registration order.

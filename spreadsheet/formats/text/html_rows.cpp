@@ -294,8 +294,9 @@ void ThxSpreadSheetHTMLRowWriter::Finish()
 {
   Publish();
   // This thread takes the chunks no worker has started, from the end: the workers go on from the
-  // front, and the writing waits for the front.
+  // front, and what they have done at the front is written in between.
   for (;;) {
+    WriteDone(false);
     TSlot* slot = nullptr;
     {
       std::lock_guard<std::mutex> lock(FLock);
