@@ -25,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -320,7 +321,8 @@ void ThxSpreadSheetHTMLWriter::WriteRows()
     // What a cell written whole leaves in the buffer becomes a record's bytes, never the stream's.
     const qsizetype threshold = FlushThreshold();
     SetFlushThreshold(0);
-    FRowWriter = std::make_unique<ThxSpreadSheetHTMLRowWriter>(fixed ? threads - 1 : 0, [this](const QByteArray& ABytes) { WriteBytes(ABytes); });
+    FRowWriter = std::make_unique<ThxSpreadSheetHTMLRowWriter>(fixed ? threads - 1 : 0, SpreadSheet()->FormatSettings().Data(),
+                                                               [this](const QByteArray& ABytes) { WriteBytes(ABytes); });
     try {
       ThxSpreadSheetCustomTextFormatWriter::WriteRows();
       // Every class rule is known once the cells are walked (the rows still to be rendered
@@ -457,8 +459,9 @@ void ThxSpreadSheetHTMLWriter::AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind A
   FRowWriter->Current().Records.push_back(record);
 }
 
-bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell)
+bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneralNumber)
 {
+  AGeneralNumber = false;
   switch (ACell->DataType()) {
   case cdtBlank: return true;
   case cdtString:
@@ -479,14 +482,19 @@ bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell)
     bool plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(&formatter);
     if (const auto* sections = dynamic_cast<const ThxConditionalNumberFormat*>(&formatter))
       for (int i = 0; plain && i < sections->Parts().Count(); ++i) plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(sections->Parts()[i]);
+    // General alone: its text is hxNumberFormatAppendGeneralText's for every number.
+    const ThxNumberFormatElementList* elements =
+      typeid(formatter) == typeid(ThxGeneralNumberFormat) ? &static_cast<const ThxGeneralNumberFormat&>(formatter).List() : nullptr;
+    FLastFormatGeneral = elements && (elements->Count() == 0 || (elements->Count() == 1 && typeid(*(*elements)[0]) == typeid(ThxNumberFormatElementGeneral)));
     FLastFormat = Ref<ThxSpreadSheetFormatHandle>(format);
     FLastFormatPlain = plain;
   }
+  AGeneralNumber = FLastFormatGeneral && (ACell->DataType() == cdtFloat || ACell->DataType() == cdtInteger);
   return FLastFormatPlain;
 }
 
 void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
-                                             const ThxSpreadSheetMergedCell* AMerged)
+                                             const ThxSpreadSheetMergedCell* AMerged, bool AGeneralNumber)
 {
   auto it = FCellStarts.find(AStyle);
   if (it == FCellStarts.end()) {
@@ -528,6 +536,7 @@ void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, Th
   record.Size = AStyle->AlignHorzIndent();
   record.Wrap = AStyle->States().Contains(csWordWrap);
   record.MaxHeight = !FCellAutoHeight && (!AMerged || AMerged->Area().Top == AMerged->Area().Bottom);
+  record.GeneralNumber = AGeneralNumber && record.Cell;
   chunk.Records.push_back(record);
 }
 
@@ -698,8 +707,9 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteCellMarkup(ACell, style, merged, hyperlink, inscribed);
     return;
   }
-  if (!hyperlink && !inscribed && (!ACell || IsPlainCell(ACell))) {
-    AddCellRecord(ACell, style, merged);
+  bool generalNumber = false;
+  if (!hyperlink && !inscribed && (!ACell || IsPlainCell(ACell, generalNumber))) {
+    AddCellRecord(ACell, style, merged, generalNumber);
     return;
   }
   // Written here whole, into the records' bytes.

@@ -181,8 +181,10 @@ private:
                        ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetContainer* AInscribed);
   // Whether a worker may render the cell: a value (no formula, no date) that shows through a
   // number format without caches of its own, and nothing cached in the cell.
-  bool IsPlainCell(const ThxSpreadSheetCell* ACell);
-  void AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged);
+  // AGeneralNumber: the cell is a number (no currency) under the plain General format.
+  bool IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneralNumber);
+  void AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged,
+                     bool AGeneralNumber);
   void AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind AKind, int ASize);
 
   // While the rows are written through records.
@@ -197,6 +199,7 @@ private:
   // The number format last asked about and whether workers may use it.
   Ref<ThxSpreadSheetFormatHandle> FLastFormat;
   bool FLastFormatPlain = false;
+  bool FLastFormatGeneral = false;
   Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
 
   bool FCellAutoHeight = false;

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/formats/text/html_format.h"
 #include "spreadsheet/formats/text/text_encoding.h"
+#include "spreadsheet/foundation/number_format_elements.h"
 #include "spreadsheet/foundation/spreadsheet_cell_data_type.h"
 #include "spreadsheet/foundation/spreadsheet_style_enums.h"
 
@@ -93,18 +94,30 @@ private:
 };
 
 // The markup of a plain cell, as ThxSpreadSheetHTMLWriter::WriteCell writes it.
-void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const std::string& ABytes, int ARowSize, TSink& AOut)
+void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const ThxSpreadSheetHTMLRowChunk& AChunk, int ARowSize, TSink& AOut,
+                QString& AText)
 {
-  AOut.Put(ABytes.data() + ARecord.Offset, ARecord.Length);
+  const std::string& bytes = AChunk.Bytes;
+  AOut.Put(bytes.data() + ARecord.Offset, ARecord.Length);
   ThxSpreadSheetCellDataType shownType = cdtBlank;
-  QString shown;
-  if (ARecord.Cell) shown = ARecord.Cell->DisplayValueOnce(&shownType).Text;
+  QStringView shown;
+  if (ARecord.Cell) {
+    // A General number shows its General text (a zero may show as nothing: the cell knows).
+    const double value = ARecord.GeneralNumber ? ARecord.Cell->AsFloat() : 0;
+    if (value != 0) {
+      AText.resize(0);
+      hxNumberFormatAppendGeneralText(value, *AChunk.Settings, AText);
+      shownType = ARecord.Cell->DataType();
+    } else
+      AText = ARecord.Cell->DisplayValueOnce(&shownType).Text;
+    shown = AText;
+  }
   const auto align = ThxSpreadSheetDataAlignHorz(ARecord.Align);
   const bool hasText = ARecord.Cell != nullptr;
   const bool alignRight = hasText && align == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
   if (ARecord.StyleLength > 0) {
     AOut.Put(" style=\"");
-    AOut.Put(ABytes.data() + ARecord.Offset + ARecord.Length, ARecord.StyleLength);
+    AOut.Put(bytes.data() + ARecord.Offset + ARecord.Length, ARecord.StyleLength);
     if (alignRight) AOut.Put("text-align: right;");
     if (hasText)
       AOut.Put("\"><div class=\"cell\"");
@@ -170,6 +183,7 @@ void hxSpreadSheetRenderHTMLRows(ThxSpreadSheetHTMLRowChunk& AChunk)
 {
   AChunk.Output.reserve(qsizetype(AChunk.Records.size()) * 160);
   TSink out(AChunk.Output);
+  QString text;  // a cell's display text, its room kept from cell to cell
   int rowSize = 0;
   for (const ThxSpreadSheetHTMLRowRecord& record : AChunk.Records) {
     switch (record.Kind) {
@@ -180,7 +194,7 @@ void hxSpreadSheetRenderHTMLRows(ThxSpreadSheetHTMLRowChunk& AChunk)
       out.Put("px\">\r\n");
       break;
     case ThxSpreadSheetHTMLRowRecord::rkRowEnd: out.Put("</tr>"); break;
-    case ThxSpreadSheetHTMLRowRecord::rkCell: RenderCell(record, AChunk.Bytes, rowSize, out); break;
+    case ThxSpreadSheetHTMLRowRecord::rkCell: RenderCell(record, AChunk, rowSize, out, text); break;
     case ThxSpreadSheetHTMLRowRecord::rkBytes: out.Put(AChunk.Bytes.data() + record.Offset, record.Length); break;
     }
   }
@@ -193,10 +207,12 @@ namespace {
 constexpr std::size_t ChunkRecords = 4096;
 }  // namespace
 
-ThxSpreadSheetHTMLRowWriter::ThxSpreadSheetHTMLRowWriter(int AWorkers, TWriteProc AWrite) : FWrite(std::move(AWrite))
+ThxSpreadSheetHTMLRowWriter::ThxSpreadSheetHTMLRowWriter(int AWorkers, const FormatSettings& ASettings, TWriteProc AWrite)
+  : FSettings(ASettings), FWrite(std::move(AWrite))
 {
   FCurrentSlot = std::make_unique<TSlot>();
   FCurrent = &FCurrentSlot->Chunk;
+  FCurrent->Settings = &FSettings;
   for (int i = 0; i < AWorkers; ++i) {
     try {
       FThreads.emplace_back([this] { Run(); });
@@ -249,6 +265,7 @@ void ThxSpreadSheetHTMLRowWriter::Publish()
   std::unique_ptr<TSlot> slot = std::move(FCurrentSlot);
   FCurrentSlot = std::make_unique<TSlot>();
   FCurrent = &FCurrentSlot->Chunk;
+  FCurrent->Settings = &FSettings;
   if (FThreads.empty()) {
     Render(*slot);
     slot->Done = true;

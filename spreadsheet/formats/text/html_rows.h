@@ -20,6 +20,7 @@
 #include <vector>
 
 class ThxSpreadSheetCell;
+struct FormatSettings;
 
 // The threads that write a page's rows: 0 writes every cell as it is met (no records), 1 renders
 // the records on the writer's thread, n adds n - 1 worker threads; below 0 (the default) as many
@@ -48,10 +49,15 @@ struct ThxSpreadSheetHTMLRowRecord {
   bool Wrap = false;
   // The cell's box is capped to the row's height.
   bool MaxHeight = false;
+  // The cell is a number other than zero under the plain General format: its text is
+  // hxNumberFormatAppendGeneralText's.
+  bool GeneralNumber = false;
 };
 
 // A run of whole rows: the records, the bytes they point into, and the markup once rendered.
 struct ThxSpreadSheetHTMLRowChunk {
+  // The workbook's number settings, for the General numbers.
+  const FormatSettings* Settings = nullptr;
   std::vector<ThxSpreadSheetHTMLRowRecord> Records;
   std::string Bytes;
   QByteArray Output;
@@ -68,7 +74,7 @@ public:
   using TWriteProc = std::function<void(const QByteArray& ABytes)>;
 
   // AWorkers threads beside the calling one (fewer when the system has no more to give).
-  ThxSpreadSheetHTMLRowWriter(int AWorkers, TWriteProc AWrite);
+  ThxSpreadSheetHTMLRowWriter(int AWorkers, const FormatSettings& ASettings, TWriteProc AWrite);
   ~ThxSpreadSheetHTMLRowWriter();
   ThxSpreadSheetHTMLRowWriter(const ThxSpreadSheetHTMLRowWriter&) = delete;
   ThxSpreadSheetHTMLRowWriter& operator=(const ThxSpreadSheetHTMLRowWriter&) = delete;
@@ -92,6 +98,7 @@ private:
   // Writes the rendered chunks at the head; with AWait, waits for each until none is left.
   void WriteDone(bool AWait);
 
+  const FormatSettings& FSettings;
   TWriteProc FWrite;
   std::unique_ptr<TSlot> FCurrentSlot;
   ThxSpreadSheetHTMLRowChunk* FCurrent = nullptr;

@@ -442,13 +442,14 @@ std::unique_ptr<ThxCustomSpreadSheet> VariedSheet()
       ThxSpreadSheetCell* cell = view.CreateCell(row, column);
       switch (kind) {
       case 0: cell->SetAsString(texts[(row + column) % std::size(texts)]); break;
-      case 1: cell->SetAsInteger(row * 37 - 5000); break;
+      case 1: cell->SetAsInteger(row % 10 == 0 ? 0 : row * 37 - 5000); break;
       case 2: cell->SetAsBoolean(row % 2 == 0); break;
       case 3: cell->SetAsError(ThxSpreadSheetFormulaErrorCode(1 + row % 7)); break;
       case 4: cell->SetAsDateTime(40000 + row * 1.25); break;
       case 5: cell->SetText(QStringLiteral("=%1*2").arg(row)); break;
       case 6: break;  // a blank cell with a style
-      default: cell->SetAsFloat(std::sin(row + column) * std::pow(10.0, (row + column) % 9 - 3)); break;
+      case 7: cell->SetAsFloat(row % 4 == 0 ? 0.0 : -0.0); break;
+      default: cell->SetAsFloat(std::sin(row + column) * std::pow(10.0, (row + column) % 31 - 15)); break;
       }
       cell->SetStyleHandle(looks[std::size_t(row * 3 + column) % looks.size()].Get());
     }
