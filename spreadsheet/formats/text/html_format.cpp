@@ -173,7 +173,8 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
   FStyleRowsLeft = 0;
   FStyleRowsRight = -1;
   FSharedBorderStyles.clear();
-  FDisplayStyles.clear();
+  ClearDisplayStyles();
+  FNearRow = -1;
   FCellStarts.clear();
   FLastFormat = Ref<ThxSpreadSheetFormatHandle>();
   // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
@@ -582,13 +583,14 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
       for (TStyleRow& row : FStyleRows)
         if (row.Row < slot->Row) slot = &row;
       slot->Row = ARow;
-      slot->Styles.assign(std::size_t(right - left + 1), Ref<ThxSpreadSheetCellStyleHandle>());
+      slot->Styles.assign(std::size_t(right - left + 1), nullptr);
+      slot->Held.clear();
       if (TableView()->ConditionalFormatting().RuleCount() == 0) {
         // The own styles only: the whole row at once, walking its cells instead of finding each.
         ThxSpreadSheetTableView* view = TableView();
         int next = left;
         const auto fill = [&](int AColumn, const ThxSpreadSheetCell* ACell) {
-          slot->Styles[std::size_t(AColumn - left)] = Ref<ThxSpreadSheetCellStyleHandle>(view->GetActualCellStyleHandle(ARow, AColumn, ACell));
+          slot->Styles[std::size_t(AColumn - left)] = view->GetActualCellStyleHandle(ARow, AColumn, ACell);
         };
         if (const ThxSpreadSheetTableRow* row = view->Rows().GetItem(ARow))
           row->Cells()->ForEachInRange(left, right, [&](ThxSpreadSheetCell* ACell) {
@@ -598,9 +600,12 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
         for (; next <= right; ++next) fill(next, nullptr);
       }
     }
-    Ref<ThxSpreadSheetCellStyleHandle>& entry = slot->Styles[std::size_t(AColumn - left)];
-    if (!entry.Get()) entry = LookUpActualStyle(ARow, AColumn);
-    return entry.Get();
+    ThxSpreadSheetCellStyleHandle*& entry = slot->Styles[std::size_t(AColumn - left)];
+    if (!entry) {
+      slot->Held.push_back(LookUpActualStyle(ARow, AColumn));
+      entry = slot->Held.back().Get();
+    }
+    return entry;
   }
   const std::uint64_t key = PositionKey(ARow, AColumn);
   if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
@@ -634,25 +639,72 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARo
 {
   // The answer depends on the position's style and its neighbours' only: a sheet has few such
   // fives, and each is worked out once.
-  ThxSpreadSheetCellStyleHandle* style = GetActualStyle(ARow, AColumn);
-  static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
   TDisplayStyleKey key;
-  key.Styles[0] = style;
-  for (int side = 0; side < hxBorderCount; ++side) {
-    const int row = ARow + Offsets[side][0];
-    const int column = AColumn + Offsets[side][1];
-    if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex)
-      key.Styles[std::size_t(side) + 1] = GetActualStyle(row, column);
+  if (!NearStyles(ARow, AColumn, key)) {
+    key.Styles[0] = GetActualStyle(ARow, AColumn);
+    static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+    for (int side = 0; side < hxBorderCount; ++side) {
+      const int row = ARow + Offsets[side][0];
+      const int column = AColumn + Offsets[side][1];
+      if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex)
+        key.Styles[std::size_t(side) + 1] = GetActualStyle(row, column);
+    }
   }
-  if (const auto known = FDisplayStyles.find(key); known != FDisplayStyles.end()) return known->second.Result.Get();
+  TDisplayStyleMemo& memo = FDisplayStyleMemo[TDisplayStyleKeyHash()(key) & (FDisplayStyleMemo.size() - 1)];
+  if (memo.Result && memo.Key == key) return memo.Result;
+  ThxSpreadSheetCellStyleHandle* style = const_cast<ThxSpreadSheetCellStyleHandle*>(key.Styles[0]);
+  if (const auto known = FDisplayStyles.find(key); known != FDisplayStyles.end()) {
+    memo = {key, known->second.Result.Get()};
+    return memo.Result;
+  }
   ThxSpreadSheetCellStyleHandle* result = SharedBordersStyle(style, key);
-  if (FDisplayStyles.size() >= 4096) FDisplayStyles.clear();
+  if (FDisplayStyles.size() >= 4096) ClearDisplayStyles();
   TDisplayStyleEntry entry;
   for (std::size_t i = 0; i < key.Styles.size(); ++i)
     entry.Sources[i] = Ref<ThxSpreadSheetCellStyleHandle>(const_cast<ThxSpreadSheetCellStyleHandle*>(key.Styles[i]));
   entry.Result = Ref<ThxSpreadSheetCellStyleHandle>(result);
   FDisplayStyles.emplace(key, std::move(entry));
+  memo = {key, result};
   return result;
+}
+
+void ThxSpreadSheetHTMLWriter::ClearDisplayStyles()
+{
+  FDisplayStyles.clear();
+  FDisplayStyleMemo.fill(TDisplayStyleMemo());
+}
+
+bool ThxSpreadSheetHTMLWriter::NearStyles(int ARow, int AColumn, TDisplayStyleKey& AKey)
+{
+  // The rows of own styles are filled whole only without conditional formats.
+  if (ARow != FNearRow) {
+    FNearRow = -1;
+    if (TableView()->ConditionalFormatting().RuleCount() > 0) return false;
+    for (int i = 0; i < 3; ++i) {
+      const int row = ARow - 1 + i;
+      FNearRows[std::size_t(i)] = nullptr;
+      if (row < 0 || row > hxSpreadSheetMaxRowIndex) continue;
+      GetActualStyle(row, std::max(0, TableViewArea().Left - 1));  // fills the row's slot
+      for (TStyleRow& slot : FStyleRows)
+        if (slot.Row == row) FNearRows[std::size_t(i)] = &slot;
+    }
+    if (!FNearRows[1]) return false;
+    FNearRow = ARow;
+  }
+  // Every slot still holds its row (none was taken over since), and the column's neighbours
+  // are in the rows' columns.
+  const int left = FStyleRowsLeft;
+  if ((AColumn <= left && AColumn > 0) || AColumn >= FStyleRowsRight) return false;
+  for (int i = 0; i < 3; ++i)
+    if (FNearRows[std::size_t(i)] && FNearRows[std::size_t(i)]->Row != ARow - 1 + i) return false;
+  const std::size_t at = std::size_t(AColumn - left);
+  const std::vector<ThxSpreadSheetCellStyleHandle*>& row = FNearRows[1]->Styles;
+  AKey.Styles[0] = row[at];
+  AKey.Styles[1] = AColumn > 0 ? row[at - 1] : nullptr;
+  AKey.Styles[2] = FNearRows[0] ? FNearRows[0]->Styles[at] : nullptr;
+  AKey.Styles[3] = row[at + 1];
+  AKey.Styles[4] = FNearRows[2] ? FNearRows[2]->Styles[at] : nullptr;
+  return true;
 }
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey)
@@ -678,7 +730,7 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::SharedBordersStyle(ThxS
   if (it == FSharedBorderStyles.end()) {
     if (FSharedBorderStyles.size() >= 4096) {
       FSharedBorderStyles.clear();
-      FDisplayStyles.clear();  // its results are among them
+      ClearDisplayStyles();  // its results are among them
     }
     std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
     for (int side = 0; side < hxBorderCount; ++side) {

@@ -209,7 +209,11 @@ private:
   // over by the next row asked for once its row is the lowest of the three.
   struct TStyleRow {
     int Row = -1;
-    std::vector<Ref<ThxSpreadSheetCellStyleHandle>> Styles;  // by column from FStyleRowsLeft; empty: not looked up yet
+    // By column from FStyleRowsLeft; nullptr: not looked up yet. The own styles of cells, rows and
+    // columns are the sheet's, which does not change while it is written; the styles of
+    // conditional formats are held in Held.
+    std::vector<ThxSpreadSheetCellStyleHandle*> Styles;
+    std::vector<Ref<ThxSpreadSheetCellStyleHandle>> Held;
   };
   std::array<TStyleRow, 3> FStyleRows;
   int FStyleRowsLeft = 0;
@@ -246,6 +250,20 @@ private:
     Ref<ThxSpreadSheetCellStyleHandle> Result;
   };
   std::unordered_map<TDisplayStyleKey, TDisplayStyleEntry, TDisplayStyleKeyHash> FDisplayStyles;
+  // The last answers by their key's hash, in front of FDisplayStyles (whose entries hold them).
+  struct TDisplayStyleMemo {
+    TDisplayStyleKey Key;
+    ThxSpreadSheetCellStyleHandle* Result = nullptr;
+  };
+  std::array<TDisplayStyleMemo, 256> FDisplayStyleMemo;
+  void ClearDisplayStyles();
+  // The row a position's neighbours are read from directly: the slots of the rows above, of its
+  // own and below (nullptr beyond the sheet).
+  int FNearRow = -1;
+  std::array<TStyleRow*, 3> FNearRows{};
+  // The position's own style and its neighbours' from those rows; false when they are not all
+  // there (conditional formats, a column at the edge of the slots).
+  bool NearStyles(int ARow, int AColumn, TDisplayStyleKey& AKey);
   // The style with the borders it shares with the neighbours of AKey.
   ThxSpreadSheetCellStyleHandle* SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey);
   // The inline style text of each displayed style written so far.

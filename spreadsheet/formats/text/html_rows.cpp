@@ -210,9 +210,7 @@ constexpr std::size_t ChunkRecords = 4096;
 ThxSpreadSheetHTMLRowWriter::ThxSpreadSheetHTMLRowWriter(int AWorkers, const FormatSettings& ASettings, TWriteProc AWrite)
   : FSettings(ASettings), FWrite(std::move(AWrite))
 {
-  FCurrentSlot = std::make_unique<TSlot>();
-  FCurrent = &FCurrentSlot->Chunk;
-  FCurrent->Settings = &FSettings;
+  NewChunk();
   for (int i = 0; i < AWorkers; ++i) {
     try {
       FThreads.emplace_back([this] { Run(); });
@@ -239,8 +237,41 @@ void ThxSpreadSheetHTMLRowWriter::Render(TSlot& ASlot)
   } catch (...) {
     ASlot.Error = std::current_exception();
   }
-  ASlot.Chunk.Records = {};
-  ASlot.Chunk.Bytes = std::string();
+  ASlot.Chunk.Records.clear();
+  ASlot.Chunk.Bytes.clear();
+}
+
+void ThxSpreadSheetHTMLRowWriter::Recycle(ThxSpreadSheetHTMLRowChunk& AChunk)
+{
+  // A few of each are enough: a chunk is written about as often as one is filled.
+  constexpr std::size_t Kept = 4;
+  if (FSpareRecords.size() < Kept) FSpareRecords.push_back(std::move(AChunk.Records));
+  if (FSpareBytes.size() < Kept) FSpareBytes.push_back(std::move(AChunk.Bytes));
+  // Rendered bytes still held elsewhere (kept back for the head) are not reused.
+  if (AChunk.Output.isDetached() && FSpareOutputs.size() < Kept) {
+    AChunk.Output.resize(0);
+    FSpareOutputs.push_back(std::move(AChunk.Output));
+  }
+}
+
+void ThxSpreadSheetHTMLRowWriter::NewChunk()
+{
+  FCurrentSlot = std::make_unique<TSlot>();
+  FCurrent = &FCurrentSlot->Chunk;
+  FCurrent->Settings = &FSettings;
+  if (!FSpareRecords.empty()) {
+    FCurrent->Records = std::move(FSpareRecords.back());
+    FSpareRecords.pop_back();
+  } else
+    FCurrent->Records.reserve(ChunkRecords + 1024);
+  if (!FSpareBytes.empty()) {
+    FCurrent->Bytes = std::move(FSpareBytes.back());
+    FSpareBytes.pop_back();
+  }
+  if (!FSpareOutputs.empty()) {
+    FCurrent->Output = std::move(FSpareOutputs.back());
+    FSpareOutputs.pop_back();
+  }
 }
 
 void ThxSpreadSheetHTMLRowWriter::Run()
@@ -263,9 +294,7 @@ void ThxSpreadSheetHTMLRowWriter::Publish()
 {
   if (FCurrent->Records.empty()) return;
   std::unique_ptr<TSlot> slot = std::move(FCurrentSlot);
-  FCurrentSlot = std::make_unique<TSlot>();
-  FCurrent = &FCurrentSlot->Chunk;
-  FCurrent->Settings = &FSettings;
+  NewChunk();
   if (FThreads.empty()) {
     Render(*slot);
     slot->Done = true;
@@ -297,6 +326,7 @@ void ThxSpreadSheetHTMLRowWriter::WriteDone(bool AWait)
     }
     if (slot->Error) std::rethrow_exception(slot->Error);
     FWrite(slot->Chunk.Output);
+    Recycle(slot->Chunk);
   }
 }
 

@@ -93,6 +93,9 @@ private:
     std::exception_ptr Error;
   };
   void Publish();
+  // The chunk to fill next, in the room of chunks written before when there is some.
+  void NewChunk();
+  void Recycle(ThxSpreadSheetHTMLRowChunk& AChunk);
   void Run();
   static void Render(TSlot& ASlot);
   // Writes the rendered chunks at the head; with AWait, waits for each until none is left.
@@ -109,4 +112,8 @@ private:
   std::deque<std::unique_ptr<TSlot>> FOrder;  // handed on and not written yet, in order
   bool FStop = false;
   std::vector<std::thread> FThreads;
+  // The writer's thread's alone.
+  std::vector<std::vector<ThxSpreadSheetHTMLRowRecord>> FSpareRecords;
+  std::vector<std::string> FSpareBytes;
+  std::vector<QByteArray> FSpareOutputs;
 };
