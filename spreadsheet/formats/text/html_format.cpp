@@ -460,9 +460,9 @@ void ThxSpreadSheetHTMLWriter::AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind A
   FRowWriter->Current().Records.push_back(record);
 }
 
-bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneralNumber)
+bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneral)
 {
-  AGeneralNumber = false;
+  AGeneral = false;
   switch (ACell->DataType()) {
   case cdtBlank: return true;
   case cdtString:
@@ -483,19 +483,21 @@ bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell, bool
     bool plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(&formatter);
     if (const auto* sections = dynamic_cast<const ThxConditionalNumberFormat*>(&formatter))
       for (int i = 0; plain && i < sections->Parts().Count(); ++i) plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(sections->Parts()[i]);
-    // General alone: its text is hxNumberFormatAppendGeneralText's for every number.
+    // General alone: its text is hxNumberFormatAppendGeneralText's for every number, and a text
+    // less one leading apostrophe.
     const ThxNumberFormatElementList* elements =
       typeid(formatter) == typeid(ThxGeneralNumberFormat) ? &static_cast<const ThxGeneralNumberFormat&>(formatter).List() : nullptr;
     FLastFormatGeneral = elements && (elements->Count() == 0 || (elements->Count() == 1 && typeid(*(*elements)[0]) == typeid(ThxNumberFormatElementGeneral)));
     FLastFormat = Ref<ThxSpreadSheetFormatHandle>(format);
     FLastFormatPlain = plain;
   }
-  AGeneralNumber = FLastFormatGeneral && (ACell->DataType() == cdtFloat || ACell->DataType() == cdtInteger);
+  const ThxSpreadSheetCellDataType type = ACell->DataType();
+  AGeneral = FLastFormatGeneral && (type == cdtFloat || type == cdtInteger || type == cdtString);
   return FLastFormatPlain;
 }
 
 void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
-                                             const ThxSpreadSheetMergedCell* AMerged, bool AGeneralNumber)
+                                             const ThxSpreadSheetMergedCell* AMerged, bool AGeneral)
 {
   auto it = FCellStarts.find(AStyle);
   if (it == FCellStarts.end()) {
@@ -537,7 +539,7 @@ void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, Th
   record.Size = AStyle->AlignHorzIndent();
   record.Wrap = AStyle->States().Contains(csWordWrap);
   record.MaxHeight = !FCellAutoHeight && (!AMerged || AMerged->Area().Top == AMerged->Area().Bottom);
-  record.GeneralNumber = AGeneralNumber && record.Cell;
+  record.General = AGeneral && record.Cell;
   chunk.Records.push_back(record);
 }
 
@@ -759,9 +761,9 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteCellMarkup(ACell, style, merged, hyperlink, inscribed);
     return;
   }
-  bool generalNumber = false;
-  if (!hyperlink && !inscribed && (!ACell || IsPlainCell(ACell, generalNumber))) {
-    AddCellRecord(ACell, style, merged, generalNumber);
+  bool general = false;
+  if (!hyperlink && !inscribed && (!ACell || IsPlainCell(ACell, general))) {
+    AddCellRecord(ACell, style, merged, general);
     return;
   }
   // Written here whole, into the records' bytes.

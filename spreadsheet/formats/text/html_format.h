@@ -181,10 +181,10 @@ private:
                        ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetContainer* AInscribed);
   // Whether a worker may render the cell: a value (no formula, no date) that shows through a
   // number format without caches of its own, and nothing cached in the cell.
-  // AGeneralNumber: the cell is a number (no currency) under the plain General format.
-  bool IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneralNumber);
+  // AGeneral: the cell is a number (no currency) or a text under the plain General format.
+  bool IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneral);
   void AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged,
-                     bool AGeneralNumber);
+                     bool AGeneral);
   void AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind AKind, int ASize);
 
   // While the rows are written through records.

@@ -101,15 +101,25 @@ void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const ThxSpreadSheet
   AOut.Put(bytes.data() + ARecord.Offset, ARecord.Length);
   ThxSpreadSheetCellDataType shownType = cdtBlank;
   QStringView shown;
-  if (ARecord.Cell) {
-    // A General number shows its General text (a zero may show as nothing: the cell knows).
-    const double value = ARecord.GeneralNumber ? ARecord.Cell->AsFloat() : 0;
+  if (const ThxSpreadSheetCell* cell = ARecord.Cell) {
+    // What ThxSpreadSheetCell::DisplayValueOnce gives under General (a zero may show as nothing:
+    // the cell knows).
+    const ThxSpreadSheetCellDataType type = cell->DataType();
+    const double value = ARecord.General && type != cdtString ? cell->AsFloat() : 0;
     if (value != 0) {
       AText.resize(0);
       hxNumberFormatAppendGeneralText(value, *AChunk.Settings, AText);
-      shownType = ARecord.Cell->DataType();
+      shownType = type;
+    } else if (ARecord.General && type == cdtString) {
+      AText = cell->AsSharedString()->Value();
+      if (AText.startsWith(u'\'')) AText.remove(0, 1);
+      if (!cell->IsMultiline(cdtString)) {
+        AText.remove(QLatin1Char('\r'));
+        AText.remove(QLatin1Char('\n'));
+      }
+      shownType = cdtString;
     } else
-      AText = ARecord.Cell->DisplayValueOnce(&shownType).Text;
+      AText = cell->DisplayValueOnce(&shownType).Text;
     shown = AText;
   }
   const auto align = ThxSpreadSheetDataAlignHorz(ARecord.Align);

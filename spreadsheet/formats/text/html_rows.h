@@ -49,9 +49,10 @@ struct ThxSpreadSheetHTMLRowRecord {
   bool Wrap = false;
   // The cell's box is capped to the row's height.
   bool MaxHeight = false;
-  // The cell is a number other than zero under the plain General format: its text is
-  // hxNumberFormatAppendGeneralText's.
-  bool GeneralNumber = false;
+  // The cell is a number or a text under the plain General format: a number but zero shows
+  // hxNumberFormatAppendGeneralText's text, a text itself less one leading apostrophe (and its
+  // line breaks unless the cell shows several lines).
+  bool General = false;
 };
 
 // A run of whole rows: the records, the bytes they point into, and the markup once rendered.

@@ -434,7 +434,8 @@ std::unique_ptr<ThxCustomSpreadSheet> VariedSheet()
   };
   for (int i = 0; i < 30; ++i) addLook(i);
   const QString texts[] = {QStringLiteral("plain"), QStringLiteral("  a<b> & \"c\" "), QStringLiteral("two\r\nlines"),
-                           QStringLiteral("Grüße € 😀"), QString(), QStringLiteral(" "), QStringLiteral("x\ry\nz")};
+                           QStringLiteral("Grüße € 😀"), QString(), QStringLiteral(" "), QStringLiteral("x\ry\nz"),
+                           QStringLiteral("'quoted"), QStringLiteral("''twice"), QStringLiteral("'")};
   for (int row = 0; row < 500; ++row) {
     if (row % 97 == 13) continue;  // a missing row
     for (int column = 0; column < 9; ++column) {
