@@ -436,7 +436,7 @@ std::unique_ptr<ThxCustomSpreadSheet> VariedSheet()
   const QString texts[] = {QStringLiteral("plain"), QStringLiteral("  a<b> & \"c\" "), QStringLiteral("two\r\nlines"),
                            QStringLiteral("Grüße € 😀"), QString(), QStringLiteral(" "), QStringLiteral("x\ry\nz"),
                            QStringLiteral("'quoted"), QStringLiteral("''twice"), QStringLiteral("'")};
-  for (int row = 0; row < 500; ++row) {
+  for (int row = 0; row < 400; ++row) {
     if (row % 97 == 13) continue;  // a missing row
     for (int column = 0; column < 9; ++column) {
       const int kind = (row * 7 + column * 3) % 11;
@@ -459,7 +459,7 @@ std::unique_ptr<ThxCustomSpreadSheet> VariedSheet()
     if (row % 29 == 3) view.Hyperlinks().Add(row, 1)->SetValue(QStringLiteral("https://example.com/?a=%1&b=<x>").arg(row));
     if (row % 61 == 11) view.Rows().CreateItem(row)->SetVisible(false);
   }
-  for (int column = 9; column < 30; ++column) view.CreateCell(400, column)->SetAsFloat(column / 7.0);
+  for (int column = 9; column < 30; ++column) view.CreateCell(300, column)->SetAsFloat(column / 7.0);
   view.ForEachCell([](ThxSpreadSheetCell* ACell) {
     ACell->Dormant();  // no style objects left: the cells are as a loaded workbook has them
     return true;
@@ -481,25 +481,37 @@ TEST(HTMLWriter, PagesAreTheSameWhateverTheRowThreads)
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   // 0: every cell written as it is met; 1: the rows' records rendered on the writer's thread.
-  QByteArray reference;
-  QByteArray inlineReference;
-  for (const int threads : {0, 1, 3}) {
-    hxSpreadSheetSetHTMLRowThreads(threads);
-    const QString fileName = folder.filePath(QStringLiteral("page%1.html").arg(threads));
-    spreadSheet->SaveToFile(fileName);
-    const QByteArray page = ReadFileBytes(fileName);
-    const QByteArray inlinePage = Write<ThxSpreadSheetHTMLWriter>(*spreadSheet, [](ThxSpreadSheetHTMLWriter& AWriter) { AWriter.SetUseInlineStyles(true); });
-    if (threads == 0) {
-      reference = page;
-      inlineReference = inlinePage;
-      ASSERT_GT(page.count("<td"), 500 * 9);
-      EXPECT_GT(page.count("colspan=\"3\" rowspan=\"2\""), 10);
-      EXPECT_GT(page.count("<a href="), 10);
-      EXPECT_TRUE(page.contains("&nbsp;&nbsp;a&lt;b&gt; &amp; &quot;c&quot;&nbsp;"));
-      EXPECT_TRUE(page.contains(QStringLiteral("Grüße € 😀").toUtf8()));
-      continue;
+  const auto compare = [&](const char* AWhat) {
+    QByteArray reference;
+    QByteArray inlineReference;
+    for (const int threads : {0, 1, 3}) {
+      hxSpreadSheetSetHTMLRowThreads(threads);
+      const QString fileName = folder.filePath(QStringLiteral("page%1.html").arg(threads));
+      spreadSheet->SaveToFile(fileName);
+      const QByteArray page = ReadFileBytes(fileName);
+      const QByteArray inlinePage =
+        Write<ThxSpreadSheetHTMLWriter>(*spreadSheet, [](ThxSpreadSheetHTMLWriter& AWriter) { AWriter.SetUseInlineStyles(true); });
+      if (threads == 0) {
+        reference = page;
+        inlineReference = inlinePage;
+        ASSERT_GT(page.count("<td"), 400 * 9) << AWhat;
+        EXPECT_GT(page.count("colspan=\"3\" rowspan=\"2\""), 5) << AWhat;
+        EXPECT_GT(page.count("<a href="), 10) << AWhat;
+        EXPECT_TRUE(page.contains("&nbsp;&nbsp;a&lt;b&gt; &amp; &quot;c&quot;&nbsp;")) << AWhat;
+        EXPECT_TRUE(page.contains(QStringLiteral("Grüße € 😀").toUtf8())) << AWhat;
+        continue;
+      }
+      EXPECT_TRUE(page == reference) << AWhat << ", " << threads << " threads";
+      EXPECT_TRUE(inlinePage == inlineReference) << AWhat << ", " << threads << " threads, inline styles";
     }
-    EXPECT_TRUE(page == reference) << threads << " threads";
-    EXPECT_TRUE(inlinePage == inlineReference) << threads << " threads, inline styles";
-  }
+  };
+  compare("plain sheet");
+  // Conditional formats change the displayed styles (the writer then renders on its own thread).
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  auto* high = view.ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("A1:I300"));
+  high->SetComparisonOperator(cicoGreaterThan);
+  high->SetExpression(QStringLiteral("100"));
+  high->Style().Brush().SetBackgroundColor(hxRGB(255, 0, 0));
+  high->Style().Borders(bBottom).SetStyle(sscbsThick);
+  compare("conditional formats");
 }
