@@ -176,6 +176,7 @@ protected:
 private:
   QString LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const;
   ThxSpreadSheetCellStyleHandle* GetActualStyle(int ARow, int AColumn);
+  Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
   // The markup of a cell with everything it may hold (links, runs of fonts, pictures).
   void WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged,
                        ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetContainer* AInscribed);
@@ -200,7 +201,6 @@ private:
   Ref<ThxSpreadSheetFormatHandle> FLastFormat;
   bool FLastFormatPlain = false;
   bool FLastFormatGeneral = false;
-  Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
 
   bool FCellAutoHeight = false;
   bool FUseInlineStyles = false;
