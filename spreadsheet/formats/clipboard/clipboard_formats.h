@@ -45,6 +45,8 @@ public:
 
 protected:
   QString CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType) override;
+  // The cells show the copy's display values.
+  bool UsesRowRecords() const override { return false; }
   void WriteBytes(const QByteArray& ABytes) override;
 
 private:

@@ -11,7 +11,9 @@
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/number_format_elements.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_number_format.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
@@ -23,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -170,7 +173,10 @@ void ThxSpreadSheetHTMLWriter::Initialize(ThxSpreadSheetTableView* AView, const 
   FStyleRowsLeft = 0;
   FStyleRowsRight = -1;
   FSharedBorderStyles.clear();
-  FDisplayStyles.clear();
+  ClearDisplayStyles();
+  FNearRow = -1;
+  FCellStarts.clear();
+  FLastFormat = Ref<ThxSpreadSheetFormatHandle>();
   // Three rows of the area and the columns beside it: the neighbours a row of cells asks for.
   FCacheCapacity = (std::size_t(std::max(1, TableViewArea().Right - TableViewArea().Left + 1)) + 2) * 3;
   SetAlignColumns(true);
@@ -213,6 +219,7 @@ void ThxSpreadSheetHTMLWriter::BeginStylesInsertion()
 {
   Flush();
   FStylesInsertion = true;
+  FStylesInserted = false;
   FHeldBack.clear();
 }
 
@@ -227,6 +234,7 @@ void ThxSpreadSheetHTMLWriter::WriteBytes(const QByteArray& ABytes)
 void ThxSpreadSheetHTMLWriter::WriteData()
 {
   FStylesInsertion = false;
+  FStylesInserted = false;
   ThxSpreadSheetCustomTextFormatWriter::WriteData();
   InsertStyles();
 }
@@ -235,6 +243,7 @@ void ThxSpreadSheetHTMLWriter::InsertStyles()
 {
   if (!FStylesInsertion) return;
   FStylesInsertion = false;
+  FStylesInserted = true;
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   if (progress) progress->BeginStage(std::max(1, int(FHeldBack.size())));
   QByteArray rules;
@@ -303,7 +312,34 @@ void ThxSpreadSheetHTMLWriter::WriteRows()
   PrepareContainers();
   PrepareHyperlinks();
   WriteTableStart();
-  ThxSpreadSheetCustomTextFormatWriter::WriteRows();
+  const int threads = UsesRowRecords() ? hxSpreadSheetHTMLRowThreads() : 0;
+  if (threads > 0) {
+    // Workers read the cells while this thread walks them: only when nothing on the way changes
+    // what they read (conditional formats may calculate, a picture's painting may cache a cell's
+    // display, an export frees the caches of the cells written).
+    const bool fixed = FInscribedContainers.empty() && TableView()->ConditionalFormatting().RuleCount() == 0 && !ReduceMemoryUse();
+    Flush();
+    // What a cell written whole leaves in the buffer becomes a record's bytes, never the stream's.
+    const qsizetype threshold = FlushThreshold();
+    SetFlushThreshold(0);
+    FRowWriter = std::make_unique<ThxSpreadSheetHTMLRowWriter>(fixed ? threads - 1 : 0, SpreadSheet()->FormatSettings().Data(),
+                                                               [this](const QByteArray& ABytes) { WriteBytes(ABytes); });
+    try {
+      ThxSpreadSheetCustomTextFormatWriter::WriteRows();
+      // Every class rule is known once the cells are walked (the rows still to be rendered
+      // register none): the rules go out now, and the rows after them as they are rendered.
+      Flush();
+      InsertStyles();
+      FRowWriter->Finish();
+    } catch (...) {
+      FRowWriter.reset();
+      SetFlushThreshold(threshold);
+      throw;
+    }
+    FRowWriter.reset();
+    SetFlushThreshold(threshold);
+  } else
+    ThxSpreadSheetCustomTextFormatWriter::WriteRows();
   WriteTableEnd();
   WriteFloatContainers();
 }
@@ -399,12 +435,112 @@ void ThxSpreadSheetHTMLWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpread
 
 void ThxSpreadSheetHTMLWriter::WriteBeginRow(int /*ARowNumber*/, int /*ARowIndex*/, ThxSpreadSheetTableRow* /*ARow*/)
 {
+  if (FRowWriter) {
+    AddRowRecord(ThxSpreadSheetHTMLRowRecord::rkRowStart, FCurrentRowSize);
+    return;
+  }
   WriteLine(QString(QStringLiteral("<tr height=\"") + QString::number(FCurrentRowSize) + QStringLiteral("px\">")));
 }
 
 void ThxSpreadSheetHTMLWriter::WriteEndRow(int /*ARowNumber*/, int /*ARowIndex*/, ThxSpreadSheetTableRow* /*ARow*/)
 {
+  if (FRowWriter) {
+    AddRowRecord(ThxSpreadSheetHTMLRowRecord::rkRowEnd, 0);
+    FRowWriter->EndRow();
+    return;
+  }
   WriteString(u"</tr>");
+}
+
+void ThxSpreadSheetHTMLWriter::AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind AKind, int ASize)
+{
+  ThxSpreadSheetHTMLRowRecord record;
+  record.Kind = AKind;
+  record.Size = ASize;
+  FRowWriter->Current().Records.push_back(record);
+}
+
+bool ThxSpreadSheetHTMLWriter::IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneral)
+{
+  AGeneral = false;
+  switch (ACell->DataType()) {
+  case cdtBlank: return true;
+  case cdtString:
+    if (ACell->IsFormattedSharedString()) return false;
+    break;
+  case cdtBoolean:
+  case cdtCurrency:
+  case cdtError:
+  case cdtFloat:
+  case cdtInteger: break;
+  default: return false;  // formulas and dates
+  }
+  if (ACell->HasDisplayValueCache() || ACell->HasStyleObject()) return false;
+  ThxSpreadSheetFormatHandle* format = ACell->StyleHandle()->DataFormat();
+  if (format != FLastFormat.Get()) {
+    // Date and time formats keep caches of their settings and patterns: only this thread uses them.
+    const ThxNumberFormat& formatter = format->Formatter().Formatter();
+    bool plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(&formatter);
+    if (const auto* sections = dynamic_cast<const ThxConditionalNumberFormat*>(&formatter))
+      for (int i = 0; plain && i < sections->Parts().Count(); ++i) plain = !dynamic_cast<const ThxDateTimeNumberFormatBase*>(sections->Parts()[i]);
+    // General alone: its text is hxNumberFormatAppendGeneralText's for every number, and a text
+    // less one leading apostrophe.
+    const ThxNumberFormatElementList* elements =
+      typeid(formatter) == typeid(ThxGeneralNumberFormat) ? &static_cast<const ThxGeneralNumberFormat&>(formatter).List() : nullptr;
+    FLastFormatGeneral = elements && (elements->Count() == 0 || (elements->Count() == 1 && typeid(*(*elements)[0]) == typeid(ThxNumberFormatElementGeneral)));
+    FLastFormat = Ref<ThxSpreadSheetFormatHandle>(format);
+    FLastFormatPlain = plain;
+  }
+  const ThxSpreadSheetCellDataType type = ACell->DataType();
+  AGeneral = FLastFormatGeneral && (type == cdtFloat || type == cdtInteger || type == cdtString);
+  return FLastFormatPlain;
+}
+
+void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
+                                             const ThxSpreadSheetMergedCell* AMerged, bool AGeneral)
+{
+  auto it = FCellStarts.find(AStyle);
+  if (it == FCellStarts.end()) {
+    // Met for the first time: registered here, in the order of the cells, as WriteCellMarkup does.
+    TCellStart start;
+    start.Style = Ref<ThxSpreadSheetCellStyleHandle>(AStyle);
+    if (FUseInlineStyles) {
+      auto known = FInlineStyles.find(AStyle);
+      if (known == FInlineStyles.end()) {
+        QString text;
+        WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
+        known = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
+      }
+      start.Start = "<td";
+      start.InlineStyle = hxTextEncodingEncode(teUTF8, known->second.second).toStdString();
+    } else {
+      const auto known = FStyleIndex.find(AStyle);
+      const QString name = known != FStyleIndex.end() ? FStyleCollection[known->second].second.Name : RegisterCellStyle(AStyle);
+      start.Start = "<td class=\"" + hxTextEncodingEncode(teUTF8, name).toStdString() + '"';
+    }
+    it = FCellStarts.emplace(AStyle, std::move(start)).first;
+  }
+  ThxSpreadSheetHTMLRowChunk& chunk = FRowWriter->Current();
+  ThxSpreadSheetHTMLRowRecord record;
+  record.Kind = ThxSpreadSheetHTMLRowRecord::rkCell;
+  record.Cell = ACell && ACell->DataType() != cdtBlank ? ACell : nullptr;
+  record.Offset = std::uint32_t(chunk.Bytes.size());
+  chunk.Bytes += it->second.Start;
+  if (AMerged) {
+    const int columns = GetColumnCount(AMerged->Area());
+    const int rows = GetRowCount(AMerged->Area());
+    if (columns > 1) chunk.Bytes += " colspan=\"" + std::to_string(columns) + '"';
+    if (rows > 1) chunk.Bytes += " rowspan=\"" + std::to_string(rows) + '"';
+  }
+  record.Length = std::uint32_t(chunk.Bytes.size()) - record.Offset;
+  chunk.Bytes += it->second.InlineStyle;
+  record.StyleLength = std::uint32_t(it->second.InlineStyle.size());
+  record.Align = std::uint8_t(AStyle->AlignHorz());
+  record.Size = AStyle->AlignHorzIndent();
+  record.Wrap = AStyle->States().Contains(csWordWrap);
+  record.MaxHeight = !FCellAutoHeight && (!AMerged || AMerged->Area().Top == AMerged->Area().Bottom);
+  record.General = AGeneral && record.Cell;
+  chunk.Records.push_back(record);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,11 +585,29 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetActualStyle(int ARow
       for (TStyleRow& row : FStyleRows)
         if (row.Row < slot->Row) slot = &row;
       slot->Row = ARow;
-      slot->Styles.assign(std::size_t(right - left + 1), Ref<ThxSpreadSheetCellStyleHandle>());
+      slot->Styles.assign(std::size_t(right - left + 1), nullptr);
+      slot->Held.clear();
+      if (TableView()->ConditionalFormatting().RuleCount() == 0) {
+        // The own styles only: the whole row at once, walking its cells instead of finding each.
+        ThxSpreadSheetTableView* view = TableView();
+        int next = left;
+        const auto fill = [&](int AColumn, const ThxSpreadSheetCell* ACell) {
+          slot->Styles[std::size_t(AColumn - left)] = view->GetActualCellStyleHandle(ARow, AColumn, ACell);
+        };
+        if (const ThxSpreadSheetTableRow* row = view->Rows().GetItem(ARow))
+          row->Cells()->ForEachInRange(left, right, [&](ThxSpreadSheetCell* ACell) {
+            for (; next < ACell->Index(); ++next) fill(next, nullptr);
+            fill(next++, ACell);
+          });
+        for (; next <= right; ++next) fill(next, nullptr);
+      }
     }
-    Ref<ThxSpreadSheetCellStyleHandle>& entry = slot->Styles[std::size_t(AColumn - left)];
-    if (!entry.Get()) entry = LookUpActualStyle(ARow, AColumn);
-    return entry.Get();
+    ThxSpreadSheetCellStyleHandle*& entry = slot->Styles[std::size_t(AColumn - left)];
+    if (!entry) {
+      slot->Held.push_back(LookUpActualStyle(ARow, AColumn));
+      entry = slot->Held.back().Get();
+    }
+    return entry;
   }
   const std::uint64_t key = PositionKey(ARow, AColumn);
   if (const auto it = FActualStyleCache.find(key); it != FActualStyleCache.end()) return it->second.Get();
@@ -487,25 +641,72 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::GetDisplayStyle(int ARo
 {
   // The answer depends on the position's style and its neighbours' only: a sheet has few such
   // fives, and each is worked out once.
-  ThxSpreadSheetCellStyleHandle* style = GetActualStyle(ARow, AColumn);
-  static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
   TDisplayStyleKey key;
-  key.Styles[0] = style;
-  for (int side = 0; side < hxBorderCount; ++side) {
-    const int row = ARow + Offsets[side][0];
-    const int column = AColumn + Offsets[side][1];
-    if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex)
-      key.Styles[std::size_t(side) + 1] = GetActualStyle(row, column);
+  if (!NearStyles(ARow, AColumn, key)) {
+    key.Styles[0] = GetActualStyle(ARow, AColumn);
+    static const int Offsets[hxBorderCount][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+    for (int side = 0; side < hxBorderCount; ++side) {
+      const int row = ARow + Offsets[side][0];
+      const int column = AColumn + Offsets[side][1];
+      if (row >= 0 && row <= hxSpreadSheetMaxRowIndex && column >= 0 && column <= hxSpreadSheetMaxColumnIndex)
+        key.Styles[std::size_t(side) + 1] = GetActualStyle(row, column);
+    }
   }
-  if (const auto known = FDisplayStyles.find(key); known != FDisplayStyles.end()) return known->second.Result.Get();
+  TDisplayStyleMemo& memo = FDisplayStyleMemo[TDisplayStyleKeyHash()(key) & (FDisplayStyleMemo.size() - 1)];
+  if (memo.Result && memo.Key == key) return memo.Result;
+  ThxSpreadSheetCellStyleHandle* style = const_cast<ThxSpreadSheetCellStyleHandle*>(key.Styles[0]);
+  if (const auto known = FDisplayStyles.find(key); known != FDisplayStyles.end()) {
+    memo = {key, known->second.Result.Get()};
+    return memo.Result;
+  }
   ThxSpreadSheetCellStyleHandle* result = SharedBordersStyle(style, key);
-  if (FDisplayStyles.size() >= 4096) FDisplayStyles.clear();
+  if (FDisplayStyles.size() >= 4096) ClearDisplayStyles();
   TDisplayStyleEntry entry;
   for (std::size_t i = 0; i < key.Styles.size(); ++i)
     entry.Sources[i] = Ref<ThxSpreadSheetCellStyleHandle>(const_cast<ThxSpreadSheetCellStyleHandle*>(key.Styles[i]));
   entry.Result = Ref<ThxSpreadSheetCellStyleHandle>(result);
   FDisplayStyles.emplace(key, std::move(entry));
+  memo = {key, result};
   return result;
+}
+
+void ThxSpreadSheetHTMLWriter::ClearDisplayStyles()
+{
+  FDisplayStyles.clear();
+  FDisplayStyleMemo.fill(TDisplayStyleMemo());
+}
+
+bool ThxSpreadSheetHTMLWriter::NearStyles(int ARow, int AColumn, TDisplayStyleKey& AKey)
+{
+  // The rows of own styles are filled whole only without conditional formats.
+  if (ARow != FNearRow) {
+    FNearRow = -1;
+    if (TableView()->ConditionalFormatting().RuleCount() > 0) return false;
+    for (int i = 0; i < 3; ++i) {
+      const int row = ARow - 1 + i;
+      FNearRows[std::size_t(i)] = nullptr;
+      if (row < 0 || row > hxSpreadSheetMaxRowIndex) continue;
+      GetActualStyle(row, std::max(0, TableViewArea().Left - 1));  // fills the row's slot
+      for (TStyleRow& slot : FStyleRows)
+        if (slot.Row == row) FNearRows[std::size_t(i)] = &slot;
+    }
+    if (!FNearRows[1]) return false;
+    FNearRow = ARow;
+  }
+  // Every slot still holds its row (none was taken over since), and the column's neighbours
+  // are in the rows' columns.
+  const int left = FStyleRowsLeft;
+  if ((AColumn <= left && AColumn > 0) || AColumn >= FStyleRowsRight) return false;
+  for (int i = 0; i < 3; ++i)
+    if (FNearRows[std::size_t(i)] && FNearRows[std::size_t(i)]->Row != ARow - 1 + i) return false;
+  const std::size_t at = std::size_t(AColumn - left);
+  const std::vector<ThxSpreadSheetCellStyleHandle*>& row = FNearRows[1]->Styles;
+  AKey.Styles[0] = row[at];
+  AKey.Styles[1] = AColumn > 0 ? row[at - 1] : nullptr;
+  AKey.Styles[2] = FNearRows[0] ? FNearRows[0]->Styles[at] : nullptr;
+  AKey.Styles[3] = row[at + 1];
+  AKey.Styles[4] = FNearRows[2] ? FNearRows[2]->Styles[at] : nullptr;
+  return true;
 }
 
 ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey)
@@ -531,7 +732,7 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::SharedBordersStyle(ThxS
   if (it == FSharedBorderStyles.end()) {
     if (FSharedBorderStyles.size() >= 4096) {
       FSharedBorderStyles.clear();
-      FDisplayStyles.clear();  // its results are among them
+      ClearDisplayStyles();  // its results are among them
     }
     std::unique_ptr<ThxSpreadSheetBordersHandle> borders = own->Clone();
     for (int side = 0; side < hxBorderCount; ++side) {
@@ -553,47 +754,72 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   const ThxSpreadSheetMergedCell* merged = view->MergedCells().Count() ? view->MergedCells().FindCell(ARowIndex, AColumnIndex) : nullptr;
   if (merged && (merged->Area().Left != AColumnIndex || merged->Area().Top != ARowIndex)) return;
 
-  // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);
+  ThxSpreadSheetContainer* inscribed = FindInscribedContainer(ARowIndex, AColumnIndex);
+  ThxSpreadSheetHyperlink* hyperlink = FindHyperlink(ARowIndex, AColumnIndex);
+  if (!FRowWriter) {
+    WriteCellMarkup(ACell, style, merged, hyperlink, inscribed);
+    return;
+  }
+  bool general = false;
+  if (!hyperlink && !inscribed && (!ACell || IsPlainCell(ACell, general))) {
+    AddCellRecord(ACell, style, merged, general);
+    return;
+  }
+  // Written here whole, into the records' bytes.
+  WriteCellMarkup(ACell, style, merged, hyperlink, inscribed);
+  ThxSpreadSheetHTMLRowChunk& chunk = FRowWriter->Current();
+  ThxSpreadSheetHTMLRowRecord record;
+  record.Kind = ThxSpreadSheetHTMLRowRecord::rkBytes;
+  record.Offset = std::uint32_t(chunk.Bytes.size());
+  chunk.Bytes.append(Buffered().data(), std::size_t(Buffered().size()));
+  DropBuffered();
+  record.Length = std::uint32_t(chunk.Bytes.size()) - record.Offset;
+  chunk.Records.push_back(record);
+}
+
+void ThxSpreadSheetHTMLWriter::WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
+                                               const ThxSpreadSheetMergedCell* AMerged, ThxSpreadSheetHyperlink* AHyperlink,
+                                               ThxSpreadSheetContainer* AInscribed)
+{
+  // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   const QString* inlineStyle = nullptr;
   if (FUseInlineStyles) {
     // The same style gives the same text: it is made once per style.
-    auto it = FInlineStyles.find(style);
+    auto it = FInlineStyles.find(AStyle);
     if (it == FInlineStyles.end()) {
       QString text;
-      WriteCellStyle(style, [&text](QStringView AText) { text += AText; });
-      it = FInlineStyles.emplace(style, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(style), text)).first;
+      WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
+      it = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
     }
     inlineStyle = &it->second.second;
     WriteString(u"<td");
   } else {
     WriteString(u"<td class=\"");
     // A style met before writes its name as it stands; the first meeting registers it.
-    if (const auto known = FStyleIndex.find(style); known != FStyleIndex.end())
+    if (const auto known = FStyleIndex.find(AStyle); known != FStyleIndex.end())
       WriteString(FStyleCollection[known->second].second.Name);
     else
-      WriteString(RegisterCellStyle(style));
+      WriteString(RegisterCellStyle(AStyle));
     WriteString(u"\"");
   }
-  if (merged) {
-    const int columns = GetColumnCount(merged->Area());
-    const int rows = GetRowCount(merged->Area());
+  if (AMerged) {
+    const int columns = GetColumnCount(AMerged->Area());
+    const int rows = GetRowCount(AMerged->Area());
     if (columns > 1) WriteString(QString(QStringLiteral(" colspan=\"") + QString::number(columns) + u'"'));
     if (rows > 1) WriteString(QString(QStringLiteral(" rowspan=\"") + QString::number(rows) + u'"'));
   }
 
-  ThxSpreadSheetContainer* inscribed = FindInscribedContainer(ARowIndex, AColumnIndex);
-  ThxSpreadSheetHyperlink* hyperlink = FindHyperlink(ARowIndex, AColumnIndex);
   // What the cell shows, formatted once (a link shows its own text, a text with runs its runs).
   ThxSpreadSheetCellDataType shownType = cdtBlank;
   QString shown;
-  if (ACell && ACell->DataType() != cdtBlank && !hyperlink && !ACell->IsFormattedSharedString())
+  if (ACell && ACell->DataType() != cdtBlank && !AHyperlink && !ACell->IsFormattedSharedString())
     shown = CellDisplayText(ACell, &shownType);
-  else if (ACell && style->AlignHorz() == ssahGeneral)
+  else if (ACell && AStyle->AlignHorz() == ssahGeneral)
     shownType = ACell->DisplayValueDataTypeOnce();
-  const bool alignRight = ACell && style->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
-  const bool hasText = (ACell && ACell->DataType() != cdtBlank) || hyperlink;
-  const bool hasDiv = hasText || inscribed;
+  const bool alignRight = ACell && AStyle->AlignHorz() == ssahGeneral && hxSpreadSheetIsNumericDataType(shownType);
+  const bool hasText = (ACell && ACell->DataType() != cdtBlank) || AHyperlink;
+  const bool hasDiv = hasText || AInscribed;
   if (inlineStyle && !inlineStyle->isEmpty()) {
     WriteString(u" style=\"");
     WriteString(*inlineStyle);
@@ -605,31 +831,31 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
     WriteString(hasDiv ? u"><div class=\"cell\"" : u">");
 
   if (hasDiv) {
-    const int indent = style->AlignHorzIndent();
-    const ThxSpreadSheetDataAlignHorz align = style->AlignHorz();
+    const int indent = AStyle->AlignHorzIndent();
+    const ThxSpreadSheetDataAlignHorz align = AStyle->AlignHorz();
     const bool paddingLeft = indent > 0 && (align == ssahLeft || align == ssahDistributed);
     const bool paddingRight = indent > 0 && (align == ssahRight || align == ssahDistributed);
-    const bool maxHeight = !FCellAutoHeight && (!merged || merged->Area().Top == merged->Area().Bottom);
-    const bool wrap = style->States().Contains(csWordWrap);
-    if (maxHeight && !paddingLeft && !paddingRight && !inscribed) {
+    const bool maxHeight = !FCellAutoHeight && (!AMerged || AMerged->Area().Top == AMerged->Area().Bottom);
+    const bool wrap = AStyle->States().Contains(csWordWrap);
+    if (maxHeight && !paddingLeft && !paddingRight && !AInscribed) {
       // The common case: the row's height limit, made once a row with what follows it.
       WriteString(hasText && !wrap ? FCurrentRowMaxHeightNoWrap : FCurrentRowMaxHeight);
     } else {
-      if (paddingLeft || paddingRight || inscribed || maxHeight) {
+      if (paddingLeft || paddingRight || AInscribed || maxHeight) {
         WriteString(u" style=\"");
         if (paddingLeft) WriteString(QString(QStringLiteral("padding-left: ") + QString::number(indent) + QStringLiteral("px; ")));
         if (paddingRight) WriteString(QString(QStringLiteral("padding-right: ") + QString::number(indent) + QStringLiteral("px; ")));
-        if (inscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
+        if (AInscribed) WriteString(QString(QStringLiteral("min-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
         if (maxHeight) WriteString(QString(QStringLiteral("max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; ")));
         WriteString(u"\"");
       }
       WriteString(hasText && !wrap ? u"><span style=\"white-space: nowrap\">" : u">");
     }
     if (hasText) {
-      if (hyperlink) {
-        const QString start = LinkStart(hyperlink);
+      if (AHyperlink) {
+        const QString start = LinkStart(AHyperlink);
         WriteString(start);
-        WriteEscapedText(hyperlink->DisplayText());
+        WriteEscapedText(AHyperlink->DisplayText());
         if (!start.isEmpty()) WriteString(u"</a>");
       } else if (ACell->IsFormattedSharedString()) {
         const auto* text = static_cast<const ThxSpreadSheetFormattedSharedString*>(ACell->AsSharedString());
@@ -659,17 +885,17 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
         }
       } else
         WriteEscapedText(shown);
-      if (!wrap && !inscribed) {
+      if (!wrap && !AInscribed) {
         WriteString(u"</span></div></td>\r\n");
         return;
       }
       if (!wrap) WriteString(u"</span>");
     }
-    if (inscribed) {
-      TRect bounds = inscribed->Calculator().CalculateBounds();
-      const TPoint offset = inscribed->AnchorPoint1().Offset();
+    if (AInscribed) {
+      TRect bounds = AInscribed->Calculator().CalculateBounds();
+      const TPoint offset = AInscribed->AnchorPoint1().Offset();
       bounds = TRect(offset.X, offset.Y, offset.X + bounds.Width(), offset.Y + bounds.Height());
-      WritePicture(inscribed, bounds);
+      WritePicture(AInscribed, bounds);
     }
     WriteString(u"</div></td>\r\n");
     return;
@@ -816,6 +1042,7 @@ QString ThxSpreadSheetHTMLWriter::RegisterStyleRule(hxPooledItem* AHandle, const
                                                     const std::function<void(const TWriteProc&)>& AWriteRule)
 {
   if (const auto it = FStyleIndex.find(AHandle); it != FStyleIndex.end()) return FStyleCollection[it->second].second.Name;
+  if (FStylesInserted) throw EhxException(QStringLiteral("A class rule came after the page's head was written"));
   ThxSpreadSheetHTMLWriterStyleData data;
   data.Name = APrefix + QString::number(FStyleCollection.size());
   QString rule = u'.' + data.Name + QStringLiteral("{ ");
@@ -840,7 +1067,9 @@ QString ThxSpreadSheetHTMLWriter::RegisterFont(ThxSpreadSheetFontHandle* AFont)
 // ---------------------------------------------------------------------------------------------
 // Escaping
 
-QString ThxSpreadSheetHTMLWriter::EscapedText(QStringView AText)
+QString ThxSpreadSheetHTMLWriter::EscapedText(QStringView AText) { return hxHTMLEscapedText(AText); }
+
+QString hxHTMLEscapedText(QStringView AText)
 {
   qsizetype first = 0;
   while (first < AText.size() && AText[first] == u' ') ++first;

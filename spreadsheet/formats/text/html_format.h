@@ -9,6 +9,7 @@
 #include "platform/core/ref.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/formats/text/html_rows.h"
 #include "spreadsheet/formats/text/text_writer.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@
 
 class ThxSpreadSheetContainer;
 class ThxSpreadSheetHyperlink;
+class ThxSpreadSheetMergedCell;
 
 // "transparent" for clNone, else "#RRGGBB" (system colours resolved).
 QString hxHTMLColorToString(TColor AColor);
@@ -32,6 +34,9 @@ QString hxHTMLColorToString(TColor AColor);
 int hxHTMLBorderWidth(ThxSpreadSheetCellBorderStyle AStyle);
 // The CSS border style of a border style ("solid", "dotted", "dashed" or "double").
 QString hxHTMLBorderStyle(ThxSpreadSheetCellBorderStyle AStyle);
+// The text with leading and trailing spaces as "&nbsp;", line breaks as "<br/>" and the markup
+// characters as entities.
+QString hxHTMLEscapedText(QStringView AText);
 // Whether a link target may become a live link of a page: only web, FTP and mail addresses.
 bool hxHTMLIsSafeLinkTarget(const QString& AValue);
 // A name for a file that is written next to the output: AFileName itself when it is free or holds
@@ -90,7 +95,11 @@ protected:
   void WriteCell(int ARowNumber, int AColumnNumber, ThxSpreadSheetCell* ACell, int AColumnIndex, int ARowIndex) override;
 
   // What a cell shows and the data type of that display (ThxSpreadSheetCell::DisplayValueOnce).
+  // The row records show the same for plain cells without asking: a writer that shows something
+  // else, or writes its own cells or rows, turns UsesRowRecords off.
   virtual QString CellDisplayText(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* ADataType);
+  // Whether the table's rows go through records rendered beside this thread (html_rows.h).
+  virtual bool UsesRowRecords() const { return true; }
   virtual void PrepareContainers();
   virtual void PrepareHyperlinks();
   // Writes the picture file and its "img" (through the container's link); nothing without a
@@ -149,6 +158,8 @@ protected:
   QString FCurrentRowMaxHeight;
   QString FCurrentRowMaxHeightNoWrap;
   bool FStylesInsertion = false;
+  // The rules have gone to the stream: no class is registered from here on.
+  bool FStylesInserted = false;
   // The output held back, in the pieces it came in (never copied into one block).
   std::vector<QByteArray> FHeldBack;
   // The style collection: pooled handles (styles and fonts) with their rules, in registration order.
@@ -166,6 +177,30 @@ private:
   QString LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const;
   ThxSpreadSheetCellStyleHandle* GetActualStyle(int ARow, int AColumn);
   Ref<ThxSpreadSheetCellStyleHandle> LookUpActualStyle(int ARow, int AColumn);
+  // The markup of a cell with everything it may hold (links, runs of fonts, pictures).
+  void WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged,
+                       ThxSpreadSheetHyperlink* AHyperlink, ThxSpreadSheetContainer* AInscribed);
+  // Whether a worker may render the cell: a value (no formula, no date) that shows through a
+  // number format without caches of its own, and nothing cached in the cell.
+  // AGeneral: the cell is a number (no currency) or a text under the plain General format.
+  bool IsPlainCell(const ThxSpreadSheetCell* ACell, bool& AGeneral);
+  void AddCellRecord(const ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle, const ThxSpreadSheetMergedCell* AMerged,
+                     bool AGeneral);
+  void AddRowRecord(ThxSpreadSheetHTMLRowRecord::TKind AKind, int ASize);
+
+  // While the rows are written through records.
+  std::unique_ptr<ThxSpreadSheetHTMLRowWriter> FRowWriter;
+  // A displayed style's start of a cell ("<td" with its class) and inline style text, as bytes.
+  struct TCellStart {
+    Ref<ThxSpreadSheetCellStyleHandle> Style;
+    std::string Start;
+    std::string InlineStyle;
+  };
+  std::unordered_map<const ThxSpreadSheetCellStyleHandle*, TCellStart> FCellStarts;
+  // The number format last asked about and whether workers may use it.
+  Ref<ThxSpreadSheetFormatHandle> FLastFormat;
+  bool FLastFormatPlain = false;
+  bool FLastFormatGeneral = false;
 
   bool FCellAutoHeight = false;
   bool FUseInlineStyles = false;
@@ -174,7 +209,11 @@ private:
   // over by the next row asked for once its row is the lowest of the three.
   struct TStyleRow {
     int Row = -1;
-    std::vector<Ref<ThxSpreadSheetCellStyleHandle>> Styles;  // by column from FStyleRowsLeft; empty: not looked up yet
+    // By column from FStyleRowsLeft; nullptr: not looked up yet. The own styles of cells, rows and
+    // columns are the sheet's, which does not change while it is written; the styles of
+    // conditional formats are held in Held.
+    std::vector<ThxSpreadSheetCellStyleHandle*> Styles;
+    std::vector<Ref<ThxSpreadSheetCellStyleHandle>> Held;
   };
   std::array<TStyleRow, 3> FStyleRows;
   int FStyleRowsLeft = 0;
@@ -211,6 +250,20 @@ private:
     Ref<ThxSpreadSheetCellStyleHandle> Result;
   };
   std::unordered_map<TDisplayStyleKey, TDisplayStyleEntry, TDisplayStyleKeyHash> FDisplayStyles;
+  // The last answers by their key's hash, in front of FDisplayStyles (whose entries hold them).
+  struct TDisplayStyleMemo {
+    TDisplayStyleKey Key;
+    ThxSpreadSheetCellStyleHandle* Result = nullptr;
+  };
+  std::array<TDisplayStyleMemo, 256> FDisplayStyleMemo;
+  void ClearDisplayStyles();
+  // The row a position's neighbours are read from directly: the slots of the rows above, of its
+  // own and below (nullptr beyond the sheet).
+  int FNearRow = -1;
+  std::array<TStyleRow*, 3> FNearRows{};
+  // The position's own style and its neighbours' from those rows; false when they are not all
+  // there (conditional formats, a column at the edge of the slots).
+  bool NearStyles(int ARow, int AColumn, TDisplayStyleKey& AKey);
   // The style with the borders it shares with the neighbours of AKey.
   ThxSpreadSheetCellStyleHandle* SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey);
   // The inline style text of each displayed style written so far.

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 namespace {
-constexpr qsizetype FlushThreshold = 1 << 16;
+constexpr qsizetype DefaultFlushThreshold = 1 << 16;
 }
 
 ThxSpreadSheetCustomTextFormatWriter::ThxSpreadSheetCustomTextFormatWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream)
-  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream), FFlushThreshold(FlushThreshold)
+  : ThxSpreadSheetCustomWriter(ASpreadSheet, AStream), FFlushThreshold(DefaultFlushThreshold)
 {
 }
 

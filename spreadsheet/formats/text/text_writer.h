@@ -61,6 +61,10 @@ protected:
   void Flush();
   // The buffer goes on once it holds this many bytes; 0: only at the end, in one block.
   void SetFlushThreshold(qsizetype AValue) { FFlushThreshold = AValue; }
+  qsizetype FlushThreshold() const { return FFlushThreshold; }
+  // The bytes written since the last flush, and dropping them (they go elsewhere, not to the stream).
+  QByteArrayView Buffered() const { return QByteArrayView(FBuffer.constData(), FUsed); }
+  void DropBuffered() { FUsed = 0; }
   // Where the encoded bytes go: the stream.
   virtual void WriteBytes(const QByteArray& ABytes);
 

@@ -30,6 +30,8 @@ protected:
   void WriteBeginRow(int ARowNumber, int ARowIndex, ThxSpreadSheetTableRow* ARow) override;
   void WriteEndRow(int ARowNumber, int ARowIndex, ThxSpreadSheetTableRow* ARow) override;
   void WriteCell(int ARowNumber, int AColumnNumber, ThxSpreadSheetCell* ACell, int AColumnIndex, int ARowIndex) override;
+  // The rows are this writer's own.
+  bool UsesRowRecords() const override { return false; }
   // Floating pictures are not written.
   void WritePicture(ThxSpreadSheetContainer* /*AContainer*/, const TRect& /*ABounds*/) override {}
   void WriteTableStart() override;

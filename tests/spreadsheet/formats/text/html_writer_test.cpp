@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace texttest;
@@ -397,4 +399,119 @@ TEST(HTMLWriter, EachKindOfCellHasItsMarkup)
     EXPECT_EQ(classes[b], QStringLiteral("<td class=\"cs0\"></td>\r\n")) << b;
     EXPECT_EQ(inlined[b], QStringLiteral("<td style=\"vertical-align: bottom;\"></td>\r\n")) << b;
   }
+}
+
+namespace {
+
+// A sheet of every kind of cell the rows hold, over enough rows for several chunks: numbers in many
+// formats, texts with markup characters, line breaks and non-ASCII letters, Booleans, errors,
+// dates, formulas, styles with fills, fonts, borders, alignments and indents, merged areas, links,
+// missing and hidden rows, and one row far wider than the others.
+std::unique_ptr<ThxCustomSpreadSheet> VariedSheet()
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  const char* const formats[] = {"General", "0.00", "#,##0", "0%", "0.00E+00", "# ?/?", "[Red]0.0;[Blue]-0.0;\"zero\"", "@",
+                                 "\"<\"0\">\"", "yyyy-mm-dd", "hh:mm:ss", "#,##0.00 \"€\""};
+  // One styled cell per look; the others take its pooled style.
+  std::vector<Ref<ThxSpreadSheetCellStyleHandle>> looks;
+  ThxSpreadSheetCell* scratch = view.CreateCell(0, 0);
+  const auto addLook = [&](int AIndex) {
+    scratch->SetStyleHandle(nullptr);
+    ThxSpreadSheetCellStyle& style = scratch->Style();
+    style.DataFormat().SetFormatCode(QString::fromUtf8(formats[AIndex % std::size(formats)]));
+    if (AIndex % 3 == 1) style.Font().SetStyle(TFontStyles{fsBold});
+    if (AIndex % 4 == 2) style.Brush().SetBackgroundColor(hxRGB(200, 220, 240 - AIndex));
+    if (AIndex % 5 == 3) {
+      style.Borders(bBottom).SetStyle(sscbsThick);
+      style.Borders(bBottom).SetColor(clRed);
+    }
+    const ThxSpreadSheetDataAlignHorz aligns[] = {ssahGeneral, ssahLeft, ssahRight, ssahDistributed, ssahCenter};
+    style.SetAlignHorz(aligns[AIndex % std::size(aligns)]);
+    if (AIndex % 7 == 4) style.SetAlignHorzIndent(2);
+    if (AIndex % 6 == 5) style.SetWordWrap(true);
+    looks.emplace_back(scratch->StyleHandle());
+  };
+  for (int i = 0; i < 30; ++i) addLook(i);
+  const QString texts[] = {QStringLiteral("plain"), QStringLiteral("  a<b> & \"c\" "), QStringLiteral("two\r\nlines"),
+                           QStringLiteral("Grüße € 😀"), QString(), QStringLiteral(" "), QStringLiteral("x\ry\nz"),
+                           QStringLiteral("'quoted"), QStringLiteral("''twice"), QStringLiteral("'")};
+  for (int row = 0; row < 400; ++row) {
+    if (row % 97 == 13) continue;  // a missing row
+    for (int column = 0; column < 9; ++column) {
+      const int kind = (row * 7 + column * 3) % 11;
+      ThxSpreadSheetCell* cell = view.CreateCell(row, column);
+      switch (kind) {
+      case 0: cell->SetAsString(texts[(row + column) % std::size(texts)]); break;
+      case 1: cell->SetAsInteger(row % 10 == 0 ? 0 : row * 37 - 5000); break;
+      case 2: cell->SetAsBoolean(row % 2 == 0); break;
+      case 3: cell->SetAsError(ThxSpreadSheetFormulaErrorCode(1 + row % 7)); break;
+      case 4: cell->SetAsDateTime(40000 + row * 1.25); break;
+      case 5: cell->SetText(QStringLiteral("=%1*2").arg(row)); break;
+      case 6: break;  // a blank cell with a style
+      case 7: cell->SetAsFloat(row % 4 == 0 ? 0.0 : -0.0); break;
+      default: cell->SetAsFloat(std::sin(row + column) * std::pow(10.0, (row + column) % 31 - 15)); break;
+      }
+      cell->SetStyleHandle(looks[std::size_t(row * 3 + column) % looks.size()].Get());
+    }
+    if (row % 41 == 7) view.MergedCells().Add(TRect(2, row, 4, row + 1));
+    if (row % 53 == 9) view.MergedCells().Add(TRect(6, row, 7, row));
+    if (row % 29 == 3) view.Hyperlinks().Add(row, 1)->SetValue(QStringLiteral("https://example.com/?a=%1&b=<x>").arg(row));
+    if (row % 61 == 11) view.Rows().CreateItem(row)->SetVisible(false);
+  }
+  for (int column = 9; column < 30; ++column) view.CreateCell(300, column)->SetAsFloat(column / 7.0);
+  view.ForEachCell([](ThxSpreadSheetCell* ACell) {
+    ACell->Dormant();  // no style objects left: the cells are as a loaded workbook has them
+    return true;
+  });
+  return spreadSheet;
+}
+
+// Restores the number of threads that write a page's rows.
+struct RowThreadsScope {
+  ~RowThreadsScope() { hxSpreadSheetSetHTMLRowThreads(-1); }
+};
+
+}  // namespace
+
+TEST(HTMLWriter, PagesAreTheSameWhateverTheRowThreads)
+{
+  RowThreadsScope scope;
+  auto spreadSheet = VariedSheet();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // 0: every cell written as it is met; 1: the rows' records rendered on the writer's thread.
+  const auto compare = [&](const char* AWhat) {
+    QByteArray reference;
+    QByteArray inlineReference;
+    for (const int threads : {0, 1, 3}) {
+      hxSpreadSheetSetHTMLRowThreads(threads);
+      const QString fileName = folder.filePath(QStringLiteral("page%1.html").arg(threads));
+      spreadSheet->SaveToFile(fileName);
+      const QByteArray page = ReadFileBytes(fileName);
+      const QByteArray inlinePage =
+        Write<ThxSpreadSheetHTMLWriter>(*spreadSheet, [](ThxSpreadSheetHTMLWriter& AWriter) { AWriter.SetUseInlineStyles(true); });
+      if (threads == 0) {
+        reference = page;
+        inlineReference = inlinePage;
+        ASSERT_GT(page.count("<td"), 400 * 9) << AWhat;
+        EXPECT_GT(page.count("colspan=\"3\" rowspan=\"2\""), 5) << AWhat;
+        EXPECT_GT(page.count("<a href="), 10) << AWhat;
+        EXPECT_TRUE(page.contains("&nbsp;&nbsp;a&lt;b&gt; &amp; &quot;c&quot;&nbsp;")) << AWhat;
+        EXPECT_TRUE(page.contains(QStringLiteral("Grüße € 😀").toUtf8())) << AWhat;
+        continue;
+      }
+      EXPECT_TRUE(page == reference) << AWhat << ", " << threads << " threads";
+      EXPECT_TRUE(inlinePage == inlineReference) << AWhat << ", " << threads << " threads, inline styles";
+    }
+  };
+  compare("plain sheet");
+  // Conditional formats change the displayed styles (the writer then renders on its own thread).
+  ThxSpreadSheetTableView& view = *spreadSheet->ActiveSheetAsTable();
+  auto* high = view.ConditionalFormatting().Add<ThxSpreadSheetConditionalFormattingRuleCellIs>(QStringLiteral("A1:I300"));
+  high->SetComparisonOperator(cicoGreaterThan);
+  high->SetExpression(QStringLiteral("100"));
+  high->Style().Brush().SetBackgroundColor(hxRGB(255, 0, 0));
+  high->Style().Borders(bBottom).SetStyle(sscbsThick);
+  compare("conditional formats");
 }
