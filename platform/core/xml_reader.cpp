@@ -534,7 +534,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   {
     if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
-    if (preserve || Owner.FKeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
+    if (preserve || KeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
       if (Pipe) {
         Batch& batch = Pipe->Current();
         PackedNode& packed = NewPacked(batch, xntText);
@@ -795,6 +795,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   std::size_t* TargetCount = &Owner.FCount;
   const std::size_t* TargetHead = &Owner.FHead;
   XML_Parser P;
+  // The parser's own copy, apart from the owner's current node, which the visitor's thread writes
+  // while this one parses.
+  bool KeepSpaceOnlyText = false;
   std::string Text;
   std::vector<bool> Preserve;
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
@@ -1146,6 +1149,11 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
   }
   FNode = Node();
   return true;
+}
+
+void ThxXmlReader::SetKeepSpaceOnlyText(bool AValue)
+{
+  FParser->KeepSpaceOnlyText = AValue;
 }
 
 const ThxXmlReader::NodeAttribute& ThxXmlReader::Attribute(int AIndex) const

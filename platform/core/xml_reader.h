@@ -119,7 +119,7 @@ public:
   bool IsSpacePreserved() const { return FNode.Preserve; }
   // Also reports text that is only white space, as formats do whose spaces are content (set
   // before the first Read).
-  void SetKeepSpaceOnlyText(bool AValue) { FKeepSpaceOnlyText = AValue; }
+  void SetKeepSpaceOnlyText(bool AValue);
 
   // The attributes of the current element.
   int AttributeCount() const { return FNode.AttributeCount; }
@@ -224,7 +224,6 @@ private:
   std::size_t FHead = 0;
   std::size_t FCount = 0;
   Node FNode;
-  bool FKeepSpaceOnlyText = false;
   inline static const QString FNoText;
 };
 
