@@ -539,6 +539,11 @@ public:
   void OnAttributes(ThxXmlReader& AReader) override
   {
     if (Merge()) return;
+    QByteArrayView rows, columns;
+    int rowCount = 0, columnCount = 0;
+    if (AReader.TryGetAttributeUtf8("ss:ExpandedRowCount", rows) && AReader.TryGetAttributeUtf8("ss:ExpandedColumnCount", columns) &&
+        ThxXMLHelper::TryUtf8ToInt(rows, rowCount) && ThxXMLHelper::TryUtf8ToInt(columns, columnCount) && rowCount > 0 && columnCount > 0)
+      Owner()->ReserveTexts(qint64(rowCount) * columnCount);
     QString value;
     if (HasAttribute(AReader, "ss", "DefaultColumnWidth", value)) {
       const int size = hxXMLSSPointsToPixels(value);
@@ -817,6 +822,14 @@ void ThxSpreadSheetXMLSSReader::RaiseInvalidValue(const QString& AName, const QS
   throw EhxSpreadSheetReaderError(QStringLiteral("The XML Spreadsheet data is invalid."));
 }
 
+void ThxSpreadSheetXMLSSReader::ReserveTexts(qint64 ACells)
+{
+  const qint64 count = std::min(ACells, FTextRoom);
+  if (count <= 0) return;
+  FTextRoom -= count;
+  GetStringTable().Reserve(int(std::min<qint64>(count, hxInternPool::MaxBucketCount)));
+}
+
 int ThxSpreadSheetXMLSSReader::IntegerAttribute(ThxXmlReader& AReader, const char* AName, int ADefault)
 {
   QByteArrayView bytes;
@@ -844,6 +857,9 @@ void ThxSpreadSheetXMLSSReader::ReadData()
     return new ThxXMLSSNodeWorkbookHandler(AParent, self);
   });
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper()) progress->BeginStage(1);
+  // The smallest text cell, <Cell><Data ss:Type="String">x</Data></Cell>, takes 45 bytes. (The
+  // stream is read on another thread once the document runs: its size is taken here.)
+  FTextRoom = Stream()->Remaining() / 45;
   document.Run();
   FFormulasRefs->ResolveReferences();
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper()) progress->EndStage();
