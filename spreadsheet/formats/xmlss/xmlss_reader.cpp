@@ -476,6 +476,7 @@ public:
   void OnEnd() override;
 
 private:
+  ThxSpreadSheetCell* ReadNewCell();
   void ApplyValue(ThxSpreadSheetCell* ACell);
   TRect ArrayArea() const;
 
@@ -714,20 +715,74 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
   }
 }
 
+// The usual cell of a sheet read whole: new, with a style and a number, a text or nothing. It is
+// made at once with its style and value, the way the workbook's readers make cells (see
+// ThxSpreadSheetTableRow::CreateCell), which leaves it as making it, giving it the style and
+// entering the value one by one would: the style worked out from the row and column for a new
+// cell only tells whether the cell stays locked, and the value is what the typed entry makes of
+// the text (ThxSpreadSheetCell::AssignText) when that is a number. Nil for every other cell.
+ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
+{
+  if (Merge() || !FStyle || !FFormula.isEmpty() || !hxSpreadSheetIsValidCellIndex(FRow, FColumn)) return nullptr;
+  ThxSpreadSheetTableRow* row = FView->Rows().GetItem(FRow);
+  if (!row || row->GetCell(FColumn)) return nullptr;
+  ThxCustomSpreadSheet& book = *FView->SpreadSheet();
+  const ThxSpreadSheetCellStyleHandle* defaultStyle = book.CellStyles().DefaultStyle();
+  const ThxSpreadSheetTableColumn* column = FView->Columns().GetItem(FColumn);
+  const ThxSpreadSheetCellStyleHandle* inherited =
+    row->StyleHandle() != defaultStyle ? row->StyleHandle() : column ? column->StyleHandle() : defaultStyle;
+  if (!inherited->States().Contains(csLocked)) return nullptr;
+  Ref<ThxSpreadSheetSharedString> string;
+  double number = 0;
+  switch (FValueType) {
+  case cdtBlank: break;
+  case cdtString:
+  case cdtFormula:
+    string = Owner()->AddFormattedSharedString(FHasValue ? FValue.Text : QString(), FHasValue && FValue.Runs.Count() ? &FValue.Runs : nullptr);
+    break;
+  case cdtCurrency:
+  case cdtFloat:
+  case cdtInteger: {
+    const QString text = FHasValue ? FValue.Text : QString();
+    ThxSpreadSheetFormulaErrorCode code = ecNone;
+    Variant value;
+    if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText() ||
+        !hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble)
+      return nullptr;
+    number = value.DoubleValue();
+    break;
+  }
+  default: return nullptr;
+  }
+  const bool reading = book.State().Contains(sssReadingCells);
+  if (!reading) book.IncludeState(sssReadingCells);
+  struct TEnd {
+    ThxCustomSpreadSheet& Book;
+    bool Reading;
+    ~TEnd() { if (!Reading) Book.ExcludeState(sssReadingCells); }
+  } end{book, reading};
+  if (FValueType == cdtBlank) return row->CreateCell(FColumn, FStyle.Get());
+  if (string) return row->CreateCell(FColumn, FStyle.Get(), string.Get());
+  return row->CreateCell(FColumn, FStyle.Get(), number);
+}
+
 void ThxXMLSSNodeWorksheetTableCellHandler::OnEnd()
 {
   const bool blank = FValueType == cdtBlank && !FComment && FFormula.isEmpty();
   if (blank && (!Merge() || Owner()->Settings().Options.Contains(cpoSkipBlanks))) return;
-  ThxSpreadSheetCell* cell = FView->CreateCell(FRow, FColumn);
-  if (FStyle) {
-    if (Applies(cpoStyles)) {
-      const bool locked = cell->StyleHandle()->States().Contains(csLocked);
-      cell->SetStyleHandle(FStyle.Get());
-      if (!locked) cell->Style().SetLocked(false);
-    } else if (Owner()->Settings().Options.Contains(cpoNumberFormatting) && FStyle->DataFormat())
-      cell->Style().DataFormat().SetFormatCode(FStyle->DataFormat()->FormatCode());
+  ThxSpreadSheetCell* cell = ReadNewCell();
+  if (!cell) {
+    cell = FView->CreateCell(FRow, FColumn);
+    if (FStyle) {
+      if (Applies(cpoStyles)) {
+        const bool locked = cell->StyleHandle()->States().Contains(csLocked);
+        cell->SetStyleHandle(FStyle.Get());
+        if (!locked) cell->Style().SetLocked(false);
+      } else if (Owner()->Settings().Options.Contains(cpoNumberFormatting) && FStyle->DataFormat())
+        cell->Style().DataFormat().SetFormatCode(FStyle->DataFormat()->FormatCode());
+    }
+    if (Applies(cpoValues)) ApplyValue(cell);
   }
-  if (Applies(cpoValues)) ApplyValue(cell);
   if (!FHyperlinkRef.isEmpty() && Applies(cpoValues)) {
     ThxSpreadSheetHyperlink* link = FView->Hyperlinks().FindItem(FRow, FColumn);
     if (!link) link = FView->Hyperlinks().Add(FRow, FColumn);
