@@ -745,6 +745,12 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   }
   void ScanEnd(const char* AName) override { OnEnd(this, AName); }
   void ScanText(const char* AText, int ALength) override { OnChars(this, AText, ALength); }
+  // White space alone before a tag, with no text before it, is what FlushText drops at that tag.
+  void ScanSpace(const char* AText, int ALength) override
+  {
+    if (Text.empty() && !KeepSpaceOnlyText && !(!Preserve.empty() && Preserve.back())) return;
+    OnChars(this, AText, ALength);
+  }
   bool ScanStopped() const override { return Stopped(); }
 
   // Scans the document with ThxXmlScanner, which expat takes over from when it meets anything

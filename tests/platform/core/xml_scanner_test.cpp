@@ -35,11 +35,12 @@ struct TReading {
 
 // Expat alone (Read parses in the calling thread, without the scanner), or the scanner first
 // (ReadAll parses a large document on a thread of its own).
-TReading Reading(const QByteArray& AXml, bool AScanned)
+TReading Reading(const QByteArray& AXml, bool AScanned, bool AKeepSpaceOnlyText)
 {
   hxMemoryStream stream(AXml);
   TReading result;
   ThxXmlReader reader(stream);
+  reader.SetKeepSpaceOnlyText(AKeepSpaceOnlyText);
   try {
     if (AScanned) reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << NodeLine(AReader); });
     else while (reader.Read()) result.Nodes << NodeLine(reader);
@@ -49,11 +50,11 @@ TReading Reading(const QByteArray& AXml, bool AScanned)
   return result;
 }
 
-void ExpectSame(const QByteArray& AXml, const char* AWhat)
+void ExpectSame(const QByteArray& AXml, const char* AWhat, bool AKeepSpaceOnlyText = false)
 {
   SCOPED_TRACE(AWhat);
   ASSERT_GE(AXml.size(), ThxXmlReader::kThreadedReadSize);
-  const TReading pulled = Reading(AXml, false), scanned = Reading(AXml, true);
+  const TReading pulled = Reading(AXml, false, AKeepSpaceOnlyText), scanned = Reading(AXml, true, AKeepSpaceOnlyText);
   EXPECT_EQ(scanned.Error, pulled.Error);
   if (pulled.Error.isEmpty()) {
     EXPECT_EQ(scanned.Nodes, pulled.Nodes);
@@ -93,6 +94,7 @@ TEST(XmlScanner, ReadsWhatExpatReads)
     {"white space in values", "<a v=\"x\ty\nz\r\nw\rq\" w=\" &#9;&#10;&#13; \"/>", false},
     {"line breaks in text", "<a>1\r\n2\r3\n4\r\n\r\n</a><b>\r</b><c>\r\r\n</c>", false},
     {"space-only and preserved text", "<a>  </a><b xml:space=\"preserve\"> <c> </c><d xml:space=\"default\"> </d></b>", false},
+    {"space before other text", "<a>  &amp;</a><a> \r\n</a><a>\t\n<b/>\n</a><a> \xc3\xa9 </a><a>] </a><a>x  </a><a> x <b/> </a><a>&amp;  </a><a>&amp;\r\n </a>", false},
     {"UTF-8", "<a v=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\">\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbb\xbf</a>", false},
     {"brackets", "<a>]</a><a>]]</a><a>] ]></a><a>]]]</a><a v=\"]]>\">x]</a>", false},
     {"names", "<a-b.c:d_e x.y-z:w=\"1\"><_q/></a-b.c:d_e><A1 ></A1 ><g\t\r\nh=\"1\"\r\n/>", false},
@@ -144,6 +146,7 @@ TEST(XmlScanner, ReadsWhatExpatReads)
   }
   ExpectSame(prolog + Rows(300000, "\r\n") + plain + Filler() + "</Workbook>\r\n", "what the scanner reads");
   ExpectSame("<r>" + Rows(300000, "") + plain + Filler() + "</r>", "what the scanner reads, on one line");
+  ExpectSame(prolog + Rows(300000, "\r\n") + plain + Filler() + "</Workbook>\r\n", "space-only text kept", true);
 }
 
 TEST(XmlScanner, ReadsPrologsAndEndsAsExpat)
