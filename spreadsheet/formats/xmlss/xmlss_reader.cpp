@@ -715,12 +715,13 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
   }
 }
 
-// The usual cell of a sheet read whole: new, with a style and a number, a text or nothing. It is
+// The usual cell of a sheet read whole: new, with a style of its own and a number or a text. It is
 // made at once with its style and value, the way the workbook's readers make cells (see
 // ThxSpreadSheetTableRow::CreateCell), which leaves it as making it, giving it the style and
 // entering the value one by one would: the style worked out from the row and column for a new
 // cell only tells whether the cell stays locked, and the value is what the typed entry makes of
-// the text (ThxSpreadSheetCell::AssignText) when that is a number. Nil for every other cell.
+// the text (ThxSpreadSheetCell::AssignText) when that is a number. (A blank cell or one of the
+// default style tells its row and sheet less on this way.) Nil for every other cell.
 ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
 {
   if (Merge() || !FStyle || !FFormula.isEmpty() || !hxSpreadSheetIsValidCellIndex(FRow, FColumn)) return nullptr;
@@ -728,6 +729,7 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
   if (!row || row->GetCell(FColumn)) return nullptr;
   ThxCustomSpreadSheet& book = *FView->SpreadSheet();
   const ThxSpreadSheetCellStyleHandle* defaultStyle = book.CellStyles().DefaultStyle();
+  if (FStyle.Get() == defaultStyle) return nullptr;
   const ThxSpreadSheetTableColumn* column = FView->Columns().GetItem(FColumn);
   const ThxSpreadSheetCellStyleHandle* inherited =
     row->StyleHandle() != defaultStyle ? row->StyleHandle() : column ? column->StyleHandle() : defaultStyle;
@@ -735,7 +737,6 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
   Ref<ThxSpreadSheetSharedString> string;
   double number = 0;
   switch (FValueType) {
-  case cdtBlank: break;
   case cdtString:
   case cdtFormula:
     string = Owner()->AddFormattedSharedString(FHasValue ? FValue.Text : QString(), FHasValue && FValue.Runs.Count() ? &FValue.Runs : nullptr);
@@ -761,7 +762,6 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
     bool Reading;
     ~TEnd() { if (!Reading) Book.ExcludeState(sssReadingCells); }
   } end{book, reading};
-  if (FValueType == cdtBlank) return row->CreateCell(FColumn, FStyle.Get());
   if (string) return row->CreateCell(FColumn, FStyle.Get(), string.Get());
   return row->CreateCell(FColumn, FStyle.Get(), number);
 }
