@@ -542,6 +542,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         packed.TextOffset = qsizetype(batch.Bytes.size());
         packed.TextSize = qsizetype(Text.size());
         batch.Bytes.append(Text);
+        if (DecodeTextsAhead) {
+          packed.Decoded = int(batch.Texts.size());
+          AssignUtf8(batch.Texts.emplace_back(), Text.data(), qsizetype(Text.size()));
+        }
         Pipe->Packed(batch);
         Text.clear();
         return;
@@ -804,6 +808,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // The parser's own copy, apart from the owner's current node, which the visitor's thread writes
   // while this one parses.
   bool KeepSpaceOnlyText = false;
+  bool DecodeTextsAhead = false;  // the same, set before the thread starts
   std::string Text;
   std::vector<bool> Preserve;
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
@@ -856,6 +861,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     PackedName Name;
     qsizetype TextOffset = 0, TextSize = 0;
     std::size_t FirstAttribute = 0;
+    int Decoded = -1;  // a text's string in the batch's Texts, when decoded ahead
     int AttributeCount = 0;
     int Depth = 0;
     ThxXmlNodeType Type = xntNone;
@@ -866,6 +872,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     std::vector<PackedNode> Nodes;
     std::vector<PackedAttribute> Attributes;
     std::string Bytes;
+    std::vector<QString> Texts;
     bool Last = false;
     std::exception_ptr Error;
     void Clear()
@@ -873,6 +880,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
       Nodes.clear();
       Attributes.clear();
       Bytes.clear();
+      Texts.clear();
       Last = false;
       Error = nullptr;
     }
@@ -1044,7 +1052,13 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     ATarget.Empty = ANode.Empty;
     ATarget.Preserve = ANode.Preserve;
     ATarget.TextDecoded = false;
-    if (ANode.Type == xntText) ATarget.TextUtf8.assign(ABatch.Bytes.data() + ANode.TextOffset, std::size_t(ANode.TextSize));
+    if (ANode.Type == xntText) {
+      ATarget.TextUtf8.assign(ABatch.Bytes.data() + ANode.TextOffset, std::size_t(ANode.TextSize));
+      if (ANode.Decoded >= 0) {
+        ATarget.Text = ABatch.Texts[std::size_t(ANode.Decoded)];
+        ATarget.TextDecoded = true;
+      }
+    }
     else UnpackName(ATarget.Name, ANode.Name, ABatch);
     ATarget.AttributeCount = ANode.AttributeCount;
     if (ATarget.Attributes.size() < std::size_t(ANode.AttributeCount)) ATarget.Attributes.resize(std::size_t(ANode.AttributeCount));
@@ -1160,6 +1174,11 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
 void ThxXmlReader::SetKeepSpaceOnlyText(bool AValue)
 {
   FParser->KeepSpaceOnlyText = AValue;
+}
+
+void ThxXmlReader::SetDecodeTextsAhead(bool AValue)
+{
+  FParser->DecodeTextsAhead = AValue;
 }
 
 const ThxXmlReader::NodeAttribute& ThxXmlReader::Attribute(int AIndex) const
@@ -1427,6 +1446,7 @@ ThxXMLNodeHandlers& ThxXMLDocumentHandler::Handlers()
 void ThxXMLDocumentHandler::Run()
 {
   ThxXmlReader reader(FStream);
+  reader.SetDecodeTextsAhead(FDecodeTextsAhead);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

@@ -905,6 +905,8 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   ThxXMLSSFormatSettingsScope settings(control);
   ThxSpreadSheetUpdate update(control);
   ThxXMLDocumentHandler document(*Stream());
+  // Every text becomes a string (the cells' values, texts and numbers alike).
+  document.SetDecodeTextsAhead(true);
   ThxSpreadSheetXMLSSReader* self = this;
   document.Handlers().Add(QStringLiteral("Workbook"), [self](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     // Only the root as written without a prefix.
