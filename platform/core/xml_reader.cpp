@@ -534,7 +534,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   {
     if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
-    if (preserve || Owner.FKeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
+    if (preserve || KeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
       if (Pipe) {
         Batch& batch = Pipe->Current();
         PackedNode& packed = NewPacked(batch, xntText);
@@ -542,6 +542,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         packed.TextOffset = qsizetype(batch.Bytes.size());
         packed.TextSize = qsizetype(Text.size());
         batch.Bytes.append(Text);
+        if (DecodeTextsAhead) {
+          packed.Decoded = int(batch.Texts.size());
+          AssignUtf8(batch.Texts.emplace_back(), Text.data(), qsizetype(Text.size()));
+        }
         Pipe->Packed(batch);
         Text.clear();
         return;
@@ -745,6 +749,12 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   }
   void ScanEnd(const char* AName) override { OnEnd(this, AName); }
   void ScanText(const char* AText, int ALength) override { OnChars(this, AText, ALength); }
+  // White space alone before a tag, with no text before it, is what FlushText drops at that tag.
+  void ScanSpace(const char* AText, int ALength) override
+  {
+    if (Text.empty() && !KeepSpaceOnlyText && !(!Preserve.empty() && Preserve.back())) return;
+    OnChars(this, AText, ALength);
+  }
   bool ScanStopped() const override { return Stopped(); }
 
   // Scans the document with ThxXmlScanner, which expat takes over from when it meets anything
@@ -795,6 +805,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   std::size_t* TargetCount = &Owner.FCount;
   const std::size_t* TargetHead = &Owner.FHead;
   XML_Parser P;
+  // The parser's own copy, apart from the owner's current node, which the visitor's thread writes
+  // while this one parses.
+  bool KeepSpaceOnlyText = false;
+  bool DecodeTextsAhead = false;  // the same, set before the thread starts
   std::string Text;
   std::vector<bool> Preserve;
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
@@ -847,6 +861,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     PackedName Name;
     qsizetype TextOffset = 0, TextSize = 0;
     std::size_t FirstAttribute = 0;
+    int Decoded = -1;  // a text's string in the batch's Texts, when decoded ahead
     int AttributeCount = 0;
     int Depth = 0;
     ThxXmlNodeType Type = xntNone;
@@ -857,6 +872,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     std::vector<PackedNode> Nodes;
     std::vector<PackedAttribute> Attributes;
     std::string Bytes;
+    std::vector<QString> Texts;
     bool Last = false;
     std::exception_ptr Error;
     void Clear()
@@ -864,6 +880,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
       Nodes.clear();
       Attributes.clear();
       Bytes.clear();
+      Texts.clear();
       Last = false;
       Error = nullptr;
     }
@@ -1035,7 +1052,13 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     ATarget.Empty = ANode.Empty;
     ATarget.Preserve = ANode.Preserve;
     ATarget.TextDecoded = false;
-    if (ANode.Type == xntText) ATarget.TextUtf8.assign(ABatch.Bytes.data() + ANode.TextOffset, std::size_t(ANode.TextSize));
+    if (ANode.Type == xntText) {
+      ATarget.TextUtf8.assign(ABatch.Bytes.data() + ANode.TextOffset, std::size_t(ANode.TextSize));
+      if (ANode.Decoded >= 0) {
+        ATarget.Text = ABatch.Texts[std::size_t(ANode.Decoded)];
+        ATarget.TextDecoded = true;
+      }
+    }
     else UnpackName(ATarget.Name, ANode.Name, ABatch);
     ATarget.AttributeCount = ANode.AttributeCount;
     if (ATarget.Attributes.size() < std::size_t(ANode.AttributeCount)) ATarget.Attributes.resize(std::size_t(ANode.AttributeCount));
@@ -1146,6 +1169,16 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
   }
   FNode = Node();
   return true;
+}
+
+void ThxXmlReader::SetKeepSpaceOnlyText(bool AValue)
+{
+  FParser->KeepSpaceOnlyText = AValue;
+}
+
+void ThxXmlReader::SetDecodeTextsAhead(bool AValue)
+{
+  FParser->DecodeTextsAhead = AValue;
 }
 
 const ThxXmlReader::NodeAttribute& ThxXmlReader::Attribute(int AIndex) const
@@ -1413,6 +1446,7 @@ ThxXMLNodeHandlers& ThxXMLDocumentHandler::Handlers()
 void ThxXMLDocumentHandler::Run()
 {
   ThxXmlReader reader(FStream);
+  reader.SetDecodeTextsAhead(FDecodeTextsAhead);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

@@ -119,7 +119,11 @@ public:
   bool IsSpacePreserved() const { return FNode.Preserve; }
   // Also reports text that is only white space, as formats do whose spaces are content (set
   // before the first Read).
-  void SetKeepSpaceOnlyText(bool AValue) { FKeepSpaceOnlyText = AValue; }
+  void SetKeepSpaceOnlyText(bool AValue);
+  // While ReadAll parses on a thread of its own, that thread also decodes each text into the
+  // string ActualValue gives, for a visitor that takes every text as a string (set before the
+  // first Read).
+  void SetDecodeTextsAhead(bool AValue);
 
   // The attributes of the current element.
   int AttributeCount() const { return FNode.AttributeCount; }
@@ -224,7 +228,6 @@ private:
   std::size_t FHead = 0;
   std::size_t FCount = 0;
   Node FNode;
-  bool FKeepSpaceOnlyText = false;
   inline static const QString FNoText;
 };
 
@@ -333,6 +336,8 @@ public:
   ThxXMLNodeHandlers& Handlers();
   bool SkipRootElement() const { return FSkipRootElement; }
   void SetSkipRootElement(bool AValue) { FSkipRootElement = AValue; }
+  // See ThxXmlReader::SetDecodeTextsAhead.
+  void SetDecodeTextsAhead(bool AValue) { FDecodeTextsAhead = AValue; }
 
   // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
   void Run();
@@ -342,4 +347,5 @@ private:
   hxStream& FStream;
   Ref<ThxXMLNodeHandler> FRoot;
   bool FSkipRootElement = false;
+  bool FDecodeTextsAhead = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/core/streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -14,10 +15,47 @@ constexpr qsizetype kLongestToken = qsizetype(1) << 20;
 // handed over.
 constexpr std::size_t kMostAttributes = 64;
 
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-// XML white space.
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// What each byte can be, looked up once per byte in the loops over names, values and text.
+enum : unsigned char {
+  kNameStart = 1,
+  kNameChar = 2,
+  kSpace = 4,   // XML white space
+  kText = 8,    // text reported as it stands: ASCII but the controls other than tab and line feed, "<", "&", "]"
+  kValue = 16,  // an attribute value's byte as it stands: ASCII but the controls, "<", "&" (and its quote)
+  kTextSpace = 32,  // white space in text reported as it stands: space, tab, line feed
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses()
+{
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char k = 0;
+    const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    if (start) k |= kNameStart | kNameChar;
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') k |= kNameChar;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= kSpace;
+    if (((c >= 0x20 && c < 0x80) || c == '\n' || c == '\t') && c != '<' && c != '&' && c != ']') k |= kText;
+    if (c >= 0x20 && c < 0x80 && c != '<' && c != '&') k |= kValue;
+    if (c == ' ' || c == '\t' || c == '\n') k |= kTextSpace;
+    classes[std::size_t(c)] = k;
+  }
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+bool Is(char c, unsigned char AClass) { return (kClasses[static_cast<unsigned char>(c)] & AClass) != 0; }
+bool IsNameStart(char c) { return Is(c, kNameStart); }
+bool IsSpace(char c) { return Is(c, kSpace); }
+
+// The end of the run of bytes of the class from AFrom on, before AEnd. (A loop of its own keeps
+// the position in a register, not in the lambdas' captures.)
+qsizetype RunEnd(const char* ABuffer, qsizetype AFrom, qsizetype AEnd, unsigned char AClass)
+{
+  const char* p = ABuffer + AFrom;
+  const char* const end = ABuffer + AEnd;
+  while (p < end && Is(*p, AClass)) ++p;
+  return p - ABuffer;
+}
 
 // The length of the UTF-8 sequence at AText that stands for a character XML allows (U+FFFE and
 // U+FFFF, surrogates, overlong forms and stray bytes are not), 0 when the buffer ends inside it, -1
@@ -235,12 +273,12 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
   if (p >= FEnd) return short_;
   const auto name = [&] {
     const qsizetype start = p;
-    while (p < FEnd && IsNameChar(b[p])) ++p;
+    p = RunEnd(b, p, FEnd, kNameChar);
     return p - start;
   };
   const auto spaces = [&] {
     const qsizetype start = p;
-    while (p < FEnd && IsSpace(b[p])) ++p;
+    p = RunEnd(b, p, FEnd, kSpace);
     return p > start;
   };
 
@@ -306,10 +344,11 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
     FOffsets.push_back(qsizetype(FScratch.size()));
     for (;;) {
       const qsizetype run = p;
-      while (p < FEnd) {
-        const char c = b[p];
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80 || c == quote || c == '<' || c == '&') break;
-        ++p;
+      {
+        const char* q = b + p;
+        const char* const end = b + FEnd;
+        while (q < end && Is(*q, kValue) && *q != quote) ++q;
+        p = q - b;
       }
       FScratch.append(b + run, std::size_t(p - run));
       if (p >= FEnd) return short_;
@@ -372,20 +411,21 @@ ThxXmlScanner::TStep ThxXmlScanner::Text(ThxXmlScanSink& ASink, bool AAtEnd)
     FPos = p;
   };
   for (;;) {
-    while (p < FEnd) {
-      const char c = b[p];
-      if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || static_cast<unsigned char>(c) >= 0x80 || c == '<' || c == '&' ||
-          c == ']')  // a carriage return too
-        break;
-      ++p;
-    }
+    const qsizetype start = p;
+    const qsizetype spaces = RunEnd(b, p, FEnd, kTextSpace);
+    p = RunEnd(b, spaces, FEnd, kText);  // stops at a carriage return too
     if (p >= FEnd) {
       report();
       return tsGo;  // the loop reads more, or hands over at the end of the document
     }
     const char c = b[p];
     if (c == '<') {
-      report();
+      if (start == FPos && spaces == p && p > FPos) {
+        ASink.ScanSpace(b + FPos, int(p - FPos));
+        FPos = p;
+      } else {
+        report();
+      }
       return tsGo;
     }
     if (c == ']') {

@@ -476,6 +476,7 @@ public:
   void OnEnd() override;
 
 private:
+  ThxSpreadSheetCell* ReadNewCell();
   void ApplyValue(ThxSpreadSheetCell* ACell);
   TRect ArrayArea() const;
 
@@ -539,6 +540,11 @@ public:
   void OnAttributes(ThxXmlReader& AReader) override
   {
     if (Merge()) return;
+    QByteArrayView rows, columns;
+    int rowCount = 0, columnCount = 0;
+    if (AReader.TryGetAttributeUtf8("ss:ExpandedRowCount", rows) && AReader.TryGetAttributeUtf8("ss:ExpandedColumnCount", columns) &&
+        ThxXMLHelper::TryUtf8ToInt(rows, rowCount) && ThxXMLHelper::TryUtf8ToInt(columns, columnCount) && rowCount > 0 && columnCount > 0)
+      Owner()->ReserveTexts(qint64(rowCount) * columnCount);
     QString value;
     if (HasAttribute(AReader, "ss", "DefaultColumnWidth", value)) {
       const int size = hxXMLSSPointsToPixels(value);
@@ -709,20 +715,74 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
   }
 }
 
+// The usual cell of a sheet read whole: new, with a style of its own and a number or a text. It is
+// made at once with its style and value, the way the workbook's readers make cells (see
+// ThxSpreadSheetTableRow::CreateCell), which leaves it as making it, giving it the style and
+// entering the value one by one would: the style worked out from the row and column for a new
+// cell only tells whether the cell stays locked, and the value is what the typed entry makes of
+// the text (ThxSpreadSheetCell::AssignText) when that is a number. (A blank cell or one of the
+// default style tells its row and sheet less on this way.) Nil for every other cell.
+ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
+{
+  if (Merge() || !FStyle || !FFormula.isEmpty() || !hxSpreadSheetIsValidCellIndex(FRow, FColumn)) return nullptr;
+  ThxSpreadSheetTableRow* row = FView->Rows().GetItem(FRow);
+  if (!row || row->GetCell(FColumn)) return nullptr;
+  ThxCustomSpreadSheet& book = *FView->SpreadSheet();
+  const ThxSpreadSheetCellStyleHandle* defaultStyle = book.CellStyles().DefaultStyle();
+  if (FStyle.Get() == defaultStyle) return nullptr;
+  const ThxSpreadSheetTableColumn* column = FView->Columns().GetItem(FColumn);
+  const ThxSpreadSheetCellStyleHandle* inherited =
+    row->StyleHandle() != defaultStyle ? row->StyleHandle() : column ? column->StyleHandle() : defaultStyle;
+  if (!inherited->States().Contains(csLocked)) return nullptr;
+  Ref<ThxSpreadSheetSharedString> string;
+  double number = 0;
+  switch (FValueType) {
+  case cdtString:
+  case cdtFormula:
+    string = Owner()->AddFormattedSharedString(FHasValue ? FValue.Text : QString(), FHasValue && FValue.Runs.Count() ? &FValue.Runs : nullptr);
+    break;
+  case cdtCurrency:
+  case cdtFloat:
+  case cdtInteger: {
+    const QString text = FHasValue ? FValue.Text : QString();
+    ThxSpreadSheetFormulaErrorCode code = ecNone;
+    Variant value;
+    if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText() ||
+        !hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble)
+      return nullptr;
+    number = value.DoubleValue();
+    break;
+  }
+  default: return nullptr;
+  }
+  const bool reading = book.State().Contains(sssReadingCells);
+  if (!reading) book.IncludeState(sssReadingCells);
+  struct TEnd {
+    ThxCustomSpreadSheet& Book;
+    bool Reading;
+    ~TEnd() { if (!Reading) Book.ExcludeState(sssReadingCells); }
+  } end{book, reading};
+  if (string) return row->CreateCell(FColumn, FStyle.Get(), string.Get());
+  return row->CreateCell(FColumn, FStyle.Get(), number);
+}
+
 void ThxXMLSSNodeWorksheetTableCellHandler::OnEnd()
 {
   const bool blank = FValueType == cdtBlank && !FComment && FFormula.isEmpty();
   if (blank && (!Merge() || Owner()->Settings().Options.Contains(cpoSkipBlanks))) return;
-  ThxSpreadSheetCell* cell = FView->CreateCell(FRow, FColumn);
-  if (FStyle) {
-    if (Applies(cpoStyles)) {
-      const bool locked = cell->StyleHandle()->States().Contains(csLocked);
-      cell->SetStyleHandle(FStyle.Get());
-      if (!locked) cell->Style().SetLocked(false);
-    } else if (Owner()->Settings().Options.Contains(cpoNumberFormatting) && FStyle->DataFormat())
-      cell->Style().DataFormat().SetFormatCode(FStyle->DataFormat()->FormatCode());
+  ThxSpreadSheetCell* cell = ReadNewCell();
+  if (!cell) {
+    cell = FView->CreateCell(FRow, FColumn);
+    if (FStyle) {
+      if (Applies(cpoStyles)) {
+        const bool locked = cell->StyleHandle()->States().Contains(csLocked);
+        cell->SetStyleHandle(FStyle.Get());
+        if (!locked) cell->Style().SetLocked(false);
+      } else if (Owner()->Settings().Options.Contains(cpoNumberFormatting) && FStyle->DataFormat())
+        cell->Style().DataFormat().SetFormatCode(FStyle->DataFormat()->FormatCode());
+    }
+    if (Applies(cpoValues)) ApplyValue(cell);
   }
-  if (Applies(cpoValues)) ApplyValue(cell);
   if (!FHyperlinkRef.isEmpty() && Applies(cpoValues)) {
     ThxSpreadSheetHyperlink* link = FView->Hyperlinks().FindItem(FRow, FColumn);
     if (!link) link = FView->Hyperlinks().Add(FRow, FColumn);
@@ -817,6 +877,14 @@ void ThxSpreadSheetXMLSSReader::RaiseInvalidValue(const QString& AName, const QS
   throw EhxSpreadSheetReaderError(QStringLiteral("The XML Spreadsheet data is invalid."));
 }
 
+void ThxSpreadSheetXMLSSReader::ReserveTexts(qint64 ACells)
+{
+  const qint64 count = std::min(ACells, FTextRoom);
+  if (count <= 0) return;
+  FTextRoom -= count;
+  GetStringTable().Reserve(int(std::min<qint64>(count, hxInternPool::MaxBucketCount)));
+}
+
 int ThxSpreadSheetXMLSSReader::IntegerAttribute(ThxXmlReader& AReader, const char* AName, int ADefault)
 {
   QByteArrayView bytes;
@@ -837,6 +905,8 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   ThxXMLSSFormatSettingsScope settings(control);
   ThxSpreadSheetUpdate update(control);
   ThxXMLDocumentHandler document(*Stream());
+  // Every text becomes a string (the cells' values, texts and numbers alike).
+  document.SetDecodeTextsAhead(true);
   ThxSpreadSheetXMLSSReader* self = this;
   document.Handlers().Add(QStringLiteral("Workbook"), [self](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     // Only the root as written without a prefix.
@@ -844,6 +914,9 @@ void ThxSpreadSheetXMLSSReader::ReadData()
     return new ThxXMLSSNodeWorkbookHandler(AParent, self);
   });
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper()) progress->BeginStage(1);
+  // The smallest text cell, <Cell><Data ss:Type="String">x</Data></Cell>, takes 45 bytes. (The
+  // stream is read on another thread once the document runs: its size is taken here.)
+  FTextRoom = Stream()->Remaining() / 45;
   document.Run();
   FFormulasRefs->ResolveReferences();
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper()) progress->EndStage();

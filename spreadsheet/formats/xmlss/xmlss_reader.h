@@ -47,6 +47,11 @@ public:
   const QHash<QString, QVariant>& NumberFormatMap() const { return FNumberFormatMap; }
   QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>>& Styles() { return FStyles; }
 
+  // Makes room in the workbook's text pool for the texts of a table that announces ACells cells,
+  // at most as many as the document's bytes can hold, so that the pool does not grow text by
+  // text while the cells are read.
+  void ReserveTexts(qint64 ACells);
+
   // Raises the reader error about a value of the document.
   [[noreturn]] void RaiseInvalidValue(const QString& AName, const QString& AValue);
   // An integer attribute that must be one (ADefault when absent), by its qualified name in ASCII.
@@ -60,4 +65,5 @@ private:
   std::unique_ptr<ThxSpreadSheetFormulaAsTextInfoList> FFormulasRefs;
   QHash<QString, QVariant> FNumberFormatMap;
   QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
+  qint64 FTextRoom = 0;  // texts the rest of the document can still hold
 };

@@ -61,10 +61,11 @@ Outcome Pulled(hxStream& AStream)
   return result;
 }
 
-Outcome Visited(hxStream& AStream)
+Outcome Visited(hxStream& AStream, bool ADecodeTextsAhead)
 {
   Outcome result;
   ThxXmlReader reader(AStream);
+  reader.SetDecodeTextsAhead(ADecodeTextsAhead);
   try {
     reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << DescribeNode(AReader); });
   } catch (const EhxXMLError& e) {
@@ -73,15 +74,21 @@ Outcome Visited(hxStream& AStream)
   return result;
 }
 
+// Visited also with the texts decoded on the parser's thread.
 void ExpectSameReading(const QByteArray& AXml)
 {
-  hxMemoryStream first(AXml), second(AXml);
-  const Outcome pulled = Pulled(first), visited = Visited(second);
-  EXPECT_EQ(visited.Error, pulled.Error);
-  if (pulled.Error.isEmpty())
-    EXPECT_EQ(visited.Nodes, pulled.Nodes);
-  else  // a failing chunk's nodes are not pulled, but they may be visited before the fault
-    EXPECT_EQ(visited.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
+  hxMemoryStream first(AXml);
+  const Outcome pulled = Pulled(first);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "texts decoded ahead" : "texts decoded when asked for");
+    hxMemoryStream second(AXml);
+    const Outcome visited = Visited(second, ahead);
+    EXPECT_EQ(visited.Error, pulled.Error);
+    if (pulled.Error.isEmpty())
+      EXPECT_EQ(visited.Nodes, pulled.Nodes);
+    else  // a failing chunk's nodes are not pulled, but they may be visited before the fault
+      EXPECT_EQ(visited.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
+  }
 }
 
 }  // namespace

@@ -35,11 +35,13 @@ struct TReading {
 
 // Expat alone (Read parses in the calling thread, without the scanner), or the scanner first
 // (ReadAll parses a large document on a thread of its own).
-TReading Reading(const QByteArray& AXml, bool AScanned)
+TReading Reading(const QByteArray& AXml, bool AScanned, bool AKeepSpaceOnlyText, bool ADecodeTextsAhead = false)
 {
   hxMemoryStream stream(AXml);
   TReading result;
   ThxXmlReader reader(stream);
+  reader.SetKeepSpaceOnlyText(AKeepSpaceOnlyText);
+  reader.SetDecodeTextsAhead(ADecodeTextsAhead);
   try {
     if (AScanned) reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << NodeLine(AReader); });
     else while (reader.Read()) result.Nodes << NodeLine(reader);
@@ -49,18 +51,23 @@ TReading Reading(const QByteArray& AXml, bool AScanned)
   return result;
 }
 
-void ExpectSame(const QByteArray& AXml, const char* AWhat)
+void ExpectSame(const QByteArray& AXml, const char* AWhat, bool AKeepSpaceOnlyText = false)
 {
   SCOPED_TRACE(AWhat);
   ASSERT_GE(AXml.size(), ThxXmlReader::kThreadedReadSize);
-  const TReading pulled = Reading(AXml, false), scanned = Reading(AXml, true);
-  EXPECT_EQ(scanned.Error, pulled.Error);
-  if (pulled.Error.isEmpty()) {
-    EXPECT_EQ(scanned.Nodes, pulled.Nodes);
-  } else {
-    // Read stops at the failing chunk; what it returned, the visitor saw first.
-    ASSERT_GE(scanned.Nodes.size(), pulled.Nodes.size());
-    EXPECT_EQ(scanned.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
+  const TReading pulled = Reading(AXml, false, AKeepSpaceOnlyText);
+  // Also with the texts decoded on the parser's thread.
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "texts decoded ahead" : "texts decoded when asked for");
+    const TReading scanned = Reading(AXml, true, AKeepSpaceOnlyText, ahead);
+    EXPECT_EQ(scanned.Error, pulled.Error);
+    if (pulled.Error.isEmpty()) {
+      EXPECT_EQ(scanned.Nodes, pulled.Nodes);
+    } else {
+      // Read stops at the failing chunk; what it returned, the visitor saw first.
+      ASSERT_GE(scanned.Nodes.size(), pulled.Nodes.size());
+      EXPECT_EQ(scanned.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
+    }
   }
 }
 
@@ -93,7 +100,9 @@ TEST(XmlScanner, ReadsWhatExpatReads)
     {"white space in values", "<a v=\"x\ty\nz\r\nw\rq\" w=\" &#9;&#10;&#13; \"/>", false},
     {"line breaks in text", "<a>1\r\n2\r3\n4\r\n\r\n</a><b>\r</b><c>\r\r\n</c>", false},
     {"space-only and preserved text", "<a>  </a><b xml:space=\"preserve\"> <c> </c><d xml:space=\"default\"> </d></b>", false},
+    {"space before other text", "<a>  &amp;</a><a> \r\n</a><a>\t\n<b/>\n</a><a> \xc3\xa9 </a><a>] </a><a>x  </a><a> x <b/> </a><a>&amp;  </a><a>&amp;\r\n </a>", false},
     {"UTF-8", "<a v=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\">\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbb\xbf</a>", false},
+    {"a text that starts with U+FEFF", "<a>\xef\xbb\xbfx</a><a v=\"\xef\xbb\xbfv\"/>", false},
     {"brackets", "<a>]</a><a>]]</a><a>] ]></a><a>]]]</a><a v=\"]]>\">x]</a>", false},
     {"names", "<a-b.c:d_e x.y-z:w=\"1\"><_q/></a-b.c:d_e><A1 ></A1 ><g\t\r\nh=\"1\"\r\n/>", false},
     {"greater-than in values and text", "<a v=\">\" w='\"'>></a>", false},
@@ -144,6 +153,7 @@ TEST(XmlScanner, ReadsWhatExpatReads)
   }
   ExpectSame(prolog + Rows(300000, "\r\n") + plain + Filler() + "</Workbook>\r\n", "what the scanner reads");
   ExpectSame("<r>" + Rows(300000, "") + plain + Filler() + "</r>", "what the scanner reads, on one line");
+  ExpectSame(prolog + Rows(300000, "\r\n") + plain + Filler() + "</Workbook>\r\n", "space-only text kept", true);
 }
 
 TEST(XmlScanner, ReadsPrologsAndEndsAsExpat)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using formattest::Message;
 using formattest::Table;
 
@@ -218,6 +220,90 @@ TEST(XMLSSReader, EachCellKeepsOnlyItsOwnParts)
   ASSERT_NE(plain, nullptr);
   EXPECT_FALSE(plain->IsFormattedSharedString());
   EXPECT_EQ(plain->AsString(), QStringLiteral("plain"));
+}
+
+// A sheet read whole makes its new styled cells at once; merged into a sheet, the same cells are
+// made, styled and typed one by one. Both must leave every cell alike: value, type, style and
+// whether it stays locked under an unlocked row or column.
+TEST(XMLSSReader, CellsReadWholeMatchCellsMergedOneByOne)
+{
+  const QString styles = QStringLiteral(
+    "<Style ss:ID=\"b\"><Borders><Border ss:Position=\"Left\" ss:LineStyle=\"Continuous\" ss:Weight=\"1\"/>"
+    "<Border ss:Position=\"Top\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\"/></Borders></Style>"
+    "<Style ss:ID=\"u\"><Protection ss:Protected=\"0\"/><Interior ss:Color=\"#FFFF00\" ss:Pattern=\"Solid\"/></Style>"
+    "<Style ss:ID=\"t\"><NumberFormat ss:Format=\"@\"/></Style>"
+    "<Style ss:ID=\"c\"><NumberFormat ss:Format=\"Currency\"/><Font ss:Bold=\"1\"/></Style>"
+    "<Style ss:ID=\"r\"><Interior ss:Color=\"#00FF00\" ss:Pattern=\"Solid\"/>"
+    "<Borders><Border ss:Position=\"Bottom\" ss:LineStyle=\"Double\" ss:Weight=\"3\"/></Borders></Style>");
+  // Texts of Number data that the typed entry reads as numbers, as other values or as text.
+  const char* const numbers[] = {"841.4709848078965", " 5 ", "-0", "1E-17", "1.5E3", "+4", ".5", "5.", "0012", "1,5", "$5", "12%",
+                                 "=1+2", "", "1e400", "abc", "TRUE", "#N/A", "2024-03-10", "123456789012345678901234567890"};
+  const char* const cellStyles[] = {"b", "t", "c", "u"};
+  // Rows: no style, an unlocked style, a filled style; column B has a filled style, column D an
+  // unlocked one.
+  const char* const rowStyles[] = {"", " ss:StyleID=\"u\"", " ss:StyleID=\"r\""};
+  QString body = QStringLiteral("<Column ss:Index=\"2\" ss:StyleID=\"r\"/><Column ss:Index=\"4\" ss:StyleID=\"u\"/>");
+  for (const char* rowStyle : rowStyles)
+    for (const char* cellStyle : cellStyles) {
+      body += QStringLiteral("<Row%1>").arg(QLatin1String(rowStyle));
+      for (const char* number : numbers)
+        body += QStringLiteral("<Cell ss:StyleID=\"%1\"><Data ss:Type=\"Number\">%2</Data></Cell>").arg(QLatin1String(cellStyle), QLatin1String(number));
+      body += QStringLiteral("<Cell ss:StyleID=\"%1\"><Data ss:Type=\"String\">text</Data></Cell>"
+                             "<Cell ss:StyleID=\"%1\"><Data ss:Type=\"String\">A<B>B</B></Data></Cell>"
+                             "<Cell ss:StyleID=\"%1\"><Data ss:Type=\"Boolean\">1</Data></Cell>"
+                             "<Cell ss:StyleID=\"%1\"><Comment><ss:Data>note</ss:Data></Comment></Cell>"
+                             "<Cell><Data ss:Type=\"Number\">7</Data></Cell>"
+                             "<Cell ss:Index=\"2\" ss:StyleID=\"%1\"><Data ss:Type=\"Number\">8</Data></Cell></Row>")
+                .arg(QLatin1String(cellStyle));
+    }
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("cells.xml"));
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(Document(body, styles));
+  file.close();
+
+  auto whole = ThxCustomSpreadSheet::Create();
+  whole->LoadFromFile(fileName);
+  auto merged = ThxCustomSpreadSheet::Create();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  Merge(*merged, file.readAll(), hxSpreadSheetStandardPasteOptions());
+  ThxSpreadSheetTableView& a = *Table(*whole);
+  ThxSpreadSheetTableView& b = *merged->ActiveSheetAsTable();
+  int cells = 0;
+  for (int row = 0; row < 12; ++row)
+    for (int column = 0; column < 30; ++column) {
+      ThxSpreadSheetCell* x = a.GetCell(row, column);
+      ThxSpreadSheetCell* y = b.GetCell(row, column);
+      SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+      ASSERT_TRUE(!x || y);
+      // A load packs the sheet: a blank cell styled as its row goes.
+      if (!x) {
+        if (y) EXPECT_EQ(y->DataType(), cdtBlank);
+        continue;
+      }
+      ++cells;
+      EXPECT_EQ(x->DataType(), y->DataType());
+      EXPECT_EQ(x->IsFormattedSharedString(), y->IsFormattedSharedString());
+      EXPECT_EQ(x->AsVariant().ToString(), y->AsVariant().ToString());
+      if (x->DataType() == cdtFloat) EXPECT_EQ(std::signbit(x->AsFloat()), std::signbit(y->AsFloat()));
+      EXPECT_EQ(x->DisplayText(), y->DisplayText());
+      const ThxSpreadSheetCellStyleHandle* s = x->StyleHandle();
+      const ThxSpreadSheetCellStyleHandle* t = y->StyleHandle();
+      EXPECT_EQ(s->States(), t->States());
+      EXPECT_EQ(s->DataFormat()->FormatCode(), t->DataFormat()->FormatCode());
+      EXPECT_EQ(s->Font()->Style(), t->Font()->Style());
+      EXPECT_EQ(s->Brush()->BackgroundColor(), t->Brush()->BackgroundColor());
+      for (const TkxBorder side : {bLeft, bTop, bRight, bBottom}) EXPECT_EQ(s->Borders()->BorderStyle(side), t->Borders()->BorderStyle(side));
+    }
+  EXPECT_GE(cells, 12 * 24);
+  // The cases the comparison stands on: unlocked under an unlocked row or column, locked elsewhere.
+  EXPECT_FALSE(a.GetCell(4, 0)->StyleHandle()->States().Contains(csLocked));
+  EXPECT_FALSE(a.GetCell(0, 3)->StyleHandle()->States().Contains(csLocked));
+  EXPECT_TRUE(a.GetCell(0, 0)->StyleHandle()->States().Contains(csLocked));
+  EXPECT_EQ(a.GetCell(0, 0)->DataType(), cdtFloat);
+  EXPECT_EQ(a.GetCell(1, 0)->DataType(), cdtString) << "a number in a text-formatted cell stays text";
+  EXPECT_DOUBLE_EQ(a.GetCell(0, 1)->AsFloat(), 8) << "a second cell at a place replaces the first";
 }
 
 TEST(XMLSSReader, BadPositionsFailWithAClearError)
