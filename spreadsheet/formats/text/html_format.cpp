@@ -505,14 +505,8 @@ void ThxSpreadSheetHTMLWriter::AddCellRecord(const ThxSpreadSheetCell* ACell, Th
     TCellStart start;
     start.Style = Ref<ThxSpreadSheetCellStyleHandle>(AStyle);
     if (FUseInlineStyles) {
-      auto known = FInlineStyles.find(AStyle);
-      if (known == FInlineStyles.end()) {
-        QString text;
-        WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
-        known = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
-      }
       start.Start = "<td";
-      start.InlineStyle = hxTextEncodingEncode(teUTF8, known->second.second).toStdString();
+      start.InlineStyle = hxTextEncodingEncode(teUTF8, InlineStyleText(AStyle)).toStdString();
     } else {
       const auto known = FStyleIndex.find(AStyle);
       const QString name = known != FStyleIndex.end() ? FStyleCollection[known->second].second.Name : RegisterCellStyle(AStyle);
@@ -778,6 +772,18 @@ void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber
   chunk.Records.push_back(record);
 }
 
+const QString& ThxSpreadSheetHTMLWriter::InlineStyleText(ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  // The same style gives the same text: it is made once per style.
+  auto it = FInlineStyles.find(AStyle);
+  if (it == FInlineStyles.end()) {
+    QString text;
+    WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
+    it = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
+  }
+  return it->second.second;
+}
+
 void ThxSpreadSheetHTMLWriter::WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellStyleHandle* AStyle,
                                                const ThxSpreadSheetMergedCell* AMerged, ThxSpreadSheetHyperlink* AHyperlink,
                                                ThxSpreadSheetContainer* AInscribed)
@@ -785,14 +791,7 @@ void ThxSpreadSheetHTMLWriter::WriteCellMarkup(ThxSpreadSheetCell* ACell, ThxSpr
   // The markup goes out in as few pieces as the cell allows: most cells are written in seven.
   const QString* inlineStyle = nullptr;
   if (FUseInlineStyles) {
-    // The same style gives the same text: it is made once per style.
-    auto it = FInlineStyles.find(AStyle);
-    if (it == FInlineStyles.end()) {
-      QString text;
-      WriteCellStyle(AStyle, [&text](QStringView AText) { text += AText; });
-      it = FInlineStyles.emplace(AStyle, std::make_pair(Ref<ThxSpreadSheetCellStyleHandle>(AStyle), text)).first;
-    }
-    inlineStyle = &it->second.second;
+    inlineStyle = &InlineStyleText(AStyle);
     WriteString(u"<td");
   } else {
     WriteString(u"<td class=\"");

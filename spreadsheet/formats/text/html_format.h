@@ -266,6 +266,8 @@ private:
   bool NearStyles(int ARow, int AColumn, TDisplayStyleKey& AKey);
   // The style with the borders it shares with the neighbours of AKey.
   ThxSpreadSheetCellStyleHandle* SharedBordersStyle(ThxSpreadSheetCellStyleHandle* AStyle, const TDisplayStyleKey& AKey);
+  // The inline style text of a displayed style, made at its first use.
+  const QString& InlineStyleText(ThxSpreadSheetCellStyleHandle* AStyle);
   // The inline style text of each displayed style written so far.
   std::unordered_map<const ThxSpreadSheetCellStyleHandle*, std::pair<Ref<ThxSpreadSheetCellStyleHandle>, QString>> FInlineStyles;
 };

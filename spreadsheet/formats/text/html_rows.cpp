@@ -58,14 +58,7 @@ public:
   void PutText(QStringView AText)
   {
     const qsizetype count = AText.size();
-    const char16_t* in = AText.utf16();
-    char* out = Room(count);
-    char16_t all = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-      all |= in[i];
-      out[i] = char(in[i]);
-    }
-    if (all < 0x80) {
+    if (hxTextEncodingCopyAscii(AText, Room(count))) {
       FUsed += count;
       return;
     }

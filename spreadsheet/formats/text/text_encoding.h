@@ -15,6 +15,18 @@ QByteArray hxTextEncodingPreamble(hxTextEncoding AEncoding);
 // a lone surrogate becomes U+FFFD.
 void hxTextEncodingAppend(hxTextEncoding AEncoding, QStringView AText, QByteArray& ABuffer);
 QByteArray hxTextEncodingEncode(hxTextEncoding AEncoding, QStringView AText);
+// Copies each character of AText as its low byte into AOut (room for AText.size() bytes) and tells
+// whether all were ASCII, that is whether the copy is the text's UTF-8.
+inline bool hxTextEncodingCopyAscii(QStringView AText, char* AOut)
+{
+  const char16_t* in = AText.utf16();
+  char16_t all = 0;
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    all |= in[i];
+    AOut[i] = char(in[i]);
+  }
+  return all < 0x80;
+}
 // The text of the bytes (without a mark of their own). Invalid sequences become U+FFFD; AValid
 // tells whether there were none.
 QString hxTextEncodingDecode(hxTextEncoding AEncoding, const char* AData, qsizetype ACount, bool* AValid = nullptr);

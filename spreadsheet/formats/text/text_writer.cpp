@@ -115,14 +115,7 @@ void ThxSpreadSheetCustomTextFormatWriter::WriteString(QStringView AText)
   // Most pieces are plain ASCII going out as UTF-8: each character is its byte. They are copied
   // into the room left in one pass, which also tells whether any character was not ASCII.
   if (FEncoding == teUTF8 && FBuffer.size() - FUsed >= count) {
-    const char16_t* in = AText.utf16();
-    char* out = FBuffer.data() + FUsed;
-    char16_t all = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-      all |= in[i];
-      out[i] = char(in[i]);
-    }
-    if (all < 0x80) {
+    if (hxTextEncodingCopyAscii(AText, FBuffer.data() + FUsed)) {
       FUsed += count;
       if (FFlushThreshold > 0 && FUsed >= FFlushThreshold) Flush();
       return;
