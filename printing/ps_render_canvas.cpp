@@ -400,15 +400,15 @@ void ThxPSReportRenderCanvas::AddFill(const QRect& R, const QColor& AColor)
   FBatches[size_t(BatchFor(false, AColor, -1, bounds))].Rects.push_back(QRectF(R));
 }
 
-int ThxPSReportRenderCanvas::GlyphFontIndex(const QFont& AFont, const QRawFont& ARawFont)
+int ThxPSReportRenderCanvas::GlyphFontIndex(const QFont& ADeviceFont)
 {
   for (size_t i = 0; i < FGlyphFonts.size(); ++i)
-    if (FGlyphFonts[i].Font == AFont) return int(i);
-  FGlyphFonts.push_back({AFont, ARawFont, {}, {}});
+    if (FGlyphFonts[i].Font == ADeviceFont) return int(i);
+  FGlyphFonts.push_back({ADeviceFont, QRawFont::fromFont(ADeviceFont), {}, {}});
   return int(FGlyphFonts.size()) - 1;
 }
 
-void ThxPSReportRenderCanvas::AddGlyphs(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor,
+void ThxPSReportRenderCanvas::AddGlyphs(int AFont, const QColor& AColor,
                                         const QPointF& ABaseline, const quint32* AGlyphs, const QPointF* AAdvances, int ACount)
 {
   // The positions as the painter makes them from a baseline and positions from the text's start.
@@ -418,33 +418,34 @@ void ThxPSReportRenderCanvas::AddGlyphs(const QFont& AFont, const QRawFont& ARaw
     positions[i] = ABaseline + QPointF(x, 0);
     x += AAdvances[i].x();
   }
-  AddPositionedGlyphs(GlyphFontIndex(AFont, ARawFont), AColor, ABaseline, AGlyphs, positions, ACount);
+  AddPositionedGlyphs(AFont, AColor, ABaseline, AGlyphs, positions, ACount);
 }
 
-bool ThxPSReportRenderCanvas::AddShapedText(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor,
+bool ThxPSReportRenderCanvas::AddShapedText(int AFont, const QColor& AColor,
                                             const QPointF& ABaseline, const QString& AText, const ThxCanvasFont& AFont2)
 {
   // Lines through the text and texts of right-to-left or complex scripts are left to the painter.
   if (AFont2.Style.Contains(fsUnderline) || AFont2.Style.Contains(fsStrikeOut) || AText.size() > 256) return false;
   for (QChar c : AText)
     if (c.unicode() < 0x20 || c.unicode() >= 0x590) return false;
-  const int font = GlyphFontIndex(AFont, ARawFont);
+  const QFont& deviceFont = FGlyphFonts[size_t(AFont)].Font;
+  const QRawFont& rawFont = FGlyphFonts[size_t(AFont)].Raw;
   // Short ASCII texts: Qt's own glyphs and places, the pieces the font kerns or joins laid out
   // once per font (hxPlaceText).
   hxPlacedText placed;
-  if (hxPlaceText(AFont, AText, placed)) {
+  if (hxPlaceText(deviceFont, AText, placed)) {
     QPointF positions[64];
     for (int i = 0; i < placed.Count; ++i) positions[i] = ABaseline + QPointF(placed.Positions[i], 0);
-    if (placed.Count > 0) AddPositionedGlyphs(font, AColor, ABaseline, placed.Glyphs, positions, placed.Count);
+    if (placed.Count > 0) AddPositionedGlyphs(AFont, AColor, ABaseline, placed.Glyphs, positions, placed.Count);
     return true;
   }
-  TGlyphFont& glyphFont = FGlyphFonts[size_t(font)];
+  TGlyphFont& glyphFont = FGlyphFonts[size_t(AFont)];
   auto it = glyphFont.Shaped.constFind(AText);
   if (it == glyphFont.Shaped.constEnd()) {
     // Laid out on one line as the painter lays out a text it draws at a point; kept only when it
     // comes out as one run of the font's own glyphs.
     TShapedText shaped;
-    QTextLayout layout(AText, AFont);
+    QTextLayout layout(AText, deviceFont);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -452,7 +453,7 @@ bool ThxPSReportRenderCanvas::AddShapedText(const QFont& AFont, const QRawFont& 
     QTextLine line = layout.createLine();
     layout.endLayout();
     const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
-    if (runs.size() == 1 && runs[0].rawFont() == ARawFont && !runs[0].overline() && !runs[0].underline() && !runs[0].strikeOut()) {
+    if (runs.size() == 1 && runs[0].rawFont() == rawFont && !runs[0].overline() && !runs[0].underline() && !runs[0].strikeOut()) {
       shaped.Valid = true;
       shaped.Glyphs = runs[0].glyphIndexes();
       shaped.Positions = runs[0].positions();
@@ -466,7 +467,7 @@ bool ThxPSReportRenderCanvas::AddShapedText(const QFont& AFont, const QRawFont& 
   if (it->Glyphs.isEmpty()) return true;
   QVarLengthArray<QPointF, 64> positions(it->Glyphs.size());
   for (qsizetype i = 0; i < it->Glyphs.size(); ++i) positions[i] = ABaseline + it->Positions[i];
-  AddPositionedGlyphs(font, AColor, ABaseline, it->Glyphs.constData(), positions.constData(), int(it->Glyphs.size()));
+  AddPositionedGlyphs(AFont, AColor, ABaseline, it->Glyphs.constData(), positions.constData(), int(it->Glyphs.size()));
   return true;
 }
 
@@ -701,19 +702,19 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
     font.setWordSpacing(layout.BreakSpacings[i]);
     const QPointF baseline(rowRect.Left, rowRect.Top + ascent);
     const QString text = hxTextRowDisplayText(layout.Rows[i], layout.Params);
+    const bool placed = layout.BreakSpacings[i] == 0 && PlacedByAdvances(text, AFont);
     if (FBatching && layout.BreakSpacings[i] == 0) {
-      const QFont deviceFont = DeviceFont(font);
-      const QRawFont& rawFont = RawFontOf(deviceFont);
+      const int glyphFont = GlyphFontIndex(DeviceFont(font));
+      const QRawFont& rawFont = FGlyphFonts[size_t(glyphFont)].Raw;
       quint32 glyphs[hxMaxTextGlyphs];
       QPointF advances[hxMaxTextGlyphs];
       int count = 0;
-      if (rawFont.isValid() && PlacedByAdvances(text, AFont) && hxTextGlyphs(rawFont, text, glyphs, advances, count)) {
-        AddGlyphs(deviceFont, rawFont, ToQColor(color, clWindowText), baseline, glyphs, advances, count);
+      if (rawFont.isValid() && placed && hxTextGlyphs(rawFont, text, glyphs, advances, count)) {
+        AddGlyphs(glyphFont, ToQColor(color, clWindowText), baseline, glyphs, advances, count);
         continue;
       }
-      if (rawFont.isValid() && AddShapedText(deviceFont, rawFont, ToQColor(color, clWindowText), baseline, text, AFont)) continue;
+      if (rawFont.isValid() && AddShapedText(glyphFont, ToQColor(color, clWindowText), baseline, text, AFont)) continue;
     }
-    const bool placed = layout.BreakSpacings[i] == 0 && PlacedByAdvances(text, AFont);
     Paint([font, pen = ToQColor(color, clWindowText), baseline, text, placed](QPainter& APainter, ThxPSPainterTarget& ATarget) {
       APainter.setFont(font);
       APainter.setPen(pen);
@@ -727,15 +728,6 @@ bool ThxPSReportRenderCanvas::PlacedByAdvances(const QString& AText, const ThxCa
 {
   // Lines through the text are left to the painter, and so is any text the font shapes.
   return !AFont.Style.Contains(fsUnderline) && !AFont.Style.Contains(fsStrikeOut) && hxIsTextPlacedByAdvances(AFont.Description(), AText);
-}
-
-const QRawFont& ThxPSReportRenderCanvas::RawFontOf(const QFont& ADeviceFont)
-{
-  if (!FRawFont.isValid() || !(ADeviceFont == FRawFontOf)) {
-    FRawFontOf = ADeviceFont;
-    FRawFont = QRawFont::fromFont(ADeviceFont);
-  }
-  return FRawFont;
 }
 
 bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, ThxPSPainterTarget& ATarget, const QPointF& ABaseline,

@@ -219,22 +219,21 @@ private:
   // Gathers a solid fill of R (logical units) or a text's glyphs (their positions absolute, in
   // logical units) for the current transform and clip.
   void AddFill(const QRect& R, const QColor& AColor);
-  void AddGlyphs(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor, const QPointF& ABaseline,
-                 const quint32* AGlyphs, const QPointF* AAdvances, int ACount);
+  void AddGlyphs(int AFont, const QColor& AColor, const QPointF& ABaseline, const quint32* AGlyphs, const QPointF* AAdvances,
+                 int ACount);
   void AddPositionedGlyphs(int AFont, const QColor& AColor, const QPointF& ABaseline, const quint32* AGlyphs,
                            const QPointF* APositions, int ACount);
   // Gathers a text the font shapes, laid out once per font and text; false when it is left to the
   // painter.
-  bool AddShapedText(const QFont& AFont, const QRawFont& ARawFont, const QColor& AColor, const QPointF& ABaseline,
-                     const QString& AText, const ThxCanvasFont& AFont2);
+  bool AddShapedText(int AFont, const QColor& AColor, const QPointF& ABaseline, const QString& AText,
+                     const ThxCanvasFont& AFont2);
   int BatchFor(bool AText, const QColor& AColor, int AFont, const QRect& ABounds);
   int StateIndex();
-  int GlyphFontIndex(const QFont& AFont, const QRawFont& ARawFont);
+  // The index in FGlyphFonts of a font resolved for the device, with its raw font made once.
+  int GlyphFontIndex(const QFont& ADeviceFont);
   // Whether the font places the text by its advances, with no line through it: such a text is
   // drawn from its glyphs (hxTextGlyphs) without shaping it again.
   static bool PlacedByAdvances(const QString& AText, const ThxCanvasFont& AFont);
-  // The raw font of the painter's font ADeviceFont (resolved for its device), kept for the next text.
-  const QRawFont& RawFontOf(const QFont& ADeviceFont);
   // Draws a text that its font places by advances from its glyphs, without shaping it again (most
   // cell texts); false for any other text, which is left to the painter.
   static bool DrawPlacedText(QPainter& APainter, ThxPSPainterTarget& ATarget, const QPointF& ABaseline, const QString& AText);
@@ -248,9 +247,6 @@ private:
   QTransform FBase;
   QRect FViewPort;
   bool FIsPrinter = false;
-  // The glyphs of the last font texts were gathered in, resolved for the device (this thread's own).
-  QFont FRawFontOf;
-  QRawFont FRawFont;
 
   // A print engine (PDF) writes its whole graphics state again for every call: there, solid fills
   // and glyph texts are gathered into batches of one kind, colour (and font), transform and clip,
