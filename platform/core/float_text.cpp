@@ -76,64 +76,69 @@ QString hxFloatToStr(double value)
 
 bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double& value)
 {
-  const QChar decimalSeparator = settings.DecimalSeparator;
-  qsizetype pos = 0;
-  qsizetype end = text.size();
-  while (pos < end && text[pos] == u' ')
+  const char16_t decimalSeparator = settings.DecimalSeparator.unicode();
+  const char16_t* pos = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* end = pos + text.size();
+  while (pos < end && *pos == u' ')
     ++pos;
-  while (end > pos && text[end - 1] == u' ')
+  while (end > pos && end[-1] == u' ')
     --end;
   if (pos == end)
     return false;
 
-  std::string number;
+  // The number as ASCII for from_chars: never longer than the text, so a short one is built on the
+  // stack.
+  constexpr std::size_t kStackSize = 128;
+  char stack[kStackSize];
+  std::string heap;
+  char* number = stack;
+  if (std::size_t(end - pos) > kStackSize) {
+    heap.resize(std::size_t(end - pos));
+    number = heap.data();
+  }
+  char* out = number;
   bool negative = false;
-  if (text[pos] == u'+' || text[pos] == u'-') {
-    negative = text[pos] == u'-';
+  if (*pos == u'+' || *pos == u'-') {
+    negative = *pos == u'-';
     ++pos;
   }
   if (negative)
-    number += '-';
-  const auto isDigit = [&](qsizetype i) { return i < end && text[i] >= u'0' && text[i] <= u'9'; };
-  int mantissaDigits = 0;
-  while (isDigit(pos)) {
-    number += char(text[pos].unicode());
+    *out++ = '-';
+  const auto isDigit = [&]() { return pos < end && *pos >= u'0' && *pos <= u'9'; };
+  const char* const mantissaStart = out;
+  while (isDigit())
+    *out++ = char(*pos++);
+  int mantissaDigits = int(out - mantissaStart);
+  if (pos < end && *pos == decimalSeparator) {
     ++pos;
-    ++mantissaDigits;
-  }
-  if (pos < end && text[pos] == decimalSeparator) {
-    ++pos;
-    number += '.';
-    while (isDigit(pos)) {
-      number += char(text[pos].unicode());
-      ++pos;
-      ++mantissaDigits;
-    }
+    *out++ = '.';
+    const char* const fractionStart = out;
+    while (isDigit())
+      *out++ = char(*pos++);
+    mantissaDigits += int(out - fractionStart);
   }
   if (mantissaDigits == 0)
     return false;
-  const size_t mantissaLength = number.size();
-  if (pos < end && (text[pos] == u'e' || text[pos] == u'E')) {
+  const char* const mantissaEnd = out;
+  if (pos < end && (*pos == u'e' || *pos == u'E')) {
     ++pos;
-    number += 'e';
-    if (pos < end && (text[pos] == u'+' || text[pos] == u'-')) {
-      if (text[pos] == u'-')
-        number += '-';
+    *out++ = 'e';
+    if (pos < end && (*pos == u'+' || *pos == u'-')) {
+      if (*pos == u'-')
+        *out++ = '-';
       ++pos;
     }
-    if (!isDigit(pos))
+    if (!isDigit())
       return false;
-    while (isDigit(pos)) {
-      number += char(text[pos].unicode());
-      ++pos;
-    }
+    while (isDigit())
+      *out++ = char(*pos++);
   }
   if (pos != end)
     return false;
 
   double parsed = 0;
-  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  if (ec == std::errc() && ptr == number.data() + number.size()) {
+  const auto [ptr, ec] = std::from_chars(number, out, parsed);
+  if (ec == std::errc() && ptr == out) {
     value = parsed;
     return true;
   }
@@ -142,14 +147,14 @@ bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double
   // Out of range: an underflow reads as zero, an overflow does not read. The order of magnitude is
   // that of the mantissa plus the exponent.
   double mantissa = 0;
-  std::from_chars(number.data(), number.data() + mantissaLength, mantissa);
+  std::from_chars(number, mantissaEnd, mantissa);
   long exponent = 0;
-  if (mantissaLength < number.size()) {
-    const char* first = number.data() + mantissaLength + 1;
+  if (mantissaEnd < out) {
+    const char* first = mantissaEnd + 1;
     const bool negativeExponent = *first == '-';
     if (negativeExponent)
       ++first;
-    for (const char* p = first; p < number.data() + number.size() && exponent < 100000; ++p)
+    for (const char* p = first; p < out && exponent < 100000; ++p)
       exponent = exponent * 10 + (*p - '0');
     if (negativeExponent)
       exponent = -exponent;

@@ -913,6 +913,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         if (Stop) throw Aborted();
         Filling = Free.back();
         Free.pop_back();
+        lock.unlock();
+        // Emptied here rather than when handed back, so that the visitor's side frees nothing.
+        Filling->Clear();
       }
       return *Filling;
     }
@@ -952,7 +955,6 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     }
     void Recycle(Batch* ABatch)
     {
-      ABatch->Clear();
       std::lock_guard lock(Lock);
       Free.push_back(ABatch);
       Changed.notify_all();
@@ -1044,8 +1046,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   }
 
   // Makes ATarget the packed node; its values point into the batch, which stays while it is
-  // visited.
-  static void Unpack(Node& ATarget, const PackedNode& ANode, const Batch& ABatch)
+  // visited; a text decoded ahead moves into it (each node is unpacked once, and the batch's
+  // strings are freed on the parser thread).
+  static void Unpack(Node& ATarget, const PackedNode& ANode, Batch& ABatch)
   {
     ATarget.Type = ANode.Type;
     ATarget.Depth = ANode.Depth;
@@ -1053,9 +1056,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     ATarget.Preserve = ANode.Preserve;
     ATarget.TextDecoded = false;
     if (ANode.Type == xntText) {
-      ATarget.TextUtf8.assign(ABatch.Bytes.data() + ANode.TextOffset, std::size_t(ANode.TextSize));
+      ATarget.TextRaw = ABatch.Bytes.data() + ANode.TextOffset;
+      ATarget.TextRawSize = ANode.TextSize;
       if (ANode.Decoded >= 0) {
-        ATarget.Text = ABatch.Texts[std::size_t(ANode.Decoded)];
+        ATarget.Text.swap(ABatch.Texts[std::size_t(ANode.Decoded)]);
         ATarget.TextDecoded = true;
       }
     }
@@ -1202,7 +1206,8 @@ const QString& ThxXmlReader::ActualValue() const
 {
   if (FNode.Type != xntText) return FNoText;
   if (!FNode.TextDecoded) {
-    AssignUtf8(FNode.Text, FNode.TextUtf8.data(), qsizetype(FNode.TextUtf8.size()));
+    const QByteArrayView bytes = ActualValueUtf8();
+    AssignUtf8(FNode.Text, bytes.data(), bytes.size());
     FNode.TextDecoded = true;
   }
   return FNode.Text;

@@ -110,7 +110,8 @@ public:
   // The same as UTF-8 bytes; valid until the next node.
   QByteArrayView ActualValueUtf8() const
   {
-    return FNode.Type == xntText ? QByteArrayView(FNode.TextUtf8.data(), qsizetype(FNode.TextUtf8.size())) : QByteArrayView();
+    if (FNode.Type != xntText) return QByteArrayView();
+    return FNode.TextRaw ? QByteArrayView(FNode.TextRaw, FNode.TextRawSize) : QByteArrayView(FNode.TextUtf8.data(), qsizetype(FNode.TextUtf8.size()));
   }
   // 0 for the root element; text has the depth of the element it is in plus one.
   int Depth() const { return FNode.Depth; }
@@ -207,6 +208,9 @@ private:
     ThxXmlNodeType Type = xntNone;
     NodeName Name;
     std::string TextUtf8;
+    // While a node from the parser thread is visited, its text is the parser's own bytes instead.
+    const char* TextRaw = nullptr;
+    qsizetype TextRawSize = 0;
     mutable QString Text;
     mutable bool TextDecoded = false;
     std::vector<NodeAttribute> Attributes;  // the first AttributeCount are in use

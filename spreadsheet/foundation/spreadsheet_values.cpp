@@ -201,13 +201,24 @@ void ThxSpreadSheetAreaList::Notify()
 
 bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings)
 {
-  if (AText.contains(u'=') || AText.contains(u'"')) return false;
+  // A number written plainly (digits, signs, points, exponents and spaces) holds no currency
+  // symbol made of other characters: most entries are read without looking for one.
+  const auto isPlain = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E' || c == u' ';
+  };
+  bool plain = true;
+  for (const QChar c : AText) {
+    if (c == u'=' || c == u'"') return false;
+    if (!isPlain(c.unicode())) plain = false;
+  }
   if (AText.isEmpty()) {
     AValue = Variant::Null();
     return true;
   }
+  const QString& currency = AFormatSettings.CurrencyFormat();
+  const bool currencyMayShow = !plain || std::all_of(currency.begin(), currency.end(), [&](QChar c) { return isPlain(c.unicode()); });
   double number;
-  if (hxSpreadSheetTryTextToCurrency(AText, number, AFormatSettings)) {
+  if (currencyMayShow && hxSpreadSheetTryTextToCurrency(AText, number, AFormatSettings)) {
     // A number beyond the Currency range stays text.
     Currency currency;
     if (!Currency::TryFromDouble(number, currency)) return false;

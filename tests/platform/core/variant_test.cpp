@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <limits>
 #include <optional>
 
@@ -102,6 +103,8 @@ TEST(VariantFloatText, StrToFloatAcceptsOnlyTheGivenSeparators)
       {"1.5", true, std::nullopt},      // no fallback to "."
       {"1.000", true, std::nullopt},    // thousand separator not accepted
   };
+  // Longer than any short buffer: 150 digits, read whole.
+  const std::string longDigits = "1" + std::string(149, '0');
   for (const auto& c : cases) {
     double value = -99;
     const bool ok = c.Comma ? hxTryStrToFloat(QString::fromLatin1(c.Text), CommaSettings(), value)
@@ -112,6 +115,12 @@ TEST(VariantFloatText, StrToFloatAcceptsOnlyTheGivenSeparators)
     else
       EXPECT_EQ(value, -99) << c.Text << " must leave the value unchanged";
   }
+  double value = 0;
+  ASSERT_TRUE(hxTryStrToFloat(QString::fromLatin1("  -" + longDigits + ".25e-140 "), value));
+  EXPECT_DOUBLE_EQ(value, -1e9);
+  EXPECT_FALSE(hxTryStrToFloat(QString::fromLatin1(longDigits + "x"), value));
+  ASSERT_TRUE(hxTryStrToFloat(QStringLiteral("-1e-400"), value));
+  EXPECT_TRUE(value == 0 && std::signbit(value));
 }
 
 TEST(VariantFloatText, RoundTripsFifteenDigits)
