@@ -428,8 +428,12 @@ void ThxSpreadSheetHTMLWriter::WriteRow(int ARowNumber, int ARowIndex, ThxSpread
 {
   const ThxSpreadSheetTableRows& rows = TableView()->Rows();
   FCurrentRowSize = ARow ? (ARow->Visible() ? ARow->Size() : 0) : rows.DefaultSize();
-  FCurrentRowMaxHeight = QStringLiteral(" style=\"max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; \">");
-  FCurrentRowMaxHeightNoWrap = FCurrentRowMaxHeight + QStringLiteral("<span style=\"white-space: nowrap\">");
+  // Rows mostly share a height: the texts are made again only when it changes.
+  if (FCurrentRowMaxHeight.isEmpty() || FCurrentRowMaxHeightSize != FCurrentRowSize) {
+    FCurrentRowMaxHeightSize = FCurrentRowSize;
+    FCurrentRowMaxHeight = QStringLiteral(" style=\"max-height: ") + QString::number(FCurrentRowSize) + QStringLiteral("px; \">");
+    FCurrentRowMaxHeightNoWrap = FCurrentRowMaxHeight + QStringLiteral("<span style=\"white-space: nowrap\">");
+  }
   ThxSpreadSheetCustomTextFormatWriter::WriteRow(ARowNumber, ARowIndex, ARow);
 }
 

@@ -154,8 +154,10 @@ protected:
   int FDefaultFontSize = 10;
   int FCurrentRowSize = 0;
   // A cell's box style with only the row's height limit, " style=\"max-height: <row size>px; \">",
-  // and the same followed by the no-wrap span that starts a text; made once per row.
+  // and the same followed by the no-wrap span that starts a text; made again when a row's height
+  // differs from the one they were made for.
   QString FCurrentRowMaxHeight;
+  int FCurrentRowMaxHeightSize = 0;
   QString FCurrentRowMaxHeightNoWrap;
   bool FStylesInsertion = false;
   // The rules have gone to the stream: no class is registered from here on.

@@ -15,6 +15,8 @@
 #include "spreadsheet/formats/xmlss/xmlss_format.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -431,10 +433,22 @@ public:
   void OnAttributes(ThxXmlReader& AReader) override
   {
     const TCellAttributes& a = FAttributes;
-    if (a.Present[TCellAttributes::anStyleID] &&
-        AttributeText(AReader, TCellAttributes::Names[TCellAttributes::anStyleID], a.Values[TCellAttributes::anStyleID], FStyleID)) {
-      const auto it = Owner()->Styles().constFind(FStyleID);
-      if (it != Owner()->Styles().constEnd()) FStyle = *it;
+    if (a.Present[TCellAttributes::anStyleID]) {
+      const QByteArrayView id = a.Values[TCellAttributes::anStyleID];
+      TStyleSlot& slot = FStyleSlots[StyleSlotOf(id)];
+      if (slot.Style && slot.Id == id)
+        FStyle = Ref<ThxSpreadSheetCellStyleHandle>(slot.Style);
+      else if (AttributeText(AReader, TCellAttributes::Names[TCellAttributes::anStyleID], id, FStyleID)) {
+        const auto it = Owner()->Styles().constFind(FStyleID);
+        if (it != Owner()->Styles().constEnd()) {
+          FStyle = *it;
+          if (id.size() <= qsizetype(sizeof(slot.Bytes))) {
+            std::copy(id.begin(), id.end(), slot.Bytes);
+            slot.Id = QByteArrayView(slot.Bytes, id.size());
+            slot.Style = it->Get();
+          }
+        }
+      }
     }
     FHyperlinkRef = a.Text(AReader, TCellAttributes::anHRef);
     FHyperlinkScreenTip = a.Text(AReader, TCellAttributes::anHRefScreenTip);
@@ -480,12 +494,28 @@ private:
   void ApplyValue(ThxSpreadSheetCell* ACell);
   TRect ArrayArea() const;
 
+  // The styles found by their short IDs, a slot per hash of the ID: cells ask for a few styles
+  // again and again. The reader's style table, which is only added to, keeps them.
+  struct TStyleSlot {
+    char Bytes[24];
+    QByteArrayView Id;
+    ThxSpreadSheetCellStyleHandle* Style = nullptr;
+  };
+  static constexpr std::size_t StyleSlotCount = 64;
+  static std::size_t StyleSlotOf(QByteArrayView AId)
+  {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : AId) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash % StyleSlotCount;
+  }
+
   ThxSpreadSheetTableView* FView;
   int FRow = 0;
   int FColumn = 0;
   int FMergeAcross = 0;
   int FMergeDown = 0;
   Ref<ThxSpreadSheetCellStyleHandle> FStyle;
+  std::array<TStyleSlot, StyleSlotCount> FStyleSlots;
   TCellAttributes FAttributes;
   QString FStyleID;  // the last cell's, keeping its buffer
   QString FHyperlinkRef;

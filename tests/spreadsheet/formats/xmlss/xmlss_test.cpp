@@ -222,6 +222,38 @@ TEST(XMLSSReader, EachCellKeepsOnlyItsOwnParts)
   EXPECT_EQ(plain->AsString(), QStringLiteral("plain"));
 }
 
+// Cells name their styles by ID again and again, far more IDs than a look-up of recent ones holds,
+// long ones and unknown ones among them: each cell still has the style its ID names.
+TEST(XMLSSReader, EveryCellHasTheStyleItsIDNames)
+{
+  const int styleCount = 150;
+  const auto id = [](int AIndex) {
+    return AIndex % 7 == 0 ? QStringLiteral("style-with-a-rather-long-name-%1").arg(AIndex) : QStringLiteral("s%1").arg(AIndex);
+  };
+  QString styles, body;
+  for (int i = 0; i < styleCount; ++i)
+    styles += QStringLiteral("<Style ss:ID=\"%1\"><Font ss:Size=\"%2\"/></Style>").arg(id(i)).arg(6 + i % 40);
+  for (int r = 0; r < 40; ++r) {
+    body += QStringLiteral("<Row>");
+    for (int c = 0; c < 10; ++c) {
+      const int s = (r * 37 + c * 11) % (styleCount + 3);  // the last three IDs name no style
+      const QString name = s < styleCount ? id(s) : QStringLiteral("missing%1").arg(s);
+      body += QStringLiteral("<Cell ss:StyleID=\"%1\"><Data ss:Type=\"Number\">%2</Data></Cell>").arg(name).arg(s);
+    }
+    body += QStringLiteral("</Row>");
+  }
+  auto book = Load(Document(body, styles));
+  ThxSpreadSheetTableView& view = *Table(*book);
+  const int defaultSize = book->CellStyles().DefaultStyle()->Font()->Size();
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 10; ++c) {
+      ThxSpreadSheetCell* cell = view.GetCell(r, c);
+      ASSERT_NE(cell, nullptr);
+      const int s = int(cell->AsFloat());
+      EXPECT_EQ(cell->StyleHandle()->Font()->Size(), s < styleCount ? 6 + s % 40 : defaultSize) << r << "," << c;
+    }
+}
+
 // A sheet read whole makes its new styled cells at once; merged into a sheet, the same cells are
 // made, styled and typed one by one. Both must leave every cell alike: value, type, style and
 // whether it stays locked under an unlocked row or column.
