@@ -166,6 +166,48 @@ bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double
   return false;
 }
 
+bool hxTryReadPlainFloat(const char* text, qsizetype count, double& value)
+{
+  const char* pos = text;
+  const char* const end = text + count;
+  // from_chars takes no plus sign before the number; after it, the rest is given as it stands.
+  if (pos < end && *pos == '+')
+    ++pos;
+  const char* const start = pos;
+  if (pos == text && pos < end && *pos == '-')
+    ++pos;
+  const auto isDigit = [&]() { return pos < end && *pos >= '0' && *pos <= '9'; };
+  const char* const mantissa = pos;
+  while (isDigit())
+    ++pos;
+  bool digits = pos > mantissa;
+  if (pos < end && *pos == '.') {
+    const char* const fraction = ++pos;
+    while (isDigit())
+      ++pos;
+    digits = digits || pos > fraction;
+  }
+  if (!digits)
+    return false;
+  if (pos < end && (*pos == 'e' || *pos == 'E')) {
+    ++pos;
+    if (pos < end && (*pos == '+' || *pos == '-'))
+      ++pos;
+    if (!isDigit())
+      return false;
+    while (isDigit())
+      ++pos;
+  }
+  if (pos != end)
+    return false;
+  double parsed = 0;
+  const auto [ptr, ec] = std::from_chars(start, end, parsed);
+  if (ec != std::errc() || ptr != end)
+    return false;
+  value = parsed;
+  return true;
+}
+
 bool hxTryStrToFloat(const QString& text, double& value)
 {
   return hxTryStrToFloat(text, FormatSettings(), value);

@@ -23,3 +23,9 @@ QString hxFloatToStr(double value);  // with "." as the decimal separator
 // does not read.
 bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double& value);
 bool hxTryStrToFloat(const QString& text, double& value);  // with "." as the decimal separator
+
+// The same for text written plainly in ASCII with "." as the separator and no blanks: count bytes
+// of "[+-]digits[.digits][(E|e)[+-]digits]" with a digit in the mantissa, read as hxTryStrToFloat
+// reads them. False, with value unchanged, for anything else, and also for a number out of the
+// double's range (which hxTryStrToFloat may still read as 0): cheap enough to try on every text.
+bool hxTryReadPlainFloat(const char* text, qsizetype count, double& value);

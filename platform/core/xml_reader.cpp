@@ -1,5 +1,6 @@
 #include "platform/core/xml_reader.h"
 
+#include "platform/core/float_text.h"
 #include "platform/core/streams.h"
 #include "platform/core/xml_scanner.h"
 
@@ -542,10 +543,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         packed.TextOffset = qsizetype(batch.Bytes.size());
         packed.TextSize = qsizetype(Text.size());
         batch.Bytes.append(Text);
-        if (DecodeTextsAhead) {
-          packed.Decoded = int(batch.Texts.size());
-          AssignUtf8(batch.Texts.emplace_back(), Text.data(), qsizetype(Text.size()));
-        }
+        if (DecodeTextsAhead && !Pipe->Decoding) DecodeAhead(batch, packed);
         Pipe->Packed(batch);
         Text.clear();
         return;
@@ -809,6 +807,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // while this one parses.
   bool KeepSpaceOnlyText = false;
   bool DecodeTextsAhead = false;  // the same, set before the thread starts
+  bool ReadNumbersAhead = false;  // likewise
   std::string Text;
   std::vector<bool> Preserve;
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
@@ -862,6 +861,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     qsizetype TextOffset = 0, TextSize = 0;
     std::size_t FirstAttribute = 0;
     int Decoded = -1;  // a text's string in the batch's Texts, when decoded ahead
+    bool HasNumber = false;  // a text read ahead as the number
+    double Number = 0;
     int AttributeCount = 0;
     int Depth = 0;
     ThxXmlNodeType Type = xntNone;
@@ -888,6 +889,15 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // Raised on the parser thread when the visitor's side has given up.
   struct Aborted {};
 
+  // Decodes a packed text into the batch's strings (and reads it as a number when asked to).
+  void DecodeAhead(Batch& ABatch, PackedNode& ANode) const
+  {
+    const char* text = ABatch.Bytes.data() + ANode.TextOffset;
+    ANode.Decoded = int(ABatch.Texts.size());
+    AssignUtf8(ABatch.Texts.emplace_back(), text, ANode.TextSize);
+    if (ReadNumbersAhead) ANode.HasNumber = hxTryReadPlainFloat(text, ANode.TextSize, ANode.Number);
+  }
+
   struct Pipeline {
     static constexpr std::size_t kBatchNodes = 16384;
     static constexpr std::size_t kBatchBytes = 0x80000;
@@ -896,6 +906,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     Pipeline()
     {
       Free.reserve(kBatchCount);
+      ToDecode.reserve(kBatchCount);
       Full.reserve(kBatchCount);
       for (Batch& batch : Batches) {
         batch.Nodes.reserve(kBatchNodes);
@@ -922,7 +933,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     void Publish()
     {
       std::lock_guard lock(Lock);
-      Full.insert(Full.begin(), Filling);  // at most kBatchCount: no reallocation
+      // At most kBatchCount in either: no reallocation.
+      (Decoding ? ToDecode : Full).insert((Decoding ? ToDecode : Full).begin(), Filling);
       Filling = nullptr;
       Changed.notify_all();
     }
@@ -941,6 +953,37 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         Publish();
       } catch (...) {
         // stopped: nobody waits for the rest
+      }
+    }
+
+    // The decoder thread, when there is one: decodes the texts of each batch the parser has
+    // filled before the visitor gets it, in order, until the last batch or a stop.
+    void RunDecoder(const Parser& AParser)
+    {
+      for (;;) {
+        Batch* batch;
+        {
+          std::unique_lock lock(Lock);
+          Changed.wait(lock, [this] { return Stop || !ToDecode.empty(); });
+          if (Stop) return;
+          batch = ToDecode.back();
+          ToDecode.pop_back();
+        }
+        try {
+          for (PackedNode& node : batch->Nodes)
+            if (node.Type == xntText) AParser.DecodeAhead(*batch, node);
+        } catch (...) {
+          // The visitor raises it at this batch and stops there, which stops the parser too.
+          if (!batch->Error) batch->Error = std::current_exception();
+          batch->Last = true;
+        }
+        const bool last = batch->Last;
+        {
+          std::lock_guard lock(Lock);
+          Full.insert(Full.begin(), batch);
+          Changed.notify_all();
+        }
+        if (last) return;
       }
     }
 
@@ -969,9 +1012,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     std::mutex Lock;
     std::condition_variable Changed;
     Batch Batches[kBatchCount];
-    std::vector<Batch*> Free, Full;  // Full: the oldest at the back
-    Batch* Filling = nullptr;        // the parser thread's own
+    std::vector<Batch*> Free, ToDecode, Full;  // ToDecode and Full: the oldest at the back
+    Batch* Filling = nullptr;                  // the parser thread's own
     bool Stop = false;
+    bool Decoding = false;  // a decoder thread runs; set before the parser starts
   };
 
   // While parsing into the pipeline, nodes are packed straight from what the parser reports.
@@ -1055,6 +1099,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     ATarget.Empty = ANode.Empty;
     ATarget.Preserve = ANode.Preserve;
     ATarget.TextDecoded = false;
+    ATarget.HasNumber = ANode.HasNumber;
+    ATarget.Number = ANode.Number;
     if (ANode.Type == xntText) {
       ATarget.TextRaw = ABatch.Bytes.data() + ANode.TextOffset;
       ATarget.TextRawSize = ANode.TextSize;
@@ -1133,14 +1179,24 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
   struct Join {
     Parser& P;
     Parser::Pipeline& Pipeline;
-    std::thread Thread;
+    std::thread Thread, Decoder;
     ~Join()
     {
       Pipeline.Abort();
       if (Thread.joinable()) Thread.join();
+      if (Decoder.joinable()) Decoder.join();
       P.Pipe = nullptr;
     }
-  } join{p, pipeline, {}};
+  } join{p, pipeline, {}, {}};
+  // Texts to be decoded ahead are decoded on a third thread, the parser having enough to do.
+  if (p.DecodeTextsAhead) {
+    try {
+      join.Decoder = std::thread([&pipeline, &p] { pipeline.RunDecoder(p); });
+      pipeline.Decoding = true;
+    } catch (const std::system_error&) {
+      // the parser thread decodes them
+    }
+  }
   try {
     join.Thread = std::thread([&p, this] {
       // The parser reads what a third thread inflates (parts of packages are deflated).
@@ -1183,6 +1239,11 @@ void ThxXmlReader::SetKeepSpaceOnlyText(bool AValue)
 void ThxXmlReader::SetDecodeTextsAhead(bool AValue)
 {
   FParser->DecodeTextsAhead = AValue;
+}
+
+void ThxXmlReader::SetReadNumbersAhead(bool AValue)
+{
+  FParser->ReadNumbersAhead = AValue;
 }
 
 const ThxXmlReader::NodeAttribute& ThxXmlReader::Attribute(int AIndex) const
@@ -1452,6 +1513,7 @@ void ThxXMLDocumentHandler::Run()
 {
   ThxXmlReader reader(FStream);
   reader.SetDecodeTextsAhead(FDecodeTextsAhead);
+  reader.SetReadNumbersAhead(FReadNumbersAhead);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

@@ -125,6 +125,17 @@ public:
   // string ActualValue gives, for a visitor that takes every text as a string (set before the
   // first Read).
   void SetDecodeTextsAhead(bool AValue);
+  // With it, that thread also reads each text written plainly as a number (see
+  // hxTryReadPlainFloat), which TryGetNumberAhead then gives without reading the text again.
+  void SetReadNumbersAhead(bool AValue);
+  // The current text node's number read ahead; false when none was (not read on the parser
+  // thread, not asked for, or not a plain number).
+  bool TryGetNumberAhead(double& AValue) const
+  {
+    if (FNode.Type != xntText || !FNode.HasNumber) return false;
+    AValue = FNode.Number;
+    return true;
+  }
 
   // The attributes of the current element.
   int AttributeCount() const { return FNode.AttributeCount; }
@@ -213,6 +224,8 @@ private:
     qsizetype TextRawSize = 0;
     mutable QString Text;
     mutable bool TextDecoded = false;
+    bool HasNumber = false;
+    double Number = 0;
     std::vector<NodeAttribute> Attributes;  // the first AttributeCount are in use
     int AttributeCount = 0;
     int Depth = 0;
@@ -340,8 +353,9 @@ public:
   ThxXMLNodeHandlers& Handlers();
   bool SkipRootElement() const { return FSkipRootElement; }
   void SetSkipRootElement(bool AValue) { FSkipRootElement = AValue; }
-  // See ThxXmlReader::SetDecodeTextsAhead.
+  // See ThxXmlReader::SetDecodeTextsAhead and SetReadNumbersAhead.
   void SetDecodeTextsAhead(bool AValue) { FDecodeTextsAhead = AValue; }
+  void SetReadNumbersAhead(bool AValue) { FReadNumbersAhead = AValue; }
 
   // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
   void Run();
@@ -352,4 +366,5 @@ private:
   Ref<ThxXMLNodeHandler> FRoot;
   bool FSkipRootElement = false;
   bool FDecodeTextsAhead = false;
+  bool FReadNumbersAhead = false;
 };

@@ -301,11 +301,26 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
   }
   if (!IsNameStart(b[p]) || FRootEnded) return tsStop;
 
-  FScratch.clear();
+  // The names and values go to FScratch one after the other, each ended by a NUL; FScratch only
+  // grows, and used says how much of it this tag fills.
+  std::size_t used = 0;
+  const auto reserve = [&](std::size_t ACount) {
+    if (used + ACount > FScratch.size()) FScratch.resize(std::max(FScratch.size() * 2, used + ACount + 256));
+  };
+  const auto put = [&](const char* AText, std::size_t ACount) {
+    reserve(ACount + 1);
+    std::memcpy(FScratch.data() + used, AText, ACount);
+    used += ACount;
+  };
+  const auto putChar = [&](char c) {
+    reserve(2);
+    FScratch[used++] = c;
+  };
   FOffsets.clear();
   const qsizetype nameStart = p;
   const qsizetype nameSize = name();
-  FScratch.append(b + nameStart, std::size_t(nameSize)).push_back('\0');
+  put(b + nameStart, std::size_t(nameSize));
+  putChar('\0');
   FOffsets.push_back(0);
   bool empty = false;
   for (;;) {
@@ -331,8 +346,9 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
       if (std::strlen(FScratch.data() + FOffsets[i]) == std::size_t(attributeSize) &&
           std::memcmp(FScratch.data() + FOffsets[i], b + attributeStart, std::size_t(attributeSize)) == 0)
         return tsStop;
-    FOffsets.push_back(qsizetype(FScratch.size()));
-    FScratch.append(b + attributeStart, std::size_t(attributeSize)).push_back('\0');
+    FOffsets.push_back(qsizetype(used));
+    put(b + attributeStart, std::size_t(attributeSize));
+    putChar('\0');
     spaces();
     if (p >= FEnd) return short_;
     if (b[p] != '=') return tsStop;
@@ -341,7 +357,7 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
     if (p >= FEnd) return short_;
     if (b[p] != '"' && b[p] != '\'') return tsStop;
     const char quote = b[p++];
-    FOffsets.push_back(qsizetype(FScratch.size()));
+    FOffsets.push_back(qsizetype(used));
     for (;;) {
       const qsizetype run = p;
       {
@@ -350,7 +366,7 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
         while (q < end && Is(*q, kValue) && *q != quote) ++q;
         p = q - b;
       }
-      FScratch.append(b + run, std::size_t(p - run));
+      put(b + run, std::size_t(p - run));
       if (p >= FEnd) return short_;
       const char c = b[p];
       if (c == quote) {
@@ -358,11 +374,11 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
         break;
       }
       if (c == '\t' || c == '\n') {  // attribute values have their white space as spaces
-        FScratch.push_back(' ');
+        putChar(' ');
         ++p;
       } else if (c == '\r') {  // a line break of two bytes is one space
         if (p + 1 >= FEnd) return short_;
-        FScratch.push_back(' ');
+        putChar(' ');
         p += b[p + 1] == '\n' ? 2 : 1;
       } else if (c == '&') {
         char out[4];
@@ -370,19 +386,19 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
         const int n = Reference(b + p, b + FEnd, out, outSize);
         if (n == 0) return short_;
         if (n < 0) return tsStop;
-        FScratch.append(out, std::size_t(outSize));
+        put(out, std::size_t(outSize));
         p += n;
       } else if (static_cast<unsigned char>(c) >= 0x80) {
         const int n = Utf8Length(reinterpret_cast<const unsigned char*>(b + p), reinterpret_cast<const unsigned char*>(b + FEnd));
         if (n == 0) return short_;
         if (n < 0) return tsStop;
-        FScratch.append(b + p, std::size_t(n));
+        put(b + p, std::size_t(n));
         p += n;
       } else {
         return tsStop;  // '<' or a control character
       }
     }
-    FScratch.push_back('\0');
+    putChar('\0');
   }
   FAttributes.clear();
   for (std::size_t i = 1; i < FOffsets.size(); ++i) FAttributes.push_back(FScratch.data() + FOffsets[i]);

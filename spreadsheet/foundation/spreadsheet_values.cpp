@@ -199,24 +199,49 @@ void ThxSpreadSheetAreaList::Notify()
 // -------------------------------------------------------------------------------------------------
 // Text to value
 
+namespace {
+
+// The characters a number is written with plainly: digits, signs, points, exponents and spaces.
+bool IsPlainNumberChar(QChar AChar)
+{
+  const char16_t c = AChar.unicode();
+  return (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E' || c == u' ';
+}
+
+// Whether the currency string may be in a text made only of those characters.
+bool CurrencyMayBeInPlainText(const ThxSpreadSheetFormatSettings& AFormatSettings)
+{
+  const QString& currency = AFormatSettings.CurrencyFormat();
+  return std::all_of(currency.begin(), currency.end(), IsPlainNumberChar);
+}
+
+}  // namespace
+
+double hxSpreadSheetEnteredNumber(double ANumber)
+{
+  const double integral = std::trunc(ANumber);
+  return std::abs(ANumber - integral) < 1E-16 ? integral : ANumber;
+}
+
+bool hxSpreadSheetReadsPlainNumbersAsWritten(const ThxSpreadSheetFormatSettings& AFormatSettings)
+{
+  return AFormatSettings.Data().DecimalSeparator == u'.' && !CurrencyMayBeInPlainText(AFormatSettings);
+}
+
 bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings)
 {
-  // A number written plainly (digits, signs, points, exponents and spaces) holds no currency
-  // symbol made of other characters: most entries are read without looking for one.
-  const auto isPlain = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E' || c == u' ';
-  };
+  // A number written plainly holds no currency symbol made of other characters: most entries are
+  // read without looking for one.
   bool plain = true;
   for (const QChar c : AText) {
     if (c == u'=' || c == u'"') return false;
-    if (!isPlain(c.unicode())) plain = false;
+    if (!IsPlainNumberChar(c)) plain = false;
   }
   if (AText.isEmpty()) {
     AValue = Variant::Null();
     return true;
   }
-  const QString& currency = AFormatSettings.CurrencyFormat();
-  const bool currencyMayShow = !plain || std::all_of(currency.begin(), currency.end(), [&](QChar c) { return isPlain(c.unicode()); });
+  const bool currencyMayShow = !plain || CurrencyMayBeInPlainText(AFormatSettings);
   double number;
   if (currencyMayShow && hxSpreadSheetTryTextToCurrency(AText, number, AFormatSettings)) {
     // A number beyond the Currency range stays text.
@@ -226,8 +251,7 @@ bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSp
     return true;
   }
   if (ReadFloat(AText, AFormatSettings.Data(), number)) {
-    const double integral = std::trunc(number);
-    AValue = Variant(std::abs(number - integral) < 1E-16 ? integral : number);
+    AValue = Variant(hxSpreadSheetEnteredNumber(number));
     return true;
   }
   if (hxSpreadSheetSameText(AText, ThxSpreadSheetLocalizationHelper::TrueText())) {

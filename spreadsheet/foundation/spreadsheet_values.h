@@ -147,6 +147,12 @@ private:
 // settings' date system. False when the text is none of them (it stays text), among them texts
 // with "=" or a double quote and numbers too large for a Currency.
 bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
+// Whether hxSpreadSheetTextToValue reads every text that hxTryReadPlainFloat reads (plain ASCII,
+// "." as the separator) as that number, passed through hxSpreadSheetEnteredNumber: the settings'
+// decimal separator is "." and their currency string cannot be in such a text.
+bool hxSpreadSheetReadsPlainNumbersAsWritten(const ThxSpreadSheetFormatSettings& AFormatSettings);
+// The number a typed entry read as ANumber gives: within 1E-16 of a whole number, that number.
+double hxSpreadSheetEnteredNumber(double ANumber);
 // A number written with the currency string: "$5", "($5)", "-$5", "$1,234.50".
 bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
 // A date, optionally followed by a time of day (retried with the other common separators), else

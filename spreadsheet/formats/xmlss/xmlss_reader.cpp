@@ -26,6 +26,15 @@ namespace {
 struct ThxXMLSSFormattedString {
   QString Text;
   ThxSpreadSheetFormattedSharedStringRuns Runs;
+  // The text is one plain number, read by the parser's thread.
+  bool HasNumber = false;
+  double Number = 0;
+  void Clear()
+  {
+    Text.clear();
+    Runs.Clear();
+    HasNumber = false;
+  }
 };
 
 class ThxXMLSSNodeHandler : public ThxXMLNodeHandler {
@@ -175,6 +184,7 @@ public:
   void OnText(ThxXmlReader& AReader) override
   {
     if (!FStack.empty()) FData->Runs.Add(int(FData->Text.size()) + 1, FStack.back().Get());
+    FData->HasNumber = FData->Text.isEmpty() && FStack.empty() && AReader.TryGetNumberAhead(FData->Number);
     FData->Text += AReader.ActualValue();
   }
 
@@ -419,8 +429,7 @@ public:
     FMergeDown = AMergeDown;
     FStyle = nullptr;
     FHasValue = false;
-    FValue.Text.clear();
-    FValue.Runs.Clear();
+    FValue.Clear();
     FValueType = cdtBlank;
     FComment.reset();
     FCommentAuthor.clear();
@@ -462,8 +471,7 @@ public:
     if (name == u"Data" || name == u"ss:Data") {
       // A later Data element replaces an earlier one.
       FHasValue = true;
-      FValue.Text.clear();
-      FValue.Runs.Clear();
+      FValue.Clear();
       QByteArrayView type;
       FValueType = AReader.TryGetAttributeUtf8("ss:Type", type) ? hxXMLSSDataTypeByName(type) : cdtBlank;
       ThxSpreadSheetFontHandle* font = FStyle ? FStyle->Font() : FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
@@ -776,6 +784,12 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
   case cdtInteger: {
     const QString text = FHasValue ? FValue.Text : QString();
     ThxSpreadSheetFormulaErrorCode code = ecNone;
+    if (FHasValue && FValue.HasNumber && hxSpreadSheetReadsPlainNumbersAsWritten(book.FormatSettings())) {
+      // What reading the text as an entry gives, without reading it again.
+      if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText()) return nullptr;
+      number = hxSpreadSheetEnteredNumber(FValue.Number);
+      break;
+    }
     Variant value;
     if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText() ||
         !hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble)
@@ -937,6 +951,7 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   ThxXMLDocumentHandler document(*Stream());
   // Every text becomes a string (the cells' values, texts and numbers alike).
   document.SetDecodeTextsAhead(true);
+  document.SetReadNumbersAhead(true);
   ThxSpreadSheetXMLSSReader* self = this;
   document.Handlers().Add(QStringLiteral("Workbook"), [self](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     // Only the root as written without a prefix.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <limits>
 #include <optional>
@@ -121,6 +122,34 @@ TEST(VariantFloatText, StrToFloatAcceptsOnlyTheGivenSeparators)
   EXPECT_FALSE(hxTryStrToFloat(QString::fromLatin1(longDigits + "x"), value));
   ASSERT_TRUE(hxTryStrToFloat(QStringLiteral("-1e-400"), value));
   EXPECT_TRUE(value == 0 && std::signbit(value));
+}
+
+// What the plain reader accepts, hxTryStrToFloat reads as the same double; the rest it refuses.
+TEST(VariantFloatText, PlainReaderAgreesWithTheTextReader)
+{
+  const struct {
+    const char* Text;
+    bool Plain;
+  } cases[] = {
+      {"12", true},      {"-1.5", true},    {"+3", true},     {"5.", true},        {".5", true},
+      {"1e3", true},     {"1.5E-2", true},  {"2E+2", true},   {"-0", true},        {"0.1000000000000000055511151231257827", true},
+      {"580.5866409896447", true},          {"-9.87654321012345e-12", true},       {"+-5", false},
+      {"-+5", false},    {"--5", false},    {"1e-400", false}, {"1e400", false},   {"", false},
+      {".", false},      {"-", false},      {"1e", false},    {"1e+", false},      {" 1", false},
+      {"1 ", false},     {"0x10", false},   {"INF", false},   {"1,5", false},      {"1.2.3", false},
+  };
+  for (const auto& c : cases) {
+    double plain = -99;
+    const bool read = hxTryReadPlainFloat(c.Text, qsizetype(std::strlen(c.Text)), plain);
+    EXPECT_EQ(read, c.Plain) << c.Text;
+    if (!read) {
+      EXPECT_EQ(plain, -99) << c.Text;
+      continue;
+    }
+    double value = 0;
+    ASSERT_TRUE(hxTryStrToFloat(QString::fromLatin1(c.Text), value)) << c.Text;
+    EXPECT_EQ(std::memcmp(&value, &plain, sizeof value), 0) << c.Text;
+  }
 }
 
 TEST(VariantFloatText, RoundTripsFifteenDigits)

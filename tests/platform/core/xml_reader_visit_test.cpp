@@ -2,6 +2,7 @@
 // UTF-8 accessors against the string ones: the same nodes, the same contents, the same failures.
 #include "platform/core/xml_reader.h"
 
+#include "platform/core/float_text.h"
 #include "platform/core/streams.h"
 #include "platform/core/zip_package.h"
 #include "tests/test_support.h"
@@ -34,11 +35,18 @@ QString DescribeNode(const ThxXmlReader& AReader)
       line += AReader.IsEmptyElement() ? QStringLiteral("/>") : QStringLiteral(">");
       break;
     case xntEndElement: line += QStringLiteral("</") + AReader.Name() + u'>'; break;
-    case xntText:
+    case xntText: {
       EXPECT_TRUE(AReader.NameUtf8().isEmpty());
       EXPECT_EQ(QString::fromUtf8(AReader.ActualValueUtf8()), AReader.ActualValue());
+      // A number read ahead is what the plain reader makes of the text.
+      double ahead = 0, plain = 0;
+      if (AReader.TryGetNumberAhead(ahead)) {
+        EXPECT_TRUE(hxTryReadPlainFloat(AReader.ActualValueUtf8().data(), AReader.ActualValueUtf8().size(), plain));
+        EXPECT_EQ(ahead, plain);
+      }
       line += u'\'' + AReader.ActualValue() + u'\'' + (AReader.IsSpacePreserved() ? QStringLiteral(" preserved") : QString());
       break;
+    }
     case xntNone: break;
   }
   return line;
@@ -47,6 +55,7 @@ QString DescribeNode(const ThxXmlReader& AReader)
 struct Outcome {
   QStringList Nodes;
   QString Error;
+  int NumbersAhead = 0;  // texts that came with their number read ahead
 };
 
 Outcome Pulled(hxStream& AStream)
@@ -66,8 +75,13 @@ Outcome Visited(hxStream& AStream, bool ADecodeTextsAhead)
   Outcome result;
   ThxXmlReader reader(AStream);
   reader.SetDecodeTextsAhead(ADecodeTextsAhead);
+  reader.SetReadNumbersAhead(ADecodeTextsAhead);
   try {
-    reader.ReadAll([&](ThxXmlReader& AReader) { result.Nodes << DescribeNode(AReader); });
+    reader.ReadAll([&](ThxXmlReader& AReader) {
+      double number;
+      if (AReader.TryGetNumberAhead(number)) ++result.NumbersAhead;
+      result.Nodes << DescribeNode(AReader);
+    });
   } catch (const EhxXMLError& e) {
     result.Error = e.Message();
   }
@@ -84,6 +98,9 @@ void ExpectSameReading(const QByteArray& AXml)
     hxMemoryStream second(AXml);
     const Outcome visited = Visited(second, ahead);
     EXPECT_EQ(visited.Error, pulled.Error);
+    // Only a document parsed on a thread of its own reads its numbers ahead, and then every one.
+    if (!ahead || AXml.size() < ThxXmlReader::kThreadedReadSize) EXPECT_EQ(visited.NumbersAhead, 0);
+    else if (pulled.Error.isEmpty()) EXPECT_GE(visited.NumbersAhead, 12000);
     if (pulled.Error.isEmpty())
       EXPECT_EQ(visited.Nodes, pulled.Nodes);
     else  // a failing chunk's nodes are not pulled, but they may be visited before the fault
@@ -150,15 +167,18 @@ TEST(XmlReaderVisit, VisitorFailuresAndMisuse)
   QByteArray large = "<a>";
   while (large.size() < 2 * ThxXmlReader::kThreadedReadSize) large += "<b x=\"1\">text</b>";
   large += "</a>";
-  hxMemoryStream largeStream(large);
-  ThxXmlReader largeReader(largeStream);
-  seen = 0;
-  EXPECT_THROW(largeReader.ReadAll([&](ThxXmlReader&) {
-                 if (++seen == 50000) throw EhxException(QStringLiteral("stop"));
-               }),
-               EhxException);
-  EXPECT_EQ(seen, 50000);
-  EXPECT_EQ(largeReader.NodeType(), xntNone);
+  for (const bool ahead : {false, true}) {  // with texts decoded ahead, on a third thread
+    hxMemoryStream largeStream(large);
+    ThxXmlReader largeReader(largeStream);
+    largeReader.SetDecodeTextsAhead(ahead);
+    seen = 0;
+    EXPECT_THROW(largeReader.ReadAll([&](ThxXmlReader&) {
+                   if (++seen == 50000) throw EhxException(QStringLiteral("stop"));
+                 }),
+                 EhxException);
+    EXPECT_EQ(seen, 50000);
+    EXPECT_EQ(largeReader.NodeType(), xntNone);
+  }
   class FailingStream : public hxMemoryStream {
   public:
     using hxMemoryStream::hxMemoryStream;
@@ -168,11 +188,14 @@ TEST(XmlReaderVisit, VisitorFailuresAndMisuse)
       return hxMemoryStream::Read(ABuffer, ACount);
     }
   };
-  FailingStream failing(large);
-  ThxXmlReader failingReader(failing);
-  seen = 0;
-  EXPECT_THROW(failingReader.ReadAll([&](ThxXmlReader&) { ++seen; }), EhxStreamError);
-  EXPECT_GT(seen, 1000);
+  for (const bool ahead : {false, true}) {
+    FailingStream failing(large);
+    ThxXmlReader failingReader(failing);
+    failingReader.SetDecodeTextsAhead(ahead);
+    seen = 0;
+    EXPECT_THROW(failingReader.ReadAll([&](ThxXmlReader&) { ++seen; }), EhxStreamError);
+    EXPECT_GT(seen, 1000);
+  }
 
   // The visitor must not move the reader.
   hxMemoryStream again(QByteArray("<a><b/></a>"));
