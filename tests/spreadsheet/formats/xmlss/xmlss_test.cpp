@@ -1,4 +1,5 @@
 #include "platform/core/streams.h"
+#include "platform/core/xml_reader.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
@@ -288,54 +289,98 @@ TEST(XMLSSReader, CellsReadWholeMatchCellsMergedOneByOne)
                              "<Cell ss:Index=\"2\" ss:StyleID=\"%1\"><Data ss:Type=\"Number\">8</Data></Cell></Row>")
                 .arg(QLatin1String(cellStyle));
     }
+  // Rows far below make the document large enough to be parsed on threads of their own, which
+  // read its numbers ahead.
+  body += QStringLiteral("<Row ss:Index=\"1000\">");
+  for (int i = 0; i < 16000; ++i) {
+    if (i % 200 == 199) body += QStringLiteral("</Row><Row>");
+    body += QStringLiteral("<Cell ss:StyleID=\"b\"><Data ss:Type=\"Number\">%1.25</Data></Cell>").arg(i);
+  }
+  body += QStringLiteral("</Row>");
+  const QByteArray document = Document(body, styles);
+  ASSERT_GE(document.size(), ThxXmlReader::kThreadedReadSize);
   QTemporaryDir dir;
   const QString fileName = dir.filePath(QStringLiteral("cells.xml"));
   QFile file(fileName);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(Document(body, styles));
+  file.write(document);
   file.close();
 
-  auto whole = ThxCustomSpreadSheet::Create();
-  whole->LoadFromFile(fileName);
-  auto merged = ThxCustomSpreadSheet::Create();
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  Merge(*merged, file.readAll(), hxSpreadSheetStandardPasteOptions());
-  ThxSpreadSheetTableView& a = *Table(*whole);
-  ThxSpreadSheetTableView& b = *merged->ActiveSheetAsTable();
-  int cells = 0;
-  for (int row = 0; row < 12; ++row)
-    for (int column = 0; column < 30; ++column) {
-      ThxSpreadSheetCell* x = a.GetCell(row, column);
-      ThxSpreadSheetCell* y = b.GetCell(row, column);
-      SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
-      ASSERT_TRUE(!x || y);
-      // A load packs the sheet: a blank cell styled as its row goes.
-      if (!x) {
-        if (y) EXPECT_EQ(y->DataType(), cdtBlank);
-        continue;
-      }
-      ++cells;
-      EXPECT_EQ(x->DataType(), y->DataType());
-      EXPECT_EQ(x->IsFormattedSharedString(), y->IsFormattedSharedString());
-      EXPECT_EQ(x->AsVariant().ToString(), y->AsVariant().ToString());
-      if (x->DataType() == cdtFloat) EXPECT_EQ(std::signbit(x->AsFloat()), std::signbit(y->AsFloat()));
-      EXPECT_EQ(x->DisplayText(), y->DisplayText());
-      const ThxSpreadSheetCellStyleHandle* s = x->StyleHandle();
-      const ThxSpreadSheetCellStyleHandle* t = y->StyleHandle();
-      EXPECT_EQ(s->States(), t->States());
-      EXPECT_EQ(s->DataFormat()->FormatCode(), t->DataFormat()->FormatCode());
-      EXPECT_EQ(s->Font()->Style(), t->Font()->Style());
-      EXPECT_EQ(s->Brush()->BackgroundColor(), t->Brush()->BackgroundColor());
-      for (const TkxBorder side : {bLeft, bTop, bRight, bBottom}) EXPECT_EQ(s->Borders()->BorderStyle(side), t->Borders()->BorderStyle(side));
+  // Also with "," as the workbook's decimal separator, under which a number read ahead must not be
+  // taken as it stands.
+  for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+    SCOPED_TRACE(testing::Message() << "decimal separator " << separator.toLatin1());
+    auto whole = ThxCustomSpreadSheet::Create();
+    auto merged = ThxCustomSpreadSheet::Create();
+    for (ThxCustomSpreadSheet* book : {whole.get(), merged.get()}) {
+      FormatSettings data = book->FormatSettings().Data();
+      data.DecimalSeparator = separator;
+      data.ThousandSeparator = separator == u',' ? u'.' : u',';
+      book->FormatSettings().SetData(data);
     }
-  EXPECT_GE(cells, 12 * 24);
-  // The cases the comparison stands on: unlocked under an unlocked row or column, locked elsewhere.
-  EXPECT_FALSE(a.GetCell(4, 0)->StyleHandle()->States().Contains(csLocked));
-  EXPECT_FALSE(a.GetCell(0, 3)->StyleHandle()->States().Contains(csLocked));
-  EXPECT_TRUE(a.GetCell(0, 0)->StyleHandle()->States().Contains(csLocked));
-  EXPECT_EQ(a.GetCell(0, 0)->DataType(), cdtFloat);
-  EXPECT_EQ(a.GetCell(1, 0)->DataType(), cdtString) << "a number in a text-formatted cell stays text";
-  EXPECT_DOUBLE_EQ(a.GetCell(0, 1)->AsFloat(), 8) << "a second cell at a place replaces the first";
+    if (separator == u'.') {
+      whole->LoadFromFile(fileName);
+    } else {  // a load reads with the format's settings: the reader reads into the workbook as it is
+      whole->ClearAll();
+      hxMemoryStream stream(document);
+      auto reader = std::make_unique<ThxSpreadSheetXMLSSReader>(whole.get(), &stream);
+      reader->Initialize();
+      reader->ReadData();
+    }
+    ASSERT_EQ(whole->FormatSettings().Data().DecimalSeparator, separator);
+    Merge(*merged, document, hxSpreadSheetStandardPasteOptions());
+    ThxSpreadSheetTableView& a = *Table(*whole);
+    ThxSpreadSheetTableView& b = *merged->ActiveSheetAsTable();
+    int cells = 0;
+    for (int row = 0; row < 12; ++row)
+      for (int column = 0; column < 30; ++column) {
+        ThxSpreadSheetCell* x = a.GetCell(row, column);
+        ThxSpreadSheetCell* y = b.GetCell(row, column);
+        SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+        ASSERT_TRUE(!x || y);
+        // A load packs the sheet: a blank cell styled as its row goes.
+        if (!x) {
+          if (y) {
+            EXPECT_EQ(y->DataType(), cdtBlank);
+          }
+          continue;
+        }
+        ++cells;
+        EXPECT_EQ(x->DataType(), y->DataType());
+        EXPECT_EQ(x->IsFormattedSharedString(), y->IsFormattedSharedString());
+        EXPECT_EQ(x->AsVariant().ToString(), y->AsVariant().ToString());
+        if (x->DataType() == cdtFloat) {
+          EXPECT_EQ(std::signbit(x->AsFloat()), std::signbit(y->AsFloat()));
+        }
+        EXPECT_EQ(x->DisplayText(), y->DisplayText());
+        const ThxSpreadSheetCellStyleHandle* s = x->StyleHandle();
+        const ThxSpreadSheetCellStyleHandle* t = y->StyleHandle();
+        EXPECT_EQ(s->States(), t->States());
+        EXPECT_EQ(s->DataFormat()->FormatCode(), t->DataFormat()->FormatCode());
+        EXPECT_EQ(s->Font()->Style(), t->Font()->Style());
+        EXPECT_EQ(s->Brush()->BackgroundColor(), t->Brush()->BackgroundColor());
+        for (const TkxBorder side : {bLeft, bTop, bRight, bBottom}) EXPECT_EQ(s->Borders()->BorderStyle(side), t->Borders()->BorderStyle(side));
+      }
+    EXPECT_GE(cells, 12 * 24);
+    // The cases the comparison stands on: unlocked under an unlocked row or column, locked elsewhere.
+    EXPECT_FALSE(a.GetCell(4, 0)->StyleHandle()->States().Contains(csLocked));
+    EXPECT_FALSE(a.GetCell(0, 3)->StyleHandle()->States().Contains(csLocked));
+    EXPECT_TRUE(a.GetCell(0, 0)->StyleHandle()->States().Contains(csLocked));
+    EXPECT_EQ(a.GetCell(0, 0)->DataType(), cdtFloat);
+    EXPECT_EQ(a.GetCell(1, 0)->DataType(), cdtString) << "a number in a text-formatted cell stays text";
+    EXPECT_DOUBLE_EQ(a.GetCell(0, 1)->AsFloat(), 8) << "a second cell at a place replaces the first";
+    // The padding rows alike.
+    for (const TPoint place : {TPoint(0, 999), TPoint(150, 1040)}) {
+      ThxSpreadSheetCell* x = a.GetCell(place.Y, place.X);
+      ThxSpreadSheetCell* y = b.GetCell(place.Y, place.X);
+      ASSERT_TRUE(x && y);
+      EXPECT_EQ(x->DataType(), y->DataType());
+      EXPECT_EQ(x->AsVariant().ToString(), y->AsVariant().ToString());
+    }
+    if (separator == u'.') {
+      EXPECT_EQ(a.GetCell(999, 0)->DataType(), cdtFloat);
+    }
+  }
 }
 
 TEST(XMLSSReader, BadPositionsFailWithAClearError)
