@@ -304,16 +304,19 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
   // The names and values go to FScratch one after the other, each ended by a NUL; FScratch only
   // grows, and used says how much of it this tag fills.
   std::size_t used = 0;
-  const auto reserve = [&](std::size_t ACount) {
-    if (used + ACount > FScratch.size()) FScratch.resize(std::max(FScratch.size() * 2, used + ACount + 256));
-  };
-  const auto put = [&](const char* AText, std::size_t ACount) {
-    reserve(ACount + 1);
-    std::memcpy(FScratch.data() + used, AText, ACount);
+  const auto put = [&](const char* AText, std::size_t ACount) __attribute__((always_inline)) {
+    if (used + ACount + 1 > FScratch.size()) [[unlikely]]
+      FScratch.resize(std::max(FScratch.size() * 2, used + ACount + 256));
+    char* const target = FScratch.data() + used;
+    if (ACount <= 16)  // names and most values: no call
+      for (std::size_t i = 0; i < ACount; ++i) target[i] = AText[i];
+    else
+      std::memcpy(target, AText, ACount);
     used += ACount;
   };
-  const auto putChar = [&](char c) {
-    reserve(2);
+  const auto putChar = [&](char c) __attribute__((always_inline)) {
+    if (used + 2 > FScratch.size()) [[unlikely]]
+      FScratch.resize(std::max(FScratch.size() * 2, used + 256));
     FScratch[used++] = c;
   };
   FOffsets.clear();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -57,6 +58,14 @@ bool AttributeText(ThxXmlReader& AReader, QByteArrayView AName, QByteArrayView A
     if (static_cast<unsigned char>(c) >= 0x80) return AReader.TryGetAttribute(QString::fromLatin1(AName), AValue);
   AValue = QLatin1StringView(ABytes.data(), ABytes.size());
   return true;
+}
+
+// Whether the element's qualified name is AName, compared as bytes (asked of every cell).
+template <std::size_t N>
+bool NameIs(const ThxXmlReader& AReader, const char (&AName)[N])
+{
+  const QByteArrayView name = AReader.NameUtf8();
+  return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), AName, N - 1) == 0;
 }
 
 // An attribute by its qualified name, looked up by the name's bytes (every cell asks for several,
@@ -467,8 +476,7 @@ public:
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    const QString& name = AReader.Name();
-    if (name == u"Data" || name == u"ss:Data") {
+    if (NameIs(AReader, "Data") || NameIs(AReader, "ss:Data")) {
       // A later Data element replaces an earlier one.
       FHasValue = true;
       FValue.Clear();
@@ -479,7 +487,7 @@ public:
       FValueHandler->Reset(&FValue, font);
       return FValueHandler.Get();
     }
-    if (name == u"Comment") {
+    if (NameIs(AReader, "Comment")) {
       FComment = std::make_unique<ThxXMLSSFormattedString>();
       FCommentAuthor = Attribute(AReader, "ss", "Author");
       FCommentVisible = ThxXMLHelper::DecodeBoolean(Attribute(AReader, "ss", "ShowAlways"));
@@ -596,8 +604,8 @@ public:
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    const bool column = AReader.Name() == u"Column";
-    if (!column && AReader.Name() != u"Row") return nullptr;
+    const bool column = NameIs(AReader, "Column");
+    if (!column && !NameIs(AReader, "Row")) return nullptr;
     const int limit = column ? hxSpreadSheetMaxColumnIndex : hxSpreadSheetMaxRowIndex;
     const int anchor = column ? FAnchors.X : FAnchors.Y;
     int& running = column ? FCurrentColumnIndex : FCurrentRowIndex;
@@ -643,7 +651,7 @@ private:
 
 ThxXMLNodeHandler* ThxXMLSSNodeWorksheetTableRowHandler::CreateHandler(ThxXmlReader& AReader)
 {
-  if (AReader.Name() != u"Cell") return nullptr;
+  if (!NameIs(AReader, "Cell")) return nullptr;
   TCellAttributes& attributes = FCellHandler->Attributes();
   attributes.Read(AReader);
   if (attributes.Present[TCellAttributes::anIndex]) {
