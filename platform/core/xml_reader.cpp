@@ -751,7 +751,22 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   void ScanSpace(const char* AText, int ALength) override
   {
     if (Text.empty() && !KeepSpaceOnlyText && !(!Preserve.empty() && Preserve.back())) return;
-    OnChars(this, AText, ALength);
+    if (!std::memchr(AText, '\r', std::size_t(ALength))) {
+      OnChars(this, AText, ALength);
+      return;
+    }
+    // Each line break as a line feed, as the text goes to expat's handler.
+    std::string text;
+    text.reserve(std::size_t(ALength));
+    for (int i = 0; i < ALength; ++i) {
+      if (AText[i] != '\r') {
+        text += AText[i];
+        continue;
+      }
+      text += '\n';
+      if (i + 1 < ALength && AText[i + 1] == '\n') ++i;
+    }
+    OnChars(this, text.data(), int(text.size()));
   }
   bool ScanStopped() const override { return Stopped(); }
 
@@ -809,7 +824,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   bool DecodeTextsAhead = false;  // the same, set before the thread starts
   bool ReadNumbersAhead = false;  // likewise
   std::string Text;
-  std::vector<bool> Preserve;
+  std::vector<char> Preserve;  // per open element: xml:space="preserve" in force (not vector<bool>: one push per tag)
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
   int Depth = 0;
   int ChunkSize = 0;

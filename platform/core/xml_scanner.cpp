@@ -429,6 +429,13 @@ ThxXmlScanner::TStep ThxXmlScanner::Text(ThxXmlScanSink& ASink, bool AAtEnd)
     if (p > FPos) ASink.ScanText(b + FPos, int(p - FPos));
     FPos = p;
   };
+  // White space alone up to a tag goes whole, line breaks of either form in it (a document's
+  // indentation).
+  if (const qsizetype spaces = RunEnd(b, p, FEnd, kSpace); spaces > p && spaces < FEnd && b[spaces] == '<') {
+    ASink.ScanSpace(b + p, int(spaces - p));
+    FPos = spaces;
+    return tsGo;
+  }
   for (;;) {
     const qsizetype start = p;
     const qsizetype spaces = RunEnd(b, p, FEnd, kTextSpace);

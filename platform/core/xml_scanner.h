@@ -23,9 +23,10 @@ public:
   virtual void ScanStart(const char* AName, const char** AAttributes, bool AEmpty) = 0;
   virtual void ScanEnd(const char* AName) = 0;
   virtual void ScanText(const char* AText, int ALength) = 0;
-  // White space alone (spaces, tabs, line feeds) since the last tag or text reported, with a tag
-  // next: ScanText unless the sink skips what it would drop.
-  virtual void ScanSpace(const char* AText, int ALength) { ScanText(AText, ALength); }
+  // White space alone (spaces, tabs, line breaks) since the last tag or text reported, with a tag
+  // next, for the sink to skip what it would drop. Unlike ScanText, the bytes may hold carriage
+  // returns: a line break of either form ("\r\n" or a lone "\r") stands for a line feed.
+  virtual void ScanSpace(const char* AText, int ALength) = 0;
   // Whether the sink has stopped the scan (a failure to be raised once the scanner has returned).
   virtual bool ScanStopped() const = 0;
 

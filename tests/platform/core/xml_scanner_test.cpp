@@ -99,6 +99,7 @@ TEST(XmlScanner, ReadsWhatExpatReads)
     {"entities and references", "<a v=\"&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#xe9;&#x20AC;&#x1F600;\">&lt;&#9;&#10;&#13;&#x10FFFF;</a>", false},
     {"white space in values", "<a v=\"x\ty\nz\r\nw\rq\" w=\" &#9;&#10;&#13; \"/>", false},
     {"line breaks in text", "<a>1\r\n2\r3\n4\r\n\r\n</a><b>\r</b><c>\r\r\n</c>", false},
+    {"line breaks in space before tags", "<a>\r\n <b/>\r \r\n\t<c xml:space=\"preserve\">\r\n\t<d/>\r\r\n</c>x\r\n  <e/>\n\r</a>", false},
     {"space-only and preserved text", "<a>  </a><b xml:space=\"preserve\"> <c> </c><d xml:space=\"default\"> </d></b>", false},
     {"space before other text", "<a>  &amp;</a><a> \r\n</a><a>\t\n<b/>\n</a><a> \xc3\xa9 </a><a>] </a><a>x  </a><a> x <b/> </a><a>&amp;  </a><a>&amp;\r\n </a>", false},
     {"UTF-8", "<a v=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\">\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbb\xbf</a>", false},
