@@ -286,13 +286,19 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
     ++p;
     if (p >= FEnd) return short_;
     if (!IsNameStart(b[p]) || FOpen.empty()) return tsStop;
-    const qsizetype start = p;
-    const qsizetype size = name();
+    const std::string& open = FOpen.back();
+    const qsizetype openSize = qsizetype(open.size());
+    if (p + openSize < FEnd && std::memcmp(open.data(), b + p, std::size_t(openSize)) == 0 && !Is(b[p + openSize], kNameChar)) {
+      p += openSize;  // the open element's name, as nearly every end tag has it
+    } else {
+      const qsizetype start = p;
+      const qsizetype size = name();
+      if (p >= FEnd) return short_;
+      if (size != openSize || std::memcmp(open.data(), b + start, std::size_t(size)) != 0) return tsStop;
+    }
     spaces();
     if (p >= FEnd) return short_;
     if (b[p] != '>') return tsStop;
-    const std::string& open = FOpen.back();
-    if (qsizetype(open.size()) != size || std::memcmp(open.data(), b + start, std::size_t(size)) != 0) return tsStop;
     ASink.ScanEnd(open.c_str());
     FOpen.pop_back();
     if (FOpen.empty()) FRootEnded = true;
@@ -345,8 +351,8 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
     const qsizetype attributeSize = name();
     if (p >= FEnd) return short_;
     // A second attribute of the same name is a fault.
-    for (std::size_t i = 1; i < FOffsets.size(); i += 2)
-      if (std::strlen(FScratch.data() + FOffsets[i]) == std::size_t(attributeSize) &&
+    for (std::size_t i = 1; i < FOffsets.size(); i += 2)  // a name's value starts after it and its NUL
+      if (FOffsets[i + 1] - FOffsets[i] - 1 == attributeSize &&
           std::memcmp(FScratch.data() + FOffsets[i], b + attributeStart, std::size_t(attributeSize)) == 0)
         return tsStop;
     FOffsets.push_back(qsizetype(used));
