@@ -7,6 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,6 +51,37 @@ std::unique_ptr<QFileDevice> OpenFile(const QString& fileName, hxFileMode mode, 
   }
   return file;
 }
+
+// The file a commit replaces, held open while the new one is renamed over it. The old content is
+// freed when its last reference goes, which for a large file takes a while (a 29 MB file: some
+// 20 ms); held open, it goes when the hold is released, on a thread of its own. -1 when there is
+// nothing to hold.
+class TReplacedFileHold {
+public:
+  explicit TReplacedFileHold(const QString& AFileName)
+  {
+#ifdef Q_OS_UNIX
+    FHandle = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC);
+#endif
+  }
+  TReplacedFileHold(const TReplacedFileHold&) = delete;
+  TReplacedFileHold& operator=(const TReplacedFileHold&) = delete;
+  ~TReplacedFileHold()
+  {
+#ifdef Q_OS_UNIX
+    if (FHandle < 0) return;
+    const int handle = FHandle;
+    try {
+      std::thread([handle] { ::close(handle); }).detach();
+    } catch (const std::system_error&) {
+      ::close(handle);  // no thread to be had: the caller waits
+    }
+#endif
+  }
+
+private:
+  int FHandle = -1;
+};
 
 }  // namespace
 
@@ -186,6 +224,7 @@ void hxBufferedFileStream::Commit()
   FlushWrites();
   if (FMode == hxfmCreate) {
     auto* save = static_cast<QSaveFile*>(FFile.get());
+    const TReplacedFileHold replaced(FFileName);
     if (!save->commit())
       throw EhxStreamError(QStringLiteral("Cannot write file \"%1\": %2").arg(FFileName, save->errorString()));
   } else if (auto* file = static_cast<QFile*>(FFile.get()); !file->flush()) {
