@@ -74,42 +74,46 @@ QString hxFloatToStr(double value)
   return hxFloatToStr(value, FormatSettings());
 }
 
-bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double& value)
-{
-  const char16_t decimalSeparator = settings.DecimalSeparator.unicode();
-  const char16_t* pos = reinterpret_cast<const char16_t*>(text.constData());
-  const char16_t* end = pos + text.size();
-  while (pos < end && *pos == u' ')
-    ++pos;
-  while (end > pos && end[-1] == u' ')
-    --end;
-  if (pos == end)
-    return false;
+namespace {
 
-  // The number as ASCII for from_chars: never longer than the text, so a short one is built on the
-  // stack.
-  constexpr std::size_t kStackSize = 128;
-  char stack[kStackSize];
-  std::string heap;
-  char* number = stack;
-  if (std::size_t(end - pos) > kStackSize) {
-    heap.resize(std::size_t(end - pos));
-    number = heap.data();
+// Room for a number's ASCII: on the stack for a short one, on the heap beyond.
+class TNumberBuffer {
+public:
+  explicit TNumberBuffer(std::size_t ASize)
+  {
+    if (ASize > sizeof(FStack)) {
+      FHeap.resize(ASize);
+      FData = FHeap.data();
+    }
   }
-  char* out = number;
-  bool negative = false;
-  if (*pos == u'+' || *pos == u'-') {
-    negative = *pos == u'-';
+  char* Data() { return FData; }
+
+private:
+  char FStack[128];
+  std::string FHeap;
+  char* FData = FStack;
+};
+
+// Copies a number of the shape "[+-]digits[separator digits][(E|e)[+-]digits]" (a digit in the
+// mantissa) from [APos, AEnd) into AOut as from_chars takes it: a minus as "-", the separator as
+// ".", the exponent as "e", no plus signs. AOut has room for AEnd - APos bytes. False when the text
+// has another shape; else AOutEnd and AMantissaEnd are the ends of the copy and of its mantissa.
+template <class TChar>
+bool CopyDecimalNumber(const TChar* APos, const TChar* AEnd, TChar ASeparator, char* AOut, char*& AOutEnd, char*& AMantissaEnd)
+{
+  const TChar* pos = APos;
+  char* out = AOut;
+  if (pos < AEnd && (*pos == TChar('+') || *pos == TChar('-'))) {
+    if (*pos == TChar('-'))
+      *out++ = '-';
     ++pos;
   }
-  if (negative)
-    *out++ = '-';
-  const auto isDigit = [&]() { return pos < end && *pos >= u'0' && *pos <= u'9'; };
+  const auto isDigit = [&]() { return pos < AEnd && *pos >= TChar('0') && *pos <= TChar('9'); };
   const char* const mantissaStart = out;
   while (isDigit())
     *out++ = char(*pos++);
   int mantissaDigits = int(out - mantissaStart);
-  if (pos < end && *pos == decimalSeparator) {
+  if (pos < AEnd && *pos == ASeparator) {
     ++pos;
     *out++ = '.';
     const char* const fractionStart = out;
@@ -119,12 +123,12 @@ bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double
   }
   if (mantissaDigits == 0)
     return false;
-  const char* const mantissaEnd = out;
-  if (pos < end && (*pos == u'e' || *pos == u'E')) {
+  AMantissaEnd = out;
+  if (pos < AEnd && (*pos == TChar('e') || *pos == TChar('E'))) {
     ++pos;
     *out++ = 'e';
-    if (pos < end && (*pos == u'+' || *pos == u'-')) {
-      if (*pos == u'-')
+    if (pos < AEnd && (*pos == TChar('+') || *pos == TChar('-'))) {
+      if (*pos == TChar('-'))
         *out++ = '-';
       ++pos;
     }
@@ -133,7 +137,28 @@ bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double
     while (isDigit())
       *out++ = char(*pos++);
   }
-  if (pos != end)
+  AOutEnd = out;
+  return pos == AEnd;
+}
+
+}  // namespace
+
+bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double& value)
+{
+  const char16_t* pos = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* end = pos + text.size();
+  while (pos < end && *pos == u' ')
+    ++pos;
+  while (end > pos && end[-1] == u' ')
+    --end;
+  if (pos == end)
+    return false;
+
+  TNumberBuffer buffer{std::size_t(end - pos)};
+  char* const number = buffer.Data();
+  char* out = nullptr;
+  char* mantissaEnd = nullptr;
+  if (!CopyDecimalNumber(pos, end, char16_t(settings.DecimalSeparator.unicode()), number, out, mantissaEnd))
     return false;
 
   double parsed = 0;
@@ -160,7 +185,7 @@ bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double
       exponent = -exponent;
   }
   if (mantissa == 0 || std::log10(std::fabs(mantissa)) + double(exponent) < 0) {
-    value = negative ? -0.0 : 0.0;
+    value = number[0] == '-' ? -0.0 : 0.0;
     return true;
   }
   return false;
@@ -168,41 +193,15 @@ bool hxTryStrToFloat(const QString& text, const FormatSettings& settings, double
 
 bool hxTryReadPlainFloat(const char* text, qsizetype count, double& value)
 {
-  const char* pos = text;
-  const char* const end = text + count;
-  // from_chars takes no plus sign before the number; after it, the rest is given as it stands.
-  if (pos < end && *pos == '+')
-    ++pos;
-  const char* const start = pos;
-  if (pos == text && pos < end && *pos == '-')
-    ++pos;
-  const auto isDigit = [&]() { return pos < end && *pos >= '0' && *pos <= '9'; };
-  const char* const mantissa = pos;
-  while (isDigit())
-    ++pos;
-  bool digits = pos > mantissa;
-  if (pos < end && *pos == '.') {
-    const char* const fraction = ++pos;
-    while (isDigit())
-      ++pos;
-    digits = digits || pos > fraction;
-  }
-  if (!digits)
-    return false;
-  if (pos < end && (*pos == 'e' || *pos == 'E')) {
-    ++pos;
-    if (pos < end && (*pos == '+' || *pos == '-'))
-      ++pos;
-    if (!isDigit())
-      return false;
-    while (isDigit())
-      ++pos;
-  }
-  if (pos != end)
+  TNumberBuffer buffer{std::size_t(count)};
+  char* const number = buffer.Data();
+  char* out = nullptr;
+  char* mantissaEnd = nullptr;
+  if (!CopyDecimalNumber(text, text + count, '.', number, out, mantissaEnd))
     return false;
   double parsed = 0;
-  const auto [ptr, ec] = std::from_chars(start, end, parsed);
-  if (ec != std::errc() || ptr != end)
+  const auto [ptr, ec] = std::from_chars(number, out, parsed);
+  if (ec != std::errc() || ptr != out)
     return false;
   value = parsed;
   return true;

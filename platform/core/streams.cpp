@@ -54,8 +54,8 @@ std::unique_ptr<QFileDevice> OpenFile(const QString& fileName, hxFileMode mode, 
 
 // The file a commit replaces, held open while the new one is renamed over it. The old content is
 // freed when its last reference goes, which for a large file takes a while (a 29 MB file: some
-// 20 ms); held open, it goes when the hold is released, on a thread of its own. -1 when there is
-// nothing to hold.
+// 20 ms); held open, it goes when the hold is released, on a thread of its own. Nothing is held
+// when there is no file to replace.
 class TReplacedFileHold {
 public:
   explicit TReplacedFileHold(const QString& AFileName)
@@ -80,7 +80,7 @@ public:
   }
 
 private:
-  int FHandle = -1;
+  int FHandle = -1;  // -1: nothing held
 };
 
 }  // namespace

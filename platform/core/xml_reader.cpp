@@ -948,8 +948,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     void Publish()
     {
       std::lock_guard lock(Lock);
-      // At most kBatchCount in either: no reallocation.
-      (Decoding ? ToDecode : Full).insert((Decoding ? ToDecode : Full).begin(), Filling);
+      std::vector<Batch*>& next = Decoding ? ToDecode : Full;
+      next.insert(next.begin(), Filling);  // at most kBatchCount: no reallocation
       Filling = nullptr;
       Changed.notify_all();
     }

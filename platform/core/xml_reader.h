@@ -85,6 +85,13 @@ public:
   static bool TryUtf8ToFloat(QByteArrayView AValue, double& AResult);
 };
 
+// Whether a name as the reader gives it in bytes (NameUtf8, LocalNameUtf8) is AText, compared
+// without making strings, for readers that ask it of every cell.
+inline bool hxXmlNameIs(QByteArrayView AName, QByteArrayView AText)
+{
+  return AName.size() == AText.size() && std::memcmp(AName.data(), AText.data(), std::size_t(AText.size())) == 0;
+}
+
 class ThxXmlReader {
 public:
   // Reads from AStream (from its position), which is not owned and must outlive the reader.

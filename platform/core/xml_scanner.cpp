@@ -22,7 +22,6 @@ enum : unsigned char {
   kSpace = 4,   // XML white space
   kText = 8,    // text reported as it stands: ASCII but the controls other than tab and line feed, "<", "&", "]"
   kValue = 16,  // an attribute value's byte as it stands: ASCII but the controls, "<", "&" (and its quote)
-  kTextSpace = 32,  // white space in text reported as it stands: space, tab, line feed
 };
 
 constexpr std::array<unsigned char, 256> MakeClasses()
@@ -36,7 +35,6 @@ constexpr std::array<unsigned char, 256> MakeClasses()
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= kSpace;
     if (((c >= 0x20 && c < 0x80) || c == '\n' || c == '\t') && c != '<' && c != '&' && c != ']') k |= kText;
     if (c >= 0x20 && c < 0x80 && c != '<' && c != '&') k |= kValue;
-    if (c == ' ' || c == '\t' || c == '\n') k |= kTextSpace;
     classes[std::size_t(c)] = k;
   }
   return classes;
@@ -443,21 +441,14 @@ ThxXmlScanner::TStep ThxXmlScanner::Text(ThxXmlScanSink& ASink, bool AAtEnd)
     return tsGo;
   }
   for (;;) {
-    const qsizetype start = p;
-    const qsizetype spaces = RunEnd(b, p, FEnd, kTextSpace);
-    p = RunEnd(b, spaces, FEnd, kText);  // stops at a carriage return too
+    p = RunEnd(b, p, FEnd, kText);  // stops at a carriage return too
     if (p >= FEnd) {
       report();
       return tsGo;  // the loop reads more, or hands over at the end of the document
     }
     const char c = b[p];
     if (c == '<') {
-      if (start == FPos && spaces == p && p > FPos) {
-        ASink.ScanSpace(b + FPos, int(p - FPos));
-        FPos = p;
-      } else {
-        report();
-      }
+      report();
       return tsGo;
     }
     if (c == ']') {

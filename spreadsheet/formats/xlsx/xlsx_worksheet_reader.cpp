@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -50,11 +49,6 @@ int LastIndex(const ThxSpreadSheetTableItems& AItems)
 {
   const ThxSpreadSheetTableItem* last = AItems.Last();
   return last ? last->Index() : -1;
-}
-
-bool IsName(QByteArrayView AName, const char* AText, qsizetype ALength)
-{
-  return AName.size() == ALength && std::memcmp(AName.data(), AText, std::size_t(ALength)) == 0;
 }
 
 // The common cell reference shape, read straight from the bytes: one to three upper-case letters
@@ -197,9 +191,9 @@ public:
   {
     if (!FCell) return nullptr;
     const QByteArrayView name = AReader.LocalNameUtf8();
-    if (IsName(name, "v", 1)) return FValueHandler.Get();
-    if (IsName(name, "f", 1)) return FFormulaHandler.Get();
-    if (IsName(name, "is", 2)) return CreateInlineString();
+    if (hxXmlNameIs(name, "v")) return FValueHandler.Get();
+    if (hxXmlNameIs(name, "f")) return FFormulaHandler.Get();
+    if (hxXmlNameIs(name, "is")) return CreateInlineString();
     return nullptr;
   }
 
@@ -423,7 +417,7 @@ public:
   }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    return FRow && IsName(AReader.LocalNameUtf8(), "c", 1) ? FCellHandler.Get() : nullptr;
+    return FRow && hxXmlNameIs(AReader.LocalNameUtf8(), "c") ? FCellHandler.Get() : nullptr;
   }
 
 private:
@@ -458,7 +452,7 @@ public:
   ~TRowsHandler() override { Reader()->SpreadSheet()->ExcludeState(sssReadingCells); }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    return IsName(AReader.LocalNameUtf8(), "row", 3) ? FRowHandler.Get() : nullptr;
+    return hxXmlNameIs(AReader.LocalNameUtf8(), "row") ? FRowHandler.Get() : nullptr;
   }
 
 private:

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -58,14 +57,6 @@ bool AttributeText(ThxXmlReader& AReader, QByteArrayView AName, QByteArrayView A
     if (static_cast<unsigned char>(c) >= 0x80) return AReader.TryGetAttribute(QString::fromLatin1(AName), AValue);
   AValue = QLatin1StringView(ABytes.data(), ABytes.size());
   return true;
-}
-
-// Whether the element's qualified name is AName, compared as bytes (asked of every cell).
-template <std::size_t N>
-bool NameIs(const ThxXmlReader& AReader, const char (&AName)[N])
-{
-  const QByteArrayView name = AReader.NameUtf8();
-  return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), AName, N - 1) == 0;
 }
 
 // An attribute by its qualified name, looked up by the name's bytes (every cell asks for several,
@@ -476,7 +467,7 @@ public:
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    if (NameIs(AReader, "Data") || NameIs(AReader, "ss:Data")) {
+    if (hxXmlNameIs(AReader.NameUtf8(), "Data") || hxXmlNameIs(AReader.NameUtf8(), "ss:Data")) {
       // A later Data element replaces an earlier one.
       FHasValue = true;
       FValue.Clear();
@@ -487,7 +478,7 @@ public:
       FValueHandler->Reset(&FValue, font);
       return FValueHandler.Get();
     }
-    if (NameIs(AReader, "Comment")) {
+    if (hxXmlNameIs(AReader.NameUtf8(), "Comment")) {
       FComment = std::make_unique<ThxXMLSSFormattedString>();
       FCommentAuthor = Attribute(AReader, "ss", "Author");
       FCommentVisible = ThxXMLHelper::DecodeBoolean(Attribute(AReader, "ss", "ShowAlways"));
@@ -604,8 +595,8 @@ public:
 
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    const bool column = NameIs(AReader, "Column");
-    if (!column && !NameIs(AReader, "Row")) return nullptr;
+    const bool column = hxXmlNameIs(AReader.NameUtf8(), "Column");
+    if (!column && !hxXmlNameIs(AReader.NameUtf8(), "Row")) return nullptr;
     const int limit = column ? hxSpreadSheetMaxColumnIndex : hxSpreadSheetMaxRowIndex;
     const int anchor = column ? FAnchors.X : FAnchors.Y;
     int& running = column ? FCurrentColumnIndex : FCurrentRowIndex;
@@ -651,7 +642,7 @@ private:
 
 ThxXMLNodeHandler* ThxXMLSSNodeWorksheetTableRowHandler::CreateHandler(ThxXmlReader& AReader)
 {
-  if (!NameIs(AReader, "Cell")) return nullptr;
+  if (!hxXmlNameIs(AReader.NameUtf8(), "Cell")) return nullptr;
   TCellAttributes& attributes = FCellHandler->Attributes();
   attributes.Read(AReader);
   if (attributes.Present[TCellAttributes::anIndex]) {
@@ -792,16 +783,13 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
   case cdtInteger: {
     const QString text = FHasValue ? FValue.Text : QString();
     ThxSpreadSheetFormulaErrorCode code = ecNone;
+    if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText()) return nullptr;
     if (FHasValue && FValue.HasNumber && hxSpreadSheetReadsPlainNumbersAsWritten(book.FormatSettings())) {
-      // What reading the text as an entry gives, without reading it again.
-      if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText()) return nullptr;
-      number = hxSpreadSheetEnteredNumber(FValue.Number);
+      number = hxSpreadSheetEnteredNumber(FValue.Number);  // what the entry makes of the text, read ahead
       break;
     }
     Variant value;
-    if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText() ||
-        !hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble)
-      return nullptr;
+    if (!hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble) return nullptr;
     number = value.DoubleValue();
     break;
   }
