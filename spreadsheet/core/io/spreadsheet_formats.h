@@ -73,6 +73,9 @@ public:
   // Whether the stream holds this format. Must leave the stream position unchanged and must not
   // raise (False here).
   virtual bool CanReadFromStream(hxStream& /*AStream*/) const { return false; }
+  // Whether the reader takes its stream once from start to end, never seeking (False here): a
+  // file in the format is then read as it is parsed instead of into memory first.
+  virtual bool ReadsStreamInOrder() const { return false; }
   // Settings to be used while reading and writing, or nullptr to keep the control's (here).
   virtual std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const { return nullptr; }
   // An instance of GetReader / GetWriter (nullptr when the format has none).

@@ -8,6 +8,7 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -204,27 +205,29 @@ ThxSpreadSheetCustomFormatClass hxSpreadSheetFindFormatByContent(hxStream& AStre
 
 void hxSpreadSheetLoadFromFile(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)
 {
-  hxMemoryStream data;
-  {
-    hxFileStream file(AFileName, hxfmOpenRead);
-    QByteArray bytes(file.Size(), Qt::Uninitialized);
-    file.ReadBuffer(bytes.data(), bytes.size());
-    data.SetData(std::move(bytes));
-  }
+  auto file = std::make_unique<hxFileStream>(AFileName, hxfmOpenRead);
+  // The format the name gives when the content does not deny it, else the one the content shows.
   ThxSpreadSheetCustomFormatClass format = nullptr;
   const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
-  if (repository && repository->Find(AFileName, format)) {
-    bool accepted = !format->CanCheckByContent();
-    if (!accepted) {
-      accepted = format->CanReadFromStream(data);
-      data.SetPosition(0);
-    }
-    if (accepted) {
-      ASpreadSheet.LoadFromStream(data, format);
-      return;
-    }
+  if (repository && repository->Find(AFileName, format) && format->CanCheckByContent() && !format->CanReadFromStream(*file))
+    format = nullptr;
+  if (!format) format = hxSpreadSheetFindFormatByContent(*file);
+  if (!format) RaiseUnsupportedFormat();
+  file->SetPosition(0);
+  if (format->ReadsStreamInOrder()) {
+    // Parsed as it is read: the reading overlaps the parsing, and no copy of the file is kept.
+    ASpreadSheet.LoadFromStream(*file, format);
+    return;
   }
-  ASpreadSheet.LoadFromStream(data);
+  // The others read from memory, the file closed.
+  hxMemoryStream data;
+  {
+    QByteArray bytes(file->Size(), Qt::Uninitialized);
+    file->ReadBuffer(bytes.data(), bytes.size());
+    data.SetData(std::move(bytes));
+    file.reset();
+  }
+  ASpreadSheet.LoadFromStream(data, format);
 }
 
 void hxSpreadSheetLoadFromStream(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream)

@@ -74,6 +74,7 @@ private:
 class ThxSpreadSheetXMLSSFormat : public ThxSpreadSheetCustomFormat {
 public:
   bool CanReadFromStream(hxStream& AStream) const override;
+  bool ReadsStreamInOrder() const override { return true; }
   QString GetDescription() const override { return QStringLiteral("XML Spreadsheet 2003"); }
   QString GetExt() const override { return QStringLiteral(".xml"); }
   ThxSpreadSheetCustomReaderClass GetReader() const override;

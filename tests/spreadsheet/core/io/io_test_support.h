@@ -35,6 +35,8 @@ struct TTestFormatKnobs {
   bool FailWriter = false;            // the writer raises after writing part of the data
   bool FailReader = false;            // every read fails (the backup's too)
   bool UseOwnFormatSettings = false;  // CreateFormatSettings gives settings with ';' as list separator
+  bool ReadsInOrder = false;          // the format reads its stream once from start to end
+  bool ReadFromMemory = false;        // the last read's stream was a memory stream
   QChar ListSeparatorSeen;            // the control's list separator while the last read or write ran
   bool ReadingStateSeen = false;      // sssReading was set and the history locked during the last read
   bool WritingStateSeen = false;      // sssWriting was set during the last write
@@ -104,6 +106,7 @@ public:
     ++knobs.ReadCount;
     knobs.ListSeparatorSeen = SpreadSheet()->FormatSettings().ListSeparator();
     knobs.ReadingStateSeen = SpreadSheet()->State().Contains(sssReading) && SpreadSheet()->History().IsLocked();
+    knobs.ReadFromMemory = dynamic_cast<hxMemoryStream*>(Stream()) != nullptr;
     const QStringList lines = QString::fromUtf8(ReadAll(*Stream())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     Check(!lines.isEmpty() && lines.first() == QLatin1String("HXTESTWB"), hxCoreLoadLocalizedResString(shxErrorDocumentIsCorrupted));
     ProgressHelper()->BeginStage(int(lines.size()));
@@ -174,6 +177,7 @@ public:
     AStream.SetPosition(position);
     return ok;
   }
+  bool ReadsStreamInOrder() const override { return TTestFormatKnobs::Get().ReadsInOrder; }
   std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override
   {
     if (!TTestFormatKnobs::Get().UseOwnFormatSettings) return nullptr;

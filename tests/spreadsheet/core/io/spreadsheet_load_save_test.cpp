@@ -125,6 +125,28 @@ TEST_F(SpreadSheetLoadSave, TheFormatIsChosenByExtensionThenByContent)
   EXPECT_THROW(hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("missing.tstwb"))), EhxStreamError);
 }
 
+TEST_F(SpreadSheetLoadSave, AFormatReadInOrderReadsTheFileItself)
+{
+  // Such a format is handed the file, whether the name or the content chose it; the others read
+  // the file from memory.
+  WriteFile(QStringLiteral("book.tstwb"), "HXTESTWB\nsheet InOrder\n");
+  WriteFile(QStringLiteral("book.unknown"), "HXTESTWB\nsheet InOrder\n");
+  for (const bool inOrder : {true, false})
+    for (const char* name : {"book.tstwb", "book.unknown"}) {
+      TTestFormatKnobs::Get().ReadsInOrder = inOrder;
+      FSheet->CreateNew();
+      hxSpreadSheetLoadFromFile(*FSheet, Path(QString::fromUtf8(name)));
+      EXPECT_EQ(SheetCaptions(*FSheet), QStringList{"InOrder"}) << name;
+      EXPECT_EQ(TTestFormatKnobs::Get().ReadFromMemory, !inOrder) << name;
+    }
+
+  // A file the format fails on leaves the workbook as it was.
+  TTestFormatKnobs::Get().ReadsInOrder = true;
+  WriteFile(QStringLiteral("broken.tstwb"), "HXTESTWB\nsheet Lost\ncorrupt\n");
+  EXPECT_THROW(hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("broken.tstwb"))), EhxSpreadSheetFormatError);
+  EXPECT_EQ(SheetCaptions(*FSheet), QStringList{"InOrder"});
+}
+
 TEST_F(SpreadSheetLoadSave, ACsvFileIsAlwaysReadAsCsv)
 {
   // The content is a test workbook, which the test format recognises, but the extension names the
