@@ -83,6 +83,21 @@ private:
   int FHandle = -1;  // -1: nothing held
 };
 
+// A file being saved is sent to the disk a piece at a time as it is written, so that the sync of
+// the commit finds little left to do and the writing overlaps the making of the rest.
+constexpr qint64 kWriteBehindBytes = qint64(8) << 20;
+
+void StartWriteBack(QFileDevice& AFile)
+{
+#if defined(Q_OS_LINUX)
+  if (!AFile.flush()) return;
+  const int handle = AFile.handle();
+  if (handle >= 0) ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
+#else
+  Q_UNUSED(AFile);
+#endif
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -233,6 +248,15 @@ void hxBufferedFileStream::Commit()
   FCommitted = true;
 }
 
+void hxBufferedFileStream::NoteWritten(qint64 count)
+{
+  if (FMode != hxfmCreate) return;
+  FWrittenBehind += count;
+  if (FWrittenBehind < kWriteBehindBytes) return;
+  FWrittenBehind = 0;
+  StartWriteBack(*FFile);
+}
+
 void hxBufferedFileStream::FlushWrites()
 {
   if (FWriteCount == 0) return;
@@ -242,6 +266,7 @@ void hxBufferedFileStream::FlushWrites()
   if (start > size && !FFile->resize(start)) throw EhxStreamError(WriteErrorText());
   if (!FFile->seek(start) || FFile->write(FBuffer.constData(), count) != count)
     throw EhxStreamError(WriteErrorText());
+  NoteWritten(count);
 }
 
 qint64 hxBufferedFileStream::Read(void* buffer, qint64 count)
@@ -290,6 +315,7 @@ qint64 hxBufferedFileStream::Write(const void* buffer, qint64 count)
     const qint64 n = FFile->write(static_cast<const char*>(buffer), count);
     if (n <= 0) return 0;
     FPosition += n;
+    NoteWritten(n);
     return n;
   }
   if (FWriteCount == 0) FWriteStart = FPosition;

@@ -115,6 +115,8 @@ public:
 
 private:
   void FlushWrites();      // raises on failure
+  // Counts bytes handed to the file; in create mode starts their way to the disk now and then.
+  void NoteWritten(qint64 count);
   void DropReadBuffer() { FReadStart = 0; FReadCount = 0; }
   void CheckOpen() const;
 
@@ -129,5 +131,6 @@ private:
   // ... or bytes waiting to be written at FWriteStart (write buffering); never both at once.
   qint64 FWriteStart = 0;
   qint64 FWriteCount = 0;
+  qint64 FWrittenBehind = 0;  // written since the last start of a write-back
   bool FCommitted = false;
 };

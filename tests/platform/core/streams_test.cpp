@@ -136,6 +136,37 @@ TEST(Streams, BufferedFileStreamCommitReplacesAndDiscardKeepsOldFile)
   EXPECT_THROW(r.WriteBuffer("x", 1), EhxStreamError);
 }
 
+TEST(Streams, BufferedFileStreamLargeSaveComesOutWhole)
+{
+  // Some 20 MB in small and large writes, one going back to patch the start: the file is sent to
+  // the disk on the way and must still come out as written.
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("large.bin"));
+  QByteArray expected;
+  {
+    hxBufferedFileStream s(name, hxfmCreate);
+    QByteArray piece(1000, Qt::Uninitialized);
+    for (int i = 0; i < 10000; ++i) {
+      piece.fill(char('a' + i % 26));
+      s.WriteBuffer(piece.constData(), piece.size());
+      expected += piece;
+    }
+    const QByteArray large(10 << 20, 'L');
+    s.WriteBuffer(large.constData(), large.size());
+    expected += large;
+    s.SetPosition(0);
+    s.WriteBuffer("HEAD", 4);
+    expected.replace(0, 4, "HEAD");
+    s.Seek(0, hxsoEnd);
+    s.WriteBuffer("end", 3);
+    expected += "end";
+    s.Commit();
+  }
+  const QByteArray saved = FileBytes(name);
+  EXPECT_EQ(saved.size(), expected.size());
+  EXPECT_TRUE(saved == expected);
+}
+
 TEST(Streams, BufferedFileStreamReadWriteMixes)
 {
   QTemporaryDir dir;
