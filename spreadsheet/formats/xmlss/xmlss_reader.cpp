@@ -508,7 +508,7 @@ private:
     QByteArrayView Id;
     ThxSpreadSheetCellStyleHandle* Style = nullptr;
   };
-  static constexpr std::size_t StyleSlotCount = 64;
+  static constexpr std::size_t StyleSlotCount = 256;
   static std::size_t StyleSlotOf(QByteArrayView AId)
   {
     std::uint32_t hash = 2166136261u;  // FNV-1a
@@ -533,6 +533,9 @@ private:
   bool FHasValue = false;
   Ref<ThxXMLSSFormattedStringHandler> FValueHandler;
   ThxSpreadSheetCellDataType FValueType = cdtBlank;
+  // Whether the workbook's settings read a plain number as it is written (-1: not asked yet; the
+  // settings stay while the document is read).
+  int FPlainNumbers = -1;
   std::unique_ptr<ThxXMLSSFormattedString> FComment;
   QString FCommentAuthor;
   bool FCommentVisible = false;
@@ -781,13 +784,16 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
   case cdtCurrency:
   case cdtFloat:
   case cdtInteger: {
-    const QString text = FHasValue ? FValue.Text : QString();
-    ThxSpreadSheetFormulaErrorCode code = ecNone;
-    if ((hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) || FStyle->DataFormat()->IsText()) return nullptr;
-    if (FHasValue && FValue.HasNumber && hxSpreadSheetReadsPlainNumbersAsWritten(book.FormatSettings())) {
-      number = hxSpreadSheetEnteredNumber(FValue.Number);  // what the entry makes of the text, read ahead
+    if (FStyle->DataFormat()->IsText()) return nullptr;
+    if (FPlainNumbers < 0) FPlainNumbers = hxSpreadSheetReadsPlainNumbersAsWritten(book.FormatSettings()) ? 1 : 0;
+    if (FHasValue && FValue.HasNumber && FPlainNumbers > 0) {
+      // What the entry makes of the text, read ahead (a number written plainly is no error text).
+      number = hxSpreadSheetEnteredNumber(FValue.Number);
       break;
     }
+    const QString text = FHasValue ? FValue.Text : QString();
+    ThxSpreadSheetFormulaErrorCode code = ecNone;
+    if (hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) return nullptr;
     Variant value;
     if (!hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble) return nullptr;
     number = value.DoubleValue();

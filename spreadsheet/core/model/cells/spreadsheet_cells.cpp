@@ -992,6 +992,11 @@ int ThxSpreadSheetTableRowCells::LowerBound(int AColumn) const
 
 ThxSpreadSheetCell* ThxSpreadSheetTableRowCells::Find(int AColumn) const
 {
+  // Past the last cell, where rows grow as they are filled.
+  if (FItems.empty() || FItems.back()->Index() < AColumn) {
+    FCursor = Count();
+    return nullptr;
+  }
   // Where every column up to this one has a cell, the cell sits at the position of its column.
   if (AColumn >= 0 && AColumn < Count() && FItems[std::size_t(AColumn)]->Index() == AColumn) {
     FCursor = AColumn;
