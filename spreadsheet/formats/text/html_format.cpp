@@ -311,6 +311,7 @@ void ThxSpreadSheetHTMLWriter::WriteRows()
 {
   PrepareContainers();
   PrepareHyperlinks();
+  PrepareMergedRows();
   WriteTableStart();
   const int threads = UsesRowRecords() ? hxSpreadSheetHTMLRowThreads() : 0;
   if (threads > 0) {
@@ -376,21 +377,64 @@ void ThxSpreadSheetHTMLWriter::PrepareContainers()
 void ThxSpreadSheetHTMLWriter::PrepareHyperlinks()
 {
   FHyperlinkCells.clear();
+  FHyperlinkRows.clear();
+  FHyperlinkRowAsked = -1;
   for (ThxSpreadSheetHyperlink* link = TableView()->Hyperlinks().First(); link; link = link->Next()) {
     if (!link->IsAreaCorrect() || link->ValueType() == hvtReference || link->GetContainer()) continue;
     const TRect area = link->Area();
     FHyperlinkCells.emplace(PositionKey(area.Top, area.Left), link);
+    FHyperlinkRows.push_back(area.Top);
   }
+  std::sort(FHyperlinkRows.begin(), FHyperlinkRows.end());
+  FHyperlinkRows.erase(std::unique(FHyperlinkRows.begin(), FHyperlinkRows.end()), FHyperlinkRows.end());
 }
 
 ThxSpreadSheetHyperlink* ThxSpreadSheetHTMLWriter::FindHyperlink(int ARow, int AColumn) const
 {
+  if (FHyperlinkCells.empty()) return nullptr;
+  if (ARow != FHyperlinkRowAsked) {
+    FHyperlinkRowAsked = ARow;
+    FHyperlinkRowHasLinks = std::binary_search(FHyperlinkRows.begin(), FHyperlinkRows.end(), ARow);
+  }
+  if (!FHyperlinkRowHasLinks) return nullptr;
   const auto it = FHyperlinkCells.find(PositionKey(ARow, AColumn));
   return it == FHyperlinkCells.end() ? nullptr : it->second;
 }
 
+void ThxSpreadSheetHTMLWriter::PrepareMergedRows()
+{
+  // Counted up and down at the edges of each area, so that tall areas cost no more than short ones.
+  FMergedRows.clear();
+  const ThxSpreadSheetMergedCellList& merged = TableView()->MergedCells();
+  const TRect& area = TableViewArea();
+  if (merged.Count() == 0 || area.Bottom < area.Top) return;
+  const std::size_t rows = std::size_t(area.Bottom - area.Top + 1);
+  std::vector<int> edges(rows + 1, 0);
+  for (int i = 0; i < merged.Count(); ++i) {
+    const TRect& cells = merged.GetItem(i)->Area();
+    const int top = std::max(cells.Top, area.Top), bottom = std::min(cells.Bottom, area.Bottom);
+    if (top > bottom) continue;
+    ++edges[std::size_t(top - area.Top)];
+    --edges[std::size_t(bottom - area.Top) + 1];
+  }
+  FMergedRows.assign(rows, false);
+  int open = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    open += edges[row];
+    FMergedRows[row] = open > 0;
+  }
+}
+
+const ThxSpreadSheetMergedCell* ThxSpreadSheetHTMLWriter::FindMergedCell(int ARow, int AColumn) const
+{
+  const std::size_t row = std::size_t(ARow - TableViewArea().Top);
+  if (ARow < TableViewArea().Top || row >= FMergedRows.size() || !FMergedRows[row]) return nullptr;
+  return TableView()->MergedCells().FindCell(ARow, AColumn);
+}
+
 ThxSpreadSheetContainer* ThxSpreadSheetHTMLWriter::FindInscribedContainer(int ARow, int AColumn) const
 {
+  if (FInscribedContainers.empty()) return nullptr;
   const auto it = FInscribedContainers.find(PositionKey(ARow, AColumn));
   return it == FInscribedContainers.end() ? nullptr : it->second;
 }
@@ -748,8 +792,7 @@ ThxSpreadSheetCellStyleHandle* ThxSpreadSheetHTMLWriter::SharedBordersStyle(ThxS
 void ThxSpreadSheetHTMLWriter::WriteCell(int /*ARowNumber*/, int /*AColumnNumber*/, ThxSpreadSheetCell* ACell, int AColumnIndex,
                                          int ARowIndex)
 {
-  const ThxSpreadSheetTableView* view = TableView();
-  const ThxSpreadSheetMergedCell* merged = view->MergedCells().Count() ? view->MergedCells().FindCell(ARowIndex, AColumnIndex) : nullptr;
+  const ThxSpreadSheetMergedCell* merged = FindMergedCell(ARowIndex, AColumnIndex);
   if (merged && (merged->Area().Left != AColumnIndex || merged->Area().Top != ARowIndex)) return;
 
   ThxSpreadSheetCellStyleHandle* style = GetDisplayStyle(ARowIndex, AColumnIndex);

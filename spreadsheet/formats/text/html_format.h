@@ -139,6 +139,8 @@ protected:
   void InsertStyles();
 
   ThxSpreadSheetHyperlink* FindHyperlink(int ARow, int AColumn) const;
+  void PrepareMergedRows();
+  const ThxSpreadSheetMergedCell* FindMergedCell(int ARow, int AColumn) const;
   ThxSpreadSheetContainer* FindInscribedContainer(int ARow, int AColumn) const;
   static std::uint64_t PositionKey(int ARow, int AColumn)
   {
@@ -169,6 +171,13 @@ protected:
   std::vector<std::pair<Ref<hxPooledItem>, ThxSpreadSheetHTMLWriterStyleData>> FStyleCollection;
   std::vector<std::pair<ThxSpreadSheetContainer*, TRect>> FFloatContainers;
   std::unordered_map<std::uint64_t, ThxSpreadSheetHyperlink*> FHyperlinkCells;
+  // The rows that have links, sorted, and whether the row asked about last has any: most rows of
+  // a sheet have none, and their cells need not be looked up one by one.
+  std::vector<int> FHyperlinkRows;
+  mutable int FHyperlinkRowAsked = -1;
+  mutable bool FHyperlinkRowHasLinks = false;
+  // For each row of the area (from its top), whether a merged area takes in part of it.
+  std::vector<bool> FMergedRows;
   std::unordered_map<std::uint64_t, ThxSpreadSheetContainer*> FInscribedContainers;
   int FGraphicCount = 0;
   QString FTargetFileName;
