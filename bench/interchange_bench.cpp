@@ -15,7 +15,8 @@
 // program wrote (book.xml) to an HTML page and to XML Spreadsheet 2003, with a profile of its own:
 //   soffice --headless --convert-to html FOLDER/book.xml
 //   soffice --headless --convert-to 'xml:MS Excel 2003 XML' FOLDER/book.xml
-// and prints how many times faster ours is (aim: at least 10).
+// and prints how many times faster ours is (aim: at least 10). The HTML conversion runs three
+// times on both sides, which are compared by their middle runs.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
@@ -34,6 +35,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -45,6 +47,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -143,9 +146,12 @@ int main(int argc, char** argv)
   const double xmlWriteCpu = ProcessSeconds() - cpu;
   std::printf("ours: written as XML Spreadsheet 2003 in %.3f s, processor %.3f s (%lld bytes)\n", xmlWriteSeconds, xmlWriteCpu,
               static_cast<long long>(xml.Size()));
-  QFile file(folder + QStringLiteral("/book.xml"));
-  if (file.open(QIODevice::WriteOnly)) file.write(xml.Data());
-  file.close();
+  {
+    // On the disk before it is read back: the timed save's sync does not wait for this file too.
+    QSaveFile file(folder + QStringLiteral("/book.xml"));
+    if (file.open(QIODevice::WriteOnly)) file.write(xml.Data());
+    file.commit();
+  }
 
   auto copy = ThxCustomSpreadSheet::Create();
   start = std::chrono::steady_clock::now();
@@ -157,21 +163,36 @@ int main(int argc, char** argv)
   std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s, processor %.3f s\n", xmlReadSeconds, xmlReadCpu);
 
   // What LibreOffice is timed doing: book.xml read from the disk and that workbook saved as HTML.
-  start = std::chrono::steady_clock::now();
-  cpu = ProcessSeconds();
-  double loadSeconds = 0, saveSeconds = 0;
-  {
-    auto converted = ThxCustomSpreadSheet::Create();
-    converted->LoadFromFile(folder + QStringLiteral("/book.xml"));
-    loadSeconds = Seconds(start);
-    converted->SaveToFile(folder + QStringLiteral("/converted.html"));
-    saveSeconds = Seconds(start) - loadSeconds;
+  // Both sides run it three times and are compared by their middle runs, a single run of either
+  // being at the mercy of the machine's other work.
+  struct TConversion {
+    double Wall = 0, Cpu = 0, Load = 0, Save = 0;
+  };
+  std::vector<TConversion> conversions;
+  for (int run = 0; run < 3; ++run) {
+    TConversion c;
+    start = std::chrono::steady_clock::now();
+    cpu = ProcessSeconds();
+    {
+      auto converted = ThxCustomSpreadSheet::Create();
+      converted->LoadFromFile(folder + QStringLiteral("/book.xml"));
+      c.Load = Seconds(start);
+      converted->SaveToFile(folder + QStringLiteral("/converted.html"));
+      c.Save = Seconds(start) - c.Load;
+    }
+    c.Wall = Seconds(start);
+    c.Cpu = ProcessSeconds() - cpu;
+    conversions.push_back(c);
   }
-  const double convertSeconds = Seconds(start);
-  const double convertCpu = ProcessSeconds() - cpu;
-  std::printf("ours: book.xml read and saved as HTML in %.3f s, processor %.3f s (%lld bytes; read %.3f s, saved %.3f s, freed %.3f s)\n",
-              convertSeconds, convertCpu, static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()), loadSeconds,
-              saveSeconds, convertSeconds - loadSeconds - saveSeconds);
+  std::sort(conversions.begin(), conversions.end(), [](const TConversion& A, const TConversion& B) { return A.Wall < B.Wall; });
+  const TConversion& conversion = conversions[1];
+  const double convertSeconds = conversion.Wall;
+  const double convertCpu = conversion.Cpu;
+  std::printf("ours: book.xml read and saved as HTML in %.3f s (middle of %.3f, %.3f, %.3f), processor %.3f s (%lld bytes; read %.3f s, "
+              "saved %.3f s, freed %.3f s)\n",
+              convertSeconds, conversions[0].Wall, conversions[1].Wall, conversions[2].Wall, convertCpu,
+              static_cast<long long>(QFile(folder + QStringLiteral("/converted.html")).size()), conversion.Load, conversion.Save,
+              convertSeconds - conversion.Load - conversion.Save);
 
   TStore store;
   hxSpreadSheetSetClipboardStore(&store);
@@ -229,12 +250,16 @@ int main(int argc, char** argv)
     };
     // The first start makes the profile; it is not timed.
     convert(QStringLiteral("csv"));
-    const TRun html = convert(QStringLiteral("html"));
+    std::vector<TRun> htmlRuns;
+    for (int run = 0; run < 3; ++run) htmlRuns.push_back(convert(QStringLiteral("html")));
+    std::sort(htmlRuns.begin(), htmlRuns.end(), [](const TRun& A, const TRun& B) { return A.Wall < B.Wall; });
+    const TRun html = htmlRuns[1];
     const TRun xmlss = convert(QStringLiteral("xml:MS Excel 2003 XML"));
     // LibreOffice reads book.xml from the disk and writes the page: ours is timed doing the same.
-    std::printf("LibreOffice: book.xml to HTML in %.3f s, processor %.3f s (ours, book.xml read and saved as HTML %.3f s, processor "
-                "%.3f s: %.1f times faster, %.1f by processor; aim: at least 10)\n",
-                html.Wall, html.Cpu, convertSeconds, convertCpu, html.Wall / std::max(1e-9, convertSeconds),
+    std::printf("LibreOffice: book.xml to HTML in %.3f s (middle of %.3f, %.3f, %.3f), processor %.3f s (ours, book.xml read and "
+                "saved as HTML %.3f s, processor %.3f s: %.1f times faster, %.1f by processor; aim: at least 10)\n",
+                html.Wall, htmlRuns[0].Wall, htmlRuns[1].Wall, htmlRuns[2].Wall, html.Cpu, convertSeconds, convertCpu,
+                html.Wall / std::max(1e-9, convertSeconds),
                 html.Cpu / std::max(1e-9, convertCpu));
     std::printf("LibreOffice: book.xml to XML Spreadsheet 2003 (read and written) in %.3f s, processor %.3f s (ours, write + read "
                 "%.3f s, processor %.3f s: %.1f times faster, %.1f by processor; aim: at least 10)\n",
