@@ -81,6 +81,19 @@ bool Expect(QStringView s, qsizetype& pos, char16_t c)
   return false;
 }
 
+// Waits under ALock until AQueue has an item or AStop is set (both changed under ALock, with
+// AChanged told), then takes the item at AQueue's back; null for a stop.
+template <class T>
+T* TakeUnlessStopped(std::mutex& ALock, std::condition_variable& AChanged, std::vector<T*>& AQueue, const bool& AStop)
+{
+  std::unique_lock lock(ALock);
+  AChanged.wait(lock, [&] { return AStop || !AQueue.empty(); });
+  if (AStop) return nullptr;
+  T* item = AQueue.back();
+  AQueue.pop_back();
+  return item;
+}
+
 // Reads a stream ahead on a thread of its own, in reads of a fixed size, and gives its bytes out
 // in the same reads: the parser of a large document does not wait for inflating. Every read of
 // AChunkSize bytes is one read of the source, so a failing read of the source fails the same read
@@ -157,14 +170,8 @@ private:
   void Run()
   {
     for (;;) {
-      Slot* slot;
-      {
-        std::unique_lock lock(FLock);
-        FChanged.wait(lock, [this] { return FStop || !FFree.empty(); });
-        if (FStop) return;
-        slot = FFree.back();
-        FFree.pop_back();
-      }
+      Slot* const slot = TakeUnlessStopped(FLock, FChanged, FFree, FStop);
+      if (!slot) return;
       slot->Size = 0;
       slot->Error = nullptr;
       try {
@@ -934,12 +941,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     Batch& Current()
     {
       if (!Filling) {
-        std::unique_lock lock(Lock);
-        Changed.wait(lock, [this] { return Stop || !Free.empty(); });
-        if (Stop) throw Aborted();
-        Filling = Free.back();
-        Free.pop_back();
-        lock.unlock();
+        Filling = TakeUnlessStopped(Lock, Changed, Free, Stop);
+        if (!Filling) throw Aborted();
         // Emptied here rather than when handed back, so that the visitor's side frees nothing.
         Filling->Clear();
       }
@@ -976,14 +979,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     void RunDecoder(const Parser& AParser)
     {
       for (;;) {
-        Batch* batch;
-        {
-          std::unique_lock lock(Lock);
-          Changed.wait(lock, [this] { return Stop || !ToDecode.empty(); });
-          if (Stop) return;
-          batch = ToDecode.back();
-          ToDecode.pop_back();
-        }
+        Batch* const batch = TakeUnlessStopped(Lock, Changed, ToDecode, Stop);
+        if (!batch) return;
         try {
           for (PackedNode& node : batch->Nodes)
             if (node.Type == xntText) AParser.DecodeAhead(*batch, node);

@@ -393,7 +393,7 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
         const int n = Reference(b + p, b + FEnd, out, outSize);
         if (n == 0) return short_;
         if (n < 0) return tsStop;
-        put(out, std::size_t(outSize));
+        for (int i = 0; i < outSize; ++i) putChar(out[i]);  // one to four bytes
         p += n;
       } else if (static_cast<unsigned char>(c) >= 0x80) {
         const int n = Utf8Length(reinterpret_cast<const unsigned char*>(b + p), reinterpret_cast<const unsigned char*>(b + FEnd));
