@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -30,11 +31,13 @@ qint64 SeekTarget(qint64 offset, hxSeekOrigin origin, qint64 position, qint64 si
   return offset;
 }
 
-std::unique_ptr<QFileDevice> OpenFile(const QString& fileName, hxFileMode mode, bool viaTemporary)
+// A buffered stream opens its file unbuffered: it buffers itself, and a write that Qt held back would
+// fail only later, unseen (a full disk then left a file of zeros in place of the old one).
+std::unique_ptr<QFileDevice> OpenFile(const QString& fileName, hxFileMode mode, bool buffered)
 {
   std::unique_ptr<QFileDevice> file;
   QIODevice::OpenMode openMode;
-  if (mode == hxfmCreate && viaTemporary) {
+  if (mode == hxfmCreate && buffered) {
     file = std::make_unique<QSaveFile>(fileName);
     openMode = QIODevice::WriteOnly;
   } else {
@@ -45,6 +48,7 @@ std::unique_ptr<QFileDevice> OpenFile(const QString& fileName, hxFileMode mode, 
       case hxfmOpenReadWrite: openMode = QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
     }
   }
+  if (buffered) openMode |= QIODevice::Unbuffered;
   if (!file->open(openMode)) {
     const QString verb = mode == hxfmCreate ? QStringLiteral("create") : QStringLiteral("open");
     throw EhxStreamError(QStringLiteral("Cannot %1 file \"%2\": %3").arg(verb, fileName, file->errorString()));
@@ -82,6 +86,23 @@ public:
 private:
   int FHandle = -1;  // -1: nothing held
 };
+
+// Puts what was written to the file on the disk: a file system that takes data and fails to place
+// it later (a full disk on some of them) says so here, before the old file is replaced. A file
+// that cannot be synced at all (no such call for its kind) passes.
+bool SyncToDisk(QFileDevice& AFile)
+{
+#ifdef Q_OS_UNIX
+  const int handle = AFile.handle();
+  if (handle < 0) return true;
+  int result;
+  do result = ::fsync(handle); while (result != 0 && errno == EINTR);
+  return result == 0 || errno == EINVAL || errno == EROFS;
+#else
+  Q_UNUSED(AFile);
+  return true;
+#endif
+}
 
 // A file being saved is sent to the disk a piece at a time as it is written, so that the sync of
 // the commit finds little left to do and the writing overlaps the making of the rest.
@@ -237,15 +258,22 @@ void hxBufferedFileStream::Commit()
 {
   CheckOpen();
   FlushWrites();
+  if (FFile->error() != QFileDevice::NoError || !SyncToDisk(*FFile)) RaiseFileError();
   if (FMode == hxfmCreate) {
     auto* save = static_cast<QSaveFile*>(FFile.get());
     const TReplacedFileHold replaced(FFileName);
-    if (!save->commit())
-      throw EhxStreamError(QStringLiteral("Cannot write file \"%1\": %2").arg(FFileName, save->errorString()));
-  } else if (auto* file = static_cast<QFile*>(FFile.get()); !file->flush()) {
-    throw EhxStreamError(WriteErrorText());
+    if (!save->commit()) RaiseFileError();
+  } else if (!FFile->flush()) {
+    RaiseFileError();
   }
   FCommitted = true;
+}
+
+void hxBufferedFileStream::RaiseFileError() const
+{
+  QString reason = FFile->errorString();
+  if (FFile->error() == QFileDevice::NoError || reason.isEmpty()) reason = qt_error_string(errno);
+  throw EhxStreamError(QStringLiteral("Cannot write file \"%1\": %2").arg(FFileName, reason));
 }
 
 void hxBufferedFileStream::NoteWritten(qint64 count)
@@ -263,9 +291,8 @@ void hxBufferedFileStream::FlushWrites()
   const qint64 start = FWriteStart, count = FWriteCount;
   FWriteCount = 0;
   const qint64 size = FFile->size();
-  if (start > size && !FFile->resize(start)) throw EhxStreamError(WriteErrorText());
-  if (!FFile->seek(start) || FFile->write(FBuffer.constData(), count) != count)
-    throw EhxStreamError(WriteErrorText());
+  if (start > size && !FFile->resize(start)) RaiseFileError();
+  if (!FFile->seek(start) || FFile->write(FBuffer.constData(), count) != count) RaiseFileError();
   NoteWritten(count);
 }
 
@@ -311,12 +338,11 @@ qint64 hxBufferedFileStream::Write(const void* buffer, qint64 count)
   if (FWriteCount + count > FBuffer.size()) FlushWrites();
   if (count >= FBuffer.size()) {
     const qint64 size = FFile->size();
-    if ((FPosition > size && !FFile->resize(FPosition)) || !FFile->seek(FPosition)) return 0;
-    const qint64 n = FFile->write(static_cast<const char*>(buffer), count);
-    if (n <= 0) return 0;
-    FPosition += n;
-    NoteWritten(n);
-    return n;
+    if ((FPosition > size && !FFile->resize(FPosition)) || !FFile->seek(FPosition)) RaiseFileError();
+    if (FFile->write(static_cast<const char*>(buffer), count) != count) RaiseFileError();
+    FPosition += count;
+    NoteWritten(count);
+    return count;
   }
   if (FWriteCount == 0) FWriteStart = FPosition;
   std::memcpy(FBuffer.data() + FWriteCount, buffer, static_cast<size_t>(count));
@@ -342,6 +368,6 @@ void hxBufferedFileStream::SetSize(qint64 size)
   CheckOpen();
   FlushWrites();
   DropReadBuffer();
-  if (!FFile->resize(std::max<qint64>(size, 0))) throw EhxStreamError(WriteErrorText());
+  if (!FFile->resize(std::max<qint64>(size, 0))) RaiseFileError();
   FPosition = std::min(FPosition, FFile->size());
 }

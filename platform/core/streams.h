@@ -90,8 +90,10 @@ private:
 };
 
 // A file stream with a read/write buffer (0x40000 bytes unless told). In create mode it writes into a
-// temporary file next to the target: Commit() flushes and puts it in place of the target, and a
-// stream destroyed without Commit() discards it, so a failed save leaves the old file intact.
+// temporary file next to the target: Commit() flushes, syncs and puts it in place of the target, and
+// a stream destroyed without Commit() discards it, so a failed save leaves the old file intact and
+// no temporary file behind. Every write that the file refuses (a full disk, a size limit) raises
+// EhxStreamError "Cannot write file "name": reason" at once, or at the latest from Commit().
 class hxBufferedFileStream : public hxStream {
 public:
   static constexpr qint64 DefaultBufferSize = 0x40000;
@@ -115,6 +117,8 @@ public:
 
 private:
   void FlushWrites();      // raises on failure
+  // Raises EhxStreamError "Cannot write file "name": reason".
+  [[noreturn]] void RaiseFileError() const;
   // Counts bytes handed to the file; in create mode starts their way to the disk now and then.
   void NoteWritten(qint64 count);
   void DropReadBuffer() { FReadStart = 0; FReadCount = 0; }

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
+#include "tests/full_disk_support.h"
 
 #include "platform/core/hx_exception.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -193,6 +194,33 @@ TEST_F(WindowCommands, SaveWritesTheFormatOfTheExtensionAndResetsModified)
   ASSERT_EQ(Prompts.Errors.size(), 1);
   EXPECT_EQ(Prompts.Errors[0], QStringLiteral("Unsupported document format"));
   EXPECT_FALSE(QFileInfo::exists(unknown));
+}
+
+TEST_F(WindowCommands, ASaveOntoAFullDiskSaysSoAndKeepsTheOldFile)
+{
+  // Each of these outputs is small enough to have once gone through a buffer whose failed flush
+  // nobody saw: the save reported success and left zeros under the old name.
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("new"));
+  Sheet->CreateCell(1, 1)->SetText(QStringLiteral("=1+2"));
+  for (const char* extension : {"xlsx", "xls", "csv", "bin", "html"}) {
+    SCOPED_TRACE(extension);
+    TFullFolder folder;
+    const QString name = folder.FilePath(QStringLiteral("book.") + QLatin1String(extension));
+    const QByteArray old = QByteArray("the old ") + extension + " file, byte for byte";
+    WriteFile(name, old);
+    ASSERT_TRUE(Window.SpreadSheet().Modified());
+    folder.Fill();
+    Prompts.Errors.clear();
+    Prompts.FileNames.push_back(name);
+    Window.actSave->trigger();
+    folder.Release();
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].contains(name)) << Prompts.Errors[0].toStdString();
+    EXPECT_TRUE(Prompts.Errors[0].contains(folder.Reason())) << Prompts.Errors[0].toStdString();
+    EXPECT_EQ(FileBytes(name), old);
+    EXPECT_EQ(folder.Files(), QStringList{QFileInfo(name).fileName()});
+    EXPECT_TRUE(Window.SpreadSheet().Modified());
+  }
 }
 
 TEST_F(WindowCommands, OpenLoadsTheChosenFileAndAFailedOpenKeepsTheWorkbook)

@@ -5,6 +5,7 @@
 #include "platform/core/streams.h"
 #include "platform/core/variant.h"
 
+#include "tests/full_disk_support.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,78 @@ TEST(Streams, BufferedFileStreamReadWriteMixes)
     // Destroyed without Commit: an opened (not created) file keeps what was written.
   }
   EXPECT_EQ(FileBytes(name), QByteArray("01234ab789\0\0Z", 13));
+}
+
+TEST(Streams, ASaveOntoAFullDiskFailsAndKeepsTheOldFile)
+{
+  // Small outputs once went into a buffer of the file's own whose failed flush nobody saw: the save
+  // reported success and left zeros in place of the old file.
+  struct SaveCase {
+    const char* name;
+    std::function<void(hxBufferedFileStream&)> write;
+  };
+  const SaveCase cases[] = {
+      {"a few small writes", [](hxBufferedFileStream& s) { for (int i = 0; i < 50; ++i) s.WriteBuffer("0123456789", 10); }},
+      {"one write larger than the buffer",
+       [](hxBufferedFileStream& s) { const QByteArray big(300000, 'b'); s.WriteBuffer(big); }},
+      {"a patch of the start after the rest",
+       [](hxBufferedFileStream& s) {
+         s.WriteBuffer(QByteArray(5000, 'x'));
+         s.SetPosition(0);
+         s.WriteBuffer("HEAD", 4);
+       }},
+  };
+  const QByteArray old = "old workbook \0\1\2 bytes";
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFullFolder folder;
+    const QString name = folder.FilePath(QStringLiteral("book.xlsx"));
+    {
+      QFile f(name);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(old), old.size());
+    }
+    folder.Fill();
+    QString message;
+    try {
+      hxBufferedFileStream s(name, hxfmCreate);
+      c.write(s);
+      s.Commit();
+    } catch (const EhxStreamError& e) {
+      message = e.Message();
+    }
+    folder.Release();
+    EXPECT_EQ(message, QStringLiteral("Cannot write file \"%1\": %2").arg(name, folder.Reason()));
+    EXPECT_EQ(FileBytes(name), old);
+    EXPECT_EQ(folder.Files(), QStringList{QStringLiteral("book.xlsx")});
+  }
+
+  // An opened file that cannot grow says so on Commit at the latest; a committed stream wrote all.
+  TFullFolder folder;
+  const QString name = folder.FilePath(QStringLiteral("grow.bin"));
+  {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0123456789");
+  }
+  folder.Fill();
+  EXPECT_THROW(
+      {
+        hxBufferedFileStream s(name, hxfmOpenReadWrite);
+        s.Seek(0, hxsoEnd);
+        s.WriteBuffer(QByteArray(100000, 'g'));  // more than the last page of the file holds
+        s.Commit();
+      },
+      EhxStreamError);
+  folder.Release();
+  {
+    hxBufferedFileStream s(name, hxfmOpenReadWrite);
+    s.Seek(0, hxsoEnd);
+    s.WriteBuffer("ab", 2);
+    s.Commit();
+  }
+  EXPECT_TRUE(FileBytes(name).startsWith("0123456789"));
+  EXPECT_TRUE(FileBytes(name).endsWith("ab"));
 }
 
 // ---------------------------------------------------------------------------------------------
