@@ -451,14 +451,10 @@ void ThxSpreadSheetDefinedNameEditDialogForm::ApplyChanges()
     names.CheckCaption(caption);
     if (caption.compare(FDefinedName->Caption(), Qt::CaseInsensitive) != 0) names.CheckDuplicate(caption, FDefinedName->Scope());
   }
+  // The setters record their steps into one action.
   std::unique_ptr<ThxSpreadSheetHistoryActionScope> action;
-  ThxSpreadSheetHistoryChangeDefinedNameCommand* command = nullptr;
-  if (history) {
+  if (history)
     action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeDefinedNameAction>());
-    auto made = std::make_unique<ThxSpreadSheetHistoryChangeDefinedNameCommand>(FDefinedName);
-    command = made.get();
-    history->AddCommand(std::move(made));
-  }
   try {
     FDefinedName->SetReference(reference);
   } catch (...) {
@@ -467,7 +463,6 @@ void ThxSpreadSheetDefinedNameEditDialogForm::ApplyChanges()
   }
   FDefinedName->SetCaption(caption);
   FDefinedName->SetComment(comment);
-  if (command) command->Changed(FDefinedName);
 }
 
 void ThxSpreadSheetDefinedNameEditDialogForm::accept()
@@ -714,13 +709,8 @@ void ThxSpreadSheetDefinedNameManagerDialogForm::ApplyReference()
   FReferenceModified = false;
   ThxSpreadSheetHistory* history = RecordingHistory(SpreadSheet());
   std::unique_ptr<ThxSpreadSheetHistoryActionScope> action;
-  ThxSpreadSheetHistoryChangeDefinedNameCommand* command = nullptr;
-  if (history) {
+  if (history)
     action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeDefinedNameAction>());
-    auto made = std::make_unique<ThxSpreadSheetHistoryChangeDefinedNameCommand>(name);
-    command = made.get();
-    history->AddCommand(std::move(made));
-  }
   try {
     name->SetReference(beReference->text());
   } catch (...) {
@@ -729,7 +719,6 @@ void ThxSpreadSheetDefinedNameManagerDialogForm::ApplyReference()
     UpdateActions();
     throw;
   }
-  if (command) command->Changed(name);
   UpdateActions();
 }
 

@@ -250,6 +250,11 @@ void ThxSpreadSheetCellStyle::ReleaseHandle()
 void ThxSpreadSheetCellStyle::ReplaceHandle()
 {
   const Ref<ThxSpreadSheetCellStyleHandle> prev = std::move(FPrevHandle);
+  struct TReplacing {
+    bool& Flag;
+    explicit TReplacing(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TReplacing() { Flag = false; }
+  } replacing(FReplacingEditedHandle);
   if (!prev || FHandle.Get() == prev.Get() || FHandle->IsEqual(*prev)) {
     if (prev) DoSetHandle(prev.Get());
     return;

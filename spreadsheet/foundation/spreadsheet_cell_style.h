@@ -254,6 +254,9 @@ public:
   void BeginUpdate();
   void EndUpdate();
   int UpdateLockCount() const { return FUpdateLockCount; }
+  // True while the last EndUpdate puts the pooled result in place of the edited copy (the owner's
+  // StyleChanging then belongs to the edit whose start it heard already).
+  bool IsReplacingEditedHandle() const { return FReplacingEditedHandle; }
 
   ThxSpreadSheetDataAlignHorz AlignHorz() const { return FHandle->AlignHorz(); }
   void SetAlignHorz(ThxSpreadSheetDataAlignHorz AValue);
@@ -317,6 +320,7 @@ protected:
   Ref<ThxSpreadSheetCellStyleHandle> FHandle;
   Ref<ThxSpreadSheetCellStyleHandle> FPrevHandle;
   int FUpdateLockCount = 0;
+  bool FReplacingEditedHandle = false;
 
 private:
   mutable std::unique_ptr<ThxSpreadSheetCellBrush> FBrush;

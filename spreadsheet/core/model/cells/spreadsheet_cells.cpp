@@ -3,6 +3,7 @@
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
@@ -298,8 +299,7 @@ bool ThxSpreadSheetCell::IsMultiline(ThxSpreadSheetCellDataType ADisplayType) co
 bool ThxSpreadSheetCell::BeginSet(ThxSpreadSheetCellDataType AType, const TData& AData)
 {
   if (FDataType == AType && std::memcmp(&FData, &AData, sizeof(TData)) == 0) return false;
-  // Undo is recorded by the history's cell commands when it accepts them; the program runs with
-  // the history switched off, so nothing is kept here yet.
+  RecordChange();
   return true;
 }
 
@@ -435,6 +435,7 @@ void ThxSpreadSheetCell::SetAsVariant(const Variant& AValue)
 void ThxSpreadSheetCell::Clear()
 {
   const bool hadValue = FDataType != cdtBlank;
+  if (hadValue) RecordChange();
   if (hadValue) ReleaseValue();
   Changed(hadValue ? ThxSpreadSheetChanges{sscData, sscModified} : ThxSpreadSheetChanges{sscData});
 }
@@ -734,7 +735,18 @@ void ThxSpreadSheetCell::StyleChanged() { Changed({sscLayout, sscStyle}); }
 
 void ThxSpreadSheetCell::StyleChanging()
 {
-  // The history's style commands are recorded here once the history accepts commands.
+  // The edited copy giving way to its pooled result is the same edit: its start was recorded.
+  if (HasStyleObject() && Extras()->Style->IsReplacingEditedHandle()) return;
+  ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(View());
+  if (!history) return;
+  // Rich text keeps its run fonts relative to the cell's font: the text changes with the style.
+  if (IsFormattedSharedString()) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(this));
+  history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellStyleCommand>(this));
+}
+
+void ThxSpreadSheetCell::RecordChange()
+{
+  hxSpreadSheetRecord(View(), [this] { return std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(this); });
 }
 
 void ThxSpreadSheetCell::ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew)
@@ -1123,6 +1135,8 @@ ThxSpreadSheetCell* ThxSpreadSheetCellHelper::ReadRef(hxStreamReader& AReader, T
 void hxSpreadSheetFreeCell(ThxSpreadSheetCell* ACell)
 {
   if (!ACell) return;
+  // The whole cell is recorded while it can still be found by its position.
+  ACell->RecordChange();
   ACell->Row()->Cells()->Unlink(ACell);
   delete ACell;
 }

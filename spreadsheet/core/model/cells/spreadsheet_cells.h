@@ -137,6 +137,8 @@ public:
 
   // Releases the value (blank).
   void Clear();
+  // Hands the cell's whole state to the undo history before a change, when it records now.
+  void RecordChange();
   bool IsEmpty() const { return FDataType == cdtBlank; }
   // True clears.
   void SetIsEmpty(bool AValue) { if (AValue) Clear(); }

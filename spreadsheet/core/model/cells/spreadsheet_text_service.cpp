@@ -14,6 +14,8 @@ const ThxSpreadSheetTextService* GTextService = &GBaseTextService;
 
 const ThxSpreadSheetTextService& hxSpreadSheetTextService() { return *GTextService; }
 
+const ThxSpreadSheetTextService& hxSpreadSheetTextServiceBase() { return GBaseTextService; }
+
 void hxSpreadSheetSetTextServiceClass(const ThxSpreadSheetTextService* AService)
 {
   GTextService = AService ? AService : &GBaseTextService;

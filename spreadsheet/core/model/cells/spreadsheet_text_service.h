@@ -10,7 +10,11 @@
 
 // What measuring a cell's text needs of the cell (the grid fills it from the cell, its merged area,
 // column and row).
+class ThxSpreadSheetCell;
+
 struct ThxSpreadSheetTextMeasureCell {
+  // The cell measured (a rich-text service reads its runs), or nullptr.
+  const ThxSpreadSheetCell* Cell = nullptr;
   QString DisplayText;
   ThxSpreadSheetCellStyleHandle* Style = nullptr;  // the cell's (or the display style's) handle
   bool MultiLine = false;
@@ -52,6 +56,8 @@ public:
 
 // The service in force; never nullptr.
 const ThxSpreadSheetTextService& hxSpreadSheetTextService();
+// The plain service (what an installed service falls back on).
+const ThxSpreadSheetTextService& hxSpreadSheetTextServiceBase();
 // Installs a service (not owned); nullptr restores the base service.
 void hxSpreadSheetSetTextServiceClass(const ThxSpreadSheetTextService* AService);
 void hxSpreadSheetResetTextServiceClass();

@@ -10,6 +10,8 @@
 // shift is computed in 64 bits and clamped to the sheet, so nothing wraps.
 #pragma once
 
+#include "platform/core/wait_cursor.h"
+
 #include "platform/core/geometry.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -73,6 +75,8 @@ public:
   bool IsHistoryAction() const;
 
 protected:
+  // The hourglass for the whole operation: it goes last, after the update and the action closed.
+  hxWaitCursor FWaitCursor;
   ThxSpreadSheetTableView* FView;  // not owned
   std::unique_ptr<ThxSpreadSheetHistoryActionScope> FAction;
   int FExceptions;

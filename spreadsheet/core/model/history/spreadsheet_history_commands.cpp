@@ -32,7 +32,7 @@ ThxSpreadSheetTableView* MapSheet(ThxSpreadSheetTableView* ASheet,
 
 ThxSpreadSheetHistory* hxSpreadSheetRecordingHistory(const ThxSpreadSheetCustomView* AView)
 {
-  if (!AView || !AView->SpreadSheet()) return nullptr;
+  if (!AView || !AView->SpreadSheet() || !AView->SpreadSheet()->History().CanAddCommand()) return nullptr;
   auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&AView->SpreadSheet()->History());
   return history && history->CanAddCommand() ? history : nullptr;
 }

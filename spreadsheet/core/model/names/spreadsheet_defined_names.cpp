@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -75,8 +76,20 @@ ThxCustomSpreadSheet* ThxSpreadSheetDefinedName::SpreadSheet() const { return Ow
 
 void ThxSpreadSheetDefinedName::ApplyChange(const std::function<void()>& AChange)
 {
-  // The undo commands of names come with the history commands; the change is applied here.
+  // With the history recording, one "Change Defined Name" step holds the values before and after
+  // (a change that raises records nothing).
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  auto* history = spreadSheet ? dynamic_cast<ThxSpreadSheetHistory*>(&spreadSheet->History()) : nullptr;
+  if (!history || !history->CanAddCommand() || !Owner() || Owner()->IndexOf(this) < 0) {
+    AChange();
+    Changed();
+    return;
+  }
+  ThxSpreadSheetHistoryActionScope action(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeDefinedNameAction>());
+  auto command = std::make_unique<ThxSpreadSheetHistoryChangeDefinedNameCommand>(this);
   AChange();
+  command->Changed(this);
+  history->AddCommand(std::move(command));
   Changed();
 }
 

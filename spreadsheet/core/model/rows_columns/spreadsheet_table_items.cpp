@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
 #include "spreadsheet/core/model/cells/spreadsheet_text_service.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
@@ -13,6 +14,7 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------------
 // The style of an item, made on first use
@@ -22,7 +24,12 @@ public:
   explicit ThxSpreadSheetTableItemStyleOwner(ThxSpreadSheetTableItem* AItem) : FItem(AItem) {}
   ThxSpreadSheetFormatSettings* GetFormatSettings() override { return &FItem->View()->SpreadSheet()->FormatSettings(); }
   void StyleChanged() override {}
-  void StyleChanging() override {}
+  void StyleChanging() override
+  {
+    // The edited copy giving way to its pooled result belongs to the edit recorded at its start.
+    if (FItem->Style().IsReplacingEditedHandle()) return;
+    hxSpreadSheetRecord(FItem->View(), [&] { return std::make_unique<ThxSpreadSheetHistoryChangeCellStyleCommand>(FItem); });
+  }
   void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew) override
   {
     FItem->ProcessStyleChanges(APrev, ANew);
@@ -41,6 +48,24 @@ struct ThxSpreadSheetTableItem::TStylePack {
 
 // ---------------------------------------------------------------------------------------------
 // Items
+
+namespace {
+// A size or visibility change of one item as one "Change Row/Column" step (joining the step of an
+// operation that is open already), recorded before the change.
+class TItemChangeRecord {
+public:
+  explicit TItemChangeRecord(const ThxSpreadSheetTableItem* AItem)
+  {
+    ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(AItem->View());
+    if (!history) return;
+    FAction.emplace(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeRowColumnItemAction>());
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(AItem));
+  }
+
+private:
+  std::optional<ThxSpreadSheetHistoryActionScope> FAction;
+};
+}  // namespace
 
 ThxSpreadSheetTableItem::ThxSpreadSheetTableItem(ThxSpreadSheetTableItems* AOwner, int AIndex) : FOwner(AOwner), FIndex(AIndex)
 {
@@ -71,6 +96,8 @@ void ThxSpreadSheetTableItem::SetSize(int AValue)
   if (!FDefaultSize && AValue == Size()) return;
   const bool reading = View()->SpreadSheet()->State().Contains(sssReading);
   if (!reading) FOwner->BeforeResize();
+  std::optional<TItemChangeRecord> record;
+  if (!reading) record.emplace(this);
   FSize = AValue;
   FDefaultSize = false;
   FIsCustomSize = true;
@@ -83,6 +110,7 @@ void ThxSpreadSheetTableItem::SetVisible(bool AValue)
 {
   FOwner->BeforeResize();
   if (AValue != FVisible || (AValue && !FDefaultSize && FSize == 0)) {
+    TItemChangeRecord record(this);
     if (AValue && !FDefaultSize && FSize == 0) {
       FDefaultSize = true;
       FIsCustomSize = false;
@@ -109,6 +137,7 @@ void ThxSpreadSheetTableItem::SetDefaultSize(bool AValue)
 {
   if (FDefaultSize == AValue) return;
   FOwner->BeforeResize();
+  TItemChangeRecord record(this);
   FDefaultSize = AValue;
   FIsCustomSize = !AValue;
   FOwner->AfterResize();
@@ -353,6 +382,7 @@ int ThxSpreadSheetTableRow::CalculateBestFit()
   for (int i = 0; i < FCells.Count(); ++i) {
     ThxSpreadSheetCell* cell = FCells.ItemAt(i);
     ThxSpreadSheetTextMeasureCell measure;
+    measure.Cell = cell;
     measure.DisplayText = cell->DisplayText();
     measure.Style = cell->StyleHandle();
     measure.MultiLine = cell->IsMultiline();
@@ -459,6 +489,7 @@ int ThxSpreadSheetTableColumn::CalculateBestFit()
     ThxSpreadSheetCell* cell = row->GetCell(FIndex);
     if (!cell) continue;
     ThxSpreadSheetTextMeasureCell measure;
+    measure.Cell = cell;
     measure.DisplayText = cell->DisplayText();
     measure.Style = cell->StyleHandle();
     measure.MultiLine = cell->IsMultiline();
@@ -647,6 +678,8 @@ int ThxSpreadSheetTableRows::GetDefaultSize() const
 
 void ThxSpreadSheetTableRows::SetDefaultSize(int AValue)
 {
+  if (AValue != GetDefaultSize())
+    hxSpreadSheetRecord(FView, [this] { return std::make_unique<ThxSpreadSheetHistoryChangeDefaultSizeCommand>(this); });
   FView->Options().SetDefaultRowHeight(MulDiv(AValue, FView->ScaleFactor(), 100));
 }
 
@@ -659,6 +692,8 @@ bool ThxSpreadSheetTableRows::IsItemSelected(int AIndex) const { return FView->S
 void ThxSpreadSheetTableRows::CalculateAutoHeight()
 {
   if (!FView->SpreadSheet()->OptionsView().CellAutoHeight()) return;
+  // Heights that follow the cells are no step of their own: undoing the cells' change brings them back.
+  ThxSpreadSheetHistorySuspend suspend(FView->SpreadSheet()->History());
   FView->BeginUpdate();
   struct TEnd { ThxSpreadSheetTableView* V; ~TEnd() noexcept(false) { V->EndUpdate(); } } end{FView};
   for (int p = 0; p < Count(); ++p) {
@@ -709,6 +744,8 @@ int ThxSpreadSheetTableColumns::GetDefaultSize() const
 
 void ThxSpreadSheetTableColumns::SetDefaultSize(int AValue)
 {
+  if (AValue != GetDefaultSize())
+    hxSpreadSheetRecord(FView, [this] { return std::make_unique<ThxSpreadSheetHistoryChangeDefaultSizeCommand>(this); });
   FView->Options().SetDefaultColumnWidth(MulDiv(AValue, FView->ScaleFactor(), 100));
 }
 

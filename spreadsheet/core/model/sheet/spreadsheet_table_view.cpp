@@ -1,9 +1,15 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+
 #include <algorithm>
 
 #include "platform/core/mul_div.h"
+#include "platform/core/user_account.h"
+#include "platform/core/wait_cursor.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
 #include "spreadsheet/core/model/cells/spreadsheet_table_view_pack_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
@@ -109,13 +115,21 @@ ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn)
 {
   // A cell never lies beyond the last row or column.
   if (!hxSpreadSheetIsValidCellIndex(ARow, AColumn)) throw EhxSpreadSheetError(shxErrorInvalidCellReference, {QString::number(ARow) + QLatin1Char(',') + QString::number(AColumn)});
+  RecordCellCreation(ARow, AColumn);
   return FRows->CreateItem(ARow)->CreateCell(AColumn);
 }
 
 ThxSpreadSheetTableRow* ThxSpreadSheetTableView::CreateCellRow(int ARow, int AColumn)
 {
   if (!hxSpreadSheetIsValidCellIndex(ARow, AColumn)) throw EhxSpreadSheetError(shxErrorInvalidCellReference, {QString::number(ARow) + QLatin1Char(',') + QString::number(AColumn)});
+  RecordCellCreation(ARow, AColumn);
   return static_cast<ThxSpreadSheetTableRow*>(FRows->CreateItem(ARow));
+}
+
+void ThxSpreadSheetTableView::RecordCellCreation(int ARow, int AColumn)
+{
+  ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(this);
+  if (history && !GetCell(ARow, AColumn)) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryCreateCellCommand>(this, ARow, AColumn));
 }
 
 ThxSpreadSheetCell* ThxSpreadSheetTableView::CreateCell(int ARow, int AColumn, ThxSpreadSheetCellStyleHandle* AStyle)
@@ -397,6 +411,31 @@ bool ThxSpreadSheetTableView::CanSplitSelected() const { return CanMergeSelected
 bool ThxSpreadSheetTableView::CanEditContainers() const
 {
   return SpreadSheet()->OptionsBehavior().Editing() && FOptionsProtection->ActualAllowEditContainers();
+}
+
+bool ThxSpreadSheetTableView::CanEditComment() const
+{
+  if (!CanEditContainers()) return false;
+  if (dynamic_cast<const ThxSpreadSheetCommentContainer*>(Containers().FocusedContainer())) return true;
+  return FSelection->FocusedRow() >= 0 && FSelection->FocusedColumn() >= 0;
+}
+
+bool ThxSpreadSheetTableView::CanDeleteComments() const
+{
+  if (!CanEditContainers()) return false;
+  if (dynamic_cast<const ThxSpreadSheetCommentContainer*>(Containers().FocusedContainer())) return true;
+  return CanDeleteComments(FSelection->Area());
+}
+
+bool ThxSpreadSheetTableView::CanDeleteComments(const TRect& AArea) const
+{
+  if (!CanEditContainers()) return false;
+  bool found = false;
+  Containers().EnumCommentContainers(AArea, [&](ThxSpreadSheetCommentContainer*) {
+    found = true;
+    return false;
+  });
+  return found;
 }
 
 bool ThxSpreadSheetTableView::CanSort() const
@@ -922,6 +961,7 @@ void ThxSpreadSheetTableView::PasteFromClipboardData(ThxSpreadSheetClipboardPast
 {
   if (!AData) return;
   CheckCanPaste(AData->GetOriginalArea(), AData->GetMode());
+  const hxWaitCursor hourglass;
   const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryPasteFromClipboardAction>());
   ThxSpreadSheetViewUpdate update(this);
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
@@ -1062,6 +1102,80 @@ void ThxSpreadSheetTableView::FillData(const TRect& ASourceArea, const TRect& AT
     const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryClearCellsAction>());
     ClearCellsOutsideArea(S, T, ThxSpreadSheetTableViewClearCellsOptions{ccoValues});
   }
+}
+
+void ThxSpreadSheetTableView::EditComment()
+{
+  if (!CanEditComment()) return;
+  const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryEditCommentAction>());
+  ThxSpreadSheetViewUpdate update(this);
+  if (auto* focused = dynamic_cast<ThxSpreadSheetCommentContainer*>(Containers().FocusedContainer())) {
+    if (!hxSpreadSheetShowContainerCustomizationDialog(focused, -1) && action) action->Cancel();
+    return;
+  }
+  const TRect merged = MergedCells().ExpandArea(FSelection->FocusedColumn(), FSelection->FocusedRow());
+  ThxSpreadSheetCell* cell = CreateCell(merged.Top, merged.Left);
+  if (ThxSpreadSheetCommentContainer* comment = Containers().FindCommentContainer(cell)) {
+    if (!hxSpreadSheetShowContainerCustomizationDialog(comment, -1) && action) action->Cancel();
+    return;
+  }
+  ThxSpreadSheetCommentContainer* comment = Containers().AddCommentContainer(cell);
+  comment->SetAuthor(hxUserDisplayName());
+  comment->SetVisible(false);
+  bool accepted = false;
+  try {
+    accepted = hxSpreadSheetShowContainerCustomizationDialog(comment, -1);
+  } catch (...) {
+    Containers().Delete(comment);
+    throw;
+  }
+  if (accepted) return;
+  // Cancelled: the comment made for the dialog goes again, and the step with it.
+  Containers().Delete(comment);
+  if (action) action->Cancel();
+}
+
+void ThxSpreadSheetTableView::DeleteComments()
+{
+  if (!CanEditContainers()) return;
+  if (auto* focused = dynamic_cast<ThxSpreadSheetCommentContainer*>(Containers().FocusedContainer())) {
+    const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryDeleteCommentsAction>());
+    ThxSpreadSheetViewUpdate update(this);
+    Containers().Delete(focused);
+    return;
+  }
+  DeleteComments(FSelection->Area());
+}
+
+void ThxSpreadSheetTableView::DeleteComments(const TRect& AArea)
+{
+  if (!CanDeleteComments(AArea)) return;
+  const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryDeleteCommentsAction>());
+  ThxSpreadSheetViewUpdate update(this);
+  std::vector<ThxSpreadSheetCommentContainer*> comments;
+  Containers().EnumCommentContainers(AArea, [&](ThxSpreadSheetCommentContainer* AComment) {
+    comments.push_back(AComment);
+    return true;
+  });
+  // From the last container to the first.
+  std::sort(comments.begin(), comments.end(), [&](const ThxSpreadSheetContainer* A, const ThxSpreadSheetContainer* B) {
+    return Containers().IndexOf(A) > Containers().IndexOf(B);
+  });
+  for (ThxSpreadSheetCommentContainer* comment : comments) Containers().Delete(comment);
+}
+
+bool ThxSpreadSheetTableView::MakeFocusedCellVisible()
+{
+  return MakeVisible(MergedCells().ExpandArea(FSelection->FocusedColumn(), FSelection->FocusedRow()));
+}
+
+bool ThxSpreadSheetTableView::GetCellAtAbsolutePoint(const TPoint& P, int& ARow, int& AColumn) const
+{
+  ARow = AColumn = -1;
+  if (P.X < 0 || P.Y < 0) return false;
+  AColumn = FColumns->GetItemIndexFromDistance(0, P.X);
+  ARow = FRows->GetItemIndexFromDistance(0, P.Y);
+  return ARow >= 0 && AColumn >= 0;
 }
 
 void ThxSpreadSheetTableView::FillCells(bool AToDown)
