@@ -177,6 +177,18 @@ const ThxSpreadSheetViewTextService& hxSpreadSheetViewTextService()
 
 void hxSpreadSheetSetViewTextService(const ThxSpreadSheetViewTextService* AService) { InstalledTextService() = AService; }
 
+int ThxSpreadSheetViewTextService::ShrinkToFitSize(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
+                                                    const ThxCanvasFont& AFont, int AWidth) const
+{
+  ThxCanvasFont font = AFont;
+  ACanvas.SetFont(font);
+  while (font.Size > 1 && ACanvas.TextWidth(AViewInfo.DisplayText()) > AWidth) {
+    --font.Size;
+    ACanvas.SetFont(font);
+  }
+  return font.Size;
+}
+
 void ThxSpreadSheetViewTextService::CalculateTextBounds(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
                                                         TRect& ABounds) const
 {
@@ -367,13 +379,8 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
       FTextFont = cache.Font()->GraphicObject();
       FTextFont.Color = FTextColor;
     } else {
-      hxCanvas& canvas = hxScreenCanvas();
       ThxCanvasFont font = FTextFont;
-      canvas.SetFont(font);
-      while (font.Size > 1 && canvas.TextWidth(FDisplayText) > R.Width()) {
-        --font.Size;
-        canvas.SetFont(font);
-      }
+      font.Size = hxSpreadSheetViewTextService().ShrinkToFitSize(hxScreenCanvas(), *this, FTextFont, R.Width());
       ThxSpreadSheetFonts& fonts = View()->CellStyles().Fonts();
       const ThxSpreadSheetFontHandle* base = FStyle->Font() ? FStyle->Font() : fonts.DefaultFont();
       std::unique_ptr<ThxSpreadSheetFontHandle> clone = base->Clone();

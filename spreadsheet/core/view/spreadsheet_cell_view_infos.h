@@ -348,6 +348,9 @@ public:
   // Whether DrawText draws the view info's text on any thread, several at once (it only reads the
   // view info and the cell, and draws on the canvas it is given).
   virtual bool DrawsOnAnyThread(const ThxSpreadSheetTableViewCustomDataCellViewInfo& /*AViewInfo*/) const { return true; }
+  // The font size (at most AFont's) at which the view info's text fits AWidth, for shrink to fit.
+  virtual int ShrinkToFitSize(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, const ThxCanvasFont& AFont,
+                              int AWidth) const;
 };
 
 const ThxSpreadSheetViewTextService& hxSpreadSheetViewTextService();

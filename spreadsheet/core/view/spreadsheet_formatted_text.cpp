@@ -6,6 +6,8 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
+#include <functional>
+
 namespace {
 
 ThxCanvasFont CanvasFontOf(const ThxFormattedTextCharProps& AProps, TColor ADefaultColor)
@@ -33,8 +35,49 @@ struct TLine {
   int Height = 0;
 };
 
+// What laying out needs of a canvas or of font metrics: the width of a text and the ascent and
+// height of a font.
+struct TRichMeasure {
+  std::function<int(const ThxCanvasFont&, const QString&)> Width;
+  std::function<std::pair<int, int>(const ThxCanvasFont&)> AscentAndHeight;
+};
+
+TRichMeasure CanvasMeasure(hxCanvas& ACanvas)
+{
+  return {[&ACanvas](const ThxCanvasFont& AFont, const QString& AText) {
+            ACanvas.SetFont(AFont);
+            return ACanvas.TextWidth(AText);
+          },
+          [&ACanvas](const ThxCanvasFont& AFont) {
+            ACanvas.SetFont(AFont);
+            const ThxCanvasTextMetrics metrics = ACanvas.TextMetrics();
+            return std::make_pair(metrics.Ascent, metrics.Height());
+          }};
+}
+
+hxFontDescription DescriptionOf(const ThxCanvasFont& AFont)
+{
+  hxFontDescription description;
+  description.Family = AFont.Name;
+  description.Size = AFont.Size;
+  description.Bold = AFont.Style.Contains(fsBold);
+  description.Italic = AFont.Style.Contains(fsItalic);
+  description.Underline = AFont.Style.Contains(fsUnderline);
+  description.StrikeOut = AFont.Style.Contains(fsStrikeOut);
+  return description;
+}
+
+TRichMeasure MetricsMeasure(const hxFontMetrics& AMetrics)
+{
+  return {[&AMetrics](const ThxCanvasFont& AFont, const QString& AText) { return AMetrics.TextWidth(DescriptionOf(AFont), AText); },
+          [&AMetrics](const ThxCanvasFont& AFont) {
+            const hxFontDescription description = DescriptionOf(AFont);
+            return std::make_pair(AMetrics.Ascent(description), AMetrics.Height(description));
+          }};
+}
+
 // The rich text in lines (split at line breaks and, with word wrap, at spaces to fit AWidth).
-std::vector<TLine> LayOut(hxCanvas& ACanvas, const ThxFormattedText& AText, TColor ADefaultColor, bool AWordWrap, int AWidth)
+std::vector<TLine> LayOut(const TRichMeasure& AMeasure, const ThxFormattedText& AText, TColor ADefaultColor, bool AWordWrap, int AWidth)
 {
   std::vector<TLine> lines(1);
   auto addPiece = [&](const QString& AText2, const ThxFormattedTextSpan& ASpan) {
@@ -43,14 +86,13 @@ std::vector<TLine> LayOut(hxCanvas& ACanvas, const ThxFormattedText& AText, TCol
     piece.Text = AText2;
     piece.Font = CanvasFontOf(ASpan.Props, ADefaultColor);
     piece.Script = ASpan.Props.Script;
-    ACanvas.SetFont(piece.Font);
-    piece.Width = ACanvas.TextWidth(AText2);
-    const ThxCanvasTextMetrics metrics = ACanvas.TextMetrics();
+    piece.Width = AMeasure.Width(piece.Font, AText2);
+    const auto [ascent, height] = AMeasure.AscentAndHeight(piece.Font);
     TLine& line = lines.back();
     piece.X = line.Width;
     line.Width += piece.Width;
-    line.Ascent = std::max(line.Ascent, metrics.Ascent);
-    line.Height = std::max(line.Height, metrics.Height());
+    line.Ascent = std::max(line.Ascent, ascent);
+    line.Height = std::max(line.Height, height);
     line.Pieces.push_back(piece);
   };
   for (const ThxFormattedTextSpan& span : AText.Spans()) {
@@ -64,10 +106,10 @@ std::vector<TLine> LayOut(hxCanvas& ACanvas, const ThxFormattedText& AText, TCol
       }
       // Word by word, breaking before a word that does not fit.
       const QStringList words = parts[i].split(QLatin1Char(' '));
+      const ThxCanvasFont font = CanvasFontOf(span.Props, ADefaultColor);
       for (int w = 0; w < words.size(); ++w) {
         const QString word = w + 1 < words.size() ? words[w] + QLatin1Char(' ') : words[w];
-        ACanvas.SetFont(CanvasFontOf(span.Props, ADefaultColor));
-        if (lines.back().Width > 0 && lines.back().Width + ACanvas.TextWidth(word.trimmed()) > AWidth) lines.emplace_back();
+        if (lines.back().Width > 0 && lines.back().Width + AMeasure.Width(font, word.trimmed()) > AWidth) lines.emplace_back();
         addPiece(word, span);
       }
     }
@@ -75,21 +117,65 @@ std::vector<TLine> LayOut(hxCanvas& ACanvas, const ThxFormattedText& AText, TCol
   // Empty lines keep the height of the default font.
   for (TLine& line : lines)
     if (line.Height == 0 && !AText.Spans().empty()) {
-      ACanvas.SetFont(CanvasFontOf(AText.Spans().front().Props, ADefaultColor));
-      line.Ascent = ACanvas.TextMetrics().Ascent;
-      line.Height = ACanvas.TextMetrics().Height();
+      const auto [ascent, height] = AMeasure.AscentAndHeight(CanvasFontOf(AText.Spans().front().Props, ADefaultColor));
+      line.Ascent = ascent;
+      line.Height = height;
     }
   return lines;
 }
 
-ThxFormattedText RichTextOf(ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, const ThxSpreadSheetFontHandle*& AFont)
+QSize ExtentOf(const std::vector<TLine>& ALines)
+{
+  int width = 0, height = 0;
+  for (const TLine& line : ALines) {
+    width = std::max(width, line.Width);
+    height += line.Height;
+  }
+  return QSize(width, height);
+}
+
+// A laid-out rich text kept in the workbook's render cache.
+class TRichTextRender : public ThxSpreadSheetFormattedSharedStringRender {
+public:
+  explicit TRichTextRender(ThxFormattedText AText) : Text(std::move(AText)) {}
+  ThxFormattedText Text;
+};
+
+const ThxSpreadSheetFontHandle& StyleFontOf(const ThxSpreadSheetCell& ACell, const ThxSpreadSheetCellStyleHandle* AStyle)
+{
+  return AStyle && AStyle->Font() ? *AStyle->Font() : *ACell.SpreadSheet()->CellStyles().Fonts().DefaultFont();
+}
+
+// The cell's rich text in ADisplayFont: the runs built on the style's font, every size moved by the
+// display font's difference; cached per (string, display font) in the workbook's render cache.
+const ThxFormattedText& CachedRichText(const ThxSpreadSheetCell& ACell, const ThxSpreadSheetCellStyleHandle* AStyle,
+                                       const ThxSpreadSheetFontHandle& ADisplayFont)
+{
+  ThxSpreadSheetFormattedSharedStringCache& cache = ACell.SpreadSheet()->FormattedSharedStringCache();
+  ThxSpreadSheetSharedString* string = ACell.AsSharedString();
+  auto* displayFont = const_cast<ThxSpreadSheetFontHandle*>(&ADisplayFont);
+  ThxSpreadSheetFormattedSharedStringRender* found = nullptr;
+  if (!cache.TryGetRender(string, displayFont, found)) {
+    const ThxSpreadSheetFontHandle& styleFont = StyleFontOf(ACell, AStyle);
+    ThxFormattedText text = ThxSpreadSheetFormattedText::ToFormattedText(*string, styleFont);
+    text.AdjustFontSize(ADisplayFont.Size() - styleFont.Size());
+    cache.AddRender(string, displayFont, std::make_unique<TRichTextRender>(std::move(text)));
+    cache.TryGetRender(string, displayFont, found);
+  }
+  return static_cast<TRichTextRender*>(found)->Text;
+}
+
+// The view info's rich text in its display font (a shrunk or conditional font included).
+ThxFormattedText RichTextOf(ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo)
 {
   ThxSpreadSheetCell* cell = AViewInfo.Cell();
   ThxSpreadSheetCellStyleHandle* style = AViewInfo.StyleHandle();
-  AFont = style && style->Font() ? style->Font() : cell->SpreadSheet()->CellStyles().Fonts().DefaultFont();
-  ThxFormattedText text = ThxSpreadSheetFormattedText::ToFormattedText(*cell->AsSharedString(), *AFont);
-  // A shrunk display font shifts every run's size alike.
-  text.AdjustFontSize(AViewInfo.TextFont().Size - AFont->Size());
+  const ThxSpreadSheetFontHandle& styleFont = StyleFontOf(*cell, style);
+  const ThxSpreadSheetFontHandle* displayFont = &styleFont;
+  if (cell->HasDisplayValueCache() && cell->DisplayValueCache().Font()) displayFont = cell->DisplayValueCache().Font();
+  ThxFormattedText text = CachedRichText(*cell, style, *displayFont);
+  // A display font the cache does not know (one made for this paint only) shifts the sizes alike.
+  text.AdjustFontSize(AViewInfo.TextFont().Size - displayFont->Size());
   return text;
 }
 
@@ -236,16 +322,10 @@ void ThxSpreadSheetFormattedTextService::CalculateTextBounds(hxCanvas& ACanvas, 
     ThxSpreadSheetViewTextService::CalculateTextBounds(ACanvas, AViewInfo, ABounds);
     return;
   }
-  const ThxSpreadSheetFontHandle* font = nullptr;
-  const ThxFormattedText text = RichTextOf(AViewInfo, font);
-  const std::vector<TLine> lines = LayOut(ACanvas, text, AViewInfo.TextColor(), AViewInfo.Multiline(), ABounds.Width());
-  int width = 0, height = 0;
-  for (const TLine& line : lines) {
-    width = std::max(width, line.Width);
-    height += line.Height;
-  }
-  ABounds.Right = ABounds.Left + width;
-  ABounds.Bottom = ABounds.Top + height;
+  const ThxFormattedText text = RichTextOf(AViewInfo);
+  const QSize extent = ExtentOf(LayOut(CanvasMeasure(ACanvas), text, AViewInfo.TextColor(), AViewInfo.Multiline(), ABounds.Width()));
+  ABounds.Right = ABounds.Left + extent.width();
+  ABounds.Bottom = ABounds.Top + extent.height();
 }
 
 void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
@@ -255,9 +335,8 @@ void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSh
     ThxSpreadSheetViewTextService::DrawText(ACanvas, AViewInfo, ABounds);
     return;
   }
-  const ThxSpreadSheetFontHandle* font = nullptr;
-  const ThxFormattedText text = RichTextOf(AViewInfo, font);
-  const std::vector<TLine> lines = LayOut(ACanvas, text, AViewInfo.TextColor(), AViewInfo.Multiline(), ABounds.Width());
+  const ThxFormattedText text = RichTextOf(AViewInfo);
+  const std::vector<TLine> lines = LayOut(CanvasMeasure(ACanvas), text, AViewInfo.TextColor(), AViewInfo.Multiline(), ABounds.Width());
   int y = ABounds.Top;
   for (const TLine& line : lines) {
     int x = ABounds.Left;
@@ -277,18 +356,73 @@ void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSh
   }
 }
 
+int ThxSpreadSheetFormattedTextService::ShrinkToFitSize(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo,
+                                                        const ThxCanvasFont& AFont, int AWidth) const
+{
+  ThxSpreadSheetCell* cell = AViewInfo.Cell();
+  if (!IsFormattedTextValue(cell)) return ThxSpreadSheetViewTextService::ShrinkToFitSize(ACanvas, AViewInfo, AFont, AWidth);
+  // Each trial moves every run by the step from the size tried before.
+  const ThxSpreadSheetFontHandle& styleFont = StyleFontOf(*cell, AViewInfo.StyleHandle());
+  ThxFormattedText text = CachedRichText(*cell, AViewInfo.StyleHandle(), styleFont);
+  int previous = styleFont.Size();
+  int size = AFont.Size;
+  const TRichMeasure measure = CanvasMeasure(ACanvas);
+  for (;; --size) {
+    text.AdjustFontSize(size - previous);
+    previous = size;
+    if (size <= 1 || ExtentOf(LayOut(measure, text, AViewInfo.TextColor(), false, 0)).width() <= AWidth) break;
+  }
+  return std::max(1, size);
+}
+
+void ThxSpreadSheetFormattedTextService::CalculateSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell,
+                                                       const TRect& ABounds, bool AIsMerged, int* AWidth, int* AHeight)
+{
+  if (!IsFormattedTextValue(ACell.Cell)) {
+    hxSpreadSheetTextServiceBase().CalculateSize(AMetrics, ACell, ABounds, AIsMerged, AWidth, AHeight);
+    return;
+  }
+  const ThxSpreadSheetFontHandle& font = StyleFontOf(*ACell.Cell, ACell.Style);
+  const ThxFormattedText text = CachedRichText(*ACell.Cell, ACell.Style, font);
+  // Unbounded when only a width is wanted or no height; else wrapped in the bounds' width.
+  const bool unbounded = !AHeight || AWidth;
+  const bool wordWrap = ACell.MultiLine && !unbounded && !(AIsMerged && AHeight && !AWidth);
+  const QSize extent = ExtentOf(LayOut(MetricsMeasure(AMetrics), text, clDefault, wordWrap, ABounds.Right - ABounds.Left));
+  if (AWidth) *AWidth = extent.width() + 2;
+  if (AHeight) *AHeight = extent.height();
+}
+
 bool ThxSpreadSheetFormattedTextService::DrawsOnAnyThread(const ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo) const
 {
   return !IsFormattedTextValue(AViewInfo.Cell()) || AViewInfo.Rotation() != 0;
 }
 
+namespace {
+// The model's measuring of cell text with the runs of rich text.
+class TRichTextMeasureService : public ThxSpreadSheetTextService {
+public:
+  void CalculateSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell, const TRect& ABounds, bool AIsMerged,
+                     int* AWidth, int* AHeight) const override
+  {
+    ThxSpreadSheetFormattedTextService::CalculateSize(AMetrics, ACell, ABounds, AIsMerged, AWidth, AHeight);
+  }
+};
+}  // namespace
+
 void hxSpreadSheetRegisterFormattedTextService()
 {
   static const ThxSpreadSheetFormattedTextService service;
-  if (ServiceRegistrations()++ == 0) hxSpreadSheetSetViewTextService(&service);
+  static const TRichTextMeasureService measuring;
+  if (ServiceRegistrations()++ == 0) {
+    hxSpreadSheetSetViewTextService(&service);
+    hxSpreadSheetSetTextServiceClass(&measuring);
+  }
 }
 
 void hxSpreadSheetUnregisterFormattedTextService()
 {
-  if (ServiceRegistrations() > 0 && --ServiceRegistrations() == 0) hxSpreadSheetSetViewTextService(nullptr);
+  if (ServiceRegistrations() > 0 && --ServiceRegistrations() == 0) {
+    hxSpreadSheetSetViewTextService(nullptr);
+    hxSpreadSheetResetTextServiceClass();
+  }
 }

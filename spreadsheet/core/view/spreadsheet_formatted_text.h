@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/formatted_text.h"
+#include "spreadsheet/core/model/cells/spreadsheet_text_service.h"
 #include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
@@ -29,6 +30,8 @@ public:
 // The prefix of an RTF edit value (case-sensitive).
 inline const QString hxRtfPrefix = QStringLiteral("{\\rtf");
 
+// Draws rich text on the sheet; while it is installed, rich text is also measured with its runs for
+// best fit (the model's text service).
 class ThxSpreadSheetFormattedTextService : public ThxSpreadSheetViewTextService {
 public:
   // The value starts with "{\rtf" and, imported, carries any formatting.
@@ -47,6 +50,13 @@ public:
 
   void CalculateTextBounds(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, TRect& ABounds) const override;
   void DrawText(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, const TRect& ABounds) const override;
+  // Rich text shrinks with all its runs: each trial size moves every run alike.
+  int ShrinkToFitSize(hxCanvas& ACanvas, ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo, const ThxCanvasFont& AFont,
+                      int AWidth) const override;
+  // Rich text measured with its runs (row heights and column widths by best fit); other cells as
+  // plain text.
+  static void CalculateSize(const hxFontMetrics& AMetrics, const ThxSpreadSheetTextMeasureCell& ACell, const TRect& ABounds,
+                            bool AIsMerged, int* AWidth, int* AHeight);
   // A rich text is laid out from the workbook's font table while it is drawn: on the GUI thread only.
   bool DrawsOnAnyThread(const ThxSpreadSheetTableViewCustomDataCellViewInfo& AViewInfo) const override;
 };
