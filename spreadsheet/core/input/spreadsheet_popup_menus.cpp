@@ -130,6 +130,7 @@ bool ThxSpreadSheetCustomPopupMenu::Popup(const TPoint& P, QWidget* AWidget)
   for (const auto& item : FRoot.Items) anyVisible = anyVisible || item->Visible;
   if (!anyVisible) return false;
   std::unique_ptr<QMenu> menu = CreateMenu(AWidget);
+  if (DoPopup(screen, menu.get())) return true;
   QAction* chosen = menu->exec(screen);
   Q_UNUSED(chosen);
   return true;
@@ -144,6 +145,11 @@ bool ChangeStructure(const ThxCustomSpreadSheet* ASpreadSheet)
   return ASpreadSheet->OptionsProtection().ActualAllowChangeStructure();
 }
 }  // namespace
+
+bool ThxSpreadSheetBuiltInPageControlTabPopupMenu::DoPopup(const QPoint& AScreenPoint, QMenu* AMenu)
+{
+  return SpreadSheet()->DoPageControlContextPopup(AScreenPoint, AMenu);
+}
 
 bool ThxSpreadSheetBuiltInPageControlTabPopupMenu::CanDeleteSheet() const
 {
@@ -359,6 +365,11 @@ void ThxSpreadSheetBuiltInTableViewPopupMenu::PopulateCellItems()
   } else {
     PopulateHyperlinkItems();
   }
+}
+
+bool ThxSpreadSheetBuiltInTableViewPopupMenu::DoPopup(const QPoint& AScreenPoint, QMenu* AMenu)
+{
+  return SpreadSheet()->DoTableViewContextPopup(AScreenPoint, AMenu);
 }
 
 void ThxSpreadSheetBuiltInTableViewPopupMenu::PopulateCommentItems()

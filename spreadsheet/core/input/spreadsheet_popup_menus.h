@@ -66,6 +66,9 @@ public:
 
 protected:
   virtual void Populate() = 0;
+  // The control's event for the menu built and about to show at the screen point: true when a
+  // handler took over (the menu does not show then).
+  virtual bool DoPopup(const QPoint& /*AScreenPoint*/, QMenu* /*AMenu*/) { return false; }
 
   ThxSpreadSheetPopupMenuItem* AddItem(const hxResourceString& ACaption, int ATag, ThxSpreadSheetPopupMenuItem* AParent,
                                        const char* AGlyph, bool AEnabled, std::function<void()> AOnClick);
@@ -95,6 +98,7 @@ public:
 
 protected:
   void Populate() override;
+  bool DoPopup(const QPoint& AScreenPoint, QMenu* AMenu) override;
 };
 
 // The worksheet menu: works on the control's active table view.
@@ -104,6 +108,7 @@ public:
 
 protected:
   void Populate() override;
+  bool DoPopup(const QPoint& AScreenPoint, QMenu* AMenu) override;
   virtual void PopulateCellItems();
   virtual void PopulateCommentItems();
   // The items of the focused drawing object or comment.

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 
 #include "platform/core/streams.h"
+#include "platform/core/wait_cursor.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
@@ -264,12 +265,14 @@ void hxSpreadSheetSaveToStream(ThxCustomSpreadSheet& ASpreadSheet, hxStream& ASt
 void hxSpreadSheetLoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat,
                                const TkxProgressEvent& AProgress)
 {
+  const hxWaitCursor hourglass;
   LoadDocument(ASpreadSheet, AStream, AFormat, AProgress, true);
 }
 
 void hxSpreadSheetSaveDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat,
                                const TkxProgressEvent& AProgress)
 {
+  const hxWaitCursor hourglass;
   ASpreadSheet.UpdateMetadataHelper().ForceProcess();
   ASpreadSheet.FinishEditing();
   const ThxSpreadSheetCustomFormatClass format = AFormat ? AFormat : NativeFormat();
@@ -345,5 +348,30 @@ void ThxCustomSpreadSheet::SaveDocument(hxStream& AStream, const ThxSpreadSheetC
 }
 
 void ThxCustomSpreadSheet::FinishLoading() { hxSpreadSheetFinishLoading(*this); }
+
+QByteArray ThxCustomSpreadSheet::Data()
+{
+  hxMemoryStream workbook;
+  SaveDocument(workbook, nullptr, nullptr);
+  const QByteArray& bytes = workbook.Data();
+  QByteArray result;
+  result.reserve(4 + bytes.size());
+  const quint32 count = quint32(bytes.size());
+  for (int shift = 0; shift < 32; shift += 8) result.append(char((count >> shift) & 0xFF));
+  result.append(bytes);
+  return result;
+}
+
+void ThxCustomSpreadSheet::SetData(const QByteArray& AValue)
+{
+  if (AValue.size() < 4) throw EhxSpreadSheetFormatError(shxErrorDocumentIsCorrupted);
+  quint32 count = 0;
+  for (int i = 0; i < 4; ++i) count |= quint32(quint8(AValue[i])) << (8 * i);
+  if (qint64(count) > AValue.size() - 4) throw EhxSpreadSheetFormatError(shxErrorDocumentIsCorrupted);
+  hxMemoryStream workbook(AValue.mid(4, qsizetype(count)));
+  const ThxSpreadSheetCustomFormatClass native = NativeFormat();
+  if (!native) RaiseUnsupportedFormat();
+  LoadDocument(workbook, native, nullptr);
+}
 
 void ThxCustomSpreadSheet::PackSheets() { hxSpreadSheetPackSheets(*this); }

@@ -316,6 +316,7 @@ void ThxSpreadSheetPageControl::ButtonClick(ThxSpreadSheetPageControlButton ABut
   case sspcbLast: SetFirstVisiblePageIndex(VisiblePageCount() - 1); break;
   case sspcbNew:
     if (OnNewTabButtonClick && OnNewTabButtonClick()) break;
+    if (FSpreadSheet->DoPageControlNewTabButtonClick()) break;
     if (ThxSpreadSheetCustomView* sheet = FSpreadSheet->AddSheet()) FSpreadSheet->SetActiveSheet(sheet);
     break;
   }
@@ -334,6 +335,7 @@ bool ThxSpreadSheetPageControl::MouseDown(Qt::MouseButton AButton, const TPoint&
     FSpreadSheet->SetActiveSheet(view);
     if (AButton == Qt::LeftButton && CanChangeStructure()) {
       FDragView = view;
+      FDragStarted = false;
       FDropIndex = -1;
     }
   } else if (hit && hit->Kind() == ThxSpreadSheetPageControlCellViewInfo::kSplitter) {
@@ -353,6 +355,10 @@ bool ThxSpreadSheetPageControl::MouseMove(const TPoint& P)
   }
   if (FDragView) {
     FDragPos = P;
+    if (!FDragStarted) {
+      FDragStarted = true;
+      FSpreadSheet->DoPageControlTabStartDrag(FDragView->Index());
+    }
     const int delta = FLeftScrollArea.Contains(P) ? -1 : FRightScrollArea.Contains(P) ? 1 : 0;
     if (delta == 0) {
       if (FScrollTimer) FScrollTimer->stop();
@@ -378,7 +384,7 @@ bool ThxSpreadSheetPageControl::MouseMove(const TPoint& P)
       const bool right = P.X > (b.Left + b.Right) / 2;
       int drop = hit->View->Index() + (right ? 1 : 0);
       if (FDragView->Index() < drop) --drop;
-      if (drop >= 0 && drop != FDragView->Index()) {
+      if (drop >= 0 && drop != FDragView->Index() && FSpreadSheet->DoPageControlTabDragAndDrop(FDragView->Index(), drop)) {
         FDropIndex = drop;
         const int x = right ? b.Right - 2 : b.Left;
         FDropArrowRect = TRect(x, b.Top, x + 2, b.Bottom);
@@ -402,10 +408,14 @@ bool ThxSpreadSheetPageControl::MouseUp(Qt::MouseButton /*AButton*/, const TPoin
   if (FDragView) {
     ThxSpreadSheetCustomView* view = FDragView;
     const int drop = FDropIndex;
+    const bool started = FDragStarted;
+    const int oldIndex = view->Index();
     FDragView = nullptr;
+    FDragStarted = false;
     FDropIndex = -1;
     FDropArrowRect = TRect(-1, -1, -1, -1);
     if (drop >= 0) view->SetIndex(drop);
+    if (started) FSpreadSheet->DoPageControlTabEndDrag(oldIndex, view->Index());
     Changed();
   }
   FSplitterDrag = false;

@@ -126,6 +126,7 @@ private:
   ThxSpreadSheetHitTest FHitTest;
   ThxSpreadSheetPageControlCellViewInfo* FPressedObject = nullptr;
   ThxSpreadSheetCustomView* FDragView = nullptr;
+  bool FDragStarted = false;  // the pressed tab moved: the drag's events run
   int FDropIndex = -1;
   TRect FDropArrowRect{-1, -1, -1, -1};
   // Scrolls the tabs every 50 ms while a dragged tab hovers over a scroll area.

@@ -847,3 +847,61 @@ void ThxCustomSpreadSheet::CellStylesChanged()
 {
   if (FSheets) FSheets->AddChanges({sscData, sscStyle});
 }
+
+// ---------------------------------------------------------------------------------------------
+// Events of the editor, the menus and the sheet tabs
+
+bool ThxCustomSpreadSheet::DoEditing(ThxSpreadSheetCustomView* AView, ThxSpreadSheetInplaceEditProperties& AProperties)
+{
+  bool allow = true;
+  if (OnEditing) OnEditing(AView, AProperties, allow);
+  return allow;
+}
+
+void ThxCustomSpreadSheet::DoInitEdit(ThxSpreadSheetCustomView* AView, QWidget* AEdit)
+{
+  if (OnInitEdit) OnInitEdit(AView, AEdit);
+}
+
+void ThxCustomSpreadSheet::DoInitEditValue(ThxSpreadSheetCustomView* AView, QWidget* AEdit, QString& AValue)
+{
+  if (OnInitEditValue) OnInitEditValue(AView, AEdit, AValue);
+}
+
+bool ThxCustomSpreadSheet::DoTableViewContextPopup(const QPoint& AScreenPoint, QMenu* AMenu)
+{
+  bool handled = false;
+  if (OnTableViewContextPopup) OnTableViewContextPopup(ActiveSheetAsTable(), AScreenPoint, AMenu, handled);
+  return handled;
+}
+
+bool ThxCustomSpreadSheet::DoPageControlContextPopup(const QPoint& AScreenPoint, QMenu* AMenu)
+{
+  bool handled = false;
+  if (OnPageControlContextPopup) OnPageControlContextPopup(this, AScreenPoint, AMenu, handled);
+  return handled;
+}
+
+bool ThxCustomSpreadSheet::DoPageControlNewTabButtonClick()
+{
+  bool handled = false;
+  if (OnPageControlNewTabButtonClick) OnPageControlNewTabButtonClick(this, handled);
+  return handled;
+}
+
+void ThxCustomSpreadSheet::DoPageControlTabStartDrag(int AIndex)
+{
+  if (OnPageControlTabStartDrag) OnPageControlTabStartDrag(this, AIndex);
+}
+
+bool ThxCustomSpreadSheet::DoPageControlTabDragAndDrop(int AIndex, int ADropIndex)
+{
+  bool accepted = true;
+  if (OnPageControlTabDragAndDrop) OnPageControlTabDragAndDrop(this, AIndex, ADropIndex, accepted);
+  return accepted;
+}
+
+void ThxCustomSpreadSheet::DoPageControlTabEndDrag(int AOldIndex, int ANewIndex)
+{
+  if (OnPageControlTabEndDrag) OnPageControlTabEndDrag(this, AOldIndex, ANewIndex);
+}

@@ -51,6 +51,15 @@ class ThxSpreadSheetCell;
 class ThxSpreadSheetCellData;
 class ThxSpreadSheetCommentContainer;
 class ThxSpreadSheetHyperlink;
+class QImage;
+class QMenu;
+class QWidget;
+
+// What the in-place editor opens with; an OnEditing handler may change it.
+struct ThxSpreadSheetInplaceEditProperties {
+  // The text is edited as plain text (formulas are), else as rich text.
+  bool PlainText = false;
+};
 
 enum ThxSpreadSheetState { sssReading, sssReadingCells, sssReadingFromClipboard, sssWriting, sssExporting, sssBiDiModeChanging };
 using ThxSpreadSheetStates = FlagSet<ThxSpreadSheetState>;
@@ -211,6 +220,12 @@ public:
                             const std::function<void(ThxCustomSpreadSheet*, int)>& AProgress);
   virtual void FinishLoading();
   void PackSheets();
+  // The workbook as a stored property block: an Int32 (little-endian) byte count followed by the
+  // workbook in the native format. SetData reads such a block (exactly the counted bytes) and loads
+  // it; a block shorter than its count or a workbook that does not load raises, and the workbook
+  // from before stays.
+  QByteArray Data();
+  void SetData(const QByteArray& AValue);
 
   // --- Owned objects --------------------------------------------------------------------------
   ThxSpreadSheetCellStyles& CellStyles() const { return *FCellStyles; }
@@ -263,6 +278,21 @@ public:
   virtual void DoKeyDown(int& AKey, Qt::KeyboardModifiers AShift);
   void DoHistoryChanged();
   void DoProgress(int APercent);
+  // The in-place editor's events: whether it may open (with the properties it opens with), that it
+  // is shown, its first value.
+  virtual bool DoEditing(ThxSpreadSheetCustomView* AView, ThxSpreadSheetInplaceEditProperties& AProperties);
+  virtual void DoInitEdit(ThxSpreadSheetCustomView* AView, QWidget* AEdit);
+  virtual void DoInitEditValue(ThxSpreadSheetCustomView* AView, QWidget* AEdit, QString& AValue);
+  // The context menus, built and about to show at the screen point: true when a handler took over.
+  virtual bool DoTableViewContextPopup(const QPoint& AScreenPoint, QMenu* AMenu);
+  virtual bool DoPageControlContextPopup(const QPoint& AScreenPoint, QMenu* AMenu);
+  // The sheet tabs' New button: true when a handler took over (no sheet is added then).
+  virtual bool DoPageControlNewTabButtonClick();
+  // A tab dragged: its start (the sheet's index), each drop place offered (may be refused), the end
+  // (the index before and after; the same when nothing moved).
+  virtual void DoPageControlTabStartDrag(int AIndex);
+  virtual bool DoPageControlTabDragAndDrop(int AIndex, int ADropIndex);
+  virtual void DoPageControlTabEndDrag(int AOldIndex, int ANewIndex);
 
   // The sheets call these (a sheet is added after it is constructed; its caption and visibility
   // changes go through here).
@@ -292,6 +322,15 @@ public:
   // A worksheet scrolled: the axis and its first scrollable column or row.
   std::function<void(ThxCustomSpreadSheet*, Qt::Orientation, int AFirstScrollable)> OnScroll;
   std::function<void(ThxCustomSpreadSheet*, int& AKey, Qt::KeyboardModifiers)> OnKeyDown;
+  std::function<void(ThxSpreadSheetCustomView*, ThxSpreadSheetInplaceEditProperties& AProperties, bool& AAllow)> OnEditing;
+  std::function<void(ThxSpreadSheetCustomView*, QWidget* AEdit)> OnInitEdit;
+  std::function<void(ThxSpreadSheetCustomView*, QWidget* AEdit, QString& AValue)> OnInitEditValue;
+  std::function<void(ThxSpreadSheetTableView*, const QPoint& AScreenPoint, QMenu* AMenu, bool& AHandled)> OnTableViewContextPopup;
+  std::function<void(ThxCustomSpreadSheet*, const QPoint& AScreenPoint, QMenu* AMenu, bool& AHandled)> OnPageControlContextPopup;
+  std::function<void(ThxCustomSpreadSheet*, bool& AHandled)> OnPageControlNewTabButtonClick;
+  std::function<void(ThxCustomSpreadSheet*, int AIndex)> OnPageControlTabStartDrag;
+  std::function<void(ThxCustomSpreadSheet*, int AIndex, int ADropIndex, bool& AAccepted)> OnPageControlTabDragAndDrop;
+  std::function<void(ThxCustomSpreadSheet*, int AOldIndex, int ANewIndex)> OnPageControlTabEndDrag;
 
 protected:
   ThxCustomSpreadSheet();
