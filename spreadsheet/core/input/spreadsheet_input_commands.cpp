@@ -2,6 +2,8 @@
 
 #include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -61,13 +63,23 @@ ThxSpreadSheetInputCommands DefaultCommands()
     stream.Seek(0, hxsoBeginning);
     AView->PasteCellDataFromStream(ATargetTopLeft, stream);
   };
-  c.HasComment = no;
-  c.IsCommentVisible = no;
-  c.ToggleCommentVisible = nothing;
-  c.CanEditComment = no;
-  c.CanDeleteComments = no;
-  c.EditComment = nothing;
-  c.DeleteComments = nothing;
+  // The comment of the focused cell (its merged area's), when that cell exists.
+  static const auto focusedComment = [](ThxSpreadSheetTableView* AView) -> ThxSpreadSheetCommentContainer* {
+    const TPoint p = AView->Selection().FocusedCellPosition();
+    return p.X >= 0 && p.Y >= 0 ? AView->Containers().FindCommentContainer(p.Y, p.X) : nullptr;
+  };
+  c.HasComment = [](ThxSpreadSheetTableView* AView) { return focusedComment(AView) != nullptr; };
+  c.IsCommentVisible = [](ThxSpreadSheetTableView* AView) {
+    const ThxSpreadSheetCommentContainer* comment = focusedComment(AView);
+    return comment && comment->Visible();
+  };
+  c.ToggleCommentVisible = [](ThxSpreadSheetTableView* AView) {
+    if (ThxSpreadSheetCommentContainer* comment = focusedComment(AView)) comment->SetVisible(!comment->Visible());
+  };
+  c.CanEditComment = [](ThxSpreadSheetTableView* AView) { return AView->CanEditComment(); };
+  c.CanDeleteComments = [](ThxSpreadSheetTableView* AView) { return AView->CanDeleteComments(); };
+  c.EditComment = [](ThxSpreadSheetTableView* AView) { AView->EditComment(); };
+  c.DeleteComments = [](ThxSpreadSheetTableView* AView) { AView->DeleteComments(); };
   c.FocusedHyperlink = [](ThxSpreadSheetTableView* AView) -> ThxSpreadSheetHyperlink* {
     const TPoint p = AView->Selection().FocusedCellPosition();
     return AView->Hyperlinks().FindItem(p.Y, p.X);

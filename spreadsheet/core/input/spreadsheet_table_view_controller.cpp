@@ -7,6 +7,7 @@
 #include "spreadsheet/core/input/spreadsheet_editing_controller.h"
 #include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
@@ -425,6 +426,28 @@ void ThxSpreadSheetTableViewController::SelectCurrentRegion()
   Selection().Add(region, {}, region.Top, region.Left);
 }
 
+void ThxSpreadSheetTableViewController::SelectCellsWithComments()
+{
+  ThxSpreadSheetTableView* view = View();
+  ThxSpreadSheetContainers& containers = view->Containers();
+  if (containers.CommentCount() == 0) return;
+  std::vector<TPoint> cells;
+  containers.EnumCommentContainers([&](ThxSpreadSheetCommentContainer* AComment) {
+    if (ThxSpreadSheetCell* cell = AComment->Cell()) cells.push_back(TPoint(cell->ColumnIndex(), cell->RowIndex()));
+    return true;
+  });
+  if (cells.empty()) return;
+  // Row by row, left to right: the first comment cell gets the focus.
+  std::sort(cells.begin(), cells.end(), [](const TPoint& A, const TPoint& B) { return A.Y != B.Y ? A.Y < B.Y : A.X < B.X; });
+  ThxSpreadSheetViewUpdate update(view);
+  ThxSpreadSheetTableViewSelection& selection = Selection();
+  selection.Clear();
+  containers.SetFocusedContainer(nullptr);
+  for (const TPoint& cell : cells) selection.Add(TRect(cell.X, cell.Y, cell.X, cell.Y), Qt::ControlModifier, cell.Y, cell.X);
+  selection.SetFocused(cells.front().Y, cells.front().X, Qt::ControlModifier);
+  view->SelectionChanged();
+}
+
 void ThxSpreadSheetTableViewController::SelectCurrentRegionOrAll()
 {
   const TRect area = Selection().Area();
@@ -548,6 +571,7 @@ void ThxSpreadSheetTableViewController::ProcessCtrlShiftShortcut(int AKey)
   }
   switch (AKey) {
     case Qt::Key_8: SelectCurrentRegion(); break;
+    case Qt::Key_O: SelectCellsWithComments(); break;
     case Qt::Key_Semicolon: StartEditingWithText(QTime::currentTime().toString(QStringLiteral("hh:mm AP"))); break;
     case Qt::Key_Equal: commands.InsertCells(view); break;
     case Qt::Key_QuoteLeft: commands.SetNumberFormat(view, 0); break;

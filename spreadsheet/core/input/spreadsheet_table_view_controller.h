@@ -101,6 +101,8 @@ public:
   int FindDataEdge(bool AColumns, int AIndex, bool AForward) const;
   TRect GetCurrentRegion(const TRect& R) const;
   void SelectCurrentRegion();
+  // Every cell with a comment, each an area of its own; the focus on the first (row by row).
+  void SelectCellsWithComments();
   void SelectCurrentRegionOrAll();
   void ProcessCtrlShortcut(int AKey);
   void ProcessCtrlShiftShortcut(int AKey);

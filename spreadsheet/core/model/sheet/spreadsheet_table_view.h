@@ -122,6 +122,11 @@ public:
   // show the area's top-left cell (no layout, or a view too small to show any cell).
   bool MakeVisible(const TRect& AArea);
   bool MakeVisible(int ARow, int AColumn) { return MakeVisible(TRect(AColumn, ARow, AColumn, ARow)); }
+  // Scrolls the focused cell's merged area into view.
+  bool MakeFocusedCellVisible();
+  // The cell under a point of the sheet's content (unzoomed pixels from the top-left of cell A1);
+  // false for a point before the first row or column.
+  bool GetCellAtAbsolutePoint(const TPoint& P, int& ARow, int& AColumn) const;
 
   // --- Permissions ---
   bool IsDeletingAllowed() const;
@@ -137,6 +142,11 @@ public:
   bool CanSort() const;
   bool CanClearCells() const;
   bool CanClearCells(const TRect& AArea) const;
+  // Comments may be made or changed: for the focused comment, or for the focused cell.
+  bool CanEditComment() const;
+  // The focused comment, or a comment of a cell in the selection's area (or in AArea), may go.
+  bool CanDeleteComments() const;
+  bool CanDeleteComments(const TRect& AArea) const;
   bool CanClearCells(const QString& AArea) const;
   TkxCheckBoxState GetLockedStateOfCellsInArea(const TRect& AArea) const;
   bool CanModifyDataInArea(const TRect& AArea, ThxSpreadSheetCellsModificationMode AMode) const;
@@ -167,6 +177,14 @@ public:
   void SetAreaValue(const TRect& AArea, const Variant& AValue);
   void ToggleShowFormulas();
   ThxSpreadSheetTableView* GetNextSheet(bool ACycle);
+  // Shows the focused comment, or the focused cell's (its merged area's top-left cell's) comment,
+  // in the container customization dialog; a cell without one gets a new hidden comment that goes
+  // again when the dialog is cancelled. One "Edit Comment" step.
+  void EditComment();
+  // Deletes the focused comment, else the comments of the cells in the selection's area (or in
+  // AArea): one "Delete Comment" step.
+  void DeleteComments();
+  void DeleteComments(const TRect& AArea);
 
   // --- Deleting, inserting and moving cells ---
   // The selection's area with the shift the user picks (whole rows and columns need no question).
@@ -304,6 +322,8 @@ protected:
   void ChangeSelectedItemsVisibility(bool AColumns, bool AVisible);
   // The row item of a cell to be made (an invalid cell index is an error).
   ThxSpreadSheetTableRow* CreateCellRow(int ARow, int AColumn);
+  // Records a CreateCell command when the history records and no cell is there yet.
+  void RecordCellCreation(int ARow, int AColumn);
 
   std::unique_ptr<ThxSpreadSheetSheetProtectionOptions> FOptionsProtection;
   std::unique_ptr<ThxSpreadSheetTableViewSelection> FSelection;

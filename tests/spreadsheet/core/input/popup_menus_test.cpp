@@ -71,20 +71,20 @@ TEST_F(TMenuFixture, CellMenuOfAnUnprotectedSheet)
   ClipboardHoldsCells();
   EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|&Paste|") + PasteSpecialSubmenu +
                               QStringLiteral("|-|&Merge Cells|U&nmerge Cells|-|&Insert...|&Delete...|Clear Co&ntents|-|"
-                                             "(Insert Co&mment...)|-|&Format Cells...|&Hyperlink..."));
+                                             "Insert Co&mment...|-|&Format Cells...|&Hyperlink..."));
 }
 
 TEST_F(TMenuFixture, WithoutClipboardDataPasteSpecialIsADisabledItem)
 {
   EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
-                                         "&Insert...|&Delete...|Clear Co&ntents|-|(Insert Co&mment...)|-|&Format Cells...|&Hyperlink..."));
+                                         "&Insert...|&Delete...|Clear Co&ntents|-|Insert Co&mment...|-|&Format Cells...|&Hyperlink..."));
 }
 
 TEST_F(TMenuFixture, WholeColumnsEndWithHideAndUnhide)
 {
   Selection().SelectColumns(1, 2);
   EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
-                                         "&Insert|&Delete|Clear Co&ntents|-|(Insert Co&mment...)|-|&Format Cells...|&Hide|&Unhide"));
+                                         "&Insert|&Delete|Clear Co&ntents|-|Insert Co&mment...|-|&Format Cells...|&Hide|&Unhide"));
 }
 
 TEST_F(TMenuFixture, ProtectedSheetDisablesWhatItForbids)
@@ -114,7 +114,7 @@ TEST_F(TMenuFixture, InsertingAndDeletingOffDropTheirItems)
   SpreadSheet->OptionsBehavior().SetDeleting(false);
   SpreadSheet->OptionsBehavior().SetFormatting(false);
   EXPECT_EQ(SheetItems(), QStringLiteral("Cu&t|&Copy|(&Paste)|(Paste Special...)|-|&Merge Cells|U&nmerge Cells|-|"
-                                         "Clear Co&ntents|-|(Insert Co&mment...)|&Hyperlink..."));
+                                         "Clear Co&ntents|-|Insert Co&mment...|&Hyperlink..."));
 }
 
 TEST_F(TMenuFixture, HyperlinkItemsOfALinkedCell)
@@ -288,6 +288,62 @@ TEST_F(TMenuFixture, AFocusedDrawingObjectBringsItsOwnItems)
   SheetMenu.Items().FindByTag(5)->Click();
   EXPECT_EQ(Sheet().Containers().Count(), 1);
   EXPECT_EQ(Sheet().Containers()[0], first);
+}
+
+TEST_F(TMenuFixture, CommentItemsInsertEditShowHideAndDelete)
+{
+  ThxSpreadSheetScriptedDialogs dialogs;
+  // Insert: the dialog shows a new comment of the focused cell; cancelled, the comment goes again.
+  Selection().SelectCell(2, 1);
+  dialogs.QueueCancel();
+  SheetItems();
+  SheetMenu.Items().FindByTag(8)->Click();
+  EXPECT_EQ(Sheet().Containers().CommentCount(), 0);
+  dialogs.QueueReply({true});
+  SheetMenu.Items().FindByTag(8)->Click();
+  ASSERT_EQ(Sheet().Containers().CommentCount(), 1);
+  ThxSpreadSheetCommentContainer* comment = Sheet().Containers().FindCommentContainer(2, 1);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_FALSE(comment->Visible());
+  EXPECT_EQ(dialogs.Requests().size(), 2u);
+  // A commented cell offers Edit, Delete and Show; Show and Hide toggle the comment.
+  QString items = SheetItems();
+  EXPECT_TRUE(items.contains(QStringLiteral("-|&Edit Comment...|Delete Co&mment|Sh&ow Comment|-"))) << items.toStdString();
+  SheetMenu.Items().FindByTag(27)->Click();
+  EXPECT_TRUE(comment->Visible());
+  items = SheetItems();
+  EXPECT_TRUE(items.contains(QStringLiteral("|&Hide Comment|"))) << items.toStdString();
+  // Editing the comment shows the same one again.
+  dialogs.QueueReply({true});
+  SheetMenu.Items().FindByTag(8)->Click();
+  EXPECT_EQ(Sheet().Containers().CommentCount(), 1);
+  EXPECT_EQ(dialogs.Requests().size(), 3u);
+  // A merged area's comment belongs to its top-left cell, whichever of its cells is focused.
+  Sheet().MergedCells().Add(TRect(1, 2, 2, 3));
+  Selection().SelectCell(3, 2);
+  EXPECT_TRUE(SheetItems().contains(QStringLiteral("&Edit Comment..."))) << SheetItems().toStdString();
+  SheetMenu.Items().FindByTag(6)->Click();
+  EXPECT_EQ(Sheet().Containers().CommentCount(), 0);
+  EXPECT_TRUE(SheetItems().contains(QStringLiteral("-|Insert Co&mment...|-")));
+}
+
+TEST_F(TMenuFixture, ProtectedSheetsOfferCommentsOnlyWhenObjectsMayBeEdited)
+{
+  Sheet().Containers().AddCommentContainer(Sheet().CreateCell(0, 0));
+  ThxSpreadSheetSheetProtectionOptions& protection = Sheet().OptionsProtection();
+  // Objects and comments stay editable on a protected sheet unless its protection forbids them.
+  protection.SetProtected(true);
+  EXPECT_TRUE(Sheet().CanEditComment());
+  protection.SetAllowEditContainers(false);
+  QString items = SheetItems();
+  EXPECT_FALSE(items.contains(QStringLiteral("Edit Comment")) || items.contains(QStringLiteral("Delete Co&mment"))) << items.toStdString();
+  EXPECT_FALSE(Sheet().CanEditComment());
+  EXPECT_FALSE(Sheet().CanDeleteComments());
+  // The comment may still be shown and hidden.
+  EXPECT_TRUE(items.contains(QStringLiteral("Sh&ow Comment")) || items.contains(QStringLiteral("&Hide Comment"))) << items.toStdString();
+  protection.SetAllowEditContainers(true);
+  items = SheetItems();
+  EXPECT_TRUE(items.contains(QStringLiteral("&Edit Comment...|Delete Co&mment"))) << items.toStdString();
 }
 
 // --- Glyphs ----------------------------------------------------------------------------------
