@@ -8,6 +8,7 @@
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
 #include "spreadsheet/core/input/spreadsheet_reference_highlighter.h"
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+#include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -108,12 +109,22 @@ bool ThxSpreadSheetTableViewEditingController::PrepareEditor()
   const bool locked = view->GetLockedStateOfCellsInArea(TRect(position.X, position.Y, position.X, position.Y)) == cbsChecked;
   if (!SpreadSheet()->OptionsBehavior().Editing() || (view->OptionsProtection().Protected() && locked))
     hxSpreadSheetRaiseCellProtected();
+  // The control's OnEditing may refuse the editor or open it for plain text (formulas always are).
+  ThxSpreadSheetInplaceEditProperties properties;
+  properties.PlainText = IsFormulaText(GetCellEditText(view->GetCell(position.Y, position.X)));
+  if (!SpreadSheet()->DoEditing(view, properties)) return false;
+  FPlainText = properties.PlainText;
   FPreparing = true;
   FEditRow = position.Y;
   FEditColumn = position.X;
-  if (!Cell()) view->CreateCell(position.Y, position.X);
+  if (!Cell()) {
+    // The cell the editor stands on is no step of its own: what is typed into it is.
+    ThxSpreadSheetHistorySuspend suspend(SpreadSheet()->History());
+    view->CreateCell(position.Y, position.X);
+  }
   if (!FEdit) FEdit = new ThxSpreadSheetInplaceEdit(this, FOwner->HostWidget());
   else if (FEdit->parentWidget() != FOwner->HostWidget()) FEdit->setParent(FOwner->HostWidget());
+  SpreadSheet()->DoInitEdit(view, FEdit);
   FEditing = true;
   FPreparing = false;
   return true;
@@ -144,6 +155,7 @@ void ThxSpreadSheetTableViewEditingController::ShowEdit(const QString& AValue)
   FReplacementMode = false;
   if (!PrepareEditor()) return;
   if (FEditValue.isEmpty() && FCanUseCurrentValue) FEditValue = GetCellEditText(Cell());
+  if (FCanUseCurrentValue) SpreadSheet()->DoInitEditValue(View(), FEdit, FEditValue);
   SetEditText(FCanUseCurrentValue && FEditValue == GetCellEditText(Cell()) ? Cell() : nullptr, FEditValue);
   AfterShowEdit();
 }
@@ -162,9 +174,9 @@ ThxFormattedTextCharProps CellProps(ThxSpreadSheetCell* ACell, ThxCustomSpreadSh
 
 void ThxSpreadSheetTableViewEditingController::SetEditText(ThxSpreadSheetCell* ACell, const QString& AText)
 {
-  // A rich-text cell is edited with its runs.
+  // A rich-text cell is edited with its runs (unless the editor opened for plain text).
   QString rtf;
-  if (ACell && ThxSpreadSheetFormattedTextService::GetAsRTF(ACell, rtf)) {
+  if (ACell && !FPlainText && ThxSpreadSheetFormattedTextService::GetAsRTF(ACell, rtf)) {
     try {
       FEdit->SetFormattedTextSilently(ThxFormattedTextConverterRTF::Import(rtf, CellProps(ACell, SpreadSheet())));
       return;
@@ -197,6 +209,27 @@ void ThxSpreadSheetTableViewEditingController::ShowEditByKey(QChar AKey)
   FEdit->insertPlainText(QString(AKey));
 }
 
+void ThxSpreadSheetTableViewEditingController::ShowEditByComposition()
+{
+  if (FEditing) return;
+  // As a typed key does: the cell's text is replaced by what the input method composes.
+  FCanUseCurrentValue = false;
+  FEditValue.clear();
+  FReplacementMode = true;
+  const bool prepared = [&] {
+    try {
+      return PrepareEditor();
+    } catch (...) {
+      FCanUseCurrentValue = true;
+      throw;
+    }
+  }();
+  FCanUseCurrentValue = true;
+  if (!prepared) return;
+  FEdit->SetTextSilently(QString());
+  AfterShowEdit();
+}
+
 void ThxSpreadSheetTableViewEditingController::ShowEditByMouse(const QPoint& AHostPosition)
 {
   if (FEditing) return;
@@ -205,7 +238,8 @@ void ThxSpreadSheetTableViewEditingController::ShowEditByMouse(const QPoint& AHo
   FReplacementMode = !cell || cell->IsEmpty();
   if (!PrepareEditor()) return;
   FEditValue = GetCellEditText(Cell());
-  SetEditText(Cell(), FEditValue);
+  SpreadSheet()->DoInitEditValue(View(), FEdit, FEditValue);
+  SetEditText(FEditValue == GetCellEditText(Cell()) ? Cell() : nullptr, FEditValue);
   AfterShowEdit();
   if (!FReplacementMode) {
     auto* control = dynamic_cast<ThxControl*>(FEdit->parentWidget());

@@ -51,6 +51,8 @@ public:
   void ShowEdit();
   void ShowEdit(const QString& AValue);
   void ShowEditByKey(QChar AKey);
+  // Opens empty in replacement mode for an input method's composition (the editor takes it).
+  void ShowEditByComposition();
   void ShowEditWithCellAboveText(bool AAsFormula);
   // A double click: replacement mode on an empty cell, else the caret goes to the character at
   // AHostPosition (a point of the host window).
@@ -103,6 +105,7 @@ private:
   bool FIsArrayFormula = false;
   bool FIsEditHiding = false;
   bool FReplacementMode = false;
+  bool FPlainText = false;  // the editor opened for plain text (OnEditing may say so)
   bool FCanUseCurrentValue = true;
   bool FPreparing = false;
   int FEditRow = -1;

@@ -2,6 +2,8 @@
 
 #include "spreadsheet/core/input/spreadsheet_cell_hints.h"
 #include "spreadsheet/core/input/spreadsheet_drag_and_drop.h"
+#include "spreadsheet/core/input/spreadsheet_editing_controller.h"
+#include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
 #include "spreadsheet/core/input/spreadsheet_popup_menus.h"
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 
@@ -16,6 +18,8 @@
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QCursor>
 #include <QPixmap>
 #include <QKeyEvent>
@@ -96,6 +100,8 @@ ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Input methods compose into the in-place editor (see inputMethodEvent).
+  setAttribute(Qt::WA_InputMethodEnabled);
   resize(460, 240);
   FSpreadSheet->SetHost(this);
   hxSpreadSheetSetInputHost(FSpreadSheet.get(), this);
@@ -525,6 +531,41 @@ void ThxSpreadSheetControlWidget::ProcessKey(QKeyEvent* AEvent)
       QChar ch = c;
       sheet->Controller().KeyPress(ch);
     }
+}
+
+void ThxSpreadSheetControlWidget::inputMethodEvent(QInputMethodEvent* AEvent)
+{
+  // A composition (or its result) on the sheet opens the editor over the focused cell as a typed
+  // key does, and the editor takes the composition from there.
+  auto* controller = hxSpreadSheetTableViewController(FSpreadSheet->ActiveSheetAsTable());
+  if (!controller || (AEvent->commitString().isEmpty() && AEvent->preeditString().isEmpty())) {
+    QWidget::inputMethodEvent(AEvent);
+    return;
+  }
+  ThxSpreadSheetTableViewEditingController& editing = controller->EditingController();
+  if (!editing.IsEditing()) Guarded([&] { editing.ShowEditByComposition(); });
+  if (editing.IsEditing() && editing.Edit()) QCoreApplication::sendEvent(editing.Edit(), AEvent);
+  else AEvent->ignore();
+}
+
+QVariant ThxSpreadSheetControlWidget::inputMethodQuery(Qt::InputMethodQuery AQuery) const
+{
+  auto* controller = hxSpreadSheetTableViewController(FSpreadSheet->ActiveSheetAsTable());
+  if (controller && controller->EditingController().IsEditing() && controller->EditingController().Edit())
+    return controller->EditingController().Edit()->inputMethodQuery(AQuery);
+  switch (AQuery) {
+  case Qt::ImEnabled: return controller != nullptr;
+  case Qt::ImHints: return int(Qt::ImhNone);
+  case Qt::ImCursorRectangle: {
+    // The input method places its window at the focused cell.
+    if (!controller) break;
+    const ThxSpreadSheetTableView* sheet = FSpreadSheet->ActiveSheetAsTable();
+    const TPoint focused = sheet->Selection().FocusedCellPosition();
+    return QRectF(controller->CellBounds(focused.Y, focused.X));
+  }
+  default: break;
+  }
+  return QWidget::inputMethodQuery(AQuery);
 }
 
 void ThxSpreadSheetControlWidget::keyReleaseEvent(QKeyEvent* AEvent)

@@ -51,6 +51,8 @@ protected:
   void keyReleaseEvent(QKeyEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
   void contextMenuEvent(QContextMenuEvent* AEvent) override;
+  void inputMethodEvent(QInputMethodEvent* AEvent) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery AQuery) const override;
   bool focusNextPrevChild(bool ANext) override;
   void Scroll(Qt::Orientation AKind, TScrollCode ACode, int& APos) override;
   void PlaceScrollBars() override;
