@@ -115,7 +115,7 @@ for (r, c), note in sorted(sh.cell_note_map.items()): print(r, c, note.text.stri
     EXPECT_EQ(comment->TextBox().TextAsString().trimmed(), QStringLiteral("Second note")) << file.toStdString();
   }
 
-  // Deleting one from the keyboard's context: the cell's comment goes, the other stays.
+  // Deleting the focused cell's comment leaves the other one.
   Sheet().Selection().SetFocused(4, 2, {});
   Sheet().DeleteComments();
   EXPECT_EQ(Sheet().Containers().CommentCount(), 1);

@@ -21,6 +21,8 @@ TEST_F(FormatCellsDialog, ChoosingNumberWithSeparatorFormatsTheCell)
 {
   Sheet().CreateCell(1, 1)->SetAsFloat(1234.5);
   Select(TRect(1, 1, 1, 1));
+  // Only the dialog's own step is looked at.
+  History().Clear();
   RunDialog(0, [](TForm& F) {
     EXPECT_EQ(F.pcMain->currentIndex(), TForm::pageNumber);
     EXPECT_EQ(F.lbCategory->currentRow(), nfcGeneral);
@@ -306,6 +308,7 @@ TEST_F(FormatCellsDialog, CancelLeavesTheWorkbookIdentical)
   FillBlock(3, 3);
   Sheet().MergedCells().Add(TRect(4, 4, 5, 5));
   Select(TRect(0, 0, 5, 5));
+  History().Clear();
   const QByteArray before = Bytes();
   RunDialog(0, [](TForm& F) {
     F.lbCategory->setCurrentRow(nfcPercentage);

@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
@@ -737,7 +738,7 @@ void ThxSpreadSheetCell::StyleChanging()
 {
   // The edited copy giving way to its pooled result is the same edit: its start was recorded.
   if (HasStyleObject() && Extras()->Style->IsReplacingEditedHandle()) return;
-  ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(View());
+  ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(View());
   if (!history) return;
   // Rich text keeps its run fonts relative to the cell's font: the text changes with the style.
   if (IsFormattedSharedString()) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(this));
@@ -746,7 +747,8 @@ void ThxSpreadSheetCell::StyleChanging()
 
 void ThxSpreadSheetCell::RecordChange()
 {
-  hxSpreadSheetRecord(View(), [this] { return std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(this); });
+  if (ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(View()))
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellCommand>(this));
 }
 
 void ThxSpreadSheetCell::ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew)

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
@@ -77,10 +78,15 @@ ThxSpreadSheetCustomTableViewHelper::ThxSpreadSheetCustomTableViewHelper(ThxSpre
   FView->BeginUpdate();
   if (AActionClass)
     if (ThxSpreadSheetHistory* history = History()) FAction = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, AActionClass);
+  // The command records its own changes.
+  hxSpreadSheetBeginExplicitRecording();
 }
 
 ThxSpreadSheetCustomTableViewHelper::~ThxSpreadSheetCustomTableViewHelper() noexcept(false)
 {
+  struct TEndExplicitRecording {
+    ~TEndExplicitRecording() { hxSpreadSheetEndExplicitRecording(); }
+  } endExplicitRecording;
   FAction.reset();
   if (std::uncaught_exceptions() > FExceptions) {
     try {

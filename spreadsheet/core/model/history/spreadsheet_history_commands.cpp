@@ -1,5 +1,6 @@
 #include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 
 #include "platform/core/stream_fields.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -36,6 +37,21 @@ ThxSpreadSheetHistory* hxSpreadSheetRecordingHistory(const ThxSpreadSheetCustomV
   auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&AView->SpreadSheet()->History());
   return history && history->CanAddCommand() ? history : nullptr;
 }
+
+namespace {
+thread_local int GExplicitRecording = 0;
+}  // namespace
+
+ThxSpreadSheetHistory* hxSpreadSheetImplicitRecordingHistory(const ThxSpreadSheetCustomView* AView)
+{
+  return GExplicitRecording > 0 ? nullptr : hxSpreadSheetRecordingHistory(AView);
+}
+
+bool hxSpreadSheetRecordsExplicitly() { return GExplicitRecording > 0; }
+void hxSpreadSheetBeginExplicitRecording() { ++GExplicitRecording; }
+void hxSpreadSheetEndExplicitRecording() { --GExplicitRecording; }
+ThxSpreadSheetExplicitRecordingScope::ThxSpreadSheetExplicitRecordingScope() { hxSpreadSheetBeginExplicitRecording(); }
+ThxSpreadSheetExplicitRecordingScope::~ThxSpreadSheetExplicitRecordingScope() { hxSpreadSheetEndExplicitRecording(); }
 
 void hxSpreadSheetRecordCellChange(ThxSpreadSheetTableView* AView, int ARow, int AColumn)
 {

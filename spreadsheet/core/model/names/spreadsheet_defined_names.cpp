@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -80,7 +81,7 @@ void ThxSpreadSheetDefinedName::ApplyChange(const std::function<void()>& AChange
   // (a change that raises records nothing).
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   auto* history = spreadSheet ? dynamic_cast<ThxSpreadSheetHistory*>(&spreadSheet->History()) : nullptr;
-  if (!history || !history->CanAddCommand() || !Owner() || Owner()->IndexOf(this) < 0) {
+  if (!history || !history->CanAddCommand() || hxSpreadSheetRecordsExplicitly() || !Owner() || Owner()->IndexOf(this) < 0) {
     AChange();
     Changed();
     return;

@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cell_style_helper.h"
 #include "spreadsheet/core/model/cells/spreadsheet_text_service.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
@@ -28,7 +29,8 @@ public:
   {
     // The edited copy giving way to its pooled result belongs to the edit recorded at its start.
     if (FItem->Style().IsReplacingEditedHandle()) return;
-    hxSpreadSheetRecord(FItem->View(), [&] { return std::make_unique<ThxSpreadSheetHistoryChangeCellStyleCommand>(FItem); });
+    if (ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(FItem->View()))
+      history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeCellStyleCommand>(FItem));
   }
   void ProcessStyleChanges(ThxSpreadSheetCellStyleHandle* APrev, ThxSpreadSheetCellStyleHandle* ANew) override
   {
@@ -56,7 +58,7 @@ class TItemChangeRecord {
 public:
   explicit TItemChangeRecord(const ThxSpreadSheetTableItem* AItem)
   {
-    ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(AItem->View());
+    ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(AItem->View());
     if (!history) return;
     FAction.emplace(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeRowColumnItemAction>());
     history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(AItem));
@@ -679,7 +681,8 @@ int ThxSpreadSheetTableRows::GetDefaultSize() const
 void ThxSpreadSheetTableRows::SetDefaultSize(int AValue)
 {
   if (AValue != GetDefaultSize())
-    hxSpreadSheetRecord(FView, [this] { return std::make_unique<ThxSpreadSheetHistoryChangeDefaultSizeCommand>(this); });
+    if (ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(FView))
+      history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeDefaultSizeCommand>(this));
   FView->Options().SetDefaultRowHeight(MulDiv(AValue, FView->ScaleFactor(), 100));
 }
 
@@ -745,7 +748,8 @@ int ThxSpreadSheetTableColumns::GetDefaultSize() const
 void ThxSpreadSheetTableColumns::SetDefaultSize(int AValue)
 {
   if (AValue != GetDefaultSize())
-    hxSpreadSheetRecord(FView, [this] { return std::make_unique<ThxSpreadSheetHistoryChangeDefaultSizeCommand>(this); });
+    if (ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(FView))
+      history->AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeDefaultSizeCommand>(this));
   FView->Options().SetDefaultColumnWidth(MulDiv(AValue, FView->ScaleFactor(), 100));
 }
 

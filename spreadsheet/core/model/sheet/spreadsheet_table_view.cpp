@@ -14,6 +14,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
 #include "spreadsheet/core/model/editing/spreadsheet_sorting.h"
@@ -128,7 +129,7 @@ ThxSpreadSheetTableRow* ThxSpreadSheetTableView::CreateCellRow(int ARow, int ACo
 
 void ThxSpreadSheetTableView::RecordCellCreation(int ARow, int AColumn)
 {
-  ThxSpreadSheetHistory* history = hxSpreadSheetRecordingHistory(this);
+  ThxSpreadSheetHistory* history = hxSpreadSheetImplicitRecordingHistory(this);
   if (history && !GetCell(ARow, AColumn)) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryCreateCellCommand>(this, ARow, AColumn));
 }
 
@@ -930,6 +931,7 @@ void ThxSpreadSheetTableView::CutToClipboard()
   listener.Lock();
   try {
     const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryCutToClipboardAction>());
+    const ThxSpreadSheetExplicitRecordingScope ownRecords;
     ThxSpreadSheetTableViewClipboardHelper::Cut(this);
   } catch (...) {
     listener.Unlock();
@@ -963,6 +965,7 @@ void ThxSpreadSheetTableView::PasteFromClipboardData(ThxSpreadSheetClipboardPast
   CheckCanPaste(AData->GetOriginalArea(), AData->GetMode());
   const hxWaitCursor hourglass;
   const auto action = BeginHistoryAction(this, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryPasteFromClipboardAction>());
+  const ThxSpreadSheetExplicitRecordingScope ownRecords;
   ThxSpreadSheetViewUpdate update(this);
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   spreadSheet->IncludeState(sssReadingFromClipboard);

@@ -135,6 +135,9 @@ TEST_F(UndoHistoryWidget, RandomStepsUndoAndRedoToTheSameBytes)
 TEST_F(UndoHistoryWidget, ModelSettersRecordTheirOwnSteps)
 {
   Cell(0, 0)->SetText(QStringLiteral("1"));
+  // The cells are there before: making a cell is a step of its own.
+  Cell(2, 2);
+  Cell(3, 4)->SetText(QStringLiteral("big"));
   ThxSpreadSheetDefinedName* name = Book().DefinedNames().Add(QStringLiteral("Total"), QStringLiteral("=Sheet1!$A$1"));
   Book().History().Clear();
   ThxSpreadSheetTableColumn* column = Sheet().Columns().CreateItem(3);

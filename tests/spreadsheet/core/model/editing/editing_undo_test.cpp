@@ -3,6 +3,7 @@
 #include "editing_test_support.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/history/spreadsheet_history_implicit.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
@@ -101,8 +102,12 @@ TEST(EditingUndoTest, HistoryCommandsToggleTheirState)
   // A row height change, recorded outside an action.
   ThxSpreadSheetTableRow* row = sheet.Rows().CreateItem(7);
   f.History().AddCommand(std::make_unique<ThxSpreadSheetHistoryChangeItemCommand>(row));
-  row->SetSize(40);
-  row->SetVisible(false);
+  {
+    // The setters would record a step each of their own; here only the command above counts.
+    const ThxSpreadSheetExplicitRecordingScope ownRecords;
+    row->SetSize(40);
+    row->SetVisible(false);
+  }
   const QByteArray after = f.Bytes();
   f.History().Undo();
   EXPECT_TRUE(edittest::SameBytes(f.Bytes(), before));
