@@ -363,6 +363,8 @@ TEST_F(TMouseFixture, CtrlFrameDragCopiesTheCellsInOneUndoStep)
   SetCell(QStringLiteral("B2"), QStringLiteral("=A1*2"));
   Sheet().GetCell(1, 1)->Style().Font().SetStyle({fsBold});
   Selection().Add(QStringLiteral("B2"));
+  // Only the drag's step is looked at.
+  SpreadSheet->History().Clear();
   const QRect b2 = Bounds("B2");
   Drag(TPoint(b2.center().x(), b2.top()), Center("D4"), Qt::ControlModifier);
   // The source stays; the copy's relative reference follows it.
