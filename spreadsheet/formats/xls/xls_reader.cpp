@@ -457,6 +457,22 @@ QString FunctionName(const QString& AText)
 }
 }  // namespace
 
+namespace {
+// The code of a built-in name spelt out as "_xlnm." and its caption, or -1.
+int BuiltInNameCode(const QString& AText)
+{
+  static const char* const captions[] = {"Consolidate_Area", "Auto_Open", "Auto_Close", "Extract", "Database",
+                                         "Criteria", "Print_Area", "Print_Titles", "Recorder", "Data_Form",
+                                         "Auto_Activate", "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+  static const QString prefix = QStringLiteral("_xlnm.");
+  if (!AText.startsWith(prefix, Qt::CaseInsensitive)) return -1;
+  const QStringView caption = QStringView(AText).mid(prefix.size());
+  for (int i = 0; i < int(std::size(captions)); ++i)
+    if (caption.compare(QLatin1String(captions[i]), Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+}  // namespace
+
 void ThxSpreadSheetXLSReader::ReadName()
 {
   const int flags = FReader->WordAt(0);
@@ -471,8 +487,12 @@ void ThxSpreadSheetXLSReader::ReadName()
     name.BuiltIn = (options & 1) ? FReader->ReadWord() : FReader->ReadByte();
     if (length > 1) FReader->Skip(((options & 1) ? 2 : 1) * (length - 1));
     name.Text = QString(QChar(name.BuiltIn));
-  } else
+  } else {
     name.Text = FReader->XLS_ReadString(options, length);
+    // Some producers write a built-in name once more under its spelt-out caption
+    // ("_xlnm.Print_Area"): it is that built-in name.
+    name.BuiltIn = BuiltInNameCode(name.Text);
+  }
   name.Scope = scope - 1;
   if (size > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
   name.FormulaSize = size;

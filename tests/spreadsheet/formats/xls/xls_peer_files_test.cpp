@@ -1,0 +1,65 @@
+// XLS files as other programs write them (fixtures in tests/data/xls/peers, made by LibreOffice from
+// workbooks openpyxl wrote, and corpus files): each loads with its values and formulas, saves, and
+// the saved file reads back here and in python3-xlrd.
+#include "platform/core/hx_exception.h"
+#include "platform/core/streams.h"
+#include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/formats/xls/ole/ole_document.h"
+#include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/formulas/formula.h"
+#include "tests/spreadsheet/formats/format_test_support.h"
+#include "tests/spreadsheet/formats/xls/xls_test_support.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using formattest::Table;
+
+std::unique_ptr<ThxCustomSpreadSheet> LoadPeerXLS(const QByteArray& AData)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  hxMemoryStream stream(AData);
+  spreadSheet->LoadFromStream(stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  return spreadSheet;
+}
+
+QByteArray PeerFixture(const QString& AName) { return ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xls/peers/") + AName); }
+
+QByteArray SaveAsXLS(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  hxMemoryStream stream;
+  hxSpreadSheetSaveToStream(ASpreadSheet, stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  return stream.Data();
+}
+
+}  // namespace
+
+TEST(XLSPeerFiles, BuiltInNamesWrittenTwiceAreOneName)
+{
+  // LibreOffice writes the print area and the print titles as built-in names and once more under
+  // their spelt-out captions.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_print_area.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  EXPECT_EQ(sheet->Caption(), QStringLiteral("Data"));
+  EXPECT_EQ(sheet->GetCell(0, 0)->AsFloat(), 1);
+  EXPECT_EQ(sheet->OptionsPrint().PrintArea(), TRect(0, 0, 1, 1));
+  EXPECT_EQ(sheet->OptionsPrint().Source().RowsToRepeat().Rect().Top, 0);
+  EXPECT_EQ(sheet->OptionsPrint().Source().RowsToRepeat().Rect().Bottom, 0);
+  // Saved once, the names are written once and read back the same.
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  EXPECT_EQ(Table(*again, 0)->OptionsPrint().PrintArea(), TRect(0, 0, 1, 1));
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                              QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
+                                                             "print(sorted((n.name, n.scope) for n in b.name_obj_list))\n"
+                                                             "print(b.sheet_by_index(0).cell_value(0, 0))\n"),
+                                              saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[('Print_Area', 0), ('Print_Titles', 0)]\n1.0\n"));
+}
+
