@@ -624,11 +624,13 @@ void ThxSpreadSheetXLSReader::ReadDate1904()
 void ThxSpreadSheetXLSReader::ReadFilePass()
 {
   if (FEncryptor) return;
-  // Type 0 is XOR obfuscation, which is not read.
-  if (FReader->WordAt(0) != 1) DoError(shxXLSUnsupportedEncryption, {}, ssmtError);
-  std::unique_ptr<ThxXLSAbstractEncryptor> encryptor = ThxXLSEncryptors::CreateEncryptor(FReader->WordAt(2));
+  // Type 0 is XOR obfuscation (its key and verifier follow), type 1 RC4 (a major version follows).
+  const int type = FReader->WordAt(0);
+  if (type != 0 && type != 1) DoError(shxXLSUnsupportedEncryption, {}, ssmtError);
+  std::unique_ptr<ThxXLSAbstractEncryptor> encryptor =
+      type == 0 ? std::make_unique<ThxXLSXorEncryptor>() : ThxXLSEncryptors::CreateEncryptor(FReader->WordAt(2));
   {
-    const QByteArray body = FRecordReader->Data().mid(4);
+    const QByteArray body = FRecordReader->Data().mid(type == 0 ? 2 : 4);
     hxMemoryStream stream(body);
     hxStreamReader reader(stream);
     try {
@@ -663,7 +665,10 @@ void ThxSpreadSheetXLSReader::ReadFilePass()
   hxWipe(password);
   FEncryptor = std::move(encryptor);
   ThxXLSAbstractEncryptor* decryptor = FEncryptor.get();
-  FRecordReader->SetDecryptor([decryptor](char* AData, int ACount, qint64 AOffset) { decryptor->Decrypt(AData, AOffset, ACount); });
+  FRecordReader->SetDecryptor([decryptor](char* AData, int ACount, qint64 AOffset, int ARecordSize) {
+    decryptor->StartRecord(0, AOffset, ARecordSize);
+    decryptor->Decrypt(AData, AOffset, ACount);
+  });
 }
 
 void ThxSpreadSheetXLSReader::ReadWindow1()
