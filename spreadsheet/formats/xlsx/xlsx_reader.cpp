@@ -175,9 +175,15 @@ protected:
     // "workbookProtection": structure lock and its password hash.
     AHandlers.Add(QStringLiteral("workbookProtection"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
       ThxSpreadSheetWorkbookProtectionOptions& protection = spreadSheet->OptionsProtection();
-      protection.SetProtected(true);
-      protection.SetAllowChangeStructure(!AReader.GetAttributeAsBoolean(u"lockStructure", false));
       QString text;
+      // An element with every lock off and no password (some producers write one into every
+      // file) protects nothing.
+      const bool lockStructure = AReader.GetAttributeAsBoolean(u"lockStructure", false);
+      if (!lockStructure && !AReader.GetAttributeAsBoolean(u"lockWindows", false) && !AReader.GetAttributeAsBoolean(u"lockRevision", false) &&
+          !AReader.TryGetAttribute(u"workbookAlgorithmName", text) && !AReader.TryGetAttribute(u"workbookPassword", text))
+        return nullptr;
+      protection.SetProtected(true);
+      protection.SetAllowChangeStructure(!lockStructure);
       if (AReader.TryGetAttribute(u"workbookAlgorithmName", text)) {
         auto info = Ref<ThxSpreadSheetStrongProtectionInfo>(new ThxSpreadSheetStrongProtectionInfo());
         info->SetHashAlgorithm(ThxSpreadSheetXLSXHelper::StringToHashAlgorithm(text));
