@@ -1301,7 +1301,7 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
       continue;
     }
     ThxSpreadSheetFormula* stored = formula.get();
-    item.Cell->SetAsFormula(std::move(formula));
+    item.Cell->SetAsFormulaOfStoredResult(std::move(formula));
     if (item.ArrayArea.Left >= 0) {
       try {
         view->RegisterArrayFormula(stored, item.ArrayArea);

@@ -377,7 +377,7 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
   }
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
-  ACell->SetAsFormula(std::move(formula));
+  ACell->SetAsFormulaOfStoredResult(std::move(formula));
   if (AIsArray) {
     const TRect own(ACell->ColumnIndex(), ACell->RowIndex(), ACell->ColumnIndex(), ACell->RowIndex());
     try {
@@ -428,7 +428,7 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveFollower(ThxSpreadSheetCell* ACell, co
   }
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
-  ACell->SetAsFormula(std::move(formula));
+  ACell->SetAsFormulaOfStoredResult(std::move(formula));
   if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, stored->AsText());
   return true;
 }

@@ -163,6 +163,12 @@ public:
   virtual bool CopyTokens(const IhxSpreadSheetFormula& /*ASource*/) { return false; }
   // The workbook side of the controller the formula was made for (nullptr: none).
   virtual IhxSpreadSheetFormulaControllerHost* ControllerHost() const = 0;
+  // A formula read from a file that calls a function the engine knows but cannot compute keeps
+  // the result the file stored (AValue, or the error AErrorCode) until something it reads
+  // changes; False (and nothing kept) for any other formula.
+  virtual bool KeepStoredResult(const Variant& /*AValue*/, ThxSpreadSheetFormulaErrorCode /*AErrorCode*/) { return false; }
+  // Whether the result is still the one KeepStoredResult kept (recalculating every formula keeps it).
+  virtual bool KeepsStoredResult() const { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -172,7 +172,8 @@ QString ThxSpreadSheetFormulaController::TakeCircularReferenceMessage()
 void ThxSpreadSheetFormulaController::ClearResults()
 {
   if (FEngineController) FEngineController->ClearResults();
-  for (ThxSpreadSheetFormula* formula : LiveFormulas()) formula->ClearResult();
+  for (ThxSpreadSheetFormula* formula : LiveFormulas())
+    if (!formula->Formula().KeepsStoredResult()) formula->ClearResult();
 }
 
 std::unique_ptr<IhxSpreadSheetFormula> ThxSpreadSheetFormulaController::CreateEngineFormula(ThxSpreadSheetCustomView* AView,

@@ -63,3 +63,24 @@ TEST(XLSPeerFiles, BuiltInNamesWrittenTwiceAreOneName)
   EXPECT_EQ(*xlrd, QStringLiteral("[('Print_Area', 0), ('Print_Titles', 0)]\n1.0\n"));
 }
 
+TEST(XLSPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
+{
+  // LibreOffice computed IRR, GCD and DEC2BIN, which the engine knows but cannot compute.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_uncomputed_functions.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 1)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->AsText(), QStringLiteral("=IRR(A1:A4)"));
+  EXPECT_NEAR(sheet->GetCell(0, 1)->AsFloat(), 0.0889633946933447, 1e-15);
+  EXPECT_EQ(sheet->GetCell(1, 1)->AsFloat(), 6);
+  EXPECT_EQ(sheet->GetCell(2, 1)->AsString(), QStringLiteral("101"));
+  EXPECT_NEAR(sheet->GetCell(3, 1)->AsFloat(), 8.89633946933447, 1e-13);
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  EXPECT_EQ(Table(*again, 0)->GetCell(2, 1)->AsString(), QStringLiteral("101"));
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("print(repr([round(v, 12) if isinstance(v, float) else v for v in xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).col_values(1)]))\n"),
+                                                      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
+}
+

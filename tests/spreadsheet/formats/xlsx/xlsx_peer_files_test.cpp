@@ -51,3 +51,50 @@ TEST(XLSXPeerFiles, OpenpyxlTextsAndItsEmptyWorkbookProtection)
   EXPECT_EQ(*xlrd, QStringLiteral("['_x0041\\nend', 'tab\\there', 'line1\\r\\nline2', 42.0]\n"));
 }
 
+TEST(XLSXPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
+{
+  // LibreOffice computed IRR, GCD and DEC2BIN, which the engine knows but cannot compute; B4 reads
+  // B1 and B5 is an ordinary formula.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_uncomputed_functions.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 1)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->AsText(), QStringLiteral("=IRR(A1:A4)"));
+  EXPECT_NEAR(sheet->GetCell(0, 1)->AsFloat(), 0.0889633946933447, 1e-15);
+  EXPECT_EQ(sheet->GetCell(1, 1)->AsFloat(), 6);
+  EXPECT_EQ(sheet->GetCell(2, 1)->AsString(), QStringLiteral("101"));
+  EXPECT_NEAR(sheet->GetCell(3, 1)->AsFloat(), 8.89633946933447, 1e-13);
+  EXPECT_EQ(sheet->GetCell(4, 1)->AsFloat(), 20);
+
+  // Saved, the stored results go with the formulas; openpyxl reads both.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("for flag in (False, True):\n"
+                     "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag).active\n"
+                     "    print(repr([round(v, 12) if isinstance(v, float) else v for v in (ws.cell(r, 2).value for r in range(1, 6))]))\n"),
+      package, QStringLiteral("xlsx"));
+  // So do the XLS file and xlrd.
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(*spreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("print(repr([round(v, 12) if isinstance(v, float) else v for v in xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).col_values(1)]))\n"),
+                                                      xls.Data(), QStringLiteral("xls"));
+
+  // A change of what IRR reads calculates it again (to #NAME?), and what reads it follows; GCD
+  // keeps its result.
+  sheet->GetCell(0, 0)->SetAsFloat(-200);
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->ActualErrorCode(), ecName);
+  EXPECT_EQ(sheet->GetCell(3, 1)->AsFormula()->ActualErrorCode(), ecName);
+  EXPECT_EQ(sheet->GetCell(1, 1)->AsFloat(), 6);
+  EXPECT_EQ(sheet->GetCell(4, 1)->AsFloat(), -80);
+
+  // A file without stored results (openpyxl's) calculates them: #NAME?.
+  std::unique_ptr<ThxCustomSpreadSheet> uncached = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_uncomputed_functions.xlsx")));
+  EXPECT_EQ(Table(*uncached, 0)->GetCell(0, 1)->AsFormula()->ActualErrorCode(), ecName);
+
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=IRR(A1:A4)', '=GCD(12,18)', '=DEC2BIN(5)', '=B1*100', '=SUM(A1:A4)']\n"
+                                      "[0.088963394693, 6, '101', 8.896339469334, 20]\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
+}
+
