@@ -976,6 +976,7 @@ void ThxSpreadSheetXLSWriter::WriteRows(ThxXLSRecordWriter& AWriter, ThxSpreadSh
 void ThxSpreadSheetXLSWriter::WriteCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
 {
   ThxSpreadSheetTableRows& rows = AView->Rows();
+  FWrittenArrayAnchors.clear();
   for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= hxXLSMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
     const ThxSpreadSheetTableRowCells& cells = *row->Cells();
     for (int i = 0; i < cells.Count(); ++i) {
@@ -990,9 +991,9 @@ void ThxSpreadSheetXLSWriter::WriteCell(ThxXLSRecordWriter& AWriter, ThxSpreadSh
 {
   const int row = ACell->RowIndex(), column = ACell->ColumnIndex();
   TRect area;
-  // The cells of an array formula other than its first are the formula's.
-  if (AView->FindArrayFormula(row, column, area) == 2) return;
   const int xf = StyleIndex(ACell->StyleHandle());
+  // The cells of an array formula other than its first point at it.
+  if (AView->FindArrayFormula(row, column, area) == 2 && WriteArrayFormulaPart(AWriter, ACell, area, xf)) return;
   auto header = [&](quint16 AID) {
     AWriter.Begin(AID);
     AWriter.Word(row);
@@ -1073,34 +1074,8 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
   result(0x0006);
   QString text;
   bool hasText = false;
-  auto special = [&](int AType, int AValue) {
-    AWriter.Byte(AType);
-    AWriter.Byte(0);
-    AWriter.Byte(AValue);
-    AWriter.Zeros(3);
-    AWriter.Word(0xFFFF);
-  };
-  if (isArray)
-    AWriter.Zeros(8);
-  else if (error != ecNone)
-    special(2, hxXLSErrorByte(error));
-  else if (value.IsBoolean())
-    special(1, value.ToBoolean() ? 1 : 0);
-  else if (value.IsString()) {
-    text = value.ToString();
-    if (text.isEmpty())
-      special(3, 0);
-    else {
-      hasText = true;
-      special(0, 0);
-    }
-  } else {
-    const double number = value.IsNumeric() ? value.ToDouble() : 0.0;
-    if (std::isfinite(number))
-      AWriter.Double(number);
-    else
-      special(2, hxXLSErrorByte(ecNUM));
-  }
+  // An array formula's first cell holds the array's first value.
+  WriteFormulaResult(AWriter, value, error, text, hasText);
   AWriter.Word(0x0003);
   AWriter.Integer(0);
   if (isArray) {
@@ -1119,21 +1094,88 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
     AWriter.Byte(std::min(column + columns - 1, hxXLSMaxColumn));
     AWriter.Word(0x0003);
     AWriter.Integer(0);
+    FWrittenArrayAnchors.insert(quint32(row) << 16 | quint32(column));
   }
   AWriter.Word(int(tokens.size()));
   AWriter.Bytes(tokens);
   AWriter.Bytes(extra);
   AWriter.End();
-  if (hasText) {
-    if (text.size() > kMaxText) {
-      WarnOnce(shxXLSTextCut);
-      text.truncate(kMaxText);
-    }
-    AWriter.Begin(0x0207);
-    AWriter.ContinuedString(text);
-    AWriter.End();
-  }
+  if (hasText) WriteFormulaText(AWriter, text);
   return true;
+}
+
+bool ThxSpreadSheetXLSWriter::WriteArrayFormulaPart(ThxXLSRecordWriter& AWriter, ThxSpreadSheetCell* ACell, const TRect& AArea, int AXF)
+{
+  if (!FWrittenArrayAnchors.contains(quint32(AArea.Top) << 16 | quint32(AArea.Left))) return false;
+  const ThxSpreadSheetCellDataType type = ACell->DataType();
+  const ThxSpreadSheetFormulaErrorCode error = type == cdtError ? ACell->AsError() : ecNone;
+  Variant value;
+  if (type == cdtBoolean)
+    value = Variant(ACell->AsBoolean());
+  else if (type == cdtString)
+    value = Variant(ACell->AsString());
+  else if (type != cdtError && type != cdtBlank)
+    value = Variant(ACell->AsFloat());
+  AWriter.Begin(0x0006);
+  AWriter.Word(ACell->RowIndex());
+  AWriter.Word(ACell->ColumnIndex());
+  AWriter.Word(AXF);
+  QString text;
+  bool hasText = false;
+  WriteFormulaResult(AWriter, value, error, text, hasText);
+  AWriter.Word(0x0003);
+  AWriter.Integer(0);
+  // PtgExp: the array's first cell.
+  AWriter.Word(5);
+  AWriter.Byte(0x01);
+  AWriter.Word(AArea.Top);
+  AWriter.Word(AArea.Left);
+  AWriter.End();
+  if (hasText) WriteFormulaText(AWriter, text);
+  return true;
+}
+
+void ThxSpreadSheetXLSWriter::WriteFormulaResult(ThxXLSRecordWriter& AWriter, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AError,
+                                                 QString& AText, bool& AHasText)
+{
+  auto special = [&](int AType, int AByte) {
+    AWriter.Byte(AType);
+    AWriter.Byte(0);
+    AWriter.Byte(AByte);
+    AWriter.Zeros(3);
+    AWriter.Word(0xFFFF);
+  };
+  AHasText = false;
+  if (AError != ecNone)
+    special(2, hxXLSErrorByte(AError));
+  else if (AValue.IsBoolean())
+    special(1, AValue.ToBoolean() ? 1 : 0);
+  else if (AValue.IsString()) {
+    AText = AValue.ToString();
+    if (AText.isEmpty())
+      special(3, 0);
+    else {
+      AHasText = true;
+      special(0, 0);
+    }
+  } else {
+    const double number = AValue.IsNumeric() ? AValue.ToDouble() : 0.0;
+    if (std::isfinite(number))
+      AWriter.Double(number);
+    else
+      special(2, hxXLSErrorByte(ecNUM));
+  }
+}
+
+void ThxSpreadSheetXLSWriter::WriteFormulaText(ThxXLSRecordWriter& AWriter, QString AText)
+{
+  if (AText.size() > kMaxText) {
+    WarnOnce(shxXLSTextCut);
+    AText.truncate(kMaxText);
+  }
+  AWriter.Begin(0x0207);
+  AWriter.ContinuedString(AText);
+  AWriter.End();
 }
 
 void ThxSpreadSheetXLSWriter::WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)

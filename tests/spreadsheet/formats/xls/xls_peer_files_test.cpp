@@ -84,3 +84,34 @@ TEST(XLSPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
   EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
 }
 
+TEST(XLSPeerFiles, ArrayFormulasAreWrittenWholeWithEveryCellsResult)
+{
+  // LibreOffice's file: C1:C3 holds {=A1:A3*2}.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_array_formulas.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 2)->IsFormula());
+  EXPECT_TRUE(sheet->GetCell(0, 2)->AsFormula()->IsArrayFormula());
+  EXPECT_EQ(sheet->GetCell(0, 2)->AsFormula()->ArrayFormulaArea(), TRect(2, 0, 2, 2));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(sheet->GetCell(row, 2)->AsFloat(), 2 * (row + 1));
+  // Saved, the whole array comes back, here and in xlrd, with every cell's value.
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  ThxSpreadSheetTableView* back = Table(*again, 0);
+  ASSERT_TRUE(back->GetCell(0, 2)->IsFormula());
+  EXPECT_EQ(back->GetCell(0, 2)->AsFormula()->ArrayFormulaArea(), TRect(2, 0, 2, 2));
+  EXPECT_EQ(back->GetCell(2, 2)->AsFloat(), 6);
+
+  // openpyxl's file has no results: they are calculated, texts among them, and saved.
+  std::unique_ptr<ThxCustomSpreadSheet> fromXLSX = ThxCustomSpreadSheet::Create();
+  fromXLSX->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/openpyxl_array_formulas.xlsx"));
+  const QByteArray texts = SaveAsXLS(*fromXLSX);
+  const QString script = QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                        "print(repr([s.row_values(r)[2:] for r in range(3)]))\n");
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"), script, saved, QStringLiteral("xls"));
+  const std::optional<QString> xlrdTexts = RunPythonOnFile(QStringLiteral("xlrd"), script, texts, QStringLiteral("xls"));
+  if (!xlrd || !xlrdTexts) GTEST_SKIP() << "no python3-xlrd";
+  // LibreOffice stored 0 for the texts of D1:D3; calculated again they are texts.
+  EXPECT_EQ(*xlrd, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
+  EXPECT_EQ(*xlrdTexts, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
+}
+
