@@ -51,7 +51,8 @@ bool TokenIsDynamic(ThxSpreadSheetFormulaToken* AToken, TProc&& AProc)
     case ftkAreaReference: {
       auto* reference = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
       const IhxSpreadSheetReferenceLink* link = reference->LinkForText();
-      if (IsExternal(link)) return true;
+      // An external reference, or one over a range of sheets.
+      if (IsExternal(link) || hxSpreadSheetSheetRange(link)) return true;
       if (AToken->TokenKind() == ftkAreaReference) {
         const IhxSpreadSheetReferenceLink* link2 = static_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AToken)->Link2ForText();
         // A range of sheets.

@@ -441,7 +441,11 @@ bool ThxSpreadSheetXLSReader::GetSheetPrefix(int AIndex, QString& APrefix)
   if (entry.First < 0 || entry.First >= int(FSheets.size())) return false;
   const TSheet& sheet = FSheets[std::size_t(entry.First)];
   if (!sheet.View) return false;
-  APrefix = ThxSpreadSheetReferenceAsString::BuildViewReference(sheet.Caption, bTrue);
+  // An entry of several sheets: the range from its first to its last.
+  if (entry.Last != entry.First && entry.Last >= 0 && entry.Last < int(FSheets.size()) && FSheets[std::size_t(entry.Last)].View)
+    APrefix = ThxSpreadSheetReferenceAsString::BuildViewReference(sheet.Caption + u':' + FSheets[std::size_t(entry.Last)].Caption, bTrue);
+  else
+    APrefix = ThxSpreadSheetReferenceAsString::BuildViewReference(sheet.Caption, bTrue);
   return true;
 }
 

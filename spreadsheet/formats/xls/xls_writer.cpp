@@ -300,6 +300,19 @@ int ThxSpreadSheetXLSWriter::GetSheetIndex(ThxObject* AView)
   return -1;
 }
 
+int ThxSpreadSheetXLSWriter::GetSheetRangeIndex(ThxObject* AFirst, ThxObject* ALast)
+{
+  int first = GetSheetIndex(AFirst), last = GetSheetIndex(ALast);
+  if (first < 0 || last < 0) return -1;
+  if (first > last) std::swap(first, last);
+  if (first == last) return first;
+  for (std::size_t i = 0; i < FSheetRanges.size(); ++i)
+    if (FSheetRanges[i] == std::make_pair(first, last)) return int(FSheets.size() + i);
+  if (FExternSheetWritten) return -1;
+  FSheetRanges.emplace_back(first, last);
+  return int(FSheets.size() + FSheetRanges.size() - 1);
+}
+
 int ThxSpreadSheetXLSWriter::GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope)
 {
   // The name of the scope, else the workbook's, else (a formula that names a local name of
@@ -589,13 +602,19 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   AWriter.Word(0x0401);
   AWriter.End();
   AWriter.Begin(0x0017);
-  AWriter.Word(int(FSheets.size()));
+  AWriter.Word(int(FSheets.size() + FSheetRanges.size()));
   for (std::size_t i = 0; i < FSheets.size(); ++i) {
     AWriter.Word(0);
     AWriter.Word(int(i));
     AWriter.Word(int(i));
   }
+  for (const auto& [first, last] : FSheetRanges) {
+    AWriter.Word(0);
+    AWriter.Word(first);
+    AWriter.Word(last);
+  }
   AWriter.End();
+  FExternSheetWritten = true;
   WriteNames(AWriter);
   if (FDrawingWriter->HasDrawings()) WriteContinued(AWriter, 0x00EB, FDrawingWriter->DrawingGroup());
   WriteSharedStrings(AWriter);

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ThxSpreadSheetCell;
@@ -58,6 +59,8 @@ public:
 
   // IhxXLSFormulaWriterContext
   int GetSheetIndex(ThxObject* AView) override;
+  // Ranges of sheets get entries after the one of each sheet, until EXTERNSHEET is written.
+  int GetSheetRangeIndex(ThxObject* AFirst, ThxObject* ALast) override;
   int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) override;
   int GetFunctionNameIndex(const QString& AName) override;
 

@@ -183,6 +183,9 @@ public:
   virtual bool IsWriting() const { return false; }
   // The first sheet whose caption equals AName ignoring case, or nullptr.
   virtual ThxObject* FindViewByName(const QString& /*AName*/) const { return nullptr; }
+  // The sheets from AFirst to ALast in tab order (either may come first); just AFirst when the
+  // host does not order its sheets, nothing when either is not its sheet.
+  virtual std::vector<ThxObject*> ViewsBetween(ThxObject* AFirst, ThxObject* /*ALast*/) const { return {AFirst}; }
   // The active sheet (references in formulas of no cell are bound to it), or nullptr.
   virtual ThxObject* ActiveView() const { return nullptr; }
   // The formula of the defined name with that caption in exactly that scope (nullptr: the

@@ -115,3 +115,38 @@ TEST(XLSPeerFiles, ArrayFormulasAreWrittenWholeWithEveryCellsResult)
   EXPECT_EQ(*xlrdTexts, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
 }
 
+TEST(XLSPeerFiles, FormulasOverSeveralSheetsKeepTheirRangeOfSheets)
+{
+  // LibreOffice writes each range of sheets as an EXTERNSHEET entry of its first and last sheet
+  // (and one cell as an area of one cell).
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_three_dimensional.xls")));
+  auto* totals = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->GetSheetByName(QStringLiteral("Totals")));
+  ASSERT_NE(totals, nullptr);
+  const struct {
+    const char* Text;
+    double Value;
+  } cases[] = {{"=SUM(Sheet1:Sheet3!A1:A1)", 6}, {"=SUM(Sheet2:Sheet4!B2:C5)", 930}, {"=COUNT(Sheet1:Sheet4!A1:A1)", 4},
+               {"=AVERAGE(Sheet1:Sheet3!A1:A1)", 2}, {"=MAX(Sheet2:Sheet4!B2:C5)", 55}, {"=MIN(Sheet1:Sheet4!A1:A1)", 1}};
+  for (int row = 0; row < 6; ++row) {
+    ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
+    ASSERT_TRUE(cell && cell->IsFormula()) << row;
+    EXPECT_EQ(cell->AsFormula()->AsText(), QString::fromLatin1(cases[row].Text));
+    EXPECT_EQ(cell->AsFloat(), cases[row].Value) << cases[row].Text;
+  }
+  // A change on a sheet inside a range reaches the total.
+  Table(*spreadSheet, 1)->GetCell(0, 0)->SetAsFloat(20);
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 24);
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  auto* back = dynamic_cast<ThxSpreadSheetTableView*>(again->GetSheetByName(QStringLiteral("Totals")));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetCell(1, 0)->AsFormula()->AsText(), QStringLiteral("=SUM(Sheet2:Sheet4!B2:C5)"));
+  EXPECT_EQ(back->GetCell(0, 0)->AsFloat(), 24);
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
+                                                                     "print(repr(b.sheet_by_name('Totals').col_values(0)))\n"),
+                                                      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[24.0, 930.0, 4.0, 8.0, 55.0, 1.0]\n"));
+}
+

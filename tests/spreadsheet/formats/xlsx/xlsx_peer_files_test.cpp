@@ -98,3 +98,93 @@ TEST(XLSXPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
   EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
 }
 
+namespace {
+// The formulas and values of the Totals sheet's column A.
+QString TotalsText(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetTableView* totals = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.GetSheetByName(QStringLiteral("Totals")));
+  if (!totals) return QStringLiteral("no Totals");
+  QStringList lines;
+  for (int row = 0; row < 6; ++row) {
+    ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
+    if (!cell || !cell->IsFormula()) {
+      lines << QStringLiteral("not a formula");
+      continue;
+    }
+    lines << cell->AsFormula()->AsText() + u' ' + QString::number(cell->AsFloat());
+  }
+  return lines.join(u'\n');
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
+{
+  // Sheet1..Sheet4 hold 1..4 in A1 and 10*n + row*column in B2:C5; Totals sums over ranges of them.
+  const QString expected = QStringLiteral("=SUM(Sheet1:Sheet3!A1) 6\n"
+                                          "=SUM(Sheet2:Sheet4!B2:C5) 930\n"
+                                          "=COUNT(Sheet1:Sheet4!A1) 4\n"
+                                          "=AVERAGE(Sheet1:Sheet3!A1) 2\n"
+                                          "=MAX(Sheet2:Sheet4!B2:C5) 55\n"
+                                          "=MIN(Sheet1:Sheet4!A1:A1) 1");
+  // openpyxl's file has no results; LibreOffice's has them (and writes A1 as A1:A1).
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_three_dimensional.xlsx")));
+  EXPECT_EQ(TotalsText(*spreadSheet), expected);
+  std::unique_ptr<ThxCustomSpreadSheet> fromLibreOffice = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_three_dimensional.xlsx")));
+  EXPECT_EQ(TotalsText(*fromLibreOffice), QString(expected).replace(QStringLiteral("!A1)"), QStringLiteral("!A1:A1)")));
+
+  // XLSX, XLS and the native format keep them.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  EXPECT_EQ(TotalsText(*xlsxtest::Load(package)), expected);
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(*spreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  {
+    auto back = ThxCustomSpreadSheet::Create();
+    xls.SetPosition(0);
+    back->LoadFromStream(xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+    EXPECT_EQ(TotalsText(*back), expected);
+  }
+  {
+    hxMemoryStream native;
+    spreadSheet->SaveToStream(native);
+    auto back = ThxCustomSpreadSheet::Create();
+    native.SetPosition(0);
+    back->LoadFromStream(native);
+    EXPECT_EQ(TotalsText(*back), expected);
+  }
+
+  // The range follows the sheets: a sheet inserted inside it counts, a renamed end is shown by
+  // its new name, a sheet moved out no longer counts, a deleted inner sheet neither.
+  ThxSpreadSheetCustomView* inserted = spreadSheet->InsertSheet(1, QStringLiteral("Inner"));
+  static_cast<ThxSpreadSheetTableView*>(inserted)->CreateCell(0, 0)->SetAsFloat(100);
+  ThxSpreadSheetTableView* totals = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->GetSheetByName(QStringLiteral("Totals")));
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 106);
+  spreadSheet->GetSheetByName(QStringLiteral("Sheet3"))->SetCaption(QStringLiteral("Last one"));
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFormula()->AsText(), QStringLiteral("=SUM('Sheet1:Last one'!A1)"));
+  spreadSheet->DeleteSheet(inserted);
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 6);
+  spreadSheet->GetSheetByName(QStringLiteral("Sheet2"))->SetIndex(spreadSheet->SheetCount() - 1);
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 4);
+
+  // Typed, with quoted names and the corners on two sheets as other programs write them.
+  totals->CreateCell(7, 0)->SetText(QStringLiteral("=SUM('Sheet1:Last one'!A1)*2"));
+  EXPECT_EQ(totals->GetCell(7, 0)->AsFloat(), 8);
+  totals->CreateCell(8, 0)->SetText(QStringLiteral("=SUM(Sheet1!A1:'Last one'!A1)"));
+  EXPECT_EQ(totals->GetCell(8, 0)->AsFormula()->AsText(), QStringLiteral("=SUM('Sheet1:Last one'!A1:A1)"));
+  EXPECT_EQ(totals->GetCell(8, 0)->AsFloat(), 4);
+
+  // Peers read the saved files: openpyxl the formulas and (from LibreOffice's results) the values,
+  // xlrd the values.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1])['Totals']\n"
+                     "print(repr([ws.cell(r, 1).value for r in range(1, 7)]))\n"),
+      xlsxwritetest::Save(*fromLibreOffice), QStringLiteral("xlsx"));
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("print(repr(xlrd.open_workbook(sys.argv[1]).sheet_by_name('Totals').col_values(0)))\n"),
+                                                      xls.Data(), QStringLiteral("xls"));
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Sheet1:Sheet3!A1:A1)', '=SUM(Sheet2:Sheet4!B2:C5)', '=COUNT(Sheet1:Sheet4!A1:A1)', "
+                                      "'=AVERAGE(Sheet1:Sheet3!A1:A1)', '=MAX(Sheet2:Sheet4!B2:C5)', '=MIN(Sheet1:Sheet4!A1:A1)']\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("[6.0, 930.0, 4.0, 2.0, 55.0, 1.0]\n"));
+}
+
