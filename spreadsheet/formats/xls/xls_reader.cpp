@@ -66,6 +66,9 @@ const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
 const hxResourceString shxXLSChartsNotLoaded{"shxXLSChartsNotLoaded", QStringLiteral("Charts were not loaded")};
 const hxResourceString shxXLSControlsNotLoaded{"shxXLSControlsNotLoaded", QStringLiteral("Form controls were not loaded")};
+const hxResourceString shxXLSChartSheetsNotLoaded{"shxXLSChartSheetsNotLoaded", QStringLiteral("Chart sheets were not loaded")};
+const hxResourceString shxXLSNewConditionalFormatsNotLoaded{"shxXLSNewConditionalFormatsNotLoaded",
+                                                            QStringLiteral("Colour scales, data bars and icon sets were not loaded")};
 const hxResourceString shxXLSDamagedDrawing{"shxXLSDamagedDrawing",
                                             QStringLiteral("A drawing object of the sheet \"%s\" is damaged and was not loaded")};
 const hxResourceString shxXLSDamagedPictures{"shxXLSDamagedPictures", QStringLiteral("The picture store is damaged: some pictures were not loaded")};
@@ -146,11 +149,19 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x023E, &R::ReadWindow2},          {0x027E, &R::ReadRK},
     {0x041E, &R::ReadFormat},           {0x04BC, &R::ReadSharedFormula},
     {0x0800, &R::ReadHyperlinkTooltip},        {0x0809, &R::ReadBOF},
-    {0x0867, &R::ReadFeatureHeader},          {0x087B, &R::ReadConditionalRuleExtension},
+    {0x0867, &R::ReadFeatureHeader},          {0x087A, &R::ReadConditionalRule12},
+    {0x087B, &R::ReadConditionalRuleExtension},
     {0x087D, &R::ReadXFExt},            {0x0894, &R::ReadNameComment},
     {0x0896, &R::ReadTheme},
   };
   for (const auto& [id, handler] : handlers) RegisterReader(id, handler);
+}
+
+void ThxSpreadSheetXLSReader::ReadConditionalRule12()
+{
+  // CF12: the rules of the later versions (colour scales, data bars, icon sets among them), which
+  // are not read.
+  if (FCurrentSheet) SkipKind(shxXLSNewConditionalFormatsNotLoaded);
 }
 
 void ThxSpreadSheetXLSReader::SkipKind(const hxResourceString& AMessage)
@@ -369,7 +380,8 @@ void ThxSpreadSheetXLSReader::ReadBoundSheet()
     sheet.View = AddTableView(caption);
     sheet.Caption = sheet.View->Caption();
     if (visibility == 1 || visibility == 2) sheet.View->SetVisible(false);
-  }
+  } else if (sheet.Type == 2)
+    SkipKind(shxXLSChartSheetsNotLoaded);
   FSheets.push_back(sheet);
 }
 

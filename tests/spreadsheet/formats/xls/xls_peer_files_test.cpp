@@ -150,3 +150,20 @@ TEST(XLSPeerFiles, FormulasOverSeveralSheetsKeepTheirRangeOfSheets)
   EXPECT_EQ(*xlrd, QStringLiteral("[24.0, 930.0, 4.0, 8.0, 55.0, 1.0]\n"));
 }
 
+TEST(XLSPeerFiles, WhatIsNotLoadedIsTold)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  // The workbook stream of a corpus file, loaded with its warnings collected.
+  auto warnings = [&](const QString& AName) {
+    hxMemoryStream file(ReadFileBytes(corpus + QStringLiteral("/xls-poi/") + AName));
+    ThxOLEDocument document(&file, dmReading);
+    QStringList result;
+    xlstest::Load(hxXLSReadWorkbookStream(document), &result);
+    return result;
+  };
+  // Sixteen colour scales, data bars and icon sets in CF12 records.
+  EXPECT_TRUE(warnings(QStringLiteral("NewStyleConditionalFormattings.xls")).contains(QStringLiteral("Colour scales, data bars and icon sets were not loaded")));
+  // A chart sheet.
+  EXPECT_TRUE(warnings(QStringLiteral("44010-SingleChart.xls")).contains(QStringLiteral("Chart sheets were not loaded")));
+}

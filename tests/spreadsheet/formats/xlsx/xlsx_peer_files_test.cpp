@@ -188,3 +188,34 @@ TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
   EXPECT_EQ(*xlrd, QStringLiteral("[6.0, 930.0, 4.0, 2.0, 55.0, 1.0]\n"));
 }
 
+TEST(XLSXPeerFiles, FormControlsAreToldAsNotLoaded)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  // A button drawn as a VML shape of the desktop application.
+  const QByteArray file = ReadFileBytes(corpus + QStringLiteral("/xlsx-excel/button01.xlsx"));
+  EXPECT_EQ(formattest::Message([&] { xlsxtest::Load(file, {}); }), QStringLiteral("Form controls were not loaded"));
+}
+
+TEST(XLSXPeerFiles, ConditionalFormatKindsWithoutAClassBecomeFormulaRules)
+{
+  // openpyxl's rules "contains blanks", "contains errors", "does not contain" and "yesterday".
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_conditional_kinds.xlsx")), {});
+  ThxSpreadSheetConditionalFormatting& formatting = Table(*spreadSheet, 0)->ConditionalFormatting();
+  ASSERT_EQ(formatting.RuleCount(), 4);
+  const QStringList expressions = {QStringLiteral("=LEN(TRIM(A1))=0"), QStringLiteral("=ISERROR(A1)"), QStringLiteral("=ISERROR(SEARCH(\"x\",A1))"),
+                                   QStringLiteral("=FLOOR(A1,1)=TODAY()-1")};
+  for (int i = 0; i < 4; ++i) {
+    auto* rule = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleExpression*>(formatting.Rules(i));
+    ASSERT_NE(rule, nullptr) << i;
+    EXPECT_EQ(rule->GetExpression(0), expressions[i]);
+  }
+  // Saved, openpyxl reads four formula rules.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                     "print(sorted(f for cf in ws.conditional_formatting for r in cf.rules for f in r.formula))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['FLOOR(A1,1)=TODAY()-1', 'ISERROR(A1)', 'ISERROR(SEARCH(\"x\",A1))', 'LEN(TRIM(A1))=0']\n"));
+}
