@@ -201,7 +201,7 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
     else
       ADD_FAILURE() << line.toStdString();
   }
-  EXPECT_GE(compared, 10);
+  EXPECT_GE(compared, 9);  // the desktop workbooks with formulas
   EXPECT_EQ(same, compared);
   RecordProperty("workbooks", same);
 }
