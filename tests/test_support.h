@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 
 // Lets GoogleTest print QStrings in failure messages.
@@ -71,4 +73,25 @@ inline bool HasPythonModule(const QString& AModule)
   QProcess process;
   process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + AModule});
   return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Runs a python3 script on AFile written to a temporary file with the extension AExtension (its
+// path is sys.argv[1]; AModules are imported first, with sys); gives what it printed (and its
+// errors after when it failed). Nothing when /usr/bin/python3 lacks the modules.
+inline std::optional<QString> RunPythonOnFile(const QString& AModules, const QString& AScript, const QByteArray& AFile, const QString& AExtension)
+{
+  if (!HasPythonModule(AModules)) return std::nullopt;
+  QTemporaryDir temporary;
+  const QString path = temporary.filePath(QStringLiteral("saved.") + AExtension);
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + path;
+  out.write(AFile);
+  out.close();
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import sys, ") + AModules + u'\n' + AScript, path});
+  if (!process.waitForFinished(300000)) return QStringLiteral("timed out");
+  // The peer's warnings are left out unless it failed.
+  const QString output = QString::fromUtf8(process.readAllStandardOutput());
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return output + QString::fromUtf8(process.readAllStandardError());
+  return output;
 }

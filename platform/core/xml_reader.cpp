@@ -245,7 +245,8 @@ bool ThxXMLHelper::IsEncodedCharAt(QStringView AValue, qsizetype APos)
 {
   const QChar c = AValue[APos];
   const char16_t u = c.unicode();
-  if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) return true;
+  if (u < 0x20) return u != 0x09 && u != 0x0A && u != 0x0D;
+  if (u == 0xFFFE || u == 0xFFFF) return true;
   if (c.isHighSurrogate()) return !(APos + 1 < AValue.size() && AValue[APos + 1].isLowSurrogate());
   if (c.isLowSurrogate()) return !(APos > 0 && AValue[APos - 1].isHighSurrogate());
   return false;

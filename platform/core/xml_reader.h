@@ -59,18 +59,19 @@ public:
   static bool DecodeBoolean(QStringView AValue);
   // Replaces each "_xHHHH_" (hexadecimal digits in either case) by its character.
   static QString DecodeString(QStringView AValue);
-  // Writes each character below U+0020, U+FFFE, U+FFFF and each unpaired surrogate as "_xHHHH_"
-  // (upper-case digits) and the underscore that would start a run of that shape in what is written
-  // as "_x005F_" (see IsUnderscoreEscapedAt), so that DecodeString gives the text back.
+  // Writes each character that XML cannot hold (below U+0020 but tab, line feed and carriage
+  // return; U+FFFE, U+FFFF, unpaired surrogates) as "_xHHHH_" (upper-case digits) and the underscore
+  // that would start a run of that shape in what is written as "_x005F_" (see
+  // IsUnderscoreEscapedAt), so that DecodeString gives the text back.
   static QString EncodeString(QStringView AValue);
   // Whether the text is a run of the shape "_xHHHH_" at APos.
   static bool IsEscapeAt(QStringView AValue, qsizetype APos);
-  // Whether the character at APos is written as "_xHHHH_": below U+0020, U+FFFE, U+FFFF or a
-  // surrogate that is not half of a pair.
+  // Whether the character at APos is written as "_xHHHH_": below U+0020 but tab, line feed and
+  // carriage return, U+FFFE, U+FFFF or a surrogate that is not half of a pair.
   static bool IsEncodedCharAt(QStringView AValue, qsizetype APos);
   // Whether the underscore at APos is written as "_x005F_": it starts "_xHHHH" and what follows
   // would close the run once written, an underscore or a character written as "_xHHHH_" ("_x0041"
-  // and a line feed would otherwise be written "_x0041_x000A_" and read back as "A", "x000A_").
+  // and U+0001 would otherwise be written "_x0041_x0001_" and read back as "A", "x0001_").
   static bool IsUnderscoreEscapedAt(QStringView AValue, qsizetype APos);
   // An XML date-time: a date "yyyy-mm-dd", optionally "T" and a time "hh:mm[:ss[.fff]]", optionally
   // "Z" or an offset "+hh:mm" / "-hh:mm"; with a zone the result is in UTC.

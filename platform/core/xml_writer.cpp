@@ -248,6 +248,7 @@ void ThxXmlWriter::AppendEscaped(QStringView AText, bool AAttribute)
         // Element text: the "_xHHHH_" convention for control characters and the invalid ones.
         if (ThxXMLHelper::IsEncodedCharAt(AText, i)) replacement = QStringLiteral("_x") + Hex4(u) + u'_';
         else if (u == u'_' && ThxXMLHelper::IsUnderscoreEscapedAt(AText, i)) entity = "_x005F_";
+        else if (u == 0x0D) entity = "&#13;";
       } else if (u == 0x09 || u == 0x0A || u == 0x0D) {
         if (AAttribute || u == 0x0D) replacement = QStringLiteral("&#") + QString::number(uint(u)) + u';';
       } else if (IsInvalidXmlChar(AText, i)) {
@@ -269,7 +270,10 @@ void ThxXmlWriter::WriteString(QStringView AText)
 {
   if (FElements.empty()) throw EhxXMLError(QStringLiteral("XML text can only be written inside an element"));
   if (AText.isEmpty()) return;
-  if (FStartTagOpen && !FSpacePreserveWritten && (hxIsXmlSpace(AText.front()) || hxIsXmlSpace(AText.back()))) {
+  // Tabs and line ends are kept as they are in text that preserves its white space.
+  if (FStartTagOpen && !FSpacePreserveWritten &&
+      (hxIsXmlSpace(AText.front()) || hxIsXmlSpace(AText.back()) ||
+       (FSettings.EncodeInvalidXmlCharAsUCS2 && std::any_of(AText.begin(), AText.end(), [](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; })))) {
     AppendRaw(" xml:space=\"preserve\"");
     FSpacePreserveWritten = true;
   }

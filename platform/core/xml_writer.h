@@ -2,11 +2,13 @@
 // building it in memory.
 //
 // Text and attribute values are escaped. With EncodeInvalidXmlCharAsUCS2 element text follows the
-// "_xHHHH_" convention of the workbook formats (ThxXMLHelper::EncodeString): every character below
-// U+0020 (tab, CR and LF included), U+FFFE, U+FFFF and unpaired surrogates become "_x", four
-// upper-case hexadecimal digits and "_", and an underscore that would start a run of that shape
-// in what is written has itself written as "_x005F_", so that any text reads back as it was. Without it, CheckCharacters refuses characters that XML cannot hold (tab,
-// CR and LF are written, CR as a character reference so that it survives line-end normalisation).
+// "_xHHHH_" convention of the workbook formats (ThxXMLHelper::EncodeString): every character that
+// XML cannot hold (below U+0020 but tab, CR and LF; U+FFFE, U+FFFF and unpaired surrogates) becomes
+// "_x", four upper-case hexadecimal digits and "_", and an underscore that would start a run of that
+// shape in what is written has itself written as "_x005F_", so that any text reads back as it was;
+// tab, CR and LF are written as characters, and their text gets xml:space="preserve". Without it,
+// CheckCharacters refuses characters that XML cannot hold. Either way CR is written as a character
+// reference so that it survives line-end normalisation.
 // Text that begins or ends with white space gives its element xml:space="preserve" while the start
 // tag is still open.
 #pragma once

@@ -402,8 +402,31 @@ bool ThxSpreadSheetCustomFormula::ContainsFunction(int AToken) const
 
 bool ThxSpreadSheetCustomFormula::IsCalculating() const { return FController && FController->CalculationInProcess(); }
 
+bool hxSpreadSheetTreeCallsFunctionWithoutProcedure(ThxSpreadSheetFormulaToken* AChain);
+
+bool ThxSpreadSheetCustomFormula::KeepStoredResult(const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode)
+{
+  if (FIsArrayFormula || ErrorCode() != ecNone) return false;
+  {
+    TTokenLease lease(this);
+    if (!hxSpreadSheetTreeCallsFunctionWithoutProcedure(lease.Tokens())) return false;
+  }
+  ClearResult();
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
+  if (AErrorCode != ecNone)
+    result->SetError(AErrorCode);
+  else
+    result->AddValue(AValue);
+  FResultValue = std::move(result);
+  CacheResultValue();
+  CompactResult();
+  FKeepsStoredResult = true;
+  return true;
+}
+
 void ThxSpreadSheetCustomFormula::ClearResult()
 {
+  FKeepsStoredResult = false;
   FCachedResultValueIsValid = false;
   FCachedResultValue = Variant();
   FIteration = 0;

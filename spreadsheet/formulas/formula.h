@@ -59,6 +59,8 @@ public:
   void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames);
   bool UpdateReferences(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                         const TPoint& APoint) override;
+  bool KeepStoredResult(const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) override;
+  bool KeepsStoredResult() const override { return FKeepsStoredResult; }
 
   // Evaluates a chain into a new result.
   std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokens(ThxSpreadSheetFormulaToken* AChain);
@@ -204,6 +206,7 @@ protected:
   bool FTokenCachesUsed : 1 = false;  // tokens were evaluated since the caches were last reset
   bool FChangePending : 1 = false;    // listed by the controller as changed since the last calculation
   bool FDirty : 1 = false;            // to be evaluated by the running recalculation of what changed
+  bool FKeepsStoredResult : 1 = false;  // the result is the file's until ClearResult
   quint8 FCompactErrorCode : 3 = ecNone;
   // Whether the tree holds tokens with cached results (function calls), found on first need.
   enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };

@@ -203,7 +203,7 @@ int ThxSpreadSheetCustomFormulaController::FindArrayFormula(ThxObject* AView, in
 void ThxSpreadSheetCustomFormulaController::ClearResults()
 {
   for (ThxSpreadSheetCustomFormula* F : FFormulas)
-    if (F) F->ClearResult();
+    if (F && !F->FKeepsStoredResult) F->ClearResult();
   AllChanged();
 }
 
@@ -247,7 +247,9 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
   // another formula): every pass over all formulas costs a walk through memory.
   for (ThxSpreadSheetCustomFormula* F : FFormulas)
     if (F) {
-      F->ClearResult();
+      // A result a file stored for a function the engine cannot compute stays until something the
+      // formula reads changes.
+      if (!F->FKeepsStoredResult) F->ClearResult();
       F->UpdateArrayFormulaArea();
     }
   // An ordinary formula in a non-anchor cell of an array area is kept: reading that cell gives
@@ -317,14 +319,19 @@ bool ThxSpreadSheetCustomFormulaController::CollectDirtyFormulas()
       FDependencies->Add(F);
     }
   FDirtyFormulas.clear();
+  // A formula that reads a change drops the result a file stored for it; a formula that is new
+  // (just read from the file) keeps it.
   auto mark = [this](ThxSpreadSheetCustomFormula* F) {
+    F->FKeepsStoredResult = false;
     if (F->FDirty) return;
     F->FDirty = true;
     FDirtyFormulas.push_back(F);
   };
   for (ThxSpreadSheetCustomFormula* F : FChangedFormulas) {
     F->FChangePending = false;
-    mark(F);
+    if (F->FDirty) continue;
+    F->FDirty = true;
+    FDirtyFormulas.push_back(F);
   }
   FChangedFormulas.clear();
   for (const TChangedCell& C : FChangedCells)
@@ -383,7 +390,7 @@ bool ThxSpreadSheetCustomFormulaController::CalculateDirtyFormulas()
     }
   } finally{this};
   for (ThxSpreadSheetCustomFormula* F : FDirtyFormulas) {
-    F->ClearResult();
+    if (!F->FKeepsStoredResult) F->ClearResult();
     F->UpdateArrayFormulaArea();
   }
   for (size_t I = 0; I < FDirtyFormulas.size(); ++I) {

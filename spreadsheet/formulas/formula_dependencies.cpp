@@ -15,7 +15,11 @@ namespace {
 // numbers, the environment), or that build the references they read while they run.
 bool IsVolatileFunction(const ThxSpreadSheetFunctionInfo* AInfo)
 {
-  if (!AInfo || AInfo->IsUnknown || !AInfo->Proc || AInfo->TypeID == ftCube || !AInfo->NamePtr || !AInfo->NamePtr->Name) return true;
+  // A function without a procedure gives #NAME? (or the result a file stored for it): it depends
+  // on its arguments' references alone.
+  if (!AInfo || AInfo->TypeID == ftCube) return true;
+  if (AInfo->IsUnknown || !AInfo->Proc) return false;
+  if (!AInfo->NamePtr || !AInfo->NamePtr->Name) return true;
   // (the pivot data function reads a pivot table, not the cells it names)
   static const char* const GVolatile[] = {"sfnNow",    "sfnToday", "sfnRand", "sfnRandBetween", "sfnOffset",
                                           "sfnIndirect", "sfnCell", "sfnInfo", "sfnRTD",         "sfnGetPivotData"};
@@ -47,7 +51,8 @@ bool TokenIsDynamic(ThxSpreadSheetFormulaToken* AToken, TProc&& AProc)
     case ftkAreaReference: {
       auto* reference = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
       const IhxSpreadSheetReferenceLink* link = reference->LinkForText();
-      if (IsExternal(link)) return true;
+      // An external reference, or one over a range of sheets.
+      if (IsExternal(link) || hxSpreadSheetSheetRange(link)) return true;
       if (AToken->TokenKind() == ftkAreaReference) {
         const IhxSpreadSheetReferenceLink* link2 = static_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(AToken)->Link2ForText();
         // A range of sheets.

@@ -481,6 +481,17 @@ bool ThxSpreadSheetFormulaDefinedNameToken::UpdateScope(const QString& AName, Th
 
 // ---------------------------------------------------------------------------------------------
 
+bool hxSpreadSheetTreeCallsFunctionWithoutProcedure(ThxSpreadSheetFormulaToken* AChain)
+{
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    if (T->ClassTag() == tctFunction)
+      if (auto* function = static_cast<ThxSpreadSheetFormulaFunctionToken*>(T); function->Information() && !function->Information()->IsValid())
+        return true;
+    if (T->FirstChild() && hxSpreadSheetTreeCallsFunctionWithoutProcedure(T->FirstChild())) return true;
+  }
+  return false;
+}
+
 bool hxSpreadSheetTreeContainsFunction(ThxSpreadSheetFormulaToken* AChain, int AToken)
 {
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {

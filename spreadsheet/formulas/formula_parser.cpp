@@ -8,6 +8,7 @@
 #include "spreadsheet/formulas/function_registry.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 ThxSpreadSheetFormulaErrorCode hxSpreadSheetParserErrorToFormulaError(ThxSpreadSheetFormulaParserErrorCode ACode)
@@ -554,8 +555,24 @@ bool ThxSpreadSheetCustomFormulaParser::ReadWholeReference(int AStart, int AEnd,
 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetCustomFormulaParser::CreateSheetLink(const QString& AName)
 {
   ThxObject* view = nullptr;
-  if (!FindViewByName(AName, view) || !view) view = ThxSpreadSheetInvalidObject::Instance();
+  if (!FindViewByName(AName, view) || !view) {
+    // 'First:Last'!: a range of sheets (no sheet name holds a colon).
+    const qsizetype colon = AName.indexOf(u':');
+    if (colon > 0 && colon + 1 < AName.size()) return CreateSheetRangeLink(AName.left(colon), AName.mid(colon + 1));
+    view = ThxSpreadSheetInvalidObject::Instance();
+  }
   return std::make_unique<ThxSpreadSheet3DReferenceLink>(view);
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetCustomFormulaParser::CreateSheetRangeLink(const QString& AFirst,
+                                                                                                           const QString& ALast)
+{
+  ThxObject* first = nullptr;
+  ThxObject* last = nullptr;
+  if (!FindViewByName(AFirst, first) || !first || !FindViewByName(ALast, last) || !last)
+    return std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance());
+  if (first == last) return std::make_unique<ThxSpreadSheet3DReferenceLink>(first);
+  return std::make_unique<ThxSpreadSheet3DSheetRangeLink>(first, last);
 }
 
 bool ThxSpreadSheetCustomFormulaParser::IsPlainSheetName(QStringView AName)
@@ -643,6 +660,13 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::JoinRange(ThxSpre
     else if (dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(link2.get()) &&
              !dynamic_cast<ThxSpreadSheet3DReferenceAutoLink*>(link1.get()))
       link2.reset();
+  }
+  // Corners on two sheets (Sheet1!A1:Sheet3!B2, as other programs write a cube of cells): the
+  // area on every sheet between them.
+  if (link1 && link2 && typeid(*link1) == typeid(ThxSpreadSheet3DReferenceLink) && typeid(*link2) == typeid(ThxSpreadSheet3DReferenceLink) &&
+      link1->ActualData() && link2->ActualData() && link1->ActualData() != link2->ActualData()) {
+    link1 = std::make_unique<ThxSpreadSheet3DSheetRangeLink>(link1->ActualData(), link2->ActualData());
+    link2.reset();
   }
   ThxSpreadSheetFormulaToken* area;
   if (link1 || link2)
@@ -840,6 +864,20 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     if (ThxSpreadSheetFormulaToken* reference = ParseReference(APos, AEnd, start, nullptr)) return reference;
   // Identifier: a sheet name before "!", a function name before "(", else a name or reference.
   if (identEnd == APos) return nullptr;
+  // Two sheet names around ":" before "!": a range of sheets (Sheet1:Sheet3!A1).
+  if (identEnd < AEnd && FFormulaText[identEnd] == u':') {
+    const int second = identEnd + 1;
+    int secondEnd = second;
+    while (secondEnd < AEnd && !IsBreakChar(FFormulaText[secondEnd])) ++secondEnd;
+    if (secondEnd > second && secondEnd < AEnd && FFormulaText[secondEnd] == u'!') {
+      const QString first = FFormulaSourceText.mid(APos, identEnd - APos);
+      const QString last = FFormulaSourceText.mid(second, secondEnd - second);
+      if (IsPlainSheetName(first) && IsPlainSheetName(last)) {
+        APos = secondEnd + 1;
+        return ParseAfterSheetPrefix(APos, AEnd, CreateSheetRangeLink(first, last), start);
+      }
+    }
+  }
   if (identEnd < AEnd && FFormulaText[identEnd] == u'!') {
     const QString name = FFormulaSourceText.mid(APos, identEnd - APos);
     if (!IsPlainSheetName(name)) {

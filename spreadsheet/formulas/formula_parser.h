@@ -110,6 +110,9 @@ private:
   bool ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   bool ReadWholeReference(int AStart, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
+  // The link of the sheets from AFirst to ALast (one sheet's link when they are one; #REF! when
+  // either is no sheet).
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetRangeLink(const QString& AFirst, const QString& ALast);
   // Whether an unquoted sheet name holds only letters, digits, "_", "." and spaces.
   static bool IsPlainSheetName(QStringView AName);
   int FindKnownError(int APos, int AEnd, ThxSpreadSheetFormulaErrorCode& ACode) const;

@@ -531,6 +531,7 @@ ThxSpreadSheetFormula3DReferenceToken::ThxSpreadSheetFormula3DReferenceToken(std
 
 ThxObject* ThxSpreadSheetFormula3DReferenceToken::View() const
 {
+  if (FRangeSheet) return FRangeSheet;
   if (!FLink) return FormulaView();
   if (dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(FLink.get())) return nullptr;
   return FLink->ActualData();
@@ -552,6 +553,7 @@ ThxSpreadSheetFormula3DAreaReferenceToken::ThxSpreadSheetFormula3DAreaReferenceT
 
 ThxObject* ThxSpreadSheetFormula3DAreaReferenceToken::View() const
 {
+  if (FRangeSheet) return FRangeSheet;
   ThxSpreadSheet3DReferenceCustomLink* link = FLink ? FLink.get() : FLink2.get();
   if (!link) return FormulaView();
   if (dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(link)) return nullptr;
@@ -561,6 +563,104 @@ ThxObject* ThxSpreadSheetFormula3DAreaReferenceToken::View() const
 bool ThxSpreadSheetFormula3DAreaReferenceToken::IsValid() const
 {
   return ThxSpreadSheetFormulaAreaReferenceToken::IsValid() && View() != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ranges of sheets
+
+std::vector<ThxObject*> hxSpreadSheetSheetsOfRange(const ThxSpreadSheetFormulaToken& AToken, const ThxSpreadSheet3DSheetRangeLink& ALink)
+{
+  ThxObject* first = ALink.ActualData();
+  ThxObject* last = ALink.ActualLast();
+  if (!first || !last) return {};
+  const ThxSpreadSheetCustomFormula* formula = AToken.Owner();
+  IhxSpreadSheetFormulaControllerHost* host = formula ? formula->ControllerHost() : nullptr;
+  if (!host) return {first};
+  return host->ViewsBetween(first, last);
+}
+
+namespace {
+// Runs AProc with the token reading each sheet of its range in turn; False when a call stopped
+// the walk. A range whose end is gone reads as #REF!.
+template <class TToken, class TProc>
+bool ForEachSheetOfRange(TToken& AToken, const ThxSpreadSheet3DSheetRangeLink& ALink, ThxSpreadSheetFormulaErrorCode& AErrorCode, TProc&& AProc)
+{
+  const std::vector<ThxObject*> sheets = hxSpreadSheetSheetsOfRange(AToken, ALink);
+  if (sheets.empty()) {
+    AErrorCode = ecRefErr;
+    return false;
+  }
+  struct TRestore {
+    TToken& T;
+    ~TRestore() { T.FRangeSheet = nullptr; }
+  } restore{AToken};
+  for (ThxObject* sheet : sheets) {
+    AToken.FRangeSheet = sheet;
+    if (!AProc()) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool ThxSpreadSheetFormula3DReferenceToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                                                         ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  const ThxSpreadSheet3DSheetRangeLink* range = FRangeSheet ? nullptr : hxSpreadSheetSheetRange(FLink.get());
+  if (!range) return ThxSpreadSheetFormulaReferenceToken::ForEachValue(AProc, AData, AErrorCode);
+  return ForEachSheetOfRange(*this, *range, AErrorCode,
+                             [&] { return ThxSpreadSheetFormulaReferenceToken::ForEachValue(AProc, AData, AErrorCode); });
+}
+
+void ThxSpreadSheetFormula3DReferenceToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  if (!FRangeSheet && hxSpreadSheetSheetRange(FLink.get())) {
+    AErrorCode = ecValue;
+    AValue = Variant(hxSpreadSheetErrorCodeToString(ecValue));
+    return;
+  }
+  ThxSpreadSheetFormulaReferenceToken::GetValue(AValue, AErrorCode);
+}
+
+void ThxSpreadSheetFormula3DReferenceToken::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
+{
+  const ThxSpreadSheet3DSheetRangeLink* range = FRangeSheet ? nullptr : hxSpreadSheetSheetRange(FLink.get());
+  if (!range) return ThxSpreadSheetFormulaReferenceToken::EnumReferences(AProc, AProcessDefinedNames);
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  ForEachSheetOfRange(*this, *range, error, [&] {
+    ThxSpreadSheetFormulaReferenceToken::EnumReferences(AProc, AProcessDefinedNames);
+    return true;
+  });
+}
+
+bool ThxSpreadSheetFormula3DAreaReferenceToken::ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                                                             ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  const ThxSpreadSheet3DSheetRangeLink* range = FRangeSheet ? nullptr : hxSpreadSheetSheetRange(FLink.get());
+  if (!range) return ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(AProc, AData, AErrorCode);
+  return ForEachSheetOfRange(*this, *range, AErrorCode,
+                             [&] { return ThxSpreadSheetFormulaAreaReferenceToken::ForEachValue(AProc, AData, AErrorCode); });
+}
+
+void ThxSpreadSheetFormula3DAreaReferenceToken::GetValueRelatedWithCell(const TPoint& ACell, Variant& AValue,
+                                                                        ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  if (!FRangeSheet && hxSpreadSheetSheetRange(FLink.get())) {
+    AErrorCode = ecValue;
+    AValue = Variant(hxSpreadSheetErrorCodeToString(ecValue));
+    return;
+  }
+  ThxSpreadSheetFormulaAreaReferenceToken::GetValueRelatedWithCell(ACell, AValue, AErrorCode);
+}
+
+void ThxSpreadSheetFormula3DAreaReferenceToken::EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames)
+{
+  const ThxSpreadSheet3DSheetRangeLink* range = FRangeSheet ? nullptr : hxSpreadSheetSheetRange(FLink.get());
+  if (!range) return ThxSpreadSheetFormulaAreaReferenceToken::EnumReferences(AProc, AProcessDefinedNames);
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  ForEachSheetOfRange(*this, *range, error, [&] {
+    ThxSpreadSheetFormulaAreaReferenceToken::EnumReferences(AProc, AProcessDefinedNames);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

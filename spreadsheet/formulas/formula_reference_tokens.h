@@ -110,8 +110,17 @@ public:
   ThxSpreadSheet3DReferenceCustomLink* Link() const { return FLink.get(); }
   ThxSpreadSheetFormulaToken* NewCopy() const override;
   bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
+  // Over a range of sheets: the cell of every sheet, in tab order (an enumeration, as an area is);
+  // one value is #VALUE!.
+  bool IsEnumeration() const override { return !FRangeSheet && hxSpreadSheetSheetRange(FLink.get()); }
+  bool ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                    ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+  void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+  void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames) override;
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
+  // The sheet of a range being read, while a walk over the range reads it.
+  ThxObject* FRangeSheet = nullptr;
 };
 
 class ThxSpreadSheetFormula3DAreaReferenceToken : public ThxSpreadSheetFormulaAreaReferenceToken {
@@ -128,7 +137,18 @@ public:
   ThxSpreadSheet3DReferenceCustomLink* Link2() const { return FLink2.get(); }
   ThxSpreadSheetFormulaToken* NewCopy() const override;
   bool SameContent(const ThxSpreadSheetFormulaToken& AOther) const override;
+  // Over a range of sheets: the area of every sheet, in tab order; one value is #VALUE!.
+  bool ForEachValue(ThxSpreadSheetForEachCallBack AProc, ThxSpreadSheetForEachData* AData,
+                    ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+  void GetValueRelatedWithCell(const TPoint& ACell, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+  void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames) override;
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink2;
+  // The sheet of a range being read, while a walk over the range reads it.
+  ThxObject* FRangeSheet = nullptr;
 };
+
+// The sheets of a range link that AToken (a token of a formula) reads, in tab order; empty when
+// an end of the range is gone.
+std::vector<ThxObject*> hxSpreadSheetSheetsOfRange(const ThxSpreadSheetFormulaToken& AToken, const ThxSpreadSheet3DSheetRangeLink& ALink);

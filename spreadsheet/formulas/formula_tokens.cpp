@@ -75,6 +75,26 @@ QString ThxSpreadSheet3DReferenceLink::ToString() const
   return S.isEmpty() ? hxCoreLoadLocalizedResString(serRefError) : S;
 }
 
+ThxSpreadSheet3DSheetRangeLink::ThxSpreadSheet3DSheetRangeLink(ThxObject* AFirst, ThxObject* ALast)
+  : ThxSpreadSheet3DReferenceLink(AFirst), FLast(ALast)
+{
+}
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DSheetRangeLink::Clone() const
+{
+  return std::make_unique<ThxSpreadSheet3DSheetRangeLink>(Data(), Last());
+}
+
+QString ThxSpreadSheet3DSheetRangeLink::ToString() const
+{
+  auto* first = dynamic_cast<IhxSpreadSheetViewCaption*>(ActualData());
+  auto* last = dynamic_cast<IhxSpreadSheetViewCaption*>(ActualLast());
+  if (!first || !last || first->GetCaption().isEmpty() || last->GetCaption().isEmpty()) return hxCoreLoadLocalizedResString(serRefError);
+  // One pair of quotes holds both names when either needs them.
+  const bool escape = first->GetEscape() != bFalse || last->GetEscape() != bFalse;
+  return ThxSpreadSheetReferenceAsString::BuildViewReference(first->GetCaption() + u':' + last->GetCaption(), escape ? bTrue : bFalse);
+}
+
 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DReferenceAutoLink::Clone() const
 {
   return std::make_unique<ThxSpreadSheet3DReferenceAutoLink>(Data());
@@ -906,6 +926,8 @@ bool hxSpreadSheetSameLinks(const ThxSpreadSheet3DReferenceCustomLink* ALink1, c
 {
   if (!ALink1 || !ALink2) return ALink1 == ALink2;
   if (typeid(*ALink1) != typeid(*ALink2) || ALink1->Data() != ALink2->Data()) return false;
+  if (auto* range1 = dynamic_cast<const ThxSpreadSheet3DSheetRangeLink*>(ALink1))
+    return range1->Last() == static_cast<const ThxSpreadSheet3DSheetRangeLink*>(ALink2)->Last();
   auto* external1 = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(ALink1);
   return !external1 || external1->Name() == static_cast<const ThxSpreadSheet3DExternalReferenceLink*>(ALink2)->Name();
 }

@@ -111,6 +111,26 @@ public:
   QString ToString() const override;
 };
 
+// A link to the sheets from one sheet of this workbook to another, in tab order ("Sheet1:Sheet3!"):
+// its data is the first sheet. A reference with it reads every sheet of the range.
+class ThxSpreadSheet3DSheetRangeLink : public ThxSpreadSheet3DReferenceLink {
+public:
+  ThxSpreadSheet3DSheetRangeLink(ThxObject* AFirst, ThxObject* ALast);
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> Clone() const override;
+  QString ToString() const override;
+  ThxObject* Last() const { return FLast.Data(); }
+  ThxObject* ActualLast() const { return FLast.ActualData(); }
+
+private:
+  ThxSpreadSheet3DReferenceLink FLast;
+};
+
+// The range link of ALink, nullptr for any other link.
+inline const ThxSpreadSheet3DSheetRangeLink* hxSpreadSheetSheetRange(const IhxSpreadSheetReferenceLink* ALink)
+{
+  return dynamic_cast<const ThxSpreadSheet3DSheetRangeLink*>(ALink);
+}
+
 // A link the parser added to a reference that named no sheet (formulas of no cell).
 class ThxSpreadSheet3DReferenceAutoLink : public ThxSpreadSheet3DReferenceLink {
 public:

@@ -1040,7 +1040,7 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
       }
       if (formula) {
         ThxSpreadSheetFormula* stored = formula.get();
-        item.Cell->SetAsFormula(std::move(formula));
+        item.Cell->SetAsFormulaOfStoredResult(std::move(formula));
         if (hxSpreadSheetIsValidArea(item.ArrayArea)) {
           try {
             view->RegisterArrayFormula(stored, item.ArrayArea);

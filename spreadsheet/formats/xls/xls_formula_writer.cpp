@@ -244,7 +244,8 @@ struct ThxXLSFormulaWriter::TState {
     int sheet = 0;
     bool error = AToken->IsError();
     if (is3D) {
-      sheet = Context->GetSheetIndex(link->ActualData());
+      const ThxSpreadSheet3DSheetRangeLink* range = hxSpreadSheetSheetRange(link);
+      sheet = range ? Context->GetSheetRangeIndex(range->ActualData(), range->ActualLast()) : Context->GetSheetIndex(link->ActualData());
       if (sheet < 0) {
         sheet = 0;
         error = true;

@@ -18,6 +18,8 @@ public:
   virtual ~IhxXLSFormulaWriterContext() = default;
   // The EXTERNSHEET entry of a sheet of the workbook; -1 for any other object.
   virtual int GetSheetIndex(ThxObject* AView) = 0;
+  // The EXTERNSHEET entry of the sheets from AFirst to ALast; -1 when there is none.
+  virtual int GetSheetRangeIndex(ThxObject* /*AFirst*/, ThxObject* /*ALast*/) { return -1; }
   // The 1-based NAME index of the defined name of that caption seen from AScope (its own sheet
   // first, then the workbook); 0 when there is none.
   virtual int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) = 0;

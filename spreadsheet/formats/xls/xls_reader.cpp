@@ -66,6 +66,9 @@ const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
 const hxResourceString shxXLSChartsNotLoaded{"shxXLSChartsNotLoaded", QStringLiteral("Charts were not loaded")};
 const hxResourceString shxXLSControlsNotLoaded{"shxXLSControlsNotLoaded", QStringLiteral("Form controls were not loaded")};
+const hxResourceString shxXLSChartSheetsNotLoaded{"shxXLSChartSheetsNotLoaded", QStringLiteral("Chart sheets were not loaded")};
+const hxResourceString shxXLSNewConditionalFormatsNotLoaded{"shxXLSNewConditionalFormatsNotLoaded",
+                                                            QStringLiteral("Colour scales, data bars and icon sets were not loaded")};
 const hxResourceString shxXLSDamagedDrawing{"shxXLSDamagedDrawing",
                                             QStringLiteral("A drawing object of the sheet \"%s\" is damaged and was not loaded")};
 const hxResourceString shxXLSDamagedPictures{"shxXLSDamagedPictures", QStringLiteral("The picture store is damaged: some pictures were not loaded")};
@@ -146,11 +149,19 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x023E, &R::ReadWindow2},          {0x027E, &R::ReadRK},
     {0x041E, &R::ReadFormat},           {0x04BC, &R::ReadSharedFormula},
     {0x0800, &R::ReadHyperlinkTooltip},        {0x0809, &R::ReadBOF},
-    {0x0867, &R::ReadFeatureHeader},          {0x087B, &R::ReadConditionalRuleExtension},
+    {0x0867, &R::ReadFeatureHeader},          {0x087A, &R::ReadConditionalRule12},
+    {0x087B, &R::ReadConditionalRuleExtension},
     {0x087D, &R::ReadXFExt},            {0x0894, &R::ReadNameComment},
     {0x0896, &R::ReadTheme},
   };
   for (const auto& [id, handler] : handlers) RegisterReader(id, handler);
+}
+
+void ThxSpreadSheetXLSReader::ReadConditionalRule12()
+{
+  // CF12: the rules of the later versions (colour scales, data bars, icon sets among them), which
+  // are not read.
+  if (FCurrentSheet) SkipKind(shxXLSNewConditionalFormatsNotLoaded);
 }
 
 void ThxSpreadSheetXLSReader::SkipKind(const hxResourceString& AMessage)
@@ -369,7 +380,8 @@ void ThxSpreadSheetXLSReader::ReadBoundSheet()
     sheet.View = AddTableView(caption);
     sheet.Caption = sheet.View->Caption();
     if (visibility == 1 || visibility == 2) sheet.View->SetVisible(false);
-  }
+  } else if (sheet.Type == 2)
+    SkipKind(shxXLSChartSheetsNotLoaded);
   FSheets.push_back(sheet);
 }
 
@@ -441,7 +453,11 @@ bool ThxSpreadSheetXLSReader::GetSheetPrefix(int AIndex, QString& APrefix)
   if (entry.First < 0 || entry.First >= int(FSheets.size())) return false;
   const TSheet& sheet = FSheets[std::size_t(entry.First)];
   if (!sheet.View) return false;
-  APrefix = ThxSpreadSheetReferenceAsString::BuildViewReference(sheet.Caption, bTrue);
+  // An entry of several sheets: the range from its first to its last.
+  if (entry.Last != entry.First && entry.Last >= 0 && entry.Last < int(FSheets.size()) && FSheets[std::size_t(entry.Last)].View)
+    APrefix = ThxSpreadSheetReferenceAsString::BuildViewReference(sheet.Caption + u':' + FSheets[std::size_t(entry.Last)].Caption, bTrue);
+  else
+    APrefix = ThxSpreadSheetReferenceAsString::BuildViewReference(sheet.Caption, bTrue);
   return true;
 }
 
@@ -454,6 +470,22 @@ QString FunctionName(const QString& AText)
   if (name.startsWith(QStringLiteral("_xlfn."), Qt::CaseInsensitive)) name = name.mid(6);
   if (const ThxSpreadSheetFunctionInfo* info = repository.GetInfoByName(name)) return info->Name.isEmpty() ? name : info->Name;
   return QString();
+}
+}  // namespace
+
+namespace {
+// The code of a built-in name spelt out as "_xlnm." and its caption, or -1.
+int BuiltInNameCode(const QString& AText)
+{
+  static const char* const captions[] = {"Consolidate_Area", "Auto_Open", "Auto_Close", "Extract", "Database",
+                                         "Criteria", "Print_Area", "Print_Titles", "Recorder", "Data_Form",
+                                         "Auto_Activate", "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+  static const QString prefix = QStringLiteral("_xlnm.");
+  if (!AText.startsWith(prefix, Qt::CaseInsensitive)) return -1;
+  const QStringView caption = QStringView(AText).mid(prefix.size());
+  for (int i = 0; i < int(std::size(captions)); ++i)
+    if (caption.compare(QLatin1String(captions[i]), Qt::CaseInsensitive) == 0) return i;
+  return -1;
 }
 }  // namespace
 
@@ -471,8 +503,12 @@ void ThxSpreadSheetXLSReader::ReadName()
     name.BuiltIn = (options & 1) ? FReader->ReadWord() : FReader->ReadByte();
     if (length > 1) FReader->Skip(((options & 1) ? 2 : 1) * (length - 1));
     name.Text = QString(QChar(name.BuiltIn));
-  } else
+  } else {
     name.Text = FReader->XLS_ReadString(options, length);
+    // Some producers write a built-in name once more under its spelt-out caption
+    // ("_xlnm.Print_Area"): it is that built-in name.
+    name.BuiltIn = BuiltInNameCode(name.Text);
+  }
   name.Scope = scope - 1;
   if (size > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
   name.FormulaSize = size;
@@ -604,11 +640,13 @@ void ThxSpreadSheetXLSReader::ReadDate1904()
 void ThxSpreadSheetXLSReader::ReadFilePass()
 {
   if (FEncryptor) return;
-  // Type 0 is XOR obfuscation, which is not read.
-  if (FReader->WordAt(0) != 1) DoError(shxXLSUnsupportedEncryption, {}, ssmtError);
-  std::unique_ptr<ThxXLSAbstractEncryptor> encryptor = ThxXLSEncryptors::CreateEncryptor(FReader->WordAt(2));
+  // Type 0 is XOR obfuscation (its key and verifier follow), type 1 RC4 (a major version follows).
+  const int type = FReader->WordAt(0);
+  if (type != 0 && type != 1) DoError(shxXLSUnsupportedEncryption, {}, ssmtError);
+  std::unique_ptr<ThxXLSAbstractEncryptor> encryptor =
+      type == 0 ? std::make_unique<ThxXLSXorEncryptor>() : ThxXLSEncryptors::CreateEncryptor(FReader->WordAt(2));
   {
-    const QByteArray body = FRecordReader->Data().mid(4);
+    const QByteArray body = FRecordReader->Data().mid(type == 0 ? 2 : 4);
     hxMemoryStream stream(body);
     hxStreamReader reader(stream);
     try {
@@ -643,7 +681,10 @@ void ThxSpreadSheetXLSReader::ReadFilePass()
   hxWipe(password);
   FEncryptor = std::move(encryptor);
   ThxXLSAbstractEncryptor* decryptor = FEncryptor.get();
-  FRecordReader->SetDecryptor([decryptor](char* AData, int ACount, qint64 AOffset) { decryptor->Decrypt(AData, AOffset, ACount); });
+  FRecordReader->SetDecryptor([decryptor](char* AData, int ACount, qint64 AOffset, int ARecordSize) {
+    decryptor->StartRecord(0, AOffset, ARecordSize);
+    decryptor->Decrypt(AData, AOffset, ACount);
+  });
 }
 
 void ThxSpreadSheetXLSReader::ReadWindow1()
@@ -1276,7 +1317,7 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
       continue;
     }
     ThxSpreadSheetFormula* stored = formula.get();
-    item.Cell->SetAsFormula(std::move(formula));
+    item.Cell->SetAsFormulaOfStoredResult(std::move(formula));
     if (item.ArrayArea.Left >= 0) {
       try {
         view->RegisterArrayFormula(stored, item.ArrayArea);

@@ -234,6 +234,7 @@ private:
   void ReadConditionalFormat();
   void ReadConditionalRule();
   void ReadConditionalRuleExtension();
+  void ReadConditionalRule12();
   void ApplyDifferentialFormat(ThxSpreadSheetCellStyle& AStyle, const ThxXLSDifferentialFormat& AFormat);
   void ResolveConditionalExpressions();
   void ReadFeatureHeader();

@@ -88,7 +88,7 @@ void ThxXLSRecordReader::ReadPart(int ACount)
     // Some records stay plain (BOF, FILEPASS and a few more) and BOUNDSHEET keeps its stream
     // offset plain; CONTINUE parts are encrypted whole.
     const int plain = FParts.size() == 1 ? hxXLSEncryptedDataOffset(FRecordID) : 0;
-    if (plain >= 0 && count > plain) FDecrypt(target + plain, count - plain, FSourcePosition + plain);
+    if (plain >= 0 && count > plain) FDecrypt(target + plain, count - plain, FSourcePosition + plain, ACount);
   }
   FSourcePosition += count;
 }

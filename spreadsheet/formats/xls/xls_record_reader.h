@@ -25,8 +25,9 @@ inline qint32 hxXLSIntegerOf(const char* AData)
                 (quint32(quint8(AData[3])) << 24));
 }
 
-// Decrypts ACount bytes in place that begin at AStreamOffset of the workbook stream.
-using ThxXLSDecryptProc = std::function<void(char* AData, int ACount, qint64 AStreamOffset)>;
+// Decrypts ACount bytes in place that begin at AStreamOffset of the workbook stream; ARecordSize is
+// the data size its record header gives (that of the CONTINUE part for a continued record).
+using ThxXLSDecryptProc = std::function<void(char* AData, int ACount, qint64 AStreamOffset, int ARecordSize)>;
 
 namespace hxXLSRecord {
 inline constexpr quint16 CONTINUE = 0x003C;

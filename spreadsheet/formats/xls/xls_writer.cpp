@@ -300,6 +300,19 @@ int ThxSpreadSheetXLSWriter::GetSheetIndex(ThxObject* AView)
   return -1;
 }
 
+int ThxSpreadSheetXLSWriter::GetSheetRangeIndex(ThxObject* AFirst, ThxObject* ALast)
+{
+  int first = GetSheetIndex(AFirst), last = GetSheetIndex(ALast);
+  if (first < 0 || last < 0) return -1;
+  if (first > last) std::swap(first, last);
+  if (first == last) return first;
+  for (std::size_t i = 0; i < FSheetRanges.size(); ++i)
+    if (FSheetRanges[i] == std::make_pair(first, last)) return int(FSheets.size() + i);
+  if (FExternSheetWritten) return -1;
+  FSheetRanges.emplace_back(first, last);
+  return int(FSheets.size() + FSheetRanges.size() - 1);
+}
+
 int ThxSpreadSheetXLSWriter::GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope)
 {
   // The name of the scope, else the workbook's, else (a formula that names a local name of
@@ -589,13 +602,19 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   AWriter.Word(0x0401);
   AWriter.End();
   AWriter.Begin(0x0017);
-  AWriter.Word(int(FSheets.size()));
+  AWriter.Word(int(FSheets.size() + FSheetRanges.size()));
   for (std::size_t i = 0; i < FSheets.size(); ++i) {
     AWriter.Word(0);
     AWriter.Word(int(i));
     AWriter.Word(int(i));
   }
+  for (const auto& [first, last] : FSheetRanges) {
+    AWriter.Word(0);
+    AWriter.Word(first);
+    AWriter.Word(last);
+  }
   AWriter.End();
+  FExternSheetWritten = true;
   WriteNames(AWriter);
   if (FDrawingWriter->HasDrawings()) WriteContinued(AWriter, 0x00EB, FDrawingWriter->DrawingGroup());
   WriteSharedStrings(AWriter);
@@ -976,6 +995,7 @@ void ThxSpreadSheetXLSWriter::WriteRows(ThxXLSRecordWriter& AWriter, ThxSpreadSh
 void ThxSpreadSheetXLSWriter::WriteCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
 {
   ThxSpreadSheetTableRows& rows = AView->Rows();
+  FWrittenArrayAnchors.clear();
   for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= hxXLSMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
     const ThxSpreadSheetTableRowCells& cells = *row->Cells();
     for (int i = 0; i < cells.Count(); ++i) {
@@ -990,9 +1010,9 @@ void ThxSpreadSheetXLSWriter::WriteCell(ThxXLSRecordWriter& AWriter, ThxSpreadSh
 {
   const int row = ACell->RowIndex(), column = ACell->ColumnIndex();
   TRect area;
-  // The cells of an array formula other than its first are the formula's.
-  if (AView->FindArrayFormula(row, column, area) == 2) return;
   const int xf = StyleIndex(ACell->StyleHandle());
+  // The cells of an array formula other than its first point at it.
+  if (AView->FindArrayFormula(row, column, area) == 2 && WriteArrayFormulaPart(AWriter, ACell, area, xf)) return;
   auto header = [&](quint16 AID) {
     AWriter.Begin(AID);
     AWriter.Word(row);
@@ -1073,34 +1093,8 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
   result(0x0006);
   QString text;
   bool hasText = false;
-  auto special = [&](int AType, int AValue) {
-    AWriter.Byte(AType);
-    AWriter.Byte(0);
-    AWriter.Byte(AValue);
-    AWriter.Zeros(3);
-    AWriter.Word(0xFFFF);
-  };
-  if (isArray)
-    AWriter.Zeros(8);
-  else if (error != ecNone)
-    special(2, hxXLSErrorByte(error));
-  else if (value.IsBoolean())
-    special(1, value.ToBoolean() ? 1 : 0);
-  else if (value.IsString()) {
-    text = value.ToString();
-    if (text.isEmpty())
-      special(3, 0);
-    else {
-      hasText = true;
-      special(0, 0);
-    }
-  } else {
-    const double number = value.IsNumeric() ? value.ToDouble() : 0.0;
-    if (std::isfinite(number))
-      AWriter.Double(number);
-    else
-      special(2, hxXLSErrorByte(ecNUM));
-  }
+  // An array formula's first cell holds the array's first value.
+  WriteFormulaResult(AWriter, value, error, text, hasText);
   AWriter.Word(0x0003);
   AWriter.Integer(0);
   if (isArray) {
@@ -1119,21 +1113,88 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
     AWriter.Byte(std::min(column + columns - 1, hxXLSMaxColumn));
     AWriter.Word(0x0003);
     AWriter.Integer(0);
+    FWrittenArrayAnchors.insert(quint32(row) << 16 | quint32(column));
   }
   AWriter.Word(int(tokens.size()));
   AWriter.Bytes(tokens);
   AWriter.Bytes(extra);
   AWriter.End();
-  if (hasText) {
-    if (text.size() > kMaxText) {
-      WarnOnce(shxXLSTextCut);
-      text.truncate(kMaxText);
-    }
-    AWriter.Begin(0x0207);
-    AWriter.ContinuedString(text);
-    AWriter.End();
-  }
+  if (hasText) WriteFormulaText(AWriter, text);
   return true;
+}
+
+bool ThxSpreadSheetXLSWriter::WriteArrayFormulaPart(ThxXLSRecordWriter& AWriter, ThxSpreadSheetCell* ACell, const TRect& AArea, int AXF)
+{
+  if (!FWrittenArrayAnchors.contains(quint32(AArea.Top) << 16 | quint32(AArea.Left))) return false;
+  const ThxSpreadSheetCellDataType type = ACell->DataType();
+  const ThxSpreadSheetFormulaErrorCode error = type == cdtError ? ACell->AsError() : ecNone;
+  Variant value;
+  if (type == cdtBoolean)
+    value = Variant(ACell->AsBoolean());
+  else if (type == cdtString)
+    value = Variant(ACell->AsString());
+  else if (type != cdtError && type != cdtBlank)
+    value = Variant(ACell->AsFloat());
+  AWriter.Begin(0x0006);
+  AWriter.Word(ACell->RowIndex());
+  AWriter.Word(ACell->ColumnIndex());
+  AWriter.Word(AXF);
+  QString text;
+  bool hasText = false;
+  WriteFormulaResult(AWriter, value, error, text, hasText);
+  AWriter.Word(0x0003);
+  AWriter.Integer(0);
+  // PtgExp: the array's first cell.
+  AWriter.Word(5);
+  AWriter.Byte(0x01);
+  AWriter.Word(AArea.Top);
+  AWriter.Word(AArea.Left);
+  AWriter.End();
+  if (hasText) WriteFormulaText(AWriter, text);
+  return true;
+}
+
+void ThxSpreadSheetXLSWriter::WriteFormulaResult(ThxXLSRecordWriter& AWriter, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AError,
+                                                 QString& AText, bool& AHasText)
+{
+  auto special = [&](int AType, int AByte) {
+    AWriter.Byte(AType);
+    AWriter.Byte(0);
+    AWriter.Byte(AByte);
+    AWriter.Zeros(3);
+    AWriter.Word(0xFFFF);
+  };
+  AHasText = false;
+  if (AError != ecNone)
+    special(2, hxXLSErrorByte(AError));
+  else if (AValue.IsBoolean())
+    special(1, AValue.ToBoolean() ? 1 : 0);
+  else if (AValue.IsString()) {
+    AText = AValue.ToString();
+    if (AText.isEmpty())
+      special(3, 0);
+    else {
+      AHasText = true;
+      special(0, 0);
+    }
+  } else {
+    const double number = AValue.IsNumeric() ? AValue.ToDouble() : 0.0;
+    if (std::isfinite(number))
+      AWriter.Double(number);
+    else
+      special(2, hxXLSErrorByte(ecNUM));
+  }
+}
+
+void ThxSpreadSheetXLSWriter::WriteFormulaText(ThxXLSRecordWriter& AWriter, QString AText)
+{
+  if (AText.size() > kMaxText) {
+    WarnOnce(shxXLSTextCut);
+    AText.truncate(kMaxText);
+  }
+  AWriter.Begin(0x0207);
+  AWriter.ContinuedString(AText);
+  AWriter.End();
 }
 
 void ThxSpreadSheetXLSWriter::WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)

@@ -11,9 +11,11 @@
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
 #include "platform/core/ref.h"
+#include "platform/core/variant.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/formats/xls/xls_formula_writer.h"
 #include "spreadsheet/formats/xls/xls_record_writer.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ThxSpreadSheetCell;
@@ -56,6 +59,8 @@ public:
 
   // IhxXLSFormulaWriterContext
   int GetSheetIndex(ThxObject* AView) override;
+  // Ranges of sheets get entries after the one of each sheet, until EXTERNSHEET is written.
+  int GetSheetRangeIndex(ThxObject* AFirst, ThxObject* ALast) override;
   int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) override;
   int GetFunctionNameIndex(const QString& AName) override;
 
@@ -99,6 +104,12 @@ private:
   void WriteCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteCell(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView, ThxSpreadSheetCell* ACell);
   bool WriteFormula(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView, ThxSpreadSheetCell* ACell, int AXF);
+  // A cell of an array formula other than its first: a FORMULA record that points at the first
+  // cell, with the cell's value as its result; False when the array's formula was not written.
+  bool WriteArrayFormulaPart(ThxXLSRecordWriter& AWriter, ThxSpreadSheetCell* ACell, const TRect& AArea, int AXF);
+  // The 8-byte result field of a FORMULA record; a text result (AText) follows in a STRING record.
+  void WriteFormulaResult(ThxXLSRecordWriter& AWriter, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AError, QString& AText, bool& AHasText);
+  void WriteFormulaText(ThxXLSRecordWriter& AWriter, QString AText);
   void WriteWindow(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteMergedCells(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
   void WriteHyperlinks(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView);
@@ -114,6 +125,12 @@ private:
   void Encrypt(QByteArray& AData, const QString& APassword);
 
   std::unique_ptr<ThxSpreadSheetExcelColumnWidthHelper> FColumnWidthHelper;
+  // The first cells (row << 16 | column) of the array formulas of the sheet being written whose
+  // formula went into the file.
+  QSet<quint32> FWrittenArrayAnchors;
+  // The first and last sheet of each EXTERNSHEET entry of a range of sheets.
+  std::vector<std::pair<int, int>> FSheetRanges;
+  bool FExternSheetWritten = false;
   QList<TColor> FPalette;
   std::vector<ThxSpreadSheetTableView*> FSheets;
   std::vector<ThxSpreadSheetFontHandle*> FFonts;

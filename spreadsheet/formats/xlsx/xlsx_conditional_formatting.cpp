@@ -624,8 +624,11 @@ ThxXMLNodeHandler* CreateRuleHandler(ThxXMLNodeHandler* AParent, ThxXLSXConditio
   if (AType == u"aboveAverage") return new TAboveAverageRuleHandler(AParent, AOwner);
   if (AType == u"cellIs") return new TCellIsRuleHandler(AParent, AOwner);
   if (AType == u"colorScale") return new TColorScaleRuleHandler(AParent, AOwner);
+  // The kinds without a class of their own (time periods, blanks, errors, "does not contain") carry
+  // their formula too: they become formula rules.
   if (AType == u"expression" || AType == u"beginsWith" || AType == u"containsText" || AType == u"endsWith" ||
-      AType == u"notContainsBlanks" || AType == u"notContainsErrors")
+      AType == u"notContainsBlanks" || AType == u"notContainsErrors" || AType == u"containsBlanks" ||
+      AType == u"containsErrors" || AType == u"notContainsText" || AType == u"timePeriod")
     return new TExpressionRuleHandler<>(AParent, AOwner);
   if (AType == u"top10") return new TTopBottomRuleHandler(AParent, AOwner);
   if (AType == u"dataBar") return new TDataBarRuleHandler(AParent, AOwner, false);

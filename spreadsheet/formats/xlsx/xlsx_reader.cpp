@@ -175,9 +175,15 @@ protected:
     // "workbookProtection": structure lock and its password hash.
     AHandlers.Add(QStringLiteral("workbookProtection"), [spreadSheet](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
       ThxSpreadSheetWorkbookProtectionOptions& protection = spreadSheet->OptionsProtection();
-      protection.SetProtected(true);
-      protection.SetAllowChangeStructure(!AReader.GetAttributeAsBoolean(u"lockStructure", false));
       QString text;
+      // An element with every lock off and no password (some producers write one into every
+      // file) protects nothing.
+      const bool lockStructure = AReader.GetAttributeAsBoolean(u"lockStructure", false);
+      if (!lockStructure && !AReader.GetAttributeAsBoolean(u"lockWindows", false) && !AReader.GetAttributeAsBoolean(u"lockRevision", false) &&
+          !AReader.TryGetAttribute(u"workbookAlgorithmName", text) && !AReader.TryGetAttribute(u"workbookPassword", text))
+        return nullptr;
+      protection.SetProtected(true);
+      protection.SetAllowChangeStructure(!lockStructure);
       if (AReader.TryGetAttribute(u"workbookAlgorithmName", text)) {
         auto info = Ref<ThxSpreadSheetStrongProtectionInfo>(new ThxSpreadSheetStrongProtectionInfo());
         info->SetHashAlgorithm(ThxSpreadSheetXLSXHelper::StringToHashAlgorithm(text));
@@ -371,7 +377,7 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
   }
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
-  ACell->SetAsFormula(std::move(formula));
+  ACell->SetAsFormulaOfStoredResult(std::move(formula));
   if (AIsArray) {
     const TRect own(ACell->ColumnIndex(), ACell->RowIndex(), ACell->ColumnIndex(), ACell->RowIndex());
     try {
@@ -422,7 +428,7 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveFollower(ThxSpreadSheetCell* ACell, co
   }
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
-  ACell->SetAsFormula(std::move(formula));
+  ACell->SetAsFormulaOfStoredResult(std::move(formula));
   if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, stored->AsText());
   return true;
 }

@@ -17,6 +17,8 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -28,6 +30,7 @@ const hxResourceString shxXLSXTablesNotLoaded{"shxXLSXTablesNotLoaded",
 const hxResourceString shxXLSXAutoFilterNotLoaded{"shxXLSXAutoFilterNotLoaded", QStringLiteral("AutoFilter was not loaded")};
 const hxResourceString shxXLSXDataValidationNotLoaded{"shxXLSXDataValidationNotLoaded", QStringLiteral("Data validation was not loaded")};
 const hxResourceString shxXLSXIgnoredErrorsNotLoaded{"shxXLSXIgnoredErrorsNotLoaded", QStringLiteral("Ignored-error marks were not loaded")};
+const hxResourceString shxXLSXFormControlsNotLoaded{"shxXLSXFormControlsNotLoaded", QStringLiteral("Form controls were not loaded")};
 const hxResourceString shxXLSXInvalidValue{"shxXLSXInvalidValue", QStringLiteral("The \"%s\" value of the %s cell is invalid")};
 const hxResourceString shxXLSXInvalidRowIndex{"shxXLSXInvalidRowIndex", QStringLiteral("The \"%s\" row index is invalid")};
 const hxResourceString shxXLSXInvalidCellRowIndex{"shxXLSXInvalidCellRowIndex",
@@ -920,6 +923,11 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
       reader->SkipPartKind(*kind);
       return nullptr;
     });
+  // "controls": form controls, not loaded (told once the sheet is complete).
+  AHandlers.Add(QStringLiteral("controls"), [this](ThxXMLNodeHandler*, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    FHasControls = true;
+    return nullptr;
+  });
   // "drawing" and "legacyDrawing" (the comments' shapes): read once the sheet is complete.
   AHandlers.Add(QStringLiteral("drawing"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     FDrawingId = AReader.GetAttribute(u"r:id");
@@ -953,5 +961,20 @@ void ThxXLSXWorksheetReader::AfterExecute()
     reader->ReadOptionalPart(std::make_unique<ThxXLSXCommentsReader>(comments->Target, reader, FView));
     const ThxXLSXRelationship* vml = FLegacyDrawingId.isEmpty() ? Rels().FindByType(hxXLSX::RelationshipTypeVmlDrawing) : Rels().Find(FLegacyDrawingId);
     if (vml) reader->ReadOptionalPart(std::make_unique<ThxXLSXCommentContainersReader>(vml->Target, reader, FView));
+  }
+  // Shapes of the VML drawing other than the comments' notes are form controls (buttons, check
+  // boxes, lists), which are not loaded.
+  if (FHasControls) reader->SkipPartKind(shxXLSXFormControlsNotLoaded);
+  else if (const ThxXLSXRelationship* vml = FLegacyDrawingId.isEmpty() ? nullptr : Rels().Find(FLegacyDrawingId)) {
+    if (reader->FileExists(vml->Target)) {
+      std::unique_ptr<hxMemoryStream> data = reader->ReadFile(vml->Target);
+      static const QRegularExpression objectType(QStringLiteral("ObjectType\\s*=\\s*[\"']([A-Za-z]+)"));
+      const QString text = data ? QString::fromUtf8(data->Data()) : QString();
+      for (const QRegularExpressionMatch& match : objectType.globalMatch(text))
+        if (match.captured(1).compare(u"Note", Qt::CaseInsensitive) != 0) {
+          reader->SkipPartKind(shxXLSXFormControlsNotLoaded);
+          break;
+        }
+    }
   }
 }

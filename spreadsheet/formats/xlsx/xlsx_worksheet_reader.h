@@ -26,5 +26,6 @@ protected:
 private:
   ThxSpreadSheetTableView* FView;
   QString FDrawingId, FLegacyDrawingId;
+  bool FHasControls = false;  // a "controls" element
   Ref<ThxXLSXConditionalFormattingHandler> FConditionalFormatting;
 };

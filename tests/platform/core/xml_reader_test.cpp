@@ -341,7 +341,7 @@ TEST(XmlReaderTest, EscapesAndDatesDecode)
   for (const auto& [encoded, decoded] : escapes) EXPECT_EQ(ThxXMLHelper::DecodeString(encoded), decoded) << encoded.toStdString();
   const QString hard = QStringLiteral("_x0041_ \t\r\n") + QChar(0x1) + QChar(0xFFFF) + QChar(0xD800) + QStringLiteral("x_x005F__");
   EXPECT_EQ(ThxXMLHelper::DecodeString(ThxXMLHelper::EncodeString(hard)), hard);
-  EXPECT_EQ(ThxXMLHelper::EncodeString(QStringLiteral("\t_x0041_")), QStringLiteral("_x0009__x005F_x0041_"));
+  EXPECT_EQ(ThxXMLHelper::EncodeString(QStringLiteral("\t_x0041_\x02")), QStringLiteral("\t_x005F_x0041__x0002_"));
 
   EXPECT_TRUE(ThxXMLHelper::DecodeBoolean(u"true"));
   EXPECT_TRUE(ThxXMLHelper::DecodeBoolean(u"1"));

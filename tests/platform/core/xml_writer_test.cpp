@@ -104,17 +104,19 @@ TEST(XmlWriterTest, TextUsesTheEscapeConventionOfTheParts)
 {
   const std::pair<QString, QString> cases[] = {
     {QStringLiteral("a&b<c>d\"e"), QStringLiteral("<t>a&amp;b&lt;c&gt;d\"e</t>")},
-    {QStringLiteral("a\tb"), QStringLiteral("<t>a_x0009_b</t>")},
-    {QStringLiteral("line\r\nbreak"), QStringLiteral("<t>line_x000D__x000A_break</t>")},
+    // Tab and line ends as characters (CR as a reference), in text that preserves its spaces.
+    {QStringLiteral("a\tb"), QStringLiteral("<t xml:space=\"preserve\">a\tb</t>")},
+    {QStringLiteral("line\r\nbreak"), QStringLiteral("<t xml:space=\"preserve\">line&#13;\nbreak</t>")},
     {QStringLiteral("_x0041_"), QStringLiteral("<t>_x005F_x0041_</t>")},
     {QStringLiteral("_x41_ x_0041_"), QStringLiteral("<t>_x41_ x_0041_</t>")},
     // A run that the escape of the next character would close has its underscore escaped too.
-    {QStringLiteral("_x0041\n"), QStringLiteral("<t xml:space=\"preserve\">_x005F_x0041_x000A_</t>")},
+    {QStringLiteral("_x0041\x01"), QStringLiteral("<t>_x005F_x0041_x0001_</t>")},
+    {QStringLiteral("_x0041\nend"), QStringLiteral("<t xml:space=\"preserve\">_x0041\nend</t>")},
     {QStringLiteral("_x0041_x0042_"), QStringLiteral("<t>_x005F_x0041_x005F_x0042_</t>")},
     {QStringLiteral("_x0041B"), QStringLiteral("<t>_x0041B</t>")},
     {QString(QChar(0xFFFF)) + QChar(0x1) + QChar(0xDC00), QStringLiteral("<t>_xFFFF__x0001__xDC00_</t>")},
     {QStringLiteral(" lead"), QStringLiteral("<t xml:space=\"preserve\"> lead</t>")},
-    {QStringLiteral("trail\t"), QStringLiteral("<t xml:space=\"preserve\">trail_x0009_</t>")},
+    {QStringLiteral("trail\t"), QStringLiteral("<t xml:space=\"preserve\">trail\t</t>")},
     {QStringLiteral("😀 ok"), QStringLiteral("<t>😀 ok</t>")},
     {QStringLiteral("é € 中 ÿ&ß"), QStringLiteral("<t>é € 中 ÿ&amp;ß</t>")},
     {QString(), QStringLiteral("<t/>")},

@@ -390,6 +390,19 @@ void ThxSpreadSheetCell::SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AVa
   StoreValue(cdtFormula, data, false);
 }
 
+void ThxSpreadSheetCell::SetAsFormulaOfStoredResult(std::unique_ptr<ThxSpreadSheetFormula> AValue)
+{
+  const ThxSpreadSheetCellDataType type = FDataType;
+  const ThxSpreadSheetFormulaErrorCode error = type == cdtError ? ThxSpreadSheetFormulaErrorCode(FData.Byte) : ecNone;
+  const Variant stored = type == cdtError || type == cdtFormula ? Variant() : AsVariant();
+  ThxSpreadSheetFormula* formula = AValue.get();
+  SetAsFormula(std::move(AValue));
+  // A file that stored no result (a blank cell) leaves the formula to be calculated.
+  if (formula && FDataType == cdtFormula && FData.Formula == formula && type != cdtFormula && type != cdtBlank &&
+      formula->Formula().KeepStoredResult(stored, error))
+    FormulaResultChanged();
+}
+
 void ThxSpreadSheetCell::SetAsInteger(int AValue)
 {
   TData data{};

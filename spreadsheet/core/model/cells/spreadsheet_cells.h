@@ -126,6 +126,9 @@ public:
   // The cell takes ownership and becomes the formula's cell (a formula of no cell is attached,
   // so its relative references count from here).
   void SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AValue) override;
+  // The same for a formula read from a file in place of the result it stored (the cell's value
+  // until now): a formula that calls a function the engine cannot compute keeps that result.
+  void SetAsFormulaOfStoredResult(std::unique_ptr<ThxSpreadSheetFormula> AValue);
   void SetAsInteger(int AValue);
   void SetAsSharedString(ThxSpreadSheetSharedString* AValue);
   void SetAsString(const QString& AValue);

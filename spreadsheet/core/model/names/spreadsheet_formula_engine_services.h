@@ -163,6 +163,12 @@ public:
   virtual bool CopyTokens(const IhxSpreadSheetFormula& /*ASource*/) { return false; }
   // The workbook side of the controller the formula was made for (nullptr: none).
   virtual IhxSpreadSheetFormulaControllerHost* ControllerHost() const = 0;
+  // A formula read from a file that calls a function the engine knows but cannot compute keeps
+  // the result the file stored (AValue, or the error AErrorCode) until something it reads
+  // changes; False (and nothing kept) for any other formula.
+  virtual bool KeepStoredResult(const Variant& /*AValue*/, ThxSpreadSheetFormulaErrorCode /*AErrorCode*/) { return false; }
+  // Whether the result is still the one KeepStoredResult kept (recalculating every formula keeps it).
+  virtual bool KeepsStoredResult() const { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -177,6 +183,9 @@ public:
   virtual bool IsWriting() const { return false; }
   // The first sheet whose caption equals AName ignoring case, or nullptr.
   virtual ThxObject* FindViewByName(const QString& /*AName*/) const { return nullptr; }
+  // The sheets from AFirst to ALast in tab order (either may come first); just AFirst when the
+  // host does not order its sheets, nothing when either is not its sheet.
+  virtual std::vector<ThxObject*> ViewsBetween(ThxObject* AFirst, ThxObject* /*ALast*/) const { return {AFirst}; }
   // The active sheet (references in formulas of no cell are bound to it), or nullptr.
   virtual ThxObject* ActiveView() const { return nullptr; }
   // The formula of the defined name with that caption in exactly that scope (nullptr: the

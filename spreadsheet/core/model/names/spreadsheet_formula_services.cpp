@@ -172,7 +172,8 @@ QString ThxSpreadSheetFormulaController::TakeCircularReferenceMessage()
 void ThxSpreadSheetFormulaController::ClearResults()
 {
   if (FEngineController) FEngineController->ClearResults();
-  for (ThxSpreadSheetFormula* formula : LiveFormulas()) formula->ClearResult();
+  for (ThxSpreadSheetFormula* formula : LiveFormulas())
+    if (!formula->Formula().KeepsStoredResult()) formula->ClearResult();
 }
 
 std::unique_ptr<IhxSpreadSheetFormula> ThxSpreadSheetFormulaController::CreateEngineFormula(ThxSpreadSheetCustomView* AView,
@@ -313,6 +314,22 @@ bool ThxSpreadSheetFormulaController::IsWriting() const
 ThxObject* ThxSpreadSheetFormulaController::FindViewByName(const QString& AName) const
 {
   return FSpreadSheet ? FSpreadSheet->GetSheetByName(AName) : nullptr;
+}
+
+std::vector<ThxObject*> ThxSpreadSheetFormulaController::ViewsBetween(ThxObject* AFirst, ThxObject* ALast) const
+{
+  if (!FSpreadSheet) return {};
+  int first = -1, last = -1;
+  for (int i = 0; i < FSpreadSheet->SheetCount(); ++i) {
+    ThxObject* sheet = FSpreadSheet->Sheet(i);
+    if (sheet == AFirst) first = i;
+    if (sheet == ALast) last = i;
+  }
+  if (first < 0 || last < 0) return {};
+  if (first > last) std::swap(first, last);
+  std::vector<ThxObject*> result;
+  for (int i = first; i <= last; ++i) result.push_back(FSpreadSheet->Sheet(i));
+  return result;
 }
 
 ThxObject* ThxSpreadSheetFormulaController::ActiveView() const { return FSpreadSheet ? FSpreadSheet->ActiveSheet() : nullptr; }

@@ -129,6 +129,7 @@ public:
   // True while the control's state holds sssWriting.
   bool IsWriting() const override;
   ThxObject* FindViewByName(const QString& AName) const override;
+  std::vector<ThxObject*> ViewsBetween(ThxObject* AFirst, ThxObject* ALast) const override;
   ThxObject* ActiveView() const override;
   IhxSpreadSheetFormula* FindDefinedName(const QString& ACaption, ThxObject* AScope) const override;
   bool HasDefinedNames() const override;

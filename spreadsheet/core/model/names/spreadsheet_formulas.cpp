@@ -247,6 +247,9 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
     formula->Formula().OffsetReferences(Cell->GetFormulaRowIndex() - Anchor.Y, Cell->GetFormulaColumnIndex() - Anchor.X);
   formula->Formula().SetIsArrayFormula(IsArray);
   formula->Formula().SetSourceText(formula->ErrorIndex() == 0 ? QString() : formula->AsText());
+  // The stored result stays the result of a function the engine cannot compute.
+  if (!IsArray && !IsShared && (FormulaResult.IsNumeric() || FormulaResult.IsString()) && formula->Formula().KeepStoredResult(FormulaResult, ecNone))
+    Cell->FormulaResultChanged();
   auto* cells = dynamic_cast<IhxSpreadSheetFormulaCells*>(Cell->GetFormulaView());
   if (IsArray) {
     if (cells)

@@ -431,6 +431,8 @@ void ThxCustomSpreadSheet::ChangeSheetIndex(ThxSpreadSheetCustomView* AView, int
   // The active index follows the active sheet, wherever it went.
   if (active) FActiveSheetIndex = FSheets->IndexOf(active);
   AddChanges({sscLayout, sscModified});
+  // Formulas over ranges of sheets read the sheets in their new order.
+  if (FFormulaController->HasFormulas()) AddChanges(sscData);
 }
 
 void ThxCustomSpreadSheet::SheetVisibilityChanged(ThxSpreadSheetCustomView* /*AView*/)

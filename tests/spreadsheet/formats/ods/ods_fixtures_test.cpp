@@ -144,3 +144,18 @@ TEST(ODSFixtures, ObjectsFormatsAndPageSetupOpen)
   EXPECT_EQ(report->Selection().FocusedRow(), 1);
   EXPECT_EQ(report->Selection().FocusedColumn(), 1);
 }
+
+TEST(ODSFixtures, FormulasOverSeveralSheetsReadEverySheetBetween)
+{
+  // Saved by LibreOffice: Totals sums ranges of Sheet1..Sheet4 ([$Sheet1.A1:$Sheet3.A1] and the like).
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = Load(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/libreoffice_three_dimensional.ods")));
+  auto* totals = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->GetSheetByName(QStringLiteral("Totals")));
+  ASSERT_NE(totals, nullptr);
+  const double values[] = {6, 930, 4, 2, 55, 1};
+  for (int row = 0; row < 6; ++row) {
+    ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
+    ASSERT_TRUE(cell && cell->IsFormula()) << row;
+    EXPECT_TRUE(cell->AsFormula()->AsText().contains(QStringLiteral(":Sheet"))) << cell->AsFormula()->AsText().toStdString();
+    EXPECT_EQ(cell->AsFloat(), values[row]) << cell->AsFormula()->AsText().toStdString();
+  }
+}

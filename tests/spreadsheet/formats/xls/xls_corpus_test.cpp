@@ -202,9 +202,22 @@ TEST(XLSCorpus, EncryptedWorkbooksOpenWithTheirPassword)
   const QString wrong = QStringLiteral("password1234_");
   EXPECT_EQ(Message([&] { LoadXLS(encrypted, &wrong); }), QStringLiteral("The password you supplied is not correct."));
   EXPECT_THROW(LoadXLS(encrypted), EhxAbort);
-  // XOR obfuscation is not read.
-  EXPECT_EQ(Message([&] { LoadXLS(ReadFileBytes(dir.filePath(QStringLiteral("inputs_xor_password_123456789012345.xls")))); }),
-            QStringLiteral("Unsupported Encryption Algorithm"));
+  // An XOR-obfuscated workbook asks for its password as well and equals its plain twin; a wrong one
+  // is refused as with RC4.
+  {
+    const QByteArray obfuscated = ReadFileBytes(dir.filePath(QStringLiteral("inputs_xor_password_123456789012345.xls")));
+    const QString xorPassword = QStringLiteral("123456789012345");
+    int asked = 0;
+    std::unique_ptr<ThxCustomSpreadSheet> opened = LoadXLS(obfuscated, &xorPassword, &asked);
+    EXPECT_EQ(asked, 1);
+    std::unique_ptr<ThxCustomSpreadSheet> twin = LoadXLS(ReadFileBytes(dir.filePath(QStringLiteral("outputs_xor_password_123456789012345_plain.xls"))));
+    ExpectSameCells(*twin, *opened);
+    TComparison xorCount;
+    CompareWithDump(*opened, SourceDir() + QStringLiteral("/tests/data/xls/xlrd/outputs_xor_password_123456789012345_plain.xls.txt"), xorCount);
+    EXPECT_GT(xorCount.Cells, 0);
+    EXPECT_EQ(Message([&] { LoadXLS(obfuscated, &wrong); }), QStringLiteral("The password you supplied is not correct."));
+    EXPECT_THROW(LoadXLS(obfuscated), EhxAbort);
+  }
   // A plain workbook asks nothing and leaves no password.
   requests = 0;
   std::unique_ptr<ThxCustomSpreadSheet> unencrypted = LoadXLS(ReadFileBytes(dir.filePath(QStringLiteral("inputs_plain.xls"))), &password, &requests);

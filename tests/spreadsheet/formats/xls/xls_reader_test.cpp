@@ -395,8 +395,14 @@ TEST(XLSReader, DamagedStreamsAreRefusedWithAClearMessage)
   }
   {
     xlstest::Stream s;
-    s.Globals({QStringLiteral("Sheet1")}).Record(0x002F, Bytes().W(0)).EOF_();
+    s.Globals({QStringLiteral("Sheet1")}).Record(0x002F, Bytes().W(2)).EOF_();
     EXPECT_EQ(message(s.Data), QStringLiteral("Unsupported Encryption Algorithm"));
+  }
+  {
+    // XOR obfuscation without its key and verifier.
+    xlstest::Stream s;
+    s.Globals({QStringLiteral("Sheet1")}).Record(0x002F, Bytes().W(0)).EOF_();
+    EXPECT_TRUE(message(s.Data).contains(QStringLiteral("damaged")));
   }
   {
     xlstest::Stream s;

@@ -154,11 +154,11 @@ TEST(XLSXConditionalFormatting, RulesReadAsOtherProgramsWriteThem)
      "percent=\"1\"/><cfRule type=\"top10\" dxfId=\"0\" priority=\"4\" bottom=\"1\"/></conditionalFormatting>",
      "0 AboveOrBelowAverage A1:A5 op=5 level=2 fill=ff0000\n0 AboveOrBelowAverage A1:A5 op=1 level=1 fill=ff0000\n"
      "0 TopBottomValues A1:A5 dir=0 type=1 value=5 fill=ff0000\n0 TopBottomValues A1:A5 dir=1 type=0 value=10 fill=ff0000"},
-    {"text rules keep their formula; unknown types are passed over",
+    {"text rules and time periods keep their formula",
      "<conditionalFormatting sqref=\"B1\"><cfRule type=\"containsText\" dxfId=\"0\" priority=\"1\" operator=\"containsText\" text=\"x\">"
      "<formula>NOT(ISERROR(SEARCH(\"x\",B1)))</formula></cfRule><cfRule type=\"timePeriod\" priority=\"2\" timePeriod=\"today\">"
      "<formula>FLOOR(B1,1)=TODAY()</formula></cfRule><cfRule type=\"duplicateValues\" dxfId=\"1\" priority=\"3\"/></conditionalFormatting>",
-     "0 Expression B1 =NOT(ISERROR(SEARCH(\"x\",B1))) fill=ff0000\n0 DuplicateValues B1 fill=00ff00"},
+     "0 Expression B1 =NOT(ISERROR(SEARCH(\"x\",B1))) fill=ff0000\n0 Expression B1 =FLOOR(B1,1)=TODAY()\n0 DuplicateValues B1 fill=00ff00"},
     {"a colour scale: a number that is no number becomes a formula, percentiles are integers",
      "<conditionalFormatting sqref=\"C1:C9\"><cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"min\"/>"
      "<cfvo type=\"percentile\" val=\"50.5\"/><cfvo type=\"num\" val=\"abc\"/><color rgb=\"FFF8696B\"/><color rgb=\"FFFFEB84\"/>"
@@ -529,7 +529,9 @@ QStringList DumpLines(ThxCustomSpreadSheet& ASpreadSheet)
 QStringList AsTheModelHoldsThem(const QStringList& ALines)
 {
   static const QStringList asExpression{QStringLiteral("beginsWith"), QStringLiteral("containsText"), QStringLiteral("endsWith"),
-                                        QStringLiteral("notContainsBlanks"), QStringLiteral("notContainsErrors")};
+                                        QStringLiteral("notContainsBlanks"), QStringLiteral("notContainsErrors"),
+                                        QStringLiteral("containsBlanks"),    QStringLiteral("containsErrors"),
+                                        QStringLiteral("notContainsText"),   QStringLiteral("timePeriod")};
   static const QStringList held{QStringLiteral("cellIs"),       QStringLiteral("expression"),      QStringLiteral("aboveAverage"),
                                 QStringLiteral("top10"),        QStringLiteral("duplicateValues"), QStringLiteral("uniqueValues"),
                                 QStringLiteral("colorScale"),   QStringLiteral("dataBar"),         QStringLiteral("iconSet")};

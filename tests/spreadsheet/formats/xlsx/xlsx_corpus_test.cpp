@@ -154,8 +154,6 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
   const QString corpus = CorpusDir();
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
   if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "no openpyxl";
-  // Hundreds of openpyxl loads take minutes on a busy machine: run it on request.
-  if (qEnvironmentVariableIsEmpty("HX_OPENPYXL_ROUND_TRIP")) GTEST_SKIP() << "set HX_OPENPYXL_ROUND_TRIP=1 to run";
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -163,6 +161,9 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
   ASSERT_TRUE(temporary.isValid());
   QFile list(temporary.filePath(QStringLiteral("pairs.txt")));
   ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Text));
+  // Only the workbooks with formulas have cached results: openpyxl reads those (two loads each take
+  // most of the time, so the others stay out of it).
+  int compared = 0;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
     std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
@@ -172,6 +173,12 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
       ADD_FAILURE() << "load failed: " << E.Message().toStdString();
       continue;
     }
+    bool hasFormulas = false;
+    for (int i = 0; i < spreadSheet->SheetCount() && !hasFormulas; ++i)
+      if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i)))
+        table->ForEachCell([&hasFormulas](ThxSpreadSheetCell* ACell) { return !(hasFormulas = ACell->IsFormula()); });
+    if (!hasFormulas) continue;
+    ++compared;
     const QString saved = temporary.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".xlsx"));
     QFile out(saved);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -194,6 +201,7 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
     else
       ADD_FAILURE() << line.toStdString();
   }
-  EXPECT_EQ(same, files.size());
+  EXPECT_GE(compared, 9);  // the desktop workbooks with formulas
+  EXPECT_EQ(same, compared);
   RecordProperty("workbooks", same);
 }

@@ -147,11 +147,11 @@ TEST(XLSXWriterParts, CellValuesAreWrittenByTypeAndReadBack)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(CellText(read), expectedText);
   }
-  // The string's text escapes its control characters and keeps its spaces.
+  // The string's text keeps its tab and spaces and escapes what would read as an escape.
   auto spreadSheet = NewWorkbook();
   Table(*spreadSheet, 0)->CreateCell(0, 0)->SetAsString(QStringLiteral(" a\tb_x0041_ "));
   EXPECT_TRUE(Part(Save(*spreadSheet), QStringLiteral("xl/sharedStrings.xml"))
-                .contains(QStringLiteral("<si><t xml:space=\"preserve\"> a_x0009_b_x005F_x0041_ </t></si>")));
+                .contains(QStringLiteral("<si><t xml:space=\"preserve\"> a\tb_x005F_x0041_ </t></si>")));
 }
 
 TEST(XLSXWriterParts, FormulaCellsKeepTheirResults)

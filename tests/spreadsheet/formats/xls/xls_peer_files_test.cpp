@@ -1,0 +1,169 @@
+// XLS files as other programs write them (fixtures in tests/data/xls/peers, made by LibreOffice from
+// workbooks openpyxl wrote, and corpus files): each loads with its values and formulas, saves, and
+// the saved file reads back here and in python3-xlrd.
+#include "platform/core/hx_exception.h"
+#include "platform/core/streams.h"
+#include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/formats/xls/ole/ole_document.h"
+#include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/formulas/formula.h"
+#include "tests/spreadsheet/formats/format_test_support.h"
+#include "tests/spreadsheet/formats/xls/xls_test_support.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using formattest::Table;
+
+std::unique_ptr<ThxCustomSpreadSheet> LoadPeerXLS(const QByteArray& AData)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  hxMemoryStream stream(AData);
+  spreadSheet->LoadFromStream(stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  return spreadSheet;
+}
+
+QByteArray PeerFixture(const QString& AName) { return ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xls/peers/") + AName); }
+
+QByteArray SaveAsXLS(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  hxMemoryStream stream;
+  hxSpreadSheetSaveToStream(ASpreadSheet, stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  return stream.Data();
+}
+
+}  // namespace
+
+TEST(XLSPeerFiles, BuiltInNamesWrittenTwiceAreOneName)
+{
+  // LibreOffice writes the print area and the print titles as built-in names and once more under
+  // their spelt-out captions.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_print_area.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  EXPECT_EQ(sheet->Caption(), QStringLiteral("Data"));
+  EXPECT_EQ(sheet->GetCell(0, 0)->AsFloat(), 1);
+  EXPECT_EQ(sheet->OptionsPrint().PrintArea(), TRect(0, 0, 1, 1));
+  EXPECT_EQ(sheet->OptionsPrint().Source().RowsToRepeat().Rect().Top, 0);
+  EXPECT_EQ(sheet->OptionsPrint().Source().RowsToRepeat().Rect().Bottom, 0);
+  // Saved once, the names are written once and read back the same.
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  EXPECT_EQ(Table(*again, 0)->OptionsPrint().PrintArea(), TRect(0, 0, 1, 1));
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                              QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
+                                                             "print(sorted((n.name, n.scope) for n in b.name_obj_list))\n"
+                                                             "print(b.sheet_by_index(0).cell_value(0, 0))\n"),
+                                              saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[('Print_Area', 0), ('Print_Titles', 0)]\n1.0\n"));
+}
+
+TEST(XLSPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
+{
+  // LibreOffice computed IRR, GCD and DEC2BIN, which the engine knows but cannot compute.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_uncomputed_functions.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 1)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->AsText(), QStringLiteral("=IRR(A1:A4)"));
+  EXPECT_NEAR(sheet->GetCell(0, 1)->AsFloat(), 0.0889633946933447, 1e-15);
+  EXPECT_EQ(sheet->GetCell(1, 1)->AsFloat(), 6);
+  EXPECT_EQ(sheet->GetCell(2, 1)->AsString(), QStringLiteral("101"));
+  EXPECT_NEAR(sheet->GetCell(3, 1)->AsFloat(), 8.89633946933447, 1e-13);
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  EXPECT_EQ(Table(*again, 0)->GetCell(2, 1)->AsString(), QStringLiteral("101"));
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("print(repr([round(v, 12) if isinstance(v, float) else v for v in xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).col_values(1)]))\n"),
+                                                      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
+}
+
+TEST(XLSPeerFiles, ArrayFormulasAreWrittenWholeWithEveryCellsResult)
+{
+  // LibreOffice's file: C1:C3 holds {=A1:A3*2}.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_array_formulas.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 2)->IsFormula());
+  EXPECT_TRUE(sheet->GetCell(0, 2)->AsFormula()->IsArrayFormula());
+  EXPECT_EQ(sheet->GetCell(0, 2)->AsFormula()->ArrayFormulaArea(), TRect(2, 0, 2, 2));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(sheet->GetCell(row, 2)->AsFloat(), 2 * (row + 1));
+  // Saved, the whole array comes back, here and in xlrd, with every cell's value.
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  ThxSpreadSheetTableView* back = Table(*again, 0);
+  ASSERT_TRUE(back->GetCell(0, 2)->IsFormula());
+  EXPECT_EQ(back->GetCell(0, 2)->AsFormula()->ArrayFormulaArea(), TRect(2, 0, 2, 2));
+  EXPECT_EQ(back->GetCell(2, 2)->AsFloat(), 6);
+
+  // openpyxl's file has no results: they are calculated, texts among them, and saved.
+  std::unique_ptr<ThxCustomSpreadSheet> fromXLSX = ThxCustomSpreadSheet::Create();
+  fromXLSX->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/openpyxl_array_formulas.xlsx"));
+  const QByteArray texts = SaveAsXLS(*fromXLSX);
+  const QString script = QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                        "print(repr([s.row_values(r)[2:] for r in range(3)]))\n");
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"), script, saved, QStringLiteral("xls"));
+  const std::optional<QString> xlrdTexts = RunPythonOnFile(QStringLiteral("xlrd"), script, texts, QStringLiteral("xls"));
+  if (!xlrd || !xlrdTexts) GTEST_SKIP() << "no python3-xlrd";
+  // LibreOffice stored 0 for the texts of D1:D3; calculated again they are texts.
+  EXPECT_EQ(*xlrd, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
+  EXPECT_EQ(*xlrdTexts, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
+}
+
+TEST(XLSPeerFiles, FormulasOverSeveralSheetsKeepTheirRangeOfSheets)
+{
+  // LibreOffice writes each range of sheets as an EXTERNSHEET entry of its first and last sheet
+  // (and one cell as an area of one cell).
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_three_dimensional.xls")));
+  auto* totals = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->GetSheetByName(QStringLiteral("Totals")));
+  ASSERT_NE(totals, nullptr);
+  const struct {
+    const char* Text;
+    double Value;
+  } cases[] = {{"=SUM(Sheet1:Sheet3!A1:A1)", 6}, {"=SUM(Sheet2:Sheet4!B2:C5)", 930}, {"=COUNT(Sheet1:Sheet4!A1:A1)", 4},
+               {"=AVERAGE(Sheet1:Sheet3!A1:A1)", 2}, {"=MAX(Sheet2:Sheet4!B2:C5)", 55}, {"=MIN(Sheet1:Sheet4!A1:A1)", 1}};
+  for (int row = 0; row < 6; ++row) {
+    ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
+    ASSERT_TRUE(cell && cell->IsFormula()) << row;
+    EXPECT_EQ(cell->AsFormula()->AsText(), QString::fromLatin1(cases[row].Text));
+    EXPECT_EQ(cell->AsFloat(), cases[row].Value) << cases[row].Text;
+  }
+  // A change on a sheet inside a range reaches the total.
+  Table(*spreadSheet, 1)->GetCell(0, 0)->SetAsFloat(20);
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 24);
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  auto* back = dynamic_cast<ThxSpreadSheetTableView*>(again->GetSheetByName(QStringLiteral("Totals")));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetCell(1, 0)->AsFormula()->AsText(), QStringLiteral("=SUM(Sheet2:Sheet4!B2:C5)"));
+  EXPECT_EQ(back->GetCell(0, 0)->AsFloat(), 24);
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
+                                                                     "print(repr(b.sheet_by_name('Totals').col_values(0)))\n"),
+                                                      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[24.0, 930.0, 4.0, 8.0, 55.0, 1.0]\n"));
+}
+
+TEST(XLSPeerFiles, WhatIsNotLoadedIsTold)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  // The workbook stream of a corpus file, loaded with its warnings collected.
+  auto warnings = [&](const QString& AName) {
+    hxMemoryStream file(ReadFileBytes(corpus + QStringLiteral("/xls-poi/") + AName));
+    ThxOLEDocument document(&file, dmReading);
+    QStringList result;
+    xlstest::Load(hxXLSReadWorkbookStream(document), &result);
+    return result;
+  };
+  // Sixteen colour scales, data bars and icon sets in CF12 records.
+  EXPECT_TRUE(warnings(QStringLiteral("NewStyleConditionalFormattings.xls")).contains(QStringLiteral("Colour scales, data bars and icon sets were not loaded")));
+  // A chart sheet.
+  EXPECT_TRUE(warnings(QStringLiteral("44010-SingleChart.xls")).contains(QStringLiteral("Chart sheets were not loaded")));
+}

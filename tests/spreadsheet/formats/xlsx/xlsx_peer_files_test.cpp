@@ -1,0 +1,221 @@
+// XLSX files as other programs write them (fixtures in tests/data/xlsx_peers, written by openpyxl
+// and LibreOffice): each loads with its values and formulas, saves, and the saved file reads back
+// here and in openpyxl (formulas and cached values) or python3-xlrd.
+#include "platform/core/streams.h"
+#include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
+#include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/protection/spreadsheet_protection.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/formats/xls/xls_format.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using formattest::Table;
+
+QByteArray PeerFixture(const QString& AName) { return ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/") + AName); }
+}  // namespace
+
+TEST(XLSXPeerFiles, OpenpyxlTextsAndItsEmptyWorkbookProtection)
+{
+  // openpyxl writes an empty workbookProtection into every file, and texts with line ends and tabs.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_texts.xlsx")));
+  EXPECT_FALSE(spreadSheet->OptionsProtection().Protected());
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  const QString texts[] = {QStringLiteral("_x0041\nend"), QStringLiteral("tab\there"), QStringLiteral("line1\r\nline2")};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(sheet->GetCell(row, 0)->AsString(), texts[row]);
+
+  // Saved as XLSX the texts keep their line ends and tabs as characters, which openpyxl reads back.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  EXPECT_TRUE(xlsxwritetest::Part(package, QStringLiteral("xl/sharedStrings.xml")).contains(QStringLiteral("<t xml:space=\"preserve\">_x0041\nend</t>")));
+  EXPECT_EQ(xlsxtest::Load(package)->ActiveSheetAsTable()->GetCell(0, 0)->AsString(), texts[0]);
+  const std::optional<QString> openpyxl = RunPythonOnFile(QStringLiteral("openpyxl"),
+                                                          QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                                         "print(repr([ws.cell(r, 1).value for r in range(1, 5)]))\n"),
+                                                          package, QStringLiteral("xlsx"));
+  // Saved as XLS the workbook is not encrypted: xlrd opens it.
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(*spreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                                     "print(repr(s.col_values(0)))\n"),
+                                                      xls.Data(), QStringLiteral("xls"));
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['_x0041\\nend', 'tab\\there', 'line1\\r\\nline2', 42]\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("['_x0041\\nend', 'tab\\there', 'line1\\r\\nline2', 42.0]\n"));
+}
+
+TEST(XLSXPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
+{
+  // LibreOffice computed IRR, GCD and DEC2BIN, which the engine knows but cannot compute; B4 reads
+  // B1 and B5 is an ordinary formula.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_uncomputed_functions.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 1)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->AsText(), QStringLiteral("=IRR(A1:A4)"));
+  EXPECT_NEAR(sheet->GetCell(0, 1)->AsFloat(), 0.0889633946933447, 1e-15);
+  EXPECT_EQ(sheet->GetCell(1, 1)->AsFloat(), 6);
+  EXPECT_EQ(sheet->GetCell(2, 1)->AsString(), QStringLiteral("101"));
+  EXPECT_NEAR(sheet->GetCell(3, 1)->AsFloat(), 8.89633946933447, 1e-13);
+  EXPECT_EQ(sheet->GetCell(4, 1)->AsFloat(), 20);
+
+  // Saved, the stored results go with the formulas; openpyxl reads both.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("for flag in (False, True):\n"
+                     "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag).active\n"
+                     "    print(repr([round(v, 12) if isinstance(v, float) else v for v in (ws.cell(r, 2).value for r in range(1, 6))]))\n"),
+      package, QStringLiteral("xlsx"));
+  // So do the XLS file and xlrd.
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(*spreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("print(repr([round(v, 12) if isinstance(v, float) else v for v in xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).col_values(1)]))\n"),
+                                                      xls.Data(), QStringLiteral("xls"));
+
+  // A change of what IRR reads calculates it again (to #NAME?), and what reads it follows; GCD
+  // keeps its result.
+  sheet->GetCell(0, 0)->SetAsFloat(-200);
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->ActualErrorCode(), ecName);
+  EXPECT_EQ(sheet->GetCell(3, 1)->AsFormula()->ActualErrorCode(), ecName);
+  EXPECT_EQ(sheet->GetCell(1, 1)->AsFloat(), 6);
+  EXPECT_EQ(sheet->GetCell(4, 1)->AsFloat(), -80);
+
+  // A file without stored results (openpyxl's) calculates them: #NAME?.
+  std::unique_ptr<ThxCustomSpreadSheet> uncached = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_uncomputed_functions.xlsx")));
+  EXPECT_EQ(Table(*uncached, 0)->GetCell(0, 1)->AsFormula()->ActualErrorCode(), ecName);
+
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=IRR(A1:A4)', '=GCD(12,18)', '=DEC2BIN(5)', '=B1*100', '=SUM(A1:A4)']\n"
+                                      "[0.088963394693, 6, '101', 8.896339469334, 20]\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
+}
+
+namespace {
+// The formulas and values of the Totals sheet's column A.
+QString TotalsText(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetTableView* totals = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.GetSheetByName(QStringLiteral("Totals")));
+  if (!totals) return QStringLiteral("no Totals");
+  QStringList lines;
+  for (int row = 0; row < 6; ++row) {
+    ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
+    if (!cell || !cell->IsFormula()) {
+      lines << QStringLiteral("not a formula");
+      continue;
+    }
+    lines << cell->AsFormula()->AsText() + u' ' + QString::number(cell->AsFloat());
+  }
+  return lines.join(u'\n');
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
+{
+  // Sheet1..Sheet4 hold 1..4 in A1 and 10*n + row*column in B2:C5; Totals sums over ranges of them.
+  const QString expected = QStringLiteral("=SUM(Sheet1:Sheet3!A1) 6\n"
+                                          "=SUM(Sheet2:Sheet4!B2:C5) 930\n"
+                                          "=COUNT(Sheet1:Sheet4!A1) 4\n"
+                                          "=AVERAGE(Sheet1:Sheet3!A1) 2\n"
+                                          "=MAX(Sheet2:Sheet4!B2:C5) 55\n"
+                                          "=MIN(Sheet1:Sheet4!A1:A1) 1");
+  // openpyxl's file has no results; LibreOffice's has them (and writes A1 as A1:A1).
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_three_dimensional.xlsx")));
+  EXPECT_EQ(TotalsText(*spreadSheet), expected);
+  std::unique_ptr<ThxCustomSpreadSheet> fromLibreOffice = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_three_dimensional.xlsx")));
+  EXPECT_EQ(TotalsText(*fromLibreOffice), QString(expected).replace(QStringLiteral("!A1)"), QStringLiteral("!A1:A1)")));
+
+  // XLSX, XLS and the native format keep them.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  EXPECT_EQ(TotalsText(*xlsxtest::Load(package)), expected);
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(*spreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  {
+    auto back = ThxCustomSpreadSheet::Create();
+    xls.SetPosition(0);
+    back->LoadFromStream(xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+    EXPECT_EQ(TotalsText(*back), expected);
+  }
+  {
+    hxMemoryStream native;
+    spreadSheet->SaveToStream(native);
+    auto back = ThxCustomSpreadSheet::Create();
+    native.SetPosition(0);
+    back->LoadFromStream(native);
+    EXPECT_EQ(TotalsText(*back), expected);
+  }
+
+  // The range follows the sheets: a sheet inserted inside it counts, a renamed end is shown by
+  // its new name, a sheet moved out no longer counts, a deleted inner sheet neither.
+  ThxSpreadSheetCustomView* inserted = spreadSheet->InsertSheet(1, QStringLiteral("Inner"));
+  static_cast<ThxSpreadSheetTableView*>(inserted)->CreateCell(0, 0)->SetAsFloat(100);
+  ThxSpreadSheetTableView* totals = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->GetSheetByName(QStringLiteral("Totals")));
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 106);
+  spreadSheet->GetSheetByName(QStringLiteral("Sheet3"))->SetCaption(QStringLiteral("Last one"));
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFormula()->AsText(), QStringLiteral("=SUM('Sheet1:Last one'!A1)"));
+  spreadSheet->DeleteSheet(inserted);
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 6);
+  spreadSheet->GetSheetByName(QStringLiteral("Sheet2"))->SetIndex(spreadSheet->SheetCount() - 1);
+  EXPECT_EQ(totals->GetCell(0, 0)->AsFloat(), 4);
+
+  // Typed, with quoted names and the corners on two sheets as other programs write them.
+  totals->CreateCell(7, 0)->SetText(QStringLiteral("=SUM('Sheet1:Last one'!A1)*2"));
+  EXPECT_EQ(totals->GetCell(7, 0)->AsFloat(), 8);
+  totals->CreateCell(8, 0)->SetText(QStringLiteral("=SUM(Sheet1!A1:'Last one'!A1)"));
+  EXPECT_EQ(totals->GetCell(8, 0)->AsFormula()->AsText(), QStringLiteral("=SUM('Sheet1:Last one'!A1:A1)"));
+  EXPECT_EQ(totals->GetCell(8, 0)->AsFloat(), 4);
+
+  // Peers read the saved files: openpyxl the formulas and (from LibreOffice's results) the values,
+  // xlrd the values.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1])['Totals']\n"
+                     "print(repr([ws.cell(r, 1).value for r in range(1, 7)]))\n"),
+      xlsxwritetest::Save(*fromLibreOffice), QStringLiteral("xlsx"));
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("print(repr(xlrd.open_workbook(sys.argv[1]).sheet_by_name('Totals').col_values(0)))\n"),
+                                                      xls.Data(), QStringLiteral("xls"));
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Sheet1:Sheet3!A1:A1)', '=SUM(Sheet2:Sheet4!B2:C5)', '=COUNT(Sheet1:Sheet4!A1:A1)', "
+                                      "'=AVERAGE(Sheet1:Sheet3!A1:A1)', '=MAX(Sheet2:Sheet4!B2:C5)', '=MIN(Sheet1:Sheet4!A1:A1)']\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("[6.0, 930.0, 4.0, 2.0, 55.0, 1.0]\n"));
+}
+
+TEST(XLSXPeerFiles, FormControlsAreToldAsNotLoaded)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  // A button drawn as a VML shape of the desktop application.
+  const QByteArray file = ReadFileBytes(corpus + QStringLiteral("/xlsx-excel/button01.xlsx"));
+  EXPECT_EQ(formattest::Message([&] { xlsxtest::Load(file, {}); }), QStringLiteral("Form controls were not loaded"));
+}
+
+TEST(XLSXPeerFiles, ConditionalFormatKindsWithoutAClassBecomeFormulaRules)
+{
+  // openpyxl's rules "contains blanks", "contains errors", "does not contain" and "yesterday".
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_conditional_kinds.xlsx")), {});
+  ThxSpreadSheetConditionalFormatting& formatting = Table(*spreadSheet, 0)->ConditionalFormatting();
+  ASSERT_EQ(formatting.RuleCount(), 4);
+  const QStringList expressions = {QStringLiteral("=LEN(TRIM(A1))=0"), QStringLiteral("=ISERROR(A1)"), QStringLiteral("=ISERROR(SEARCH(\"x\",A1))"),
+                                   QStringLiteral("=FLOOR(A1,1)=TODAY()-1")};
+  for (int i = 0; i < 4; ++i) {
+    auto* rule = dynamic_cast<ThxSpreadSheetConditionalFormattingRuleExpression*>(formatting.Rules(i));
+    ASSERT_NE(rule, nullptr) << i;
+    EXPECT_EQ(rule->GetExpression(0), expressions[i]);
+  }
+  // Saved, openpyxl reads four formula rules.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                     "print(sorted(f for cf in ws.conditional_formatting for r in cf.rules for f in r.formula))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['FLOOR(A1,1)=TODAY()-1', 'ISERROR(A1)', 'ISERROR(SEARCH(\"x\",A1))', 'LEN(TRIM(A1))=0']\n"));
+}
