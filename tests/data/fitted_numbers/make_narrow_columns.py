@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes cells_fit.fods, the source of narrow_columns.xlsx and narrow_columns.ods, which
 LibreOffice Calc saved from it (soffice --headless --convert-to xlsx / ods):
-numbers, percentages, dates and "#,##0.00" values in a narrow (0.45"), a default and a wide
+numbers, percentages, dates and "#,##0.00" values in a narrow (0.52"), a default and a wide
 column; a label; two merged areas; two cells turned upright in a tall row; D1:D3 under a
 conditional style "above 2 shows 0.00".
 """
@@ -37,7 +37,7 @@ out=['''<?xml version="1.0" encoding="UTF-8"?>
 <style:style style:name="D1" style:family="table-cell" style:data-style-name="D1s"/>
 <style:style style:name="ROT" style:family="table-cell"><style:table-cell-properties style:rotation-angle="90"/></style:style>
 <style:style style:name="CF" style:family="table-cell" style:parent-style-name="Default"><style:map style:condition="cell-content()&gt;2" style:apply-style-name="TwoDecimals" style:base-cell-address="Fit.D1"/></style:style>
-<style:style style:name="coA" style:family="table-column"><style:table-column-properties style:column-width="0.45in"/></style:style>
+<style:style style:name="coA" style:family="table-column"><style:table-column-properties style:column-width="0.52in"/></style:style>
 <style:style style:name="coB" style:family="table-column"><style:table-column-properties style:column-width="0.889in"/></style:style>
 <style:style style:name="coC" style:family="table-column"><style:table-column-properties style:column-width="1.6in"/></style:style>
 <style:style style:name="roT" style:family="table-row"><style:table-row-properties style:row-height="0.6in" style:use-optimal-row-height="false"/></style:style>

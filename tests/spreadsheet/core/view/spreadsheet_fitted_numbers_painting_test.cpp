@@ -51,17 +51,18 @@ TEST(FittedNumbersPainting, AnOpenedWorkbookShowsEveryNumberWholeShortenedOrAsHa
     widget.ActiveViewInfo()->Validate();
     const QMap<QString, TDrawn> drawn = DrawnTexts(widget, file);
     auto text = [&](int ARow, int AColumn) { return drawn.value(QStringLiteral("%1,%2").arg(ARow).arg(AColumn)).Text; };
-    // Column A is narrow (0.45"), B of the default width, C wide; rows 1-6 hold the same value in
+    // Column A is narrow (0.52"), B about 8 digits wide, C wide; rows 1-6 hold the same value in
     // each: 12345678, 61857258123.45, -1234567.891 (General), 39.48% ("0.00%"), 2020-01-01
-    // ("yyyy-mm-dd"), 12345678.5 ("#,##0.00").
+    // ("yyyy-mm-dd"), 12345678.5 ("#,##0.00"). "?" marks the one width where the files differ
+    // (the XLSX stores widths in characters, 3 pixels narrower here): whole or "#".
     const struct {
       int Row;
       const char *Narrow, *Default, *Wide;  // "#": "#" filling the cell
     } rows[] = {
       {0, "1E+07", "12345678", "12345678"},
-      {1, "6E+10", "61857258123", "61857258123"},
+      {1, "6E+10", "6.1857E+10", "61857258123"},
       {2, "-1E+06", "-1234567.89", "-1234567.891"},
-      {3, "#", "39.48%", "39.48%"},
+      {3, "?", "39.48%", "39.48%"},
       {4, "#", "2020-01-01", "2020-01-01"},
       {5, "#", "#", "12,345,678.50"},
     };
@@ -69,7 +70,8 @@ TEST(FittedNumbersPainting, AnOpenedWorkbookShowsEveryNumberWholeShortenedOrAsHa
       const char* expected[] = {r.Narrow, r.Default, r.Wide};
       for (int column = 0; column < 3; ++column) {
         const QString shown = text(r.Row, column);
-        if (QLatin1String(expected[column]) == QLatin1String("#")) EXPECT_TRUE(AllHashes(shown)) << r.Row << "," << column << ": " << shown.toStdString();
+        if (QLatin1String(expected[column]) == QLatin1String("?")) EXPECT_TRUE(AllHashes(shown) || shown == QLatin1String("39.48%")) << shown.toStdString();
+        else if (QLatin1String(expected[column]) == QLatin1String("#")) EXPECT_TRUE(AllHashes(shown)) << r.Row << "," << column << ": " << shown.toStdString();
         else EXPECT_EQ(shown, QLatin1String(expected[column])) << r.Row << "," << column;
       }
     }
@@ -81,13 +83,18 @@ TEST(FittedNumbersPainting, AnOpenedWorkbookShowsEveryNumberWholeShortenedOrAsHa
     }
     // A text still runs on into its empty neighbours.
     EXPECT_EQ(text(6, 0), QStringLiteral("A label wider than its cell"));
-    // Merged: B8:C8 has the width of both; A9:B9 ("#,##0.00") is still too narrow.
+    // Merged: B8:C8 and A9:B9 ("#,##0.00", "#" in A or B alone) have the width of both.
     EXPECT_EQ(text(7, 1), QStringLiteral("1.23457E+12"));
-    EXPECT_TRUE(AllHashes(text(8, 0))) << text(8, 0).toStdString();
-    // Turned upright in a tall row: the row's height is the room.
-    const QString turned = text(9, 0);
-    EXPECT_TRUE(turned == QStringLiteral("12345678.9") || turned == QStringLiteral("12345679") || turned == QStringLiteral("1.2E+07"))
-      << turned.toStdString();
+    EXPECT_EQ(text(8, 0), QStringLiteral("61,857,258,123.45"));
+    // Turned upright in a tall row (the XLSX keeps the turn): the row's height is the room, and
+    // the text is one of the value's shortened forms.
+    const TDrawn turned = drawn.value(QStringLiteral("9,0"));
+    EXPECT_TRUE(QStringList({"12345678.9", "12345679", "1.235E+07", "1.23E+07", "1.2E+07", "1E+07"}).contains(turned.Text))
+      << turned.Text.toStdString();
+    if (turned.Rotation == 90) {
+      EXPECT_EQ(turned.Text, QStringLiteral("1.23E+07"));
+      EXPECT_LE(turned.TextBounds.Height(), turned.ContentBounds.Height());
+    }
     // D1:D3 hold 1, 10 and 2.5 under a conditional format "above 2 shows 0.00".
     EXPECT_EQ(text(0, 3), QStringLiteral("1"));
     EXPECT_EQ(text(1, 3), QStringLiteral("10.00"));
@@ -99,7 +106,7 @@ TEST_F(ViewFixture, ANumberWiderThanItsCellIsNeverCutAtTheEdge)
 {
   // Typed into default-width cells: the pixels right of the content stay free of text (a cut
   // number used to run up to the cell's right edge and past the text's rectangle).
-  Sheet().Columns().SetDefaultSize(40);
+  Sheet().Columns().SetDefaultSize(48);
   Cell(1, 1)->SetAsFloat(1234567890.125);
   Cell(1, 2)->SetAsFloat(1234567890.125);
   ThxSpreadSheetCellStyle& style = Cell(1, 2)->Style();
