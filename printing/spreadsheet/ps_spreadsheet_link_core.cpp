@@ -14,6 +14,7 @@
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/cell_text_fit.h"
 
 #include <QLocale>
 
@@ -356,8 +357,13 @@ QString ThxSpreadSheetAbstractReportLink::GetCellText(int ACol, int ARow) const
   if (!FProcessingMerges && IsMergedCell(ACol, ARow)) return QString();
   ThxSpreadSheetCell* cell = GetCellObject(ACol, ARow);
   if (!cell) return QString();
-  if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow))
+  if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow)) {
     if (!display->ShowCellValue) return QString();
+    // A differential style with a number format of its own shows the value in it.
+    const ThxSpreadSheetFormatHandle* format = display->Style ? display->Style->DataFormat() : nullptr;
+    if (format && format != cell->StyleHandle()->DataFormat() && cell->DisplayValueDataType() != cdtError)
+      return cell->DisplayValueWithFormat(format).Text;
+  }
   return GetCellDisplayText(*cell);
 }
 
@@ -642,6 +648,28 @@ void ThxSpreadSheetAbstractReportLink::InitializeItem(ThxReportCellString& AItem
   item->RealRow = ARow;
   if (fixed) item->BorderColor = GetGridLinesColor();
   InitializeCellBorders(ACol, ARow, *item);
+  if (!fixed && !FAppendingExtraColumns) FitNumberText(*item, ACol, ARow);
+}
+
+void ThxSpreadSheetAbstractReportLink::FitNumberText(ThxReportCellSSString& AItem, int ACol, int ARow)
+{
+  // A number is printed whole in its own cell, shortened or as "#" as on screen: never cut, never
+  // running into a neighbour. Repeated fill and shrinking text keep their own ways of fitting.
+  ThxSpreadSheetCell* cell = GetCellObject(ACol, ARow);
+  if (!cell || AItem.Text.isEmpty() || AItem.Fill || AItem.AdjustFont || AItem.Multiline || AItem.IsRTF) return;
+  const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow);
+  ThxSpreadSheetCellDataType type = cdtBlank;
+  const ThxSpreadSheetNumberFormatResult value =
+      cell->DisplayValueWithFormat(display && display->Style ? display->Style->DataFormat() : nullptr, &type);
+  if (value.Text != AItem.Text || !hxSpreadSheetCellTextCanFit(value, type)) return;
+  AItem.IsNumber = true;
+  AItem.PreventLeftTextExceed = true;
+  const hxFontDescription font =
+      (FBuildingCells ? FBuildingCells->FontPool().Items(AItem.FontIndex) : AItem.Font()).Description();
+  const hxFontMetrics& metrics = hxGetFontMetrics();
+  const auto measure = [&](const QString& AText) { return metrics.TextWidth(font, AText); };
+  const int room = AItem.GetTextRect(AItem.BoundsRect).Width();
+  AItem.Text = hxSpreadSheetFitCellText(value, type, cell->AsFloat(), SpreadSheet()->FormatSettings().Data(), room, measure);
 }
 
 // --- The build
@@ -955,7 +983,7 @@ int ThxSpreadSheetAbstractReportLink::CalculateRowSpill(const TRowItems& AItems)
   const hxFontMetrics& metrics = hxGetFontMetrics();
   for (int c = 0; c < colCount; ++c) {
     ThxReportCellSSString* item = AItems[size_t(c)];
-    if (!item || item->IsMerged || item->IsFixed || item->Multiline || item->Fill || item->Text.isEmpty()) continue;
+    if (!item || item->IsMerged || item->IsFixed || item->IsNumber || item->Multiline || item->Fill || item->Text.isEmpty()) continue;
     if (item->TextAlignX != taLeft && item->TextAlignX != taCenterX && item->TextAlignX != taRight) continue;
     const int w = metrics.TextWidth(item->Font().Description(), item->Text);
     const TRect bounds = item->BoundsRect;

@@ -72,6 +72,8 @@ public:
   TkxTextAlignY GetSourceCellTextAlignY(int ACol, int ARow) const override;
   ThxReportCellString* CreateDataItem(ThxReportCell& ARow, int ACol, int ARow_) override;
   void InitializeItem(ThxReportCellString& AItem, int ACol, int ARow) override;
+  // The text of a number cell fitted to the item (shortened or "#"), in the report's units.
+  void FitNumberText(ThxReportCellSSString& AItem, int ACol, int ARow);
   bool DataProviderPresent() const override;
   QString GetActivationErrorText() const override;
 

@@ -108,6 +108,8 @@ public:
   bool ClipContent = false;
   bool IsRTF = false;
   bool IsVirtual = false;
+  // A number or date fitted to its cell at build time: it never spills (not streamed).
+  bool IsNumber = false;
   bool IsNearMostTopOrLeft() const { return IsNearMostTop || IsNearMostLeft; }
 
   bool BorderSlant(TkxBorder ASide, ThxPSCellBorderCorner ACorner) const { return BorderSlants & (1u << (ASide * 4 + ACorner)); }

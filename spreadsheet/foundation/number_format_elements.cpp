@@ -236,6 +236,88 @@ QString hxNumberFormatGeneralText(double AValue, const ::FormatSettings& ASettin
   return result;
 }
 
+QStringList hxNumberFormatShortGeneralTexts(double AValue, const ::FormatSettings& ASettings)
+{
+  QStringList result;
+  if (!std::isfinite(AValue) || AValue == 0)
+    return result;
+  const QString full = hxNumberFormatGeneralText(AValue, ASettings);
+  const bool fullScientific = full.contains(u'E');
+  TDigits r;
+  ToDigits(AValue, r);
+  // The significant digits the full text shows: its digits less the leading zeros.
+  int shown = 0;
+  bool leading = true;
+  for (qsizetype i = 0; i < full.size() && full[i] != u'E'; ++i) {
+    if (!full[i].isDigit())
+      continue;
+    if (full[i] != u'0')
+      leading = false;
+    if (!leading)
+      ++shown;
+  }
+  auto add = [&](const TGeneralText& AText) {
+    const QString s = QStringView(AText.C, AText.N).toString();
+    if (s.size() < full.size() && (result.isEmpty() || result.last() != s))
+      result.append(s);
+  };
+  for (int p = std::min(shown, 17); p >= 1; --p) {
+    TDigits t = r;
+    RoundDigits(t, p - t.E);
+    if (t.IsZero())
+      continue;
+    // RoundDigits keeps the leading zeros of a value below 1 as digits: drop them again.
+    int zeros = 0;
+    while (zeros < t.Len && t.D[zeros] == 0)
+      ++zeros;
+    if (zeros > 0) {
+      std::memmove(t.D, t.D + zeros, size_t(t.Len - zeros));
+      t.Len -= zeros;
+      t.E -= zeros;
+    }
+    const int exponent = t.E - 1;
+    TGeneralText text;
+    if (t.Negative)
+      text.Add(u'-');
+    if (fullScientific || exponent < -4 || exponent >= p) {
+      text.AddDigit(t.At(0));
+      if (t.Len > 1) {
+        text.Add(ASettings.DecimalSeparator.unicode());
+        for (int i = 1; i < t.Len; ++i)
+          text.AddDigit(t.D[i]);
+      }
+      AppendExponent(exponent, text);
+    } else {
+      if (t.E <= 0)
+        text.Add(u'0');
+      for (int i = 0; i < t.E; ++i)
+        text.AddDigit(t.At(i));
+      if (t.Len > t.E) {
+        text.Add(ASettings.DecimalSeparator.unicode());
+        for (int i = t.E; i < t.Len; ++i)
+          text.AddDigit(i < 0 ? 0 : t.D[i]);
+      }
+    }
+    add(text);
+  }
+  if (!fullScientific && r.E - 1 >= -4) {
+    // Last, the number rounded to whole units; a negative that rounds to nothing shows "0".
+    TDigits t = r;
+    RoundDigits(t, 0);
+    TGeneralText text;
+    if (t.IsZero()) {
+      text.Add(u'0');
+    } else {
+      if (t.Negative)
+        text.Add(u'-');
+      for (int i = 0; i < t.E; ++i)
+        text.AddDigit(t.At(i));
+    }
+    add(text);
+  }
+  return result;
+}
+
 QString hxNumberFormatPictureToDisplayFormat(const QString& APicture)
 {
   QString result;
@@ -273,6 +355,8 @@ void ThxNumberFormatResult::Reset()
   FColor = clDefault;
   FIsError = false;
   FIsText = bDefault;
+  FGeneralStart = -1;
+  FGeneralLength = 0;
 }
 
 void ThxNumberFormatElementList::Insert(int AIndex, std::unique_ptr<ThxNumberFormatElement> AElement)
@@ -822,7 +906,12 @@ void ThxNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetC
     case cdtCurrency:
     case cdtFloat:
     case cdtDateTime:
-    case cdtInteger: hxNumberFormatAppendGeneralText(AValue.Number, AFormatSettings.Data(), AResult.Text()); break;
+    case cdtInteger: {
+      const int start = AResult.Length();
+      hxNumberFormatAppendGeneralText(AValue.Number, AFormatSettings.Data(), AResult.Text());
+      AResult.SetGeneralPart(start, AResult.Length() - start);
+      break;
+    }
     default: throw EhxSpreadSheetNumberFormatError(shxErrorInternal, {QStringLiteral("cannot format variant")});
   }
 }

@@ -10,6 +10,7 @@
 #include "spreadsheet/foundation/spreadsheet_references.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -105,6 +106,15 @@ public:
   void SetIsError(bool AValue) { FIsError = AValue; }
   ThxDefaultBoolean IsText() const { return FIsText; }
   void SetIsText(ThxDefaultBoolean AValue) { FIsText = AValue; }
+  // Where the General text of a number lies in the text (-1: nowhere), so that a display too
+  // narrow for it can shorten that part alone.
+  int GeneralStart() const { return FGeneralStart; }
+  int GeneralLength() const { return FGeneralLength; }
+  void SetGeneralPart(int AStart, int ALength)
+  {
+    FGeneralStart = AStart;
+    FGeneralLength = ALength;
+  }
 
   void Reset();
 
@@ -113,6 +123,8 @@ private:
   TColor FColor = clDefault;
   bool FIsError = false;
   ThxDefaultBoolean FIsText = bDefault;
+  int FGeneralStart = -1;
+  int FGeneralLength = 0;
 };
 
 // Where formats and elements write their code.
@@ -785,6 +797,12 @@ protected:
 // or very small magnitudes, with the settings' decimal separator.
 QString hxNumberFormatGeneralText(double AValue, const ::FormatSettings& ASettings);
 void hxNumberFormatAppendGeneralText(double AValue, const ::FormatSettings& ASettings, QString& AText);
+// The General texts of a number that are shorter than its own, longest first, for a display too
+// narrow for the full text: fewer decimals (rounded), then the scientific form with fewer mantissa
+// digits; a number shown in scientific form keeps that form, one shown in fixed form turns
+// scientific where it would need a 10 power above its digits or below 1E-4, and a fixed one
+// rounded to whole units ("0" for -0.3) comes last.
+QStringList hxNumberFormatShortGeneralTexts(double AValue, const ::FormatSettings& ASettings);
 
 // Turns a date-time pattern of the format settings (Windows-style pictures such as "M/d/yyyy" or
 // "h:mm:ss tt") into the display-pattern form that the display format converter reads: "tt" (or

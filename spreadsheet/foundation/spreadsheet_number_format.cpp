@@ -67,6 +67,10 @@ void ThxSpreadSheetNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxS
     AResult.IsError = result.IsError();
     AResult.IsText = FFormat->ValueType() == nftText ? bTrue : result.IsText();
     AResult.Text = result.Text();
+    if (result.GeneralStart() >= 0 && result.GeneralStart() + result.GeneralLength() <= 0x7FFF) {
+      AResult.GeneralStart = qint16(result.GeneralStart());
+      AResult.GeneralLength = qint16(result.GeneralLength());
+    }
   } catch (const std::exception&) {
     AResult.IsError = true;
   }

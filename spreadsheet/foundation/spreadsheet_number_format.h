@@ -17,6 +17,10 @@
 struct ThxSpreadSheetNumberFormatResult {
   TColor Color = clDefault;  // clDefault: the format sets no colour
   bool IsError = false;
+  // The General text of a number within Text (start -1: none), which a narrow display may
+  // shorten (hxSpreadSheetFitCellText). Kept small: every shown cell caches one result.
+  qint16 GeneralStart = -1;
+  qint16 GeneralLength = 0;
   ThxDefaultBoolean IsText = bDefault;  // bTrue: align as text, bFalse: a number or date
   QString Text;
 
@@ -24,6 +28,8 @@ struct ThxSpreadSheetNumberFormatResult {
   {
     Color = clDefault;
     IsError = false;
+    GeneralStart = -1;
+    GeneralLength = 0;
     IsText = bDefault;
     Text.clear();
   }

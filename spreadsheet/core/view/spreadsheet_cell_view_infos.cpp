@@ -14,11 +14,13 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 #include "spreadsheet/core/view/spreadsheet_view_control.h"
+#include "spreadsheet/foundation/cell_text_fit.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 
 #include <QPolygon>
 
 #include <cmath>
+#include <functional>
 #include <typeinfo>
 
 // ---------------------------------------------------------------------------------------------
@@ -299,8 +301,9 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   FTextFont = font->GraphicObject();
   TColor color = clDefault;
   ThxSpreadSheetNumberFormatResult value;
+  ThxSpreadSheetCellDataType valueType = cdtBlank;
   if (ACell) {
-    value = ACell->DisplayValue();
+    value = CellDisplayValue(ACell, &valueType);
     color = value.Color;
   }
   if (!hxIsValidColor(color)) color = font->Color();
@@ -337,7 +340,7 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   if (alignHorz == ssahLeft || alignHorz == ssahDistributed) r.Left += indent;
   if (alignHorz == ssahRight || alignHorz == ssahDistributed) r.Right -= indent;
   if (alignHorz == ssahGeneral) {
-    switch (ACell->DisplayValueDataType()) {
+    switch (valueType) {
     case cdtBoolean:
     case cdtError: FAlignHorz = taCenterX; break;
     case cdtCurrency:
@@ -357,7 +360,7 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
 
 void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TRect& R, ThxSpreadSheetCell* ACell)
 {
-  FDisplayText = ACell ? ACell->DisplayValue().Text : QString();
+  FDisplayText = ACell ? CellDisplayValue(ACell).Text : QString();
   if (FDisplayText.isEmpty()) {
     FTextBounds = TRect(R.Left, R.Top, R.Left, R.Bottom);
     return;
@@ -395,6 +398,7 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
   canvas.SetFont(FTextFont);
   TRect bounds = R;
   hxSpreadSheetViewTextService().CalculateTextBounds(canvas, *this, bounds);
+  FitNumberText(canvas, R, ACell, bounds);
   const int width = bounds.Width(), height = bounds.Height();
   switch (FAlignHorz) {
   case taLeft: bounds.Left = R.Left; bounds.Right = R.Left + width; break;
@@ -420,6 +424,47 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
     bounds.Right = std::min(bounds.Right, R.Right);
   }
   FTextBounds = bounds;
+}
+
+ThxSpreadSheetNumberFormatResult ThxSpreadSheetTableViewCustomDataCellViewInfo::CellDisplayValue(ThxSpreadSheetCell* ACell,
+                                                                                                ThxSpreadSheetCellDataType* AType) const
+{
+  // The shown style's number format: a conditional format's differential style may bring its own.
+  return ACell->DisplayValueWithFormat(FStyle ? FStyle->DataFormat() : nullptr, AType);
+}
+
+void ThxSpreadSheetTableViewCustomDataCellViewInfo::FitNumberText(hxCanvas& ACanvas, const TRect& R, ThxSpreadSheetCell* ACell,
+                                                                  TRect& ABounds)
+{
+  // A number too wide for its room is shortened or shown as "#", never cut. The room is the
+  // rectangle's width, or its height for text turned upright; other turned text keeps its
+  // projection inside the width. Stacked and wrapped text and the repeated fill stay as they are.
+  if (!ACell || FMultiline || IsFillAligned() || FRotation == 255) return;
+  const bool upright = std::abs(FRotation) == 90;
+  const int room = upright ? R.Height() : R.Width();
+  const int textWidth = upright ? ABounds.Height() : ABounds.Width();
+  if (textWidth <= room) return;
+  ThxSpreadSheetCellDataType valueType = cdtBlank;
+  const ThxSpreadSheetNumberFormatResult value = CellDisplayValue(ACell, &valueType);
+  if (value.Text != FDisplayText || !hxSpreadSheetCellTextCanFit(value, valueType)) return;
+  std::function<int(const QString&)> measure;
+  if (FRotation == 0 || upright) {
+    measure = [&ACanvas](const QString& AText) { return ACanvas.TextWidth(AText); };
+  } else {
+    // The turned text's horizontal extent, as the text service measures it.
+    const double a = std::abs(FRotation) * M_PI / 180.0;
+    const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
+    measure = [&ACanvas, a, lineHeight](const QString& AText) {
+      return int(std::ceil(ACanvas.TextWidth(AText) * std::cos(a) + lineHeight * std::sin(a)));
+    };
+  }
+  const QString fitted = hxSpreadSheetFitCellText(value, valueType, ACell->AsFloat(),
+                                                  View()->SpreadSheet()->FormatSettings().Data(), room, measure,
+                                                  FRotation == 0 || upright ? textWidth : -1);
+  if (fitted == FDisplayText) return;
+  FDisplayText = fitted;
+  ABounds = R;
+  hxSpreadSheetViewTextService().CalculateTextBounds(ACanvas, *this, ABounds);
 }
 
 void ThxSpreadSheetTableViewCustomDataCellViewInfo::PrepareCanvasFont(hxCanvas& ACanvas)

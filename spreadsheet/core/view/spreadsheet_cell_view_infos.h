@@ -220,6 +220,10 @@ protected:
   virtual void CalculateStyle();
   virtual void CalculateDisplayParams(ThxSpreadSheetCell* ACell);
   virtual void CalculateTextBounds(const TRect& R, ThxSpreadSheetCell* ACell);
+  // The cell's display value in the shown style's number format, and its display type.
+  ThxSpreadSheetNumberFormatResult CellDisplayValue(ThxSpreadSheetCell* ACell, ThxSpreadSheetCellDataType* AType = nullptr) const;
+  // A number wider than R: its shortened text or "#" (hxSpreadSheetFitCellText), measured again.
+  void FitNumberText(hxCanvas& ACanvas, const TRect& R, ThxSpreadSheetCell* ACell, TRect& ABounds);
   virtual void DrawValue(hxCanvas& ACanvas);
   void PrepareCanvasFont(hxCanvas& ACanvas);
   bool IsFillAligned() const;

@@ -223,8 +223,8 @@ TEST(SpreadSheetReportLink, LongTextsSpillOverEmptyNeighboursAndMayAddColumns)
   {
     SCOPED_TRACE("right-aligned text spills left");
     TReportFixture f;
-    f.Sheet().CreateCell(0, 3)->SetAsFloat(1234567890123.0);
-    f.Sheet().GetCell(0, 3)->Style().DataFormat().SetFormatCode(QStringLiteral("0.00000"));
+    f.Sheet().CreateCell(0, 3)->SetAsString(QStringLiteral("a right-aligned text"));
+    f.Sheet().GetCell(0, 3)->Style().SetAlignHorz(ssahRight);
     ThxReportCells& cells = f.Build();
     const ThxReportCell& row = *cells.Cells().Cells(0);
     ThxReportCellSSString* d = StringItem(row, 4);
@@ -232,6 +232,20 @@ TEST(SpreadSheetReportLink, LongTextsSpillOverEmptyNeighboursAndMayAddColumns)
     EXPECT_GT(d->TextExtentLeft, 0);
     EXPECT_LT(d->TextExtentLeft, d->BoundsRect.Left);
     EXPECT_FALSE(d->CellSides.Contains(bLeft));
+  }
+  {
+    SCOPED_TRACE("a number too wide prints as \"#\" in its own cell");
+    TReportFixture f;
+    f.Sheet().CreateCell(0, 3)->SetAsFloat(1234567890123.0);
+    f.Sheet().GetCell(0, 3)->Style().DataFormat().SetFormatCode(QStringLiteral("0.00000"));
+    ThxReportCells& cells = f.Build();
+    const ThxReportCell& row = *cells.Cells().Cells(0);
+    ThxReportCellSSString* d = StringItem(row, 4);
+    EXPECT_EQ(d->TextAlignX, taRight);
+    EXPECT_EQ(d->TextExtentLeft, 0);
+    EXPECT_FALSE(d->Text.isEmpty());
+    EXPECT_EQ(d->Text.count(QLatin1Char('#')), d->Text.size()) << d->Text.toStdString();
+    EXPECT_LE(7 * d->Text.size(), d->GetTextRect(d->BoundsRect).Width());
   }
 }
 

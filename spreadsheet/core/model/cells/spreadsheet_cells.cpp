@@ -622,7 +622,8 @@ ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::UpdateDisplayValue()
   return cache.FFormattedValue;
 }
 
-void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDisplayValue* ACache) const
+void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDisplayValue* ACache,
+                                            const ThxSpreadSheetFormatHandle* AFormat) const
 {
   if (FDataType == cdtFormula && ActualShowFormula()) {
     if (ACache) {
@@ -635,7 +636,7 @@ void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AR
     return;
   }
   const Variant value = AsVariant();
-  const ThxSpreadSheetFormatHandle* format = StyleHandle()->DataFormat();
+  const ThxSpreadSheetFormatHandle* format = AFormat ? AFormat : StyleHandle()->DataFormat();
   // The cache keeps the text of the value and format it was made for.
   bool unchanged = ACache && ACache->FFormatCode == format->FormatCode() && ACache->FValue.Kind() == value.Kind() &&
                    ACache->FValue == value && !AResult.Text.isNull();
@@ -696,6 +697,20 @@ ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValueOnce(ThxSpreadS
     result = extras->DisplayValue->FFormattedValue;
   else
     FormatDisplayValue(result, nullptr);
+  if (ADataType) *ADataType = DisplayDataType(FDataType != cdtBlank ? result.IsText : bDefault);
+  return result;
+}
+
+ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValueWithFormat(const ThxSpreadSheetFormatHandle* AFormat,
+                                                                            ThxSpreadSheetCellDataType* ADataType)
+{
+  if (!AFormat || AFormat == StyleHandle()->DataFormat()) {
+    ThxSpreadSheetNumberFormatResult result = UpdateDisplayValue();
+    if (ADataType) *ADataType = DisplayDataType(FDataType != cdtBlank ? result.IsText : bDefault);
+    return result;
+  }
+  ThxSpreadSheetNumberFormatResult result;
+  FormatDisplayValue(result, nullptr, AFormat);
   if (ADataType) *ADataType = DisplayDataType(FDataType != cdtBlank ? result.IsText : bDefault);
   return result;
 }

@@ -170,6 +170,10 @@ public:
   // screen, which reads the same cells again and again). ADataType, when given, receives what
   // DisplayValueDataType answers.
   ThxSpreadSheetNumberFormatResult DisplayValueOnce(ThxSpreadSheetCellDataType* ADataType = nullptr) const;
+  // The display value through another number format (a conditional format's), not cached; the
+  // cell's own when AFormat is its own or nil.
+  ThxSpreadSheetNumberFormatResult DisplayValueWithFormat(const ThxSpreadSheetFormatHandle* AFormat,
+                                                          ThxSpreadSheetCellDataType* ADataType = nullptr);
   QString DisplayTextOnce() const { return DisplayValueOnce().Text; }
   ThxSpreadSheetCellDataType DisplayValueDataTypeOnce() const;
   // The cached display record (made dirty on first use).
@@ -248,7 +252,8 @@ private:
   ThxSpreadSheetNumberFormatResult UpdateDisplayValue();
   // The shown value into AResult; with ACache, a text made before for the same value and format
   // is kept and the value and format are recorded.
-  void FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDisplayValue* ACache) const;
+  void FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDisplayValue* ACache,
+                          const ThxSpreadSheetFormatHandle* AFormat = nullptr) const;
   // The display data type for a shown value that is (AIsText bTrue) or is not a text.
   ThxSpreadSheetCellDataType DisplayDataType(ThxDefaultBoolean AIsText) const;
   void StyleChanged();

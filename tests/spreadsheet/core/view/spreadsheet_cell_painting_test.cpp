@@ -42,7 +42,7 @@ TEST_F(ViewFixture, NumbersAreRightAlignedAndTextLeftAligned)
   EXPECT_NEAR((boolFirst + boolLast) / 2, (boolean.Left + boolean.Right) / 2, 3);
 }
 
-TEST_F(ViewFixture, TooWideNumberIsCutInsteadOfOverflowing)
+TEST_F(ViewFixture, TooWideNumberShowsHashesInsteadOfOverflowing)
 {
   ThxSpreadSheetCell* cell = Cell(1, 1);
   cell->SetAsFloat(123456789012345.0);
@@ -54,11 +54,14 @@ TEST_F(ViewFixture, TooWideNumberIsCutInsteadOfOverflowing)
   const TRect r = CellRect(1, 1);
   const auto [first, last] = DarkSpan(image, r.Inflated(5, -5, 5, -1));
   ASSERT_GE(first, 0);
-  // Drawn from the content's left and cut 2 pixels before the right edge: no digit in either neighbour.
+  // "#" filling the content, right-aligned as the number is: nothing in either neighbour, and the
+  // cell's value itself keeps its text.
   EXPECT_GE(first, r.Left + 2);
   EXPECT_LE(last, r.Right - 2);
   EXPECT_GE(last, r.Right - 6);
   EXPECT_FALSE(cell->DisplayText().contains(QLatin1Char('#')));
+  const QString drawn = Layout().Cells().Find(1, 1)->DisplayText();
+  EXPECT_TRUE(!drawn.isEmpty() && drawn.count(QLatin1Char('#')) == drawn.size()) << drawn.toStdString();
 }
 
 TEST_F(ViewFixture, TextOverflowStopsBeforeAFilledNeighbour)

@@ -1,0 +1,42 @@
+#include "spreadsheet/foundation/cell_text_fit.h"
+
+#include "spreadsheet/foundation/number_format_elements.h"
+
+#include <cmath>
+
+bool hxSpreadSheetCellTextCanFit(const ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDataType AValueType)
+{
+  return ThxNumberFormat::IsNumberType(AValueType) && AResult.IsText != bTrue && !AResult.Text.isEmpty();
+}
+
+QString hxSpreadSheetHashFill(int AWidth, const ThxSpreadSheetTextMeasure& AMeasure)
+{
+  const int hash = AMeasure(QStringLiteral("#"));
+  const int count = hash > 0 ? std::max(1, AWidth / hash) : 1;
+  return QString(count, u'#');
+}
+
+QString hxSpreadSheetFitCellText(const ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDataType AValueType,
+                                 double AValue, const FormatSettings& ASettings, int AWidth,
+                                 const ThxSpreadSheetTextMeasure& AMeasure, int ATextWidth)
+{
+  const QString& text = AResult.Text;
+  if (!hxSpreadSheetCellTextCanFit(AResult, AValueType)) return text;
+  const int width = ATextWidth >= 0 ? ATextWidth : AMeasure(text);
+  if (width <= AWidth) return text;
+  // The General part, when the text has one that is the General text of this number (its sign
+  // as shown: a negative section may show the magnitude).
+  const int start = AResult.GeneralStart, length = AResult.GeneralLength;
+  if (start >= 0 && length > 0 && start + length <= text.size() && std::isfinite(AValue)) {
+    const QStringView part = QStringView(text).mid(start, length);
+    const double shown = part.startsWith(u'-') ? -std::fabs(AValue) : std::fabs(AValue);
+    if (part == hxNumberFormatGeneralText(shown, ASettings)) {
+      const QStringView before = QStringView(text).left(start), after = QStringView(text).mid(start + length);
+      for (const QString& form : hxNumberFormatShortGeneralTexts(shown, ASettings)) {
+        const QString candidate = before.isEmpty() && after.isEmpty() ? form : before.toString() + form + after.toString();
+        if (AMeasure(candidate) <= AWidth) return candidate;
+      }
+    }
+  }
+  return hxSpreadSheetHashFill(AWidth, AMeasure);
+}

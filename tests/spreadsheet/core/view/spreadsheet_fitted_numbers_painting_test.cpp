@@ -1,0 +1,135 @@
+// Numbers, dates and percentages of a workbook opened from disk, in narrow, default and wide
+// columns, merged and turned: each is painted whole, shortened or as "#", never cut at its cell's
+// edge; a conditional format's number format shows. tests/data/fitted_numbers holds the workbook
+// as LibreOffice Calc saved it in both formats (make_narrow_columns.py writes its source).
+#include "tests/spreadsheet/core/view/view_test_support.h"
+#include "tests/test_support.h"
+
+#include "spreadsheet/core/view/spreadsheet_view_control.h"
+
+#include <QMap>
+
+namespace {
+
+struct TDrawn {
+  QString Text;
+  TRect TextBounds, ContentBounds;
+  int Rotation = 0;
+};
+
+// Every cell's drawn text in one paint of the control, by "row,column".
+QMap<QString, TDrawn> DrawnTexts(ThxSpreadSheetControlWidget& AWidget, const char* AShot)
+{
+  QMap<QString, TDrawn> drawn;
+  AWidget.ViewControl().OnCustomDrawTableViewCell = [&](ThxSpreadSheetTableView*, hxCanvas&,
+                                                         ThxSpreadSheetTableViewCustomDataCellViewInfo* AInfo, bool&) {
+    const auto* merged = dynamic_cast<ThxSpreadSheetTableViewMergedCellViewInfo*>(AInfo);
+    const auto* cell = dynamic_cast<ThxSpreadSheetTableViewCellViewInfo*>(AInfo);
+    const QString key = merged ? QStringLiteral("%1,%2").arg(merged->Area().Top).arg(merged->Area().Left)
+                               : QStringLiteral("%1,%2").arg(cell->Row()).arg(cell->Column());
+    if (!AInfo->DisplayText().isEmpty()) drawn[key] = {AInfo->DisplayText(), AInfo->TextBounds(), AInfo->ContentBounds(), AInfo->Rotation()};
+  };
+  const QImage image = AWidget.Grab();
+  if (const char* dir = std::getenv("HX_VIEW_SHOTS_DIR"))
+    image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(AShot) + QStringLiteral(".png"));
+  AWidget.ViewControl().OnCustomDrawTableViewCell = nullptr;
+  return drawn;
+}
+
+bool AllHashes(const QString& AText) { return !AText.isEmpty() && AText.count(u'#') == AText.size(); }
+
+}  // namespace
+
+TEST(FittedNumbersPainting, AnOpenedWorkbookShowsEveryNumberWholeShortenedOrAsHashes)
+{
+  for (const char* file : {"narrow_columns.xlsx", "narrow_columns.ods"}) {
+    SCOPED_TRACE(file);
+    ThxSpreadSheetControlWidget widget;
+    widget.resize(800, 600);
+    widget.SpreadSheet().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/fitted_numbers/") + QLatin1String(file));
+    widget.UpdateGeometry();
+    widget.ActiveViewInfo()->Validate();
+    const QMap<QString, TDrawn> drawn = DrawnTexts(widget, file);
+    auto text = [&](int ARow, int AColumn) { return drawn.value(QStringLiteral("%1,%2").arg(ARow).arg(AColumn)).Text; };
+    // Column A is narrow (0.52"), B about 8 digits wide, C wide; rows 1-6 hold the same value in
+    // each: 12345678, 61857258123.45, -1234567.891 (General), 39.48% ("0.00%"), 2020-01-01
+    // ("yyyy-mm-dd"), 12345678.5 ("#,##0.00"). "?" marks the one width where the files differ
+    // (the XLSX stores widths in characters, 3 pixels narrower here): whole or "#".
+    const struct {
+      int Row;
+      const char *Narrow, *Default, *Wide;  // "#": "#" filling the cell
+    } rows[] = {
+      {0, "1E+07", "12345678", "12345678"},
+      {1, "6E+10", "6.1857E+10", "61857258123"},
+      {2, "-1E+06", "-1234567.89", "-1234567.891"},
+      {3, "?", "39.48%", "39.48%"},
+      {4, "#", "2020-01-01", "2020-01-01"},
+      {5, "#", "#", "12,345,678.50"},
+    };
+    for (const auto& r : rows) {
+      const char* expected[] = {r.Narrow, r.Default, r.Wide};
+      for (int column = 0; column < 3; ++column) {
+        const QString shown = text(r.Row, column);
+        if (QLatin1String(expected[column]) == QLatin1String("?")) EXPECT_TRUE(AllHashes(shown) || shown == QLatin1String("39.48%")) << shown.toStdString();
+        else if (QLatin1String(expected[column]) == QLatin1String("#")) EXPECT_TRUE(AllHashes(shown)) << r.Row << "," << column << ": " << shown.toStdString();
+        else EXPECT_EQ(shown, QLatin1String(expected[column])) << r.Row << "," << column;
+      }
+    }
+    // Drawn inside its own cell: no number starts left of its content or ends past it.
+    for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+      if (it->Rotation != 0 || it.key() == QStringLiteral("6,0")) continue;
+      EXPECT_GE(it->TextBounds.Left, it->ContentBounds.Left) << it.key().toStdString() << " " << it->Text.toStdString();
+      EXPECT_LE(it->TextBounds.Right, it->ContentBounds.Right) << it.key().toStdString() << " " << it->Text.toStdString();
+    }
+    // A text still runs on into its empty neighbours.
+    EXPECT_EQ(text(6, 0), QStringLiteral("A label wider than its cell"));
+    // Merged: B8:C8 and A9:B9 ("#,##0.00", "#" in A or B alone) have the width of both.
+    EXPECT_EQ(text(7, 1), QStringLiteral("1.23457E+12"));
+    EXPECT_EQ(text(8, 0), QStringLiteral("61,857,258,123.45"));
+    // Turned upright in a tall row (the XLSX keeps the turn): the row's height is the room, and
+    // the text is one of the value's shortened forms.
+    const TDrawn turned = drawn.value(QStringLiteral("9,0"));
+    EXPECT_TRUE(QStringList({"12345678.9", "12345679", "1.235E+07", "1.23E+07", "1.2E+07", "1E+07"}).contains(turned.Text))
+      << turned.Text.toStdString();
+    if (turned.Rotation == 90) {
+      EXPECT_EQ(turned.Text, QStringLiteral("1.23E+07"));
+      EXPECT_LE(turned.TextBounds.Height(), turned.ContentBounds.Height());
+    }
+    // D1:D3 hold 1, 10 and 2.5 under a conditional format "above 2 shows 0.00".
+    EXPECT_EQ(text(0, 3), QStringLiteral("1"));
+    EXPECT_EQ(text(1, 3), QStringLiteral("10.00"));
+    EXPECT_EQ(text(2, 3), QStringLiteral("2.50"));
+  }
+}
+
+TEST_F(ViewFixture, ANumberWiderThanItsCellIsNeverCutAtTheEdge)
+{
+  // Typed into default-width cells: the pixels right of the content stay free of text (a cut
+  // number used to run up to the cell's right edge and past the text's rectangle).
+  Sheet().Columns().SetDefaultSize(48);
+  Cell(1, 1)->SetAsFloat(1234567890.125);
+  Cell(1, 2)->SetAsFloat(1234567890.125);
+  ThxSpreadSheetCellStyle& style = Cell(1, 2)->Style();
+  style.BeginUpdate();
+  style.DataFormat().SetFormatCode(QStringLiteral("#,##0.000"));
+  style.EndUpdate();
+  const QImage image = Picture("fitted_numbers_typed");
+  auto* general = Layout().Cells().Find(1, 1);
+  auto* formatted = Layout().Cells().Find(1, 2);
+  ASSERT_NE(general, nullptr);
+  ASSERT_NE(formatted, nullptr);
+  EXPECT_EQ(general->DisplayText(), QStringLiteral("1E+09"));
+  EXPECT_TRUE(AllHashes(formatted->DisplayText())) << formatted->DisplayText().toStdString();
+  for (int column : {1, 2}) {
+    const TRect cell = CellRect(1, column);
+    EXPECT_GT(DarkPixels(image, TRect(cell.Left + 2, cell.Top + 2, cell.Right - 2, cell.Bottom - 2)), 10) << column;
+    // The text's own rectangle holds every dark pixel of the cell.
+    const TRect drawn = Layout().ContentRectToScreenRect(Layout().Cells().Find(1, column)->TextBounds());
+    EXPECT_EQ(DarkPixels(image, TRect(drawn.Right + 1, cell.Top + 2, cell.Right - 1, cell.Bottom - 2)), 0) << column;
+  }
+  // Wider again, the whole value comes back.
+  Sheet().Columns().SetDefaultSize(120);
+  Picture();
+  EXPECT_EQ(Layout().Cells().Find(1, 1)->DisplayText(), QStringLiteral("1234567890"));
+  EXPECT_EQ(Layout().Cells().Find(1, 2)->DisplayText(), QStringLiteral("1,234,567,890.125"));
+}
