@@ -161,12 +161,13 @@ TEST(OLECryptoContainer, PasswordOrder)
   };
   const QString wrong = QStringLiteral("The password you supplied is not correct.");
   const QString abort = QStringLiteral("<abort>");
+  const QString needed = hxFormatResString(shxOleCryptoContainerPasswordNeeded, {});
   const std::vector<TCase> cases = {
     {"the start password", QStringLiteral("right"), {}, 2, true, QString(), 0},
     {"right on the second request", QString(), {QStringLiteral("bad"), QStringLiteral("right")}, 2, true, QString(), 2},
     {"attempts used up", QStringLiteral("bad"), {QStringLiteral("bad"), QStringLiteral("worse")}, 2, true, wrong, 2},
     {"declined request", QString(), {}, 2, true, abort, 1},
-    {"no request", QString(), {}, 2, false, abort, 0},
+    {"nobody to ask", QString(), {}, 2, false, needed, 0},
     {"that password only", QStringLiteral("bad"), {}, 0, false, wrong, 0},
   };
   for (const TCase& c : cases) {
