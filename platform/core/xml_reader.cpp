@@ -456,6 +456,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     XML_SetCharacterDataHandler(P, &Parser::OnChars);
     XML_SetEntityDeclHandler(P, &Parser::OnEntityDecl);
     XML_SetParamEntityParsing(P, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Whatever else the parser meets (comments, white space around the root, the declaration)
+    // shows that its tokens end.
+    XML_SetDefaultHandlerExpand(P, &Parser::OnOther);
   }
   ~Parser() { XML_ParserFree(P); }
 
@@ -545,8 +548,33 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // rather than queued for Read.
   bool Streaming() const { return Visit || Pipe; }
 
+  // Takes the parser's text; past kMostTokenBytes only blanks that FlushText drops anyway go on
+  // (uncounted), anything else stops the parse.
+  void AppendText(const char* AText, std::size_t ALength)
+  {
+    Unreported = 0;
+    if (TextBlank) TextBlank = IsXmlSpaceOnly(AText, ALength);
+    if (Text.size() + ALength <= kMostTokenBytes && !BlanksDropped) {
+      Text.append(AText, ALength);
+      return;
+    }
+    if (TextBlank && !KeepSpaceOnlyText && !(!Preserve.empty() && Preserve.back())) {
+      BlanksDropped = true;
+      return;
+    }
+    Stop(TooLongText());
+  }
+
+  static QString TooLongText()
+  {
+    return QStringLiteral("The XML document holds a text, a name or an attribute value longer than %1 MB, which is not read")
+        .arg(kMostTokenBytes >> 20);
+  }
+
   void FlushText()
   {
+    BlanksDropped = false;
+    TextBlank = true;
     if (Text.empty()) return;
     const bool preserve = !Preserve.empty() && Preserve.back();
     if (preserve || KeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
@@ -570,10 +598,13 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     Text.clear();  // keeps the buffer
   }
 
-  static bool IsXmlSpaceOnly(const std::string& s)
+  static bool IsXmlSpaceOnly(const std::string& s) { return IsXmlSpaceOnly(s.data(), s.size()); }
+  static bool IsXmlSpaceOnly(const char* AText, std::size_t ALength)
   {
-    for (const char c : s)
+    for (std::size_t i = 0; i < ALength; ++i) {
+      const char c = AText[i];
       if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
     return true;
   }
 
@@ -603,6 +634,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   static void XMLCALL OnStart(void* AData, const XML_Char* AName, const XML_Char** AAttributes)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    self.Unreported = 0;
     if (self.Replayed()) return;
     if (self.Stopped()) return;
     try {
@@ -650,6 +682,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   static void XMLCALL OnEnd(void* AData, const XML_Char* AName)
   {
     Parser& self = *static_cast<Parser*>(AData);
+    self.Unreported = 0;
     if (self.Replayed()) return;
     if (self.Stopped()) return;
     try {
@@ -697,11 +730,13 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     if (self.Stopped()) return;
     try {
       self.EmptyPending = false;
-      self.Text.append(AText, std::size_t(ALength));
+      self.AppendText(AText, std::size_t(ALength));
     } catch (...) {
       self.Fail();
     }
   }
+
+  static void XMLCALL OnOther(void* AData, const XML_Char*, int) { static_cast<Parser*>(AData)->Unreported = 0; }
 
   static void XMLCALL OnEntityDecl(void* AData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                    const XML_Char*, const XML_Char*, const XML_Char*)
@@ -715,11 +750,19 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   {
     if (Done) return false;
     if (ChunkSize == 0) ChunkSize = ChunkSizeFor(AStream, Streaming());
-    void* buffer = XML_GetBuffer(P, ChunkSize);
+    // The parser reads an unfinished token again from its start at each piece: while one grows,
+    // the pieces grow with it, so that it is read again a few times, not once per piece.
+    const int size = int(std::clamp<qint64>(Unreported, ChunkSize, qint64(kMostTokenBytes)));
+    void* buffer = XML_GetBuffer(P, size);
     if (!buffer) throw EhxXMLError(QStringLiteral("Out of memory while reading XML"));
-    const qint64 n = AStream.Read(buffer, ChunkSize);
+    const qint64 n = AStream.Read(buffer, size);
     const bool last = n <= 0;
+    if (!last) Unreported += n;
     Parsed(XML_ParseBuffer(P, last ? 0 : int(n), last), last);
+    if (!Done && Unreported > qint64(kMostTokenBytes)) {
+      Done = true;
+      throw EhxXMLError(TooLongText());
+    }
     return !Done;
   }
 
@@ -803,6 +846,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
       Done = true;
       std::rethrow_exception(std::exchange(Pending, nullptr));
     }
+    if (!Error.isEmpty()) {
+      Done = true;
+      throw EhxXMLError(Error);
+    }
     if (whole) {
       Parsed(XML_STATUS_OK, true);
       return true;
@@ -825,6 +872,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
 
   static constexpr int kChunkSize = 0x10000;
   static constexpr int kVisitChunkSize = 0x40000;
+  // No real document holds a longer text, name or attribute value (a cell holds 32,767
+  // characters).
+  static constexpr std::size_t kMostTokenBytes = std::size_t(32) << 20;
 
   ThxXmlReader& Owner;
   // Where queued nodes go.
@@ -838,6 +888,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   bool DecodeTextsAhead = false;  // the same, set before the thread starts
   bool ReadNumbersAhead = false;  // likewise
   std::string Text;
+  bool TextBlank = true;       // Text holds white space only
+  bool BlanksDropped = false;  // blanks past kMostTokenBytes went uncounted since the last tag
+  qint64 Unreported = 0;       // bytes given to the parser since it last reported anything
   std::vector<char> Preserve;  // per open element: xml:space="preserve" in force (not vector<bool>: one push per tag)
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
   int Depth = 0;

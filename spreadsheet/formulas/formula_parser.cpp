@@ -166,31 +166,32 @@ int ThxSpreadSheetCustomFormulaParser::FindClosingQuote(int APos, int AEnd)
 int ThxSpreadSheetCustomFormulaParser::FindUnquotedChar(int APos, int AEnd, QChar AChar,
                                                         ThxSpreadSheetFormulaParserErrorCode AErrorIfMissing)
 {
+  // The pairs inside are skipped with a stack of their closing characters, not by recursion: a
+  // text may open thousands of them.
+  std::vector<std::pair<QChar, int>>& open = FOpenGroups;
+  open.clear();
   int I = APos + 1;
   while (I < AEnd) {
     const QChar C = FFormulaText[I];
-    if (C == AChar) return I;
+    if (C == (open.empty() ? AChar : open.back().first)) {
+      if (open.empty()) return I;
+      open.pop_back();
+      ++I;
+      continue;
+    }
     if (C == u'"' || C == u'\'') {
-      int close = FindClosingQuote(I, AEnd);
+      const int close = FindClosingQuote(I, AEnd);
       if (close < 0) return -1;
       I = close + 1;
       continue;
     }
-    if (C == u'(') {
-      int close = FindUnquotedChar(I, AEnd, u')', pecUnexpectedEndOfExpression);
-      if (close < 0) return -1;
-      I = close + 1;
-      continue;
-    }
-    if (C == u'{') {
-      int close = FindUnquotedChar(I, AEnd, u'}', pecUnexpectedEndOfArray);
-      if (close < 0) return -1;
-      I = close + 1;
-      continue;
-    }
+    if (C == u'(' || C == u'{') open.emplace_back(C == u'(' ? QChar(u')') : QChar(u'}'), I);
     ++I;
   }
-  SetError(AErrorIfMissing, APos);
+  if (open.empty())
+    SetError(AErrorIfMissing, APos);
+  else  // the innermost pair left open
+    SetError(open.back().first == u')' ? pecUnexpectedEndOfExpression : pecUnexpectedEndOfArray, open.back().second);
   return -1;
 }
 
@@ -233,6 +234,8 @@ void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, 
   FFormula = AFormula;
   FErrorCode = pecNone;
   FErrorIndex = 0;
+  FNesting = 0;
+  FTooDeep = false;
   FAnchorRow = AFormula->AnchorRow();
   FAnchorColumn = AFormula->AnchorColumn();
   if (!SameText(FBreakChars, FFormatSettings->BreakChars())) UpdateBreakCharTable();
@@ -266,6 +269,11 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
     FFormula = nullptr;
     throw;
   }
+  if (FTooDeep) {
+    ThxSpreadSheetFormulaToken::DestroyTokens(chain);
+    FFormula = nullptr;
+    throw EhxSpreadSheetFormulaIsTooLongError(AFormulaText);
+  }
   if (FErrorCode != pecNone) {
     ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     AFormula->SetError(hxSpreadSheetParserErrorToFormulaError(FErrorCode), FErrorIndex);
@@ -282,7 +290,8 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseExpressionOrList(int AStart, int AEnd)
 {
   int pos = AStart;
-  ThxSpreadSheetFormulaToken* chain = ArrangeTokens(pos, AEnd, false);
+  bool arraySeparatorSeen = false;
+  ThxSpreadSheetFormulaToken* chain = ArrangeTokens(pos, AEnd, false, &arraySeparatorSeen);
   if (FErrorCode != pecNone) {
     ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     return nullptr;
@@ -292,10 +301,16 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseExpressionOr
     SkipSpaces(rest, AStart, AEnd);
     if (IsListSeparator(pos) && rest >= AEnd) return chain;  // a trailing list separator is ignored
     if (IsListSeparator(pos)) {
-      ThxSpreadSheetFormulaToken::DestroyTokens(chain);
+      // A list: the expression read so far is its first item, unless an array separator in it
+      // ends the first item earlier (it is then read again). Each group is read once, so nested
+      // lists take time in proportion to their length.
+      if (arraySeparatorSeen) {
+        ThxSpreadSheetFormulaToken::DestroyTokens(chain);
+        chain = nullptr;
+      }
       auto* list = new ThxSpreadSheetListToken();
       Finish(list, AStart, AEnd - 1);
-      ParseParameters(list, AStart, AEnd);
+      ParseParameters(list, AStart, AEnd, chain, pos);
       if (FErrorCode != pecNone) {
         delete list;
         return nullptr;
@@ -309,7 +324,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseExpressionOr
   return chain;
 }
 
-ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int& APos, int AEnd, bool AParameters)
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int& APos, int AEnd, bool AParameters,
+                                                                             bool* AArraySeparatorSeen)
 {
   const int start = APos;
   auto Stops = [&](int P) { return AParameters ? IsParameterSeparator(P) : IsListSeparator(P); };
@@ -323,6 +339,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int
   ThxSpreadSheetFormulaToken* AFirst = nullptr;
   ThxSpreadSheetFormulaToken* last = nullptr;
   while (APos < AEnd && !Stops(APos)) {
+    if (AArraySeparatorSeen && IsParameterSeparator(APos)) *AArraySeparatorSeen = true;
     if (FFormulaText[APos] == QChar(0)) {
       APos = AEnd;
       break;
@@ -446,13 +463,20 @@ bool ThxSpreadSheetCustomFormulaParser::ValidateTokens(ThxSpreadSheetFormulaToke
   return depth == 1;
 }
 
-void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd)
+void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd,
+                                                        ThxSpreadSheetFormulaToken* AFirst, int AFirstEnd)
 {
   int pos = AStart;
   ThxSpreadSheetFormulaToken* last = AList->LastChild();
   for (;;) {
     const int paramStart = pos;
-    ThxSpreadSheetFormulaToken* chain = ArrangeTokens(pos, AEnd, true);
+    ThxSpreadSheetFormulaToken* chain;
+    if (AFirst) {
+      chain = std::exchange(AFirst, nullptr);
+      pos = AFirstEnd;
+    } else {
+      chain = ArrangeTokens(pos, AEnd, true);
+    }
     if (FErrorCode != pecNone) {
       ThxSpreadSheetFormulaToken::DestroyTokens(chain);
       return;
@@ -686,6 +710,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   const QChar C = FFormulaText[APos];
   // Array constant.
   if (C == u'{') {
+    TNestingLevel level(*this);
+    if (!level.Allowed(APos)) return nullptr;
     const int close = FindUnquotedChar(APos, AEnd, u'}', pecUnexpectedEndOfArray);
     if (close < 0) return nullptr;
     auto* array = new ThxSpreadSheetFormulaArrayToken();
@@ -756,6 +782,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   }
   // Parenthesised expression.
   if (C == u'(') {
+    TNestingLevel level(*this);
+    if (!level.Allowed(APos)) return nullptr;
     const int close = FindUnquotedChar(APos, AEnd, u')', pecUnexpectedEndOfExpression);
     if (close < 0) return nullptr;
     auto* token = new ThxSpreadSheetFormulaParenthesesToken();
@@ -953,6 +981,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall
                                                                                  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
                                                                                  bool /*AKnownOnly*/)
 {
+  TNestingLevel level(*this);
+  if (!level.Allowed(AOpen)) return nullptr;
   const int close = FindUnquotedChar(AOpen, AEnd, u')', pecUnexpectedEndOfExpression);
   if (close < 0) return nullptr;
   ThxSpreadSheetFormulaToken* token;

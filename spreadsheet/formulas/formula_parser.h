@@ -10,6 +10,9 @@
 
 #include "spreadsheet/formulas/formula_tokens.h"
 
+#include <utility>
+#include <vector>
+
 enum ThxSpreadSheetFormulaParserErrorCode {
   pecNone,
   pecUnknownIdentifier,
@@ -33,7 +36,10 @@ public:
   ThxSpreadSheetCustomFormulaParser& operator=(const ThxSpreadSheetCustomFormulaParser&) = delete;
 
   // False (the formula untouched) when the text does not begin with "="; otherwise True: the
-  // formula gets the parsed tokens, or no tokens and the mapped error code and position.
+  // formula gets the parsed tokens, or no tokens and the mapped error code and position. A text
+  // whose parentheses, function calls and arrays nest deeper than a formula may
+  // (hxSpreadSheetMaxFormulaDepth) raises EhxSpreadSheetFormulaIsTooLongError: its tree could not
+  // pass the size limits, and it is not read further.
   bool ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
 
   ThxSpreadSheetFormatSettings& FormatSettings() { return *FFormatSettings; }
@@ -80,8 +86,36 @@ private:
   int FindClosingQuote(int APos, int AEnd);
 
   ThxSpreadSheetFormulaToken* ParseExpressionOrList(int AStart, int AEnd);
-  ThxSpreadSheetFormulaToken* ArrangeTokens(int& APos, int AEnd, bool AParameters);
-  void ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd);
+  // The expression from APos up to a separator. Outside parameters (AParameters False) only the
+  // list separator ends it; AArraySeparatorSeen then tells whether an array separator stood
+  // between its pieces (where a parameter would have ended).
+  ThxSpreadSheetFormulaToken* ArrangeTokens(int& APos, int AEnd, bool AParameters, bool* AArraySeparatorSeen = nullptr);
+  // The parameters of AStart .. AEnd as children of AList. AFirst, when given, is the first
+  // parameter's expression already read up to AFirstEnd (taken over).
+  void ParseParameters(ThxSpreadSheetFormulaToken* AList, int AStart, int AEnd, ThxSpreadSheetFormulaToken* AFirst = nullptr,
+                       int AFirstEnd = 0);
+  // Counts one more level of groups (parentheses, function calls, arrays) while it lives.
+  class TNestingLevel {
+  public:
+    explicit TNestingLevel(ThxSpreadSheetCustomFormulaParser& AParser) : FParser(AParser) { ++FParser.FNesting; }
+    TNestingLevel(const TNestingLevel&) = delete;
+    TNestingLevel& operator=(const TNestingLevel&) = delete;
+    ~TNestingLevel() { --FParser.FNesting; }
+
+    // False, with the parse stopped at APos, when this level is one past
+    // hxSpreadSheetMaxFormulaDepth: every group adds a level to the token tree, so the formula
+    // could not pass the size limits anyway.
+    bool Allowed(int APos)
+    {
+      if (FParser.FNesting <= hxSpreadSheetMaxFormulaDepth) return true;
+      FParser.FTooDeep = true;
+      FParser.SetError(pecInvalidExpression, APos);
+      return false;
+    }
+
+  private:
+    ThxSpreadSheetCustomFormulaParser& FParser;
+  };
   ThxSpreadSheetFormulaToken* ParseToken(int& APos, int AEnd, bool AJoinRanges = true);
   ThxSpreadSheetFormulaToken* ParsePiece(int& APos, int AEnd);
   ThxSpreadSheetFormulaToken* ParseAfterSheetPrefix(int& APos, int AEnd, std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ALink,
@@ -134,6 +168,11 @@ private:
   bool FListSeparatorOnly = false;
   ThxSpreadSheetFormulaParserErrorCode FErrorCode = pecNone;
   int FErrorIndex = 0;
+  int FNesting = 0;       // groups open at the current point of the parse
+  bool FTooDeep = false;  // the parse stopped at a group nested too deep
+  // FindUnquotedChar's pairs still open: the closing character and the opening position,
+  // innermost last.
+  std::vector<std::pair<QChar, int>> FOpenGroups;
   QString FFormulaSourceText;
   QString FFormulaText;  // upper-cased
   std::vector<std::pair<QString, ThxSpreadSheetFormulaOperation>> FKnownOperations;  // longest first

@@ -142,7 +142,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientP
     if (identEnd > APos) {
       int open = identEnd;
       SkipSpaces(open, open, AEnd);
-      if (open < AEnd && FFormulaText[open] == u'(') return ParseLenientFunctionCall(APos, identEnd, open, APos, AEnd);
+      // Calls nested deeper than any formula may are read as plain pieces.
+      if (open < AEnd && FFormulaText[open] == u'(' && FNesting < hxSpreadSheetMaxFormulaDepth)
+        return ParseLenientFunctionCall(APos, identEnd, open, APos, AEnd);
     }
   }
   // References, names and constants as the workbook's parser reads them (ranges joined).
@@ -169,6 +171,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientF
   else
     token = new ThxSpreadSheetFormulaUnknownFunctionToken(name, nullptr);
   Finish(token, ANameStart, std::min(close, AEnd - 1));
+  const TNestingLevel level(*this);
   try {
     if (ThxSpreadSheetFormulaToken* arguments = ParsePieces(AOpen + 1, close)) {
       auto* holder = new ThxSpreadSheetFormulaToken();

@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <exception>
@@ -15,6 +16,28 @@
 namespace {
 
 [[noreturn]] void RaiseUnsupportedFormat() { throw EhxSpreadSheetFormatError(shxErrorUnsupportedDocumentFormat); }
+
+const hxResourceString shxReadOutOfMemory{"shxReadOutOfMemory",
+                                          QStringLiteral("There is not enough memory to open the file")};
+const hxResourceString shxReadFailedInLibrary{"shxReadFailedInLibrary", QStringLiteral("The file cannot be read: %s")};
+
+// The failure being handled as the caller hears about it: the engine's own exceptions as they are,
+// anything else a reader met (memory running out, a fault raised in a library) as a reader error
+// that says so.
+std::exception_ptr ReadFailure()
+{
+  try {
+    throw;
+  } catch (const EhxException&) {
+    return std::current_exception();
+  } catch (const std::bad_alloc&) {
+    return std::make_exception_ptr(EhxSpreadSheetReaderError(shxReadOutOfMemory));
+  } catch (const std::exception& E) {
+    return std::make_exception_ptr(EhxSpreadSheetReaderError(shxReadFailedInLibrary, {QString::fromLocal8Bit(E.what())}));
+  } catch (...) {
+    return std::current_exception();
+  }
+}
 
 // The passwords of the loads in progress, innermost last (one thread).
 struct TLoadPassword {
@@ -129,7 +152,7 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
         if (ASpreadSheet.SheetCount() == 0) ASpreadSheet.AddSheet();
         ASpreadSheet.PackSheets();
       } catch (...) {
-        readError = std::current_exception();
+        readError = ReadFailure();
       }
 
       if (readError && AKeepBackup) {
@@ -222,11 +245,13 @@ void hxSpreadSheetLoadFromFile(ThxCustomSpreadSheet& ASpreadSheet, const QString
   }
   // The others read from memory, the file closed.
   hxMemoryStream data;
-  {
+  try {
     QByteArray bytes(file->Size(), Qt::Uninitialized);
     file->ReadBuffer(bytes.data(), bytes.size());
     data.SetData(std::move(bytes));
     file.reset();
+  } catch (...) {
+    std::rethrow_exception(ReadFailure());
   }
   ASpreadSheet.LoadFromStream(data, format);
 }

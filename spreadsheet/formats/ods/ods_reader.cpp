@@ -43,6 +43,13 @@ const hxResourceString shxODSUnknownMapStyle{"shxODSUnknownMapStyle",
                                              QStringLiteral("The \"%s\" number style maps to an unknown style; that section is left out")};
 const hxResourceString shxODSInvalidName{"shxODSInvalidName", QStringLiteral("The \"%s\" name cannot be added: %s")};
 const hxResourceString shxODSInvalidMergedCells{"shxODSInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
+const hxResourceString shxODSNestedTooDeep{"shxODSNestedTooDeep",
+                                           QStringLiteral("The file is damaged: \"%s\" elements are nested more than %d deep")};
+
+// Outline groups of one kind nest no deeper than this in a workbook; rows and columns and their
+// groups and wrappers together, no deeper than the second.
+constexpr int kMostGroupLevels = 8;
+constexpr int kMostTableNesting = 32;
 
 const QString kMimeTypeSpreadSheet = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
 const QString kMimeTypeTemplate = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-template");
@@ -158,6 +165,18 @@ private:
   void ProcessSubNode(ThxXmlReader& R)
   {
     const QString& name = R.Name();
+    // Groups and wrappers are read by recursion: a file nesting them past what a workbook holds
+    // is refused before the stack runs out.
+    struct TLevel {
+      int& Depth;
+      explicit TLevel(int& ADepth) : Depth(++ADepth) {}
+      ~TLevel() { --Depth; }
+    } level(FNesting);
+    if (FNesting > kMostTableNesting) {
+      FOwner->DoError(shxODSNestedTooDeep, {name, kMostTableNesting}, ssmtError);
+      R.Skip();
+      return;
+    }
     if (name == u"table:table-row")
       ReadRow(R);
     else if (name == u"table:table-column")
@@ -189,6 +208,19 @@ private:
 
   void ReadGroup(ThxXmlReader& R, ThxSpreadSheetTableItemGroups& AGroups, int& AIndex, int AMaxIndex)
   {
+    // The outline's own check comes after the group's content is read: past the limit the file
+    // is refused at once.
+    int& levels = &AGroups == &FView->Rows().Groups() ? FRowGroupLevels : FColumnGroupLevels;
+    if (levels >= kMostGroupLevels) {
+      FOwner->DoError(shxErrorMaxOutlineLevel, {}, ssmtError);
+      R.Skip();
+      return;
+    }
+    struct TLevel {
+      int& Levels;
+      explicit TLevel(int& ALevels) : Levels(++ALevels) {}
+      ~TLevel() { --Levels; }
+    } level(levels);
     const int start = AIndex;
     const bool display = R.GetAttributeAsBoolean(u"table:display", true);
     ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
@@ -546,6 +578,9 @@ private:
   ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;
   int FColumnIndex = 0;
   int FRowIndex = 0;
+  int FNesting = 0;  // elements open below the table
+  int FRowGroupLevels = 0;
+  int FColumnGroupLevels = 0;
 };
 
 std::unique_ptr<ThxXMLNode> hxODSReadSubtree(ThxXmlReader& AReader, bool AKeepTextNodes)
@@ -894,10 +929,16 @@ std::unique_ptr<hxStream> ThxSpreadSheetODSReader::OpenMember(const QString& AFi
 
 void ThxSpreadSheetODSReader::ReadStylesFile()
 {
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  // The styles part may be left out: the content is read with the default styles then.
+  if (!FileExists(QStringLiteral("styles.xml"))) {
+    progress->SkipStage();
+    progress->SkipStage();
+    return;
+  }
   std::unique_ptr<hxStream> stream = OpenMember(QStringLiteral("styles.xml"));
   ThxXmlReader reader(*stream);
   reader.SetKeepSpaceOnlyText(true);  // a number style's text may be a space
-  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   bool styles = false, automatic = false;
   while (reader.Read()) {
     if (reader.NodeType() != xntElement || reader.Depth() != 1) continue;

@@ -17,6 +17,26 @@ const hxResourceString shxXLSNoWorkbookStream{"shxXLSUnsupportedStreamFormat", Q
 const hxResourceString shxXLSOlderVersion{"shxXLSOlderVersion",
                                           QStringLiteral("Unsupported Stream Version: workbooks of Excel 5.0/95 and older cannot be opened")};
 
+const hxResourceString shxXLSEarlyVersion{
+  "shxXLSEarlyVersion", QStringLiteral("The file is an Excel %s workbook: workbooks of Excel 5.0/95 and older cannot be opened")};
+
+// The version of Excel 2.x, 3.0 or 4.0 whose plain record stream (no compound document) starts
+// the data with its BOF record; empty for anything else.
+QString EarlyExcelVersion(hxStream& AStream)
+{
+  unsigned char bof[4] = {};
+  AStream.SetPosition(0);
+  if (AStream.Read(bof, 4) != 4) return QString();
+  const int type = bof[0] | bof[1] << 8, length = bof[2] | bof[3] << 8;
+  if (length < 4 || length > 16) return QString();
+  switch (type) {
+    case 0x0009: return QStringLiteral("2.x");
+    case 0x0209: return QStringLiteral("3.0");
+    case 0x0409: return QStringLiteral("4.0");
+    default: return QString();
+  }
+}
+
 bool HasSignature(hxStream& AStream)
 {
   static const unsigned char Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -29,7 +49,8 @@ bool HasSignature(hxStream& AStream)
 
 bool ThxSpreadSheetXLSFormat::CanReadFromStream(hxStream& AStream) const
 {
-  return hxSpreadSheetProbeStream(AStream, [](hxStream& AData) { return HasSignature(AData); });
+  // Workbooks of the first versions are taken too, for the reader to refuse them by name.
+  return hxSpreadSheetProbeStream(AStream, [](hxStream& AData) { return HasSignature(AData) || !EarlyExcelVersion(AData).isEmpty(); });
 }
 
 std::unique_ptr<ThxSpreadSheetFormatSettings> ThxSpreadSheetXLSFormat::CreateFormatSettings() const
@@ -43,6 +64,8 @@ ThxSpreadSheetCustomWriterClass ThxSpreadSheetXLSFormat::GetWriter() const { ret
 
 std::unique_ptr<ThxOLEDocument> hxXLSOpenDocument(hxStream& AStream)
 {
+  if (const QString version = EarlyExcelVersion(AStream); !version.isEmpty())
+    throw EhxSpreadSheetReaderError(shxXLSEarlyVersion, {version});
   AStream.SetPosition(0);
   if (!HasSignature(AStream)) throw EhxSpreadSheetReaderError(shxXLSNoWorkbookStream);
   AStream.SetPosition(0);

@@ -652,7 +652,7 @@ void ThxSpreadSheetXLSReader::ReadFilePass()
     try {
       encryptor->Load(reader);
     } catch (const EhxStreamError&) {
-      ThxXLSReader::RaiseDamaged();
+      hxOleCryptoContainerError(shxOleCryptoContainerDamagedHeader);
     }
   }
   // The password the control had, then the default one, then one request to the user.
@@ -666,6 +666,7 @@ void ThxSpreadSheetXLSReader::ReadFilePass()
   }
   if (!accepted) {
     QString typed;
+    if (!spreadSheet->CanGetPassword()) hxOleCryptoContainerError(shxOleCryptoContainerPasswordNeeded);
     if (!spreadSheet->DoGetPassword(typed)) hxAbort();
     if (!encryptor->CheckPassword(typed)) {
       hxWipe(typed);

@@ -51,6 +51,8 @@ bool IsWorkbookPackage(hxStream& AStream)
   if (!document) return !index.FindWorkbookPart().isEmpty();
   if (typesIndex < 0) return true;
   const QString partName = u'/' + document->Target;
+  // An Excel Binary Workbook, which the reader refuses by name.
+  if (hxXLSXIsBinaryWorkbookPart(index.Contains(partName) ? index.Get(partName) : QString(), document->Target)) return true;
   if (!index.Contains(partName)) return true;
   const QString contentType = index.Get(partName).toLower();
   return hxXLSXIsWorkbookContentType(contentType);
@@ -79,6 +81,7 @@ std::unique_ptr<ThxSpreadSheetCustomReader> ThxSpreadSheetXLSXFormat::CreateRead
       APassword = defaultPassword;
       return true;
     }
+    if (!ASpreadSheet->CanGetPassword()) hxOleCryptoContainerError(shxOleCryptoContainerPasswordNeeded);
     QString typed;
     const bool result = ASpreadSheet->DoGetPassword(typed);
     hxWipe(APassword);

@@ -31,6 +31,9 @@ const hxResourceString shxXLSXDuplicatePart{"shxXLSXDuplicatePart",
 const hxResourceString shxXLSXStrictOpenXML{
   "shxXLSXStrictOpenXML",
   QStringLiteral("The workbook is saved as Strict Open XML, which cannot be opened; save it as an ordinary Excel Workbook (.xlsx)")};
+const hxResourceString shxXLSXBinaryWorkbook{
+  "shxXLSXBinaryWorkbook",
+  QStringLiteral("The file is an Excel Binary Workbook (.xlsb), which cannot be opened; save it as an Excel Workbook (.xlsx)")};
 const hxResourceString shxXLSXEncryptedWorkbook{
   "shxXLSXEncryptedWorkbook",
   QStringLiteral("The workbook is encrypted (protected by a password to open); opening encrypted workbooks is not supported yet")};
@@ -548,6 +551,14 @@ void ThxSpreadSheetXLSXReader::ReadData()
     } catch (const EhxXMLError&) {
       relsDamaged = true;
       packageRels.Clear();
+    }
+  }
+  if (const ThxXLSXRelationship* document = packageRels.FindByType(hxXLSX::RelationshipTypeOfficeDocument)) {
+    const QString partName = u'/' + document->Target;
+    const QString contentType = ContentTypeIndex().Contains(partName) ? ContentTypeIndex().Get(partName) : QString();
+    if (hxXLSXIsBinaryWorkbookPart(contentType, document->Target)) {
+      DoError(shxXLSXBinaryWorkbook, {}, ssmtError);
+      return;
     }
   }
   QString workbook = FindWorkbookFileName(packageRels);

@@ -195,6 +195,11 @@ QString ThxSpreadSheetXLSXHelper::HashAlgorithmToString(ThxHashAlgorithmType AVa
 
 bool hxXLSXIsEncryptedPackage(hxStream& AStream) { return ThxOLECryptoContainer::IsOurStream(AStream); }
 
+bool hxXLSXIsBinaryWorkbookPart(const QString& AContentType, const QString& ATarget)
+{
+  return AContentType.contains(u"ms-excel.sheet.binary", Qt::CaseInsensitive) || ATarget.endsWith(u".bin", Qt::CaseInsensitive);
+}
+
 bool hxXLSXIsWorkbookContentType(const QString& AContentType)
 {
   return AContentType.contains(u"spreadsheetml.sheet.main") || AContentType.contains(u"spreadsheetml.template.main") ||

@@ -61,6 +61,10 @@ extern const QString ContentTypeJpeg;
 // the streams "EncryptionInfo" and "EncryptedPackage". The position is left where it was.
 bool hxXLSXIsEncryptedPackage(hxStream& AStream);
 
+// Whether the workbook part of a package is the binary form of an Excel Binary Workbook (.xlsb),
+// by its content type or its name.
+bool hxXLSXIsBinaryWorkbookPart(const QString& AContentType, const QString& ATarget);
+
 // Whether a content type (lower case) is that of a workbook part: a workbook or a template, with
 // or without macros (the macros themselves are not read).
 bool hxXLSXIsWorkbookContentType(const QString& AContentType);

@@ -922,7 +922,7 @@ std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetXMLSSRead
 
 void ThxSpreadSheetXMLSSReader::RaiseInvalidValue(const QString& AName, const QString& AValue)
 {
-  DoError(QStringLiteral("The XML Spreadsheet data is invalid: %1 \"%2\" is out of range or not a number."), {AName, AValue.left(64)},
+  DoError(QStringLiteral("The XML Spreadsheet data is invalid: %s \"%s\" is out of range or not a number."), {AName, AValue.left(64)},
           ssmtError);
   throw EhxSpreadSheetReaderError(QStringLiteral("The XML Spreadsheet data is invalid."));
 }

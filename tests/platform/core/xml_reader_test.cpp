@@ -221,6 +221,53 @@ TEST(XmlReaderTest, MalformedAndDangerousDocumentsAreRefused)
   EXPECT_EQ(Nodes("<!DOCTYPE a SYSTEM \"http://example.com/a.dtd\"><a>x</a>"), QStringList({"0 <a>", "1 'x'", "0 </a>"}));
 }
 
+TEST(XmlReaderTest, LongTokensAreRefusedAndBlanksBetweenElementsAreNotKept)
+{
+  const QByteArray big(40 << 20, 'x');          // past the 32 MB that a text or a value may hold
+  const QByteArray blanks(40 << 20, ' ');
+  const QString tooLong = QStringLiteral("longer than 32 MB");
+  // Blanks between elements go, however many: read one by one and visited as parsed (on a thread
+  // of its own for a document this large).
+  const QByteArray spaced = "<a>" + blanks + "<b>x</b>" + QByteArray(blanks).replace(0, 2, "\r\n") + "</a>";
+  EXPECT_EQ(Nodes(spaced), QStringList({"0 <a>", "1 <b>", "2 'x'", "1 </b>", "0 </a>"}));
+  {
+    hxMemoryStream stream(spaced);
+    ThxXmlReader reader(stream);
+    int nodes = 0;
+    reader.ReadAll([&](ThxXmlReader&) { ++nodes; });
+    EXPECT_EQ(nodes, 5);
+  }
+  struct Case {
+    const char* Name;
+    QByteArray Xml;
+    bool KeepSpaces;
+  };
+  const Case cases[] = {
+    {"a text", "<a>" + big + "</a>", false},
+    {"an attribute value", "<a v=\"" + big + "\"/>", false},
+    {"a name", "<a" + big + "/>", false},
+    {"a comment", "<a><!--" + big + "--></a>", false},
+    {"blanks that end in text", "<a>" + blanks + "text</a>", false},
+    {"blanks that are kept", "<a>" + blanks + "</a>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool visit : {false, true}) {
+      hxMemoryStream stream(c.Xml);
+      ThxXmlReader reader(stream);
+      reader.SetKeepSpaceOnlyText(c.KeepSpaces);
+      QString message;
+      try {
+        if (visit) reader.ReadAll([](ThxXmlReader&) {});
+        else while (reader.Read()) {}
+      } catch (const EhxXMLError& e) {
+        message = e.Message();
+      }
+      EXPECT_TRUE(message.contains(tooLong)) << (visit ? "visited: " : "read: ") << message.toStdString();
+    }
+  }
+}
+
 TEST(XmlReaderTest, HandlersFollowTheProtocol)
 {
   QStringList log;

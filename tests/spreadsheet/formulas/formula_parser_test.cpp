@@ -108,6 +108,11 @@ TEST_F(FormulaParserTest, ReportsSyntaxErrors)
       {"=%5", pecInvalidExpression, 1},
       {"=1+", pecInvalidExpression, 1},
       {"=)", pecUnknownIdentifier, 1},
+      // An unclosed pair inside another is reported at its own opening.
+      {"=SUM((1", pecUnexpectedEndOfExpression, 5},
+      {"=SUM({1", pecUnexpectedEndOfArray, 5},
+      {"=((1)", pecUnexpectedEndOfExpression, 1},
+      {"=SUM(\")\"", pecUnexpectedEndOfExpression, 4},
   };
   for (const TCase& C : ACases) {
     ThxSpreadSheetFormulaParser AParser(&W.Host);
@@ -243,6 +248,52 @@ TEST_F(FormulaParserTest, ValidatesSizeLimits)
   auto Deep = [](int ACount) { return QStringLiteral("=") + QString(QStringLiteral("SUM(")).repeated(ACount) + u'1' + QString(ACount, u')'); };
   EXPECT_NO_THROW(Check(Deep(32)));
   EXPECT_THROW(Check(Deep(33)), EhxSpreadSheetFormulaIsTooLongError);
+}
+
+TEST_F(FormulaParserTest, NestingBeyondTheSizeLimitsIsRefusedWithoutRunningOutOfStack)
+{
+  // Each group adds a level to the token tree: 64 parentheses are the deepest a formula may hold.
+  auto Parens = [](int ACount) { return QStringLiteral("=") + QString(ACount, u'(') + u'1' + QString(ACount, u')'); };
+  auto F = W.Parse(Parens(64));
+  EXPECT_EQ(F->ErrorIndex(), 0);
+  EXPECT_NO_THROW(F->Validate());
+  EXPECT_THROW(W.Parse(Parens(65)), EhxSpreadSheetFormulaIsTooLongError);
+  // Far deeper than any stack could recurse: refused as soon as the limit is passed.
+  const QString deep[] = {
+      Parens(20000),
+      QStringLiteral("=") + QString(QStringLiteral("IF(1,")).repeated(20000) + u'1' + QString(20000, u')'),
+      QStringLiteral("=") + QString(20000, u'{') + u'1' + QString(20000, u'}'),
+      QStringLiteral("=") + QString(QStringLiteral("SUM((")).repeated(20000) + u'1' + QString(40000, u')'),
+  };
+  for (const QString& text : deep) {
+    SCOPED_TRACE(text.left(12).toStdString());
+    try {
+      W.Parse(text);
+      ADD_FAILURE() << "no error";
+    } catch (const EhxSpreadSheetFormulaIsTooLongError& e) {
+      EXPECT_EQ(e.Message(), text);
+    }
+  }
+  // Unclosed ones fail as before, at the innermost opening.
+  auto G = W.Parse(QStringLiteral("=") + QString(60, u'(') + u'1');
+  EXPECT_EQ(G->ErrorIndex(), 60);
+}
+
+TEST_F(FormulaParserTest, NestedListsAreReadOnce)
+{
+  // ((A1,A2),A3) and so on: each level was once read twice, in time that doubled per level (40
+  // levels would not end).
+  QString text = QStringLiteral("A1");
+  for (int I = 2; I <= 41; ++I) text = QStringLiteral("(%1,A%2)").arg(text).arg(I);
+  text.prepend(u'=');
+  auto F = W.Parse(text);
+  EXPECT_EQ(F->ErrorIndex(), 0);
+  EXPECT_EQ(F->AsText(), text);
+  for (const char* AText : {"=(1,2)", "=SUM((A1,B2),C3)", "=((A1,A2),(B1,B2))"}) {
+    auto G = W.Parse(QString::fromUtf8(AText));
+    EXPECT_EQ(G->ErrorIndex(), 0) << AText;
+    EXPECT_EQ(G->AsText(), QString::fromUtf8(AText)) << AText;
+  }
 }
 
 TEST_F(FormulaParserTest, TextHelpers)

@@ -644,6 +644,10 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
         // The comment's own cell is the record's cell.
         if (!probe->Cell() || probe->Cell()->RowIndex() != record.Row || probe->Cell()->ColumnIndex() != record.Column)
           hxSpreadSheetRaiseDocumentIsCorrupted();
+        // Its box, whose size it keeps when pasted, is one a sheet can hold (as for an object).
+        const TRect box = probe->Calculator().CalculateBounds();
+        if (qint64(box.Right) - box.Left > (1 << 24) || qint64(box.Bottom) - box.Top > (1 << 24))
+          hxSpreadSheetRaiseDocumentIsCorrupted();
         sheet->Containers().Delete(probe);
         record.Data = inner.Data().mid(from, inner.Position() - from);
         data->FComments.push_back(std::move(record));
@@ -720,9 +724,13 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteComments(ThxSpreadSheetTableV
       comment->LoadFromBinaryStream(reader, version, true, int(ALeft), int(ATop));
       if (ThxSpreadSheetCell* cell = comment->Cell()) {
         // At the cell's default place with the size it had.
+        // Worked out in 64 bits: the sheet pasted into is not the one the block was checked on.
         const TRect bounds = comment->Calculator().CalculateBounds();
         const TRect place = ThxSpreadSheetCommentContainer::GetDefaultPosition(cell);
-        comment->Calculator().UpdateAnchors(TRect(place.Left, place.Top, place.Left + bounds.Width(), place.Top + bounds.Height()));
+        const qint64 width = std::min<qint64>(qint64(bounds.Right) - bounds.Left, 1 << 24);
+        const qint64 height = std::min<qint64>(qint64(bounds.Bottom) - bounds.Top, 1 << 24);
+        comment->Calculator().UpdateAnchors(
+          TRect(place.Left, place.Top, hxClampToInt(qint64(place.Left) + width), hxClampToInt(qint64(place.Top) + height)));
       }
       comment->EndChanging();
     } catch (...) {

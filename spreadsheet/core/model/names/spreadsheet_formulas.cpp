@@ -188,6 +188,8 @@ bool ThxSpreadSheetControlFormulaParser::ParseFormula(const QString& AFormulaTex
   bool parsed = false;
   try {
     parsed = ParseFormula(AFormulaText, formula.get());
+  } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
+    throw;  // nested too deep: refused as the size limits refuse it
   } catch (const EhxException&) {
     FErrorIndex = int(AFormulaText.size());
     parsed = false;

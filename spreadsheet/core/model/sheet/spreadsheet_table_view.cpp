@@ -1283,6 +1283,8 @@ std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormul
   bool parsed = false;
   try {
     parsed = parser->ParseFormula(AText, formula.get());
+  } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
+    throw;  // nested too deep: refused as the size limits refuse it
   } catch (const EhxException&) {
     parsed = false;
   }

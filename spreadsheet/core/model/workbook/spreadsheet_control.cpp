@@ -636,6 +636,8 @@ bool ThxCustomSpreadSheet::DoGetPassword(QString& APassword)
   return hxSpreadSheetShowPasswordDialog(this, pdmQuery, APassword);
 }
 
+bool ThxCustomSpreadSheet::CanGetPassword() const { return OnGetPassword || hxSpreadSheetDialogs(); }
+
 // ---------------------------------------------------------------------------------------------
 // State
 

@@ -158,6 +158,8 @@ public:
   void ClearPassword();
   // OnGetPassword when assigned, else the password dialog in query mode.
   virtual bool DoGetPassword(QString& APassword);
+  // Whether DoGetPassword can ask anyone: OnGetPassword is assigned or dialogs are installed.
+  bool CanGetPassword() const;
 
   // --- State ----------------------------------------------------------------------------------
   bool Modified() const { return FModified; }

@@ -20,6 +20,17 @@ const hxResourceString shxOleCryptoContainerIntegrityError{
   "shxOleCryptoContainerIntegrityError",
   QStringLiteral("The document is damaged or has been modified: its integrity check failed.")};
 
+const hxResourceString shxOleCryptoContainerDamagedHeader{
+  "shxOleCryptoContainerDamagedHeader", QStringLiteral("The password-protected document is damaged: its encryption header cannot be read.")};
+const hxResourceString shxOleCryptoContainerDamagedContent{
+  "shxOleCryptoContainerDamagedContent",
+  QStringLiteral("The password-protected document is damaged: its encrypted content is shorter than it declares.")};
+const hxResourceString shxOleCryptoContainerUnsupportedMethod{
+  "shxOleCryptoContainerUnsupportedMethod", QStringLiteral("The document is encrypted with a method that cannot be decrypted here.")};
+const hxResourceString shxOleCryptoContainerPasswordNeeded{
+  "shxOleCryptoContainerPasswordNeeded",
+  QStringLiteral("The document is protected by a password to open, and no password can be asked for here: it opens only with its password.")};
+
 QString hxOfficeDefaultPassword() { return QStringLiteral("VelvetSweatshop"); }
 
 void hxOleCryptoContainerError(const hxResourceString& AText, const QVariantList& AArgs)
@@ -34,6 +45,9 @@ using hxole::LE64;
 using hxole::Utf16LE;
 
 [[noreturn]] void InternalError() { hxOleCryptoContainerError(shxOleCryptoContainerInternalError); }
+[[noreturn]] void DamagedHeader() { hxOleCryptoContainerError(shxOleCryptoContainerDamagedHeader); }
+[[noreturn]] void DamagedContent() { hxOleCryptoContainerError(shxOleCryptoContainerDamagedContent); }
+[[noreturn]] void UnsupportedMethod() { hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedMethod); }
 
 quint32 ReadLE32(hxStream& AStream)
 {
@@ -113,10 +127,10 @@ void ThxOLECryptoContainerEncryptor::Decrypt(hxStream& ASource, hxStream& ATarge
   ASource.ReadBuffer(buffer, 8);
   const quint64 size = qFromLittleEndian<quint64>(buffer);
   // The declared size can be no larger than the encrypted bytes that follow.
-  if (size > quint64(ASource.Remaining())) InternalError();
+  if (size > quint64(ASource.Remaining())) DamagedContent();
   const qint64 start = ATarget.Position();
   DecryptCore(ASource, ATarget);
-  if (ATarget.Size() < start + qint64(size)) InternalError();
+  if (ATarget.Size() < start + qint64(size)) DamagedContent();
   ATarget.SetSize(start + qint64(size));
 }
 
@@ -134,7 +148,7 @@ ThxOLECryptoContainerEncryptorCryptoAPI::~ThxOLECryptoContainerEncryptorCryptoAP
 hxDigestAlgorithm ThxOLECryptoContainerEncryptorCryptoAPI::Digest(quint32 AAlgID) const
 {
   const std::optional<hxDigestAlgorithm> digest = hxCryptoAPIHashAlgorithm(AAlgID);
-  if (!digest) InternalError();
+  if (!digest) UnsupportedMethod();
   return *digest;
 }
 
@@ -183,14 +197,14 @@ void ThxOLECryptoContainerEncryptorStandard::Load(hxStream& AStream)
   FFlags = ReadLE32(AStream);
   const quint32 headerSize = ReadLE32(AStream);
   // Eight fields and a provider name of at most a few hundred characters.
-  if (headerSize < 32 || headerSize > 32 + 2048 || qint64(headerSize) > AStream.Remaining()) InternalError();
+  if (headerSize < 32 || headerSize > 32 + 2048 || qint64(headerSize) > AStream.Remaining()) DamagedHeader();
   ReadLE32(AStream);  // the header's copy of the flags
   ReadLE32(AStream);  // size extra
   FCipherAlgorithm = ReadLE32(AStream);
   FHashAlgorithm = ReadLE32(AStream);
   FKeySize = int(ReadLE32(AStream));
   if (FKeySize == 0) FKeySize = 40;
-  if (FKeySize < 40 || FKeySize > 512 || FKeySize % 8 != 0) InternalError();
+  if (FKeySize < 40 || FKeySize > 512 || FKeySize % 8 != 0) DamagedHeader();
   FCipherProvider = ReadLE32(AStream);
   ReadLE32(AStream);
   ReadLE32(AStream);
@@ -203,11 +217,11 @@ void ThxOLECryptoContainerEncryptorStandard::Load(hxStream& AStream)
   FCSPName = text;
 
   const quint32 saltSize = ReadLE32(AStream);
-  if (saltSize != 16) InternalError();
+  if (saltSize != 16) DamagedHeader();
   FSalt = ReadBytes(AStream, saltSize);
   FEncryptedVerifier = ReadBytes(AStream, 16);
   FVerifierHashSize = int(ReadLE32(AStream));
-  if (FVerifierHashSize <= 0 || FVerifierHashSize > 64) InternalError();
+  if (FVerifierHashSize <= 0 || FVerifierHashSize > 64) DamagedHeader();
   FEncryptedVerifierHash = ReadBytes(AStream, FCipherProvider == 1 ? 20 : 32);
 }
 
@@ -235,7 +249,7 @@ void ThxOLECryptoContainerEncryptorStandard::Save(hxStream& AStream)
 void ThxOLECryptoContainerEncryptorStandard::DeriveKey(const QString& APassword)
 {
   const std::optional<hxCipherAlgorithm> cipher = hxCryptoAPICipherAlgorithm(FCipherAlgorithm);
-  if (!cipher || FKeySize / 8 != hxBlockCipher::KeySize(*cipher)) InternalError();
+  if (!cipher || FKeySize / 8 != hxBlockCipher::KeySize(*cipher)) UnsupportedMethod();
   const hxDigestAlgorithm digest = Digest(FHashAlgorithm);
   QByteArray hash = SpinHash(digest, APassword, FSalt, 50000);
   hash.append(LE32(0));
@@ -250,7 +264,7 @@ void ThxOLECryptoContainerEncryptorStandard::DeriveKey(const QString& APassword)
 QByteArray ThxOLECryptoContainerEncryptorStandard::CipherProcess(const QByteArray& AData, bool AEncrypt) const
 {
   const std::optional<hxCipherAlgorithm> cipher = hxCryptoAPICipherAlgorithm(FCipherAlgorithm);
-  if (!cipher || FCipherKey.size() != hxBlockCipher::KeySize(*cipher)) InternalError();
+  if (!cipher || FCipherKey.size() != hxBlockCipher::KeySize(*cipher)) UnsupportedMethod();
   hxBlockCipher block(*cipher, hxCipherMode::ECB, FCipherKey, AEncrypt);
   return block.Process(PadToBlock(AData, hxBlockCipher::BlockSize()));
 }
@@ -353,13 +367,13 @@ void ThxOLECryptoContainerEncryptorAgile::Load(hxStream& AStream)
   } catch (const EhxOLECryptoContainerError&) {
     throw;
   } catch (const EhxException&) {
-    InternalError();
+    DamagedHeader();
   }
   const ThxXMLNode* encryption = ChildByLocalName(document.Root(), u"encryption");
   const ThxXMLNode* keyData = ChildByLocalName(encryption, u"keyData");
   const ThxXMLNode* encryptedKey =
     ChildByLocalName(ChildByLocalName(ChildByLocalName(encryption, u"keyEncryptors"), u"keyEncryptor"), u"encryptedKey");
-  if (!keyData || !encryptedKey) InternalError();
+  if (!keyData || !encryptedKey) DamagedHeader();
 
   auto readKeyData = [](const ThxXMLNode* ANode, TKeyData& AData) {
     const ThxXMLNodeAttributes& attributes = ANode->Attributes();
@@ -367,34 +381,34 @@ void ThxOLECryptoContainerEncryptorAgile::Load(hxStream& AStream)
     const QString chaining = attributes.GetValueAsString(u"cipherChaining", QStringLiteral("ChainingModeCBC"));
     if (chaining == QLatin1String("ChainingModeCBC")) AData.ChainingMode = hxCipherMode::CBC;
     else if (chaining == QLatin1String("ChainingModeCFB")) AData.ChainingMode = hxCipherMode::CFB8;
-    else InternalError();
+    else UnsupportedMethod();
     AData.BlockSize = attributes.GetValueAsInteger(u"blockSize", 0);
     AData.KeyBits = attributes.GetValueAsInteger(u"keyBits", 0);
     AData.HashSize = attributes.GetValueAsInteger(u"hashSize", 0);
     const QString cipher = attributes.GetValueAsString(u"cipherAlgorithm", QStringLiteral("AES"));
-    if (cipher != QLatin1String("AES")) InternalError();
+    if (cipher != QLatin1String("AES")) UnsupportedMethod();
     switch (AData.KeyBits) {
       case 128: AData.Cipher = hxCipherAlgorithm::AES128; break;
       case 192: AData.Cipher = hxCipherAlgorithm::AES192; break;
       case 256: AData.Cipher = hxCipherAlgorithm::AES256; break;
-      default: InternalError();
+      default: UnsupportedMethod();
     }
-    if (AData.BlockSize != hxBlockCipher::BlockSize()) InternalError();
+    if (AData.BlockSize != hxBlockCipher::BlockSize()) UnsupportedMethod();
     const QString hash = attributes.GetValueAsString(u"hashAlgorithm", QStringLiteral("SHA1"));
     if (hash == QLatin1String("SHA1")) AData.Hash = hxDigestAlgorithm::SHA1;
     else if (hash == QLatin1String("SHA256")) AData.Hash = hxDigestAlgorithm::SHA256;
     else if (hash == QLatin1String("SHA384")) AData.Hash = hxDigestAlgorithm::SHA384;
     else if (hash == QLatin1String("SHA512")) AData.Hash = hxDigestAlgorithm::SHA512;
     else if (hash == QLatin1String("MD5")) AData.Hash = hxDigestAlgorithm::MD5;
-    else InternalError();
-    if (AData.HashSize != DigestSize(AData.Hash)) InternalError();
-    if (AData.Salt.isEmpty() || AData.Salt.size() > 65536) InternalError();
+    else UnsupportedMethod();
+    if (AData.HashSize != DigestSize(AData.Hash)) UnsupportedMethod();
+    if (AData.Salt.isEmpty() || AData.Salt.size() > 65536) DamagedHeader();
   };
   readKeyData(keyData, FKeyData);
   readKeyData(encryptedKey, FPasswordKey);
   bool ok = false;
   FSpinCount = encryptedKey->Attributes().GetValueAsString(u"spinCount").toLongLong(&ok);
-  if (!ok || FSpinCount < 0 || FSpinCount > MaxSpinCount) InternalError();
+  if (!ok || FSpinCount < 0 || FSpinCount > MaxSpinCount) DamagedHeader();
   FEncryptedVerifierHashInput = Base64(encryptedKey, u"encryptedVerifierHashInput");
   FEncryptedVerifierHashValue = Base64(encryptedKey, u"encryptedVerifierHashValue");
   FEncryptedKey = Base64(encryptedKey, u"encryptedKeyValue");
@@ -564,13 +578,18 @@ bool ThxOLECryptoContainer::Decrypt(hxStream& ASourceStream, std::unique_ptr<hxM
 
   hxStream& infoStream = *info->Data();
   infoStream.Seek(0, hxsoBeginning);
-  const quint32 version = ReadLE32(infoStream);
+  quint32 version = 0;
+  try {
+    version = ReadLE32(infoStream);
+  } catch (const EhxStreamError&) {
+    DamagedHeader();
+  }
   std::unique_ptr<ThxOLECryptoContainerEncryptor> encryptor = ThxOLECryptoContainerEncryptors::GetByID(version).Create();
   auto target = std::make_unique<hxMemoryStream>();
   try {
     encryptor->Load(infoStream);
   } catch (const EhxStreamError&) {
-    InternalError();
+    DamagedHeader();
   }
   int attempts = 0;
   for (;;) {
@@ -580,14 +599,14 @@ bool ThxOLECryptoContainer::Decrypt(hxStream& ASourceStream, std::unique_ptr<hxM
       try {
         encryptor->Decrypt(packageStream, *target);
       } catch (const EhxStreamError&) {
-        InternalError();
+        DamagedContent();
       }
       target->Seek(0, hxsoBeginning);
       ATargetStream = std::move(target);
       return true;
     }
     if (attempts >= AGetPasswordAttemptCount) hxOleCryptoContainerError(shxOleCryptoContainerInvalidPassword);
-    if (!AGetPasswordFunc) hxAbort();
+    if (!AGetPasswordFunc) hxOleCryptoContainerError(shxOleCryptoContainerPasswordNeeded);
     ++attempts;
     if (!AGetPasswordFunc(APassword)) hxAbort();
   }
@@ -708,6 +727,10 @@ void AddContainerTexts(ThxProductResourceStrings& AProduct)
   AProduct.Add(&shxOleCryptoContainerInvalidPassword);
   AProduct.Add(&shxOleCryptoContainerUnsupportedEncryptor);
   AProduct.Add(&shxOleCryptoContainerIntegrityError);
+  AProduct.Add(&shxOleCryptoContainerDamagedHeader);
+  AProduct.Add(&shxOleCryptoContainerDamagedContent);
+  AProduct.Add(&shxOleCryptoContainerUnsupportedMethod);
+  AProduct.Add(&shxOleCryptoContainerPasswordNeeded);
 }
 
 int GRegistrationCount = 0;

@@ -30,6 +30,10 @@ extern const hxResourceString shxOleCryptoContainerInternalError;
 extern const hxResourceString shxOleCryptoContainerInvalidPassword;
 extern const hxResourceString shxOleCryptoContainerUnsupportedEncryptor;
 extern const hxResourceString shxOleCryptoContainerIntegrityError;
+extern const hxResourceString shxOleCryptoContainerDamagedHeader;
+extern const hxResourceString shxOleCryptoContainerUnsupportedMethod;
+// An encrypted document opened where nobody can be asked for its password.
+extern const hxResourceString shxOleCryptoContainerPasswordNeeded;
 
 // The product name the container's texts are registered under.
 inline constexpr const char* hxOleCryptoContainerProductName = "ZuvirarAzazedIvivu Core Library";

@@ -155,17 +155,17 @@ void ThxXLSStrongEncryptor::Save(hxStreamWriter&) { InternalError("ThxXLSStrongE
 
 void ThxXLSStrongEncryptor::Load(hxStreamReader& AReader)
 {
-  if (AReader.ReadWord() != 2) InternalError("ThxXLSStrongEncryptor");
+  if (AReader.ReadWord() != 2) hxOleCryptoContainerError(shxOleCryptoContainerDamagedHeader);
   ThxXLSStrongEncryptionHelper helper;
   try {
     helper.Load(AReader.Stream());
-  } catch (const EhxOLECryptoContainerError&) {
-    InternalError("ThxXLSStrongEncryptor");
+  } catch (const EhxStreamError&) {
+    hxOleCryptoContainerError(shxOleCryptoContainerDamagedHeader);
   }
   const std::optional<hxDigestAlgorithm> hash = hxCryptoAPIHashAlgorithm(helper.HashAlgorithm());
-  if (helper.CipherAlgorithm() != hxCryptoAPIAlgRC4 || !hash) InternalError("ThxXLSStrongEncryptor");
+  if (helper.CipherAlgorithm() != hxCryptoAPIAlgRC4 || !hash) hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedMethod);
   // RC4 keys of 40 to 128 bits.
-  if (helper.KeySize() < 40 || helper.KeySize() > 128) InternalError("ThxXLSStrongEncryptor");
+  if (helper.KeySize() < 40 || helper.KeySize() > 128) hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedMethod);
   FProvider = helper.CipherProvider();
   FCipherAlgorithm = helper.CipherAlgorithm();
   FHashAlgorithm = *hash;

@@ -37,6 +37,15 @@ TEST(ODSHostile, BadPackagesFailAndKeepThePreviousWorkbook)
   malformed.WithContent = false;
   malformed.Extra.insert(QStringLiteral("content.xml"), "<office:document-content><office:body>");
   Package absurd = OneTable(ValueRow("table:number-rows-repeated=\"2000000000\"", "table:number-columns-repeated=\"16384\""));
+  // Groups and wrappers read by recursion, nested far past what a sheet holds: refused at once.
+  const auto nested = [](const QByteArray& AName, int ADepth, const QByteArray& AInside) {
+    return ("<" + AName + ">").repeated(ADepth) + AInside + ("</" + AName + ">").repeated(ADepth);
+  };
+  const QByteArray deepRows = OneTable(nested("table:table-row-group", 300000, ValueRow({}))).Build();
+  const QByteArray deepColumns = OneTable(nested("table:table-column-group", 300000, "<table:table-column/>") + ValueRow({})).Build();
+  const QByteArray deepWrappers = OneTable(nested("table:table-rows", 300000, ValueRow({}))).Build();
+  const QByteArray nineGroups = OneTable(nested("table:table-row-group", 9, ValueRow({}))).Build();
+  const QString outline = QStringLiteral("outline levels");
   struct Case {
     const char* Name;
     QByteArray Bytes;
@@ -47,6 +56,10 @@ TEST(ODSHostile, BadPackagesFailAndKeepThePreviousWorkbook)
     {"entity bomb", bomb.Build(), QString()},
     {"malformed", malformed.Build(), QString()},
     {"absurd repeats", absurd.Build(), QStringLiteral("more rows, columns and cells than a workbook can hold")},
+    {"row groups 300000 deep", deepRows, outline},
+    {"column groups 300000 deep", deepColumns, outline},
+    {"nine row groups", nineGroups, outline},
+    {"row wrappers 300000 deep", deepWrappers, QStringLiteral("\"table:table-rows\" elements are nested more than 32 deep")},
   };
   for (const Case& c : cases) {
     auto S = Load(OneTable("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>previous</text:p>"
@@ -103,6 +116,20 @@ TEST(ODSHostile, DeeplyNestedObjectTextLoads)
   EXPECT_EQ(containers.Count(), 3);
   ASSERT_NE(containers.FindCommentContainer(0, 0), nullptr);
   EXPECT_NE(containers.FindByName(QStringLiteral("G")), nullptr);
+}
+
+TEST(ODSReader, APackageWithoutStylesReadsWithTheDefaultStyles)
+{
+  Package package = OneTable(ValueRow({}) + "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>text</text:p>"
+                                            "</table:table-cell></table:table-row>");
+  package.WithStyles = false;
+  QStringList warnings;
+  auto S = LoadWithWarnings(package.Build(), warnings);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  ASSERT_NE(Table(*S)->GetCell(0, 0), nullptr);
+  EXPECT_EQ(Table(*S)->GetCell(0, 0)->AsVariant().ToDouble(), 1.0);
+  EXPECT_EQ(Table(*S)->GetCell(1, 0)->AsString(), QStringLiteral("text"));
+  EXPECT_EQ(Table(*S)->GetCell(1, 0)->StyleHandle(), S->CellStyles().DefaultStyle());
 }
 
 TEST(ODSReader, GroupsHyperlinksAndSkippedKinds)

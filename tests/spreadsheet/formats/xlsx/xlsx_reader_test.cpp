@@ -499,3 +499,51 @@ TEST(XLSXReader, AnArrayFormulaOverMoreCellsThanTheLimitIsRefused)
   EXPECT_EQ(sheet->GetCell(0, 4), nullptr);
   EXPECT_DOUBLE_EQ(sheet->GetCell(0, 0)->AsFloat(), 2);
 }
+
+// Formulas made to exhaust the parser's stack or time, and a binary workbook, opened from a file.
+TEST(XLSXReader, HostileFormulasAndBinaryWorkbooksOpenOrFailClearly)
+{
+  QString unions = QStringLiteral("A1");
+  for (int i = 2; i <= 25; ++i) unions = QStringLiteral("(%1,A%2)").arg(unions).arg(i);
+  const QByteArray deepParens = QByteArray(20000, '(') + "1" + QByteArray(20000, ')');
+  const QByteArray deepIfs = QByteArray("IF(1,").repeated(20000) + "1" + QByteArray(20000, ')');
+  Package package;
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   Sheet("<row r=\"1\"><c r=\"A1\"><f>" + deepParens + "</f><v>7</v></c><c r=\"B1\"><f>" + deepIfs +
+                         "</f><v>8</v></c><c r=\"C1\"><f>SUM" + unions.toUtf8() + "</f><v>0</v></c></row>"));
+  package.WorkbookExtra = "<definedNames><definedName name=\"U\">" + QString(unions).replace(u'A', QStringLiteral("Sheet1!$A$")).toUtf8() +
+                          "</definedName></definedNames>";
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("hostile.xlsx"));
+  {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(package.Build());
+  }
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(name);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
+  // Nested past the size limits: the stored results stay.
+  EXPECT_FALSE(sheet->GetCell(0, 0)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(0, 0)->AsFloat(), 7);
+  EXPECT_FALSE(sheet->GetCell(0, 1)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFloat(), 8);
+  // Two dozen nested unions (once read in time doubling per level) are read once each: the formula
+  // and the name are there.
+  EXPECT_TRUE(sheet->GetCell(0, 2)->IsFormula());
+  EXPECT_NE(spreadSheet->DefinedNames().GetItemByName(QStringLiteral("U"), nullptr), nullptr);
+
+  // An Excel Binary Workbook is a package too, but not one of XML parts: refused by name.
+  Package binary;
+  binary.PackageRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"" + binary.OfficeDocumentType + "\" Target=\"xl/workbook.bin\"/></Relationships>";
+  binary.Parts.insert(QStringLiteral("xl/workbook.bin"), QByteArray("\x83\x01\x00\x80\x01", 5));
+  const QString xlsb = dir.filePath(QStringLiteral("book.xlsb"));
+  {
+    QFile file(xlsb);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(binary.Build());
+  }
+  EXPECT_EQ(Message([&] { spreadSheet->LoadFromFile(xlsb); }),
+            QStringLiteral("The file is an Excel Binary Workbook (.xlsb), which cannot be opened; save it as an Excel Workbook (.xlsx)"));
+}

@@ -385,23 +385,26 @@ TEST(XMLSSReader, CellsReadWholeMatchCellsMergedOneByOne)
 
 TEST(XMLSSReader, BadPositionsFailWithAClearError)
 {
-  const QString bodies[] = {
-    QStringLiteral("<Row ss:Index=\"x\"/>"),
-    QStringLiteral("<Row ss:Index=\"1048577\"/>"),
-    QStringLiteral("<Row ss:Index=\"1048576\" ss:Span=\"3\"/>"),
-    QStringLiteral("<Column ss:Index=\"16385\"/>"),
-    QStringLiteral("<Row><Cell ss:Index=\"99999999\"/></Row>"),
-    QStringLiteral("<Row><Cell ss:MergeAcross=\"20000\"/></Row>"),
-    QStringLiteral("<Row ss:Index=\"1048576\"><Cell ss:MergeDown=\"1\"/></Row>"),
-    QStringLiteral("<Row><Cell ss:MergeDown=\"-1\"/></Row>"),
+  // The message names the attribute and its value (once left as "%1 \"%2\"").
+  const std::pair<QString, QString> cases[] = {
+    {QStringLiteral("<Row ss:Index=\"x\"/>"), QStringLiteral("ss:Index \"x\" is out of range")},
+    {QStringLiteral("<Row ss:Index=\"1048577\"/>"), QStringLiteral("ss:Index \"1048577\"")},
+    {QStringLiteral("<Row ss:Index=\"1048576\" ss:Span=\"3\"/>"), QStringLiteral("\"3\"")},
+    {QStringLiteral("<Column ss:Index=\"16385\"/>"), QStringLiteral("ss:Index \"16385\"")},
+    {QStringLiteral("<Row><Cell ss:Index=\"99999999\"/></Row>"), QStringLiteral("ss:Index \"99999999\"")},
+    {QStringLiteral("<Row><Cell ss:MergeAcross=\"20000\"/></Row>"), QString()},
+    {QStringLiteral("<Row ss:Index=\"1048576\"><Cell ss:MergeDown=\"1\"/></Row>"), QString()},
+    {QStringLiteral("<Row><Cell ss:MergeDown=\"-1\"/></Row>"), QString()},
   };
-  for (const QString& body : bodies) {
+  for (const auto& [body, named] : cases) {
     auto spreadSheet = ThxCustomSpreadSheet::Create();
     const QString message = Message([&] {
       hxMemoryStream stream(Document(body));
       spreadSheet->LoadFromStream(stream);
     });
     EXPECT_TRUE(message.contains(QStringLiteral("XML Spreadsheet"))) << body.toStdString() << ": " << message.toStdString();
+    EXPECT_FALSE(message.contains(u'%')) << message.toStdString();
+    if (!named.isEmpty()) EXPECT_TRUE(message.contains(named)) << body.toStdString() << ": " << message.toStdString();
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+
+#include <limits>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -419,6 +421,52 @@ TEST(ClipboardTest, CommentsAndArrayFormulasTravelBetweenWorkbooks)
   EXPECT_EQ(CommentText(from, 1, 1), QString());
   EXPECT_EQ(CommentText(from, 3, 3), QStringLiteral("a note"));
   EXPECT_EQ(from.Containers().CommentCount(), 1);
+}
+
+TEST(ClipboardTest, ACommentBoxNoSheetCanHoldIsRefused)
+{
+  // The box of a comment in a block comes from anchors that may hold anything an int does: its
+  // size was once worked out in overflowing arithmetic while pasting.
+  struct TCase {
+    const char* Name;
+    TPoint Offset1, Offset2;
+    bool Pastes;
+  };
+  const TCase cases[] = {
+    {"the widest box", TPoint(std::numeric_limits<int>::min(), 0), TPoint(std::numeric_limits<int>::max(), 10), false},
+    {"the tallest box", TPoint(0, std::numeric_limits<int>::min()), TPoint(10, std::numeric_limits<int>::max()), false},
+    {"an ordinary box", TPoint(5, 5), TPoint(120, 80), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWorkbook source;
+    ThxSpreadSheetTableView& from = source.Sheet();
+    ThxSpreadSheetCommentContainer* note = from.Containers().AddCommentContainer(from.CreateCell(1, 1));
+    note->TextBox().SetTextAsString(QStringLiteral("a note"));
+    note->SetAnchorType(catTwoCell);
+    note->AnchorPoint1().SetCell(from.CreateCell(0, 0));
+    note->AnchorPoint1().SetOffset(c.Offset1);
+    note->AnchorPoint2().SetCell(from.CreateCell(3, 3));
+    note->AnchorPoint2().SetOffset(c.Offset2);
+    const TRect copied = note->Calculator().CalculateBounds();
+    Select(from, {TRect(1, 1, 1, 1)});
+    from.CopyToClipboard();
+    TWorkbook target;
+    ThxSpreadSheetTableView& to = target.Sheet();
+    Select(to, {TRect(4, 4, 4, 4)});
+    try {
+      to.PasteFromClipboard();
+    } catch (const EhxException&) {
+      EXPECT_FALSE(c.Pastes);
+    }
+    EXPECT_EQ(CommentText(to, 4, 4), c.Pastes ? QStringLiteral("a note") : QString());
+    if (ThxSpreadSheetCommentContainer* pasted = to.Containers().FindCommentContainer(4, 4)) {
+      // Pasted at its cell's place with the size it had.
+      const TRect box = pasted->Calculator().CalculateBounds();
+      EXPECT_EQ(box.Width(), copied.Width());
+      EXPECT_EQ(box.Height(), copied.Height());
+    }
+  }
 }
 
 TEST(ClipboardTest, AFocusedDrawingObjectCopiesAlone)

@@ -161,12 +161,13 @@ TEST(OLECryptoContainer, PasswordOrder)
   };
   const QString wrong = QStringLiteral("The password you supplied is not correct.");
   const QString abort = QStringLiteral("<abort>");
+  const QString needed = hxFormatResString(shxOleCryptoContainerPasswordNeeded, {});
   const std::vector<TCase> cases = {
     {"the start password", QStringLiteral("right"), {}, 2, true, QString(), 0},
     {"right on the second request", QString(), {QStringLiteral("bad"), QStringLiteral("right")}, 2, true, QString(), 2},
     {"attempts used up", QStringLiteral("bad"), {QStringLiteral("bad"), QStringLiteral("worse")}, 2, true, wrong, 2},
     {"declined request", QString(), {}, 2, true, abort, 1},
-    {"no request", QString(), {}, 2, false, abort, 0},
+    {"nobody to ask", QString(), {}, 2, false, needed, 0},
     {"that password only", QStringLiteral("bad"), {}, 0, false, wrong, 0},
   };
   for (const TCase& c : cases) {
@@ -241,8 +242,10 @@ TEST(OLECryptoContainer, UnknownVersionsAndDamagedDescriptors)
   EXPECT_EQ(decrypt(rewriteInfo([](QByteArray&) {})), QString());
   EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { qToLittleEndian<quint32>(0x00020003, b.data()); })),
             QStringLiteral("Unsupported encryptor (Code: 131075)."));
-  const QString internal = QStringLiteral("Internal error occurred while processing a password protected document.");
-  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { b.truncate(40); })), internal);
-  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { qToLittleEndian<quint32>(0x7FFFFFFF, b.data() + 8); })), internal);
-  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { qToLittleEndian<quint32>(0x6666, b.data() + 24); })), internal);
+  // A header cut short or claiming more than it holds is damage; an unknown cipher is a method not read.
+  const QString damaged = QStringLiteral("The password-protected document is damaged: its encryption header cannot be read.");
+  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { b.truncate(40); })), damaged);
+  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { qToLittleEndian<quint32>(0x7FFFFFFF, b.data() + 8); })), damaged);
+  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { qToLittleEndian<quint32>(0x6666, b.data() + 24); })),
+            QStringLiteral("The document is encrypted with a method that cannot be decrypted here."));
 }

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes the hostile fuzz seeds: files made to exhaust a reader's stack, time or memory, each of
+which the readers must refuse or open quickly in bounded memory.
+
+fuzz/corpus/xlsx_reader: formulas nested 20,000 deep (parentheses, IF calls), 28 levels of nested
+unions in a cell and a name, 33 MB of blanks between elements, a 33 MB shared string and attribute
+value (just past the 32 MB a reader takes), an Excel Binary Workbook. fuzz/corpus/ods_reader: row
+and column groups and row wrappers nested 300,000 deep, no styles.xml, 33 MB of blanks.
+fuzz/corpus/xmlss_reader: a position that is not a number. Run from the repository root:
+    python3 tools/make_hostile_fuzz_seeds.py
+"""
+import os
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_ods_fixtures as ods  # noqa: E402
+
+MB = 1 << 20
+PAST_THE_BOUND = 33 * MB
+MAIN = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+
+
+def xlsx(path, sheet, names='', shared=None, workbook_part='xl/workbook.xml'):
+    """A package of one sheet; sheet and shared are bytes or functions writing to a member."""
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        def add(name, data):
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            if callable(data):
+                with z.open(info, 'w', force_zip64=True) as member:
+                    data(member)
+            else:
+                z.writestr(info, data)
+        types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                 '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                 '<Default Extension="xml" ContentType="application/xml"/>'
+                 '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                 '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                 '</Types>')
+        add('[Content_Types].xml', types)
+        add('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                           '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+                           'Target="%s"/></Relationships>' % workbook_part)
+        rels = ('<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+                'Target="worksheets/sheet1.xml"/>')
+        if shared is not None:
+            rels += ('<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" '
+                     'Target="sharedStrings.xml"/>')
+            add('xl/sharedStrings.xml', shared)
+        add('xl/_rels/workbook.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships '
+            'xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>' % rels)
+        if workbook_part.endswith('.bin'):
+            add(workbook_part, b'\x83\x01\x00\x80\x01\x00')
+        add('xl/workbook.xml', '<?xml version="1.0" encoding="UTF-8"?><workbook %s xmlns:r="http://schemas.openxmlformats.org/'
+            'officeDocument/2006/relationships"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets>%s</workbook>' % (MAIN, names))
+        add('xl/worksheets/sheet1.xml', sheet)
+
+
+def sheet(rows):
+    return '<?xml version="1.0" encoding="UTF-8"?><worksheet %s><sheetData>%s</sheetData></worksheet>' % (MAIN, rows)
+
+
+def streamed(head, count, fill, tail):
+    """A member of head, count bytes of fill and tail, written in pieces."""
+    def write(member):
+        member.write(head)
+        piece = fill * MB
+        left = count
+        while left > 0:
+            member.write(piece[:min(left, len(piece))])
+            left -= len(piece)
+        member.write(tail)
+    return write
+
+
+def unions(levels, cell):
+    text = cell % 1
+    for i in range(2, levels + 2):
+        text = '(%s,%s)' % (text, cell % i)
+    return text
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fuzz', 'corpus')
+    x = os.path.join(root, 'xlsx_reader')
+    formula = '<row r="1"><c r="A1"><f>%s</f><v>1</v></c></row>'
+    xlsx(os.path.join(x, 'hostile_nested_parentheses.xlsx'), sheet(formula % ('(' * 20000 + '1' + ')' * 20000)))
+    xlsx(os.path.join(x, 'hostile_nested_ifs.xlsx'), sheet(formula % ('IF(1,' * 20000 + '1' + ')' * 20000)))
+    xlsx(os.path.join(x, 'hostile_nested_unions.xlsx'), sheet(formula % ('SUM' + unions(28, 'A%d'))),
+         names='<definedNames><definedName name="U">%s</definedName></definedNames>' % unions(28, 'Sheet1!$A$%d'))
+    xlsx(os.path.join(x, 'hostile_blanks.xlsx'),
+         streamed(sheet('<row r="1">').split('</sheetData>')[0].encode(), PAST_THE_BOUND, b' ',
+                  b'<c r="A1"><v>1</v></c></row></sheetData></worksheet>'))
+    xlsx(os.path.join(x, 'hostile_long_string.xlsx'), sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>'),
+         shared=streamed(('<?xml version="1.0" encoding="UTF-8"?><sst %s count="1" uniqueCount="1"><si><t>' % MAIN).encode(),
+                         PAST_THE_BOUND, b'x', b'</t></si></sst>'))
+    xlsx(os.path.join(x, 'hostile_long_attribute.xlsx'),
+         streamed(sheet('<row r="1" spans="').split('</sheetData>')[0].encode(), PAST_THE_BOUND, b'1',
+                  b'"><c r="A1"><v>1</v></c></row></sheetData></worksheet>'))
+    xlsx(os.path.join(x, 'hostile_binary_workbook.xlsb'), sheet(''), workbook_part='xl/workbook.bin')
+
+    o = os.path.join(root, 'ods_reader')
+    row = ('<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p>'
+           '</table:table-cell></table:table-row>')
+
+    def nested(name, depth, inside):
+        return '<%s>' % name * depth + inside + '</%s>' % name * depth
+
+    def table(inner):
+        return '<table:table table:name="Sheet1">%s</table:table>' % inner
+    ods.write(os.path.join(o, 'hostile_row_groups.ods'), ods.content('', table(nested('table:table-row-group', 300000, row))))
+    ods.write(os.path.join(o, 'hostile_column_groups.ods'),
+              ods.content('', table(nested('table:table-column-group', 300000, '<table:table-column/>') + row)))
+    ods.write(os.path.join(o, 'hostile_row_wrappers.ods'), ods.content('', table(nested('table:table-rows', 300000, row))))
+    with zipfile.ZipFile(os.path.join(o, 'hostile_no_styles.ods'), 'w') as z:
+        info = zipfile.ZipInfo('mimetype', date_time=(2024, 1, 1, 0, 0, 0))
+        z.writestr(info, 'application/vnd.oasis.opendocument.spreadsheet')
+        info = zipfile.ZipInfo('content.xml', date_time=(2024, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, ods.content('', table(row)))
+    blanks = ods.content('', table(row + '@' + row)).split('@')
+    with zipfile.ZipFile(os.path.join(o, 'hostile_blanks.ods'), 'w') as z:
+        info = zipfile.ZipInfo('mimetype', date_time=(2024, 1, 1, 0, 0, 0))
+        z.writestr(info, 'application/vnd.oasis.opendocument.spreadsheet')
+        info = zipfile.ZipInfo('content.xml', date_time=(2024, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with z.open(info, 'w', force_zip64=True) as member:
+            streamed(blanks[0].encode(), PAST_THE_BOUND, b' ', blanks[1].encode())(member)
+
+    s = os.path.join(root, 'xmlss_reader')
+    with open(os.path.join(s, 'hostile_bad_index.xml'), 'w') as f:
+        f.write('<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
+                'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Worksheet ss:Name="S"><Table>'
+                '<Row ss:Index="x"><Cell><Data ss:Type="Number">1</Data></Cell></Row></Table></Worksheet></Workbook>')
+
+
+if __name__ == '__main__':
+    main()
