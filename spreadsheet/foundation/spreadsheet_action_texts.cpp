@@ -491,9 +491,11 @@ void hxSpreadSheetAddActionResourceStrings(ThxProductResourceStrings& AProduct)
 
 const hxResourceString shxHyperlinkOpenConfirmation{"shxHyperlinkOpenConfirmation", QStringLiteral("Opening \"%s\" may be unsafe. Do you want to open it?")};
 const hxResourceString shxDeleteSheetConfirmation{"shxDeleteSheetConfirmation", QStringLiteral("The sheet \"%s\" will be permanently deleted. Do you want to continue?")};
+const hxResourceString shxMergeCellsDiscardsValues{"shxMergeCellsDiscardsValues", QStringLiteral("Merging cells only keeps the upper-left value and discards other values.")};
 
 void hxSpreadSheetAddInputResourceStrings(ThxProductResourceStrings& AProduct)
 {
   AProduct.Add(&shxHyperlinkOpenConfirmation);
   AProduct.Add(&shxDeleteSheetConfirmation);
+  AProduct.Add(&shxMergeCellsDiscardsValues);
 }

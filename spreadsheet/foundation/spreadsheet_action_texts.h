@@ -257,3 +257,5 @@ void hxSpreadSheetAddInputResourceStrings(ThxProductResourceStrings& AProduct);
 extern const hxResourceString shxHyperlinkOpenConfirmation;
 // Asked before a sheet is deleted from the tab menu.
 extern const hxResourceString shxDeleteSheetConfirmation;
+// Asked before merging cells would empty cells that hold values.
+extern const hxResourceString shxMergeCellsDiscardsValues;

@@ -1,5 +1,8 @@
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
 
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+
 #include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
@@ -156,6 +159,33 @@ ThxSpreadSheetInputPrompts& hxSpreadSheetInputPrompts()
 
 void hxSpreadSheetResetInputPrompts() { hxSpreadSheetInputPrompts() = DefaultPrompts(); }
 
+bool hxSpreadSheetMergeSelectedDiscardsValues(const ThxSpreadSheetTableView* AView)
+{
+  const ThxSpreadSheetTableViewSelection& selection = AView->Selection();
+  for (int i = 0; i < selection.Count(); ++i) {
+    TRect area;
+    hxSpreadSheetNormalizeArea(selection.Items(i), area);
+    if (area.Left == area.Right && area.Top == area.Bottom) continue;
+    // A merged area keeps its first value: a second one is lost.
+    int values = 0;
+    AView->ForEachCell(area, [&](ThxSpreadSheetCell* ACell) {
+      if (!ACell->IsEmpty()) ++values;
+      return values < 2;
+    });
+    if (values > 1) return true;
+  }
+  return false;
+}
+
+void hxSpreadSheetMergeSelectedCells(ThxSpreadSheetTableView* AView)
+{
+  if (!AView || !AView->CanMergeSelected()) return;
+  if (hxSpreadSheetMergeSelectedDiscardsValues(AView) &&
+      !hxSpreadSheetInputPrompts().Confirm(hxCoreLoadLocalizedResString(shxMergeCellsDiscardsValues)))
+    return;
+  AView->MergeSelected();
+}
+
 void hxSpreadSheetExecuteHyperlink(ThxSpreadSheetTableView* AView, ThxSpreadSheetHyperlink* AHyperlink)
 {
   if (!AView || !AHyperlink || !AHyperlink->IsValid()) return;
@@ -177,6 +207,9 @@ void hxSpreadSheetExecuteHyperlink(ThxSpreadSheetTableView* AView, ThxSpreadShee
     spreadSheet->SetActiveSheet(target);
     if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(target); table && hxSpreadSheetIsValidArea(area)) {
       table->Selection().Add(area);
+      // The place comes into view as a cell chosen by keyboard does.
+      if (auto* controller = dynamic_cast<ThxSpreadSheetTableViewController*>(&table->Controller()))
+        controller->MakeVisible(table->Selection().FocusedRow(), table->Selection().FocusedColumn());
     }
     return;
   }

@@ -99,7 +99,13 @@ struct ThxSpreadSheetInputPrompts {
 ThxSpreadSheetInputPrompts& hxSpreadSheetInputPrompts();
 void hxSpreadSheetResetInputPrompts();
 
-// Opens a hyperlink: a place in the workbook is activated and selected; any other target goes to
+// Merges the selection's areas as the user asked for it: when a merged area would keep only one of
+// several values, the user is asked first (OK / Cancel), and Cancel leaves the sheet as it was.
+void hxSpreadSheetMergeSelectedCells(ThxSpreadSheetTableView* AView);
+// Whether merging the selection's areas empties cells that hold values.
+bool hxSpreadSheetMergeSelectedDiscardsValues(const ThxSpreadSheetTableView* AView);
+
+// Opens a hyperlink: a place in the workbook is activated, selected and scrolled into view; any other target goes to
 // the desktop's URL service (http, https and mailto at once, everything else after confirmation;
 // an executable file is never opened).
 void hxSpreadSheetExecuteHyperlink(ThxSpreadSheetTableView* AView, ThxSpreadSheetHyperlink* AHyperlink);

@@ -336,7 +336,7 @@ void ThxSpreadSheetBuiltInTableViewPopupMenu::PopulateCellItems()
   const bool wholeColumns = area.Top <= 0 && area.Bottom >= hxSpreadSheetMaxRowIndex;
   const bool wholeRows = area.Left <= 0 && area.Right >= hxSpreadSheetMaxColumnIndex;
   AddItem(shxBuiltInPopupMenuMergeCells, 14, nullptr, "HXSPREADSHEET_POPUPMENU_GLYPH_MERGE", view->CanMergeSelected(),
-          OnActiveView(spreadSheet, [](ThxSpreadSheetTableView* v) { v->MergeSelected(); }));
+          OnActiveView(spreadSheet, [](ThxSpreadSheetTableView* v) { hxSpreadSheetMergeSelectedCells(v); }));
   AddItem(shxBuiltInPopupMenuSplitCells, 26, nullptr, "HXSPREADSHEET_POPUPMENU_GLYPH_UNMERGE", view->CanSplitSelected(),
           OnActiveView(spreadSheet, [](ThxSpreadSheetTableView* v) { v->SplitSelected(); }));
   AddSeparator();

@@ -10,6 +10,7 @@
 #include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view_options.h"
 
 #include <QTest>
@@ -284,4 +285,16 @@ TEST_F(WidgetInput, RichTextKeepsItsRunsInTheEditorAndTheStyleKeysMakeRuns)
   EXPECT_TRUE(runs(5, 1).empty());
   EXPECT_EQ(Text(5, 1), QStringLiteral("plain"));
   hxSpreadSheetUnregisterFormattedTextService();
+}
+
+TEST_F(WidgetInput, ALinkToAFarPlaceScrollsItIntoView)
+{
+  ThxSpreadSheetHyperlink* link = Sheet().Hyperlinks().Add(0, 0);
+  link->SetValue(QStringLiteral("=Sheet1!Z100"));
+  ASSERT_FALSE(hxSpreadSheetAreaContainsCell(Layout().VisibleCells(), 99, 25));
+  QTest::mouseClick(Widget.get(), Qt::LeftButton, {}, Center(0, 0));
+  EXPECT_EQ(Sheet().Selection().FocusedRow(), 99);
+  EXPECT_EQ(Sheet().Selection().FocusedColumn(), 25);
+  EXPECT_TRUE(hxSpreadSheetAreaContainsCell(Layout().VisibleCells(), 99, 25));
+  EXPECT_TRUE(Messages.isEmpty());
 }
