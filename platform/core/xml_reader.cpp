@@ -312,18 +312,24 @@ bool ThxXMLHelper::TryDecodeDateTime(QStringView AValue, TDateTime& AResult)
     if (Expect(s, pos, u':')) {
       if (!Digits(s, pos, 2, 2, second)) return false;
       if (Expect(s, pos, u'.')) {
-        double scale = 0.1;
+        // The digits are read as one integer and divided once, so "30.5" is exactly 30.5 seconds.
+        qint64 digits = 0;
+        double scale = 1;
         const qsizetype start = pos;
         while (pos < s.size() && s[pos].unicode() >= '0' && s[pos].unicode() <= '9') {
-          fraction += (s[pos].unicode() - '0') * scale;
-          scale /= 10;
+          if (pos - start < 15) {
+            digits = digits * 10 + (s[pos].unicode() - '0');
+            scale *= 10;
+          }
           ++pos;
         }
         if (pos == start) return false;
+        fraction = double(digits) / scale;
       }
     }
     if (!TryEncodeTime(hour, minute, second, 0, time)) return false;
-    time += fraction / 86400.0;
+    // One division of the whole seconds keeps the time of day as near to the text as a double can.
+    time = (double((hour * 60 + minute) * 60 + second) + fraction) / 86400.0;
   }
   double offsetMinutes = 0;
   if (Expect(s, pos, u'Z')) {

@@ -817,12 +817,8 @@ void ThxNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetC
     case cdtBlank: break;
     case cdtBoolean: AResult.Append(AValue.Boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); break;
     case cdtError: AResult.Append(AValue.Text); break;
-    case cdtString:
-      if (AValue.Text.startsWith(u'\''))
-        AResult.Append(AValue.Text.mid(1));
-      else
-        AResult.Append(AValue.Text);
-      break;
+    // A text shows as it is stored: a typed apostrophe is the style's quote prefix, not text.
+    case cdtString: AResult.Append(AValue.Text); break;
     case cdtCurrency:
     case cdtFloat:
     case cdtDateTime:

@@ -508,7 +508,7 @@ void ThxSpreadSheetCellStyleMergeHelper::ProcessCellStyle(ThxSpreadSheetCellStyl
   }
 
   ThxSpreadSheetCellStates states = ACellStyle.States();
-  for (ThxSpreadSheetCellState state : {csLocked, csHidden, csShrinkToFit, csWordWrap}) {
+  for (ThxSpreadSheetCellState state : {csLocked, csHidden, csShrinkToFit, csWordWrap, csQuotePrefix}) {
     if (prev.States().Contains(state) == next.States().Contains(state)) continue;
     if (next.States().Contains(state))
       states.Include(state);

@@ -275,6 +275,8 @@ public:
   void SetShrinkToFit(bool AValue) { SetState(csShrinkToFit, AValue); }
   bool WordWrap() const { return States().Contains(csWordWrap); }
   void SetWordWrap(bool AValue) { SetState(csWordWrap, AValue); }
+  bool QuotePrefix() const { return States().Contains(csQuotePrefix); }
+  void SetQuotePrefix(bool AValue) { SetState(csQuotePrefix, AValue); }
 
   // The facades, made on first use.
   ThxSpreadSheetCellBrush& Brush() const;

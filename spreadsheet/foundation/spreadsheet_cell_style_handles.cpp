@@ -423,7 +423,7 @@ void ThxSpreadSheetCellStyleHandle::LoadFromStream(hxStreamReader& AReader)
   FAlignVert = vert <= ssavDistributed ? ThxSpreadSheetDataAlignVert(vert) : ssavBottom;
   SetAlignHorzIndent(AReader.ReadInteger());
   FRotation = AReader.ReadInteger();
-  FStates = ThxSpreadSheetCellStates::FromBits(AReader.ReadByte() & 0x0F);
+  FStates = ThxSpreadSheetCellStates::FromBits(AReader.ReadByte() & 0x1F);
   Changed();
 }
 
@@ -470,7 +470,7 @@ std::uint32_t ThxSpreadSheetCellStyleHandle::CalculateKey() const
   key.AddInt(Identity(Font()), 4).AddInt(Identity(DataFormat()), 4).AddInt(Identity(Brush()), 4)
     .AddInt(Identity(Borders()), 4);
   key.AddInt(FRotation, 4);
-  for (ThxSpreadSheetCellState state : {csLocked, csHidden, csShrinkToFit, csWordWrap})
+  for (ThxSpreadSheetCellState state : {csLocked, csHidden, csShrinkToFit, csWordWrap, csQuotePrefix})
     key.AddInt(FStates.Contains(state) ? 1 : 0, 1);
   return key.Key();
 }

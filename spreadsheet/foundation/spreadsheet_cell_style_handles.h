@@ -13,7 +13,7 @@
 //   format:  FormatCode WideString, FormatCodeID Integer
 //   style:   font, brush, borders and format blocks, then AlignHorz Byte, AlignVert Byte,
 //            AlignHorzIndent Integer, Rotation Integer, States Byte (bit 0 locked, 1 hidden, 2 shrink
-//            to fit, 3 word wrap); the style handle's own LoadFromStream reads only the last five.
+//            to fit, 3 word wrap, 4 quote prefix); the style handle's own LoadFromStream reads only the last five.
 #pragma once
 
 #include "platform/core/canvas.h"
@@ -44,7 +44,9 @@ enum ThxSpreadSheetFontScript { fsNone, fsSuperscript, fsSubscript };
 
 inline constexpr int hxBorderCount = 4;
 
-enum ThxSpreadSheetCellState { csLocked, csHidden, csShrinkToFit, csWordWrap };
+// csQuotePrefix: the cell's text was typed after an apostrophe (as in '00123) and stays a text; the
+// apostrophe is shown again when the cell is edited, never stored in the text.
+enum ThxSpreadSheetCellState { csLocked, csHidden, csShrinkToFit, csWordWrap, csQuotePrefix };
 using ThxSpreadSheetCellStates = FlagSet<ThxSpreadSheetCellState>;
 
 // The charset of a font that asks for the system's default (DEFAULT_CHARSET).

@@ -80,6 +80,7 @@ QString ThxSpreadSheetTableViewEditingController::GetCellEditText(ThxSpreadSheet
   if (view && view->FindArrayFormula(ACell->RowIndex(), ACell->ColumnIndex(), area, formula) != 0 && formula)
     return formula->AsText();
   if (ThxSpreadSheetFormula* own = ACell->AsFormula()) return own->AsText();
+  if (ACell->HasQuotePrefix()) return QLatin1Char('\'') + ACell->AsString();
   return ACell->AsString();
 }
 

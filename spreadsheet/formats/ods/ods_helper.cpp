@@ -138,7 +138,8 @@ double ThxSpreadSheetODSHelper::StringToTime(QStringView S)
     else if (c == u'S')
       seconds = v;
   }
-  const double result = days + hours / 24 + minutes / 1440 + seconds / 86400;
+  // One division of the whole duration in seconds: PT12H30M is exactly 12.5 / 24 of a day.
+  const double result = days + ((hours * 60 + minutes) * 60 + seconds) / 86400;
   return S.startsWith(u'-') ? -result : result;
 }
 

@@ -105,7 +105,6 @@ void RenderCell(const ThxSpreadSheetHTMLRowRecord& ARecord, const ThxSpreadSheet
       shownType = type;
     } else if (ARecord.General && type == cdtString) {
       AText = cell->AsSharedString()->Value();
-      if (AText.startsWith(u'\'')) AText.remove(0, 1);
       if (!cell->IsMultiline(cdtString)) {
         AText.remove(QLatin1Char('\r'));
         AText.remove(QLatin1Char('\n'));

@@ -886,6 +886,8 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetXLSReader::ConvertStyle(ThxXLSC
   ThxSpreadSheetCellStates states;
   if (AStyle.Flags & 0x01) states.Include(csLocked);
   if (AStyle.Flags & 0x02) states.Include(csHidden);
+  // A cell XF's prefix bit: the text was typed after an apostrophe.
+  if ((AStyle.Flags & 0x0C) == 0x08) states.Include(csQuotePrefix);
   if (AStyle.Indents & 0x10) states.Include(csShrinkToFit);
   if (AStyle.Alignments & 0x08) states.Include(csWordWrap);
   style->SetStates(states);

@@ -406,7 +406,9 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
   AWriter.Word(FontIndex(AStyle->Font()));
   AWriter.Word(FormatIndex(AStyle->DataFormat()));
   // Style XFs have no parent (0xFFF); cell XFs take style XF 0.
-  AWriter.Word((states.Contains(csLocked) ? 0x01 : 0) | (states.Contains(csHidden) ? 0x02 : 0) | (AStyleXF ? 0xFFF4 : 0));
+  // Bit 3 of a cell XF: its text was typed after an apostrophe (the quote prefix).
+  AWriter.Word((states.Contains(csLocked) ? 0x01 : 0) | (states.Contains(csHidden) ? 0x02 : 0) |
+               (!AStyleXF && states.Contains(csQuotePrefix) ? 0x08 : 0) | (AStyleXF ? 0xFFF4 : 0));
   const int horizontal = AStyle->AlignHorz() == ssahDistributed ? 7 : std::clamp(int(AStyle->AlignHorz()), 0, 6);
   AWriter.Byte(horizontal | (states.Contains(csWordWrap) ? 0x08 : 0) | (std::clamp(int(AStyle->AlignVert()), 0, 4) << 4));
   AWriter.Byte(std::clamp(AStyle->Rotation(), 0, 255));

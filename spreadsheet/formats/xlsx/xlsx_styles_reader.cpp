@@ -141,6 +141,7 @@ void ReadXFAttributes(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle)
   flag(u"applyFont", AStyle.ApplyFont);
   flag(u"applyNumberFormat", AStyle.ApplyNumberFormat);
   flag(u"applyProtection", AStyle.ApplyProtection);
+  flag(u"quotePrefix", AStyle.QuotePrefix);
   integer(u"borderId", AStyle.BorderId);
   integer(u"fillId", AStyle.FillId);
   integer(u"fontId", AStyle.FontId);
@@ -399,6 +400,7 @@ void ThxXLSXStyleReader::AfterExecute()
     if (record.WordWrap) states.Include(csWordWrap);
     if (record.Locked) states.Include(csLocked);
     if (record.Hidden) states.Include(csHidden);
+    if (record.QuotePrefix) states.Include(csQuotePrefix);
     style->SetStates(states);
     reader->Styles().push_back(reader->AddCellStyle(std::move(style)));
   }

@@ -44,6 +44,8 @@ struct ThxXLSXCellStyle {
   int Rotation = 0;
   bool ShrinkToFit = false;
   bool WordWrap = false;
+  // The cell's text was typed after an apostrophe.
+  bool QuotePrefix = false;
   bool Hidden = false;
   bool Locked = true;
 };

@@ -164,6 +164,7 @@ void ThxXLSXWriterStylesBuilder::WriteCellStyle(ThxXmlWriter& AWriter, const Thx
   AWriter.WriteAttributeInteger(QStringLiteral("fontId"), writer->Fonts().IndexOf(AStyle->Font() ? AStyle->Font() : pool.Fonts().DefaultFont()));
   AWriter.WriteAttributeInteger(QStringLiteral("numFmtId"), GetFormatID(writer, AStyle->DataFormat()));
   AWriter.WriteAttributeInteger(QStringLiteral("xfId"), 0);
+  if (AStyle->States().Contains(csQuotePrefix)) AWriter.WriteAttributeBoolean(QStringLiteral("quotePrefix"), true);
   AWriter.WriteStartElement(QStringLiteral("alignment"));
   AWriter.WriteAttributeString(QStringLiteral("horizontal"), ThxSpreadSheetXLSXHelper::AlignHorzToString(AStyle->AlignHorz()));
   AWriter.WriteAttributeString(QStringLiteral("vertical"), ThxSpreadSheetXLSXHelper::AlignVertToString(AStyle->AlignVert()));

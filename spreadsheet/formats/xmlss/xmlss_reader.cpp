@@ -736,7 +736,11 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
   }
   case cdtDateTime: {
     TDateTime value = 0;
-    if (ThxXMLHelper::TryDecodeDateTime(text.trimmed(), value))
+    QString stamp = text.trimmed();
+    // A time of day alone is written on day 0 (1899-12-31): read on the platform's day 0 instead,
+    // so the time keeps every bit that adding a whole day would take from it.
+    if (stamp.startsWith(QLatin1String("1899-12-31T"))) stamp.replace(8, 2, QStringLiteral("30"));
+    if (ThxXMLHelper::TryDecodeDateTime(stamp, value))
       ACell->SetAsDateTime(value);
     else
       ACell->SetAsString(text);

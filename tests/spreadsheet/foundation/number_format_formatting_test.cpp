@@ -251,8 +251,9 @@ TEST(NumberFormatFormatting, ColoursAndTextFlags)
   EXPECT_EQ(result.IsText, bTrue);
   ThxSpreadSheetNumberFormat("\"<\"@\">\"", -1).Format(ThxNumberFormatValue::FromText("abc"), cdtString, settings, result);
   EXPECT_EQ(result.Text, QString("<abc>"));
+  // An apostrophe in a text is text: a typed one is the style's quote prefix and never reaches here.
   ThxSpreadSheetNumberFormat("0.00", -1).Format(ThxNumberFormatValue::FromText("'abc"), cdtString, settings, result);
-  EXPECT_EQ(result.Text, QString("abc"));
+  EXPECT_EQ(result.Text, QString("'abc"));
   ThxSpreadSheetNumberFormat("0", -1).Format(ThxNumberFormatValue::FromNumber(1), cdtFormula, settings, result);
   EXPECT_TRUE(result.IsError);  // a formula type cannot reach the formats
 }

@@ -256,6 +256,11 @@ ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCell::GetErrorCode() const
   return ecNone;
 }
 
+bool ThxSpreadSheetCell::HasQuotePrefix() const
+{
+  return FDataType == cdtString && StyleHandle()->States().Contains(csQuotePrefix);
+}
+
 bool ThxSpreadSheetCell::HasValue() const
 {
   switch (FDataType) {
@@ -347,7 +352,9 @@ void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
   }
   if (!(AValue >= -657434 && AValue <= 2958465.99999))
     throw EhxConvertError(QStringLiteral("Invalid argument to date encode"));
-  double value = std::round(AValue * 1e9) / 1e9;
+  // The value is kept whole: a typed 12:30 must stay exactly 12.5 / 24, or another program reading
+  // the file shows 12:29.
+  double value = AValue;
   if (value >= 1 && value <= 60) value -= 1;
   TData data{};
   data.Float = value;
@@ -488,6 +495,16 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     ~TEnd() noexcept(false) { View->EndUpdate(); }
   } end{view};
 
+  // A leading apostrophe makes the rest a text as it stands; the apostrophe becomes the style's
+  // quote prefix, never part of the text. A text entered without one drops the prefix.
+  if (AText.startsWith(QLatin1Char('\''))) {
+    const QString text = AText.mid(1);
+    SetAsString(text);
+    if (!StyleHandle()->States().Contains(csQuotePrefix)) Style().SetQuotePrefix(true);
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) Style().SetWordWrap(true);
+    return;
+  }
+  if (StyleHandle()->States().Contains(csQuotePrefix)) Style().SetQuotePrefix(false);
   ThxSpreadSheetFormulaErrorCode code = ecNone;
   Variant value;
   if (hxSpreadSheetTryStringToErrorCode(AText, code) && code != ecNone)

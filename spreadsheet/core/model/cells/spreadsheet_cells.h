@@ -143,6 +143,9 @@ public:
   // True clears.
   void SetIsEmpty(bool AValue) { if (AValue) Clear(); }
   bool HasValue() const;
+  // A text typed after an apostrophe (the style's quote prefix): it is edited with the apostrophe
+  // in front again.
+  bool HasQuotePrefix() const;
   bool IsFormula() const { return FDataType == cdtFormula; }
   bool IsFormattedSharedString() const;
   bool IsMerged() const;

@@ -97,6 +97,27 @@ TEST(ODSReader, CellValuesByType)
   EXPECT_EQ(CellAt(*S, 0, 7)->AsString(), QStringLiteral("kept"));
 }
 
+TEST(ODSReader, TimesAndDateTimesKeepTheirExactValue)
+{
+  // Not rounded to a billionth of a day: another program reading a saved copy shows 12:30, not 12:29.
+  const struct {
+    const char* Attributes;
+    double Expected;
+  } cases[] = {
+    {"office:value-type=\"time\" office:time-value=\"PT12H30M00S\"", 12.5 / 24},
+    {"office:value-type=\"time\" office:time-value=\"PT14H30M15.5S\"", (14.5 * 3600 + 15.5) / 86400},
+    {"office:value-type=\"date\" office:date-value=\"2024-03-15T14:30:00\"", 45366 + 14.5 / 24},
+    {"office:value-type=\"date\" office:date-value=\"2024-03-15T14:30:15.5\"", 45366 + (14.5 * 3600 + 15.5) / 86400},
+  };
+  QByteArray cells;
+  for (const auto& c : cases) cells += Cell(c.Attributes);
+  auto S = Load(OneTable(Row(cells)).Build());
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Attributes);
+    EXPECT_EQ(CellAt(*S, 0, i)->AsFloat(), cases[i].Expected);
+  }
+}
+
 TEST(ODSReader, DatesFollowTheNullDate)
 {
   for (const auto& [nullDate, expected] : {std::pair<QByteArray, double>{"1904-01-01", 45306 - 1462}, {"1899-12-30", 45306}}) {

@@ -66,6 +66,17 @@ TEST(CSVReader, DatesBecomeDateCells)
   EXPECT_DOUBLE_EQ(view->GetCell(0, 1)->AsFloat(), 13.5 / 24);
 }
 
+TEST(CSVReader, TimesAndDateTimesKeepTheirExactValue)
+{
+  // Not rounded to a billionth of a day: a saved copy shows 12:30 in another program, not 12:29.
+  auto spreadSheet = LoadCSV("12:30,3/15/2024 14:30,14:30:15");
+  ThxSpreadSheetTableView* view = Table(*spreadSheet);
+  EXPECT_EQ(view->GetCell(0, 0)->AsFloat(), 12.5 / 24);
+  EXPECT_EQ(view->GetCell(0, 1)->AsFloat(), 45366 + 14.5 / 24);
+  EXPECT_EQ(view->GetCell(0, 2)->AsFloat(), (14.5 * 3600 + 15) / 86400);
+  EXPECT_EQ(view->GetCell(0, 0)->DisplayText(), QStringLiteral("12:30 PM"));
+}
+
 namespace {
 
 // A reader whose parser converts values with German settings ("," decimal, "." thousands).

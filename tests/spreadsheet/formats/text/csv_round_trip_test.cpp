@@ -116,12 +116,12 @@ TEST(CSVFiles, TextFieldsSaveAsTheyWereRead)
   const QString data = SourceDir() + QStringLiteral("/tests/data/csv/");
   const QByteArray bom("\xEF\xBB\xBF");
 
-  // A text that starts with an apostrophe is read as it stands and written as the cell holds it,
-  // not as it shows (the display drops the apostrophe and "0012" would come back as a number).
+  // A text that starts with an apostrophe is read, shown and written as it stands: the apostrophe
+  // is part of the file's text (only a typed one is the style's quote prefix).
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   spreadSheet->LoadFromFile(data + QStringLiteral("apostrophe_text.csv"));
   EXPECT_EQ(Describe(*Table(*spreadSheet)), QStringList({"s'0012|s'abc|s''", "s'=1+2|sx'y"}));
-  EXPECT_EQ(Table(*spreadSheet)->GetCell(0, 0)->DisplayText(), QStringLiteral("0012"));
+  EXPECT_EQ(Table(*spreadSheet)->GetCell(0, 0)->DisplayText(), QStringLiteral("'0012"));
   spreadSheet->SaveToFile(folder.filePath(QStringLiteral("apostrophe.csv")));
   EXPECT_EQ(readFile(folder.filePath(QStringLiteral("apostrophe.csv"))), bom + "\"'0012\",\"'abc\",\"''\"\r\n\"'=1+2\",\"x'y\"");
   spreadSheet->LoadFromFile(folder.filePath(QStringLiteral("apostrophe.csv")));

@@ -541,3 +541,15 @@ TEST(XMLSSWriter, WritesWhatTheReaderReadsBack)
   EXPECT_EQ(read.Columns().GetItemSize(2), 100);
   EXPECT_EQ(read.Rows().GetItemSize(5), 30);
 }
+
+TEST(XMLSSReader, DateTimesKeepTheirExactValue)
+{
+  // Not rounded to a billionth of a day: a saved copy shows 12:30 in another program, not 12:29.
+  auto book = Load(Document(QStringLiteral("<Row><Cell><Data ss:Type=\"DateTime\">1899-12-31T12:30:00.000</Data></Cell>"
+                                           "<Cell><Data ss:Type=\"DateTime\">2024-03-15T14:30:00.000</Data></Cell>"
+                                           "<Cell><Data ss:Type=\"DateTime\">2024-03-15T14:30:15.500</Data></Cell></Row>")));
+  const ThxSpreadSheetTableView& view = *Table(*book);
+  EXPECT_EQ(view.GetCell(0, 0)->AsFloat(), 12.5 / 24);
+  EXPECT_EQ(view.GetCell(0, 1)->AsFloat(), 45366 + 14.5 / 24);
+  EXPECT_EQ(view.GetCell(0, 2)->AsFloat(), 45366 + (14.5 * 3600 + 15.5) / 86400);
+}
