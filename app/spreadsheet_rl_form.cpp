@@ -206,6 +206,14 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
     if (!SpreadSheet().State().Contains(sssReading)) hxRunCommand(this, [this] { RefreshCellEdit(); });
   };
 
+  // Whatever changes the cells (insert, delete, merge, paste, fill, sort, replace, a dialog) may
+  // change what the active cell holds: the box shows it again, so that the next keystroke in the
+  // box never writes back a stale text. The box's own writes keep what the user is typing.
+  SpreadSheet().OnDataChanged = [this](ThxCustomSpreadSheet*) {
+    if (FWritingCellEdit || SpreadSheet().State().Contains(sssReading)) return;
+    hxRunCommand(this, [this] { RefreshCellEdit(); });
+  };
+
   LoadBuiltInWorkbook();
   FormCreate();
 }
@@ -214,6 +222,7 @@ TSpreadSheetRLForm::~TSpreadSheetRLForm()
 {
   SpreadSheet().OnActiveCellChanging = nullptr;
   SpreadSheet().OnActiveSheetChanged = nullptr;
+  SpreadSheet().OnDataChanged = nullptr;
   try {
     SaveSettings();
   } catch (...) {
@@ -331,6 +340,7 @@ QString TSpreadSheetRLForm::CellEditText(int ARow, int AColumn) const
 {
   const ThxSpreadSheetCell* cell = FindActiveSheetCell(ARow, AColumn);
   if (!cell) return QString();
+  if (cell->HasQuotePrefix()) return QLatin1Char('\'') + cell->AsString();
   if (!cell->IsFormula()) return cell->AsString();
   // A hidden formula on a protected sheet is not shown at all.
   const ThxSpreadSheetTableView* sheet = cell->View();
@@ -380,6 +390,8 @@ void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)
   if (area.Left < 0 || area.Top < 0) return;
   try {
     sheet->CheckCanModifyDataInArea(cmmReplace, TRect(area.Left, area.Top, area.Left, area.Top));
+    FWritingCellEdit = true;
+    struct TDone { bool& Flag; ~TDone() { Flag = false; } } done{FWritingCellEdit};
     sheet->CreateCell(area.Top, area.Left)->SetText(AText, true);
   } catch (...) {
     // The cell keeps what it held, and the box shows it again.
@@ -406,8 +418,17 @@ void TSpreadSheetRLForm::actSaveExecute()
   // PDF is the last entry.
   const QString filter = hxSpreadSheetDialogFilterToQtFilter(
     (repository ? repository->GetSaveDialogFilter() : QString()) + QStringLiteral("PDF Document (*.pdf)|*.pdf|"));
-  const QString fileName = hxUserPrompts().GetSaveFileName(this, filter, QStringLiteral("xls"));
+  // The dialog opens on the Excel 97-2003 entry, the extension a bare name gets unless the user
+  // chooses another entry; a name typed without an extension takes the chosen entry's.
+  QString chosen;
+  for (const QString& entry : filter.split(QStringLiteral(";;")))
+    if (hxFilterEntrySuffix(entry) == QLatin1String("xls")) chosen = entry;
+  QString fileName = hxUserPrompts().GetSaveFileName(this, filter, QStringLiteral("xls"), &chosen);
   if (fileName.isEmpty()) return;
+  if (hxSpreadSheetFileExt(QFileInfo(fileName).fileName()).isEmpty()) {
+    const QString suffix = hxFilterEntrySuffix(chosen);
+    fileName += u'.' + (suffix.isEmpty() ? QStringLiteral("xls") : suffix);
+  }
   SaveWorkbookAs(fileName);
 }
 

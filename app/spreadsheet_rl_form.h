@@ -128,6 +128,8 @@ private:
   void UpdateProtectionActions();
 
   QStringList FParameters;
+  // The edit box is writing its text into the cell: the change does not refresh the box.
+  bool FWritingCellEdit = false;
   QString FSettingsIniFilename;
   ThxPrintingSettingsStream FPrintingSettings{hxComponentPrinter()};
   std::function<void(const TRect&)> FPrintAreaTarget;

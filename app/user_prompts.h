@@ -25,9 +25,16 @@ public:
   // The chosen file name, or an empty string when the user cancelled. AFilter is in Qt's form
   // ("Description (*.a *.b);;...").
   virtual QString GetOpenFileName(QWidget* AParent, const QString& AFilter) = 0;
-  // Asks before overwriting; ADefaultSuffix is added to a name without an extension.
-  virtual QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix) = 0;
+  // Asks before overwriting. A name without an extension gets the one of the chosen filter entry
+  // (ADefaultSuffix when that entry has none). ASelectedFilter, when given, names the entry shown
+  // first (empty: the first one) and receives the entry the user chose.
+  virtual QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
+                                  QString* ASelectedFilter = nullptr) = 0;
 };
+
+// The extension of a filter entry in Qt's form without its dot: "xlsx" for "Excel Workbook
+// (*.xlsx)", the first one when it names several; empty for "*" or none.
+QString hxFilterEntrySuffix(const QString& AEntry);
 
 // The installed prompts, else the standard dialogs (never nullptr).
 IhxUserPrompts& hxUserPrompts();
@@ -43,5 +50,6 @@ public:
   bool ConfirmWarning(QWidget* AParent, const QString& AText) override;
   ThxSaveChangesAnswer AskSaveChanges(QWidget* AParent, const QString& AText) override;
   QString GetOpenFileName(QWidget* AParent, const QString& AFilter) override;
-  QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix) override;
+  QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
+                          QString* ASelectedFilter = nullptr) override;
 };

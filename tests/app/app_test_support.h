@@ -29,7 +29,9 @@ public:
   std::deque<bool> WarningAnswers;
   std::deque<ThxSaveChangesAnswer> SaveAnswers;
   std::deque<QString> FileNames;
-  QString LastFilter, LastDefaultSuffix;
+  // The filter entries the user chooses in the save dialogs (an empty one keeps the entry shown).
+  std::deque<QString> ChosenFilters;
+  QString LastFilter, LastDefaultSuffix, LastSelectedFilter;
 
   void ShowError(QWidget*, const QString& AText) override { Errors << AText; }
   void ShowMessage(QWidget*, const QString& AText) override { Messages << AText; }
@@ -49,10 +51,13 @@ public:
     LastFilter = AFilter;
     return Pop(FileNames, QString());
   }
-  QString GetSaveFileName(QWidget*, const QString& AFilter, const QString& ADefaultSuffix) override
+  QString GetSaveFileName(QWidget*, const QString& AFilter, const QString& ADefaultSuffix, QString* ASelectedFilter) override
   {
     LastFilter = AFilter;
     LastDefaultSuffix = ADefaultSuffix;
+    LastSelectedFilter = ASelectedFilter ? *ASelectedFilter : QString();
+    const QString chosen = Pop(ChosenFilters, QString());
+    if (ASelectedFilter && !chosen.isEmpty()) *ASelectedFilter = chosen;
     return Pop(FileNames, QString());
   }
 

@@ -5,6 +5,7 @@
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
@@ -173,4 +174,55 @@ TEST_F(CellEditBox, AnOpenedWorkbookOrAnotherSheetShowsItsOwnActiveCell)
   Window.actOpen->trigger();
   EXPECT_EQ(Prompts.Errors.size(), 1);
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+}
+
+TEST_F(CellEditBox, FollowsTheActiveCellThroughEveryChangeOfItsContent)
+{
+  // Each step changes what the active cell holds without moving it; the box shows the new content,
+  // so the next keystroke never writes a stale text back.
+  Sheet->CreateCell(1, 0)->SetText(QStringLiteral("=1+1"));  // A2
+  Sheet->CreateCell(0, 1)->SetText(QStringLiteral("text"));  // B1
+
+  // A row inserted above the active cell: the formula moved down, the cell is empty.
+  Sheet->Selection().Add(TRect(0, 1, hxSpreadSheetMaxColumnIndex, 1));
+  ASSERT_EQ(Window.edtCellEdit->text(), QStringLiteral("=1+1"));
+  Window.actInsertCells->trigger();
+  EXPECT_EQ(Window.edtCellEdit->text(), QString());
+  EXPECT_TRUE(Cell(2, 0)->IsFormula());
+
+  // A column deleted: the active cell A1 now holds what B1 held.
+  Sheet->Selection().Add(TRect(0, 0, 0, hxSpreadSheetMaxRowIndex));
+  ASSERT_EQ(Window.edtCellEdit->text(), QString());
+  Window.actDeleteCells->trigger();
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("text"));
+
+  // A merge empties the active cell B7.
+  Sheet->CreateCell(6, 0)->SetText(QStringLiteral("keep"));
+  Sheet->CreateCell(6, 1)->SetText(QStringLiteral("lost"));
+  // A7 chosen, then Shift+Right: A7:B7 with B7 active.
+  Sheet->Selection().SelectCell(6, 0);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 6, 1, 6));
+  ASSERT_EQ(Window.edtCellEdit->text(), QStringLiteral("lost"));
+  Sheet->MergeSelected();
+  ASSERT_EQ(Sheet->MergedCells().Count(), 1);
+  EXPECT_NE(Window.edtCellEdit->text(), QStringLiteral("lost"));
+
+  // A paste into the active cell A10.
+  Sheet->CreateCell(9, 3)->SetText(QStringLiteral("pasted"));
+  Sheet->CreateCell(9, 0)->SetText(QStringLiteral("old"));
+  Sheet->Selection().SelectCell(9, 3);
+  Window.actCopy->trigger();
+  Sheet->Selection().SelectCell(9, 0);
+  ASSERT_EQ(Window.edtCellEdit->text(), QStringLiteral("old"));
+  Window.actPaste->trigger();
+  ASSERT_EQ(Cell(9, 0)->AsString(), QStringLiteral("pasted"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("pasted"));
+
+  // Typing keeps the user's own text in the box, though the cell shows it otherwise.
+  Sheet->Selection().SelectCell(12, 0);
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("1.50"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("1.50"));
+  EXPECT_EQ(Cell(12, 0)->AsFloat(), 1.5);
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }

@@ -1,0 +1,260 @@
+// What the user types stays what the files hold: times and date-times keep their exact value, a
+// leading apostrophe keeps a text a text without becoming part of it, Merge Cells asks before it
+// drops values, and Save As writes the format of the chosen filter. Saved files are read back by
+// our reader, by python3-openpyxl and python3-xlrd, and by LibreOffice's CSV conversion.
+#include "app/spreadsheet_rl_form.h"
+#include "tests/app/app_test_support.h"
+
+#include "spreadsheet/core/input/spreadsheet_editing_controller.h"
+#include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
+
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+class EnteredValues : public ::testing::Test {
+protected:
+  EnteredValues() : Window(CommandLine())
+  {
+    Window.show();
+    Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  }
+
+  QPoint Center(int ARow, int AColumn) const
+  {
+    const TRect bounds = Window.hxSpreadSheet1->ActiveViewInfo()->GetCellBounds(ARow, AColumn);
+    return QPoint((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2);
+  }
+
+  // Types AText into the cell through the in-place editor and commits it with Enter.
+  void Type(int ARow, int AColumn, const QString& AText)
+  {
+    Sheet->Selection().SelectCell(ARow, AColumn);
+    QTest::keyClicks(Window.hxSpreadSheet1, AText);
+    ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+
+  // Right-clicks the cell and chooses ACaption from the context menu.
+  void ChooseFromContextMenu(int ARow, int AColumn, const QString& ACaption)
+  {
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* action : menu->actions())
+        if (action->text() == ACaption) {
+          menu->setActiveAction(action);
+          chosen = true;
+        }
+      QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    const QPoint at = Center(ARow, AColumn);
+    QTest::mouseClick(Window.hxSpreadSheet1, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Window.hxSpreadSheet1->mapToGlobal(at));
+    QApplication::sendEvent(Window.hxSpreadSheet1, &event);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chosen) << ACaption.toStdString();
+  }
+
+  void SaveAs(const QString& AFileName, const QString& AFilter = QString())
+  {
+    Prompts.ChosenFilters.push_back(AFilter);
+    Prompts.FileNames.push_back(AFileName);
+    Window.actSave->trigger();
+    ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  }
+
+  ThxSpreadSheetCell* Cell(int ARow, int AColumn) const { return Sheet->GetCell(ARow, AColumn); }
+
+  ThxTemporaryHome Home;
+  ThxScriptedUserPrompts Prompts;
+  QTemporaryDir Dir;
+  TSpreadSheetRLForm Window;
+  ThxSpreadSheetTableView* Sheet = nullptr;
+};
+
+// Runs a Python program with the arguments; its standard output, or a failure.
+QString RunPython(const QString& AProgram, const QStringList& AArguments)
+{
+  QProcess process;
+  process.start(Python, QStringList{QStringLiteral("-c"), AProgram} + AArguments);
+  if (!process.waitForFinished(120000) || process.exitCode() != 0)
+    return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+TEST_F(EnteredValues, TypedTimesAndTextsKeepTheirValueInEveryFormat)
+{
+  Type(0, 0, QStringLiteral("12:30"));
+  Type(1, 0, QStringLiteral("3/15/2024 14:30"));
+  Type(2, 0, QStringLiteral("'00123"));
+  Type(3, 0, QStringLiteral("'=1+2"));
+  Window.edtCellEdit->setFocus();
+  Sheet->Selection().SelectCell(4, 0);
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("'007"));
+
+  // Whole doubles, not rounded to a billionth of a day.
+  EXPECT_EQ(Cell(0, 0)->AsFloat(), 12.5 / 24);
+  EXPECT_EQ(Cell(1, 0)->AsFloat(), 45366 + 14.5 / 24);
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("12:30 PM"));
+  // The apostrophe is the style's, not the text's; it shows again for editing.
+  for (const auto& [row, text] : {std::pair{2, QStringLiteral("00123")}, {3, QStringLiteral("=1+2")}, {4, QStringLiteral("007")}}) {
+    SCOPED_TRACE(text.toStdString());
+    ASSERT_EQ(Cell(row, 0)->DataType(), cdtString);
+    EXPECT_EQ(Cell(row, 0)->AsString(), text);
+    EXPECT_EQ(Cell(row, 0)->DisplayText(), text);
+    EXPECT_TRUE(Cell(row, 0)->HasQuotePrefix());
+    Sheet->Selection().SelectCell(row, 0);
+    EXPECT_EQ(Window.edtCellEdit->text(), u'\'' + text);
+  }
+
+  const QString xlsx = Dir.filePath(QStringLiteral("typed.xlsx")), xls = Dir.filePath(QStringLiteral("typed.xls")),
+                csv = Dir.filePath(QStringLiteral("typed.csv")), bin = Dir.filePath(QStringLiteral("typed.bin"));
+  SaveAs(xlsx);
+  SaveAs(xls);
+  SaveAs(csv);
+  SaveAs(bin);
+
+  // The text formats hold the text without the apostrophe.
+  const QString text = QString::fromUtf8(FileBytes(csv));
+  EXPECT_TRUE(text.contains(QStringLiteral("00123"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(u'\'')) << text.toStdString();
+
+  // Our own reader brings back the values, the texts and their prefix, and edits them with it.
+  for (const QString& file : {xlsx, xls, bin}) {
+    SCOPED_TRACE(file.toStdString());
+    Prompts.FileNames.push_back(file);
+    Window.actOpen->trigger();
+    ASSERT_TRUE(Prompts.Errors.isEmpty());
+    Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+    EXPECT_EQ(Cell(0, 0)->AsFloat(), 12.5 / 24);
+    EXPECT_EQ(Cell(1, 0)->AsFloat(), 45366 + 14.5 / 24);
+    EXPECT_EQ(Cell(2, 0)->AsString(), QStringLiteral("00123"));
+    EXPECT_TRUE(Cell(2, 0)->HasQuotePrefix());
+    Sheet->Selection().SelectCell(2, 0);
+    EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("'00123"));
+  }
+
+  if (!HasPythonModule(QStringLiteral("openpyxl")) || !HasPythonModule(QStringLiteral("xlrd")))
+    GTEST_SKIP() << "/usr/bin/python3 has no openpyxl or xlrd";
+  EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(repr([ws['A1'].value, ws['A2'].value, ws['A3'].value, ws['A3'].quotePrefix, ws['A4'].value]))"),
+                      {xlsx}),
+            QStringLiteral("[datetime.time(12, 30), datetime.datetime(2024, 3, 15, 14, 30), '00123', True, '=1+2']"));
+  EXPECT_EQ(RunPython(QStringLiteral("import sys, xlrd\n"
+                                     "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                     "print(repr([s.cell_value(0, 0) == 12.5 / 24, s.cell_value(1, 0) == 45366 + 14.5 / 24, s.cell_value(2, 0)]))"),
+                      {xls}),
+            QStringLiteral("[True, True, '00123']"));
+}
+
+TEST_F(EnteredValues, LibreOfficeReadsTheTypedValuesBack)
+{
+  if (!QFile::exists(QStringLiteral("/usr/bin/soffice"))) GTEST_SKIP() << "no LibreOffice";
+  Type(0, 0, QStringLiteral("12:30"));
+  Type(0, 1, QStringLiteral("3/15/2024 14:30"));
+  Type(0, 2, QStringLiteral("'00123"));
+  const QString xlsx = Dir.filePath(QStringLiteral("typed.xlsx")), xls = Dir.filePath(QStringLiteral("typed_xls.xls"));
+  SaveAs(xlsx);
+  SaveAs(xls);
+
+  QProcess soffice;
+  soffice.start(QStringLiteral("/usr/bin/soffice"),
+                {QStringLiteral("-env:UserInstallation=file://") + Dir.filePath(QStringLiteral("lo_profile")), QStringLiteral("--headless"),
+                 QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"), Dir.filePath(QStringLiteral("csv")), xlsx, xls});
+  ASSERT_TRUE(soffice.waitForFinished(240000));
+  for (const QString& name : {QStringLiteral("typed.csv"), QStringLiteral("typed_xls.csv")}) {
+    const QString line = QString::fromUtf8(FileBytes(Dir.filePath(QStringLiteral("csv/") + name))).trimmed();
+    SCOPED_TRACE(name.toStdString());
+    const QStringList fields = line.split(u',');
+    ASSERT_EQ(fields.size(), 3) << line.toStdString();
+    // The time shows as 12:30 (never 12:29), the text without an apostrophe and with its zeros.
+    EXPECT_TRUE(fields[0].startsWith(QStringLiteral("12:30"))) << line.toStdString();
+    EXPECT_TRUE(fields[1].contains(QStringLiteral("14:30"))) << line.toStdString();
+    EXPECT_EQ(fields[2], QStringLiteral("00123"));
+  }
+}
+
+TEST_F(EnteredValues, MergeAsksBeforeItDropsValuesAndCancelKeepsThem)
+{
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("keep"));
+  Sheet->CreateCell(0, 1)->SetText(QStringLiteral("lost"));
+  Window.SpreadSheet().ClearModified();
+
+  // Cancel: nothing merged, nothing emptied.
+  Sheet->Selection().Add(TRect(0, 0, 1, 0));
+  Prompts.WarningAnswers.push_back(false);
+  ChooseFromContextMenu(0, 0, QStringLiteral("&Merge Cells"));
+  ASSERT_EQ(Prompts.Warnings, QStringList{QStringLiteral("Merging cells only keeps the upper-left value and discards other values.")});
+  EXPECT_EQ(Sheet->MergedCells().Count(), 0);
+  EXPECT_EQ(Cell(0, 1)->AsString(), QStringLiteral("lost"));
+  EXPECT_FALSE(Window.SpreadSheet().Modified());
+
+  // OK: merged, the upper-left value kept.
+  Sheet->Selection().Add(TRect(0, 0, 1, 0));
+  Prompts.WarningAnswers.push_back(true);
+  ChooseFromContextMenu(0, 0, QStringLiteral("&Merge Cells"));
+  EXPECT_EQ(Prompts.Warnings.size(), 2);
+  EXPECT_EQ(Sheet->MergedCells().Count(), 1);
+  EXPECT_EQ(Cell(0, 0)->AsString(), QStringLiteral("keep"));
+  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsEmpty());
+
+  // One value in the area loses nothing: no question.
+  Sheet->CreateCell(4, 0)->SetText(QStringLiteral("alone"));
+  Sheet->Selection().Add(TRect(0, 4, 2, 6));
+  ChooseFromContextMenu(4, 0, QStringLiteral("&Merge Cells"));
+  EXPECT_EQ(Prompts.Warnings.size(), 2);
+  EXPECT_EQ(Sheet->MergedCells().Count(), 2);
+
+  // A merge from code does not ask.
+  Sheet->CreateCell(8, 0)->SetText(QStringLiteral("a"));
+  Sheet->CreateCell(8, 1)->SetText(QStringLiteral("b"));
+  Sheet->MergedCells().Add(TRect(0, 8, 1, 8));
+  EXPECT_EQ(Prompts.Warnings.size(), 2);
+}
+
+TEST_F(EnteredValues, SaveAsTakesTheChosenFilterForANameWithoutExtension)
+{
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("42"));
+  struct TCase {
+    QString Name, Filter, Written;
+    QByteArray Start;  // the file's first bytes
+  } cases[] = {
+    {QStringLiteral("book"), QStringLiteral("Excel Workbook (*.xlsx)"), QStringLiteral("book.xlsx"), QByteArray("PK\x03\x04")},
+    {QStringLiteral("list"), QStringLiteral("Comma delimited (*.csv)"), QStringLiteral("list.csv"), QByteArray("\xEF\xBB\xBF" "42")},
+    // The entry the dialog opens on is Excel 97-2003's.
+    {QStringLiteral("plain"), QString(), QStringLiteral("plain.xls"), QByteArray("\xD0\xCF\x11\xE0")},
+    // A typed extension chooses, whatever the filter.
+    {QStringLiteral("typed.xls"), QStringLiteral("Excel Workbook (*.xlsx)"), QStringLiteral("typed.xls"), QByteArray("\xD0\xCF\x11\xE0")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    SaveAs(Dir.filePath(c.Name), c.Filter);
+    EXPECT_EQ(Prompts.LastSelectedFilter, QStringLiteral("Excel 97-2003 Workbook (*.xls)"));
+    const QByteArray bytes = FileBytes(Dir.filePath(c.Written));
+    EXPECT_TRUE(bytes.startsWith(c.Start)) << bytes.left(8).toHex().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("book.xls"))));
+}
