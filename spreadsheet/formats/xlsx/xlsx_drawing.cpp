@@ -560,6 +560,11 @@ void TContainerHandler::OnEnd()
     pen.SetStyle(FShapePen.Style);
     pen.Brush().Assign(ToBrush(FShapePen.Brush));
     shape.Pen().Assign(pen);
+  } else if (dynamic_cast<ThxSpreadSheetPictureContainer*>(container)) {
+    // A picture without a line of its own (no "a:ln", no line reference) has no outline.
+    // (as "a:ln" with "a:noFill" reads, so a saved copy reads back the same).
+    shape.Pen().Brush().SetStyle(gpbsClear);
+    shape.Pen().Brush().SetColor(0);
   }
   if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(container)) {
     picture->SetRelativeResize(FPictureRelativeResize);

@@ -305,6 +305,7 @@ void ThxXLSXCustomDocumentReader::Execute()
   }
   ThxXMLDocumentHandler document(FReader->PackageReader().OpenFile(index));
   document.SetSkipRootElement(true);
+  document.SetKeepSpaceOnlyText(KeepsSpaceOnlyText());
   InitializeHandlers(document.Handlers());
   document.Run();
   AfterExecute();

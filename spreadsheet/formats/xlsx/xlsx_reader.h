@@ -72,6 +72,8 @@ protected:
   virtual void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) = 0;
   // After the part was read.
   virtual void AfterExecute() {}
+  // Whether text of white space only reaches the handlers (a string of spaces is a text).
+  virtual bool KeepsSpaceOnlyText() const { return false; }
   virtual std::unique_ptr<ThxXLSXRelationships> CreateRels();
 
 private:

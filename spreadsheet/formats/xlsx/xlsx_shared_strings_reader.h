@@ -44,4 +44,6 @@ public:
 
 protected:
   void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override;
+  // "<t> </t>" is a string of one space, with or without xml:space.
+  bool KeepsSpaceOnlyText() const override { return true; }
 };

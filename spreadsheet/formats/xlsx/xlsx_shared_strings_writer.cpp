@@ -6,13 +6,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// "t": white space at either end is kept by readers only when the element says so.
+void WriteSharedStringText(ThxXmlWriter& AWriter, QStringView AText)
+{
+  const auto space = [](QChar C) { return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r'; };
+  AWriter.WriteStartElement(QStringLiteral("t"));
+  if (!AText.isEmpty() && (space(AText.front()) || space(AText.back())))
+    AWriter.WriteAttributeString(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+  AWriter.WriteString(AText);
+  AWriter.WriteEndElement();
+}
+
+}  // namespace
+
 // The runs of a rich "si": "r" with its "rPr" and "t".
 void ThxXLSXWriterFormattedStringBuilder::Write(ThxXmlWriter& AWriter, const ThxSpreadSheetFormattedSharedString& AString)
 {
   const QString& text = AString.Value();
   const ThxSpreadSheetFormattedSharedStringRuns& runs = AString.Runs();
   auto writeText = [&](qsizetype AStart, qsizetype AFinish) {
-    AWriter.WriteElementString(QStringLiteral("t"), QStringView(text).mid(AStart, std::max<qsizetype>(0, AFinish - AStart)));
+    WriteSharedStringText(AWriter, QStringView(text).mid(AStart, std::max<qsizetype>(0, AFinish - AStart)));
   };
   // Run starts are 1-based; a start outside the text is clamped to it.
   auto start = [&](int AIndex) { return std::clamp<qsizetype>(runs.Items(AIndex).StartIndex() - 1, 0, text.size()); };
@@ -47,7 +62,7 @@ void ThxXLSXWriterSharedStringsBuilder::ExecuteCore(ThxXmlWriter& AWriter)
     if (item->Kind() == 1)
       ThxXLSXWriterFormattedStringBuilder::Write(AWriter, *static_cast<const ThxSpreadSheetFormattedSharedString*>(item));
     else
-      AWriter.WriteElementString(QStringLiteral("t"), item->Value());
+      WriteSharedStringText(AWriter, item->Value());
     AWriter.WriteEndElement();
     progress->NextTask();
   }

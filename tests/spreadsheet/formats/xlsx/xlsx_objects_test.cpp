@@ -498,6 +498,42 @@ TEST(XLSXDrawings, ReadPicturesShapesAndTextBoxes)
   EXPECT_EQ(drawing.count(QStringLiteral("<a:p>")), 3) << drawing.toStdString();
 }
 
+TEST(XLSXDrawings, APictureHasAnOutlineOnlyWhenTheFileGivesOne)
+{
+  QByteArray outlined = PictureContent("rId1", "Outlined");
+  outlined.replace("</a:prstGeom></xdr:spPr>",
+                   "</a:prstGeom><a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln></xdr:spPr>");
+  const QByteArray anchors = "<xdr:oneCellAnchor>" + CellPoint("from", 0, 0, 0, 0) + "<xdr:ext cx=\"952500\" cy=\"476250\"/>" +
+                             PictureContent("rId1") + "</xdr:oneCellAnchor><xdr:oneCellAnchor>" + CellPoint("from", 4, 0, 0, 0) +
+                             "<xdr:ext cx=\"952500\" cy=\"476250\"/>" + outlined + "</xdr:oneCellAnchor>";
+  auto spreadSheet = Load(DrawingPackage(anchors, Rel("rId1", "image", "../media/image1.png"),
+                                         {{QStringLiteral("xl/media/image1.png"), PngBytes(Qt::blue)}})
+                            .Build());
+  ThxSpreadSheetContainers& containers = Table(*spreadSheet)->Containers();
+  ASSERT_EQ(containers.Count(), 2);
+  EXPECT_TRUE(dynamic_cast<ThxSpreadSheetPictureContainer&>(*containers[0]).Shape().Pen().IsEmpty());
+  const ThxGPPen& pen = dynamic_cast<ThxSpreadSheetPictureContainer&>(*containers[1]).Shape().Pen();
+  EXPECT_FALSE(pen.IsEmpty());
+  EXPECT_EQ(pen.Brush().Color(), hxMakeAlphaColor(255, 0xFF, 0, 0));
+
+  // Real files whose pictures have no line of their own.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  for (const QString& name : {QStringLiteral("xlsx-excel/image02.xlsx"), QStringLiteral("xlsx-poi/WithDrawing.xlsx")}) {
+    SCOPED_TRACE(name.toStdString());
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->LoadFromFile(corpus + u'/' + name);
+    int pictures = 0;
+    for (int sheet = 0; sheet < workbook->SheetCount(); ++sheet)
+      for (int i = 0; i < Table(*workbook, sheet)->Containers().Count(); ++i)
+        if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(Table(*workbook, sheet)->Containers()[i])) {
+          ++pictures;
+          EXPECT_TRUE(picture->Shape().Pen().IsEmpty()) << i;
+        }
+    EXPECT_GT(pictures, 0);
+  }
+}
+
 TEST(XLSXDrawings, WhatTheModelCannotHoldOrTrustIsLeftOut)
 {
   const QByteArray chart =

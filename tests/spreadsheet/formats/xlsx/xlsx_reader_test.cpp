@@ -57,6 +57,39 @@ TEST(XLSXReader, CellValuesByType)
   EXPECT_DOUBLE_EQ(view->GetCell(1, 0)->AsFloat(), 7);  // a "row" without "r" is appended
 }
 
+TEST(XLSXReader, TextsDateTimesAndQuotePrefixesAsTheFileHoldsThem)
+{
+  // Strings of white space only are texts with or without xml:space; date-times written as text
+  // keep their exact time of day; a cellXfs entry's quotePrefix marks its cells' texts.
+  Package package;
+  package.Styles = QByteArray("<styleSheet ") + MainNs + ">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
+    "<cellXfs count=\"2\"><xf/><xf quotePrefix=\"1\"/></cellXfs></styleSheet>";
+  package.SharedStrings = QByteArray("<sst ") + MainNs + "><si><t> </t></si><si><t>&#xA;</t></si><si>\n  <t>\t</t>\n</si>"
+                          "<si><r><t> </t></r><r><rPr><b/></rPr><t>x</t></r></si><si><t>00123</t></si></sst>";
+  package.AddSheet(QStringLiteral("S"), Sheet(
+    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+    "<c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" t=\"s\" s=\"1\"><v>4</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>1899-12-30T12:30:00</v></c><c r=\"B2\" t=\"d\"><v>2024-03-15T14:30:00</v></c>"
+    "<c r=\"C2\" t=\"d\"><v>2024-03-15T14:30:15.5</v></c></row>"));
+  auto spreadSheet = Load(package.Build());
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  const QString texts[] = {QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(" x")};
+  for (int column = 0; column < 4; ++column) {
+    SCOPED_TRACE(column);
+    ASSERT_NE(view->GetCell(0, column), nullptr);
+    EXPECT_EQ(view->GetCell(0, column)->AsString(), texts[column]);
+  }
+  EXPECT_EQ(view->GetCell(0, 4)->AsString(), QStringLiteral("00123"));
+  EXPECT_TRUE(view->GetCell(0, 4)->HasQuotePrefix());
+  EXPECT_FALSE(view->GetCell(0, 0)->HasQuotePrefix());
+  EXPECT_EQ(view->GetCell(1, 0)->AsFloat(), 12.5 / 24);
+  EXPECT_EQ(view->GetCell(1, 1)->AsFloat(), 45366 + 14.5 / 24);
+  EXPECT_EQ(view->GetCell(1, 2)->AsFloat(), 45366 + (14.5 * 3600 + 15.5) / 86400);
+}
+
 TEST(XLSXReader, RowSpansAreOnlyAHint)
 {
   // "spans" gives a row its room: spans narrower than the cells, reversed, wide, unreadable or
