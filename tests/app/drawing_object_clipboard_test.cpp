@@ -150,3 +150,47 @@ TEST_F(DrawingObjectClipboard, AProtectedSheetKeepsAnObjectItCannotEdit)
   Key(Qt::Key_X);
   EXPECT_EQ(Sheet->Containers().Count(), 1);
 }
+
+TEST_F(DrawingObjectClipboard, EveryKindOfPicturePastesWithItsOwnBytes)
+{
+  // The cow and the wrench of this file are EMF pictures; the others are bitmaps.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  Prompts.FileNames.push_back(corpus + QStringLiteral("/xlsx-poi/WithDrawing.xlsx"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QLatin1Char('\n')).toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  std::vector<ThxSpreadSheetPictureContainer*> pictures;
+  for (int i = 0; i < Sheet->Containers().Count(); ++i)
+    if (auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(Sheet->Containers().Item(i))) pictures.push_back(picture);
+  ASSERT_FALSE(pictures.empty());
+  QStringList kinds;
+  for (ThxSpreadSheetPictureContainer* picture : pictures) {
+    const ThxSpreadSheetSharedImageHandle* image = picture->Picture().ImageHandle();
+    ASSERT_NE(image, nullptr);
+    kinds << image->ImageType();
+    SCOPED_TRACE(image->ImageType().toStdString());
+    const int before = Sheet->Containers().Count();
+    Sheet->Selection().SelectCell(40, 10);
+    picture->SetFocused(true);
+    Key(Qt::Key_C);
+    Sheet->Selection().SelectCell(40, 10);
+    Key(Qt::Key_V);
+    ASSERT_EQ(Sheet->Containers().Count(), before + 1);
+    auto* pasted = dynamic_cast<ThxSpreadSheetPictureContainer*>(Sheet->Containers().Item(before));
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->Picture().ImageHandle(), nullptr);
+    if (image->ImageType() == QLatin1String("png")) {
+      // A PNG is its pixels.
+      EXPECT_EQ(pasted->Picture().Image(), image->Image());
+    } else {
+      EXPECT_EQ(pasted->Picture().ImageHandle()->Data(), image->Data());
+      EXPECT_EQ(pasted->Picture().ImageHandle()->ImageType(), image->ImageType());
+    }
+    EXPECT_FALSE(pasted->Picture().Empty());
+    pasted->SetFocused(false);
+  }
+  EXPECT_TRUE(kinds.contains(QStringLiteral("emf"))) << kinds.join(u' ').toStdString();
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QLatin1Char('\n')).toStdString();
+}

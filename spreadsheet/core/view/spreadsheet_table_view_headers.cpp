@@ -357,7 +357,13 @@ void ThxSpreadSheetTableViewGroupingAreaViewInfo::CalculateGroup(ThxSpreadSheetT
   const int first = FVertical ? visible.Top : visible.Left;
   const int last = FVertical ? visible.Bottom : visible.Right;
   const int start = AGroup->StartIndex(), finish = AGroup->FinishIndex();
-  if (finish < first || start > last) {
+  // A collapsed group's items are hidden: its button stands beside the summary item after it (or
+  // before it), which counts for whether the group is in view.
+  const bool collapsed = !AGroup->Expanded();
+  const bool summaryAfter = Items().Groups().ExpandButtonPosition() == gebpGroupFinish;
+  const int shownStart = collapsed && !summaryAfter ? std::max(0, start - 1) : start;
+  const int shownFinish = collapsed && summaryAfter ? std::min(finish + 1, Items().GetMaxItemIndex()) : finish;
+  if (shownFinish < first || shownStart > last) {
     // Outside the visible range; its children too, unless the range is split by frozen items.
     const int frozen = FVertical ? FViewInfo->FrozenRow() : FViewInfo->FrozenColumn();
     if (frozen < 0) return;
@@ -368,7 +374,7 @@ void ThxSpreadSheetTableViewGroupingAreaViewInfo::CalculateGroup(ThxSpreadSheetT
   const TRect items = FViewInfo->GetAreaBounds(clipped);
   const int across = (FVertical ? FBounds.Left : FBounds.Top) + 2 + ALevel * levelSize;
   TRect band = FVertical ? TRect(across, items.Top, across + levelSize, items.Bottom) : TRect(items.Left, across, items.Right, across + levelSize);
-  if (band.IsEmpty() && clipped == area) return;
+  if (band.IsEmpty() && clipped == area && !collapsed) return;
   const ThxSpreadSheetTableItemGroup* parent = AGroup->Parent();
   const bool endsAtParent = parent && parent->Parent() && parent->FinishIndex() == finish;
   if (!endsAtParent) {

@@ -62,6 +62,48 @@ void hxSpreadSheetWriteImageBlock(hxStreamWriter& AWriter, const QImage& AImage)
   AWriter.WriteRaw(bytes);
 }
 
+QString hxSpreadSheetPictureFileKind(const QByteArray& AData)
+{
+  const auto at = [&](qsizetype AOffset, QByteArrayView ABytes) {
+    return AData.size() >= AOffset + ABytes.size() && QByteArrayView(AData).sliced(AOffset, ABytes.size()) == ABytes;
+  };
+  if (at(0, "\x89PNG\r\n\x1A\n")) return QStringLiteral("png");
+  if (at(0, "\xFF\xD8\xFF")) return QStringLiteral("jpeg");
+  if (at(0, "GIF87a") || at(0, "GIF89a")) return QStringLiteral("gif");
+  if (at(0, "BM")) return QStringLiteral("bmp");
+  if (at(0, QByteArrayView("II*\0", 4)) || at(0, QByteArrayView("MM\0*", 4))) return QStringLiteral("tiff");
+  // EMR_HEADER (type 1) with the " EMF" signature at byte 40.
+  if (at(0, QByteArrayView("\x01\0\0\0", 4)) && at(40, " EMF")) return QStringLiteral("emf");
+  // A placeable metafile's key, or a plain WMF header (in memory or on disk, header size 9 words).
+  if (at(0, "\xD7\xCD\xC6\x9A") || at(0, QByteArrayView("\x01\0\x09\0", 4)) || at(0, QByteArrayView("\x02\0\x09\0", 4)))
+    return QStringLiteral("wmf");
+  return QString();
+}
+
+void hxSpreadSheetWritePictureBlock(hxStreamWriter& AWriter, const ThxSpreadSheetSharedImageHandle* AImage)
+{
+  if (AImage && !AImage->Data().isEmpty() && !hxSpreadSheetPictureFileKind(AImage->Data()).isEmpty()) {
+    AWriter.WriteInteger(qint32(AImage->Data().size()));
+    AWriter.WriteRaw(AImage->Data());
+    return;
+  }
+  hxSpreadSheetWriteImageBlock(AWriter, AImage ? AImage->Image() : QImage());
+}
+
+Ref<ThxSpreadSheetSharedImageHandle> hxSpreadSheetReadPictureBlock(hxStreamReader& AReader, ThxSpreadSheetSharedImages& APool)
+{
+  const qint64 size = CheckedCount(AReader, AReader.ReadInteger(), 1);
+  if (size == 0) return Ref<ThxSpreadSheetSharedImageHandle>();
+  const QByteArray bytes = AReader.ReadBytes(size);
+  // PNG is lossless: its pixels are the picture (as a picture made from pixels is written). Other
+  // kinds keep the file: a JPEG stays the same JPEG, a metafile keeps its drawing.
+  const QString kind = hxSpreadSheetPictureFileKind(bytes);
+  if (!kind.isEmpty() && kind != QLatin1String("png")) return APool.Add(bytes, kind);
+  QImage image;
+  if (!image.loadFromData(bytes)) return Ref<ThxSpreadSheetSharedImageHandle>();
+  return APool.Add(image);
+}
+
 QImage hxSpreadSheetReadImageBlock(hxStreamReader& AReader)
 {
   const qint64 size = CheckedCount(AReader, AReader.ReadInteger(), 1);
@@ -481,7 +523,10 @@ void ThxSpreadSheetPictureContainer::LoadFromStream(hxStreamReader& AReader, int
   AReader.ReadRect(margins);
   FPicture->SetCropMargins(margins);
   if (AVersion >= 1) FRelativeResize = AReader.ReadBoolean();
-  if (ACanReadContent) FPicture->SetImage(hxSpreadSheetReadImageBlock(AReader));
+  if (ACanReadContent) {
+    const Ref<ThxSpreadSheetSharedImageHandle> image = hxSpreadSheetReadPictureBlock(AReader, SpreadSheet()->SharedImages());
+    FPicture->SetImageHandle(image.Get());
+  }
 }
 
 void ThxSpreadSheetPictureContainer::SaveToStream(hxStreamWriter& AWriter, bool ACanSaveContent) const
@@ -489,7 +534,7 @@ void ThxSpreadSheetPictureContainer::SaveToStream(hxStreamWriter& AWriter, bool 
   ThxSpreadSheetShapeContainer::SaveToStream(AWriter, ACanSaveContent);
   AWriter.WriteRect(FPicture->CropMargins());
   AWriter.WriteBoolean(FRelativeResize);
-  if (ACanSaveContent) hxSpreadSheetWriteImageBlock(AWriter, FPicture->Image());
+  if (ACanSaveContent) hxSpreadSheetWritePictureBlock(AWriter, FPicture->ImageHandle());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,8 @@ struct ThxGPGradientPoint {
   bool operator==(const ThxGPGradientPoint&) const = default;
 };
 
+class ThxSpreadSheetSharedImages;
+
 class ThxGPBrush {
 public:
   ThxAlphaColor Color() const { return FColor; }
@@ -86,6 +88,15 @@ private:
 // decode reads as an empty image.
 void hxSpreadSheetWriteImageBlock(hxStreamWriter& AWriter, const QImage& AImage);
 QImage hxSpreadSheetReadImageBlock(hxStreamReader& AReader);
+// A picture's block: a byte count and the bytes of the file the picture came from when it has
+// them (PNG, JPEG, GIF, BMP, TIFF, EMF, WMF), else its pixels as PNG (0 for no picture). Reading
+// takes the file back with its kind, so a metafile keeps its drawing and a JPEG its bytes; a PNG
+// and other bytes are decoded into pixels (an empty picture when Qt cannot decode them).
+void hxSpreadSheetWritePictureBlock(hxStreamWriter& AWriter, const ThxSpreadSheetSharedImageHandle* AImage);
+Ref<ThxSpreadSheetSharedImageHandle> hxSpreadSheetReadPictureBlock(hxStreamReader& AReader, ThxSpreadSheetSharedImages& APool);
+// The kind of a picture file by its first bytes ("png", "jpeg", "gif", "bmp", "tiff", "emf",
+// "wmf"), empty when it is none of them.
+QString hxSpreadSheetPictureFileKind(const QByteArray& AData);
 
 // ---------------------------------------------------------------------------------------------
 // Content objects

@@ -126,6 +126,33 @@ TEST_F(ViewFixture, OutlineGroupsGetAnAreaWithButtons)
   EXPECT_FALSE(Sheet().Columns().IsItemVisible(2));
 }
 
+TEST_F(ViewFixture, ACollapsedGroupShowsItsButtonBesideTheSummaryRowAndAClickExpandsIt)
+{
+  // Rows 2-11 grouped and collapsed: the "+" stands beside row 12, and clicking it shows them again.
+  Sheet().Rows().Groups().Add(1, 10);
+  Sheet().Rows().Groups().Root().Items(0)->SetExpanded(false);
+  ASSERT_FALSE(Sheet().Rows().IsItemVisible(5));
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  ASSERT_NE(layout.GroupingAreaLeft(), nullptr);
+  ThxSpreadSheetTableViewGroupViewInfo* group = nullptr;
+  ThxSpreadSheetCellViewInfoList& cells = layout.GroupingAreaLeft()->Cells();
+  for (int i = 0; i < cells.Count(); ++i)
+    if (auto* item = dynamic_cast<ThxSpreadSheetTableViewGroupViewInfo*>(cells.Item(i)); item && item->ExpandButtonRect().Height() > 0)
+      group = item;
+  ASSERT_NE(group, nullptr);
+  const TRect button = group->ExpandButtonRect();
+  const TRect summary = CellRect(11, 0);
+  const int middle = (button.Top + button.Bottom) / 2;
+  EXPECT_GE(middle, summary.Top - 2);
+  EXPECT_LE(middle, summary.Bottom + 2);
+  Picture("collapsed_outline");
+  const QPoint at((button.Left + button.Right) / 2, middle);
+  Mouse(*Widget, QEvent::MouseButtonPress, at);
+  Mouse(*Widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  EXPECT_TRUE(Sheet().Rows().IsItemVisible(5));
+  EXPECT_TRUE(Sheet().Rows().Groups().Root().Items(0)->Expanded());
+}
+
 TEST_F(ViewFixture, TabsScrollWithTheButtonsAndWhileATabIsDraggedToTheEdge)
 {
   for (int i = 0; i < 30; ++i) Book().AddSheet();
