@@ -348,7 +348,9 @@ void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
   if (!(AValue >= -657434 && AValue <= 2958465.99999))
     throw EhxConvertError(QStringLiteral("Invalid argument to date encode"));
   double value = std::round(AValue * 1e9) / 1e9;
-  if (value >= 1 && value <= 60) value -= 1;
+  // Serials 1 to 60 count the 29 February 1900 that never was: every moment before 1 March 1900
+  // is one day less than its date value.
+  if (value >= 1 && value < 61) value -= 1;
   TData data{};
   data.Float = value;
   if (BeginSet(cdtDateTime, data)) StoreValue(cdtDateTime, data, true);
