@@ -1526,6 +1526,7 @@ void ThxXMLDocumentHandler::Run()
   ThxXmlReader reader(FStream);
   reader.SetDecodeTextsAhead(FDecodeTextsAhead);
   reader.SetReadNumbersAhead(FReadNumbersAhead);
+  reader.SetKeepSpaceOnlyText(FKeepSpaceOnlyText);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

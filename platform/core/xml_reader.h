@@ -363,6 +363,8 @@ public:
   // See ThxXmlReader::SetDecodeTextsAhead and SetReadNumbersAhead.
   void SetDecodeTextsAhead(bool AValue) { FDecodeTextsAhead = AValue; }
   void SetReadNumbersAhead(bool AValue) { FReadNumbersAhead = AValue; }
+  // See ThxXmlReader::SetKeepSpaceOnlyText.
+  void SetKeepSpaceOnlyText(bool AValue) { FKeepSpaceOnlyText = AValue; }
 
   // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
   void Run();
@@ -374,4 +376,5 @@ private:
   bool FSkipRootElement = false;
   bool FDecodeTextsAhead = false;
   bool FReadNumbersAhead = false;
+  bool FKeepSpaceOnlyText = false;
 };
