@@ -1,4 +1,5 @@
 # Seeds in corpus/xmlss_reader: a document in the layout of another program's export and a small
-# hand-written one (spans, merges, rich text, array formulas, comments), and the hostile_* file of
-# tools/make_hostile_fuzz_seeds.py.
+# hand-written one (spans, merges, rich text, array formulas, comments), the hostile_* file of
+# tools/make_hostile_fuzz_seeds.py, and excel_flaws.xml (tests/data/xmlss/: names before their
+# sheets, a style without an ID, frozen panes, spaces).
 hx_add_fuzz_target(xmlss_reader_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/xmlss_reader_fuzzer.cpp DEPS spreadsheet_units CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/xmlss_reader MUTATIONS 2000)

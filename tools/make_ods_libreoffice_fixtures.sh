@@ -4,7 +4,8 @@
 #                     form, and the hand-made workbooks of lo/sources/*.fods saved by it;
 #   lo/odf12/*.ods    the same corpus workbooks saved as ODF 1.2, which writes conditional formats
 #                     only in the older form (style:map conditions of cell styles);
-#   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts).
+#   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts, a
+#                     linked table, formulas that do not read).
 # objects_resaved.ods is tests/data/ods/objects.ods opened and saved by LibreOffice.
 # Run from the repository root: bash tools/make_ods_libreoffice_fixtures.sh
 set -euo pipefail
@@ -38,4 +39,4 @@ done
 convert default "$OUT" "${originals[@]}"
 convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods
 convert odf12 "$OUT/odf12" "$CORPUS"/xlsx-excel/cond_format0{1,3,5,7}.xlsx
-convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods
+convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods "$OUT"/sources/interchange.fods

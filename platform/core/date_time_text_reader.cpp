@@ -176,7 +176,9 @@ bool ReadDateCore(const QString& source, QChar separator, const QString& pattern
     yearRead = true;
   }
   if (!yearRead) year = QDate::currentDate().year();
-  else if (yearDigits <= 2) year = hxExpandTwoDigitYear(year, window, QDate::currentDate().year());
+  else if (yearDigits <= 2)
+    year = names && names->TwoDigitYearMax > 0 ? hxExpandTwoDigitYearUpTo(year, names->TwoDigitYearMax)
+                                               : hxExpandTwoDigitYear(year, window, QDate::currentDate().year());
   return hxGregorianCalendarTable::Instance().TryToDateTime(year, month, day, result);
 }
 
@@ -254,6 +256,12 @@ int hxExpandTwoDigitYear(int year, int window, int currentYear)
   year += base / 100 * 100;
   if (window > 0 && year < base) year += 100;
   return year;
+}
+
+int hxExpandTwoDigitYearUpTo(int year, int maxYear)
+{
+  const int result = maxYear / 100 * 100 + year;
+  return result > maxYear ? result - 100 : result;
 }
 
 bool hxTryReadDate(const QString& text, QChar dateSeparator, const QString& shortDateFormat, int twoDigitYearWindow,

@@ -56,6 +56,8 @@ hxDateOrder hxGetDateOrder(const QString& shortDateFormat);
 // A year of one or two digits in the century window: the year lands in the hundred years that begin
 // window years before currentYear (window 0: in currentYear's century).
 int hxExpandTwoDigitYear(int year, int window, int currentYear);
+// A year of one or two digits in the hundred years that end with maxYear.
+int hxExpandTwoDigitYearUpTo(int year, int maxYear);
 
 // A numeric date with the given separator and the field order of the short date pattern.
 bool hxTryReadDate(const QString& text, QChar dateSeparator, const QString& shortDateFormat, int twoDigitYearWindow,

@@ -39,6 +39,10 @@ struct FormatSettings {
   std::array<QString, 7> LongDayNames;
 
   int TwoDigitYearCenturyWindow = 50;
+  // A two-digit year read with these settings lands in the hundred years that end with this one
+  // (1930 to 2029, as other spreadsheet programs read them); 0 leaves it to the sliding
+  // TwoDigitYearCenturyWindow.
+  int TwoDigitYearMax = 2029;
 
   bool operator==(const FormatSettings&) const = default;
 };

@@ -75,6 +75,13 @@ public:
 
   int Depth() const { return int(FElements.size()); }
 
+  // The open element holds text with elements inside it (mixed content): no line breaks or
+  // indentation go between its children, where they would become part of its text.
+  void SetMixedContent()
+  {
+    if (!FElements.empty()) FElements.back().HasText = true;
+  }
+
   static QString FloatToText(double AValue);
   static QString SingleToText(float AValue);
 

@@ -240,7 +240,7 @@ void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, 
   FAnchorColumn = AFormula->AnchorColumn();
   if (!SameText(FBreakChars, FFormatSettings->BreakChars())) UpdateBreakCharTable();
   // Both texts are filled into the buffers of the previous parse when they are large enough.
-  const QStringView body = QStringView(AFormulaText).mid(1);
+  const QStringView body = QStringView(AFormulaText).mid(std::max(1, FormulaPrefixLength(AFormulaText)));
   FFormulaSourceText.resize(0);
   FFormulaSourceText.append(body);
   // Upper-cased one character at a time, so positions in both texts stay the same ("ß" stays one
@@ -259,7 +259,7 @@ void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, 
 
 bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula)
 {
-  if (!AFormulaText.startsWith(u'=')) return false;
+  if (FormulaPrefixLength(AFormulaText) <= 0) return false;
   BeginParse(AFormulaText, AFormula);
   ThxSpreadSheetFormulaToken* chain = nullptr;
   try {
@@ -817,6 +817,14 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
       Finish(token, start, APos - 1);
       return token;
     }
+  }
+  // A reference of the parser's own bracketed syntax.
+  if (C == u'[' && ReadsBracketedReferences()) {
+    const int close = FindUnquotedChar(APos, AEnd, u']', pecUnexpectedEndOfExternalReference);
+    if (close < 0) return nullptr;
+    ThxSpreadSheetFormulaToken* token = ParseBracketedReference(APos, close);
+    if (token) APos = close + 1;
+    return token;
   }
   // External workbook number.
   if (C == u'[' && !R1C1Reference()) {

@@ -35,11 +35,11 @@ public:
   ThxSpreadSheetCustomFormulaParser(const ThxSpreadSheetCustomFormulaParser&) = delete;
   ThxSpreadSheetCustomFormulaParser& operator=(const ThxSpreadSheetCustomFormulaParser&) = delete;
 
-  // False (the formula untouched) when the text does not begin with "="; otherwise True: the
-  // formula gets the parsed tokens, or no tokens and the mapped error code and position. A text
-  // whose parentheses, function calls and arrays nest deeper than a formula may
-  // (hxSpreadSheetMaxFormulaDepth) raises EhxSpreadSheetFormulaIsTooLongError: its tree could not
-  // pass the size limits, and it is not read further.
+  // False (the formula untouched) when the text does not begin with "=" (or the prefix of the
+  // parser's syntax); otherwise True: the formula gets the parsed tokens, or no tokens and the
+  // mapped error code and position. A text whose parentheses, function calls and arrays nest deeper
+  // than a formula may (hxSpreadSheetMaxFormulaDepth) raises EhxSpreadSheetFormulaIsTooLongError:
+  // its tree could not pass the size limits, and it is not read further.
   bool ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
 
   ThxSpreadSheetFormatSettings& FormatSettings() { return *FFormatSettings; }
@@ -69,6 +69,30 @@ protected:
 
   ThxSpreadSheetCustomFormula* Formula() const { return FFormula; }
 
+  // Hooks of a parser for another formula syntax. The length of the text's formula prefix ("="
+  // here); 0 when the text is no formula.
+  virtual int FormulaPrefixLength(const QString& AText) const { return AText.startsWith(u'=') ? 1 : 0; }
+  // Whether a piece in square brackets is read by ParseBracketedReference instead of as an
+  // external workbook number.
+  virtual bool ReadsBracketedReferences() const { return false; }
+  // The token of the brackets from AStart ("[") to AClose ("]") in the text after the prefix;
+  // nullptr after SetError when they hold no reference.
+  virtual ThxSpreadSheetFormulaToken* ParseBracketedReference(int /*AStart*/, int /*AClose*/) { return nullptr; }
+  // What the hooks build with: the text after the prefix as written, the anchor of relative
+  // references, reference tokens (3D with the written sheet link, else with the default link when
+  // there is one, else plain) and errors.
+  const QString& SourceText() const { return FFormulaSourceText; }
+  int AnchorRow() const { return FAnchorRow; }
+  int AnchorColumn() const { return FAnchorColumn; }
+  ThxSpreadSheetFormulaToken* NewCellReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
+                                               ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn);
+  ThxSpreadSheetFormulaToken* NewAreaReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
+                                               ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn,
+                                               ThxSpreadSheetReference ARow2, ThxSpreadSheetReference AColumn2);
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
+  void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);
+  void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);
+
 private:
   // The lenient parser of the references listing reads pieces with this parser's recognisers.
   friend class ThxSpreadSheetFormulaReferencesParser;
@@ -77,7 +101,6 @@ private:
   // Binds the parser to AFormula and its text (after "=", with an upper-cased copy that keeps
   // every position) and clears the formula's tokens, result and error.
   void BeginParse(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
-  void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);
   bool IsBreakChar(QChar C) const;
   bool IsListSeparator(int APos) const;
   bool IsParameterSeparator(int APos) const;
@@ -125,13 +148,6 @@ private:
   // (nothing read, the link untouched) when none starts there.
   ThxSpreadSheetFormulaToken* ParseReference(int& APos, int AEnd, int ATokenStart,
                                              std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink);
-  // A cell or area token: 3D with the written sheet link, else with the default link when there is
-  // one, else plain.
-  ThxSpreadSheetFormulaToken* NewCellReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
-                                               ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn);
-  ThxSpreadSheetFormulaToken* NewAreaReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
-                                               ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn,
-                                               ThxSpreadSheetReference ARow2, ThxSpreadSheetReference AColumn2);
   // AName is the name as typed; AUpperName, when not null, the same name upper-cased character
   // by character.
   ThxSpreadSheetFormulaToken* ParseFunctionCall(QStringView AName, QStringView AUpperName, int ANameStart, int AOpen, int& APos,
@@ -151,7 +167,6 @@ private:
   static bool IsPlainSheetName(QStringView AName);
   int FindKnownError(int APos, int AEnd, ThxSpreadSheetFormulaErrorCode& ACode) const;
   int FindKnownOperation(int APos, int AEnd, ThxSpreadSheetFormulaOperation& AOperation) const;
-  void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);
   bool PrepareOperations(ThxSpreadSheetFormulaToken*& AChain);
   static bool ValidateTokens(ThxSpreadSheetFormulaToken* AChain);
   // The break characters of the settings in a table for the ASCII range; refreshed when the

@@ -1,5 +1,7 @@
 #include "spreadsheet/formulas/ods_formula.h"
 
+#include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/formula_tokens.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 
@@ -284,4 +286,165 @@ QString ThxSpreadSheetODSFormula::ConvertAddress(QStringView AAddress, const Thx
   QString result;
   if (!ConvertFormula(text, ASettings, result) || result.size() < 2) return QString();
   return result.mid(1);
+}
+
+QString ThxSpreadSheetODSFormula::WithoutVendorPrefixes(const QString& AText)
+{
+  QString result;
+  qsizetype copied = 0;
+  QChar quote;
+  bool bracket = false;
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    const QChar c = AText[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      continue;
+    }
+    if (c == u'"' || (bracket && c == u'\'')) {
+      quote = c;
+      continue;
+    }
+    if (c == u'[') bracket = true;
+    else if (c == u']') bracket = false;
+    if (bracket || !(c.isLetter() || c == u'_') || (i > 0 && (AText[i - 1].isLetterOrNumber() || AText[i - 1] == u'_' || AText[i - 1] == u'.')))
+      continue;
+    for (QStringView vendor : kVendorPrefixes) {
+      if (!QStringView(AText).mid(i).startsWith(vendor, Qt::CaseInsensitive)) continue;
+      // Only before a function's name and its parenthesis.
+      qsizetype k = i + vendor.size();
+      while (k < AText.size() && (AText[k].isLetterOrNumber() || AText[k] == u'_' || AText[k] == u'.')) ++k;
+      if (k == i + vendor.size()) continue;
+      while (k < AText.size() && AText[k] == u' ') ++k;
+      if (k >= AText.size() || AText[k] != u'(') continue;
+      result += QStringView(AText).mid(copied, i - copied);
+      copied = i + vendor.size();
+      i = copied - 1;
+      break;
+    }
+  }
+  if (copied == 0) return AText;
+  result += QStringView(AText).mid(copied);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parser
+
+ThxSpreadSheetODSFormulaParser::ThxSpreadSheetODSFormulaParser(IhxSpreadSheetFormulaControllerHost* AHost,
+                                                               std::function<int(const QString&)> AExternalWorkbook)
+  : ThxSpreadSheetFormulaParser(AHost), FExternalWorkbook(std::move(AExternalWorkbook))
+{
+  ThxSpreadSheetFormatSettings& settings = FormatSettings();
+  settings.SetR1C1Reference(false);
+  settings.SetListSeparator(u';');
+  settings.SetDecimalSeparator(u'.');
+  settings.SetArraySeparator(u'|');
+  settings.SetOperation(opIsect, QStringLiteral("!"));
+  settings.SetOperation(opUnion, QStringLiteral("~"));
+  settings.UpdateBreakChars();
+}
+
+int ThxSpreadSheetODSFormulaParser::FormulaPrefixLength(const QString& AText) const
+{
+  int length = 0;
+  return ThxSpreadSheetODSFormula::IsFormula(AText, length) ? length : 0;
+}
+
+namespace {
+
+// One part of a bracketed reference as the parser reads it.
+struct TODSPart {
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> Link;
+  QString SheetKey;  // the sheet or workbook and sheet named, to compare the two parts of an area
+  int Column = -1, Row = -1;
+  bool AbsColumn = false, AbsRow = false;
+};
+
+}  // namespace
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetODSFormulaParser::ParseBracketedReference(int AStart, int AClose)
+{
+  const QStringView S = QStringView(SourceText()).mid(AStart + 1, AClose - AStart - 1);
+  if (S.contains(u"#REF!", Qt::CaseInsensitive)) {
+    auto* token = new ThxSpreadSheetFormulaErrorValueToken(ecRefErr);
+    Finish(token, AStart, AClose);
+    return token;
+  }
+  qsizetype pos = 0;
+  const auto fail = [&](ThxSpreadSheetFormulaParserErrorCode ACode) -> ThxSpreadSheetFormulaToken* {
+    SetError(ACode, AStart + 1 + int(pos));
+    return nullptr;
+  };
+  const auto readPart = [&](TODSPart& APart) -> ThxSpreadSheetFormulaParserErrorCode {
+    QString name;
+    bool quoted = false;
+    if (!ReadName(S, pos, name, quoted)) return pecUnexpectedEndOfString;
+    if (pos < S.size() && S[pos] == u'#') {
+      // Another workbook: its URL, then "$" and the sheet.
+      ++pos;
+      if (pos >= S.size() || S[pos] != u'$') return pecInvalidReference;
+      ++pos;
+      QString sheet;
+      if (!ReadName(S, pos, sheet, quoted)) return pecUnexpectedEndOfString;
+      const int index = FExternalWorkbook ? FExternalWorkbook(name) : 0;
+      if (index <= 0) return pecInvalidReference;
+      APart.Link = CreateExternalLink(index, sheet);
+      APart.SheetKey = name + u'#' + sheet.toUpper();
+    } else {
+      if (pos < S.size() && S[pos] == u'$') {
+        ++pos;
+        if (!ReadName(S, pos, name, quoted)) return pecUnexpectedEndOfString;
+      }
+      if (!name.isEmpty()) {
+        APart.Link = CreateSheetLink(name);
+        APart.SheetKey = name.toUpper();
+      }
+    }
+    if (pos >= S.size() || S[pos] != u'.') return pecInvalidReference;
+    ++pos;
+    if (pos < S.size() && S[pos] == u'$') {
+      APart.AbsColumn = true;
+      ++pos;
+    }
+    const qsizetype start = pos;
+    while (pos < S.size() && !IsRunEnd(S[pos])) ++pos;
+    const QStringView c = S.mid(start, pos - start);
+    if (pos < S.size() && S[pos] == u'$') {
+      ++pos;
+      APart.AbsRow = true;
+      const qsizetype rowStart = pos;
+      while (pos < S.size() && !IsRunEnd(S[pos])) ++pos;
+      APart.Column = ColumnFromLetters(c);
+      APart.Row = RowFromDigits(S.mid(rowStart, pos - rowStart));
+    } else {
+      qsizetype i = 0;
+      while (i < c.size() && c[i].isLetter()) ++i;
+      APart.Column = ColumnFromLetters(c.left(i));
+      APart.Row = RowFromDigits(c.mid(i));
+    }
+    return pecNone;
+  };
+  TODSPart first, second;
+  if (const ThxSpreadSheetFormulaParserErrorCode code = readPart(first); code != pecNone) return fail(code);
+  if (first.Column < 0 || first.Row < 0) return fail(pecInvalidReference);
+  bool area = false;
+  if (pos < S.size() && S[pos] == u':') {
+    ++pos;
+    if (const ThxSpreadSheetFormulaParserErrorCode code = readPart(second); code != pecNone) return fail(code);
+    area = second.Column >= 0 && second.Row >= 0;
+    // An area over several sheets has no token here.
+    if (area && second.Link && second.SheetKey != first.SheetKey) return fail(pecInvalidReference);
+  }
+  const auto reference = [](int AIndex, bool AAbsolute, int AAnchor) {
+    return AAbsolute ? ThxSpreadSheetReference::Create(AIndex, true) : ThxSpreadSheetReference::Create(AIndex - AAnchor, false);
+  };
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* link = first.Link ? &first.Link : nullptr;
+  const ThxSpreadSheetReference row = reference(first.Row, first.AbsRow, AnchorRow());
+  const ThxSpreadSheetReference column = reference(first.Column, first.AbsColumn, AnchorColumn());
+  ThxSpreadSheetFormulaToken* token =
+    area ? NewAreaReference(link, row, column, reference(second.Row, second.AbsRow, AnchorRow()),
+                            reference(second.Column, second.AbsColumn, AnchorColumn()))
+         : NewCellReference(link, row, column);
+  Finish(token, AStart, AClose);
+  return token;
 }

@@ -8,10 +8,35 @@
 // References keep their form: a part without "$" stays relative.
 #pragma once
 
+#include "spreadsheet/formulas/formula_parser.h"
+
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class ThxSpreadSheetFormatSettings;
+
+// The engine's parser for the formulas of OpenDocument cells: it reads the formula prefixes, the
+// bracketed references and the operators of that syntax ("!" intersection, "~" union, ";" between
+// arguments, "|" between the rows of an inline array); everything else is the engine's own syntax.
+// A reference part keeps its "$" marks (without one it is relative to the formula's cell).
+class ThxSpreadSheetODSFormulaParser : public ThxSpreadSheetFormulaParser {
+public:
+  // AExternalWorkbook gives the 1-based index, among the workbook's external links, of the other
+  // workbook a reference names (a URL such as "file:///data/other.ods"); without it, or when it
+  // answers 0, such a reference does not read.
+  explicit ThxSpreadSheetODSFormulaParser(IhxSpreadSheetFormulaControllerHost* AHost,
+                                          std::function<int(const QString&)> AExternalWorkbook = {});
+
+protected:
+  int FormulaPrefixLength(const QString& AText) const override;
+  bool ReadsBracketedReferences() const override { return true; }
+  ThxSpreadSheetFormulaToken* ParseBracketedReference(int AStart, int AClose) override;
+
+private:
+  std::function<int(const QString&)> FExternalWorkbook;
+};
 
 class ThxSpreadSheetODSFormula {
 public:
@@ -26,4 +51,8 @@ public:
   // Whether the text starts with one of the formula prefixes (case-sensitive); ALength is the
   // prefix's length.
   static bool IsFormula(QStringView AText, int& ALength);
+  // The text without the vendor prefixes of function names ("COM.MICROSOFT.CONCAT(" becomes
+  // "CONCAT("), outside quoted texts and references; the engine knows those functions by their
+  // own names.
+  static QString WithoutVendorPrefixes(const QString& AText);
 };

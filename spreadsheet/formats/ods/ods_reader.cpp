@@ -10,7 +10,11 @@
 #include "spreadsheet/core/io/spreadsheet_print_areas.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
@@ -18,6 +22,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/formulas/ods_formula.h"
 #include "spreadsheet/formats/ods/ods_conditional_formats.h"
 #include "spreadsheet/formats/ods/ods_drawing.h"
@@ -41,6 +46,8 @@ const hxResourceString shxODSTooManyItems{
 const hxResourceString shxODSDuplicateStyle{"shxODSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
 const hxResourceString shxODSUnknownMapStyle{"shxODSUnknownMapStyle",
                                              QStringLiteral("The \"%s\" number style maps to an unknown style; that section is left out")};
+const hxResourceString shxODSLinkedTable{
+  "shxODSLinkedTable", QStringLiteral("The \"%s\" sheet is linked to \"%s\"; its cells are loaded as stored, without the link")};
 const hxResourceString shxODSInvalidName{"shxODSInvalidName", QStringLiteral("The \"%s\" name cannot be added: %s")};
 const hxResourceString shxODSInvalidMergedCells{"shxODSInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
 const hxResourceString shxODSNestedTooDeep{"shxODSNestedTooDeep",
@@ -185,9 +192,28 @@ private:
       ReadGroup(R, FView->Rows().Groups(), FRowIndex, hxSpreadSheetMaxRowIndex);
     else if (name == u"table:table-column-group")
       ReadGroup(R, FView->Columns().Groups(), FColumnIndex, hxSpreadSheetMaxColumnIndex);
-    else if (name == u"table:table-header-rows" || name == u"table:table-rows" || name == u"table:table-header-columns" ||
-             name == u"table:table-columns")
+    else if (name == u"table:table-header-rows" || name == u"table:table-header-columns") {
+      // The rows or columns printed on every page.
+      const bool rows = name == u"table:table-header-rows";
+      int& index = rows ? FRowIndex : FColumnIndex;
+      const int start = index;
       ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
+      const int limit = rows ? hxSpreadSheetMaxRowIndex : hxSpreadSheetMaxColumnIndex;
+      if (index > start && start <= limit) {
+        const int finish = std::min(index - 1, limit);
+        ThxSpreadSheetTableViewOptionsPrintSource& source = FView->OptionsPrint().Source();
+        if (rows)
+          source.RowsToRepeat().SetRect(TRect(0, start, hxSpreadSheetMaxColumnIndex, finish));
+        else
+          source.ColumnsToRepeat().SetRect(TRect(start, 0, finish, hxSpreadSheetMaxRowIndex));
+      }
+    } else if (name == u"table:table-rows" || name == u"table:table-columns")
+      ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
+    else if (name == u"table:table-source") {
+      // A table linked to another file: its cells as the file stored them, without the link.
+      FOwner->Warn(shxODSLinkedTable, {FView->Caption(), R.GetAttribute(u"xlink:href").left(256)});
+      R.Skip();
+    }
     else if (name == u"table:named-expressions") {
       std::unique_ptr<ThxXMLNode> node = hxODSReadSubtree(R);
       FOwner->ReadNamedRanges(*node, FView);
@@ -1043,16 +1069,32 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
 {
   const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
   ANode.ForEach([&](ThxXMLNode* AChild) {
+    const QString caption = AChild->Attributes().GetValueAsString(u"table:name");
+    if (AChild->Name() == u"table:named-expression") {
+      // A named formula or constant ("of:=0.05").
+      QString text;
+      QString expression = AChild->Attributes().GetValueAsString(u"table:expression");
+      int prefix = 0;
+      // LibreOffice writes the expression without a prefix.
+      if (!ThxSpreadSheetODSFormula::IsFormula(expression, prefix)) expression.prepend(QStringLiteral("of:="));
+      if (ThxSpreadSheetODSFormula::ConvertFormula(expression, settings, text))
+        AddDefinedName(caption, text.mid(1), AScope);
+      else
+        Warn(shxODSInvalidName, {caption, expression.left(256)});
+      return;
+    }
     QString attribute;
     if (AChild->Name() == u"table:named-range")
       attribute = QStringLiteral("table:cell-range-address");
-    else if (AChild->Name() == u"table:database-range")
+    else if (AChild->Name() == u"table:database-range") {
+      // The unnamed range a sheet's filter or sort uses is no name of the workbook.
+      if (caption.startsWith(u"__Anonymous_Sheet_DB__", Qt::CaseInsensitive)) return;
       attribute = QStringLiteral("table:target-range-address");
-    else
+    } else
       return;
     const QString address = AChild->Attributes().GetValueAsString(attribute);
     const QString reference = address.isEmpty() ? QString() : ThxSpreadSheetODSFormula::ConvertAddress(address, settings);
-    AddDefinedName(AChild->Attributes().GetValueAsString(u"table:name"), reference, AScope);
+    AddDefinedName(caption, reference, AScope);
   });
 }
 
@@ -1066,20 +1108,42 @@ void ThxSpreadSheetODSReader::ImportPrintArea(ThxSpreadSheetTableView* AView, co
 
 void ThxSpreadSheetODSReader::ResolveFormulas()
 {
-  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  ThxSpreadSheetExternalLinks& links = spreadSheet->ExternalLinks();
+  // A workbook that references name becomes one external link, however many name it.
+  ThxSpreadSheetODSFormulaParser parser(&spreadSheet->FormulaController(), [&links](const QString& ATarget) {
+    ThxSpreadSheetExternalLink* link = links.GetLinkByTarget(ATarget);
+    if (!link) link = links.Add(ATarget);
+    return links.IndexOf(link) + 1;
+  });
+  const bool engine = spreadSheet->FormulaController().Engine() != nullptr;
+  QString source;
+  int sourceIndex = -1;
   for (const ThxSpreadSheetODSFormulaAsTextInfo& item : FFormulas) {
-    const QString& source = FFormulaTexts[item.TextIndex];
-    QString text;
+    if (item.TextIndex != sourceIndex) {
+      sourceIndex = item.TextIndex;
+      source = ThxSpreadSheetODSFormula::WithoutVendorPrefixes(FFormulaTexts[item.TextIndex]);
+    }
+    ThxSpreadSheetTableView* view = item.Cell->View();
     bool done = false;
-    if (ThxSpreadSheetODSFormula::ConvertFormula(source, settings, text, item.RowOffset, item.ColumnOffset)) {
-      ThxSpreadSheetTableView* view = item.Cell->View();
-      std::unique_ptr<ThxSpreadSheetFormula> formula;
+    if (view && engine) {
+      auto formula = std::make_unique<ThxSpreadSheetFormula>(item.Cell);
+      auto* tokens = dynamic_cast<ThxSpreadSheetCustomFormula*>(&formula->Formula());
       try {
-        formula = view ? view->CreateCellFormula(item.Cell, text) : nullptr;
+        if (tokens && parser.ParseFormula(source, tokens) && tokens->ErrorIndex() == 0) {
+          // The text was written for the first of repeated cells.
+          if (item.RowOffset != 0 || item.ColumnOffset != 0) formula->Formula().OffsetReferences(item.RowOffset, item.ColumnOffset);
+          formula->Formula().EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
+            if (AToken.TokenKind() == ftkAreaReference) AToken.OrderAreaCorners();
+            return false;
+          });
+          formula->Formula().Validate();
+          done = true;
+        }
       } catch (const EhxException&) {
-        formula.reset();
+        done = false;
       }
-      if (formula) {
+      if (done) {
         ThxSpreadSheetFormula* stored = formula.get();
         item.Cell->SetAsFormulaOfStoredResult(std::move(formula));
         if (hxSpreadSheetIsValidArea(item.ArrayArea)) {
@@ -1090,10 +1154,9 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
             view->RegisterArrayFormula(stored, own);
           }
         }
-        done = true;
       }
     }
-    if (!done) Warn(shxODSInvalidFormula, {source});
+    if (!done) Warn(shxODSInvalidFormula, {FFormulaTexts[item.TextIndex]});
   }
   FFormulas.clear();
 }

@@ -160,12 +160,16 @@ QString IntegerPart(int AMinDigits, bool AGrouping)
 
 QString Decimals(int APlaces) { return APlaces > 0 ? u'.' + QString(std::min(APlaces, 30), u'0') : QString(); }
 
-QString Piece(const ThxXMLNode& AChild)
+QString Piece(const ThxXMLNode& AChild, bool ANumberStyle)
 {
   const ThxXMLNodeAttributes& a = AChild.Attributes();
   const QString& name = AChild.Name();
   const bool isLong = a.GetValueAsString(u"number:style") == u"long";
   if (name == u"number:number") {
+    // Without a rule for its decimals a number is shown as General ("N0" of LibreOffice).
+    if (ANumberStyle && !a.Exists(u"number:decimal-places") && !a.Exists(u"number:min-decimal-places") &&
+        !a.GetValueAsBoolean(u"number:grouping", false) && a.GetValueAsInteger(u"number:min-integer-digits", 0) > 0)
+      return QStringLiteral("General");
     const int places = a.GetValueAsInteger(u"number:decimal-places", 0);
     const bool grouping = a.GetValueAsBoolean(u"number:grouping", false);
     return IntegerPart(a.GetValueAsInteger(u"number:min-integer-digits", 0), grouping) + Decimals(places);
@@ -189,7 +193,7 @@ QString Piece(const ThxXMLNode& AChild)
   if (name == u"number:day-of-week") return isLong ? QStringLiteral("dddd") : QStringLiteral("ddd");
   if (name == u"number:month") {
     if (a.GetValueAsBoolean(u"number:textual", false)) return isLong ? QStringLiteral("mmmm") : QStringLiteral("mmm");
-    return QStringLiteral("mm");
+    return isLong ? QStringLiteral("mm") : QStringLiteral("m");
   }
   if (name == u"number:year") return isLong ? QStringLiteral("yyyy") : QStringLiteral("yy");
   if (name == u"number:hours") return isLong ? QStringLiteral("hh") : QStringLiteral("h");
@@ -200,6 +204,11 @@ QString Piece(const ThxXMLNode& AChild)
   }
   if (name == u"number:am-pm") return QStringLiteral("AM/PM");
   if (name == u"number:boolean") return QStringLiteral("\"TRUE\";\"TRUE\";\"FALSE\"");
+  if (name == u"style:text-properties") {
+    // A colour of the default palette other than its first entry (black) as a colour section.
+    const int index = hxSpreadSheetDefaultPaletteIndexOf(ThxSpreadSheetODSHelper::StringToColor(a.GetValueAsString(u"fo:color")));
+    return index >= 1 ? QStringLiteral("[Color%1]").arg(index + 1) : QString();
+  }
   return QString();
 }
 
@@ -209,6 +218,7 @@ QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QH
 {
   QString own;
   QHash<QString, QString> maps;
+  const bool numberStyle = ANode.Name() == u"number:number-style";
   ANode.ForEach([&](ThxXMLNode* AChild) {
     if (AChild->Name() == u"style:map") {
       const QString condition = AChild->Attributes().GetValueAsString(u"style:condition").toLower();
@@ -219,7 +229,7 @@ QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QH
         maps.insert(condition, *it);
       return;
     }
-    own += Piece(*AChild);
+    own += Piece(*AChild, numberStyle);
   });
   if (own.isEmpty()) return own;
   auto has = [&](const char16_t* ACondition) { return maps.contains(QString::fromUtf16(ACondition)); };

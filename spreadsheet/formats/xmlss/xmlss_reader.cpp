@@ -2,6 +2,7 @@
 
 #include "platform/core/streams.h"
 #include "platform/core/xml_reader.h"
+#include "spreadsheet/core/io/spreadsheet_print_areas.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
@@ -11,16 +12,33 @@
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
+#include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "spreadsheet/formats/xmlss/xmlss_format.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <vector>
 
 namespace {
+
+const hxResourceString shxXMLSSInvalidFormula{"shxXMLSSInvalidFormula",
+                                              QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
+const hxResourceString shxXMLSSDuplicateStyle{"shxXMLSSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
+
+// A date and time as the XML date-time parser gives it (before 1899-12-30 the time of day counts
+// back from the day) as a serial, on which the time of day always counts forward.
+TDateTime hxXMLSSSerialOfDateTime(TDateTime AValue)
+{
+  if (AValue >= 0) return AValue;
+  const double day = std::trunc(AValue);
+  return day + (day - AValue);
+}
 
 // The text of a Data element with the formatting runs found inside it.
 struct ThxXMLSSFormattedString {
@@ -332,7 +350,12 @@ public:
 
   void OnEnd() override
   {
-    if (Owner()->Styles().contains(FStyleId)) Owner()->RaiseInvalidValue(QStringLiteral("ss:ID"), FStyleId);
+    // A style that no cell can name is left out; of two with one ID the first stays.
+    if (FStyleId.isEmpty()) return;
+    if (Owner()->Styles().contains(FStyleId)) {
+      Owner()->DoError(shxXMLSSDuplicateStyle, {FStyleId.left(64)}, ssmtWarning);
+      return;
+    }
     Owner()->Styles().insert(FStyleId, Owner()->AddCellStyle(std::move(FStyle)));
   }
 
@@ -353,13 +376,10 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     QString name, reference;
-    if (AReader.Name() == u"NamedRange" && HasAttribute(AReader, "ss", "Name", name) && HasAttribute(AReader, "ss", "RefersTo", reference)) {
-      try {
-        Owner()->SpreadSheet()->DefinedNames().Add(name, reference, FView);
-      } catch (const EhxException&) {
-        // A name the workbook refuses is left out.
-      }
-    }
+    // Added once every worksheet exists: the names of the workbook come before the sheets they
+    // refer to.
+    if (AReader.Name() == u"NamedRange" && HasAttribute(AReader, "ss", "Name", name) && HasAttribute(AReader, "ss", "RefersTo", reference))
+      Owner()->QueueDefinedName(name, reference, FView);
     return nullptr;
   }
 
@@ -486,9 +506,10 @@ public:
       ThxXMLSSFormattedString* data = FComment.get();
       ThxSpreadSheetXMLSSReader* owner = Owner();
       ThxSpreadSheetFontHandle* font = FView->SpreadSheet()->CellStyles().DefaultStyle()->Font();
-      handler->Handlers().Add(QStringLiteral("ss:Data"), [owner, data, font](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
-        return new ThxXMLSSFormattedStringHandler(AParent, owner, data, font);
-      });
+      for (const QString& element : {QStringLiteral("ss:Data"), QStringLiteral("Data")})
+        handler->Handlers().Add(element, [owner, data, font](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+          return new ThxXMLSSFormattedStringHandler(AParent, owner, data, font);
+        });
       return handler;
     }
     return nullptr;
@@ -499,6 +520,7 @@ public:
 private:
   ThxSpreadSheetCell* ReadNewCell();
   void ApplyValue(ThxSpreadSheetCell* ACell);
+  void ApplyPlainValue(ThxSpreadSheetCell* ACell, const QString& AText);
   TRect ArrayArea() const;
 
   // The styles found by their short IDs, a slot per hash of the ID: cells ask for a few styles
@@ -533,9 +555,6 @@ private:
   bool FHasValue = false;
   Ref<ThxXMLSSFormattedStringHandler> FValueHandler;
   ThxSpreadSheetCellDataType FValueType = cdtBlank;
-  // Whether the workbook's settings read a plain number as it is written (-1: not asked yet; the
-  // settings stay while the document is read).
-  int FPlainNumbers = -1;
   std::unique_ptr<ThxXMLSSFormattedString> FComment;
   QString FCommentAuthor;
   bool FCommentVisible = false;
@@ -630,6 +649,60 @@ private:
   int FCurrentRowIndex = 0;
 };
 
+// "WorksheetOptions": the frozen panes of the sheet ("FreezePanes" with the rows above and the
+// columns left of the split).
+class ThxXMLSSNodeWorksheetOptionsHandler : public ThxXMLSSNodeHandler {
+public:
+  ThxXMLSSNodeWorksheetOptionsHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetXMLSSReader* AOwner, ThxSpreadSheetTableView* AView)
+    : ThxXMLSSNodeHandler(AParent, AOwner), FView(AView)
+  {
+  }
+
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    const QString& name = AReader.Name();
+    if (name == u"FreezePanes") {
+      FFrozen = true;
+      return nullptr;
+    }
+    if (name == u"SplitHorizontal")
+      FText = &FRows;
+    else if (name == u"SplitVertical")
+      FText = &FColumns;
+    else
+      return nullptr;
+    FText->clear();
+    return this;
+  }
+
+  void OnText(ThxXmlReader& AReader) override
+  {
+    if (FText) *FText += AReader.ActualValue();
+  }
+
+  void OnEnd() override
+  {
+    // Called for each option element this handler took and, last, for WorksheetOptions itself.
+    if (FText) {
+      FText = nullptr;
+      return;
+    }
+    if (!FFrozen || Merge()) return;
+    const auto count = [](const QString& AText, int ALimit) {
+      int value = 0;
+      return ThxXMLHelper::TryStrToInt(AText.trimmed(), value) && value > 0 ? std::min(value, ALimit + 1) - 1 : -1;
+    };
+    FView->SetFrozenRow(count(FRows, hxSpreadSheetMaxRowIndex));
+    FView->SetFrozenColumn(count(FColumns, hxSpreadSheetMaxColumnIndex));
+  }
+
+private:
+  ThxSpreadSheetTableView* FView;
+  bool FFrozen = false;
+  QString FRows, FColumns;
+  QString* FText = nullptr;
+};
+
 class ThxXMLSSNodeWorksheetHandler : public ThxXMLSSNodeHandler {
 public:
   ThxXMLSSNodeWorksheetHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetXMLSSReader* AOwner, ThxSpreadSheetTableView* AView)
@@ -637,6 +710,7 @@ public:
   {
     Handlers().Add<ThxXMLSSNodeDefinedNamesHandler>(QStringLiteral("Names"), AOwner, static_cast<ThxSpreadSheetCustomView*>(AView));
     Handlers().Add<ThxXMLSSNodeWorksheetTableHandler>(QStringLiteral("Table"), AOwner, AView);
+    Handlers().Add<ThxXMLSSNodeWorksheetOptionsHandler>(QStringLiteral("WorksheetOptions"), AOwner, AView);
   }
 
 private:
@@ -717,44 +791,63 @@ TRect ThxXMLSSNodeWorksheetTableCellHandler::ArrayArea() const
 void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell)
 {
   ACell->Clear();
+  const QString text = FHasValue ? FValue.Text : QString();
   if (!FFormula.isEmpty() && Applies(cpoFormulas)) {
+    // The stored value stays when the formula does not parse.
+    if (FValueType != cdtBlank) ApplyPlainValue(ACell, text);
     const bool array = !FFormulaArrayRange.isEmpty();
     Owner()->FormulasRefs().Add(ACell, FFormula, array ? ArrayArea() : TRect(FColumn, FRow, FColumn, FRow), false, array);
     return;
   }
-  const QString text = FHasValue ? FValue.Text : QString();
+  ApplyPlainValue(ACell, text);
+}
+
+void ThxXMLSSNodeWorksheetTableCellHandler::ApplyPlainValue(ThxSpreadSheetCell* ACell, const QString& AText)
+{
   switch (FValueType) {
-  case cdtBoolean: ACell->SetAsBoolean(ThxXMLHelper::DecodeBoolean(text.trimmed())); break;
+  case cdtBoolean: ACell->SetAsBoolean(ThxXMLHelper::DecodeBoolean(AText.trimmed())); break;
   case cdtError: {
     // An error literal is read back as that error.
     ThxSpreadSheetFormulaErrorCode code = ecNone;
-    if (hxSpreadSheetTryStringToErrorCode(text.trimmed(), code) && code != ecNone)
+    if (hxSpreadSheetTryStringToErrorCode(AText.trimmed(), code) && code != ecNone)
       ACell->SetAsError(code);
     else
-      ACell->SetAsString(text);
+      ACell->SetAsString(AText);
     break;
   }
   case cdtDateTime: {
     TDateTime value = 0;
-    QString stamp = text.trimmed();
+    QString stamp = AText.trimmed();
     // A time of day alone is written on day 0 (1899-12-31): read on the platform's day 0 instead,
     // so the time keeps every bit that adding a whole day would take from it.
     if (stamp.startsWith(QLatin1String("1899-12-31T"))) stamp.replace(8, 2, QStringLiteral("30"));
-    if (ThxXMLHelper::TryDecodeDateTime(stamp, value))
-      ACell->SetAsDateTime(value);
-    else
-      ACell->SetAsString(text);
+    if (ThxXMLHelper::TryDecodeDateTime(stamp, value)) {
+      try {
+        ACell->SetAsDateTime(hxXMLSSSerialOfDateTime(value));
+      } catch (const EhxConvertError&) {
+        ACell->SetAsString(AText);
+      }
+    } else
+      ACell->SetAsString(AText);
     break;
   }
   case cdtString:
   case cdtFormula: {
-    Ref<ThxSpreadSheetSharedString> string = Owner()->AddFormattedSharedString(text, FHasValue && FValue.Runs.Count() ? &FValue.Runs : nullptr);
+    Ref<ThxSpreadSheetSharedString> string = Owner()->AddFormattedSharedString(AText, FHasValue && FValue.Runs.Count() ? &FValue.Runs : nullptr);
     ACell->SetAsSharedString(string.Get());
     break;
   }
   case cdtCurrency:
   case cdtFloat:
-  case cdtInteger: ACell->SetText(text, false); break;
+  case cdtInteger: {
+    // A typed number is the number written, whatever the cell's format says.
+    double number = 0;
+    if (ThxXMLHelper::TryStrToFloat(AText, number) && std::isfinite(number))
+      ACell->SetAsFloat(number);
+    else
+      ACell->SetText(AText, false);
+    break;
+  }
   default: break;
   }
 }
@@ -788,19 +881,12 @@ ThxSpreadSheetCell* ThxXMLSSNodeWorksheetTableCellHandler::ReadNewCell()
   case cdtCurrency:
   case cdtFloat:
   case cdtInteger: {
-    if (FStyle->DataFormat()->IsText()) return nullptr;
-    if (FPlainNumbers < 0) FPlainNumbers = hxSpreadSheetReadsPlainNumbersAsWritten(book.FormatSettings()) ? 1 : 0;
-    if (FHasValue && FValue.HasNumber && FPlainNumbers > 0) {
-      // What the entry makes of the text, read ahead (a number written plainly is no error text).
-      number = hxSpreadSheetEnteredNumber(FValue.Number);
+    // The number as written (read ahead when written plainly), as ApplyValue stores it.
+    if (FHasValue && FValue.HasNumber) {
+      number = FValue.Number;
       break;
     }
-    const QString text = FHasValue ? FValue.Text : QString();
-    ThxSpreadSheetFormulaErrorCode code = ecNone;
-    if (hxSpreadSheetTryStringToErrorCode(text, code) && code != ecNone) return nullptr;
-    Variant value;
-    if (!hxSpreadSheetTextToValue(text, value, book.FormatSettings()) || value.Kind() != vkDouble) return nullptr;
-    number = value.DoubleValue();
+    if (!FHasValue || !ThxXMLHelper::TryStrToFloat(FValue.Text, number) || !std::isfinite(number)) return nullptr;
     break;
   }
   default: return nullptr;
@@ -927,6 +1013,67 @@ void ThxSpreadSheetXMLSSReader::RaiseInvalidValue(const QString& AName, const QS
   throw EhxSpreadSheetReaderError(QStringLiteral("The XML Spreadsheet data is invalid."));
 }
 
+void ThxSpreadSheetXMLSSReader::QueueDefinedName(const QString& AName, const QString& AReference, ThxSpreadSheetCustomView* AScope)
+{
+  FDefinedNames.push_back({AName, AReference, AScope});
+}
+
+namespace {
+
+// A print title as the file writes one whole row or column ("Sheet1!R1", "Sheet1!C2,Sheet1!R1")
+// with each single row or column as a range of one ("R1:R1"), the form the formula reads.
+QString hxXMLSSPrintTitlesReference(const QString& AReference)
+{
+  QStringList parts = AReference.split(u',');
+  for (QString& part : parts) {
+    const qsizetype bang = part.lastIndexOf(u'!');
+    const QString item = part.mid(bang + 1).trimmed();
+    bool single = item.size() >= 2 && (item[0] == u'R' || item[0] == u'C');
+    for (qsizetype i = 1; single && i < item.size(); ++i) single = item[i].isDigit();
+    if (single) part = part.left(bang + 1) + item + u':' + item;
+  }
+  return parts.join(u',');
+}
+
+}  // namespace
+
+void ThxSpreadSheetXMLSSReader::AddQueuedDefinedNames()
+{
+  ThxSpreadSheetDefinedNames& names = SpreadSheet()->DefinedNames();
+  for (const TQueuedDefinedName& item : FDefinedNames) {
+    const bool titles = item.Name == u"Print_Titles" || item.Name == u"_xlnm.Print_Titles";
+    try {
+      ThxSpreadSheetDefinedName* name =
+        names.Add(item.Name, titles ? hxXMLSSPrintTitlesReference(item.Reference) : item.Reference, item.Scope);
+      // Print areas and titles of a sheet go into its print options.
+      if (name && item.Scope && (item.Name == u"Print_Area" || item.Name == u"_xlnm.Print_Area"))
+        ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
+      else if (name && item.Scope && titles)
+        ThxSpreadSheetPrintAreasHelper::ImportPrintTitles(name);
+    } catch (const EhxException&) {
+      // A name the workbook refuses is left out.
+    }
+  }
+  FDefinedNames.clear();
+}
+
+void ThxSpreadSheetXMLSSReader::ResolveFormulas()
+{
+  // Each formula on its own: one that does not parse keeps the value the file stored with it.
+  ThxSpreadSheetControlFormulaParser parser(SpreadSheet());
+  for (int i = 0; i < FFormulasRefs->Count(); ++i) {
+    ThxSpreadSheetFormulaAsTextInfo* info = FFormulasRefs->Items(i);
+    try {
+      info->Resolve(parser);
+    } catch (const EhxSpreadSheetError& E) {
+      // Only a text that does not parse; a formula too large still fails the read.
+      if (E.Message() != hxFormatResString(shxErrorInvalidFormula, {info->Formula})) throw;
+      DoError(shxXMLSSInvalidFormula, {info->Formula.left(256)}, ssmtWarning);
+    }
+  }
+  FFormulasRefs->Clear();
+}
+
 void ThxSpreadSheetXMLSSReader::ReserveTexts(qint64 ACells)
 {
   const qint64 count = std::min(ACells, FTextRoom);
@@ -958,6 +1105,8 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   // Every text becomes a string (the cells' values, texts and numbers alike).
   document.SetDecodeTextsAhead(true);
   document.SetReadNumbersAhead(true);
+  // The spaces of a text are its own, also a run of them between two formatted parts.
+  document.SetKeepSpaceOnlyText(true);
   ThxSpreadSheetXMLSSReader* self = this;
   document.Handlers().Add(QStringLiteral("Workbook"), [self](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     // Only the root as written without a prefix.
@@ -969,7 +1118,8 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   // stream is read on another thread once the document runs: its size is taken here.)
   FTextRoom = Stream()->Remaining() / 45;
   document.Run();
-  FFormulasRefs->ResolveReferences();
+  AddQueuedDefinedNames();
+  ResolveFormulas();
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper()) progress->EndStage();
 }
 

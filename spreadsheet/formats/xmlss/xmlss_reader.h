@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class ThxSpreadSheetFormulaAsTextInfoList;
 class ThxXmlReader;
@@ -56,12 +57,24 @@ public:
   [[noreturn]] void RaiseInvalidValue(const QString& AName, const QString& AValue);
   // An integer attribute that must be one (ADefault when absent), by its qualified name in ASCII.
   int IntegerAttribute(ThxXmlReader& AReader, const char* AName, int ADefault);
+  // A name of the document, added once the whole document is read (its sheets exist then).
+  void QueueDefinedName(const QString& AName, const QString& AReference, ThxSpreadSheetCustomView* AScope);
 
 protected:
   std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> CreateProgressHelper() override;
 
 private:
+  struct TQueuedDefinedName {
+    QString Name, Reference;
+    ThxSpreadSheetCustomView* Scope;  // nullptr: the workbook
+  };
+  void AddQueuedDefinedNames();
+  // Parses the queued formula texts into their cells; a text that does not parse leaves its cell
+  // with the value read, and a warning.
+  void ResolveFormulas();
+
   ThxSpreadSheetXMLSSReaderSettings FSettings;
+  std::vector<TQueuedDefinedName> FDefinedNames;
   std::unique_ptr<ThxSpreadSheetFormulaAsTextInfoList> FFormulasRefs;
   QHash<QString, QVariant> FNumberFormatMap;
   QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>> FStyles;

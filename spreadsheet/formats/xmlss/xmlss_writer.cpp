@@ -390,6 +390,7 @@ void ThxSpreadSheetXMLSSWriter::WriteCell(ThxXmlWriter& AWriter, ThxSpreadSheetT
     AWriter.WriteAttributeString(QStringLiteral("ss:Author"), XMLText(comment->Author()));
     AWriter.WriteAttributeInteger(QStringLiteral("ss:ShowAlways"), comment->Visible() ? 1 : 0);
     AWriter.WriteStartElement(QStringLiteral("ss"), QStringLiteral("Data"), hxXMLSSNamespace);
+    AWriter.SetMixedContent();
     AWriter.WriteAttributeString(QStringLiteral("xmlns"), hxXMLSSHTMLNamespace);
     WriteFontText(AWriter, comment->TextBox().Font(), comment->TextBox().TextAsString());
     AWriter.WriteEndElement();
@@ -413,6 +414,8 @@ void ThxSpreadSheetXMLSSWriter::WriteValue(ThxXmlWriter& AWriter, ThxSpreadSheet
     const QString& text = formatted->Value();
     const ThxSpreadSheetFormattedSharedStringRuns& runs = formatted->Runs();
     AWriter.WriteStartElement(QStringLiteral("ss"), QStringLiteral("Data"), hxXMLSSNamespace);
+    // The reader keeps every space of the text: nothing goes between its runs.
+    AWriter.SetMixedContent();
     AWriter.WriteAttributeString(QStringLiteral("ss:Type"), QStringLiteral("String"));
     AWriter.WriteAttributeString(QStringLiteral("xmlns"), hxXMLSSHTMLNamespace);
     const int size = int(text.size());
@@ -467,6 +470,7 @@ void ThxSpreadSheetXMLSSWriter::WriteFontText(ThxXmlWriter& AWriter, const ThxSp
   for (int i = 0; i < 4; ++i)
     if (AFont->Style().Contains(Styles[i])) {
       AWriter.WriteStartElement(QString::fromLatin1(Tags[i]));
+      AWriter.SetMixedContent();
       ++opened;
     }
   AWriter.WriteStartElement(QStringLiteral("Font"));

@@ -98,6 +98,17 @@ TEST(DateTimeTextReader, TwoDigitYearWindow)
     EXPECT_EQ(hxExpandTwoDigitYear(c.Year, c.Window, c.CurrentYear), c.Expected)
         << c.Year << " window " << c.Window << " in " << c.CurrentYear;
 
+  // The settings' fixed window, 1930 to 2029 unless they name another last year.
+  for (const auto& [year, expected] : {std::pair{33, 1933}, {29, 2029}, {30, 1930}, {0, 2000}, {99, 1999}})
+    EXPECT_EQ(hxExpandTwoDigitYearUpTo(year, 2029), expected) << year;
+  FormatSettings us = hxGetLocaleFormatSettings(LOCALE_ENGLISH_US);
+  TDateTime read = 0;
+  ASSERT_TRUE(hxTryReadDate(QStringLiteral("10/18/33"), us, read));
+  EXPECT_EQ(DecodeDate(read).Year, 1933);
+  us.TwoDigitYearMax = 2049;
+  ASSERT_TRUE(hxTryReadDate(QStringLiteral("10/18/33"), us, read));
+  EXPECT_EQ(DecodeDate(read).Year, 2033);
+
   // Window 0 keeps two-digit years in the current century.
   TDateTime value = 0;
   ASSERT_TRUE(hxTryReadDate(QStringLiteral("1/1/05"), u'/', QStringLiteral("M/d/yyyy"), 0, value));

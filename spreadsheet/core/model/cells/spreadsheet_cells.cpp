@@ -355,7 +355,9 @@ void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
   // The value is kept whole: a typed 12:30 must stay exactly 12.5 / 24, or another program reading
   // the file shows 12:29.
   double value = AValue;
-  if (value >= 1 && value <= 60) value -= 1;
+  // Serials 1 to 60 count the 29 February 1900 that never was: every moment before 1 March 1900
+  // is one day less than its date value.
+  if (value >= 1 && value < 61) value -= 1;
   TData data{};
   data.Float = value;
   if (BeginSet(cdtDateTime, data)) StoreValue(cdtDateTime, data, true);

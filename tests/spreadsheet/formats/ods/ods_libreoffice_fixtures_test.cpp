@@ -9,6 +9,9 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
@@ -245,4 +248,50 @@ TEST(ODSFixtures, TheOlderFormOfConditionsHoldsTheRulesOfTheNewer)
       for (int column = 0; column <= used.Right + 1; ++column)
         EXPECT_EQ(ShownBackground(Table(*oldForm), row, column), ShownBackground(Table(*newForm), row, column)) << row << "," << column;
   }
+}
+
+TEST(ODSFixtures, NumberStylesFormulasAndNamesOfOtherProducers)
+{
+  // lo/sources/interchange.fods saved by LibreOffice; the texts are those LibreOffice shows.
+  QStringList warnings;
+  std::unique_ptr<ThxCustomSpreadSheet> S;
+  ASSERT_NO_THROW(
+    S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/partial/interchange.ods")), warnings));
+  ThxSpreadSheetTableView* data = Table(*S, 0);
+  const auto shown = [&](int ARow, int AColumn) { return data->GetCell(ARow, AColumn)->DisplayValue(); };
+  // General, "0", a short day and month (28 February 1900 is no leap day), colour sections.
+  const std::pair<int, QString> texts[] = {{0, QStringLiteral("12345.6789")}, {1, QStringLiteral("12346")},
+                                           {2, QStringLiteral("28/2/1900")},  {3, QStringLiteral("-3.00")},
+                                           {4, QStringLiteral("3.0")},        {5, QStringLiteral("5/3/2024")}};
+  for (const auto& [column, text] : texts) EXPECT_EQ(shown(0, column).Text, text) << column;
+  EXPECT_EQ(shown(0, 3).Color, hxRGB(0xFF, 0, 0));
+  EXPECT_EQ(shown(0, 4).Color, hxRGB(0, 0, 0xFF));
+  // Formulas through the engine: intersection, a named constant, union, an inline array, a named
+  // range and a function under its vendor's name.
+  S->FormulaController().Calculate();
+  const std::tuple<int, int, double> values[] = {{1, 1, 2}, {1, 2, 5}, {1, 4, 7}, {1, 5, 10}, {2, 1, 7}};
+  for (const auto& [row, column, value] : values) {
+    ASSERT_TRUE(data->GetCell(row, column)->IsFormula()) << row << ',' << column;
+    EXPECT_DOUBLE_EQ(data->GetCell(row, column)->AsFormula()->ActualValue().ToDouble(), value) << row << ',' << column;
+  }
+  EXPECT_EQ(CellText(*S, 0, 2, 2), QStringLiteral("=CONCAT(\"a\",\"b\")"));
+  // Another workbook's cell is an external reference of the workbook.
+  ASSERT_TRUE(data->GetCell(1, 3)->IsFormula());
+  EXPECT_EQ(S->ExternalLinks().Count(), 1);
+  EXPECT_EQ(S->ExternalLinks().GetItem(0)->Target(), QStringLiteral("file:///tmp/if_missing_book.ods"));
+  EXPECT_TRUE(CellText(*S, 0, 1, 3).contains(QStringLiteral("if_missing_book.ods"))) << CellText(*S, 0, 1, 3).toStdString();
+  EXPECT_TRUE(CellText(*S, 0, 1, 3).endsWith(QStringLiteral("Sheet1!A1+1"))) << CellText(*S, 0, 1, 3).toStdString();
+  // A formula that does not read keeps its value and says so.
+  EXPECT_FALSE(data->GetCell(2, 3)->IsFormula());
+  EXPECT_TRUE(warnings.filter(QStringLiteral("nosuchfunction")).size() == 1) << warnings.join(u'|').toStdString();
+  // Names: the named constant and range, no database range of a filter; the header row is the
+  // print title.
+  EXPECT_NE(S->DefinedNames().GetItemByName(QStringLiteral("Rate"), nullptr), nullptr);
+  EXPECT_EQ(S->DefinedNames().GetItemByName(QStringLiteral("__Anonymous_Sheet_DB__0"), nullptr), nullptr);
+  EXPECT_EQ(data->OptionsPrint().Source().RowsToRepeat().Rect(), TRect(0, 0, hxSpreadSheetMaxColumnIndex, 0));
+  // The linked table keeps its stored cells; its link is dropped with a warning.
+  ASSERT_EQ(S->SheetCount(), 2);
+  EXPECT_EQ(Table(*S, 1)->GetCell(0, 0)->AsFloat(), 99);
+  EXPECT_EQ(warnings.filter(QStringLiteral("Linked")).size(), 1) << warnings.join(u'|').toStdString();
+  EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
 }

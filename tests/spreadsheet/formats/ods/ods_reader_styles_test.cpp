@@ -95,12 +95,31 @@ TEST(ODSStyles, NumberStylesBecomeFormatCodes)
      "<number:text>/</number:text><number:year number:style=\"long\"/></number:date-style>",
      QStringLiteral("dd/mm/yyyy")},
     {"<number:date-style style:name=\"N1\"><number:month number:textual=\"true\"/></number:date-style>", QStringLiteral("mmm")},
+    {"<number:date-style style:name=\"N1\"><number:day/><number:text>.</number:text><number:month/></number:date-style>", QStringLiteral("d.m")},
+    // No rule for the decimals: General, the way LibreOffice writes its standard format.
+    {"<number:number-style style:name=\"N1\"><number:number number:min-integer-digits=\"1\"/></number:number-style>", QStringLiteral("General")},
+    {"<number:number-style style:name=\"N1\"><number:number number:decimal-places=\"0\" number:min-integer-digits=\"1\"/></number:number-style>",
+     QStringLiteral("0")},
+    // Colours of the default palette, black (its first entry) and others not.
+    {"<number:number-style style:name=\"N1\"><style:text-properties fo:color=\"#ff0000\"/><number:number number:decimal-places=\"1\""
+     " number:min-integer-digits=\"1\"/></number:number-style>",
+     QStringLiteral("[Color3]0.0")},
+    {"<number:number-style style:name=\"N1\"><style:text-properties fo:color=\"#000000\"/><number:number number:decimal-places=\"1\""
+     " number:min-integer-digits=\"1\"/></number:number-style>",
+     QStringLiteral("0.0")},
+    {"<number:number-style style:name=\"N1\"><style:text-properties fo:color=\"#123456\"/><number:number number:decimal-places=\"1\""
+     " number:min-integer-digits=\"1\"/></number:number-style>",
+     QStringLiteral("0.0")},
     {"<number:percentage-style style:name=\"N1\"><number:number number:min-integer-digits=\"1\"/><number:text>%</number:text></number:percentage-style>",
      QStringLiteral("0%")},
     {"<number:time-style style:name=\"N1\"><number:hours/><number:text>:</number:text><number:minutes number:style=\"long\"/><number:text> </number:text>"
      "<number:am-pm/></number:time-style>",
      QStringLiteral("h:mm AM/PM")},
+    // As LibreOffice writes "days "General and "days "0.
     {"<number:number-style style:name=\"N1\"><number:text>days </number:text><number:number number:min-integer-digits=\"1\"/></number:number-style>",
+     QStringLiteral("\"days \"General")},
+    {"<number:number-style style:name=\"N1\"><number:text>days </number:text><number:number number:decimal-places=\"0\""
+     " number:min-decimal-places=\"0\" number:min-integer-digits=\"1\"/></number:number-style>",
      QStringLiteral("\"days \"0")},
     {"<number:number-style style:name=\"N1\"><number:scientific-number number:decimal-places=\"2\" number:min-integer-digits=\"1\""
      " number:min-exponent-digits=\"2\"/></number:number-style>",

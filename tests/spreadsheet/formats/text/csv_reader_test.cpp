@@ -1,6 +1,10 @@
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "tests/spreadsheet/formats/text/text_test_support.h"
+#include "platform/core/date_time.h"
+#include "tests/test_support.h"
+
+#include <QDate>
 
 #include <gtest/gtest.h>
 
@@ -236,4 +240,22 @@ TEST(CSVFormat, RegisteredByExtensionOnly)
   EXPECT_FALSE(repository->GetOpenDialogFilter().contains(QStringLiteral("Text Document")));
   EXPECT_TRUE(repository->GetSaveDialogFilter().contains(QStringLiteral(
     "Comma delimited (*.csv)|*.csv|Web Page (*.htm)|*.htm|Web Page (*.html)|*.html|Text Document (*.txt)|*.txt|XML Document (*.xml)|*.xml|")));
+}
+
+TEST(CSVReader, TwoDigitYearsFallInTheSettingsWindow)
+{
+  // As Excel writes dates of the format mm/dd/yy; LibreOffice reads the same dates from it.
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/csv/excel_two_digit_years.csv"));
+  ThxSpreadSheetTableView* view = Table(*spreadSheet);
+  const std::pair<int, QDate> dates[] = {
+    {1, QDate(1933, 10, 18)}, {2, QDate(2029, 1, 2)}, {3, QDate(1930, 12, 31)}, {4, QDate(1999, 7, 4)}};
+  for (const auto& [row, date] : dates) {
+    ASSERT_EQ(view->GetCell(row, 0)->DataType(), cdtDateTime) << row;
+    EXPECT_DOUBLE_EQ(view->GetCell(row, 0)->AsFloat(), EncodeDate(date.year(), date.month(), date.day())) << row;
+  }
+  // A date typed into a cell reads the same.
+  ThxSpreadSheetCell* typed = view->CreateCell(6, 0);
+  typed->SetText(QStringLiteral("10/18/33"));
+  EXPECT_DOUBLE_EQ(typed->AsFloat(), EncodeDate(1933, 10, 18));
 }

@@ -3,6 +3,8 @@
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "spreadsheet/formats/xmlss/xmlss_format.h"
@@ -367,7 +369,7 @@ TEST(XMLSSReader, CellsReadWholeMatchCellsMergedOneByOne)
     EXPECT_FALSE(a.GetCell(0, 3)->StyleHandle()->States().Contains(csLocked));
     EXPECT_TRUE(a.GetCell(0, 0)->StyleHandle()->States().Contains(csLocked));
     EXPECT_EQ(a.GetCell(0, 0)->DataType(), cdtFloat);
-    EXPECT_EQ(a.GetCell(1, 0)->DataType(), cdtString) << "a number in a text-formatted cell stays text";
+    EXPECT_EQ(a.GetCell(1, 0)->DataType(), cdtFloat) << "a typed number in a text-formatted cell is a number";
     EXPECT_DOUBLE_EQ(a.GetCell(0, 1)->AsFloat(), 8) << "a second cell at a place replaces the first";
     // The padding rows alike.
     for (const TPoint place : {TPoint(0, 999), TPoint(150, 1040)}) {
@@ -555,4 +557,61 @@ TEST(XMLSSReader, DateTimesKeepTheirExactValue)
   EXPECT_EQ(view.GetCell(0, 0)->AsFloat(), 12.5 / 24);
   EXPECT_EQ(view.GetCell(0, 1)->AsFloat(), 45366 + 14.5 / 24);
   EXPECT_EQ(view.GetCell(0, 2)->AsFloat(), 45366 + (14.5 * 3600 + 15.5) / 86400);
+}
+
+TEST(XMLSSReader, ReadsWhatOtherProgramsWriteDespiteSingleFlaws)
+{
+  // Hand-written as Excel writes it; the values are those LibreOffice reads from it. The file
+  // holds a style without an ID, workbook names before the sheets they name, a print title of
+  // one whole row and a formula that does not parse.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xmlss/excel_flaws.xml");
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(path));
+  ThxSpreadSheetTableView& view = *Table(*S);
+  S->FormulaController().Calculate();
+  // Names resolve against the sheets that follow them.
+  ASSERT_TRUE(view.GetCell(0, 2)->IsFormula());
+  EXPECT_DOUBLE_EQ(view.GetCell(0, 2)->AsFormula()->ActualValue().ToDouble(), 1);
+  EXPECT_DOUBLE_EQ(view.GetCell(1, 2)->AsFormula()->ActualValue().ToDouble(), 5);
+  // The formula that does not parse keeps its stored value.
+  EXPECT_FALSE(view.GetCell(2, 2)->IsFormula());
+  EXPECT_DOUBLE_EQ(view.GetCell(2, 2)->AsFloat(), 7);
+  // Typed numbers as written: under a text format, below 1E-16, beyond 15 digits.
+  EXPECT_EQ(view.GetCell(2, 0)->DataType(), cdtFloat);
+  EXPECT_DOUBLE_EQ(view.GetCell(2, 0)->AsFloat(), 42);
+  EXPECT_DOUBLE_EQ(view.GetCell(3, 0)->AsFloat(), 1E-20);
+  EXPECT_DOUBLE_EQ(view.GetCell(4, 1)->AsFloat(), 123456789012345678.0);
+  // Before 1899-12-30 the time of day still counts forward; 1900-02-28 is no leap day.
+  EXPECT_DOUBLE_EQ(view.GetCell(3, 1)->AsFloat(), -1.75);
+  EXPECT_EQ(Text(view, 4, 2), QStringLiteral("1900-02-28 12:00"));
+  // White space inside the data is the text's own.
+  EXPECT_EQ(view.GetCell(3, 2)->AsString(), QStringLiteral("  bold red"));
+  EXPECT_EQ(view.GetCell(4, 0)->AsString(), QStringLiteral("   "));
+  // A comment whose data has no prefix.
+  ThxSpreadSheetCommentContainer* comment = view.Containers().FindCommentContainer(3, 2);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->TextBox().TextAsString(), QStringLiteral("Note: check"));
+  // The print title and the frozen panes.
+  EXPECT_EQ(view.OptionsPrint().Source().RowsToRepeat().Rect(), TRect(0, 0, hxSpreadSheetMaxColumnIndex, 0));
+  EXPECT_EQ(view.FrozenRow(), 0);
+  EXPECT_EQ(view.FrozenColumn(), 0);
+  // A reader that takes warnings as failures names the formula it could not read.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  auto strict = ThxCustomSpreadSheet::Create();
+  hxMemoryStream stream(file.readAll());
+  auto reader = std::make_unique<ThxSpreadSheetXMLSSReader>(strict.get(), &stream);
+  reader->Initialize();
+  reader->SetIgnoreMessages({});
+  EXPECT_TRUE(Message([&] { reader->ReadData(); }).contains(QStringLiteral("=SUM(R[-2]C[-1],R[-1]C[-1]))")));
+}
+
+TEST(XMLSSReader, StylesWithoutAnIDOrTwiceDefinedDoNotRefuseTheDocument)
+{
+  auto S = Load(Document(QStringLiteral("<Row><Cell ss:StyleID=\"a\"><Data ss:Type=\"Number\">1</Data></Cell></Row>"),
+                         QStringLiteral("<Style><Font ss:Bold=\"1\"/></Style><Style ss:ID=\"a\"><Font ss:Italic=\"1\"/></Style>"
+                                        "<Style ss:ID=\"a\"><Font ss:Bold=\"1\"/></Style>")));
+  const ThxSpreadSheetCellStyleHandle* style = Table(*S)->GetCell(0, 0)->StyleHandle();
+  EXPECT_TRUE(style->Font()->Style().Contains(fsItalic));
+  EXPECT_FALSE(style->Font()->Style().Contains(fsBold));
 }
