@@ -207,6 +207,8 @@ public:
   void ApplyValueUtf8(QByteArrayView AText)
   {
     if (!FCell) return;
+    // An empty number (openpyxl writes one after every formula) stores nothing.
+    if (AText.isEmpty() && (FValueType == sxctUndefined || FValueType == sxctFloat)) return;
     switch (FValueType) {
       case sxctUndefined:
       case sxctFloat: {
