@@ -94,13 +94,26 @@ void ThxSpreadSheetAbstractReportLink::ScanUsedRange() const
     auto emptyText = [](const ThxSpreadSheetCell* ACell) {
       return ACell->IsEmpty() || (ACell->DataType() == cdtString && ACell->AsString().isEmpty());
     };
-    auto isBlank = [&](ThxSpreadSheetCell* ACell) { return emptyText(ACell) && ACell->StyleHandle() == defaultStyle; };
     // The default style's fill and the three other sides of a border that alone makes a cell used.
     auto sameFill = [&](const ThxSpreadSheetCellStyleHandle* AStyle) {
       const ThxSpreadSheetBrushHandle* a = AStyle->Brush();
       const ThxSpreadSheetBrushHandle* b = defaultStyle->Brush();
       return a->BackgroundColor() == b->BackgroundColor() && a->ForegroundColor() == b->ForegroundColor() && a->Style() == b->Style();
     };
+    // An empty cell prints nothing unless its format shows: a fill or a border of its own (a font,
+    // a number format or an alignment of an empty cell shows nothing).
+    auto visibleFormat = [&](const ThxSpreadSheetCellStyleHandle* AStyle) {
+      if (AStyle == defaultStyle) return false;
+      if (!sameFill(AStyle)) return true;
+      const ThxSpreadSheetBordersHandle* own = AStyle->Borders();
+      const ThxSpreadSheetBordersHandle* def = defaultStyle->Borders();
+      for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
+        if (own->BorderStyle(side) != def->BorderStyle(side) && own->BorderStyle(side) != sscbsDefault &&
+            own->BorderStyle(side) != sscbsNone)
+          return true;
+      return false;
+    };
+    auto isBlank = [&](ThxSpreadSheetCell* ACell) { return emptyText(ACell) && !visibleFormat(ACell->StyleHandle()); };
     auto onlyBorder = [&](const ThxSpreadSheetCell* ACell, TkxBorder ASide) {
       const ThxSpreadSheetCellStyleHandle* style = ACell->StyleHandle();
       if (!emptyText(ACell) || !sameFill(style)) return false;
