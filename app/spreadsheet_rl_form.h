@@ -128,6 +128,8 @@ private:
   void UpdateProtectionActions();
 
   QStringList FParameters;
+  // The file the workbook was opened from or last saved to (empty for a new one).
+  QString FWorkbookFileName;
   QString FSettingsIniFilename;
   ThxPrintingSettingsStream FPrintingSettings{hxComponentPrinter()};
   std::function<void(const TRect&)> FPrintAreaTarget;

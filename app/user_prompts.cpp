@@ -61,9 +61,11 @@ QString ThxStandardUserPrompts::GetOpenFileName(QWidget* AParent, const QString&
   return QFileDialog::getOpenFileName(AParent, QString(), QString(), AFilter);
 }
 
-QString ThxStandardUserPrompts::GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix)
+QString ThxStandardUserPrompts::GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
+                                                const QString& AProposed)
 {
   QFileDialog dialog(AParent, QString(), QString(), AFilter);
+  if (!AProposed.isEmpty()) dialog.selectFile(AProposed);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(ADefaultSuffix);

@@ -25,8 +25,10 @@ public:
   // The chosen file name, or an empty string when the user cancelled. AFilter is in Qt's form
   // ("Description (*.a *.b);;...").
   virtual QString GetOpenFileName(QWidget* AParent, const QString& AFilter) = 0;
-  // Asks before overwriting; ADefaultSuffix is added to a name without an extension.
-  virtual QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix) = 0;
+  // Asks before overwriting; ADefaultSuffix is added to a name without an extension. AProposed: the
+  // file (folder and name) the dialog starts with.
+  virtual QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
+                                  const QString& AProposed = QString()) = 0;
 };
 
 // The installed prompts, else the standard dialogs (never nullptr).
@@ -43,5 +45,6 @@ public:
   bool ConfirmWarning(QWidget* AParent, const QString& AText) override;
   ThxSaveChangesAnswer AskSaveChanges(QWidget* AParent, const QString& AText) override;
   QString GetOpenFileName(QWidget* AParent, const QString& AFilter) override;
-  QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix) override;
+  QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
+                          const QString& AProposed = QString()) override;
 };

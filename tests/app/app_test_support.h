@@ -29,7 +29,7 @@ public:
   std::deque<bool> WarningAnswers;
   std::deque<ThxSaveChangesAnswer> SaveAnswers;
   std::deque<QString> FileNames;
-  QString LastFilter, LastDefaultSuffix;
+  QString LastFilter, LastDefaultSuffix, LastProposed;
 
   void ShowError(QWidget*, const QString& AText) override { Errors << AText; }
   void ShowMessage(QWidget*, const QString& AText) override { Messages << AText; }
@@ -49,10 +49,11 @@ public:
     LastFilter = AFilter;
     return Pop(FileNames, QString());
   }
-  QString GetSaveFileName(QWidget*, const QString& AFilter, const QString& ADefaultSuffix) override
+  QString GetSaveFileName(QWidget*, const QString& AFilter, const QString& ADefaultSuffix, const QString& AProposed = QString()) override
   {
     LastFilter = AFilter;
     LastDefaultSuffix = ADefaultSuffix;
+    LastProposed = AProposed;
     return Pop(FileNames, QString());
   }
 
