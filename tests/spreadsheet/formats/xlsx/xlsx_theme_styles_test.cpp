@@ -98,7 +98,7 @@ TEST(XLSXTheme, SpreadsheetColors)
     {"<color indexed=\"80\"/>", clDefault, &context},
     {"<color indexed=\"12\"/>", clDefault, &customContext},
     {"<color indexed=\"2\"/>", clRed, &customContext},
-    {"<color rgb=\"00000000\"/>", clNone, &context},
+    {"<color rgb=\"00000000\"/>", clBlack, &context},  // an alpha byte of 00 is no transparency
     {"<color rgb=\"FFFF0000\"/>", clRed, &context},
     {"<color auto=\"1\"/>", clDefault, &context},
     {"<color/>", clNone, &context},
