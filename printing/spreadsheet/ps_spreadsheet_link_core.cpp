@@ -1158,10 +1158,10 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
     (metaFile ? graphic->MetaFileData : graphic->JPEGData) = file;
-    if (metaFile) {
-      // The picture's own fill and outline, around its records.
+    if (!file.isEmpty()) {
+      // The picture's own fill (under a metafile's records; a JPEG file covers it) and outline.
       const ThxSpreadSheetShape& shape = static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape();
-      if (!shape.Brush().IsEmpty()) {
+      if (metaFile && !shape.Brush().IsEmpty()) {
         graphic->Transparent = false;
         graphic->Color = hxAlphaColorToColor(shape.Brush().Color());
       }
@@ -1176,8 +1176,8 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
 
 QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const
 {
-  // Only a picture painted as it is: uncut, unturned, rectangular, in colour; a JPEG file without
-  // outline (a fill lies under the whole opaque picture and does not show).
+  // Only a picture painted as it is: uncut, unturned, rectangular, in colour; a JPEG file with no
+  // outline or one of a solid colour (a fill lies under the whole opaque picture and does not show).
   const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
   if (!picture || GetGrayScalePictures() || picture->Shape().ShapeType() != stRect ||
       picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
@@ -1187,15 +1187,15 @@ QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadS
   const ThxSpreadSheetSharedImageHandle* handle = picture->Picture().ImageHandle();
   if (!handle) return QByteArray();
   const ThxGPPen& pen = picture->Shape().Pen();
-  if (handle->Data().startsWith("\xFF\xD8\xFF")) return pen.IsEmpty() ? handle->Data() : QByteArray();
+  // An outline of one solid colour is the item's frame.
+  const bool plainOutline =
+    pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
+  if (handle->Data().startsWith("\xFF\xD8\xFF")) return plainOutline ? handle->Data() : QByteArray();
   // A metafile may leave parts unpainted: a fill under it shows there, so only no fill or one
-  // opaque colour (the item's background) keeps it; so does an outline of one solid colour (the
-  // item's frame).
+  // opaque colour (the item's background) keeps it.
   if (!hxIsEnhancedMetaFile(handle->Data())) return QByteArray();
   const ThxGPBrush& fill = picture->Shape().Brush();
   const bool plainFill = fill.IsEmpty() || (fill.Style() == gpbsSolid && (fill.Color() >> 24) == 0xFF);
-  const bool plainOutline =
-    pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
   return plainFill && plainOutline ? handle->Data() : QByteArray();
 }
 

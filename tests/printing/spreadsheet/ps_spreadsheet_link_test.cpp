@@ -621,8 +621,12 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
     {"a flipped picture is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
        APicture.Transform().SetFlipHorizontally(true);
      }, false},
-    {"an outlined picture is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
+    {"a picture with a solid outline is the file in a frame", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
        APicture.Shape().Pen().Brush().SetStyle(gpbsSolid);
+     }, true},
+    {"a dashed outline is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
+       APicture.Shape().Pen().Brush().SetStyle(gpbsSolid);
+       APicture.Shape().Pen().SetStyle(gppsDash);
      }, false},
     {"a PNG picture", png, "png", nullptr, false},
   };
