@@ -13,7 +13,9 @@
 #include "spreadsheet/formats/text/html_format.h"
 #include "spreadsheet/spreadsheet_units.h"
 
+#include <QDesktopServices>
 #include <QString>
+#include <QUrl>
 
 ThxApplication::ThxApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -76,6 +78,8 @@ void hxRegisterProgramUnits()
   hxSpreadSheetSetMetaFileRenderer(hxPSRenderMetaFile);
   RegisterPDFExport();
   RegisterPDFExportDialog();
+  // "Open After Export": the desktop's application for PDF documents.
+  hxPSOpenExportedDocumentProc() = [](const QString& AFileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName)); };
   // What an export or a print warns of after it is done (damaged pictures) goes to the window's prompts.
   hxPSShowWarningProc() = [](const QString& AText) { hxUserPrompts().ShowWarning(QApplication::activeWindow(), AText); };
 }
@@ -83,6 +87,7 @@ void hxRegisterProgramUnits()
 void hxUnregisterProgramUnits()
 {
   hxPSShowWarningProc() = nullptr;
+  hxPSOpenExportedDocumentProc() = nullptr;
   UnregisterPDFExportDialog();
   UnregisterPDFExport();
   hxSpreadSheetSetContainerRenderer(nullptr);

@@ -120,6 +120,9 @@ ThxPSPageSetupDialog::ThxPSPageSetupDialog(const ThxPrinterPage& APage, QWidget*
   orientation->addWidget(rbPortrait);
   orientation->addWidget(rbLandscape);
   paperLayout->addRow(QStringLiteral("Orientation:"), orientation);
+  chbGrayShading = new QCheckBox(QStringLiteral("&Gray shading"), paperBox);
+  chbGrayShading->setChecked(APage.GrayShading);
+  paperLayout->addRow(chbGrayShading);
   layout->addWidget(paperBox);
 
   auto* marginsBox = new QGroupBox(QStringLiteral("Margins (inches)"), this);
@@ -212,6 +215,7 @@ ThxPrinterPage ThxPSPageSetupDialog::Page() const
   page.FitToPagesHorizontally = seFitWide->value();
   page.FitToPagesVertically = seFitTall->value();
   page.CenterOnPageH = chbCenterH->isChecked();
+  page.GrayShading = chbGrayShading->isChecked();
   page.CenterOnPageV = chbCenterV->isChecked();
   page.PageOrder = rbDownThenOver->isChecked() ? poDownThenOver : poOverThenDown;
   page.PageHeader = {edHeader[0]->text(), edHeader[1]->text(), edHeader[2]->text()};

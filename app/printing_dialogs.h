@@ -56,6 +56,7 @@ public:
   QSpinBox* seFitWide = nullptr;
   QSpinBox* seFitTall = nullptr;
   QCheckBox* chbCenterH = nullptr;
+  QCheckBox* chbGrayShading = nullptr;
   QCheckBox* chbCenterV = nullptr;
   QRadioButton* rbOverThenDown = nullptr;
   QRadioButton* rbDownThenOver = nullptr;

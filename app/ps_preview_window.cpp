@@ -426,12 +426,11 @@ void ThxPSPreviewWindow::Design()
 
 void ThxPSPreviewWindow::ExportToPDF()
 {
-  const QString fileName = hxUserPrompts().GetSaveFileName(this, QStringLiteral("PDF Document (*.pdf)"), QStringLiteral("pdf"));
-  if (fileName.isEmpty()) return;
-  if (TCustomhxComponentPrinter* printer = FLink.ComponentPrinter())
-    printer->ExportToPDF(fileName, true, &FLink);
-  else if (IhxPSPDFExporter* exporter = hxPSPDFExporter())
-    exporter->ExportToPDF(FLink, fileName, true);
-  else
-    throw EhxException(hxCoreLoadLocalizedResString(shxExportToPDFNotAvailable));
+  IhxPSPDFExporter* exporter = hxPSPDFExporter();
+  if (!exporter) throw EhxException(hxCoreLoadLocalizedResString(shxExportToPDFNotAvailable));
+  // "Current page" is the page shown here; the options come first, then the file.
+  FLink.CurrentPage = FPages->CurrentPage() + 1;
+  exporter->ExportWithSaveDialog(FLink, [this](const QString& AProposed) {
+    return hxUserPrompts().GetSaveFileName(this, QStringLiteral("PDF Document (*.pdf)"), QStringLiteral("pdf"), nullptr, AProposed);
+  });
 }

@@ -379,6 +379,7 @@ void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
     RefreshCellEdit();
     throw;
   }
+  FWorkbookFileName = AFileName;
   RefreshCellEdit();
 }
 
@@ -437,11 +438,13 @@ void TSpreadSheetRLForm::SaveWorkbookAs(const QString& AFileName)
   if (hxSpreadSheetFileExt(AFileName).toUpper() == QLatin1String(".PDF")) {
     ThxSpreadSheetCustomReportLink& link = ReportLink0();
     link.LinkModified(true);
+    link.DocumentFileName = FWorkbookFileName;
     hxComponentPrinter().ExportToPDF(AFileName, true, &link);
     return;
   }
   SpreadSheet().SaveToFile(AFileName);
   SpreadSheet().ClearModified();
+  FWorkbookFileName = AFileName;
 }
 
 void TSpreadSheetRLForm::actCutExecute() { ActiveSheet().CutToClipboard(); }
@@ -465,9 +468,9 @@ ThxSpreadSheetCustomReportLink& TSpreadSheetRLForm::ReportLink0() const
 void TSpreadSheetRLForm::actPreviewExecute()
 {
   ThxSpreadSheetCustomReportLink& link = ReportLink0();
-  link.PrinterPage().Orientation = poLandscape;
   // The workbook may have changed since the last build.
   link.LinkModified(true);
+  link.DocumentFileName = FWorkbookFileName;
   hxComponentPrinter().Preview(true, &link);
 }
 

@@ -130,6 +130,8 @@ private:
   QStringList FParameters;
   // The edit box is writing its text into the cell: the change does not refresh the box.
   bool FWritingCellEdit = false;
+  // The file the workbook was opened from or last saved to (empty for a new one).
+  QString FWorkbookFileName;
   QString FSettingsIniFilename;
   ThxPrintingSettingsStream FPrintingSettings{hxComponentPrinter()};
   std::function<void(const TRect&)> FPrintAreaTarget;

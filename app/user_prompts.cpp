@@ -62,9 +62,10 @@ QString ThxStandardUserPrompts::GetOpenFileName(QWidget* AParent, const QString&
 }
 
 QString ThxStandardUserPrompts::GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
-                                                QString* ASelectedFilter)
+                                                QString* ASelectedFilter, const QString& AProposed)
 {
   QFileDialog dialog(AParent, QString(), QString(), AFilter);
+  if (!AProposed.isEmpty()) dialog.selectFile(AProposed);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (ASelectedFilter && !ASelectedFilter->isEmpty()) dialog.selectNameFilter(*ASelectedFilter);

@@ -27,9 +27,10 @@ public:
   virtual QString GetOpenFileName(QWidget* AParent, const QString& AFilter) = 0;
   // Asks before overwriting. A name without an extension gets the one of the chosen filter entry
   // (ADefaultSuffix when that entry has none). ASelectedFilter, when given, names the entry shown
-  // first (empty: the first one) and receives the entry the user chose.
+  // first (empty: the first one) and receives the entry the user chose. AProposed: the file (folder
+  // and name) the dialog starts with.
   virtual QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
-                                  QString* ASelectedFilter = nullptr) = 0;
+                                  QString* ASelectedFilter = nullptr, const QString& AProposed = QString()) = 0;
 };
 
 // The extension of a filter entry in Qt's form without its dot: "xlsx" for "Excel Workbook
@@ -51,5 +52,5 @@ public:
   ThxSaveChangesAnswer AskSaveChanges(QWidget* AParent, const QString& AText) override;
   QString GetOpenFileName(QWidget* AParent, const QString& AFilter) override;
   QString GetSaveFileName(QWidget* AParent, const QString& AFilter, const QString& ADefaultSuffix,
-                          QString* ASelectedFilter = nullptr) override;
+                          QString* ASelectedFilter = nullptr, const QString& AProposed = QString()) override;
 };

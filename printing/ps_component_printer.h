@@ -29,6 +29,9 @@ class IhxPSPDFExporter {
 public:
   virtual ~IhxPSPDFExporter() = default;
   virtual bool ExportToPDF(TBasehxReportLink& ALink, const QString& AFileName, bool AShowDialog) = 0;
+  // The options dialog on the link's own settings first, then AGetFileName with the proposed file
+  // name (empty: cancelled); false when nothing was written.
+  virtual bool ExportWithSaveDialog(TBasehxReportLink& ALink, const std::function<QString(const QString&)>& AGetFileName) = 0;
 };
 
 // The process-wide seams (not owned; nullptr: none).

@@ -19,6 +19,95 @@ TColor hxPSResolveColor(TColor AColor, TColor ADefault)
   return hxColorToRGB(AColor);
 }
 
+QPointF ThxPSReportRenderCustomCanvas::RotatedTextCentre(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, int AAngle,
+                                                          TkxTextAlignX AAlignX, TkxTextAlignY AAlignY, QSize& ASize) const
+{
+  ASize = TextSize(AFont, AText);
+  double w = ASize.width(), h = ASize.height();
+  if (AAngle == hxStackedTextAngle) {
+    const int line = TextSize(AFont, QStringLiteral("Zq")).height();
+    double widest = 0;
+    for (QChar c : AText) widest = std::max<double>(widest, TextSize(AFont, QString(c)).width());
+    w = widest;
+    h = double(line) * AText.size();
+  } else {
+    const double a = std::abs(AAngle) * M_PI / 180.0;
+    const double tw = w, th = h;
+    w = tw * std::cos(a) + th * std::sin(a);
+    h = tw * std::sin(a) + th * std::cos(a);
+  }
+  double x = ABounds.Left + w / 2, y = ABounds.Top + h / 2;
+  switch (AAlignX) {
+  case taCenterX: x = (ABounds.Left + ABounds.Right) / 2.0; break;
+  case taRight: x = ABounds.Right - w / 2; break;
+  default: break;
+  }
+  switch (AAlignY) {
+  case taCenterY: y = (ABounds.Top + ABounds.Bottom) / 2.0; break;
+  case taBottom: y = ABounds.Bottom - h / 2; break;
+  default: break;
+  }
+  return QPointF(x, y);
+}
+
+void ThxPSReportRenderCustomCanvas::RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor,
+                                                   int AAngle, TkxTextAlignX AAlignX, TkxTextAlignY AAlignY)
+{
+  if (AText.isEmpty()) return;
+  if (AAngle != hxStackedTextAngle) {
+    DrawText(ABounds, AText, AFont, hxTextFormat::Make(AAlignX, AAlignY) | hxTextFormat::SingleLine, ATextColor);
+    return;
+  }
+  QSize size;
+  const QPointF centre = RotatedTextCentre(ABounds, AText, AFont, AAngle, AAlignX, AAlignY, size);
+  const int line = TextSize(AFont, QStringLiteral("Zq")).height();
+  int top = int(std::lround(centre.y() - double(line) * AText.size() / 2));
+  for (QChar c : AText) {
+    const int width = TextSize(AFont, QString(c)).width();
+    const int left = int(std::lround(centre.x() - width / 2.0));
+    DrawText(TRect(left, top, left + width + 1, top + line), QString(c), AFont, hxTextFormat::NoClip | hxTextFormat::SingleLine, ATextColor);
+    top += line;
+  }
+}
+
+void ThxPSReportRenderCanvas::RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor,
+                                             int AAngle, TkxTextAlignX AAlignX, TkxTextAlignY AAlignY)
+{
+  if (AText.isEmpty() || AAngle == 0 || AAngle == hxStackedTextAngle) {
+    ThxPSReportRenderCustomCanvas::RotatedTextOut(ABounds, AText, AFont, ATextColor, AAngle, AAlignX, AAlignY);
+    return;
+  }
+  QSize size;
+  const QPointF centre = RotatedTextCentre(ABounds, AText, AFont, AAngle, AAlignX, AAlignY, size);
+  TColor color = ATextColor == clDefault ? AFont.Color : ATextColor;
+  if (!hxIsValidColor(color)) color = clWindowText;
+  const int ascent = hxGetFontMetrics().Ascent(AFont.Description());
+  Paint([font = AFont.ToQFont(), pen = ToQColor(color, clWindowText), centre, size, ascent, AAngle, text = AText](QPainter& APainter,
+                                                                                                            ThxPSPainterTarget&) {
+    APainter.save();
+    APainter.setFont(font);
+    APainter.setPen(pen);
+    APainter.translate(centre);
+    APainter.rotate(-AAngle);
+    APainter.drawText(QPointF(-size.width() / 2.0, -size.height() / 2.0 + ascent), text);
+    APainter.restore();
+  });
+}
+
+QImage hxPSGrayShadedImage(const QImage& AImage)
+{
+  if (!AImage.hasAlphaChannel()) return AImage.convertToFormat(QImage::Format_Grayscale8);
+  QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int gray = qGray(line[x]);
+      line[x] = qRgba(gray, gray, gray, qAlpha(line[x]));
+    }
+  }
+  return image;
+}
+
 QSize ThxPSReportRenderCustomCanvas::TextSize(const ThxCanvasFont& AFont, const QString& AText) const
 {
   return hxGetFontMetrics().TextExtent(AFont.Description(), AText);
@@ -740,8 +829,9 @@ bool ThxPSReportRenderCanvas::DrawPlacedText(QPainter& APainter, ThxPSPainterTar
 void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)
 {
   if (AImage.isNull() || !IsRectVisible(R)) return;
-  Paint([rect = QRectF(R.Left, R.Top, R.Width(), R.Height()), AImage](QPainter& APainter, ThxPSPainterTarget&) {
-    APainter.drawImage(rect, AImage);
+  Paint([rect = QRectF(R.Left, R.Top, R.Width(), R.Height()), image = FGrayShading ? hxPSGrayShadedImage(AImage) : AImage](
+          QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.drawImage(rect, image);
   });
 }
 

@@ -99,6 +99,16 @@ public:
   virtual int CalculateTextRect(const QString& AText, TRect& R, const ThxCanvasFont& AFont, unsigned AFormat,
                                 int AMaxLineCount = 0, double ALineSpacing = 1.0);
   QSize TextSize(const ThxCanvasFont& AFont, const QString& AText) const;
+  // One line of text turned by AAngle degrees counter-clockwise (-90 to 90), its turned bounding
+  // box placed in ABounds by the alignments, the text centred in that box; an angle of
+  // hxStackedTextAngle stacks the characters one above the other, each centred on its line. The
+  // base draws the stack through DrawText and a turned line level; the canvases turn it.
+  static constexpr int hxStackedTextAngle = 255;
+  virtual void RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
+                              TkxTextAlignX AAlignX, TkxTextAlignY AAlignY);
+  // The centre of the turned text's box and the text's own size.
+  QPointF RotatedTextCentre(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, int AAngle, TkxTextAlignX AAlignX,
+                            TkxTextAlignY AAlignY, QSize& ASize) const;
 
   // --- Pictures
   virtual void StretchDrawGraphic(const QImage& AImage, const TRect& R) = 0;
@@ -190,6 +200,8 @@ public:
   void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
+  void RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
+                      TkxTextAlignX AAlignX, TkxTextAlignY AAlignY) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;
   void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) override;
 
@@ -305,3 +317,5 @@ private:
 
 // The RGB value a colour prints with: system colours resolved, clDefault given as ADefault.
 TColor hxPSResolveColor(TColor AColor, TColor ADefault);
+// A picture as gray shading prints it: every pixel its gray, its transparency kept.
+QImage hxPSGrayShadedImage(const QImage& AImage);

@@ -39,6 +39,7 @@ void TBasehxReportLink::RebuildReport()
   }
   FReportCells = std::move(cells);
   FRebuildNeeded = false;
+  FReportCreated = QDateTime::currentDateTime();
   Repaginate();
 }
 

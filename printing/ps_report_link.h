@@ -9,6 +9,7 @@
 
 #include "platform/core/flag_set.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -60,6 +61,11 @@ public:
   TColor Color = clWhite;
   // The number printed on the first page.
   int StartPageIndex = 1;
+  // The page a preview shows (1-based): what a "current page" export writes.
+  int CurrentPage = 1;
+  // The file of the printed document, when it has one: the PDF export's proposed file name and its
+  // title (not stored with the link).
+  QString DocumentFileName;
   // Report coordinates where a page must end (x for columns, y for rows), besides the automatic ones.
   std::vector<int> HardVertDelimiters, HardHorzDelimiters;
   // Page setup, preview, print and export; the designer when the link's class has one.
@@ -89,6 +95,8 @@ public:
   // Paginates the built report again (after a page setup change) without rebuilding it.
   void Repaginate();
   ThxReportCells* ReportCells() const { return FReportCells.get(); }
+  // When the report was last built (the PDF export's creation date); invalid before the first build.
+  const QDateTime& ReportCreated() const { return FReportCreated; }
   ThxPSReportRenderer& Renderer() { return *FRenderer; }
   const ThxPSRenderInfo& RenderInfo() const { return FRenderer->RenderInfo(); }
   int PageCount() const { return FRenderer->RenderInfo().PageCount(); }
@@ -113,4 +121,5 @@ private:
   std::unique_ptr<ThxReportCells> FReportCells;
   std::unique_ptr<ThxPSReportRenderer> FRenderer;
   bool FRebuildNeeded = true;
+  QDateTime FReportCreated;
 };

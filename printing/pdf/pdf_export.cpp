@@ -11,6 +11,9 @@
 #include "platform/core/mul_div.h"
 #include "platform/core/streams.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
 {
   ALink.CheckRebuildReport();
@@ -25,6 +28,7 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   ThxPSPDFFile file;
   file.CompressStreams = AOptions.CompressStreams;
   file.UseJPEGCompression = AOptions.UseJPEGCompression;
+  file.SetJPEGQuality(AOptions.JPEGQuality);
   file.EmbedFonts = AOptions.EmbedFonts;
   file.UseCIDFonts = AOptions.UseCIDFonts;
   file.SetSecurityOptions(AOptions.Security);
@@ -35,8 +39,8 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   info.Subject = AOptions.Subject;
   info.Keywords = AOptions.Keywords;
   info.Creator = AOptions.Creator;
-  info.Producer = QStringLiteral("HX Printing System");
-  info.Created = QDateTime::currentDateTime();
+  info.Producer = QStringLiteral("ZuvirarAzazedIvivu Printing System");
+  info.Created = ALink.ReportCreated().isValid() ? ALink.ReportCreated() : QDateTime::currentDateTime();
   const ThxPSRenderInfo& render = ALink.RenderInfo();
   int skipped = 0;
   for (int number : pages) {
@@ -59,20 +63,37 @@ void hxPSPDFExportToFile(TBasehxReportLink& ALink, const QString& AFileName, con
   stream.WriteBuffer(data.constData(), data.size());
   stream.Commit();
   hxPSReportSkippedMetaFileRecords(skipped);
+  if (AOptions.OpenAfterExport && hxPSOpenExportedDocumentProc()) hxPSOpenExportedDocumentProc()(AFileName);
+}
+
+ThxPSOpenDocumentProc& hxPSOpenExportedDocumentProc()
+{
+  static ThxPSOpenDocumentProc proc;
+  return proc;
 }
 
 ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const TBasehxReportLink& ALink)
 {
   const auto* options = dynamic_cast<const ThxPSPDFReportExportOptions*>(ALink.PDFExportOptions());
-  return options ? hxPSPDFExportOptionsOf(*options) : ThxPSPDFExportOptions();
+  if (options) return hxPSPDFExportOptionsOf(*options, &ALink);
+  ThxPSPDFReportExportOptions defaults;
+  return hxPSPDFExportOptionsOf(defaults, &ALink);
 }
 
-ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& AOptions)
+ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& AOptions, const TBasehxReportLink* ALink)
 {
   ThxPSPDFExportOptions result;
+  ThxPSPDFReportExportOptions named;
   const ThxPSPDFReportExportOptions* options = &AOptions;
+  if (ALink && AOptions.DocumentFileName.isEmpty() && !ALink->DocumentFileName.isEmpty()) {
+    named.Assign(AOptions);
+    named.DocumentFileName = ALink->DocumentFileName;
+    options = &named;
+  }
   result.CompressStreams = options->CompressStreams;
   result.UseJPEGCompression = options->UseJPEGCompression;
+  result.JPEGQuality = options->JPEGQuality;
+  result.OpenAfterExport = options->OpenDocumentAfterExport;
   result.EmbedFonts = options->EmbedFonts;
   result.UseCIDFonts = options->UseCIDFonts;
   result.Title = options->Title();
@@ -85,6 +106,7 @@ ThxPSPDFExportOptions hxPSPDFExportOptionsOf(const ThxPSPDFReportExportOptions& 
   switch (options->PageRanges) {
   case prRange: result.Pages = options->PageRangeInfo.Pages(); break;
   case prSelection: result.Pages = std::vector<int>(); break;
+  case prCurrent: result.Pages = std::vector<int>{ALink ? ALink->CurrentPage : 1}; break;
   default: break;
   }
   return result;
@@ -104,6 +126,7 @@ bool ThxPSPDFReportExporter::ExportToPDF(TBasehxReportLink& ALink, const QString
   }
   ThxPSPDFReportExportOptions options;
   if (ALink.PDFExportOptions()) options.Assign(*ALink.PDFExportOptions());
+  if (options.DocumentFileName.isEmpty()) options.DocumentFileName = ALink.DocumentFileName;
   struct TWipe {
     ThxPSPDFReportExportOptions& Options;
     ~TWipe()
@@ -113,11 +136,36 @@ bool ThxPSPDFReportExporter::ExportToPDF(TBasehxReportLink& ALink, const QString
     }
   } wipe{options};
   if (!hxPSShowPDFExportDialogProc()(options, false)) return false;
-  ThxPSPDFExportOptions chosen = hxPSPDFExportOptionsOf(options);
+  ThxPSPDFExportOptions chosen = hxPSPDFExportOptionsOf(options, &ALink);
   hxPSPDFExportToFile(ALink, AFileName, chosen);
   hxWipe(chosen.Security.OwnerPassword);
   hxWipe(chosen.Security.UserPassword);
   return true;
+}
+
+bool hxPSPDFExportWithSaveDialog(TBasehxReportLink& ALink, const ThxPSSaveFileNameProc& AGetFileName)
+{
+  // The dialog works on the link's own settings: they keep what the user chose.
+  if (!dynamic_cast<ThxPSPDFReportExportOptions*>(ALink.PDFExportOptions()))
+    ALink.SetPDFExportOptions(std::make_unique<ThxPSPDFReportExportOptions>());
+  auto& options = static_cast<ThxPSPDFReportExportOptions&>(*ALink.PDFExportOptions());
+  options.DocumentFileName = ALink.DocumentFileName;
+  if (hxPSShowPDFExportDialogProc() && !hxPSShowPDFExportDialogProc()(options, false)) return false;
+  QString fileName = AGetFileName ? AGetFileName(options.DefaultFileName().left(260)) : QString();
+  if (fileName.isEmpty()) return false;
+  const QFileInfo chosen(fileName);
+  if (chosen.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+    fileName = chosen.dir().filePath(chosen.completeBaseName() + QStringLiteral(".pdf"));
+  ThxPSPDFExportOptions settings = hxPSPDFExportOptionsOf(options, &ALink);
+  hxPSPDFExportToFile(ALink, fileName, settings);
+  hxWipe(settings.Security.OwnerPassword);
+  hxWipe(settings.Security.UserPassword);
+  return true;
+}
+
+bool ThxPSPDFReportExporter::ExportWithSaveDialog(TBasehxReportLink& ALink, const std::function<QString(const QString&)>& AGetFileName)
+{
+  return hxPSPDFExportWithSaveDialog(ALink, AGetFileName);
 }
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include "platform/core/user_account.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 const hxResourceString shxNewReport{"shxNewReport", QStringLiteral("NewReport")};
@@ -28,7 +31,9 @@ void ThxPSPDFReportExportOptions::SetCreator(const QString& AValue)
 
 QString ThxPSPDFReportExportOptions::Title() const
 {
-  return FIsTitleAssigned ? FTitle : hxCoreLoadLocalizedResString(shxNewReport);
+  if (FIsTitleAssigned) return FTitle;
+  if (!DocumentFileName.isEmpty()) return QFileInfo(DocumentFileName).completeBaseName();
+  return hxCoreLoadLocalizedResString(shxNewReport);
 }
 
 void ThxPSPDFReportExportOptions::SetTitle(const QString& AValue)
@@ -40,13 +45,18 @@ void ThxPSPDFReportExportOptions::SetTitle(const QString& AValue)
 
 QString ThxPSPDFReportExportOptions::DefaultFileName() const
 {
-  return FDefaultFileNameAssigned ? FDefaultFileName : Title();
+  if (FDefaultFileNameAssigned) return FDefaultFileName;
+  if (!DocumentFileName.isEmpty()) {
+    const QFileInfo document(DocumentFileName);
+    return document.dir().filePath(document.completeBaseName() + QStringLiteral(".pdf"));
+  }
+  return Title();
 }
 
 void ThxPSPDFReportExportOptions::SetDefaultFileName(const QString& AValue)
 {
   if (AValue == DefaultFileName() && FDefaultFileNameAssigned) return;
-  if (!FDefaultFileNameAssigned && AValue == Title()) return;
+  if (!FDefaultFileNameAssigned && AValue == DefaultFileName()) return;
   FDefaultFileName = AValue;
   FDefaultFileNameAssigned = true;
 }

@@ -34,17 +34,21 @@ public:
   ThxPSPDFSignatureOptions SignatureOptions;
   // Not streamed.
   ThxPageRanges PageRanges = prAll;
+  // The file of the exported document (the link's DocumentFileName): its name is the title and the
+  // proposed file name until they are set.
+  QString DocumentFileName;
   ThxPSPrintPageRangeInfo PageRangeInfo;
 
   // The login name until set to something else.
   QString Creator() const;
   void SetCreator(const QString& AValue);
   bool IsCreatorAssigned() const { return FIsCreatorAssigned; }
-  // "NewReport" until set to something else.
+  // The document's name (its file name without folder and extension), else "NewReport", until set
+  // to something else.
   QString Title() const;
   void SetTitle(const QString& AValue);
   bool IsTitleAssigned() const { return FIsTitleAssigned; }
-  // The title until set.
+  // Until set: the document's file with the extension ".pdf", else the title.
   QString DefaultFileName() const;
   void SetDefaultFileName(const QString& AValue);
   bool DefaultFileNameAssigned() const { return FDefaultFileNameAssigned; }

@@ -1,6 +1,7 @@
 #include "printing/pdf/pdf_file.h"
 
 #include "printing/pdf/pdf_fonts.h"
+#include "printing/pdf/pdf_jpeg.h"
 #include "printing/pdf/pdf_page_content.h"
 #include "printing/pdf/pdf_security.h"
 #include "printing/pdf/pdf_signature.h"
@@ -118,31 +119,53 @@ void ThxPSPDFDocumentInfo::WriteHeader(ThxPSPDFWriter& AWriter)
   }
 }
 
-ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage) { SetPixels(AImage); }
+ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage, int AJPEGQuality) { SetPixels(AImage, AJPEGQuality); }
 
-void ThxPSPDFImage::SetPixels(const QImage& AImage)
+ThxPSPDFImage::~ThxPSPDFImage() = default;
+
+void ThxPSPDFImage::SetPixels(const QImage& AImage, int AJPEGQuality)
 {
-  // Without alpha in the file, transparent parts show the paper (white), not black.
-  QImage image = AImage.convertToFormat(QImage::Format_RGB32);
-  if (AImage.hasAlphaChannel()) {
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(0, 0, AImage);
-  }
+  // The colours as they are (not premultiplied); the alpha values go to the soft mask, so that what
+  // lies under a transparent part of the picture shows through it.
+  const bool alpha = AImage.hasAlphaChannel();
+  const QImage image = AImage.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   Width = image.width();
   Height = image.height();
-  Pixels.reserve(qsizetype(Width) * Height * 3);
+  QByteArray mask;
+  bool opaque = true;
+  if (alpha) mask.resize(qsizetype(Width) * Height);
+  Pixels.resize(qsizetype(Width) * Height * 3);
+  char* out = Pixels.data();
   for (int y = 0; y < Height; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < Width; ++x) {
-      Pixels.append(char(qRed(line[x])));
-      Pixels.append(char(qGreen(line[x])));
-      Pixels.append(char(qBlue(line[x])));
+      *out++ = char(qRed(line[x]));
+      *out++ = char(qGreen(line[x]));
+      *out++ = char(qBlue(line[x]));
     }
+    if (alpha) {
+      char* m = mask.data() + qsizetype(y) * Width;
+      for (int x = 0; x < Width; ++x) {
+        m[x] = char(qAlpha(line[x]));
+        opaque = opaque && qAlpha(line[x]) == 255;
+      }
+    }
+  }
+  if (alpha && !opaque) {
+    FSoftMask = std::make_unique<ThxPSPDFStreamObject>();
+    FSoftMask->StreamType = pstImage;
+    FSoftMask->HeaderLines = {QStringLiteral("/Type /XObject"), QStringLiteral("/Subtype /Image"), QStringLiteral("/Width %1").arg(Width),
+                              QStringLiteral("/Height %1").arg(Height), QStringLiteral("/ColorSpace/DeviceGray/BitsPerComponent 8")};
+    FSoftMask->Data = mask;
+  }
+  if (AJPEGQuality >= 0 && Width > 0 && Height > 0) {
+    JPEG = hxPDFEncodeJPEG(image, AJPEGQuality);
+    JPEGComponents = 3;
+    Pixels.clear();
   }
 }
 
-ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG)
+ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG, int AJPEGQuality)
 {
   int width = 0, height = 0, components = 0;
   if (hxPDFReadJPEGFrame(AJPEG, width, height, components) && (components == 1 || components == 3)) {
@@ -152,7 +175,13 @@ ThxPSPDFImage::ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG)
     JPEGComponents = components;
     return;
   }
-  SetPixels(AImage);
+  SetPixels(AImage, AJPEGQuality);
+}
+
+void ThxPSPDFImage::PopulateExportList(ThxPSPDFObjectList& AList)
+{
+  ThxPSPDFObject::PopulateExportList(AList);
+  if (FSoftMask) FSoftMask->PopulateExportList(AList);
 }
 
 bool hxPDFReadJPEGFrame(const QByteArray& AData, int& AWidth, int& AHeight, int& AComponents)
@@ -198,6 +227,7 @@ void ThxPSPDFImage::WriteHeader(ThxPSPDFWriter& AWriter)
     AWriter.WriteString(QStringLiteral("/ColorSpace/DeviceGray/BitsPerComponent 8"));
   else
     AWriter.WriteString(QStringLiteral("/ColorSpace/DeviceRGB/BitsPerComponent 8"));
+  if (FSoftMask) AWriter.WriteString(QStringLiteral("/SMask ") + ThxPSPDFWriter::MakeLinkToObject(FSoftMask.get()));
 }
 
 void ThxPSPDFImage::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(JPEG.isEmpty() ? Pixels : JPEG); }
@@ -226,14 +256,21 @@ ThxPSPDFResources::~ThxPSPDFResources() = default;
 
 int ThxPSPDFResources::AddImage(const QImage& AImage, const QByteArray& AJPEG)
 {
-  auto image = FFile.UseJPEGCompression && !AJPEG.isEmpty() ? std::make_unique<ThxPSPDFImage>(AImage, AJPEG)
-                                                              : std::make_unique<ThxPSPDFImage>(AImage);
-  QByteArray key = QByteArray::number(image->Width) + 'x' + QByteArray::number(image->Height) +
-                   (image->JPEG.isEmpty() ? ':' + image->Pixels : "jpeg:" + image->JPEG);
+  // Equal pictures are one image: the same JPEG file, or the same pixels.
+  const bool keepJPEG = FFile.UseJPEGCompression && !AJPEG.isEmpty();
+  QByteArray key = QByteArray::number(AImage.width()) + 'x' + QByteArray::number(AImage.height()) + ':' +
+                   QByteArray::number(int(AImage.format())) + ':';
+  if (keepJPEG)
+    key += "jpeg:" + AJPEG;
+  else
+    key += QByteArray::fromRawData(reinterpret_cast<const char*>(AImage.constBits()), AImage.sizeInBytes());
   auto it = FImageIndexes.constFind(key);
   if (it != FImageIndexes.constEnd()) return *it;
+  const int quality = FFile.UseJPEGCompression ? FFile.JPEGQuality() : -1;
+  auto image = keepJPEG ? std::make_unique<ThxPSPDFImage>(AImage, AJPEG, quality) : std::make_unique<ThxPSPDFImage>(AImage, quality);
   FImages.push_back(std::move(image));
   const int index = int(FImages.size()) - 1;
+  key.detach();
   FImageIndexes.insert(key, index);
   return index;
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -104,25 +105,32 @@ public:
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
 };
 
-// An image XObject: RGB pixels (alpha dropped), deduplicated by pixels; or the bytes of a baseline
-// or progressive JPEG file of one (gray) or three (YCbCr) components, as they are.
+// An image XObject: RGB pixels, deduplicated by pixels, with the picture's transparency as a soft
+// mask of its own (a gray image of the alpha values) when any pixel is not opaque; or the bytes of a
+// baseline or progressive JPEG file of one (gray) or three (YCbCr) components, as they are.
 class ThxPSPDFImage final : public ThxPSPDFObject {
 public:
-  explicit ThxPSPDFImage(const QImage& AImage);
+  // AJPEGQuality of 0 to 100 writes the colours as a JPEG file of that quality; -1 as raw samples.
+  explicit ThxPSPDFImage(const QImage& AImage, int AJPEGQuality = -1);
   // AJPEG when it is a JPEG file that PDF readers decode as it is (its own size); else AImage's pixels.
-  ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG);
+  ThxPSPDFImage(const QImage& AImage, const QByteArray& AJPEG, int AJPEGQuality = -1);
+  ~ThxPSPDFImage() override;
   QString GetType() const override { return QStringLiteral("/XObject"); }
   QString GetSubType() const override { return QStringLiteral("/Image"); }
   ThxPSPDFStreamType GetStreamType() const override { return JPEG.isEmpty() ? pstImage : pstJPEG; }
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void WriteContent(ThxPSPDFWriter& AWriter) override;
+  void PopulateExportList(ThxPSPDFObjectList& AList) override;
   int Width = 0, Height = 0;
-  QByteArray Pixels;  // RGB, row by row from the top
+  QByteArray Pixels;  // RGB, row by row from the top (empty when JPEG holds the colours)
   QByteArray JPEG;
   int JPEGComponents = 0;
+  // The alpha values, row by row from the top, when the picture has transparent parts.
+  ThxPSPDFStreamObject* SoftMask() const { return FSoftMask.get(); }
 
 private:
-  void SetPixels(const QImage& AImage);
+  std::unique_ptr<ThxPSPDFStreamObject> FSoftMask;
+  void SetPixels(const QImage& AImage, int AJPEGQuality);
 };
 
 // The size and component count of a JPEG file from its frame header; false when the bytes are no
@@ -238,8 +246,12 @@ public:
   ThxPSPDFDocumentInfo& DocumentInfo() { return *FDocumentInfo; }
   ThxPSPDFFontList& FontList();
   bool CompressStreams = false;
-  // Pictures that come from JPEG files keep their JPEG bytes (/DCTDecode); off: their pixels.
+  // Pictures are written as JPEG files (/DCTDecode): those that come from JPEG files as they are,
+  // the others encoded at JPEGQuality (their transparency in a deflated soft mask); off: raw pixels.
   bool UseJPEGCompression = true;
+  // The quality of the JPEG files that pictures' pixels are written as (0 to 100).
+  int JPEGQuality() const { return FJPEGQuality; }
+  void SetJPEGQuality(int AValue) { FJPEGQuality = std::clamp(AValue, 0, 100); }
   bool EmbedFonts = true;
   bool UseCIDFonts = true;
   // Encrypts the file when the options are enabled (a copy is kept until the file is destroyed,
@@ -255,6 +267,7 @@ public:
   QByteArray SaveToBytes();
 
 private:
+  int FJPEGQuality = 90;
   std::unique_ptr<ThxPSPDFCatalog> FCatalog;
   std::unique_ptr<ThxPSPDFDocumentInfo> FDocumentInfo;
   std::unique_ptr<ThxPSPDFSecurityOptions> FSecurityOptions;

@@ -3,19 +3,22 @@
 #include "printing/pdf/pdf_fonts.h"
 
 #include "platform/core/ansi_codec.h"
+#include "printing/ps_render_canvas.h"
+
+#include <QColor>
 
 #include <cmath>
 
-namespace {
-
-QString Color(TColor AColor)
+QString ThxPSPDFPageContent::Color(TColor AColor) const
 {
-  const TColor rgb = hxColorToRGB(AColor);
+  TColor rgb = hxColorToRGB(AColor);
+  if (GrayShading) {
+    const int gray = qGray(hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb));
+    rgb = hxRGB(gray, gray, gray);
+  }
   return hxPDFNumber(hxGetRValue(rgb) / 255.0) + QLatin1Char(' ') + hxPDFNumber(hxGetGValue(rgb) / 255.0) +
          QLatin1Char(' ') + hxPDFNumber(hxGetBValue(rgb) / 255.0);
 }
-
-}  // namespace
 
 double ThxPSPDFPageContent::PageHeight() const { return FParent.PageHeight / FScaleFactor; }
 double ThxPSPDFPageContent::PageWidth() const { return FParent.PageWidth / FScaleFactor; }
@@ -199,7 +202,9 @@ void ThxPSPDFPageContent::Path(const QPainterPath& APath, double ALineWidth, TCo
 void ThxPSPDFPageContent::DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG)
 {
   if (AImage.isNull()) return;
-  const int index = FParent.Parent().Catalog().Resources().AddImage(AImage, AJPEG);
+  // Under gray shading a picture prints as its pixels' grays (a JPEG file is not kept then).
+  const int index = GrayShading ? FParent.Parent().Catalog().Resources().AddImage(hxPSGrayShadedImage(AImage))
+                                : FParent.Parent().Catalog().Resources().AddImage(AImage, AJPEG);
   SaveState();
   ModifyWorldTransform(QTransform(R.Width(), 0, 0, R.Height(), R.Left, PageHeight() - R.Bottom));
   WriteCommand(QStringLiteral("/Im%1 Do").arg(index));
@@ -268,7 +273,8 @@ void ThxPSPDFPageContent::TextOut(const QString& AText, double X, double Y_, dou
     }
   }
   WriteCommand(QStringLiteral("ET"));
-  const bool underline = first->Font().Style.Contains(fsUnderline), strikeOut = first->Font().Style.Contains(fsStrikeOut);
+  const bool underline = Underline || first->Font().Style.Contains(fsUnderline);
+  const bool strikeOut = StrikeOut || first->Font().Style.Contains(fsStrikeOut);
   if (underline || strikeOut) {
     const double w = FontSize * 0.5 / 8;
     SelectBackColor(FFontColor);
@@ -288,7 +294,7 @@ void ThxPSPDFPageContent::TextOut(const QString& AText, double X, double Y_, dou
   }
 }
 
-void ThxPSPDFPageContent::DrawText(const QString& AText, TPoint AOffset, double AAngle, double ACharsSpacing)
+void ThxPSPDFPageContent::DrawText(const QString& AText, TPoint AOffset, double AAngle, double ACharsSpacing, double ABreakExtraSpacing)
 {
   SaveState();
   struct TRestore {
@@ -303,7 +309,27 @@ void ThxPSPDFPageContent::DrawText(const QString& AText, TPoint AOffset, double 
     ModifyWorldTransform(QTransform(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0));
     ModifyWorldTransform(QTransform::fromTranslate(0, -PageHeight()));
   }
-  TextOut(AText, 0, 0, ACharsSpacing);
+  if (ABreakExtraSpacing <= 0 || !AText.contains(QLatin1Char(' '))) {
+    TextOut(AText, 0, 0, ACharsSpacing);
+    return;
+  }
+  // Word spacing ("Tw") acts only on single-byte spaces, not in composite fonts: each word is placed
+  // on its own, after the widened spaces before it.
+  double x = 0;
+  qsizetype start = 0;
+  while (start < AText.size()) {
+    qsizetype end = AText.indexOf(QLatin1Char(' '), start);
+    if (end < 0) end = AText.size();
+    const QString word = AText.mid(start, end - start);
+    if (!word.isEmpty()) TextOut(word, x, 0, ACharsSpacing);
+    x += TextWidth(word) + word.size() * ACharsSpacing;
+    // The spaces after the word.
+    while (end < AText.size() && AText[end] == QLatin1Char(' ')) {
+      x += TextWidth(QStringLiteral(" ")) + ACharsSpacing + ABreakExtraSpacing;
+      ++end;
+    }
+    start = end;
+  }
 }
 
 bool hxPDFIsBiDiCharacter(QChar AChar)

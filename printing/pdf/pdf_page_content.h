@@ -35,7 +35,13 @@ public:
 
   ThxPSPDFCustomFont* Font = nullptr;
   double FontSize = 12;
+  // Lines under and through the text (the font objects are shared by the texts with and without).
+  bool Underline = false, StrikeOut = false;
   TColor FontColor() const { return FFontColor; }
+  // Every colour written as its gray, every picture as its grays (the page setup's gray shading).
+  bool GrayShading = false;
+  // A colour as the three "0.0000" components of the "rg" and "RG" operators.
+  QString Color(TColor AColor) const;
   void SetFontColor(TColor AColor);
 
   void WriteCommand(const QString& S, bool ANewLine = true);
@@ -67,7 +73,8 @@ public:
 
   // Text with its top-left at (X, Y); characters the font lacks come from a fallback font.
   void TextOut(const QString& AText, double X, double Y, double ACharsSpacing = 0);
-  void DrawText(const QString& AText, TPoint AOffset, double AAngle, double ACharsSpacing = 0);
+  // ABreakExtraSpacing widens every space of the text by that much (justified and distributed rows).
+  void DrawText(const QString& AText, TPoint AOffset, double AAngle, double ACharsSpacing = 0, double ABreakExtraSpacing = 0);
   // Width in 1/1000 em x 0.75 (what a font's widths add up to, scaled as the canvas measures).
   double AbsoluteTextWidth(const QString& AText);
   // Points at the current font size.

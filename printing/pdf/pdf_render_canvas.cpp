@@ -63,6 +63,7 @@ bool ThxPSPDFReportRenderCanvas::IsRectVisible(const TRect& R) const
 void ThxPSPDFReportRenderCanvas::PreparePageContent()
 {
   ThxPSPDFPageContent& content = PageContent();
+  content.GrayShading = GrayShading();
   content.SaveState();
   if (FClip) content.SelectClipRegion(*FClip);
   // The logical transform in PDF's upward coordinates: flip, transform, flip back.
@@ -97,10 +98,8 @@ QString ThxPSPDFReportRenderCanvas::BitmapPattern(const QImage& ABitmap, bool AS
 {
   const int w = ABitmap.width(), h = ABitmap.height();
   const TColor fore = hxPSResolveColor(AFore, clWindowText), back = hxPSResolveColor(ABack, clWindow);
-  auto color = [](TColor c) {
-    return hxPDFNumber(hxGetRValue(c) / 255.0) + QLatin1Char(' ') + hxPDFNumber(hxGetGValue(c) / 255.0) + QLatin1Char(' ') +
-           hxPDFNumber(hxGetBValue(c) / 255.0);
-  };
+  PageContent().GrayShading = GrayShading();
+  auto color = [this](TColor c) { return PageContent().Color(c); };
   QString content = color(back) + QStringLiteral(" rg 0.0000 0.0000 %1 %2 re f ").arg(hxPDFNumber(w), hxPDFNumber(h));
   content += color(fore) + QStringLiteral(" rg ");
   for (int y = 0; y < h; ++y) {
@@ -124,7 +123,7 @@ QString ThxPSPDFReportRenderCanvas::BitmapPattern(const QImage& ABitmap, bool AS
   const double scale = ACellSize * logical.m11() * FPointsPerUnit;
   const double pageHeight = FPage.PageHeight;
   const QTransform matrix(scale, 0, 0, scale, topLeft.x() * FPointsPerUnit, pageHeight - topLeft.y() * FPointsPerUnit - h * scale);
-  const QString key = AKey + QStringLiteral("|%1|%2").arg(quint32(fore)).arg(quint32(back));
+  const QString key = AKey + QStringLiteral("|%1|%2|%3").arg(quint32(fore)).arg(quint32(back)).arg(GrayShading());
   return FFile.Catalog().Resources().AddPattern(key, w, h, matrix, content.toLatin1())->Name;
 }
 
@@ -214,7 +213,10 @@ void ThxPSPDFReportRenderCanvas::DrawPath(const QPainterPath& APath, TColor ACol
 void ThxPSPDFReportRenderCanvas::SelectFont(const ThxCanvasFont& AFont, TColor ATextColor)
 {
   ThxPSPDFPageContent& content = PageContent();
+  content.GrayShading = GrayShading();
   content.Font = FFile.AddFont(AFont);
+  content.Underline = AFont.Style.Contains(fsUnderline);
+  content.StrikeOut = AFont.Style.Contains(fsStrikeOut);
   TColor color = ATextColor == clDefault ? AFont.Color : ATextColor;
   if (!hxIsValidColor(color)) color = clWindowText;
   content.SetFontColor(hxColorToRGB(color));
@@ -244,10 +246,29 @@ void ThxPSPDFReportRenderCanvas::DrawText(const TRect& R, const QString& AText, 
       spacing = 0;
     }
     if (layout.BreakSpacings[i] > 0) spacing = 0;
-    content.DrawText(text, row.TopLeft(), 0, spacing);
+    content.DrawText(text, row.TopLeft(), 0, spacing, layout.BreakSpacings[i]);
     UnpreparePageContent();
   }
   RestoreClipRgn();
+}
+
+void ThxPSPDFReportRenderCanvas::RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor,
+                                                int AAngle, TkxTextAlignX AAlignX, TkxTextAlignY AAlignY)
+{
+  if (AText.isEmpty() || AAngle == 0 || AAngle == hxStackedTextAngle) {
+    ThxPSReportRenderCustomCanvas::RotatedTextOut(ABounds, AText, AFont, ATextColor, AAngle, AAlignX, AAlignY);
+    return;
+  }
+  QSize size;
+  const QPointF centre = RotatedTextCentre(ABounds, AText, AFont, AAngle, AAlignX, AAlignY, size);
+  // The text's top-left corner turned about the centre (y downwards; the angle counter-clockwise).
+  const double a = AAngle * M_PI / 180.0;
+  const double vx = -size.width() / 2.0, vy = -size.height() / 2.0;
+  const QPointF corner = centre + QPointF(vx * std::cos(a) + vy * std::sin(a), -vx * std::sin(a) + vy * std::cos(a));
+  PreparePageContent();
+  SelectFont(AFont, ATextColor);
+  PageContent().DrawText(AText, TPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))), AAngle);
+  UnpreparePageContent();
 }
 
 void ThxPSPDFReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)

@@ -95,13 +95,26 @@ void ThxSpreadSheetAbstractReportLink::ScanUsedRange() const
     auto emptyText = [](const ThxSpreadSheetCell* ACell) {
       return ACell->IsEmpty() || (ACell->DataType() == cdtString && ACell->AsString().isEmpty());
     };
-    auto isBlank = [&](ThxSpreadSheetCell* ACell) { return emptyText(ACell) && ACell->StyleHandle() == defaultStyle; };
     // The default style's fill and the three other sides of a border that alone makes a cell used.
     auto sameFill = [&](const ThxSpreadSheetCellStyleHandle* AStyle) {
       const ThxSpreadSheetBrushHandle* a = AStyle->Brush();
       const ThxSpreadSheetBrushHandle* b = defaultStyle->Brush();
       return a->BackgroundColor() == b->BackgroundColor() && a->ForegroundColor() == b->ForegroundColor() && a->Style() == b->Style();
     };
+    // An empty cell prints nothing unless its format shows: a fill or a border of its own (a font,
+    // a number format or an alignment of an empty cell shows nothing).
+    auto visibleFormat = [&](const ThxSpreadSheetCellStyleHandle* AStyle) {
+      if (AStyle == defaultStyle) return false;
+      if (!sameFill(AStyle)) return true;
+      const ThxSpreadSheetBordersHandle* own = AStyle->Borders();
+      const ThxSpreadSheetBordersHandle* def = defaultStyle->Borders();
+      for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
+        if (own->BorderStyle(side) != def->BorderStyle(side) && own->BorderStyle(side) != sscbsDefault &&
+            own->BorderStyle(side) != sscbsNone)
+          return true;
+      return false;
+    };
+    auto isBlank = [&](ThxSpreadSheetCell* ACell) { return emptyText(ACell) && !visibleFormat(ACell->StyleHandle()); };
     auto onlyBorder = [&](const ThxSpreadSheetCell* ACell, TkxBorder ASide) {
       const ThxSpreadSheetCellStyleHandle* style = ACell->StyleHandle();
       if (!emptyText(ACell) || !sameFill(style)) return false;
@@ -1173,10 +1186,10 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
     (metaFile ? graphic->MetaFileData : graphic->JPEGData) = file;
-    if (metaFile) {
-      // The picture's own fill and outline, around its records.
+    if (!file.isEmpty()) {
+      // The picture's own fill (under a metafile's records; a JPEG file covers it) and outline.
       const ThxSpreadSheetShape& shape = static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape();
-      if (!shape.Brush().IsEmpty()) {
+      if (metaFile && !shape.Brush().IsEmpty()) {
         graphic->Transparent = false;
         graphic->Color = hxAlphaColorToColor(shape.Brush().Color());
       }
@@ -1191,8 +1204,8 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
 
 QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const
 {
-  // Only a picture painted as it is: uncut, unturned, rectangular, in colour; a JPEG file without
-  // outline (a fill lies under the whole opaque picture and does not show).
+  // Only a picture painted as it is: uncut, unturned, rectangular, in colour; a JPEG file with no
+  // outline or one of a solid colour (a fill lies under the whole opaque picture and does not show).
   const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
   if (!picture || GetGrayScalePictures() || picture->Shape().ShapeType() != stRect ||
       picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
@@ -1202,15 +1215,15 @@ QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadS
   const ThxSpreadSheetSharedImageHandle* handle = picture->Picture().ImageHandle();
   if (!handle) return QByteArray();
   const ThxGPPen& pen = picture->Shape().Pen();
-  if (handle->Data().startsWith("\xFF\xD8\xFF")) return pen.IsEmpty() ? handle->Data() : QByteArray();
+  // An outline of one solid colour is the item's frame.
+  const bool plainOutline =
+    pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
+  if (handle->Data().startsWith("\xFF\xD8\xFF")) return plainOutline ? handle->Data() : QByteArray();
   // A metafile may leave parts unpainted: a fill under it shows there, so only no fill or one
-  // opaque colour (the item's background) keeps it; so does an outline of one solid colour (the
-  // item's frame).
+  // opaque colour (the item's background) keeps it.
   if (!hxIsEnhancedMetaFile(handle->Data())) return QByteArray();
   const ThxGPBrush& fill = picture->Shape().Brush();
   const bool plainFill = fill.IsEmpty() || (fill.Style() == gpbsSolid && (fill.Color() >> 24) == 0xFF);
-  const bool plainOutline =
-    pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
   return plainFill && plainOutline ? handle->Data() : QByteArray();
 }
 

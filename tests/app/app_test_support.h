@@ -31,7 +31,7 @@ public:
   std::deque<QString> FileNames;
   // The filter entries the user chooses in the save dialogs (an empty one keeps the entry shown).
   std::deque<QString> ChosenFilters;
-  QString LastFilter, LastDefaultSuffix, LastSelectedFilter;
+  QString LastFilter, LastDefaultSuffix, LastSelectedFilter, LastProposed;
 
   void ShowError(QWidget*, const QString& AText) override { Errors << AText; }
   void ShowMessage(QWidget*, const QString& AText) override { Messages << AText; }
@@ -51,11 +51,13 @@ public:
     LastFilter = AFilter;
     return Pop(FileNames, QString());
   }
-  QString GetSaveFileName(QWidget*, const QString& AFilter, const QString& ADefaultSuffix, QString* ASelectedFilter) override
+  QString GetSaveFileName(QWidget*, const QString& AFilter, const QString& ADefaultSuffix, QString* ASelectedFilter,
+                          const QString& AProposed) override
   {
     LastFilter = AFilter;
     LastDefaultSuffix = ADefaultSuffix;
     LastSelectedFilter = ASelectedFilter ? *ASelectedFilter : QString();
+    LastProposed = AProposed;
     const QString chosen = Pop(ChosenFilters, QString());
     if (ASelectedFilter && !chosen.isEmpty()) *ASelectedFilter = chosen;
     return Pop(FileNames, QString());

@@ -1,6 +1,6 @@
 // The window's printing commands on report link 0: Save as ".pdf" writes the printed pages (checked
 // with qpdf and pdftotext), Set and Clear Print Area change what prints, Print Preview turns the page
-// to landscape (also from "/PREVIEW" at start-up), Print without a printer says so, and drawing
+// without changing the page setup (also from "/PREVIEW" at start-up), Print without a printer says so, and drawing
 // objects print as the screen paints them.
 #include "app/pdf_export_dialog.h"
 #include "app/spreadsheet_rl_form.h"
@@ -48,11 +48,14 @@ QByteArray BoxMetaFile(int ADamaged)
   return writer.Finish();
 }
 
-// Closes the modal window that the next command opens, once the event loop runs.
-void CloseNextModalWindow()
+// Closes the modal window that the next command opens, once the event loop runs; AClosed tells
+// whether there was one.
+void CloseNextModalWindow(bool* AClosed = nullptr)
 {
-  QTimer::singleShot(0, [] {
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  QTimer::singleShot(0, [AClosed] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (AClosed) *AClosed = modal != nullptr;
+    if (modal) modal->close();
   });
 }
 
@@ -183,13 +186,15 @@ TEST_F(PrintingCommands, DamagedPicturesAreReportedOnceAfterTheExportOrThePrint)
   EXPECT_EQ(Prompts.Messages, QStringList());
 }
 
-TEST_F(PrintingCommands, PreviewTurnsReportLinkZeroToLandscapeAndPrintNeedsAPrinter)
+TEST_F(PrintingCommands, PreviewLeavesThePageSetupAsItWasAndPrintNeedsAPrinter)
 {
   EXPECT_EQ(Window.ReportLink0().PrinterPage().Orientation, poPortrait);
-  CloseNextModalWindow();
+  bool shown = false;
+  CloseNextModalWindow(&shown);
   Window.actPreview->trigger();
+  EXPECT_TRUE(shown);
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
-  EXPECT_EQ(Window.ReportLink0().PrinterPage().Orientation, poLandscape);
+  EXPECT_EQ(Window.ReportLink0().PrinterPage().Orientation, poPortrait);
   EXPECT_EQ(Window.ReportLink0().PageCount(), 1);
 
   // Image Anti-Aliasing checks itself on each use and sets the printer's smoothing.
@@ -211,17 +216,22 @@ TEST(PrintingStartUp, PreviewSwitchOpensThePreviewOnlyWhenWrittenExactly)
   QTemporaryDir dir;
   const QString book = dir.filePath(QStringLiteral("book.csv"));
   WriteFile(book, QByteArray("a,b\n1,2\n"));
-  // Each start has its own settings folder: the orientation is kept in the settings file.
+  // Each start has its own settings folder; the preview changes nothing of the page setup.
   {
     ThxTemporaryHome home;
-    CloseNextModalWindow();
+    bool shown = false;
+    CloseNextModalWindow(&shown);
     TSpreadSheetRLForm window(CommandLine({book, QStringLiteral("/PREVIEW")}));
-    EXPECT_EQ(window.ReportLink0().PrinterPage().Orientation, poLandscape);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window.ReportLink0().PrinterPage().Orientation, poPortrait);
   }
   for (const QString& switchText : {QStringLiteral("/preview"), QStringLiteral("/PREVIEW ")}) {
     ThxTemporaryHome home;
+    bool shown = false;
+    CloseNextModalWindow(&shown);
     TSpreadSheetRLForm window(CommandLine({book, switchText}));
-    EXPECT_EQ(window.ReportLink0().PrinterPage().Orientation, poPortrait) << switchText.toStdString();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown) << switchText.toStdString();
   }
   EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -246,6 +256,8 @@ TEST(PrintingSettings, ReportLinkZeroKeepsItsPageSetupBetweenRuns)
 TEST_F(PrintingCommands, DrawingObjectsPrintAsTheScreenPaintsThem)
 {
   if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  // In colour: gray shading would print the red as its gray.
+  Window.ReportLink0().PrinterPage().GrayShading = false;
   auto* shape = Sheet->Containers().Add<ThxSpreadSheetShapeContainer>();
   shape->SetAnchorType(catAbsolute);
   shape->Calculator().UpdateAnchors(TRect(200, 100, 300, 160));

@@ -356,10 +356,12 @@ ThxAlphaColor ThxXLSXUtils::DecodeAlphaColor(const QString& AValue)
   return text.size() == 6 ? (0xFF000000u | value) : value;
 }
 
+// Cell colours have no transparency: an ARGB value with an alpha byte of 00 ("00000000", what
+// many writers put for black) is the opaque colour its RGB bytes name, as every peer shows it.
 TColor ThxXLSXUtils::DecodeColor(const QString& AValue)
 {
+  if (AValue.isEmpty()) return clNone;
   const ThxAlphaColor color = DecodeAlphaColor(AValue);
-  if (color == hxAlphaColorNone) return clNone;
   return hxRGB(int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF));
 }
 

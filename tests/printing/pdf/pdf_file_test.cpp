@@ -2,11 +2,13 @@
 #include "printing/pdf/pdf_file.h"
 #include "printing/pdf/pdf_fonts.h"
 #include "printing/pdf/pdf_page_content.h"
+#include "printing/pdf/pdf_render_canvas.h"
 
 #include "tests/printing/pdf/pdf_test_support.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 namespace {
@@ -119,6 +121,7 @@ TEST(PDFResources, ImagesAreRawRGBAndShared)
   image.setPixel(0, 0, qRgb(255, 0, 0));
   image.setPixel(1, 0, qRgb(0, 0, 255));
   ThxPSPDFFile file;
+  file.UseJPEGCompression = false;
   for (int i = 0; i < 10; ++i) {
     ThxPSPDFPage* page = file.AddPage();
     page->Content().DrawGraphic(TRect(10, 10, 30, 20), image);
@@ -155,8 +158,9 @@ TEST(PDFResources, JPEGFilesAreWrittenAsTheyAreWhenReadersCanDecodeThem)
     {"a colour JPEG", rgb, true, "/ColorSpace/DeviceRGB"},
     {"a gray JPEG", gray, true, "/ColorSpace/DeviceGray"},
     {"JPEG compression off", rgb, false, nullptr},
-    {"a file cut before its frame header", rgb.left(12), true, nullptr},
-    {"no JPEG file", QByteArray("not a picture at all"), true, nullptr},
+    // The pixels, encoded as a JPEG file of their own.
+    {"a file cut before its frame header", rgb.left(12), true, "/ColorSpace/DeviceRGB"},
+    {"no JPEG file", QByteArray("not a picture at all"), true, "/ColorSpace/DeviceRGB"},
   };
   QTemporaryDir dir;
   for (const TCase& c : cases) {
@@ -170,7 +174,8 @@ TEST(PDFResources, JPEGFilesAreWrittenAsTheyAreWhenReadersCanDecodeThem)
     if (c.ColorSpace) {
       EXPECT_TRUE(data.contains(c.ColorSpace));
       EXPECT_TRUE(data.contains("/Filter/DCTDecode\r\n"));
-      EXPECT_TRUE(data.contains("stream\r\n" + c.JPEG + "\r\nendstream"));
+      // A readable JPEG file goes in as it is.
+      EXPECT_EQ(data.contains("stream\r\n" + c.JPEG + "\r\nendstream"), c.JPEG.size() > 100);
     } else {
       EXPECT_FALSE(data.contains("DCTDecode"));
       EXPECT_TRUE(data.contains("/Width 8\r\n/Height 4\r\n"));
@@ -179,4 +184,113 @@ TEST(PDFResources, JPEGFilesAreWrittenAsTheyAreWhenReadersCanDecodeThem)
   }
 }
 
+// Pixels with transparent parts keep them as a soft mask (a gray image of the alpha values, so
+// what lies under the picture shows through); opaque pixels have none; with JPEG compression the
+// colours are a JPEG file of the chosen quality and the mask stays exact.
+TEST(PDFResources, TransparencyIsASoftMaskAndPixelsBecomeJPEGAtTheQuality)
+{
+  QImage half(40, 20, QImage::Format_ARGB32);
+  half.fill(Qt::transparent);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) half.setPixel(x, y, qRgba(0, 0, 255, 255));
+  QImage opaque = half;
+  opaque.fill(qRgba(10, 200, 30, 255));
+  QImage noise(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
+  struct TCase {
+    const char* Name;
+    const QImage* Image;
+    int Quality;  // -1: JPEG compression off
+    bool Mask;
+  };
+  const TCase cases[] = {{"transparent, raw", &half, -1, true},   {"transparent, JPEG", &half, 80, true},
+                         {"opaque with alpha", &opaque, -1, false}, {"opaque, JPEG", &opaque, 80, false}};
+  QTemporaryDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ThxPSPDFFile file;
+    file.UseJPEGCompression = c.Quality >= 0;
+    if (c.Quality >= 0) file.SetJPEGQuality(c.Quality);
+    file.AddPage()->Content().DrawGraphic(TRect(10, 10, 50, 30), *c.Image);
+    const QByteArray data = file.SaveToBytes();
+    EXPECT_EQ(data.contains("/SMask "), c.Mask);
+    EXPECT_EQ(data.count("/Subtype /Image"), c.Mask ? 2 : 1);
+    EXPECT_EQ(data.contains("/Filter/DCTDecode"), c.Quality >= 0);
+    if (c.Mask) {
+      // The alpha values as they are: 20 transparent, then 20 opaque bytes a row.
+      const QByteArray row = QByteArray(20, '\0') + QByteArray(20, '\xFF');
+      EXPECT_TRUE(data.contains(row + row));
+    }
+    hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("mask.pdf"), data));
+  }
+  // A lower quality makes a smaller file of the same pixels.
+  auto sizeAt = [&](int AQuality) {
+    ThxPSPDFFile file;
+    file.SetJPEGQuality(AQuality);
+    file.AddPage()->Content().DrawGraphic(TRect(0, 0, 64, 64), noise);
+    return file.SaveToBytes().size();
+  };
+  EXPECT_LT(sizeAt(20), sizeAt(95));
+}
+
 }  // namespace
+
+namespace {
+
+// The words of a PDF's first page with their boxes (points), read by pdftotext.
+QHash<QString, QRectF> CanvasWordBoxes(const QString& APdf)
+{
+  QHash<QString, QRectF> result;
+  const ThxToolResult html = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), APdf, QStringLiteral("-")});
+  static const QRegularExpression word(QStringLiteral(
+    "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(html.Output); it.hasNext();) {
+    const auto m = it.next();
+    result.insert(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+  }
+  return result;
+}
+
+}  // namespace
+
+// A justified row spreads its words over the row's width (word spacing, which composite fonts do
+// not take from "Tw"); turned text runs up the page; stacked text puts its characters one above
+// the other.
+TEST(PDFRenderCanvas, JustifiedRowsSpreadTheirWordsAndTurnedTextTurns)
+{
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas pdfCanvas(file, *page);
+    ThxPSReportRenderCustomCanvas& canvas = pdfCanvas;
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    ThxCanvasFont font;
+    font.Name = QStringLiteral("DejaVu Sans");
+    font.Size = 10;
+    font.PixelsPerInch = 96;
+    canvas.DrawText(TRect(100, 100, 500, 120), QStringLiteral("alpha beta gamma"), font, hxTextFormat::Make(taJustifyX, taTop));
+    canvas.RotatedTextOut(TRect(100, 200, 140, 400), QStringLiteral("Upwards"), font, clDefault, 90, taCenterX, taBottom);
+    canvas.RotatedTextOut(TRect(300, 200, 340, 400), QStringLiteral("ABC"), font, clDefault,
+                          ThxPSReportRenderCustomCanvas::hxStackedTextAngle, taCenterX, taTop);
+  }
+  QTemporaryDir dir;
+  const QString pdf = hxWritePdf(dir, QStringLiteral("canvas.pdf"), file.SaveToBytes());
+  hxExpectQpdfClean(pdf);
+  const QHash<QString, QRectF> words = CanvasWordBoxes(pdf);
+  ASSERT_TRUE(words.contains(QStringLiteral("alpha")) && words.contains(QStringLiteral("gamma")));
+  EXPECT_NEAR(words[QStringLiteral("alpha")].left(), 75, 2);    // 100 pixels
+  EXPECT_NEAR(words[QStringLiteral("gamma")].right(), 375, 3);  // 500 pixels
+  const QRectF beta = words[QStringLiteral("beta")];
+  EXPECT_NEAR(beta.center().x(), 225, 25);  // in the middle of the row
+  ASSERT_TRUE(words.contains(QStringLiteral("Upwards")));
+  const QRectF up = words[QStringLiteral("Upwards")];
+  EXPECT_GT(up.height(), 2 * up.width());
+  EXPECT_NEAR(up.bottom(), 300, 3);  // at the bottom of its box (400 pixels)
+  EXPECT_NEAR(up.center().x(), 90, 4);
+  // The stack: three characters, each on a line of its own, centred on the box.
+  const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(text.Output.contains(QRegularExpression(QStringLiteral("A\\s*\\n[^\\n]*B\\s*\\n[^\\n]*C")))) << text.Output.toStdString();
+}

@@ -110,7 +110,7 @@ TEST(PDFSecurity, EverySaveHasItsOwnIdentifierAndBytes)
   const ThxToolResult info = hxRunTool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("a.pdf"))});
   if (info.Found) {
     EXPECT_TRUE(info.Output.contains(QRegularExpression(QStringLiteral("Title:\\s+NewReport\\n")))) << info.Output.toStdString();
-    EXPECT_TRUE(info.Output.contains(QRegularExpression(QStringLiteral("Producer:\\s+HX Printing System\\n"))));
+    EXPECT_TRUE(info.Output.contains(QRegularExpression(QStringLiteral("Producer:\\s+ZuvirarAzazedIvivu Printing System\\n"))));
     EXPECT_TRUE(info.Output.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes"))));
   }
   // Without security: no dictionary and no identifier.

@@ -635,8 +635,12 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
     {"a flipped picture is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
        APicture.Transform().SetFlipHorizontally(true);
      }, false},
-    {"an outlined picture is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
+    {"a picture with a solid outline is the file in a frame", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
        APicture.Shape().Pen().Brush().SetStyle(gpbsSolid);
+     }, true},
+    {"a dashed outline is not the file", jpeg, "jpeg", [](ThxSpreadSheetPictureContainer& APicture, auto&) {
+       APicture.Shape().Pen().Brush().SetStyle(gpbsSolid);
+       APicture.Shape().Pen().SetStyle(gppsDash);
      }, false},
     {"a PNG picture", png, "png", nullptr, false},
   };
@@ -659,7 +663,8 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
     EXPECT_EQ(data.count("/Subtype /Image"), 1);
-    EXPECT_EQ(data.contains("/Filter/DCTDecode"), c.AsJPEG);
+    // With JPEG compression every picture is a JPEG file: the workbook's own where it can be.
+    EXPECT_EQ(data.contains("/Filter/DCTDecode"), options.UseJPEGCompression);
     EXPECT_EQ(data.contains(jpeg), c.AsJPEG);
     hxExpectQpdfClean(fileName);
     const ThxToolResult images = hxRunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName});
@@ -730,7 +735,9 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText
     hxExpectQpdfClean(pdf);
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().count("/Subtype /Image"), c.Rotated ? 1 : 0);
+    // A turned picture is its painted image, with a soft mask for the corners it leaves free.
+    const QByteArray data = file.readAll();
+    EXPECT_EQ(data.count("/Subtype /Image") - data.count("/SMask "), c.Rotated ? 1 : 0);
     const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     if (text.Found) EXPECT_EQ(text.Output.contains(QStringLiteral("Vector caption")), !c.Rotated) << text.Output.toStdString();
     const ThxToolResult images = hxRunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});

@@ -98,7 +98,7 @@ TEST(XLSXTheme, SpreadsheetColors)
     {"<color indexed=\"80\"/>", clDefault, &context},
     {"<color indexed=\"12\"/>", clDefault, &customContext},
     {"<color indexed=\"2\"/>", clRed, &customContext},
-    {"<color rgb=\"00000000\"/>", clNone, &context},
+    {"<color rgb=\"00000000\"/>", clBlack, &context},  // an alpha byte of 00 is no transparency
     {"<color rgb=\"FFFF0000\"/>", clRed, &context},
     {"<color auto=\"1\"/>", clDefault, &context},
     {"<color/>", clNone, &context},
@@ -176,4 +176,49 @@ TEST(XLSXStyles, StyleCases)
   EXPECT_EQ(d1->Brush()->BackgroundColor(), clBlue);
   EXPECT_EQ(d1->Brush()->ForegroundColor(), clLime);
   EXPECT_EQ(view->GetCell(0, 4)->StyleHandle()->Brush()->BackgroundColor(), clDefault);  // patternType none: the default brush
+}
+
+// Every way writers spell black (and a colour with an alpha byte of 00) reads as the opaque colour
+// that the peers show, with the built-in palette and with a palette of the workbook's own.
+TEST(XLSXStyles, BorderColorSpellingsReadAsOpaqueColors)
+{
+  const struct {
+    const char* Color;
+    TColor Expected;
+  } cases[] = {
+    {"rgb=\"00000000\"", clBlack}, {"rgb=\"FF000000\"", clBlack}, {"rgb=\"00FF0000\"", clRed},
+    {"indexed=\"8\"", clBlack},    {"indexed=\"10\"", clRed},     {"indexed=\"64\"", clDefault},
+    {"auto=\"1\"", clDefault},
+  };
+  for (bool ownPalette : {false, true}) {
+    QByteArray borders, xfs, cells;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const QByteArray side = QByteArray("style=\"thin\"><color ") + cases[i].Color + "/>";
+      borders += "<border><left " + side + "</left><right " + side + "</right><top " + side + "</top><bottom " + side +
+                 "</bottom><diagonal/></border>";
+      xfs += QByteArray("<xf borderId=\"") + QByteArray::number(int(i) + 1) + "\" applyBorder=\"1\"/>";
+      cells += QByteArray("<c r=\"") + char('A' + i) + "1\" s=\"" + QByteArray::number(int(i) + 1) + "\"/>";
+    }
+    // The palette as openpyxl writes it: black as "00000000", red as "00FF0000".
+    QByteArray palette;
+    if (ownPalette) {
+      palette = "<colors><indexedColors>";
+      for (int i = 0; i < 64; ++i)
+        palette += (i == 8 ? "<rgbColor rgb=\"00000000\"/>" : i == 10 ? "<rgbColor rgb=\"00FF0000\"/>" : "<rgbColor rgb=\"00FFFFFF\"/>");
+      palette += "</indexedColors></colors>";
+    }
+    Package package;
+    package.Styles = QByteArray("<styleSheet ") + MainNs + "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Arial\"/></font></fonts>" +
+                     "<borders><border/>" + borders + "</borders><cellXfs><xf/>" + xfs + "</cellXfs>" + palette + "</styleSheet>";
+    package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\">" + cells + "</row>"));
+    auto spreadSheet = Load(package.Build());
+    auto* view = static_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(0));
+    for (size_t i = 0; i < std::size(cases); ++i)
+      for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+        const ThxSpreadSheetCell* cell = view->GetCell(0, int(i));
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->StyleHandle()->Borders()->BorderColor(side), cases[i].Expected) << cases[i].Color << " own palette " << ownPalette;
+        EXPECT_EQ(cell->StyleHandle()->Borders()->BorderStyle(side), sscbsThin) << cases[i].Color;
+      }
+  }
 }

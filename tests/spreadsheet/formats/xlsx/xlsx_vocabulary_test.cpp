@@ -76,7 +76,8 @@ TEST(XLSXVocabulary, RelationshipPaths)
 TEST(XLSXVocabulary, ColorsAndFactors)
 {
   EXPECT_EQ(ThxXLSXUtils::DecodeColor(QStringLiteral("FFFF0000")), clRed);
-  EXPECT_EQ(ThxXLSXUtils::DecodeColor(QStringLiteral("00000000")), clNone);
+  EXPECT_EQ(ThxXLSXUtils::DecodeColor(QStringLiteral("00000000")), clBlack);  // the alpha byte does not make it transparent
+  EXPECT_EQ(ThxXLSXUtils::DecodeColor(QStringLiteral("00FF0000")), clRed);
   EXPECT_EQ(ThxXLSXUtils::DecodeColor(QStringLiteral("#00FF00")), clLime);
   EXPECT_EQ(ThxXLSXUtils::DecodeColor(QStringLiteral("FF")), clRed);  // padded to FF0000
   EXPECT_EQ(ThxXLSXUtils::DecodeColor(QString()), clNone);

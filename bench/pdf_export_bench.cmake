@@ -1,0 +1,3 @@
+add_executable(pdf_export_bench ${CMAKE_CURRENT_SOURCE_DIR}/pdf_export_bench.cpp)
+target_link_libraries(pdf_export_bench PRIVATE spreadsheet_units printing_spreadsheet printing_pdf)
+target_compile_definitions(pdf_export_bench PRIVATE HX_BENCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,153 @@
+// PDF export of the 1,000,000-cell XLSX benchmark workbook (100,000 rows of numbers, dates, texts
+// and booleans) next to LibreOffice converting the same file, in alternating runs: our export
+// with compressed streams and with the options' default (uncompressed), Qt's print path over the
+// same pages (QPdfWriter), and `soffice --headless --convert-to pdf`. Prints a table of the seconds
+// (best and median of the runs) and the file sizes. The workbook's load is timed once and left out.
+//
+//   pdf_export_bench [--runs N] [--no-peer] [DIR]
+//       the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written by
+//       tools/make_xlsx_bench_files.py when missing; N runs of each (default 3)
+#include "platform/core/hx_exception.h"
+#include "printing/pdf/pdf_export.h"
+#include "printing/printing_units.h"
+#include "printing/ps_component_printer.h"
+#include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/spreadsheet_units.h"
+
+#include "bench/bench_measures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRow {
+  const char* Name;
+  std::vector<double> Seconds;
+  qint64 Bytes = 0;
+  bool Failed = false;
+};
+
+double Best(const std::vector<double>& AValues) { return *std::min_element(AValues.begin(), AValues.end()); }
+double Median(std::vector<double> AValues)
+{
+  std::sort(AValues.begin(), AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  bool peer = true;
+  int runs = 3;
+  std::string dir = "/tmp/xlsx_load_bench";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-peer")
+      peer = false;
+    else if (arg == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else
+      dir = arg;
+  }
+  const std::string file = dir + "/cells_1m.xlsx";
+  if (!QFile::exists(QString::fromStdString(file))) {
+    const std::string command = "/usr/bin/python3 '" HX_BENCH_SOURCE_DIR "/tools/make_xlsx_bench_files.py' '" + dir + "'";
+    if (std::system(command.c_str()) != 0) return 2;
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  RegisterSpreadsheetUnits();
+  RegisterPrintingUnits();
+  RegisterPDFExport();
+  QTemporaryDir out;
+  const QString soffice = peer ? QStandardPaths::findExecutable(QStringLiteral("soffice")) : QString();
+  const std::string profile = "-env:UserInstallation=file://" + out.filePath(QStringLiteral("profile")).toStdString();
+  const QString converted = out.filePath(QStringLiteral("libreoffice"));
+  QDir().mkpath(converted);
+  if (!soffice.isEmpty())  // the profile is made before the timing
+    hxBenchRunProgram({soffice.toStdString(), profile, "--headless", "--terminate_after_init"});
+
+  TRow compressed{"ours, compressed streams"}, plain{"ours, uncompressed (the default)"}, qt{"Qt print path (QPdfWriter)"},
+    libre{"LibreOffice --convert-to pdf"};
+  int pages = 0;
+  try {
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    auto start = std::chrono::steady_clock::now();
+    spreadSheet->LoadFromFile(QString::fromStdString(file));
+    std::printf("load %.2f s (left out below)\n", Seconds(start));
+    ThxSpreadSheetReportLnk link;
+    link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("bench"));
+    for (int run = 0; run < runs; ++run) {
+      for (TRow* row : {&compressed, &plain}) {
+        ThxPSPDFExportOptions options;
+        options.CompressStreams = row == &compressed;
+        const QString pdf = out.filePath(QStringLiteral("ours.pdf"));
+        link.LinkModified(true);
+        start = std::chrono::steady_clock::now();
+        hxPSPDFExportToFile(link, pdf, options);
+        row->Seconds.push_back(Seconds(start));
+        row->Bytes = QFile(pdf).size();
+        QFile::remove(pdf);
+        pages = link.PageCount();
+      }
+      {
+        const QString pdf = out.filePath(QStringLiteral("qt.pdf"));
+        link.LinkModified(true);
+        start = std::chrono::steady_clock::now();
+        {
+          QPdfWriter writer(pdf);
+          writer.setResolution(300);
+          link.CheckRebuildReport();
+          hxPSPrintPages(link, writer);
+        }
+        qt.Seconds.push_back(Seconds(start));
+        qt.Bytes = QFile(pdf).size();
+        QFile::remove(pdf);
+      }
+      if (!soffice.isEmpty()) {
+        const hxBenchRun result = hxBenchRunProgram(
+          {soffice.toStdString(), profile, "--headless", "--convert-to", "pdf", "--outdir", converted.toStdString(), file});
+        const QString pdf = converted + QStringLiteral("/cells_1m.pdf");
+        libre.Failed = libre.Failed || !result.Ok || !QFile::exists(pdf);
+        libre.Seconds.push_back(result.Seconds);
+        libre.Bytes = QFile(pdf).size();
+        QFile::remove(pdf);
+      }
+    }
+  } catch (const EhxException& e) {
+    std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
+    return 1;
+  }
+  std::printf("%d pages, %d run(s) each, alternating\n", pages, runs);
+  std::printf("%-34s %9s %9s %12s\n", "", "best s", "median s", "size KiB");
+  for (const TRow* row : {&compressed, &plain, &qt, &libre}) {
+    if (row->Seconds.empty()) {
+      std::printf("%-34s %9s\n", row->Name, soffice.isEmpty() ? "(soffice not run)" : "-");
+      continue;
+    }
+    std::printf("%-34s %9.2f %9.2f %12lld%s\n", row->Name, Best(row->Seconds), Median(row->Seconds), (long long)(row->Bytes / 1024),
+                row->Failed ? "  (failed)" : "");
+  }
+  if (!libre.Seconds.empty() && !libre.Failed) {
+    std::printf("LibreOffice / ours (compressed), best times: %.2f; size ours / LibreOffice: %.2f\n",
+                Best(libre.Seconds) / Best(compressed.Seconds), double(compressed.Bytes) / std::max<qint64>(1, libre.Bytes));
+  }
+  std::printf("Qt print path / ours (compressed), best times: %.2f\n", Best(qt.Seconds) / Best(compressed.Seconds));
+  UnregisterPDFExport();
+  UnregisterPrintingUnits();
+  UnregisterSpreadsheetUnits();
+  return 0;
+}

@@ -1,0 +1,485 @@
+// What the window prints and exports shows what its sheet shows: borders in every colour spelling of
+// the files, transparent pictures and unfilled shapes over the cells, gray shading alike in the
+// preview, on paper and in the PDF, no blank pages, and the PDF export's options in effect (current
+// page, JPEG pictures, opening the file afterwards, the preview's road with its proposed name).
+// The pages are read back with poppler's tools (pdftoppm, pdftotext, pdfimages, pdfinfo).
+#include "app/pdf_export_dialog.h"
+#include "app/printing_dialogs.h"
+#include "app/ps_preview_window.h"
+#include "app/spreadsheet_rl_form.h"
+#include "tests/app/app_test_support.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
+
+#include "printing/pdf/pdf_export.h"
+#include "printing/pdf/pdf_export_options.h"
+#include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
+#include "spreadsheet/core/model/containers/spreadsheet_containers.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+std::optional<QString> PrintedTool(const QString& ATool, const QStringList& AArguments)
+{
+  const QString program = QStandardPaths::findExecutable(ATool);
+  if (program.isEmpty()) return std::nullopt;
+  QProcess process;
+  process.start(program, AArguments);
+  if (!process.waitForFinished(60000)) return QString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool HavePopplerTools()
+{
+  for (const char* tool : {"pdftoppm", "pdftotext", "pdfimages", "pdfinfo"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+  return true;
+}
+
+// Page APage of a PDF file as pixels at ADpi.
+QImage RenderPdfPage(const QString& APdf, int APage, int ADpi)
+{
+  const QString prefix = APdf + QStringLiteral(".page");
+  PrintedTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(ADpi), QStringLiteral("-f"), QString::number(APage),
+                                    QStringLiteral("-l"), QString::number(APage), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                                    APdf, prefix});
+  return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The words of page APage with their boxes in points.
+QHash<QString, QRectF> PdfWordBoxes(const QString& APdf, int APage = 1)
+{
+  QHash<QString, QRectF> result;
+  const auto html = PrintedTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(APage),
+                                                       QStringLiteral("-l"), QString::number(APage), APdf, QStringLiteral("-")});
+  if (!html) return result;
+  static const QRegularExpression word(QStringLiteral(
+    "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(*html); it.hasNext();) {
+    const auto m = it.next();
+    result.insert(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+  }
+  return result;
+}
+
+int PdfPageCount(const QString& APdf)
+{
+  const auto info = PrintedTool(QStringLiteral("pdfinfo"), {APdf});
+  if (!info) return -1;
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(*info);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The "pdfimages -list" rows: type and encoding of every image.
+QStringList PdfImageRows(const QString& APdf)
+{
+  QStringList rows;
+  const auto list = PrintedTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), APdf});
+  if (!list) return rows;
+  for (const QString& line : list->split(u'\n').mid(2)) {
+    const QStringList fields = line.simplified().split(u' ');
+    if (fields.size() > 8) rows << fields[2] + u' ' + fields[8];
+  }
+  return rows;
+}
+
+// A PNG of AWidth x AHeight: its left half fully transparent, its right half opaque blue.
+QByteArray HalfTransparentPng(int AWidth, int AHeight)
+{
+  QImage image(AWidth, AHeight, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter(&image).fillRect(AWidth / 2, 0, AWidth - AWidth / 2, AHeight, Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+bool IsRedPixel(QRgb APixel) { return qRed(APixel) > 200 && qGreen(APixel) < 80 && qBlue(APixel) < 80; }
+bool IsBluePixel(QRgb APixel) { return qBlue(APixel) > 200 && qRed(APixel) < 80 && qGreen(APixel) < 80; }
+
+class PrintedLikeTheScreen : public ::testing::Test {
+protected:
+  PrintedLikeTheScreen() : Window(CommandLine()) { if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) Dir.setAutoRemove(false); }
+  ~PrintedLikeTheScreen() override { ThxPSPDFExportDialogForm::OnShowModal() = nullptr; }
+
+  ThxPSPDFReportExportOptions& LinkOptions()
+  {
+    TBasehxReportLink& link = Window.ReportLink0();
+    if (!dynamic_cast<ThxPSPDFReportExportOptions*>(link.PDFExportOptions()))
+      link.SetPDFExportOptions(std::make_unique<ThxPSPDFReportExportOptions>());
+    return static_cast<ThxPSPDFReportExportOptions&>(*link.PDFExportOptions());
+  }
+  // Opens a workbook file through the Open command.
+  void Open(const QString& AFileName)
+  {
+    Prompts.FileNames.push_back(AFileName);
+    Window.actOpen->trigger();
+    ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  }
+  // Saves through the Save command under a ".pdf" name; the export dialog takes the options as
+  // they stand (AChange may set some of them in the dialog first).
+  QString SaveAsPdf(const QString& AName, std::function<void(ThxPSPDFExportDialogForm&)> AChange = nullptr)
+  {
+    const QString pdf = Dir.filePath(AName);
+    Prompts.FileNames.push_back(pdf);
+    ThxPSPDFExportDialogForm::OnShowModal() = [AChange](QDialog* ADialog) {
+      QTimer::singleShot(0, ADialog, [ADialog, AChange] {
+        if (AChange) AChange(*static_cast<ThxPSPDFExportDialogForm*>(ADialog));
+        ADialog->accept();
+      });
+    };
+    Window.actSave->trigger();
+    ThxPSPDFExportDialogForm::OnShowModal() = nullptr;
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-")) << AName.toStdString();
+    int code = -1;
+    QProcess qpdf;
+    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
+      qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+      qpdf.waitForFinished(60000);
+      code = qpdf.exitCode();
+      EXPECT_EQ(code, 0) << qpdf.readAllStandardOutput().toStdString();
+    }
+    return pdf;
+  }
+  // Prints report link 0 through Qt into a PDF file (the paper's road).
+  QString PrintToFile(const QString& AName)
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = Dir.filePath(AName);
+    printer.setOutputFileName(file);
+    Window.PrintingDialogs().PrinterInstalled = [] { return true; };
+    Window.PrintingDialogs().TargetPrinter = &printer;
+    Window.ReportLink0().LinkModified(true);
+    Window.hxComponentPrinter().Print(false, &Window.ReportLink0());
+    Window.PrintingDialogs().TargetPrinter = nullptr;
+    return file;
+  }
+
+  ThxTemporaryHome Home;
+  ThxScriptedUserPrompts Prompts;
+  QTemporaryDir Dir;
+  TSpreadSheetRLForm Window;
+};
+
+}  // namespace
+
+// The border colours writers put in XLSX files: black with an alpha byte of 00 (as openpyxl writes
+// it), opaque black, the palette's black (8) and the system foreground (64), automatic, and red
+// with an alpha byte of 00, with the built-in palette and with the workbook's own.
+TEST_F(PrintedLikeTheScreen, BordersOfEveryColourSpellingPrint)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const struct {
+    const char* Word;
+    const char* Color;
+  } cases[] = {{"Alpha", "rgb=\"00000000\""}, {"Bravo", "rgb=\"FF000000\""}, {"Charlie", "indexed=\"8\""},
+               {"Delta", "indexed=\"64\""},   {"Echo", "auto=\"1\""},        {"Foxtrot", "rgb=\"00FF0000\""}};
+  for (bool ownPalette : {false, true}) {
+    SCOPED_TRACE(ownPalette ? "the workbook's palette" : "the built-in palette");
+    QByteArray borders, xfs, rows;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const QByteArray side = QByteArray(" style=\"thin\"><color ") + cases[i].Color + "/>";
+      borders += "<border><left" + side + "</left><right" + side + "</right><top" + side + "</top><bottom" + side +
+                 "</bottom><diagonal/></border>";
+      xfs += "<xf borderId=\"" + QByteArray::number(int(i) + 1) + "\" applyBorder=\"1\"/>";
+      const QByteArray row = QByteArray::number(2 * int(i) + 2);
+      rows += "<row r=\"" + row + "\"><c r=\"B" + row + "\" s=\"" + QByteArray::number(int(i) + 1) + "\" t=\"inlineStr\"><is><t>" +
+              cases[i].Word + "</t></is></c></row>";
+    }
+    QByteArray palette;
+    if (ownPalette) {
+      palette = "<colors><indexedColors>";
+      for (int i = 0; i < 64; ++i) palette += i == 8 ? "<rgbColor rgb=\"00000000\"/>" : "<rgbColor rgb=\"00FFFFFF\"/>";
+      palette += "</indexedColors></colors>";
+    }
+    xlsxtest::Package package;
+    package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
+                     "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Arial\"/></font></fonts><borders><border/>" + borders +
+                     "</borders><cellXfs><xf/>" + xfs + "</cellXfs>" + palette + "</styleSheet>";
+    package.AddSheet(QStringLiteral("Sheet1"), xlsxtest::Sheet(rows));
+    const QString book = Dir.filePath(ownPalette ? QStringLiteral("palette.xlsx") : QStringLiteral("borders.xlsx"));
+    WriteFile(book, package.Build());
+    Open(book);
+    const QString pdf = SaveAsPdf(ownPalette ? QStringLiteral("palette.pdf") : QStringLiteral("borders.pdf"));
+    const QImage page = RenderPdfPage(pdf, 1, 144);
+    ASSERT_FALSE(page.isNull());
+    const QHash<QString, QRectF> words = PdfWordBoxes(pdf);
+    for (const auto& c : cases) {
+      const QString word = QString::fromLatin1(c.Word);
+      ASSERT_TRUE(words.contains(word)) << c.Word;
+      // The cell's bottom border lies under its text, above the next row of text: a dark line
+      // (the grid lines are light).
+      const QRectF box = words[word];
+      const int x = int((box.left() + 2) * 2);
+      int darkest = 255;
+      for (int y = int(box.bottom() * 2); y < int((box.bottom() + 8) * 2) && y < page.height(); ++y)
+        darkest = std::min(darkest, qGray(page.pixel(x, y)));
+      EXPECT_LT(darkest, 110) << c.Color;
+    }
+  }
+}
+
+// A picture with transparent parts shows the cells under them, and a shape without fill is only its
+// outline, in the PDF (a soft mask) and on paper alike.
+TEST_F(PrintedLikeTheScreen, TransparentPicturesAndUnfilledShapesShowTheCellsUnderThem)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  const QString book = Dir.filePath(QStringLiteral("pictures.xlsx"));
+  {
+    std::unique_ptr<ThxCustomSpreadSheet> source = ThxCustomSpreadSheet::Create();
+    ThxSpreadSheetTableView& sheet = *source->ActiveSheetAsTable();
+    // Red cells under the picture and under the shape.
+    for (int row = 1; row <= 12; ++row)
+      for (int col = 1; col <= 8; ++col) {
+        ThxSpreadSheetCell* cell = sheet.CreateCell(row, col);
+        cell->Style().Brush().SetBackgroundColor(clRed);
+      }
+    sheet.CreateCell(0, 0)->SetAsString(QStringLiteral("Pictures"));
+    auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
+    picture->Picture().SetImageHandle(source->SharedImages().Add(HalfTransparentPng(200, 100), QStringLiteral("png")).Get());
+    picture->SetAnchorType(catAbsolute);
+    picture->Calculator().UpdateAnchors(TRect(80, 30, 280, 130));
+    // As pictures come from the files: no fill and no outline of their own.
+    picture->Shape().Brush().SetColor(0);
+    picture->Shape().Pen().Brush().SetColor(0);
+    auto* shape = sheet.Containers().Add<ThxSpreadSheetShapeContainer>();
+    shape->SetAnchorType(catAbsolute);
+    shape->Calculator().UpdateAnchors(TRect(320, 30, 420, 130));
+    shape->Shape().SetShapeType(stRect);
+    shape->Shape().Brush().SetColor(0);            // no fill
+    shape->Shape().Pen().Brush().SetColor(0xFF0000FF);  // a blue outline
+    source->SaveToFile(book);
+  }
+  Open(book);
+  for (bool jpeg : {false, true}) {
+    SCOPED_TRACE(jpeg ? "JPEG compression" : "raw pixels");
+    LinkOptions().UseJPEGCompression = jpeg;
+    const QString pdf = SaveAsPdf(jpeg ? QStringLiteral("jpeg.pdf") : QStringLiteral("raw.pdf"));
+    EXPECT_TRUE(PdfImageRows(pdf).contains(QStringLiteral("smask image"))) << PdfImageRows(pdf).join(u';').toStdString();
+    for (const QString& file : {pdf, PrintToFile(QStringLiteral("paper.pdf"))}) {
+      SCOPED_TRACE(file.toStdString());
+      const QImage page = RenderPdfPage(file, 1, 96);
+      ASSERT_FALSE(page.isNull());
+      // Blue: the picture's opaque half; what lies left of it on the same rows is the red of the cells.
+      QRect blue;
+      for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width() / 2; ++x)
+          if (IsBluePixel(page.pixel(x, y))) blue |= QRect(x, y, 1, 1);
+      ASSERT_GT(blue.width(), 50);
+      const QPoint transparent(blue.left() - blue.width() / 2, blue.center().y());
+      EXPECT_TRUE(IsRedPixel(page.pixel(transparent))) << std::hex << page.pixel(transparent);
+      // Right of the picture, the shape's inside shows the red cells as well.
+      const QPoint inside(blue.right() + 40 + 50 * blue.width() / 100, blue.center().y());
+      EXPECT_TRUE(IsRedPixel(page.pixel(inside))) << std::hex << page.pixel(inside);
+    }
+  }
+}
+
+// Gray shading (the window's link has it on) prints every colour as its gray on every road; Page
+// Setup turns it off; the preview changes no setting.
+TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 4; ++col) sheet->CreateCell(row, col)->Style().Brush().SetBackgroundColor(clRed);
+  sheet->CreateCell(0, 0)->SetAsString(QStringLiteral("Shaded"));
+  EXPECT_TRUE(Window.ReportLink0().PrinterPage().GrayShading);
+  auto redPixels = [](const QImage& APage) {
+    int count = 0;
+    for (int y = 0; y < APage.height(); y += 2)
+      for (int x = 0; x < APage.width(); x += 2) count += IsRedPixel(APage.pixel(x, y));
+    return count;
+  };
+  auto grayPixels = [](const QImage& APage) {
+    int count = 0;
+    for (int y = 0; y < APage.height(); y += 2)
+      for (int x = 0; x < APage.width(); x += 2) {
+        const QRgb p = APage.pixel(x, y);
+        count += std::abs(qRed(p) - 76) < 12 && std::abs(qGreen(p) - 76) < 12 && std::abs(qBlue(p) - 76) < 12;
+      }
+    return count;
+  };
+  // The preview, opened and closed, leaves the page as it was (portrait, gray shading on).
+  QImage preview;
+  QTimer::singleShot(0, [&preview] {
+    if (auto* window = dynamic_cast<ThxPSPreviewWindow*>(QApplication::activeModalWidget())) {
+      preview = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      window->close();
+    }
+  });
+  Window.actPreview->trigger();
+  EXPECT_EQ(Window.ReportLink0().PrinterPage().Orientation, poPortrait);
+  EXPECT_TRUE(Window.ReportLink0().PrinterPage().GrayShading);
+  ASSERT_FALSE(preview.isNull());
+  EXPECT_EQ(redPixels(preview), 0);
+  EXPECT_GT(grayPixels(preview), 100);
+
+  const QImage pdf = RenderPdfPage(SaveAsPdf(QStringLiteral("shaded.pdf")), 1, 72);
+  const QImage paper = RenderPdfPage(PrintToFile(QStringLiteral("shaded-paper.pdf")), 1, 72);
+  for (const QImage* page : {&pdf, &paper}) {
+    EXPECT_EQ(redPixels(*page), 0);
+    EXPECT_GT(grayPixels(*page), 100);
+  }
+
+  // Page Setup's "Gray shading" box turns it off: the colours print.
+  ThxPSPageSetupDialog setup(Window.ReportLink0().PrinterPage());
+  QCheckBox* box = nullptr;
+  for (QCheckBox* candidate : setup.findChildren<QCheckBox*>())
+    if (candidate->text() == QStringLiteral("&Gray shading")) box = candidate;
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isChecked());
+  box->setChecked(false);
+  Window.ReportLink0().PrinterPage() = setup.Page();
+  const QImage colour = RenderPdfPage(SaveAsPdf(QStringLiteral("colour.pdf")), 1, 72);
+  EXPECT_GT(redPixels(colour), 100);
+  EXPECT_EQ(redPixels(RenderPdfPage(PrintToFile(QStringLiteral("colour-paper.pdf")), 1, 72)), redPixels(colour));
+}
+
+// A sheet whose file states a far larger dimension than its data prints the cells that show
+// something, not blank pages.
+TEST_F(PrintedLikeTheScreen, AStatedDimensionBeyondTheDataPrintsNoBlankPages)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xls-excel/corrupted_error.xls");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Open(file);
+  const QString pdf = SaveAsPdf(QStringLiteral("corrupted.pdf"));
+  const int pages = PdfPageCount(pdf);
+  ASSERT_GT(pages, 0);
+  for (int page = 1; page <= pages; ++page) {
+    const auto text = PrintedTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                         QString::number(page), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    // Every page holds a cell's text besides the headings' letters and numbers.
+    EXPECT_TRUE(text->contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}|\\d+\\.\\d")))) << "page " << page;
+  }
+}
+
+// JPEG compression: the workbook's JPEG file is written as it is, its other pictures (PNG, the
+// painted objects) as JPEG files of the chosen quality; off, every picture is raw pixels.
+TEST_F(PrintedLikeTheScreen, JpegCompressionKeepsJpegFilesAndEncodesThePixelsAtTheQuality)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Open(file);
+  const QString raw = SaveAsPdf(QStringLiteral("raw.pdf"), [](ThxPSPDFExportDialogForm& ADialog) {
+    ADialog.cbJpgCompress->setChecked(false);
+    ADialog.cbCompressed->setChecked(true);
+  });
+  const QString fine = SaveAsPdf(QStringLiteral("fine.pdf"), [](ThxPSPDFExportDialogForm& ADialog) {
+    ADialog.cbJpgCompress->setChecked(true);
+    ADialog.tbJpgCompression->setValue(95);
+    ADialog.cbCompressed->setChecked(true);
+  });
+  const QString coarse = SaveAsPdf(QStringLiteral("coarse.pdf"), [](ThxPSPDFExportDialogForm& ADialog) {
+    ADialog.cbJpgCompress->setChecked(true);
+    ADialog.tbJpgCompression->setValue(10);
+    ADialog.cbCompressed->setChecked(true);
+  });
+  const QStringList rawRows = PdfImageRows(raw), fineRows = PdfImageRows(fine);
+  ASSERT_FALSE(rawRows.isEmpty());
+  EXPECT_FALSE(rawRows.join(u';').contains(QStringLiteral("jpeg"))) << rawRows.join(u';').toStdString();
+  for (const QString& row : fineRows)
+    if (row.startsWith(QStringLiteral("image"))) EXPECT_EQ(row, QStringLiteral("image jpeg")) << fineRows.join(u';').toStdString();
+  EXPECT_LT(FileBytes(coarse).size(), FileBytes(fine).size());
+  EXPECT_LT(FileBytes(fine).size(), FileBytes(raw).size());
+  // The workbook's JPEG file (11,988 bytes) is in the document byte for byte.
+  QTemporaryDir images;
+  PrintedTool(QStringLiteral("pdfimages"), {QStringLiteral("-j"), fine, images.filePath(QStringLiteral("im"))});
+  bool found = false;
+  for (const QFileInfo& image : QDir(images.path()).entryInfoList({QStringLiteral("*.jpg")}))
+    found = found || image.size() == 11988;
+  EXPECT_TRUE(found);
+  // The window's choices on the Save road were for those exports only.
+  EXPECT_TRUE(LinkOptions().UseJPEGCompression);
+  EXPECT_FALSE(LinkOptions().CompressStreams);
+}
+
+// The preview's "Export to PDF": the options first (on the link's own settings, which keep the
+// choices), then the save dialog with the workbook's name proposed; "Current Page" writes the page
+// the preview shows; the title is the workbook's name, the producer and creation date the
+// printing system's; "Open After Export" opens the written file.
+TEST_F(PrintedLikeTheScreen, ThePreviewsExportAsksTheOptionsThenTheFileAndKeepsTheChoices)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString book = Dir.filePath(QStringLiteral("Quarterly report.xlsx"));
+  {
+    std::unique_ptr<ThxCustomSpreadSheet> source = ThxCustomSpreadSheet::Create();
+    for (int row = 0; row < 150; ++row) source->ActiveSheetAsTable()->CreateCell(row, 0)->SetAsString(QStringLiteral("Line%1").arg(row + 1));
+    source->SaveToFile(book);
+  }
+  Open(book);
+  QStringList opened;
+  hxPSOpenExportedDocumentProc() = [&opened](const QString& AFileName) { opened << AFileName; };
+  const QString pdf = Dir.filePath(QStringLiteral("chosen.pdf"));
+  Prompts.FileNames.push_back(pdf);
+  QString proposedWhenTheOptionsShowed = QStringLiteral("not asked");
+  int pages = 0;
+  ThxPSPDFExportDialogForm::OnShowModal() = [&](QDialog* ADialog) {
+    QTimer::singleShot(0, ADialog, [&, ADialog] {
+      auto& dialog = *static_cast<ThxPSPDFExportDialogForm*>(ADialog);
+      proposedWhenTheOptionsShowed = Prompts.LastProposed;
+      dialog.rbtnCurrentPage->setChecked(true);
+      dialog.cbOpenAfterExport->setChecked(true);
+      dialog.cbJpgCompress->setChecked(false);
+      ADialog->accept();
+    });
+  };
+  QTimer::singleShot(0, [&] {
+    auto* preview = dynamic_cast<ThxPSPreviewWindow*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    pages = preview->Pages()->PageCount();
+    preview->Pages()->SetCurrentPage(1);
+    preview->actExportToPDF->trigger();
+    preview->close();
+  });
+  Window.actPreview->trigger();
+  hxPSOpenExportedDocumentProc() = nullptr;
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  ASSERT_GE(pages, 2);
+  EXPECT_TRUE(proposedWhenTheOptionsShowed.isEmpty()) << proposedWhenTheOptionsShowed.toStdString();
+  EXPECT_EQ(Prompts.LastProposed, Dir.filePath(QStringLiteral("Quarterly report.pdf")));
+  ASSERT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(opened, QStringList{pdf});
+  // The second page alone.
+  EXPECT_EQ(PdfPageCount(pdf), 1);
+  const auto text = PrintedTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(text->contains(QStringLiteral("Line1\n"))) << text->toStdString();
+  EXPECT_TRUE(text->contains(QRegularExpression(QStringLiteral("Line[5-9]\\d\\b")))) << text->toStdString();
+  const auto info = PrintedTool(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Title:\\s+Quarterly report\\n")))) << info->toStdString();
+  EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Producer:\\s+ZuvirarAzazedIvivu Printing System\\n"))))
+    << info->toStdString();
+  EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("CreationDate:\\s+\\S")))) << info->toStdString();
+  // The link keeps the choices.
+  EXPECT_EQ(LinkOptions().PageRanges, prCurrent);
+  EXPECT_TRUE(LinkOptions().OpenDocumentAfterExport);
+  EXPECT_FALSE(LinkOptions().UseJPEGCompression);
+  EXPECT_EQ(Window.ReportLink0().PrinterPage().Orientation, poPortrait);
+}
