@@ -90,6 +90,9 @@ protected:
                                                ThxSpreadSheetReference ARow, ThxSpreadSheetReference AColumn,
                                                ThxSpreadSheetReference ARow2, ThxSpreadSheetReference AColumn2);
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
+  // The link of the sheets from AFirst to ALast (one sheet's link when they are one; #REF! when
+  // either is no sheet).
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetRangeLink(const QString& AFirst, const QString& ALast);
   void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);
   void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);
 
@@ -159,10 +162,6 @@ private:
   // A reference piece of the form the reader accepts from APos; parts made relative in A1 style.
   bool ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
   bool ReadWholeReference(int AStart, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;
-  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetLink(const QString& AName);
-  // The link of the sheets from AFirst to ALast (one sheet's link when they are one; #REF! when
-  // either is no sheet).
-  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetRangeLink(const QString& AFirst, const QString& ALast);
   // Whether an unquoted sheet name holds only letters, digits, "_", "." and spaces.
   static bool IsPlainSheetName(QStringView AName);
   int FindKnownError(int APos, int AEnd, ThxSpreadSheetFormulaErrorCode& ACode) const;

@@ -356,6 +356,7 @@ namespace {
 struct TODSPart {
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> Link;
   QString SheetKey;  // the sheet or workbook and sheet named, to compare the two parts of an area
+  QString SheetName;  // the sheet named in this workbook (empty for another workbook's)
   int Column = -1, Row = -1;
   bool AbsColumn = false, AbsRow = false;
 };
@@ -398,6 +399,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetODSFormulaParser::ParseBracketedRefere
       if (!name.isEmpty()) {
         APart.Link = CreateSheetLink(name);
         APart.SheetKey = name.toUpper();
+        APart.SheetName = name;
       }
     }
     if (pos >= S.size() || S[pos] != u'.') return pecInvalidReference;
@@ -432,8 +434,12 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetODSFormulaParser::ParseBracketedRefere
     ++pos;
     if (const ThxSpreadSheetFormulaParserErrorCode code = readPart(second); code != pecNone) return fail(code);
     area = second.Column >= 0 && second.Row >= 0;
-    // An area over several sheets has no token here.
-    if (area && second.Link && second.SheetKey != first.SheetKey) return fail(pecInvalidReference);
+    if (area && second.Link && second.SheetKey != first.SheetKey) {
+      // An area over the sheets from the first part's to the second's, in tab order; another
+      // workbook's sheets have no such range.
+      if (first.SheetName.isEmpty() || second.SheetName.isEmpty()) return fail(pecInvalidReference);
+      first.Link = CreateSheetRangeLink(first.SheetName, second.SheetName);
+    }
   }
   const auto reference = [](int AIndex, bool AAbsolute, int AAnchor) {
     return AAbsolute ? ThxSpreadSheetReference::Create(AIndex, true) : ThxSpreadSheetReference::Create(AIndex - AAnchor, false);

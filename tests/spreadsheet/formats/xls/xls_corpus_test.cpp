@@ -140,7 +140,7 @@ TEST(XLSCorpus, DesktopWorkbooksMatchXlrdOrAreRefusedWithTheirCause)
   ASSERT_FALSE(files.isEmpty());
   // The damaged samples and the one of an older version are refused, each with its cause.
   const QHash<QString, QString> refused = {
-    {QStringLiteral("biff4_no_format_no_window2.xls"), QStringLiteral("Unsupported Stream Format")},
+    {QStringLiteral("biff4_no_format_no_window2.xls"), QStringLiteral("Excel 4.0 workbook")},
   };
   TComparison count;
   for (const QString& name : files) {
