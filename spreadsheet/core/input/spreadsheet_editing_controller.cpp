@@ -191,23 +191,9 @@ void ThxSpreadSheetTableViewEditingController::SetEditText(ThxSpreadSheetCell* A
 void ThxSpreadSheetTableViewEditingController::ShowEditByKey(QChar AKey)
 {
   if (FEditing) return;
-  FCanUseCurrentValue = false;
-  FEditValue.clear();
-  FReplacementMode = true;
-  const bool prepared = [&] {
-    try {
-      return PrepareEditor();
-    } catch (...) {
-      FCanUseCurrentValue = true;
-      throw;
-    }
-  }();
-  FCanUseCurrentValue = true;
-  if (!prepared) return;
-  FEdit->SetTextSilently(QString());
-  AfterShowEdit();
+  ShowEditByComposition();
   // The key becomes the first character, as typed (so the change handling runs for it).
-  FEdit->insertPlainText(QString(AKey));
+  if (FEditing) FEdit->insertPlainText(QString(AKey));
 }
 
 void ThxSpreadSheetTableViewEditingController::ShowEditByComposition()
