@@ -567,7 +567,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
 
   static QString TooLongText()
   {
-    return QStringLiteral("The XML document holds a text, a name or an attribute value longer than %1 MB, which is not read")
+    return QStringLiteral("The XML document holds a text, a name, an attribute value or a comment longer than %1 MB, which is not read")
         .arg(kMostTokenBytes >> 20);
   }
 
@@ -637,6 +637,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     self.Unreported = 0;
     if (self.Replayed()) return;
     if (self.Stopped()) return;
+    if (self.HoldsTooLongToken(AName, AAttributes)) {
+      self.Stop(TooLongText());
+      return;
+    }
     try {
       self.FlushText();
       if (self.Stopped()) return;
@@ -736,7 +740,25 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     }
   }
 
-  static void XMLCALL OnOther(void* AData, const XML_Char*, int) { static_cast<Parser*>(AData)->Unreported = 0; }
+  // A comment, a processing instruction or a piece of a document type comes whole.
+  static void XMLCALL OnOther(void* AData, const XML_Char*, int ALength)
+  {
+    Parser& self = *static_cast<Parser*>(AData);
+    self.Unreported = 0;
+    if (std::size_t(ALength) > kMostTokenBytes) self.Stop(TooLongText());
+  }
+
+  // Whether the start tag being reported has a name or an attribute value past kMostTokenBytes.
+  // Neither is longer than the tag's bytes (no reference stands for more than its own text), so
+  // only a tag that long is looked at. The scanner hands tokens that long to the parser.
+  bool HoldsTooLongToken(const char* AName, const XML_Char** AAttributes) const
+  {
+    if (Scanning || std::size_t(XML_GetCurrentByteCount(P)) <= kMostTokenBytes) return false;
+    if (std::strlen(AName) > kMostTokenBytes) return true;
+    for (const XML_Char** a = AAttributes; *a; ++a)
+      if (std::strlen(*a) > kMostTokenBytes) return true;
+    return false;
+  }
 
   static void XMLCALL OnEntityDecl(void* AData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                    const XML_Char*, const XML_Char*, const XML_Char*)

@@ -244,6 +244,9 @@ TEST(XmlReaderTest, LongTokensAreRefusedAndBlanksBetweenElementsAreNotKept)
   };
   const Case cases[] = {
     {"a text", "<a>" + big + "</a>", false},
+    {"an attribute value", "<a v=\"" + big + "\"/>", false},
+    {"a name", "<a" + big + "/>", false},
+    {"a comment", "<a><!--" + big + "--></a>", false},
     {"blanks that end in text", "<a>" + blanks + "text</a>", false},
     {"blanks that are kept", "<a>" + blanks + "</a>", true},
   };
