@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,29 @@ TEST(XLSCorpus, DesktopWorkbooksMatchXlrdOrAreRefusedWithTheirCause)
   EXPECT_GT(count.Formulas, 10);
   RecordProperty("cells", count.Cells);
   RecordProperty("formulas", count.Formulas);
+}
+
+TEST(XLSCorpus, ExcelFourWorkbooksAreRefusedByName)
+{
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  // Opened from disk as a user opens them: once under their own name, once renamed to a name
+  // that says nothing of their kind.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"xls-excel/biff4_no_format_no_window2.xls", "xls-poi/testEXCEL_4.xls"}) {
+    SCOPED_TRACE(name);
+    const QString path = corpus + u'/' + QString::fromLatin1(name);
+    const QString renamed = dir.filePath(QStringLiteral("book.dat"));
+    QFile::remove(renamed);
+    ASSERT_TRUE(QFile::copy(path, renamed));
+    for (const QString& file : {path, renamed}) {
+      auto spreadSheet = ThxCustomSpreadSheet::Create();
+      EXPECT_EQ(Message([&] { spreadSheet->LoadFromFile(file); }),
+                QStringLiteral("The file is an Excel 4.0 workbook: workbooks of Excel 5.0/95 and older cannot be opened"))
+        << file.toStdString();
+    }
+  }
 }
 
 TEST(XLSCorpus, EncryptedWorkbooksOpenWithTheirPassword)
