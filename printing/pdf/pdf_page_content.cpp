@@ -202,9 +202,11 @@ void ThxPSPDFPageContent::Path(const QPainterPath& APath, double ALineWidth, TCo
 void ThxPSPDFPageContent::DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG)
 {
   if (AImage.isNull()) return;
-  // Under gray shading a picture prints as its pixels' grays (a JPEG file is not kept then).
-  const int index = GrayShading ? FParent.Parent().Catalog().Resources().AddImage(hxPSGrayShadedImage(AImage))
-                                : FParent.Parent().Catalog().Resources().AddImage(AImage, AJPEG);
+  // Under gray shading a picture prints as its pixels' grays; a JPEG file of grays is kept as it is.
+  int width = 0, height = 0, components = 0;
+  const bool grayFile = !AJPEG.isEmpty() && hxPDFReadJPEGFrame(AJPEG, width, height, components) && components == 1;
+  ThxPSPDFResources& resources = FParent.Parent().Catalog().Resources();
+  const int index = GrayShading && !grayFile ? resources.AddImage(hxPSGrayShadedImage(AImage)) : resources.AddImage(AImage, AJPEG);
   SaveState();
   ModifyWorldTransform(QTransform(R.Width(), 0, 0, R.Height(), R.Left, PageHeight() - R.Bottom));
   WriteCommand(QStringLiteral("/Im%1 Do").arg(index));

@@ -281,11 +281,7 @@ void ThxPSPDFReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const 
 
 void ThxPSPDFReportRenderCanvas::StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R)
 {
-  // Gray shading prints the pixels' grays.
-  if (GrayShading()) {
-    StretchDrawGraphic(AImage, R);
-    return;
-  }
+  // Gray shading prints the pixels' grays (the page content keeps a JPEG file of grays).
   if (AImage.isNull() || !IsRectVisible(R)) return;
   PreparePageContent();
   PageContent().DrawGraphic(R, AImage, AJPEG);

@@ -12,6 +12,7 @@
 
 #include "printing/pdf/pdf_export.h"
 #include "printing/pdf/pdf_export_options.h"
+#include "printing/pdf/pdf_file.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
@@ -379,14 +380,16 @@ TEST_F(PrintedLikeTheScreen, AStatedDimensionBeyondTheDataPrintsNoBlankPages)
 }
 
 // JPEG compression: the workbook's JPEG file is written as it is, its other pictures (PNG, the
-// painted objects) as JPEG files of the chosen quality; off, every picture is raw pixels.
-// Off: since pictures keep their file's bytes (clipboard and native form), WithDrawing.xlsx's photo
-// is no longer found passed through unchanged; to be looked into.
-TEST_F(PrintedLikeTheScreen, DISABLED_JpegCompressionKeepsJpegFilesAndEncodesThePixelsAtTheQuality)
+// painted objects) as JPEG files of the chosen quality; off, every picture is raw pixels. Gray
+// shading (the window's link has it on) prints a colour photo as its grays, so only a JPEG file of
+// grays is kept then.
+TEST_F(PrintedLikeTheScreen, JpegCompressionKeepsJpegFilesAndEncodesThePixelsAtTheQuality)
 {
   if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
   const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
   if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  ASSERT_TRUE(Window.ReportLink0().PrinterPage().GrayShading);
+  Window.ReportLink0().PrinterPage().GrayShading = false;
   Open(file);
   const QString raw = SaveAsPdf(QStringLiteral("raw.pdf"), [](ThxPSPDFExportDialogForm& ADialog) {
     ADialog.cbJpgCompress->setChecked(false);
@@ -419,6 +422,42 @@ TEST_F(PrintedLikeTheScreen, DISABLED_JpegCompressionKeepsJpegFilesAndEncodesThe
   // The window's choices on the Save road were for those exports only.
   EXPECT_TRUE(LinkOptions().UseJPEGCompression);
   EXPECT_FALSE(LinkOptions().CompressStreams);
+
+  // Gray shading on, with a JPEG file of grays beside the colour photo: the photo's file is gone
+  // (its pixels print as grays), the gray file is kept byte for byte.
+  Window.ReportLink0().PrinterPage().GrayShading = true;
+  QImage grays(120, 80, QImage::Format_Grayscale8);
+  for (int y = 0; y < grays.height(); ++y)
+    for (int x = 0; x < grays.width(); ++x) grays.scanLine(y)[x] = uchar(2 * x);
+  QByteArray grayFile;
+  {
+    QBuffer buffer(&grayFile);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(grays.save(&buffer, "JPG", 80));
+  }
+  int width = 0, height = 0, components = 0;
+  ASSERT_TRUE(hxPDFReadJPEGFrame(grayFile, width, height, components));
+  ASSERT_EQ(components, 1);
+  ThxSpreadSheetTableView& sheet = *Window.SpreadSheet().ActiveSheetAsTable();
+  auto* picture = sheet.Containers().Add<ThxSpreadSheetPictureContainer>();
+  picture->Picture().SetImageHandle(Window.SpreadSheet().SharedImages().Add(grayFile, QStringLiteral("jpeg")).Get());
+  picture->SetAnchorType(catAbsolute);
+  picture->Calculator().UpdateAnchors(TRect(10, 400, 130, 480));
+  picture->Shape().Brush().SetColor(0);
+  picture->Shape().Pen().Brush().SetColor(0);
+  const QString shaded = SaveAsPdf(QStringLiteral("shaded.pdf"), [](ThxPSPDFExportDialogForm& ADialog) {
+    ADialog.cbJpgCompress->setChecked(true);
+    ADialog.cbCompressed->setChecked(true);
+  });
+  QTemporaryDir shadedImages;
+  PrintedTool(QStringLiteral("pdfimages"), {QStringLiteral("-j"), shaded, shadedImages.filePath(QStringLiteral("im"))});
+  bool photo = false, gray = false;
+  for (const QFileInfo& image : QDir(shadedImages.path()).entryInfoList({QStringLiteral("*.jpg")})) {
+    photo = photo || image.size() == 11988;
+    gray = gray || FileBytes(image.filePath()) == grayFile;
+  }
+  EXPECT_FALSE(photo);
+  EXPECT_TRUE(gray);
 }
 
 // The preview's "Export to PDF": the options first (on the link's own settings, which keep the
