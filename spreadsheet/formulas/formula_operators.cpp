@@ -467,6 +467,10 @@ void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadS
   std::unique_ptr<ThxSpreadSheetFormulaToken> leftHolder(leftOwned ? leftToken : nullptr);
   if (rightHolder) rightHolder->FIsDestroyingByParent = true;
   if (leftHolder) leftHolder->FIsDestroyingByParent = true;
+  if (FOperation == opUnion) {
+    CalculateUnion(AResult, leftToken, rightToken);
+    return;
+  }
   auto* right = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(rightToken);
   auto* left = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(leftToken);
   ThxObject* leftView = nullptr;
@@ -508,6 +512,55 @@ void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadS
                                                            std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(R.Top),
                                                            Column(R.Left), Row(R.Bottom), Column(R.Right));
   AResult.AddTemporary(token);
+}
+
+void ThxSpreadSheetFormulaOperationToken::CalculateUnion(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* ALeft,
+                                                         ThxSpreadSheetFormulaToken* ARight)
+{
+  // A union keeps its areas apart, as a list that functions read area by area: A1~A3 holds two
+  // cells, not the three of the rectangle around them, and a cell in both areas counts twice.
+  auto list = std::make_unique<ThxSpreadSheetListToken>();
+  ThxSpreadSheetFormulaToken* last = nullptr;
+  ThxObject* ownView = FOwner ? FOwner->View() : nullptr;
+  auto addReference = [&](ThxSpreadSheetFormulaToken* AToken) {
+    auto* reference = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
+    ThxObject* view = nullptr;
+    TRect area;
+    if (!reference || !reference->GetArea(view, area)) return false;
+    hxSpreadSheetNormalizeArea(area, area);
+    if (!view) view = ownView;
+    auto Row = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxRowIndex); };
+    auto Column = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxColumnIndex); };
+    ThxSpreadSheetFormulaToken* token;
+    if (area.Left == area.Right && area.Top == area.Bottom)
+      token = new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(area.Top),
+                                                         Column(area.Left));
+    else
+      token = new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view),
+                                                             std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(area.Top),
+                                                             Column(area.Left), Row(area.Bottom), Column(area.Right));
+    auto* holder = new ThxSpreadSheetFormulaToken();
+    ThxSpreadSheetFormulaToken::AddChild(holder, token);
+    last = ThxSpreadSheetFormulaToken::AddChildAfter(list.get(), last, holder);
+    return true;
+  };
+  // An operand is a reference or the list of an inner union (or of "(A1,B2)"), whose items are
+  // references.
+  auto addOperand = [&](ThxSpreadSheetFormulaToken* AToken) {
+    if (AToken && hxSpreadSheetIsExactly<ThxSpreadSheetListToken>(*AToken)) {
+      for (ThxSpreadSheetFormulaToken* item = AToken->FirstChild(); item; item = item->Next()) {
+        ThxSpreadSheetFormulaToken* chain = item->FirstChild();
+        if (!chain || chain->Next() || !addReference(chain)) return false;
+      }
+      return true;
+    }
+    return addReference(AToken);
+  };
+  if (!addOperand(ALeft) || !addOperand(ARight)) {
+    AResult.SetError(ecRefErr);
+    return;
+  }
+  AResult.AddTemporary(list.release());
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaOperationToken::NewCopy() const

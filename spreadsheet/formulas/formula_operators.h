@@ -23,5 +23,6 @@ public:
 
 private:
   void CalculateReferenceOperation(ThxSpreadSheetFormulaResult& AResult);
+  void CalculateUnion(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* ALeft, ThxSpreadSheetFormulaToken* ARight);
   ThxSpreadSheetFormulaOperation FOperation;
 };

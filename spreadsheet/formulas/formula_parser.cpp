@@ -138,7 +138,10 @@ void ThxSpreadSheetCustomFormulaParser::SkipSpaces(int& APos, int AStart, int AE
     if (FCanSpaceBeSignificant) {
       const bool atEdge = APos == AStart || runEnd >= AEnd;
       const bool breakBefore = APos > 0 && IsBreakChar(FFormulaText[APos - 1]) && FFormulaText[APos - 1] != u' ';
-      const bool breakAfter = runEnd < AEnd && IsBreakChar(FFormulaText[runEnd]) && FFormulaText[runEnd] != u' ';
+      // "$" and a quote open a reference ("A1:B2 $B$2", "A1 'My sheet'!B1"): the space before
+      // them may be the operator.
+      const QChar after = runEnd < AEnd ? FFormulaText[runEnd] : QChar();
+      const bool breakAfter = runEnd < AEnd && IsBreakChar(after) && after != u' ' && after != u'$' && after != u'\'';
       if (!atEdge && !breakBefore && !breakAfter) return;  // the intersection operator
     }
     APos = runEnd;

@@ -25,7 +25,7 @@ TEST_F(FormulaParserTest, RoundTripsFormulaTexts)
       "=A1", "=$A$1", "=A$1", "=$A1", "=XFD1048576", "=A1:B2", "=$A$1:$B$2", "=A:A", "=A:C", "=$A:$C", "=1:1", "=1:3",
       "=$1:$3", "=Sheet1!A1", "=Sheet1!A1:B2", "='My Sheet'!A1", "='My Sheet'!$A$1:B2", "=Sheet1!A:C", "=Sheet1!1:3",
       "=#REF!A1", "=[1]Sheet1!A1", "=[2]Sheet1!A1:B2", "=A1:B2 B2:C3", "=(A1:B2,C3)", "=A1:B2:C3",
-      "=SUM(A1:A3 A2:B2)",
+      "=SUM(A1:A3 A2:B2)", "=SUM($A$2:$A$3 $A$3:$A$4)=2", "=A1:B2 'My Sheet'!B2",
       // arrays and lists
       "={1,2;3,4}", "={1,2,3}", "={1;2;3}", "={\"a\",TRUE;#N/A,-1}", "=1,2", "=(1,2)",
       // functions
