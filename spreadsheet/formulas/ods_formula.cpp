@@ -1,5 +1,7 @@
 #include "spreadsheet/formulas/ods_formula.h"
 
+#include "platform/core/hx_exception.h"
+#include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 #include "spreadsheet/formulas/formula_tokens.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
@@ -280,6 +282,21 @@ bool ThxSpreadSheetODSFormula::ConvertFormula(QStringView AText, const ThxSpread
   return true;
 }
 
+bool ThxSpreadSheetODSFormula::ConvertFormula(ThxSpreadSheetODSFormulaParser& AParser, ThxSpreadSheetCustomFormulaController* AController,
+                                              const QString& AText, QString& AResult, int ARowOffset, int AColumnOffset)
+{
+  ThxSpreadSheetCustomFormula formula(AController);
+  AParser.SetKeepsSheetlessReferences(true);
+  try {
+    if (!AParser.ParseFormula(WithoutVendorPrefixes(AText), &formula) || formula.ErrorIndex() != 0) return false;
+    if (ARowOffset != 0 || AColumnOffset != 0) formula.OffsetReferences(ARowOffset, AColumnOffset);
+    AResult = formula.AsText();
+  } catch (const EhxException&) {
+    return false;
+  }
+  return !AResult.isEmpty();
+}
+
 QString ThxSpreadSheetODSFormula::ConvertAddress(QStringView AAddress, const ThxSpreadSheetFormatSettings& ASettings)
 {
   const QString text = QStringLiteral("of:=[") + AAddress.trimmed().toString() + u']';
@@ -362,6 +379,12 @@ struct TODSPart {
 };
 
 }  // namespace
+
+std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetODSFormulaParser::CreateDefaultLink()
+{
+  if (FKeepsSheetlessReferences) return nullptr;
+  return ThxSpreadSheetFormulaParser::CreateDefaultLink();
+}
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetODSFormulaParser::ParseBracketedReference(int AStart, int AClose)
 {

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class ThxSpreadSheetCustomFormulaController;
 class ThxSpreadSheetFormatSettings;
 
 // The engine's parser for the formulas of OpenDocument cells: it reads the formula prefixes, the
@@ -29,13 +30,19 @@ public:
   explicit ThxSpreadSheetODSFormulaParser(IhxSpreadSheetFormulaControllerHost* AHost,
                                           std::function<int(const QString&)> AExternalWorkbook = {});
 
+  // A reference without a sheet stays without one in a formula of no cell (a name's or a rule's
+  // text), instead of naming the active sheet.
+  void SetKeepsSheetlessReferences(bool AValue) { FKeepsSheetlessReferences = AValue; }
+
 protected:
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateDefaultLink() override;
   int FormulaPrefixLength(const QString& AText) const override;
   bool ReadsBracketedReferences() const override { return true; }
   ThxSpreadSheetFormulaToken* ParseBracketedReference(int AStart, int AClose) override;
 
 private:
   std::function<int(const QString&)> FExternalWorkbook;
+  bool FKeepsSheetlessReferences = false;
 };
 
 class ThxSpreadSheetODSFormula {
@@ -45,6 +52,13 @@ public:
   // offsets (a copy of a repeated cell); a part moved off the sheet becomes #REF!.
   static bool ConvertFormula(QStringView AText, const ThxSpreadSheetFormatSettings& ASettings, QString& AResult,
                              int ARowOffset = 0, int AColumnOffset = 0);
+  // The same through AParser: the formula is read into tokens and written back in the workbook's
+  // own text, so every operator of the engine survives ("!" becomes the intersection's space,
+  // "~" a union). References are read for cell A1 of no sheet and written from there (a part
+  // without a sheet stays without one); false when
+  // the text has no prefix, does not read or names what the engine does not know.
+  static bool ConvertFormula(ThxSpreadSheetODSFormulaParser& AParser, ThxSpreadSheetCustomFormulaController* AController,
+                             const QString& AText, QString& AResult, int ARowOffset = 0, int AColumnOffset = 0);
   // A cell or range address as named ranges and print ranges write it ("$Sheet1.$A$1:.$B$2"),
   // as reference text without "="; empty when it does not convert.
   static QString ConvertAddress(QStringView AAddress, const ThxSpreadSheetFormatSettings& ASettings);

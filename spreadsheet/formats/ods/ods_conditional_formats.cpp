@@ -154,8 +154,7 @@ void SetExpressions(ThxSpreadSheetODSReader* AOwner, ThxSpreadSheetConditionalFo
     }
     for (int i = 0; i < ATexts.size(); ++i) {
       QString text;
-      bool done = ThxSpreadSheetODSFormula::ConvertFormula(QStringLiteral("of:=") + ATexts[i], AOwner->SpreadSheet()->FormatSettings(), text,
-                                                           rowOffset, columnOffset);
+      bool done = AOwner->ConvertFormula(QStringLiteral("of:=") + ATexts[i], text, rowOffset, columnOffset);
       if (done) try {
           ARule->SetExpression(i, text);
         } catch (const EhxException&) {
@@ -369,7 +368,7 @@ void ThxSpreadSheetODSReaderConditionalFormatParser::Execute(const ThxXMLNode& A
         if (index < 0 || index >= rule->StopCount()) return;
         TCFStop* stop = rule->Stop(index);
         QString text;
-        bool done = ThxSpreadSheetODSFormula::ConvertFormula(QStringLiteral("of:=") + formula, owner->SpreadSheet()->FormatSettings(), text);
+        bool done = owner->ConvertFormula(QStringLiteral("of:=") + formula, text);
         if (done) try {
             stop->SetValue(Variant(text));
           } catch (const EhxException&) {

@@ -23,6 +23,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formulas/formula.h"
+#include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/ods_formula.h"
 #include "spreadsheet/formats/ods/ods_conditional_formats.h"
 #include "spreadsheet/formats/ods/ods_drawing.h"
@@ -1071,16 +1072,12 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
   ANode.ForEach([&](ThxXMLNode* AChild) {
     const QString caption = AChild->Attributes().GetValueAsString(u"table:name");
     if (AChild->Name() == u"table:named-expression") {
-      // A named formula or constant ("of:=0.05").
-      QString text;
+      // A named formula or constant ("of:=0.05"), read once every sheet it may name exists.
       QString expression = AChild->Attributes().GetValueAsString(u"table:expression");
       int prefix = 0;
       // LibreOffice writes the expression without a prefix.
       if (!ThxSpreadSheetODSFormula::IsFormula(expression, prefix)) expression.prepend(QStringLiteral("of:="));
-      if (ThxSpreadSheetODSFormula::ConvertFormula(expression, settings, text))
-        AddDefinedName(caption, text.mid(1), AScope);
-      else
-        Warn(shxODSInvalidName, {caption, expression.left(256)});
+      FNamedExpressions.push_back({caption, expression, AScope});
       return;
     }
     QString attribute;
@@ -1106,16 +1103,43 @@ void ThxSpreadSheetODSReader::ImportPrintArea(ThxSpreadSheetTableView* AView, co
   AddDefinedName(QStringLiteral("Print_Area"), ThxSpreadSheetODSFormula::ConvertAddress(first, SpreadSheet()->FormatSettings()), AView);
 }
 
+int ThxSpreadSheetODSReader::ExternalWorkbookIndex(const QString& ATarget)
+{
+  // A workbook that references name becomes one external link, however many name it.
+  ThxSpreadSheetExternalLinks& links = SpreadSheet()->ExternalLinks();
+  ThxSpreadSheetExternalLink* link = links.GetLinkByTarget(ATarget);
+  if (!link) link = links.Add(ATarget);
+  return links.IndexOf(link) + 1;
+}
+
+bool ThxSpreadSheetODSReader::ConvertFormula(const QString& AText, QString& AResult, int ARowOffset, int AColumnOffset)
+{
+  ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  auto* engine = dynamic_cast<ThxSpreadSheetCustomFormulaController*>(spreadSheet->FormulaController().EngineController());
+  if (!engine)
+    return ThxSpreadSheetODSFormula::ConvertFormula(AText, spreadSheet->FormatSettings(), AResult, ARowOffset, AColumnOffset);
+  ThxSpreadSheetODSFormulaParser parser(&spreadSheet->FormulaController(),
+                                        [this](const QString& ATarget) { return ExternalWorkbookIndex(ATarget); });
+  return ThxSpreadSheetODSFormula::ConvertFormula(parser, engine, AText, AResult, ARowOffset, AColumnOffset);
+}
+
+void ThxSpreadSheetODSReader::ResolveNamedExpressions()
+{
+  for (const TNamedExpression& item : FNamedExpressions) {
+    QString text;
+    if (ConvertFormula(item.Expression, text) && text.size() > 1)
+      AddDefinedName(item.Caption, text.mid(1), item.Scope);
+    else
+      Warn(shxODSInvalidName, {item.Caption, item.Expression.left(256)});
+  }
+  FNamedExpressions.clear();
+}
+
 void ThxSpreadSheetODSReader::ResolveFormulas()
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
-  ThxSpreadSheetExternalLinks& links = spreadSheet->ExternalLinks();
-  // A workbook that references name becomes one external link, however many name it.
-  ThxSpreadSheetODSFormulaParser parser(&spreadSheet->FormulaController(), [&links](const QString& ATarget) {
-    ThxSpreadSheetExternalLink* link = links.GetLinkByTarget(ATarget);
-    if (!link) link = links.Add(ATarget);
-    return links.IndexOf(link) + 1;
-  });
+  ThxSpreadSheetODSFormulaParser parser(&spreadSheet->FormulaController(),
+                                        [this](const QString& ATarget) { return ExternalWorkbookIndex(ATarget); });
   const bool engine = spreadSheet->FormulaController().Engine() != nullptr;
   QString source;
   int sourceIndex = -1;
@@ -1190,6 +1214,7 @@ void ThxSpreadSheetODSReader::ReadData()
   ReadContentFile();
   if (FileExists(QStringLiteral("settings.xml"))) ReadSettingsFile();
   if (FileExists(QStringLiteral("meta.xml"))) ReadMetadataFile();
+  ResolveNamedExpressions();
   ResolveFormulas();
   std::vector<std::function<void()>> steps;
   steps.swap(FAfterSheetsSteps);

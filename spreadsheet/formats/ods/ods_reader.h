@@ -92,6 +92,9 @@ public:
   // A step run once every sheet exists (after the cell formulas).
   void AddAfterSheetsStep(std::function<void()> AStep) { FAfterSheetsSteps.push_back(std::move(AStep)); }
   void AddHyperlink(ThxSpreadSheetHyperlink* AHyperlink, const QString& ATarget) { FHyperlinks.emplace_back(ATarget, AHyperlink); }
+  // AText ("of:=...") in the workbook's formula text, read by the engine's parser for OpenDocument
+  // formulas once every sheet exists; see ThxSpreadSheetODSFormula::ConvertFormula.
+  bool ConvertFormula(const QString& AText, QString& AResult, int ARowOffset = 0, int AColumnOffset = 0);
   // A part of a later kind was not read: one warning per kind and load.
   void SkipKind(const hxResourceString& AMessage);
   // Reports a warning (OnWarning hears it; the load goes on unless warnings are not ignored).
@@ -122,6 +125,10 @@ private:
   void ImportPrintArea(ThxSpreadSheetTableView* AView, const QString& APrintRanges);
   void ReadSettingsFile();
   void ReadMetadataFile();
+  // The 1-based index of the external link for another workbook's URL, added on first use.
+  int ExternalWorkbookIndex(const QString& ATarget);
+  // Named expressions are added once every sheet exists, before the cells' formulas read them.
+  void ResolveNamedExpressions();
   void ResolveFormulas();
   void ResolveHyperlinks();
 
@@ -144,6 +151,12 @@ private:
   std::vector<ThxSpreadSheetODSFormulaAsTextInfo> FFormulas;
   std::vector<std::pair<QString, ThxSpreadSheetHyperlink*>> FHyperlinks;
   std::vector<std::function<void()>> FAfterSheetsSteps;
+  struct TNamedExpression {
+    QString Caption;
+    QString Expression;
+    ThxSpreadSheetTableView* Scope = nullptr;
+  };
+  std::vector<TNamedExpression> FNamedExpressions;
   QList<const hxResourceString*> FSkippedKinds;
   qint64 FRepeatedItems = 0;
   bool FReadingAutomaticStyles = false;

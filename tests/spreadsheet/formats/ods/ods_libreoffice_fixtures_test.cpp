@@ -267,9 +267,10 @@ TEST(ODSFixtures, NumberStylesFormulasAndNamesOfOtherProducers)
   EXPECT_EQ(shown(0, 3).Color, hxRGB(0xFF, 0, 0));
   EXPECT_EQ(shown(0, 4).Color, hxRGB(0, 0, 0xFF));
   // Formulas through the engine: intersection, a named constant, union, an inline array, a named
-  // range and a function under its vendor's name.
+  // range, a function under its vendor's name, a named formula holding an intersection and a
+  // union of cells apart, one of them twice; the values are LibreOffice's.
   S->FormulaController().Calculate();
-  const std::tuple<int, int, double> values[] = {{1, 1, 2}, {1, 2, 5}, {1, 4, 7}, {1, 5, 10}, {2, 1, 7}};
+  const std::tuple<int, int, double> values[] = {{1, 1, 2}, {1, 2, 5}, {1, 4, 7}, {1, 5, 10}, {2, 1, 7}, {3, 1, 20}, {3, 4, 6}};
   for (const auto& [row, column, value] : values) {
     ASSERT_TRUE(data->GetCell(row, column)->IsFormula()) << row << ',' << column;
     EXPECT_DOUBLE_EQ(data->GetCell(row, column)->AsFormula()->ActualValue().ToDouble(), value) << row << ',' << column;
@@ -281,6 +282,10 @@ TEST(ODSFixtures, NumberStylesFormulasAndNamesOfOtherProducers)
   EXPECT_EQ(S->ExternalLinks().GetItem(0)->Target(), QStringLiteral("file:///tmp/if_missing_book.ods"));
   EXPECT_TRUE(CellText(*S, 0, 1, 3).contains(QStringLiteral("if_missing_book.ods"))) << CellText(*S, 0, 1, 3).toStdString();
   EXPECT_TRUE(CellText(*S, 0, 1, 3).endsWith(QStringLiteral("Sheet1!A1+1"))) << CellText(*S, 0, 1, 3).toStdString();
+  // Conditions of conditional formats read their operators alike: an intersection and a union,
+  // both true here, so both cells show the rule's fill.
+  EXPECT_EQ(ShownBackground(data, 3, 2), hxRGB(0xC6, 0xEF, 0xCE));
+  EXPECT_EQ(ShownBackground(data, 3, 3), hxRGB(0xC6, 0xEF, 0xCE));
   // A formula that does not read keeps its value and says so.
   EXPECT_FALSE(data->GetCell(2, 3)->IsFormula());
   EXPECT_TRUE(warnings.filter(QStringLiteral("nosuchfunction")).size() == 1) << warnings.join(u'|').toStdString();
