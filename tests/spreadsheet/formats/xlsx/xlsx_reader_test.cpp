@@ -547,3 +547,31 @@ TEST(XLSXReader, HostileFormulasAndBinaryWorkbooksOpenOrFailClearly)
   EXPECT_EQ(Message([&] { spreadSheet->LoadFromFile(xlsb); }),
             QStringLiteral("The file is an Excel Binary Workbook (.xlsb), which cannot be opened; save it as an Excel Workbook (.xlsx)"));
 }
+
+// The package fuzz target's seeds of parts that inflate past the XML reader's 32 MB bound: a text
+// or an attribute value that long is refused with a message, blanks between elements are passed.
+TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
+{
+  struct TCase {
+    const char* File;
+    const char* Message;  // empty: loads
+  };
+  const TCase cases[] = {
+    {"hostile_long_string.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
+    {"hostile_long_attribute.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
+    {"hostile_blanks.xlsx", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    const QString message = Message([&] {
+      spreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/fuzz/corpus/xlsx_reader/") + QString::fromLatin1(c.File));
+    });
+    if (*c.Message) {
+      EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.Message))) << message.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(0, 0)->AsFloat(), 1);
+  }
+}
