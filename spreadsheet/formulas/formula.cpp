@@ -424,6 +424,39 @@ bool ThxSpreadSheetCustomFormula::KeepStoredResult(const Variant& AValue, ThxSpr
   return true;
 }
 
+bool ThxSpreadSheetCustomFormula::KeepStoredArrayResult(int ARowCount, int AColumnCount, const TStoredResultItemProc& AItem)
+{
+  if (!FIsArrayFormula || ErrorCode() != ecNone || ARowCount <= 0 || AColumnCount <= 0) return false;
+  {
+    TTokenLease lease(this);
+    if (!hxSpreadSheetTreeCallsFunctionWithoutProcedure(lease.Tokens())) return false;
+  }
+  // The stored values become an array as a function that returns one builds it: a holder per
+  // element, rows apart by separators.
+  auto array = std::make_unique<ThxSpreadSheetFormulaArrayToken>();
+  ThxSpreadSheetFormulaToken* last = nullptr;
+  for (int row = 0; row < ARowCount; ++row) {
+    if (row > 0) last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, new ThxSpreadSheetFormulaArrayRowSeparator());
+    for (int column = 0; column < AColumnCount; ++column) {
+      Variant value;
+      ThxSpreadSheetFormulaErrorCode error = ecNone;
+      AItem(row, column, value, error);
+      auto* holder = new ThxSpreadSheetFormulaToken();
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, holder);
+      ThxSpreadSheetFormulaToken::AddChild(holder, error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))
+                                                                   : new ThxSpreadSheetFormulaVariantToken(value));
+    }
+  }
+  ClearResult();
+  array->SetOwner(this);
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
+  result->AddTemporary(array.release());
+  FResultValue = std::move(result);
+  CacheResultValue();
+  FKeepsStoredResult = true;
+  return true;
+}
+
 void ThxSpreadSheetCustomFormula::ClearResult()
 {
   FKeepsStoredResult = false;

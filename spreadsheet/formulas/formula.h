@@ -60,6 +60,7 @@ public:
   bool UpdateReferences(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                         const TPoint& APoint) override;
   bool KeepStoredResult(const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) override;
+  bool KeepStoredArrayResult(int ARowCount, int AColumnCount, const TStoredResultItemProc& AItem) override;
   bool KeepsStoredResult() const override { return FKeepsStoredResult; }
 
   // Evaluates a chain into a new result.

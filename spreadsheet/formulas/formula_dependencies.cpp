@@ -77,7 +77,10 @@ bool TokenIsDynamic(ThxSpreadSheetFormulaToken* AToken, TProc&& AProc)
       return operation == opUnion || operation == opIsect || operation == opRange;
     }
     case tctOther:
-      return AToken->TokenKind() == ftkOther && dynamic_cast<ThxSpreadSheetFormulaUnknownToken*>(AToken) != nullptr;
+      // A name nothing defines yet; a call of a function the registry does not know gives #NAME?
+      // (or the result a file stored for it) and depends on its arguments' references alone.
+      return AToken->TokenKind() == ftkOther && dynamic_cast<ThxSpreadSheetFormulaUnknownToken*>(AToken) != nullptr &&
+             !dynamic_cast<ThxSpreadSheetFormulaUnknownFunctionToken*>(AToken);
     default:
       return false;
   }

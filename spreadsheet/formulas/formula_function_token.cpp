@@ -487,6 +487,8 @@ bool hxSpreadSheetTreeCallsFunctionWithoutProcedure(ThxSpreadSheetFormulaToken* 
     if (T->ClassTag() == tctFunction)
       if (auto* function = static_cast<ThxSpreadSheetFormulaFunctionToken*>(T); function->Information() && !function->Information()->IsValid())
         return true;
+    // A function the registry does not know (a later version's, an add-in's) has none either.
+    if (T->ClassTag() == tctOther && dynamic_cast<ThxSpreadSheetFormulaUnknownFunctionToken*>(T)) return true;
     if (T->FirstChild() && hxSpreadSheetTreeCallsFunctionWithoutProcedure(T->FirstChild())) return true;
   }
   return false;

@@ -167,6 +167,10 @@ public:
   // the result the file stored (AValue, or the error AErrorCode) until something it reads
   // changes; False (and nothing kept) for any other formula.
   virtual bool KeepStoredResult(const Variant& /*AValue*/, ThxSpreadSheetFormulaErrorCode /*AErrorCode*/) { return false; }
+  // The same for an array formula of ARowCount x AColumnCount cells: AItem gives the value or the
+  // error stored for each cell of the area (row and column from 0 at the anchor).
+  using TStoredResultItemProc = std::function<void(int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)>;
+  virtual bool KeepStoredArrayResult(int /*ARowCount*/, int /*AColumnCount*/, const TStoredResultItemProc& /*AItem*/) { return false; }
   // Whether the result is still the one KeepStoredResult kept (recalculating every formula keeps it).
   virtual bool KeepsStoredResult() const { return false; }
 };

@@ -247,10 +247,10 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
   // An A1 text was written for the anchor; R1C1 texts hold offsets already.
   if (!AParser.R1C1Reference())
     formula->Formula().OffsetReferences(Cell->GetFormulaRowIndex() - Anchor.Y, Cell->GetFormulaColumnIndex() - Anchor.X);
-  formula->Formula().SetIsArrayFormula(IsArray);
   formula->Formula().SetSourceText(formula->ErrorIndex() == 0 ? QString() : formula->AsText());
-  // The stored result stays the result of a function the engine cannot compute.
-  if (!IsArray && !IsShared && (FormulaResult.IsNumeric() || FormulaResult.IsString()) && formula->Formula().KeepStoredResult(FormulaResult, ecNone))
+  // The stored result stays the result of a function the engine cannot compute (an array
+  // formula's, with the values of the other cells of its area, once the sheet registers it).
+  if (!IsShared && (FormulaResult.IsNumeric() || FormulaResult.IsString()) && formula->Formula().KeepStoredResult(FormulaResult, ecNone))
     Cell->FormulaResultChanged();
   auto* cells = dynamic_cast<IhxSpreadSheetFormulaCells*>(Cell->GetFormulaView());
   if (IsArray) {
@@ -259,6 +259,7 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
     else
       hxSpreadSheetRegisterArrayFormula(formula, Reference);
   }
+  formula->Formula().SetIsArrayFormula(IsArray);
   if (IsShared && cells) {
     const int ownRow = Cell->GetFormulaRowIndex();
     const int ownColumn = Cell->GetFormulaColumnIndex();

@@ -1301,7 +1301,38 @@ void ThxSpreadSheetTableView::AddArrayFormula(const QString& AText, const TRect&
 
 void ThxSpreadSheetTableView::RegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TRect& AArea)
 {
-  if (AFormula) AddArrayFormulaCore(AFormula, QString(), AArea);
+  if (!AFormula) return;
+  // A formula read from a file that keeps the result the file stored (a function the engine
+  // cannot compute) keeps it as an array formula too: its anchor's result and the values the
+  // other cells of the area stored.
+  IhxSpreadSheetFormula& formula = AFormula->Formula();
+  const bool kept = formula.KeepsStoredResult();
+  ThxSpreadSheetFormulaErrorCode anchorError = ecNone;
+  Variant anchorValue;
+  if (kept) {
+    anchorError = formula.ActualErrorCode();
+    if (anchorError == ecNone) anchorValue = formula.Value();
+  }
+  AddArrayFormulaCore(AFormula, QString(), AArea);
+  if (!kept || !formula.IsArrayFormula()) return;
+  const TRect area = formula.ArrayFormulaArea();
+  const bool keeps = formula.KeepStoredArrayResult(
+      area.Bottom - area.Top + 1, area.Right - area.Left + 1,
+      [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) {
+        if (ARow == 0 && AColumn == 0) {
+          AValue = anchorValue;
+          AErrorCode = anchorError;
+          return;
+        }
+        const ThxSpreadSheetCell* cell = GetCell(area.Top + ARow, area.Left + AColumn);
+        if (!cell || cell->IsFormula()) return;
+        if (cell->DataType() == cdtError)
+          AErrorCode = cell->AsError();
+        else
+          AValue = cell->AsVariant();
+      });
+  if (keeps)
+    if (ThxSpreadSheetCell* cell = GetCell(area.Top, area.Left)) cell->FormulaResultChanged();
 }
 
 void ThxSpreadSheetTableView::AddArrayFormulaCore(ThxSpreadSheetFormula* AFormula, const QString& AText, const TRect& AArea)

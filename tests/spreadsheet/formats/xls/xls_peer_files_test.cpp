@@ -84,6 +84,33 @@ TEST(XLSPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
   EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
 }
 
+TEST(XLSPeerFiles, ArrayFormulasOfFunctionsWithoutProcedureKeepTheResultsTheFileStored)
+{
+  // LibreOffice computed {=BIN2DEC(A1:A3)} in B1:B3, {=GCD(B1:B3)} in C1 and
+  // {=BIN2DEC({"11","1010"})} in D1:E1; F1 (=B2&"!") reads an element of the first. (Its XLS
+  // files hold 0 for texts that array formulas give, so the results here are numbers.)
+  const auto texts = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
+    QStringList result;
+    for (const auto& [row, column] : {std::pair(0, 1), {1, 1}, {2, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}})
+      result << (sheet->GetCell(row, column) ? sheet->GetCell(row, column)->DisplayText() : QStringLiteral("(none)"));
+    return result.join(u' ');
+  };
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_uncomputed_arrays.xls")));
+  ASSERT_TRUE(Table(*spreadSheet, 0)->GetCell(0, 1)->IsFormula());
+  EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(0, 1)->AsFormula()->ArrayFormulaArea(), TRect(1, 0, 1, 2));
+  EXPECT_EQ(texts(*spreadSheet), QStringLiteral("5 6 7 1 3 10 6!"));
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  EXPECT_EQ(texts(*LoadPeerXLS(saved)), QStringLiteral("5 6 7 1 3 10 6!"));
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                     "print(repr([s.cell_value(r, c) for r, c in ((0, 1), (1, 1), (2, 1), (0, 2), (0, 3), (0, 4), (0, 5))]))\n"),
+      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[5.0, 6.0, 7.0, 1.0, 3.0, 10.0, '6!']\n"));
+}
+
 TEST(XLSPeerFiles, ArrayFormulasAreWrittenWholeWithEveryCellsResult)
 {
   // LibreOffice's file: C1:C3 holds {=A1:A3*2}.

@@ -166,9 +166,6 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
   int compared = 0;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
-    // An array formula does not keep a stored result yet: this one's UNIQUE, which the engine
-    // cannot compute, is calculated to #NAME? on load.
-    if (name == u"dynamic_array02.xlsx") continue;
     std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
     try {
       spreadSheet = Load(ReadFileBytes(dir.filePath(name)));
@@ -204,7 +201,7 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
     else
       ADD_FAILURE() << line.toStdString();
   }
-  EXPECT_GE(compared, 8);  // the desktop workbooks with formulas
+  EXPECT_GE(compared, 9);  // the desktop workbooks with formulas
   EXPECT_EQ(same, compared);
   RecordProperty("workbooks", same);
 }

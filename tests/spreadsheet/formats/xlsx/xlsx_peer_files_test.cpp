@@ -99,6 +99,87 @@ TEST(XLSXPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
 }
 
 namespace {
+// B1:B3, C1, D1:E1 and F1 of the uncomputed arrays fixture as the cells show them.
+QString UncomputedArraysText(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
+  QStringList texts;
+  for (const auto& [row, column] : {std::pair(0, 1), {1, 1}, {2, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}) {
+    ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+    texts << (cell ? cell->DisplayText() : QStringLiteral("(none)"));
+  }
+  return texts.join(u' ');
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, ArrayFormulasOfFunctionsWithoutProcedureKeepTheResultsTheFileStored)
+{
+  // LibreOffice computed {=DEC2BIN(A1:A3)} in B1:B3, {=GCD(A1:A3)} in C1 and
+  // {=BIN2DEC({"11","101"})} in D1:E1; F1 (=B2&"!") reads an element of the first.
+  const QString expected = QStringLiteral("101 110 111 1 3 5 110!");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_uncomputed_arrays.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_TRUE(sheet->GetCell(0, 1)->IsFormula());
+  EXPECT_TRUE(sheet->GetCell(0, 1)->AsFormula()->IsArrayFormula());
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFormula()->ArrayFormulaArea(), TRect(1, 0, 1, 2));
+  EXPECT_EQ(UncomputedArraysText(*spreadSheet), expected);
+
+  // XLSX, XLS and the native format keep them with the formulas.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  EXPECT_EQ(UncomputedArraysText(*xlsxtest::Load(package)), expected);
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(*spreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  {
+    auto back = ThxCustomSpreadSheet::Create();
+    xls.SetPosition(0);
+    back->LoadFromStream(xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+    EXPECT_EQ(UncomputedArraysText(*back), expected);
+  }
+  {
+    hxMemoryStream native;
+    spreadSheet->SaveToStream(native);
+    auto back = ThxCustomSpreadSheet::Create();
+    native.SetPosition(0);
+    back->LoadFromStream(native);
+    EXPECT_EQ(UncomputedArraysText(*back), expected);
+  }
+
+  // A change of what DEC2BIN reads calculates it again, to #NAME? in every cell of its area and in
+  // what reads it; the others keep their results.
+  sheet->GetCell(1, 0)->SetAsFloat(9);
+  EXPECT_EQ(UncomputedArraysText(*spreadSheet), QStringLiteral("#NAME? #NAME? #NAME? #NAME? 3 5 #NAME?"));
+
+  // A later version's function the engine does not know (UNIQUE), in a one-cell dynamic array of
+  // the desktop application's: its stored 0 until A1 changes.
+  if (const QString corpus = CorpusDir(); !corpus.isEmpty()) {
+    std::unique_ptr<ThxCustomSpreadSheet> dynamic = xlsxtest::Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-excel/dynamic_array02.xlsx")));
+    ThxSpreadSheetCell* unique = Table(*dynamic, 0)->GetCell(0, 1);
+    ASSERT_TRUE(unique && unique->IsFormula());
+    EXPECT_TRUE(unique->AsFormula()->IsArrayFormula());
+    EXPECT_EQ(unique->DisplayText(), QStringLiteral("0"));
+    EXPECT_EQ(xlsxwritetest::Part(xlsxwritetest::Save(*dynamic), QStringLiteral("xl/worksheets/sheet1.xml")).contains(QStringLiteral("<v>0</v></c></row>")), true);
+    Table(*dynamic, 0)->GetCell(0, 0)->SetAsFloat(5);
+    EXPECT_EQ(unique->DisplayText(), QStringLiteral("#NAME?"));
+  }
+
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("for flag in (False, True):\n"
+                     "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag).active\n"
+                     "    print(repr([ws[name].value for name in ('B1', 'B2', 'B3', 'C1', 'D1', 'E1', 'F1')]))\n"),
+      package, QStringLiteral("xlsx"));
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                     "print(repr([s.cell_value(r, c) for r, c in ((0, 1), (1, 1), (2, 1), (0, 2), (0, 3), (0, 4), (0, 5))]))\n"),
+      xls.Data(), QStringLiteral("xls"));
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=DEC2BIN(A1:A3)', '110', '111', '=GCD(A1:A3)', '=BIN2DEC({\"11\",\"101\"})', 5, '=B2&\"!\"']\n"
+                                      "['101', '110', '111', 1, 3, 5, '110!']\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("['101', '110', '111', 1.0, 3.0, 5.0, '110!']\n"));
+}
+
+namespace {
 // The formulas and values of the Totals sheet's column A.
 QString TotalsText(ThxCustomSpreadSheet& ASpreadSheet)
 {
