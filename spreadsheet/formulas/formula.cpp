@@ -424,6 +424,30 @@ bool ThxSpreadSheetCustomFormula::KeepStoredResult(const Variant& AValue, ThxSpr
   return true;
 }
 
+// Whether a chain or the chains below it hold a reference over a range of sheets that begins or
+// ends with AView.
+static bool TreeHasSheetRangeEnd(ThxSpreadSheetFormulaToken* AChain, ThxObject* AView)
+{
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    if (const ThxSpreadSheet3DSheetRangeLink* range = hxSpreadSheetTokenSheetRange(*T))
+      if (range->ActualData() == AView || range->ActualLast() == AView) return true;
+    if (T->FirstChild() && TreeHasSheetRangeEnd(T->FirstChild(), AView)) return true;
+  }
+  return false;
+}
+
+bool ThxSpreadSheetCustomFormula::ViewRemoving(ThxObject* AView)
+{
+  {
+    // Most formulas hold no such range: their shared trees stay shared.
+    TTokenLease lease(this);
+    if (!TreeHasSheetRangeEnd(lease.Tokens(), AView)) return false;
+  }
+  return EnumTokens([AView](IhxSpreadSheetFormulaToken& AToken) {
+    return hxSpreadSheetShrinkSheetRange(static_cast<ThxSpreadSheetFormulaToken&>(AToken), AView);
+  });
+}
+
 bool ThxSpreadSheetCustomFormula::KeepStoredArrayResult(int ARowCount, int AColumnCount, const TStoredResultItemProc& AItem)
 {
   if (!FIsArrayFormula || ErrorCode() != ecNone || ARowCount <= 0 || AColumnCount <= 0) return false;

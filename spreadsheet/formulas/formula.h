@@ -62,6 +62,7 @@ public:
   bool KeepStoredResult(const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) override;
   bool KeepStoredArrayResult(int ARowCount, int AColumnCount, const TStoredResultItemProc& AItem) override;
   bool KeepsStoredResult() const override { return FKeepsStoredResult; }
+  bool ViewRemoving(ThxObject* AView) override;
 
   // Evaluates a chain into a new result.
   std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokens(ThxSpreadSheetFormulaToken* AChain);

@@ -3,6 +3,7 @@
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/formulas/formula_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Read for every cell a reference touches: inline here, the only place that calls them.
@@ -189,7 +190,7 @@ void ThxSpreadSheetFormulaReferenceToken::UpdateReferences(ThxObject* AView, con
 {
   ThxSpreadSheetFormulaToken::UpdateReferences(AView, AArea, AModified, AMode, APoint);
   const bool formulaOnSheet = FormulaView() == AView;
-  const bool tokenOnSheet = View() == AView;
+  const bool tokenOnSheet = FollowsShift(AView, AArea, AMode, APoint);
   if (!formulaOnSheet && !tokenOnSheet) return;
   const ThxSpreadSheetReference oldRow = FRow, oldColumn = FColumn;
   const int anchorRow = AnchorRow(), anchorColumn = AnchorColumn();
@@ -489,7 +490,7 @@ void ThxSpreadSheetFormulaAreaReferenceToken::UpdateReferences(ThxObject* AView,
 {
   ThxSpreadSheetFormulaToken::UpdateReferences(AView, AArea, AModified, AMode, APoint);
   const bool formulaOnSheet = FormulaView() == AView;
-  const bool tokenOnSheet = View() == AView;
+  const bool tokenOnSheet = FollowsShift(AView, AArea, AMode, APoint);
   if (!formulaOnSheet && !tokenOnSheet) return;
   const ThxSpreadSheetReference R1 = FRow, C1 = FColumn, R2 = FRow2, C2 = FColumn2;
   const int anchorRow = AnchorRow(), anchorColumn = AnchorColumn();
@@ -661,6 +662,75 @@ void ThxSpreadSheetFormula3DAreaReferenceToken::EnumReferences(const ThxSpreadSh
     ThxSpreadSheetFormulaAreaReferenceToken::EnumReferences(AProc, AProcessDefinedNames);
     return true;
   });
+}
+
+ThxSpreadSheet3DSheetRangeLink* hxSpreadSheetTokenSheetRange(ThxSpreadSheetFormulaToken& AToken)
+{
+  ThxSpreadSheet3DReferenceCustomLink* link = nullptr;
+  if (auto* cell = dynamic_cast<ThxSpreadSheetFormula3DReferenceToken*>(&AToken))
+    link = cell->FRangeSheet ? nullptr : cell->FLink.get();
+  else if (auto* area = dynamic_cast<ThxSpreadSheetFormula3DAreaReferenceToken*>(&AToken))
+    link = area->FRangeSheet ? nullptr : area->FLink.get();
+  return dynamic_cast<ThxSpreadSheet3DSheetRangeLink*>(link);
+}
+
+bool hxSpreadSheetShrinkSheetRange(ThxSpreadSheetFormulaToken& AToken, ThxObject* AView)
+{
+  ThxSpreadSheet3DSheetRangeLink* range = AView ? hxSpreadSheetTokenSheetRange(AToken) : nullptr;
+  if (!range || (range->ActualData() != AView && range->ActualLast() != AView)) return false;
+  const std::vector<ThxObject*> sheets = hxSpreadSheetSheetsOfRange(AToken, *range);
+  if (sheets.size() < 2) return false;
+  ThxObject* first = sheets.front() == AView ? sheets[1] : sheets.front();
+  ThxObject* last = sheets.back() == AView ? sheets[sheets.size() - 2] : sheets.back();
+  range->SetSheets(first, last);
+  return true;
+}
+
+namespace {
+// Whether a shift of cells on one sheet (AArea, AMode, APoint as UpdateReferences takes them)
+// moves a reference over the range of sheets ALink whose cells are ACells. Its cells are the same
+// on every sheet, so a shift that would only move them leaves them where they are, and so does a
+// move of cells; rows or columns inserted inside its area, or deleted from it, change it on every
+// sheet as they would on one.
+bool ShiftCutsSheetRange(const ThxSpreadSheetFormulaToken& AToken, const ThxSpreadSheet3DSheetRangeLink& ALink, const TRect& ACells,
+                         ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
+{
+  if (AMode == urmMove || !AView) return false;
+  const bool rows = APoint.Y != AArea.Top && !(AMode == urmDelete && APoint.Y >= 0);
+  const bool columns = APoint.X != AArea.Left && !(AMode == urmDelete && APoint.X >= 0);
+  bool cut = false;
+  if (rows && ACells.Left <= AArea.Right && AArea.Left <= ACells.Right)
+    cut = AMode == urmInsert ? ACells.Top < AArea.Top && AArea.Top <= ACells.Bottom
+                             : ACells.Top <= AArea.Bottom && AArea.Top <= ACells.Bottom;
+  if (!cut && columns && ACells.Top <= AArea.Bottom && AArea.Top <= ACells.Bottom)
+    cut = AMode == urmInsert ? ACells.Left < AArea.Left && AArea.Left <= ACells.Right
+                             : ACells.Left <= AArea.Right && AArea.Left <= ACells.Right;
+  if (!cut) return false;
+  const std::vector<ThxObject*> sheets = hxSpreadSheetSheetsOfRange(AToken, ALink);
+  return std::find(sheets.begin(), sheets.end(), AView) != sheets.end();
+}
+}  // namespace
+
+bool ThxSpreadSheetFormula3DReferenceToken::FollowsShift(ThxObject* AView, const TRect& AArea,
+                                                         ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint) const
+{
+  const ThxSpreadSheet3DSheetRangeLink* range = FRangeSheet ? nullptr : hxSpreadSheetSheetRange(FLink.get());
+  if (!range) return ThxSpreadSheetFormulaReferenceToken::FollowsShift(AView, AArea, AMode, APoint);
+  const TRect cell = hxSpreadSheetMakeArea(ActualColumn(), ActualRow(), ActualColumn(), ActualRow());
+  return ShiftCutsSheetRange(*this, *range, cell, AView, AArea, AMode, APoint);
+}
+
+bool ThxSpreadSheetFormula3DAreaReferenceToken::FollowsShift(ThxObject* AView, const TRect& AArea,
+                                                             ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint) const
+{
+  const ThxSpreadSheet3DSheetRangeLink* range = FRangeSheet ? nullptr : hxSpreadSheetSheetRange(FLink.get());
+  if (!range) return ThxSpreadSheetFormulaAreaReferenceToken::FollowsShift(AView, AArea, AMode, APoint);
+  ThxObject* view;
+  TRect cells;
+  if (!GetArea(view, cells)) return false;
+  TRect normalized;
+  hxSpreadSheetNormalizeArea(cells, normalized);
+  return ShiftCutsSheetRange(*this, *range, normalized, AView, AArea, AMode, APoint);
 }
 
 // ---------------------------------------------------------------------------------------------

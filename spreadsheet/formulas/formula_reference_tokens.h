@@ -39,6 +39,13 @@ public:
   virtual ThxSpreadSheet3DReferenceCustomLink* CellSheetLink() const { return nullptr; }
   // The sheet the token reads (its formula's sheet, or the linked sheet).
   ThxObject* View() const override;
+  // Whether the cells the token refers to follow a shift of cells of AView (AArea, AMode and
+  // APoint as UpdateReferences takes them): they do on the token's own sheet.
+  virtual bool FollowsShift(ThxObject* AView, const TRect& /*AArea*/, ThxSpreadSheetFormulaUpdateReferencesMode /*AMode*/,
+                            const TPoint& /*APoint*/) const
+  {
+    return View() == AView;
+  }
 
   int ActualRow() const;
   int ActualColumn() const;
@@ -117,6 +124,8 @@ public:
                     ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames) override;
+  bool FollowsShift(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
+                    const TPoint& APoint) const override;
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
   // The sheet of a range being read, while a walk over the range reads it.
@@ -142,6 +151,8 @@ public:
                     ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void GetValueRelatedWithCell(const TPoint& ACell, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
   void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames) override;
+  bool FollowsShift(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
+                    const TPoint& APoint) const override;
 
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> FLink2;
@@ -152,3 +163,9 @@ public:
 // The sheets of a range link that AToken (a token of a formula) reads, in tab order; empty when
 // an end of the range is gone.
 std::vector<ThxObject*> hxSpreadSheetSheetsOfRange(const ThxSpreadSheetFormulaToken& AToken, const ThxSpreadSheet3DSheetRangeLink& ALink);
+// The range of sheets a reference token reads, nullptr for a token of one sheet (or no reference).
+ThxSpreadSheet3DSheetRangeLink* hxSpreadSheetTokenSheetRange(ThxSpreadSheetFormulaToken& AToken);
+// AView is about to be deleted: a range of sheets of AToken that begins or ends with it begins or
+// ends with the next sheet inside instead (a range of that one sheet alone reads #REF! once it
+// goes). True when the range changed.
+bool hxSpreadSheetShrinkSheetRange(ThxSpreadSheetFormulaToken& AToken, ThxObject* AView);

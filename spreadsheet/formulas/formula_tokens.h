@@ -120,6 +120,11 @@ public:
   QString ToString() const override;
   ThxObject* Last() const { return FLast.Data(); }
   ThxObject* ActualLast() const { return FLast.ActualData(); }
+  void SetSheets(ThxObject* AFirst, ThxObject* ALast)
+  {
+    SetData(AFirst);
+    FLast.SetData(ALast);
+  }
 
 private:
   ThxSpreadSheet3DReferenceLink FLast;

@@ -173,6 +173,9 @@ public:
   virtual bool KeepStoredArrayResult(int /*ARowCount*/, int /*AColumnCount*/, const TStoredResultItemProc& /*AItem*/) { return false; }
   // Whether the result is still the one KeepStoredResult kept (recalculating every formula keeps it).
   virtual bool KeepsStoredResult() const { return false; }
+  // The sheet AView is about to be deleted: references over a range of sheets that begins or ends
+  // with it keep the sheets that remain. True when the formula changed.
+  virtual bool ViewRemoving(ThxObject* /*AView*/) { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -304,6 +304,15 @@ void ThxSpreadSheetFormulaController::EnumTokens(
   }
 }
 
+void ThxSpreadSheetFormulaController::ViewRemoving(ThxSpreadSheetCustomView* AView)
+{
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) {
+    if (!formula->Formula().ViewRemoving(AView)) continue;
+    if (formula->Formula().ErrorIndex() == 0) formula->Formula().SetSourceText(QString());
+    if (formula->Cell()) formula->Cell()->FormulaResultChanged();
+  }
+}
+
 ThxSpreadSheetFormatSettings& ThxSpreadSheetFormulaController::GetFormatSettings() { return FSpreadSheet->FormatSettings(); }
 
 bool ThxSpreadSheetFormulaController::IsWriting() const

@@ -118,6 +118,10 @@ public:
   void UpdateReferences(ThxSpreadSheetCustomView* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                         const TPoint& APoint);
 
+  // AView is about to be deleted (it is still in the tab order): references over a range of
+  // sheets that begins or ends with it keep the sheets that remain.
+  void ViewRemoving(ThxSpreadSheetCustomView* AView);
+
   // Every token of every formula (depth first) of the kind AKind (a reference kind takes area
   // references too; every token when nullopt) goes to AProc; when AProc returns True for a token
   // of a formula, that formula's cell display value is outdated.

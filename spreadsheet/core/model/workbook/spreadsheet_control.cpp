@@ -329,6 +329,9 @@ void ThxCustomSpreadSheet::DeleteSheet(ThxSpreadSheetCustomView* AView)
     if (FClipboardArea.View == AView) FClipboardArea.Reset();
     const ThxSpreadSheetCustomView* previousActive = ActiveSheet();
     FVisibleSheets.erase(std::remove(FVisibleSheets.begin(), FVisibleSheets.end(), AView), FVisibleSheets.end());
+    // Ranges of sheets that begin or end with it shrink to the sheets that remain (it still has
+    // its place in the tab order).
+    if (!FIsClearing && FFormulaController->HasFormulas()) FFormulaController->ViewRemoving(AView);
     owned = FSheets->Extract(AView);
     FDefinedNames->ViewRemoving(AView);
     // The active sheet keeps its place when a sheet before it goes.
@@ -351,7 +354,15 @@ void ThxCustomSpreadSheet::ClearAll()
     FinishEditing();
     FOptionsMetadata->Reset();
     FFormattedSharedStringCache->Clear();
-    while (SheetCount() > 0) DeleteSheet(Sheet(SheetCount() - 1));
+    {
+      // Every sheet goes: no formula needs to follow.
+      FIsClearing = true;
+      struct TRestore {
+        bool& V;
+        ~TRestore() { V = false; }
+      } restore{FIsClearing};
+      while (SheetCount() > 0) DeleteSheet(Sheet(SheetCount() - 1));
+    }
     FDefinedNames->Clear();
     FDefaultCellStyle->Reset();
     FExternalLinks->Clear();

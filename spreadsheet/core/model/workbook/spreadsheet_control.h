@@ -420,6 +420,7 @@ private:
   int FLockCount = 0;
   bool FProcessingChanges = false;
   bool FIsDestroying = false;
+  bool FIsClearing = false;  // ClearAll deletes every sheet
   ThxSpreadSheetStates FState;
   TRect FClientBounds{0, 0, 460, 240};
   int FScaleFactor = 100;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 using formattest::Table;
 
@@ -267,6 +269,72 @@ TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
   EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Sheet1:Sheet3!A1:A1)', '=SUM(Sheet2:Sheet4!B2:C5)', '=COUNT(Sheet1:Sheet4!A1:A1)', "
                                       "'=AVERAGE(Sheet1:Sheet3!A1:A1)', '=MAX(Sheet2:Sheet4!B2:C5)', '=MIN(Sheet1:Sheet4!A1:A1)']\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("[6.0, 930.0, 4.0, 2.0, 55.0, 1.0]\n"));
+}
+
+TEST(XLSXPeerFiles, FormulasOverSeveralSheetsFollowDeletedSheetsAndShiftsAsLibreOfficeDoes)
+{
+  // What LibreOffice 7.4 shows in the Totals sheet after the same change of the same file: a
+  // deleted first or last sheet shrinks the range to the sheets that remain; rows and columns
+  // inserted or deleted on one sheet of the range, whichever it is, leave it where it is unless
+  // they are inserted inside its area (it grows) or delete cells of it (it shrinks, or is #REF!);
+  // moved cells leave it. (COUNT counts nothing in a reference that is #REF!, where LibreOffice
+  // gives #REF!.)
+  const auto sheet = [](ThxCustomSpreadSheet& ASpreadSheet, const char* AName) {
+    return dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.GetSheetByName(QString::fromLatin1(AName)));
+  };
+  const struct {
+    const char* Change;
+    std::function<void(ThxCustomSpreadSheet&)> Apply;
+    const char* Expected;  // the six formulas of column A with their values
+  } cases[] = {
+      {"delete Sheet1", [&](ThxCustomSpreadSheet& S) { S.DeleteSheet(sheet(S, "Sheet1")); },
+       "=SUM(Sheet2:Sheet3!A1) 5|=SUM(Sheet2:Sheet4!B2:C5) 930|=COUNT(Sheet2:Sheet4!A1) 3|=AVERAGE(Sheet2:Sheet3!A1) 2.5|"
+       "=MAX(Sheet2:Sheet4!B2:C5) 55|=MIN(Sheet2:Sheet4!A1:A1) 2"},
+      {"delete Sheet4", [&](ThxCustomSpreadSheet& S) { S.DeleteSheet(sheet(S, "Sheet4")); },
+       "=SUM(Sheet1:Sheet3!A1) 6|=SUM(Sheet2:Sheet3!B2:C5) 540|=COUNT(Sheet1:Sheet3!A1) 3|=AVERAGE(Sheet1:Sheet3!A1) 2|"
+       "=MAX(Sheet2:Sheet3!B2:C5) 45|=MIN(Sheet1:Sheet3!A1:A1) 1"},
+      {"delete Sheet1, Sheet2 and Sheet3",
+       [&](ThxCustomSpreadSheet& S) {
+         for (const char* name : {"Sheet1", "Sheet2", "Sheet3"}) S.DeleteSheet(sheet(S, name));
+       },
+       "=SUM(#REF!A1) #REF!|=SUM(Sheet4:Sheet4!B2:C5) 390|=COUNT(Sheet4:Sheet4!A1) 1|=AVERAGE(#REF!A1) #REF!|"
+       "=MAX(Sheet4:Sheet4!B2:C5) 55|=MIN(Sheet4:Sheet4!A1:A1) 4"},
+      {"insert row 3 on Sheet3", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet3")->InsertRows(2, 1); },
+       "=SUM(Sheet1:Sheet3!A1) 6|=SUM(Sheet2:Sheet4!B2:C6) 930|=COUNT(Sheet1:Sheet4!A1) 4|=AVERAGE(Sheet1:Sheet3!A1) 2|"
+       "=MAX(Sheet2:Sheet4!B2:C6) 55|=MIN(Sheet1:Sheet4!A1:A1) 1"},
+      {"insert row 1 on Sheet2", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet2")->InsertRows(0, 1); },
+       "=SUM(Sheet1:Sheet3!A1) 4|=SUM(Sheet2:Sheet4!B2:C5) 865|=COUNT(Sheet1:Sheet4!A1) 3|=AVERAGE(Sheet1:Sheet3!A1) 2|"
+       "=MAX(Sheet2:Sheet4!B2:C5) 55|=MIN(Sheet1:Sheet4!A1:A1) 1"},
+      {"insert column A on Sheet1", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet1")->InsertColumns(0, 1); },
+       "=SUM(Sheet1:Sheet3!A1) 5|=SUM(Sheet2:Sheet4!B2:C5) 930|=COUNT(Sheet1:Sheet4!A1) 3|=AVERAGE(Sheet1:Sheet3!A1) 2.5|"
+       "=MAX(Sheet2:Sheet4!B2:C5) 55|=MIN(Sheet1:Sheet4!A1:A1) 2"},
+      {"delete row 1 on Sheet3", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet3")->DeleteRows(0, 1); },
+       "=SUM(Sheet1:Sheet3!#REF!) #REF!|=SUM(Sheet2:Sheet4!B2:C5) 860|=COUNT(Sheet1:Sheet4!#REF!) 0|"
+       "=AVERAGE(Sheet1:Sheet3!#REF!) #REF!|=MAX(Sheet2:Sheet4!B2:C5) 55|=MIN(Sheet1:Sheet4!#REF!) #REF!"},
+      {"delete rows 4 and 5 on Sheet2", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet2")->DeleteRows(3, 2); },
+       "=SUM(Sheet1:Sheet3!A1) 6|=SUM(Sheet2:Sheet4!B2:C3) 435|=COUNT(Sheet1:Sheet4!A1) 4|=AVERAGE(Sheet1:Sheet3!A1) 2|"
+       "=MAX(Sheet2:Sheet4!B2:C3) 49|=MIN(Sheet1:Sheet4!A1:A1) 1"},
+      {"delete column B on Sheet4", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet4")->DeleteColumns(1, 1); },
+       "=SUM(Sheet1:Sheet3!A1) 6|=SUM(Sheet2:Sheet4!B2:B5) 458|=COUNT(Sheet1:Sheet4!A1) 4|=AVERAGE(Sheet1:Sheet3!A1) 2|"
+       "=MAX(Sheet2:Sheet4!B2:B5) 55|=MIN(Sheet1:Sheet4!A1:A1) 1"},
+      {"move B2:C5 of Sheet2 to E2", [&](ThxCustomSpreadSheet& S) { sheet(S, "Sheet2")->MoveCells(TRect(1, 1, 2, 4), TPoint(4, 1)); },
+       "=SUM(Sheet1:Sheet3!A1) 6|=SUM(Sheet2:Sheet4!B2:C5) 700|=COUNT(Sheet1:Sheet4!A1) 4|=AVERAGE(Sheet1:Sheet3!A1) 2|"
+       "=MAX(Sheet2:Sheet4!B2:C5) 55|=MIN(Sheet1:Sheet4!A1:A1) 1"},
+  };
+  const QByteArray file = PeerFixture(QStringLiteral("openpyxl_three_dimensional.xlsx"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Change);
+    std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(file);
+    c.Apply(*spreadSheet);
+    ThxSpreadSheetTableView* totals = sheet(*spreadSheet, "Totals");
+    ASSERT_NE(totals, nullptr);
+    QStringList lines;
+    for (int row = 0; row < 6; ++row) {
+      ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
+      lines << (cell && cell->IsFormula() ? cell->AsFormula()->AsText() + u' ' + cell->DisplayText() : QStringLiteral("not a formula"));
+    }
+    EXPECT_EQ(lines.join(u'|'), QString::fromUtf8(c.Expected));
+  }
 }
 
 TEST(XLSXPeerFiles, FormControlsAreToldAsNotLoaded)
