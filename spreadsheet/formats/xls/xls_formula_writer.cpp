@@ -171,7 +171,10 @@ struct ThxXLSFormulaWriter::TState {
     const ThxSpreadSheetFunctionInfo* info = AFunction->Information();
     if (!info) Fail(QStringLiteral("a function without a description"));
     if (info->IsUnknown || info->Token == hxSpreadSheetNoBiffToken) {
-      WriteAddInCall(info->IsUnknown ? info->Name : info->GetPrefix() + info->Name, AFunction, AClass);
+      // The analysis functions BIFF8 has no number for are the add-in's (other programs compute
+      // them so); the later versions' functions and unknown ones are hidden names.
+      WriteAddInCall(info->IsUnknown ? info->Name : info->GetPrefix() + info->Name, AFunction, AClass,
+                     !info->IsUnknown && info->GetPrefix().isEmpty());
       return;
     }
     const int id = info->Token;
@@ -193,14 +196,22 @@ struct ThxXLSFormulaWriter::TState {
     }
   }
 
-  // A function BIFF8 has no number for: the name token of a hidden function name, the arguments
-  // and the call of function 255 with one argument more.
-  void WriteAddInCall(const QString& AName, ThxSpreadSheetFormulaToken* ACall, TClass AClass)
+  // A function BIFF8 has no number for: the name token (an add-in's external name, or a hidden
+  // function name), the arguments and the call of function 255 with one argument more.
+  void WriteAddInCall(const QString& AName, ThxSpreadSheetFormulaToken* ACall, TClass AClass, bool AAddIn = false)
   {
     if (AName.isEmpty()) Fail(QStringLiteral("a function without a name"));
-    Tokens.Byte(0x23);
-    Tokens.Word(Context->GetFunctionNameIndex(AName));
-    Tokens.Word(0);
+    int sheet = -1, name = 0;
+    if (AAddIn && Context->GetAddInFunction(AName, sheet, name)) {
+      Tokens.Byte(0x39);
+      Tokens.Word(sheet);
+      Tokens.Word(name);
+      Tokens.Word(0);
+    } else {
+      Tokens.Byte(0x23);
+      Tokens.Word(Context->GetFunctionNameIndex(AName));
+      Tokens.Word(0);
+    }
     int count = 0;
     for (ThxSpreadSheetFormulaToken* holder = ACall->FirstChild(); holder; holder = holder->Next()) {
       WriteHolder(holder, clsReferenceOrValue);

@@ -25,6 +25,9 @@ public:
   virtual int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) = 0;
   // The 1-based NAME index of the hidden function name (made on first use).
   virtual int GetFunctionNameIndex(const QString& AName) = 0;
+  // The EXTERNSHEET entry of the add-in functions and the 1-based index of the function's
+  // EXTERNNAME there (made on first use); False when there is none.
+  virtual bool GetAddInFunction(const QString& /*AName*/, int& /*ASheetIndex*/, int& /*ANameIndex*/) { return false; }
 };
 
 class ThxXLSFormulaWriter {

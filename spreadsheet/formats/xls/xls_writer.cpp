@@ -313,6 +313,24 @@ int ThxSpreadSheetXLSWriter::GetSheetRangeIndex(ThxObject* AFirst, ThxObject* AL
   return int(FSheets.size() + FSheetRanges.size() - 1);
 }
 
+bool ThxSpreadSheetXLSWriter::GetAddInFunction(const QString& AName, int& ASheetIndex, int& ANameIndex)
+{
+  const auto entry = std::find(FSheetRanges.begin(), FSheetRanges.end(), std::make_pair(kAddInEntry, kAddInEntry));
+  qsizetype name = FAddInFunctions.indexOf(AName);
+  if (name < 0 || entry == FSheetRanges.end()) {
+    if (FExternSheetWritten) return false;
+    if (name < 0) {
+      name = FAddInFunctions.size();
+      FAddInFunctions.append(AName.left(255));
+    }
+    if (entry == FSheetRanges.end()) FSheetRanges.emplace_back(kAddInEntry, kAddInEntry);
+  }
+  const auto at = std::find(FSheetRanges.begin(), FSheetRanges.end(), std::make_pair(kAddInEntry, kAddInEntry));
+  ASheetIndex = int(FSheets.size() + std::size_t(at - FSheetRanges.begin()));
+  ANameIndex = int(name) + 1;
+  return true;
+}
+
 int ThxSpreadSheetXLSWriter::GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope)
 {
   // The name of the scope, else the workbook's, else (a formula that names a local name of
@@ -603,6 +621,24 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   AWriter.Word(int(FSheets.size()));
   AWriter.Word(0x0401);
   AWriter.End();
+  if (!FAddInFunctions.isEmpty()) {
+    // The add-in's supporting book and its functions' names, each with the #REF! formula other
+    // programs write for them.
+    AWriter.Begin(0x01AE);
+    AWriter.Word(1);
+    AWriter.Word(0x3A01);
+    AWriter.End();
+    for (const QString& function : FAddInFunctions) {
+      AWriter.Begin(0x0023);
+      AWriter.Word(0);
+      AWriter.Integer(0);
+      AWriter.String(function, true);
+      AWriter.Word(2);
+      AWriter.Byte(0x1C);
+      AWriter.Byte(0x17);
+      AWriter.End();
+    }
+  }
   AWriter.Begin(0x0017);
   AWriter.Word(int(FSheets.size() + FSheetRanges.size()));
   for (std::size_t i = 0; i < FSheets.size(); ++i) {
@@ -611,9 +647,10 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
     AWriter.Word(int(i));
   }
   for (const auto& [first, last] : FSheetRanges) {
-    AWriter.Word(0);
-    AWriter.Word(first);
-    AWriter.Word(last);
+    const bool addIn = first == kAddInEntry;
+    AWriter.Word(addIn ? 1 : 0);
+    AWriter.Word(addIn ? 0xFFFE : first);
+    AWriter.Word(addIn ? 0xFFFE : last);
   }
   AWriter.End();
   FExternSheetWritten = true;

@@ -63,6 +63,8 @@ public:
   int GetSheetRangeIndex(ThxObject* AFirst, ThxObject* ALast) override;
   int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) override;
   int GetFunctionNameIndex(const QString& AName) override;
+  // The add-in's EXTERNSHEET entry follows those of the ranges of sheets; until EXTERNSHEET is written.
+  bool GetAddInFunction(const QString& AName, int& ASheetIndex, int& ANameIndex) override;
 
   // The palette entry (counted from 8) nearest to the colour; ADefault for the default colour.
   int GetColorIndex(TColor AColor, int ADefault) const;
@@ -128,8 +130,12 @@ private:
   // The first cells (row << 16 | column) of the array formulas of the sheet being written whose
   // formula went into the file.
   QSet<quint32> FWrittenArrayAnchors;
-  // The first and last sheet of each EXTERNSHEET entry of a range of sheets.
+  // The first and last sheet of each EXTERNSHEET entry of a range of sheets (kAddInEntry, kAddInEntry:
+  // the entry of the add-in functions).
   std::vector<std::pair<int, int>> FSheetRanges;
+  static constexpr int kAddInEntry = -2;
+  // The names of the add-in functions, in the order of their EXTERNNAME records.
+  QStringList FAddInFunctions;
   bool FExternSheetWritten = false;
   QList<TColor> FPalette;
   std::vector<ThxSpreadSheetTableView*> FSheets;

@@ -14,8 +14,13 @@
 #include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
 #include "tests/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -335,6 +340,128 @@ TEST(XLSXPeerFiles, FormulasOverSeveralSheetsFollowDeletedSheetsAndShiftsAsLibre
     }
     EXPECT_EQ(lines.join(u'|'), QString::fromUtf8(c.Expected));
   }
+}
+
+namespace {
+// Runs LibreOffice on AFiles (in ADir) with a profile of its own that calculates every formula of
+// the XLSX files it opens again (XLS files it calculates anyway), and converts every sheet of each
+// to a CSV file of raw values in ADir/csv; the message of a failure, or an empty text.
+QString ConvertWithLibreOffice(const QTemporaryDir& ADir, const QStringList& AFiles)
+{
+  QDir(ADir.path()).mkpath(QStringLiteral("profile/user"));
+  QFile settings(ADir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
+  if (!settings.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write the profile");
+  settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                 "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\">"
+                 "<value>0</value></prop></item>\n"
+                 "</oor:items>\n");
+  settings.close();
+  QProcess soffice;
+  // Comma, double quote, UTF-8, raw values rather than as shown, every sheet (-1).
+  QStringList arguments{QStringLiteral("-env:UserInstallation=file://") + ADir.filePath(QStringLiteral("profile")),
+                        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                        QStringLiteral("--outdir"), ADir.filePath(QStringLiteral("csv"))};
+  for (const QString& file : AFiles) arguments << ADir.filePath(file);
+  soffice.start(QStringLiteral("/usr/bin/soffice"), arguments);
+  if (!soffice.waitForFinished(300000)) return QStringLiteral("LibreOffice did not finish");
+  if (soffice.exitCode() != 0) return QString::fromUtf8(soffice.readAllStandardError());
+  return {};
+}
+
+// The fields of a CSV file, row by row (quoted fields may hold commas; no field here holds a
+// line end).
+std::vector<QStringList> ReadCsv(const QString& APath)
+{
+  std::vector<QStringList> rows;
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly)) return rows;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      const QChar c = line[i];
+      if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+        field += u'"';
+        ++i;
+      } else if (c == u'"') {
+        quoted = !quoted;
+      } else if (c == u',' && !quoted) {
+        fields << field;
+        field.clear();
+      } else if (c != u'\r') {
+        field += c;
+      }
+    }
+    fields << field;
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// The cells of ASheet whose values the CSV file of LibreOffice shows otherwise, as "A1: ours / theirs".
+QStringList DifferencesFromCsv(ThxSpreadSheetTableView& ASheet, const std::vector<QStringList>& ARows)
+{
+  QStringList differences;
+  ASheet.ForEachCell([&](ThxSpreadSheetCell* ACell) {
+    const int row = ACell->RowIndex(), column = ACell->ColumnIndex();
+    const QString theirs = size_t(row) < ARows.size() ? ARows[size_t(row)].value(column) : QString();
+    const QString shown = ACell->DisplayText();
+    const Variant value = ACell->IsFormula() ? ACell->AsFormula()->Formula().Value() : ACell->AsVariant();
+    bool same = shown == theirs;
+    // (LibreOffice shows the result of IRR as a percentage.)
+    bool number = false;
+    double their = QString(theirs).remove(u'%').toDouble(&number);
+    if (theirs.endsWith(u'%')) their /= 100;
+    if (!same && value.IsNumeric() && number) same = std::abs(value.ToDouble() - their) <= 1e-9 * std::max(1.0, std::abs(their));
+    if (!same) differences << hxSpreadSheetCellReference(row, column) + QStringLiteral(": ") + shown + QStringLiteral(" / ") + theirs;
+    return true;
+  });
+  return differences;
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, LibreOfficeCalculatesTheFormulasWeSaveToTheSameValues)
+{
+  if (!QFile::exists(QStringLiteral("/usr/bin/soffice"))) GTEST_SKIP() << "no LibreOffice";
+  // Ranges of sheets (calculated here from openpyxl's formulas), and results of functions the
+  // engine cannot compute, kept from LibreOffice's files, alone and in array formulas.
+  const QStringList fixtures{QStringLiteral("openpyxl_three_dimensional"), QStringLiteral("libreoffice_uncomputed_functions"),
+                             QStringLiteral("libreoffice_uncomputed_arrays")};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::vector<std::unique_ptr<ThxCustomSpreadSheet>> books;
+  QStringList files;
+  for (const QString& name : fixtures) {
+    books.push_back(xlsxtest::Load(PeerFixture(name + QStringLiteral(".xlsx"))));
+    QFile xlsx(dir.filePath(name + QStringLiteral(".xlsx")));
+    ASSERT_TRUE(xlsx.open(QIODevice::WriteOnly));
+    xlsx.write(xlsxwritetest::Save(*books.back()));
+    xlsx.close();
+    hxMemoryStream xls;
+    hxSpreadSheetSaveToStream(*books.back(), xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+    QFile xlsFile(dir.filePath(name + QStringLiteral("_xls.xls")));
+    ASSERT_TRUE(xlsFile.open(QIODevice::WriteOnly));
+    xlsFile.write(xls.Data());
+    xlsFile.close();
+    files << name + QStringLiteral(".xlsx") << name + QStringLiteral("_xls.xls");
+  }
+  const QString failure = ConvertWithLibreOffice(dir, files);
+  ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+  for (size_t i = 0; i < books.size(); ++i)
+    for (const QString& saved : {fixtures[int(i)], fixtures[int(i)] + QStringLiteral("_xls")})
+      for (int index = 0; index < books[i]->SheetCount(); ++index) {
+        ThxSpreadSheetTableView* sheet = Table(*books[i], index);
+        SCOPED_TRACE((saved + u'!' + sheet->Caption()).toStdString());
+        // One sheet gives book.csv, several book-<sheet>.csv.
+        QString csv = dir.filePath(QStringLiteral("csv/") + saved + u'-' + sheet->Caption() + QStringLiteral(".csv"));
+        if (!QFile::exists(csv)) csv = dir.filePath(QStringLiteral("csv/") + saved + QStringLiteral(".csv"));
+        ASSERT_TRUE(QFile::exists(csv));
+        EXPECT_EQ(DifferencesFromCsv(*sheet, ReadCsv(csv)).join(QStringLiteral(", ")), QString());
+      }
 }
 
 TEST(XLSXPeerFiles, FormControlsAreToldAsNotLoaded)
