@@ -10,6 +10,7 @@
 #include "platform/core/mul_div.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_cursors.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_locked_state_paint_helper.h"
 #include "spreadsheet/core/view/spreadsheet_container_view_infos.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -105,6 +106,12 @@ ThxSpreadSheetControlWidget::ThxSpreadSheetControlWidget(QWidget* AParent)
   resize(460, 240);
   FSpreadSheet->SetHost(this);
   hxSpreadSheetSetInputHost(FSpreadSheet.get(), this);
+  // A load or a save prepares its frozen picture and shows it before the work starts.
+  FSpreadSheet->LockedStatePaintHelper().OnImmediateLock = [this] {
+    if (FLastPicture.isNull() || FLastPicture.size() != size()) return;
+    FSpreadSheet->LockedStatePaintHelper().FrozenImage(FLastPicture, font());
+    if (isVisible()) repaint();
+  };
   UpdateGeometry();
 }
 
@@ -112,6 +119,7 @@ ThxSpreadSheetControlWidget::~ThxSpreadSheetControlWidget()
 {
   FResizeDrag.reset();
   hxSpreadSheetSetInputHost(FSpreadSheet.get(), nullptr);
+  FSpreadSheet->LockedStatePaintHelper().OnImmediateLock = nullptr;
   FSpreadSheet->SetHost(nullptr);
   FPageControl.reset();
   FSpreadSheet.reset();
@@ -316,11 +324,14 @@ void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& AReg
 
 void ThxSpreadSheetControlWidget::paintEvent(QPaintEvent* AEvent)
 {
-  // While an update holds the control (a load, a long edit) the last picture stays on screen.
+  // While an update holds the control (a load, a long edit) the last picture stays on screen;
+  // a load or a save shows it frozen, with the options' effect and text.
   const bool locked = FSpreadSheet->LockCount() > 0;
   if (locked && FLastPicture.size() == size()) {
+    ThxSpreadSheetLockedStatePaintHelper& helper = FSpreadSheet->LockedStatePaintHelper();
+    const QImage& picture = helper.IsActive() ? helper.FrozenImage(FLastPicture, font()) : FLastPicture;
     QPainter painter(this);
-    painter.drawImage(AEvent->rect(), FLastPicture, AEvent->rect());
+    painter.drawImage(AEvent->rect(), picture, AEvent->rect());
     return;
   }
   if (locked) {

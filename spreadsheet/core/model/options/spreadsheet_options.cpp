@@ -64,6 +64,39 @@ void ThxSpreadSheetOptionsBehavior::Assign(const ThxSpreadSheetOptionsBehavior& 
 }
 
 // ---------------------------------------------------------------------------------------------
+// The frozen picture of a long update
+
+void ThxSpreadSheetLockedStateImageOptions::SetColor(TColor AValue)
+{
+  FColor = AValue;
+  FAssignedValues += lsiavColor;
+}
+
+void ThxSpreadSheetLockedStateImageOptions::SetFont(const QFont& AValue)
+{
+  FFont = AValue;
+  FAssignedValues += lsiavFont;
+}
+
+void ThxSpreadSheetLockedStateImageOptions::SetText(const QString& AValue)
+{
+  FText = AValue;
+  FAssignedValues += lsiavText;
+}
+
+void ThxSpreadSheetLockedStateImageOptions::Assign(const ThxSpreadSheetLockedStateImageOptions& ASource)
+{
+  if (&ASource == this) return;
+  FAssignedValues = ASource.FAssignedValues;
+  FColor = ASource.FColor;
+  FEffect = ASource.FEffect;
+  FEnabled = ASource.FEnabled;
+  FFont = ASource.FFont;
+  FShowText = ASource.FShowText;
+  FText = ASource.FText;
+}
+
+// ---------------------------------------------------------------------------------------------
 // View
 
 void ThxSpreadSheetOptionsView::SetFrozenPaneSeparatorWidth(int AValue)

@@ -6,6 +6,7 @@
 
 #include "platform/core/colors.h"
 #include "platform/core/date_time.h"
+#include "platform/core/flag_set.h"
 #include "platform/core/geometry.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_persistent_objects.h"
 
@@ -152,6 +153,49 @@ private:
   bool FShowFormulas = false;
   bool FVerticalScrollBar = true;
   bool FZeroValues = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// The frozen picture of the control shown while a long update (a load, a save) holds it: the
+// last picture painted, lightened or darkened, with a text over it.
+enum ThxLockedStateImageEffect { lsieNone, lsieLight, lsieDark };
+// The values given to the options rather than taken from the control.
+enum ThxLockedStateImageAssignedValue { lsiavColor, lsiavFont, lsiavText };
+using ThxLockedStateImageAssignedValues = FlagSet<ThxLockedStateImageAssignedValue>;
+
+class ThxSpreadSheetLockedStateImageOptions : public ThxSpreadSheetPersistentObject {
+public:
+  using ThxSpreadSheetPersistentObject::ThxSpreadSheetPersistentObject;
+
+  ThxLockedStateImageAssignedValues AssignedValues() const { return FAssignedValues; }
+  void SetAssignedValues(ThxLockedStateImageAssignedValues AValue) { FAssignedValues = AValue; }
+  // The text's colour: the window text colour until one is given.
+  TColor Color() const { return FAssignedValues.Contains(lsiavColor) ? FColor : clWindowText; }
+  void SetColor(TColor AValue);
+  ThxLockedStateImageEffect Effect() const { return FEffect; }
+  void SetEffect(ThxLockedStateImageEffect AValue) { FEffect = AValue; }
+  // On by default; off, the control keeps its last picture without effect or text.
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool AValue) { FEnabled = AValue; }
+  // The text's font: the control's font (AControlFont) until one is given.
+  QFont Font(const QFont& AControlFont) const { return FAssignedValues.Contains(lsiavFont) ? FFont : AControlFont; }
+  void SetFont(const QFont& AValue);
+  bool ShowText() const { return FShowText; }
+  void SetShowText(bool AValue) { FShowText = AValue; }
+  QString Text() const { return FAssignedValues.Contains(lsiavText) ? FText : QString(); }
+  void SetText(const QString& AValue);
+
+  void Assign(const ThxSpreadSheetLockedStateImageOptions& ASource);
+
+private:
+  ThxLockedStateImageAssignedValues FAssignedValues;
+  TColor FColor = clWindowText;
+  ThxLockedStateImageEffect FEffect = lsieNone;
+  bool FEnabled = true;
+  QFont FFont;
+  bool FShowText = false;
+  QString FText;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_locked_state_paint_helper.h"
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_default_cell_style.h"
@@ -67,6 +68,7 @@ void ThxCustomSpreadSheet::CreateWorkbookObjects()
   FListeners = CreateListeners();
   FStyles = CreateStyles();
   FFormulaController = CreateFormulaController();
+  FOptionsLockedStateImage = CreateOptionsLockedStateImage();
   FOptionsBehavior = CreateOptionsBehavior();
   FOptionsProtection = CreateOptionsProtection();
   FOptionsMetadata = CreateOptionsMetadata();
@@ -76,6 +78,7 @@ void ThxCustomSpreadSheet::CreateWorkbookObjects()
   FDefaultCellStyle = CreateDefaultCellStyle();
   FStringTable = CreateStringTable();
   FSharedImages = CreateSharedImages();
+  FLockedStatePaintHelper = std::make_unique<ThxSpreadSheetLockedStatePaintHelper>(this);
   FUpdateMetadataHelper = CreateUpdateMetadataHelper();
   FFormattedSharedStringCache = CreateFormattedSharedStringCache();
   FSheets = std::make_unique<ThxSpreadSheetViewList>();
@@ -105,6 +108,7 @@ void ThxCustomSpreadSheet::DestroyWorkbookObjects()
   FFormattedSharedStringCache.reset();
   FDefaultCellStyle.reset();
   FUpdateMetadataHelper.reset();
+  FOptionsLockedStateImage.reset();
   if (FCellStyles) FCellStyles->OnChange = nullptr;
   FCellStyles.reset();
   FOptionsView.reset();
@@ -116,6 +120,7 @@ void ThxCustomSpreadSheet::DestroyWorkbookObjects()
   FHistory.reset();
   FOptionsProtection.reset();
   FOptionsMetadata.reset();
+  FLockedStatePaintHelper.reset();
   FListeners.reset();
 }
 
@@ -132,6 +137,11 @@ std::unique_ptr<ThxSpreadSheetStyles> ThxCustomSpreadSheet::CreateStyles()
 std::unique_ptr<ThxSpreadSheetFormulaController> ThxCustomSpreadSheet::CreateFormulaController()
 {
   return std::make_unique<ThxSpreadSheetFormulaController>(this);
+}
+
+std::unique_ptr<ThxSpreadSheetLockedStateImageOptions> ThxCustomSpreadSheet::CreateOptionsLockedStateImage()
+{
+  return std::make_unique<ThxSpreadSheetLockedStateImageOptions>(this);
 }
 
 std::unique_ptr<ThxSpreadSheetOptionsBehavior> ThxCustomSpreadSheet::CreateOptionsBehavior()
@@ -460,16 +470,20 @@ void ThxCustomSpreadSheet::SheetVisibilityChanged(ThxSpreadSheetCustomView* /*AV
 
 bool ThxCustomSpreadSheet::IsLocked() const { return FLockCount > 0 || FIsDestroying; }
 
-void ThxCustomSpreadSheet::BeginUpdate(ThxLockedStateImageMode /*AMode*/)
+void ThxCustomSpreadSheet::BeginUpdate(ThxLockedStateImageMode AMode)
 {
-  // The frozen image of the control belongs to the widget side; the model only counts.
+  // The outermost lock decides whether the window shows a frozen picture meanwhile.
+  if (FLockCount == 0 && FLockedStatePaintHelper) FLockedStatePaintHelper->BeginLock(AMode);
   ++FLockCount;
 }
 
 void ThxCustomSpreadSheet::EndUpdate()
 {
   if (FLockCount <= 0) return;
-  if (--FLockCount == 0) ProcessChanges();
+  if (--FLockCount == 0) {
+    if (FLockedStatePaintHelper) FLockedStatePaintHelper->EndLock();
+    ProcessChanges();
+  }
 }
 
 void ThxCustomSpreadSheet::CancelUpdate()
@@ -714,6 +728,10 @@ std::unique_ptr<ThxSpreadSheetFormatSettings> ThxCustomSpreadSheet::ExchangeForm
 // Copying setters
 
 void ThxCustomSpreadSheet::SetOptionsBehavior(const ThxSpreadSheetOptionsBehavior& AValue) { FOptionsBehavior->Assign(AValue); }
+void ThxCustomSpreadSheet::SetOptionsLockedStateImage(const ThxSpreadSheetLockedStateImageOptions& AValue)
+{
+  FOptionsLockedStateImage->Assign(AValue);
+}
 void ThxCustomSpreadSheet::SetOptionsMetadata(const ThxSpreadSheetOptionsMetadata& AValue) { FOptionsMetadata->Assign(AValue); }
 void ThxCustomSpreadSheet::SetOptionsProtection(const ThxSpreadSheetWorkbookProtectionOptions& AValue)
 {
@@ -865,6 +883,13 @@ void ThxCustomSpreadSheet::CellStylesChanged()
 
 // ---------------------------------------------------------------------------------------------
 // Events of the editor, the menus and the sheet tabs
+
+bool ThxCustomSpreadSheet::DoPrepareLockedStateImage(QImage& AImage)
+{
+  bool done = false;
+  if (OnPrepareLockedStateImage) OnPrepareLockedStateImage(this, AImage, done);
+  return done;
+}
 
 bool ThxCustomSpreadSheet::DoEditing(ThxSpreadSheetCustomView* AView, ThxSpreadSheetInplaceEditProperties& AProperties)
 {

@@ -20,6 +20,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style.h"
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
 
@@ -38,6 +39,8 @@ class ThxSpreadSheetFormattedSharedStringCache;
 class ThxSpreadSheetFormatSettings;
 class ThxSpreadSheetFormulaController;
 class ThxSpreadSheetOptionsBehavior;
+class ThxSpreadSheetLockedStateImageOptions;
+class ThxSpreadSheetLockedStatePaintHelper;
 class ThxSpreadSheetOptionsMetadata;
 class ThxSpreadSheetOptionsView;
 class ThxSpreadSheetSharedImages;
@@ -65,7 +68,7 @@ enum ThxSpreadSheetState { sssReading, sssReadingCells, sssReadingFromClipboard,
 using ThxSpreadSheetStates = FlagSet<ThxSpreadSheetState>;
 
 // Whether and when a frozen image of the control is shown while updates are locked.
-enum ThxLockedStateImageMode { lsimNever, lsimPending, lsimImmediate };
+enum ThxLockedStateImageMode : int { lsimNever, lsimPending, lsimImmediate };
 
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
@@ -243,6 +246,8 @@ public:
   ThxSpreadSheetFormulaController& FormulaController() const { return *FFormulaController; }
   ThxSpreadSheetCustomHistory& History() const { return *FHistory; }
   ThxSpreadSheetOptionsBehavior& OptionsBehavior() const { return *FOptionsBehavior; }
+  ThxSpreadSheetLockedStateImageOptions& OptionsLockedStateImage() const { return *FOptionsLockedStateImage; }
+  ThxSpreadSheetLockedStatePaintHelper& LockedStatePaintHelper() const { return *FLockedStatePaintHelper; }
   ThxSpreadSheetOptionsMetadata& OptionsMetadata() const { return *FOptionsMetadata; }
   ThxSpreadSheetWorkbookProtectionOptions& OptionsProtection() const { return *FOptionsProtection; }
   ThxSpreadSheetOptionsView& OptionsView() const { return *FOptionsView; }
@@ -255,6 +260,7 @@ public:
   ThxSpreadSheetClipboardArea& ClipboardArea() { return FClipboardArea; }
   // Copying setters.
   void SetOptionsBehavior(const ThxSpreadSheetOptionsBehavior& AValue);
+  void SetOptionsLockedStateImage(const ThxSpreadSheetLockedStateImageOptions& AValue);
   void SetOptionsMetadata(const ThxSpreadSheetOptionsMetadata& AValue);
   void SetOptionsProtection(const ThxSpreadSheetWorkbookProtectionOptions& AValue);
   void SetOptionsView(const ThxSpreadSheetOptionsView& AValue);
@@ -283,6 +289,8 @@ public:
   // The in-place editor's events: whether it may open (with the properties it opens with), that it
   // is shown, its first value.
   virtual bool DoEditing(ThxSpreadSheetCustomView* AView, ThxSpreadSheetInplaceEditProperties& AProperties);
+  // OnPrepareLockedStateImage; True when the handler prepared the picture.
+  virtual bool DoPrepareLockedStateImage(QImage& AImage);
   virtual void DoInitEdit(ThxSpreadSheetCustomView* AView, QWidget* AEdit);
   virtual void DoInitEditValue(ThxSpreadSheetCustomView* AView, QWidget* AEdit, QString& AValue);
   // The context menus, built and about to show at the screen point: true when a handler took over.
@@ -326,6 +334,9 @@ public:
   std::function<void(ThxCustomSpreadSheet*, int& AKey, Qt::KeyboardModifiers)> OnKeyDown;
   std::function<void(ThxSpreadSheetCustomView*, ThxSpreadSheetInplaceEditProperties& AProperties, bool& AAllow)> OnEditing;
   std::function<void(ThxSpreadSheetCustomView*, QWidget* AEdit)> OnInitEdit;
+  // The frozen picture shown during a long update, a copy of the last one: set ADone when the
+  // handler has prepared it, so the options' effect and text are not painted over it.
+  std::function<void(ThxCustomSpreadSheet* ASender, QImage& AImage, bool& ADone)> OnPrepareLockedStateImage;
   std::function<void(ThxSpreadSheetCustomView*, QWidget* AEdit, QString& AValue)> OnInitEditValue;
   std::function<void(ThxSpreadSheetTableView*, const QPoint& AScreenPoint, QMenu* AMenu, bool& AHandled)> OnTableViewContextPopup;
   std::function<void(ThxCustomSpreadSheet*, const QPoint& AScreenPoint, QMenu* AMenu, bool& AHandled)> OnPageControlContextPopup;
@@ -354,6 +365,7 @@ protected:
   virtual std::unique_ptr<ThxSpreadSheetListeners> CreateListeners();
   virtual std::unique_ptr<ThxSpreadSheetStyles> CreateStyles();
   virtual std::unique_ptr<ThxSpreadSheetFormulaController> CreateFormulaController();
+  virtual std::unique_ptr<ThxSpreadSheetLockedStateImageOptions> CreateOptionsLockedStateImage();
   virtual std::unique_ptr<ThxSpreadSheetOptionsBehavior> CreateOptionsBehavior();
   virtual std::unique_ptr<ThxSpreadSheetWorkbookProtectionOptions> CreateOptionsProtection();
   virtual std::unique_ptr<ThxSpreadSheetOptionsMetadata> CreateOptionsMetadata();
@@ -395,6 +407,7 @@ private:
   std::unique_ptr<ThxSpreadSheetListeners> FListeners;
   std::unique_ptr<ThxSpreadSheetStyles> FStyles;
   std::unique_ptr<ThxSpreadSheetFormulaController> FFormulaController;
+  std::unique_ptr<ThxSpreadSheetLockedStateImageOptions> FOptionsLockedStateImage;
   std::unique_ptr<ThxSpreadSheetOptionsBehavior> FOptionsBehavior;
   std::unique_ptr<ThxSpreadSheetWorkbookProtectionOptions> FOptionsProtection;
   std::unique_ptr<ThxSpreadSheetOptionsMetadata> FOptionsMetadata;
@@ -403,6 +416,7 @@ private:
   std::unique_ptr<ThxSpreadSheetDefaultCellStyle> FDefaultCellStyle;
   std::unique_ptr<ThxSpreadSheetSharedStringTable> FStringTable;
   std::unique_ptr<ThxSpreadSheetSharedImages> FSharedImages;
+  std::unique_ptr<ThxSpreadSheetLockedStatePaintHelper> FLockedStatePaintHelper;
   std::unique_ptr<ThxSpreadSheetChangeAggregator> FUpdateMetadataHelper;
   std::unique_ptr<ThxSpreadSheetFormattedSharedStringCache> FFormattedSharedStringCache;
   std::unique_ptr<ThxSpreadSheetViewList> FSheets;

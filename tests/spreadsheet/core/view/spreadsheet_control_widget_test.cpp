@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 TEST_F(ViewFixture, NewWidgetShowsSheet1WithHeadersTabsAndScrollBars)
 {
@@ -126,4 +127,54 @@ TEST_F(ViewFixture, WhileAnUpdateHoldsTheControlTheLastPictureStays)
   EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clRed));
   Book().EndUpdate();
   EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clBlue));
+}
+
+TEST_F(ViewFixture, ASaveAndALoadShowTheFrozenPictureWithTheOptionsEffect)
+{
+  Widget->show();
+  Fill(Cell(1, 1), clRed);
+  const TRect b2 = CellRect(1, 1);
+  const QPoint inside((b2.Left + b2.Right) / 2, (b2.Top + b2.Bottom) / 2);
+  ASSERT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clRed));
+  Book().OptionsLockedStateImage().SetEffect(lsieDark);
+  // Each save and load prepares the picture once, from what the window showed before.
+  int prepared = 0;
+  QRgb seen = 0;
+  bool handled = false;
+  Book().OnPrepareLockedStateImage = [&](ThxCustomSpreadSheet*, QImage& AImage, bool& ADone) {
+    ++prepared;
+    seen = AImage.size() == Widget->size() ? AImage.pixel(inside) : 0;
+    ADone = handled;
+  };
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("frozen.xlsx"));
+  Book().SaveToFile(file);
+  EXPECT_EQ(prepared, 1);
+  EXPECT_EQ(seen, Rgb(clRed));
+  Book().LoadFromFile(file);
+  EXPECT_EQ(prepared, 2);
+  // Painted while a load holds the control: the red of before, darkened half way.
+  Fill(Cell(1, 1), clBlue);
+  Book().BeginUpdate(lsimImmediate);
+  const QRgb frozen = Widget->grab().toImage().pixel(inside);
+  EXPECT_NEAR(qRed(frozen), 127, 2);
+  EXPECT_EQ(qBlue(frozen), 0);
+  Book().EndUpdate();
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clBlue));
+  // A handler that prepares the picture itself gets no effect over it; a lock of the model's own
+  // (lsimNever) or switched-off options show the last picture as it was.
+  handled = true;
+  Book().BeginUpdate(lsimImmediate);
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clBlue));
+  Book().EndUpdate();
+  handled = false;
+  Book().OptionsLockedStateImage().SetEnabled(false);
+  const int before = prepared;
+  Book().BeginUpdate(lsimImmediate);
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clBlue));
+  Book().EndUpdate();
+  Book().BeginUpdate();
+  EXPECT_EQ(Widget->grab().toImage().pixel(inside), Rgb(clBlue));
+  Book().EndUpdate();
+  EXPECT_EQ(prepared, before);
 }
