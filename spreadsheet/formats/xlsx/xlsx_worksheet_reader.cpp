@@ -61,14 +61,14 @@ bool TryPlainCellReference(QByteArrayView AText, int& ARow, int& AColumn)
 {
   const qsizetype n = AText.size();
   qsizetype i = 0;
-  // The letters go to the column converter as text, without allocating.
-  char16_t letters[3];
+  // The letters in base 26 ("A" is 1, "Z" 26, "AA" 27).
+  int column = 0;
   while (i < n && i < 3 && AText[i] >= 'A' && AText[i] <= 'Z') {
-    letters[i] = char16_t(AText[i]);
+    column = column * 26 + (AText[i] - 'A' + 1);
     ++i;
   }
-  int column = 0;
-  if (i == 0 || !ThxSpreadSheetColumnReferences::TryIndexByName(QStringView(letters, i), column)) return false;
+  --column;
+  if (i == 0 || column > hxSpreadSheetMaxColumnIndex) return false;
   if (i == n || AText[i] < '1' || AText[i] > '9' || n - i > 7) return false;
   int row = 0;
   for (; i < n; ++i) {
@@ -135,11 +135,18 @@ public:
     FFormulaHandler = Ref<ThxXMLNodeHandler>(new TCellFormulaHandler(this, this));
   }
 
-  void Start(ThxSpreadSheetTableRow* ARow) { FRow = ARow; }
+  // The row whose cells come next; the cells of the row before are made first.
+  void Start(ThxSpreadSheetTableRow* ARow)
+  {
+    Flush();
+    FRow = ARow;
+  }
 
   void OnAttributes(ThxXmlReader& AReader) override
   {
     FCell = nullptr;
+    FValid = false;
+    FQueued = false;
     QByteArrayView referenceBytes;
     int column;
     if (AReader.TryGetAttributeUtf8("r", referenceBytes)) {
@@ -163,20 +170,19 @@ public:
         }
       }
     } else {
-      const ThxSpreadSheetCell* last = FRow->LastCell();
-      column = last ? last->Index() + 1 : 0;
+      column = LastColumn() + 1;
       if (column > hxSpreadSheetMaxColumnIndex) {
         DoError(shxErrorInvalidColumnIndex, {QString::number(column + 1)}, ssmtError);
         return;
       }
     }
-    FCell = FRow->CreateCell(column);
+    FColumn = column;
+    FValid = true;
     QByteArrayView text;
     int style = -1;
     if (AReader.TryGetAttributeUtf8("s", text) && !ThxXMLHelper::TryUtf8ToInt(text, style))
       style = AReader.GetAttributeAsInteger(u"s", -1);
-    if (style >= 0)
-      if (ThxSpreadSheetCellStyleHandle* handle = FSheet->CheckedStyle(style)) FCell->SetStyleHandle(handle);
+    FStyle = style >= 0 ? FSheet->CheckedStyle(style) : nullptr;
     if (!AReader.TryGetAttributeUtf8("t", text) || text.isEmpty())
       FValueType = sxctUndefined;
     else {
@@ -190,9 +196,37 @@ public:
     FFormula = false;
   }
 
+  // A cell without a value (a styled blank) is made at its end.
+  void OnEnd() override
+  {
+    if (FValid && !FQueued) Materialize();
+  }
+
+  // The cells still queued go into the row (at the row's end, or before anything else changes it).
+  void Flush()
+  {
+    if (FQueue.empty()) return;
+    try {
+      // Cells the row has already (a cell read twice) are made one by one, as they came.
+      if (!FRow->AddReadCells(FQueue.data(), int(FQueue.size())))
+        for (const ThxSpreadSheetTableRow::TReadCell& cell : FQueue) {
+          if (cell.Type == cdtString)
+            FRow->CreateCell(cell.Column, cell.Style, cell.Data.String);
+          else if (cell.Type == cdtBoolean)
+            FRow->CreateCell(cell.Column, cell.Style)->SetAsBoolean(cell.Data.Byte != 0);
+          else
+            FRow->CreateCell(cell.Column, cell.Style, cell.Data.Float);
+        }
+    } catch (...) {
+      FQueue.clear();
+      throw;
+    }
+    FQueue.clear();
+  }
+
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    if (!FCell) return nullptr;
+    if (!FValid) return nullptr;
     const QByteArrayView name = AReader.LocalNameUtf8();
     if (hxXmlNameIs(name, "v")) return FValueHandler.Get();
     if (hxXmlNameIs(name, "f")) return FFormulaHandler.Get();
@@ -206,7 +240,7 @@ public:
   // read from the bytes; the rest goes through the text.
   void ApplyValueUtf8(QByteArrayView AText)
   {
-    if (!FCell) return;
+    if (!FValid) return;
     // An empty number (openpyxl writes one after every formula) stores nothing.
     if (AText.isEmpty() && (FValueType == sxctUndefined || FValueType == sxctFloat)) return;
     switch (FValueType) {
@@ -214,7 +248,9 @@ public:
       case sxctFloat: {
         double value;
         if (ThxXMLHelper::TryUtf8ToFloat(AText, value) && std::isfinite(value)) {
-          FCell->SetAsFloat(value);
+          ThxSpreadSheetCell::TData data{};
+          data.Float = value;
+          if (!Enqueue(cdtFloat, data)) Cell()->SetAsFloat(value);
           return;
         }
         break;
@@ -224,7 +260,12 @@ public:
         if (ThxXMLHelper::TryUtf8ToInt(AText, index)) {
           auto& strings = Reader()->SharedStrings();
           if (index >= 0 && index < int(strings.size())) {
-            FCell->SetAsSharedString(strings[std::size_t(index)].Get());
+            ThxSpreadSheetSharedString* string = strings[std::size_t(index)].Get();
+            ThxSpreadSheetCell::TData data{};
+            data.Int64 = 0;
+            data.String = string;
+            // A nil string clears the cell, which is made as before.
+            if (!string || !Enqueue(cdtString, data)) Cell()->SetAsSharedString(string);
             return;
           }
         }
@@ -233,7 +274,10 @@ public:
       case sxctBoolean: {
         int number = 0;
         if (ThxXMLHelper::TryUtf8ToInt(AText, number)) {
-          FCell->SetAsBoolean(number != 0);
+          ThxSpreadSheetCell::TData data{};
+          data.Int64 = 0;
+          data.Byte = number != 0 ? 1 : 0;
+          if (!Enqueue(cdtBoolean, data)) Cell()->SetAsBoolean(number != 0);
           return;
         }
         break;
@@ -245,7 +289,8 @@ public:
 
   void ApplyValue(QStringView AText)
   {
-    if (!FCell) return;
+    if (!FValid) return;
+    Materialize();
     switch (FValueType) {
       case sxctUndefined: {
         double value;
@@ -307,7 +352,8 @@ public:
 
   void FormulaRead(QStringView AText, const QString& AType, const QString& AReference, int ASharedIndex)
   {
-    if (!FCell) return;
+    if (!FValid) return;
+    Materialize();
     // The stored result ("v" after "f") stays in the cell until the formula is parsed; a formula
     // that does not parse keeps it.
     FFormula = true;
@@ -318,15 +364,58 @@ public:
 
   void InlineStringRead(const Ref<ThxSpreadSheetSharedString>& AString)
   {
-    if (!FCell) return;
+    if (!FValid) return;
+    Materialize();
     FValueType = sxctRichText;
     FCell->SetAsSharedString(AString.Get());
   }
 
 private:
+  // The column of the last cell of the row so far, the queued ones included (-1 for none).
+  int LastColumn() const
+  {
+    const ThxSpreadSheetCell* last = FRow->LastCell();
+    const int made = last ? last->Index() : -1;
+    return FQueue.empty() ? made : std::max(made, FQueue.back().Column);
+  }
+
+  // A plain value of a cell not made yet joins the row's queue: the row gets its cells at once,
+  // as one run with one change notice, instead of each made, styled and given its value in turn.
+  // False when the cell has to be made now (it is made already, or has had a value).
+  bool Enqueue(ThxSpreadSheetCellDataType AType, const ThxSpreadSheetCell::TData& AData)
+  {
+    if (FCell || FQueued) return false;
+    if (!FQueue.empty() && FQueue.back().Column >= FColumn) Flush();
+    ThxSpreadSheetTableRow::TReadCell& cell = FQueue.emplace_back();
+    cell.Column = FColumn;
+    cell.Style = FStyle;
+    cell.Type = AType;
+    cell.Data = AData;
+    FQueued = true;
+    return true;
+  }
+
+  // The cell itself, made now (after the queued cells before it) with its style.
+  void Materialize()
+  {
+    if (FCell) return;
+    Flush();
+    FCell = FRow->CreateCell(FColumn, FStyle);
+  }
+  ThxSpreadSheetCell* Cell()
+  {
+    Materialize();
+    return FCell;
+  }
+
   ThxXLSXWorksheetReader* FSheet;
   ThxSpreadSheetTableRow* FRow = nullptr;
   ThxSpreadSheetCell* FCell = nullptr;
+  ThxSpreadSheetCellStyleHandle* FStyle = nullptr;
+  int FColumn = 0;
+  bool FValid = false;   // the cell's reference is sound: it gets a cell
+  bool FQueued = false;  // its value waits in FQueue
+  std::vector<ThxSpreadSheetTableRow::TReadCell> FQueue;
   ThxSpreadSheetXLSXCellType FValueType = sxctUnknown;
   QByteArray FLastTypeText;
   ThxSpreadSheetXLSXCellType FLastType = sxctUndefined;
@@ -423,6 +512,10 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     return FRow && hxXmlNameIs(AReader.LocalNameUtf8(), "c") ? FCellHandler.Get() : nullptr;
+  }
+  void OnEnd() override
+  {
+    if (FRow) static_cast<TCellHandler*>(FCells)->Flush();
   }
 
 private:

@@ -308,6 +308,7 @@ bool ThxSpreadSheetTableRow::AddReadCells(const TReadCell* ACells, int ACount)
     if (ACells[i].Column <= ACells[i - 1].Column) return false;
   ThxSpreadSheetCellStyleHandle* defaultStyle = spreadSheet->CellStyles().DefaultStyle();
   ThxSpreadSheetTableColumns& columns = view->Columns();
+  if (FCells.Empty()) FCells.Reserve(ACount);
   bool styled = false;
   for (int i = 0; i < ACount; ++i) {
     const TReadCell& read = ACells[i];

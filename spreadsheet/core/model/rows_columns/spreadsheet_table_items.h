@@ -115,17 +115,19 @@ public:
   ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, double AValue);
   ThxSpreadSheetCell* CreateCell(int AColumn, ThxSpreadSheetCellStyleHandle* AStyle, ThxSpreadSheetSharedString* AValue);
   // One new cell read for AddReadCells: its column, its style (nil: the default) and its value, a
-  // number (cdtFloat, Data.Float) or a shared string (cdtString, Data.String not nil).
+  // number (cdtFloat, Data.Float), a Boolean (cdtBoolean, Data.Byte 0 or 1, the other bytes 0) or
+  // a shared string (cdtString, Data.String not nil).
   struct TReadCell {
     int Column = 0;
     ThxSpreadSheetCellStyleHandle* Style = nullptr;
     ThxSpreadSheetCellDataType Type = cdtFloat;
     ThxSpreadSheetCell::TData Data{};
   };
-  // While the workbook reads cells, ACount new cells of rising (valid) columns, numbers and shared
-  // strings: left as the calls of CreateCell(column, style, value) one by one would leave them, the
-  // row and view told once. False, and nothing made, outside reading, when the columns do not rise
-  // or when the row has a cell from the first one on.
+  // While the workbook reads cells, ACount new cells of rising (valid) columns, numbers, Booleans
+  // and shared strings: left as the calls of CreateCell(column, style, value) one by one would
+  // leave them, the row and view told once (an empty row gets room for them at once). False, and
+  // nothing made, outside reading, when the columns do not rise or when the row has a cell from
+  // the first one on.
   bool AddReadCells(const TReadCell* ACells, int ACount);
   // Room for ACount cells in all: a reader that knows how many cells the row gets asks once, and
   // the row's list is allocated once instead of growing cell by cell.

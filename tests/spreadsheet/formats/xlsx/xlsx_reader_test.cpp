@@ -118,6 +118,52 @@ TEST(XLSXReader, RowSpansAreOnlyAHint)
   }
 }
 
+TEST(XLSXReader, CellsOfARowOutOfOrderTwiceOrAmongFormulasLoadAsWritten)
+{
+  // Plain values wait to be made with their row; whatever else comes (a column out of order, a
+  // cell or row read twice, a formula, a styled blank, a cell without "r") still leaves the cells
+  // as the file says, the later of two the one that counts.
+  Package package;
+  package.Styles = QByteArray("<styleSheet ") + MainNs + ">"
+    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
+    "<cellXfs count=\"2\"><xf/><xf fontId=\"1\" applyFont=\"1\"/></cellXfs></styleSheet>";
+  package.SharedStrings = QByteArray("<sst ") + MainNs + "><si><t>x</t></si></sst>";
+  package.AddSheet(QStringLiteral("S"), Sheet(
+    "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>2</v></c>"
+    "<c r=\"A1\" t=\"s\"><v>0</v></c><c s=\"1\"/><c r=\"E1\"><f>B1*3</f><v>6</v></c><c r=\"F1\"><v>3</v></c>"
+    "<c><v>4</v></c><c r=\"H1\"><v>5</v><v>6</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>10</v></c><c r=\"B2\"><v>20</v></c></row>"
+    "<row r=\"2\"><c r=\"B2\" t=\"b\"><v>0</v></c><c r=\"C2\"><v>30</v></c></row>"));
+  auto spreadSheet = Load(package.Build());
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  auto columns = [&](int ARow) {
+    std::vector<int> result;
+    for (const ThxSpreadSheetCell* cell = view->Rows().GetItem(ARow)->FirstCell(); cell; cell = cell->Next())
+      result.push_back(cell->ColumnIndex());
+    return result;
+  };
+  EXPECT_EQ(columns(0), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(view->GetCell(0, 0)->AsString(), QStringLiteral("x"));
+  EXPECT_DOUBLE_EQ(view->GetCell(0, 1)->AsFloat(), 2);
+  EXPECT_TRUE(view->GetCell(0, 2)->AsBoolean());
+  EXPECT_TRUE(view->GetCell(0, 3)->IsEmpty());  // the styled blank follows C1, the last cell before it
+  EXPECT_EQ(view->GetCell(0, 3)->StyleHandle(), view->GetCell(0, 1)->StyleHandle());
+  EXPECT_NE(view->GetCell(0, 1)->StyleHandle(), view->GetCell(0, 0)->StyleHandle());
+  EXPECT_TRUE(view->GetCell(0, 1)->StyleHandle()->Font()->Style().Contains(fsBold));
+  ASSERT_TRUE(view->GetCell(0, 4)->IsFormula());
+  EXPECT_EQ(view->GetCell(0, 4)->AsFormula()->AsText(), QStringLiteral("=B1*3"));
+  EXPECT_DOUBLE_EQ(view->GetCell(0, 5)->AsFloat(), 3);
+  EXPECT_DOUBLE_EQ(view->GetCell(0, 6)->AsFloat(), 4);
+  EXPECT_DOUBLE_EQ(view->GetCell(0, 7)->AsFloat(), 6);
+  EXPECT_EQ(columns(1), (std::vector<int>{0, 1, 2}));
+  EXPECT_DOUBLE_EQ(view->GetCell(1, 0)->AsFloat(), 10);
+  EXPECT_EQ(view->GetCell(1, 1)->DataType(), cdtBoolean);
+  EXPECT_FALSE(view->GetCell(1, 1)->AsBoolean());
+  EXPECT_DOUBLE_EQ(view->GetCell(1, 2)->AsFloat(), 30);
+}
+
 TEST(XLSXReader, BadIndexesAreClearErrors)
 {
   const struct {
