@@ -17,6 +17,14 @@ inline double Seconds(std::chrono::steady_clock::time_point AStart)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
 }
 
+// The processor time (user and system) of the whole process so far, every thread.
+inline double ProcessCpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 inline long StatusKb(const char* AField)
 {

@@ -56,11 +56,15 @@ int main(int argc, char** argv)
       }
 
     ThxSpreadSheetFormulaParser parser(&host);
+    const long rssBefore = StatusKb("VmRSS");
+    const double cpuBefore = ProcessCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     int failed = 0;
     for (size_t i = 0; i < texts.size(); ++i)
       if (!parser.ParseFormula(texts[i], formulas[i].get()) || formulas[i]->ErrorIndex() != 0) ++failed;
     const double parse = Seconds(start);
+    const double parseCpu = ProcessCpuSeconds() - cpuBefore;
+    const long rssParsed = StatusKb("VmRSS");
     // Again into the same formulas: the old tokens are freed as the new ones are made, so the heap
     // no longer grows (the first pass also pays for the new memory of every token).
     start = std::chrono::steady_clock::now();
@@ -94,6 +98,9 @@ int main(int argc, char** argv)
                 texts.size(), parse, count / parse, reparse, count / reparse, print, count / print);
     std::printf("  parse failures %d, printed texts different from the input %zu, %zu characters printed\n", failed,
                 mismatched, printed);
+    // Most of a first parse on a machine whose fresh pages are dear is the memory its tokens take.
+    std::printf("  first parse: %.3f s of processor time, %.0f B of new memory per formula\n", parseCpu,
+                double(rssParsed - rssBefore) * 1024.0 / count);
     std::printf("  through the engine: %.3f s (%.0f per second); a new parser for each: %.3f s (%.0f per second)\n",
                 engineParse, count / engineParse, newParserParse, count / newParserParse);
     formulas.clear();
