@@ -329,15 +329,14 @@ void ThxXLSXFormulaAsTextInfoList::Add(ThxSpreadSheetCell* ACell, int ASheetInde
   ThxXLSXFormulaAsTextInfo& item = NewItem();
   item.Cell = ACell;
   item.SheetIndex = ASheetIndex;
-  item.Reference = AReference;
   item.IsArray = AIsArray;
   item.SharedIndex = ASharedIndex;
   if (!AFormula.isEmpty()) {
-    item.Formula = StoreText(AFormula, !AFormula.startsWith(u'='));
+    StoreText(item, AFormula, !AFormula.startsWith(u'='));
     if (ASharedIndex >= 0) FSharedFormulas.insert(MasterKey(ASheetIndex, ASharedIndex), FCount - 1);
+    if (AReference != TRect(-1, -1, -1, -1)) FReferences.insert(FCount - 1, AReference);
   } else {
     item.IsShared = true;
-    item.Reference = TRect(-1, -1, -1, -1);
   }
 }
 
@@ -347,19 +346,41 @@ ThxXLSXFormulaAsTextInfo& ThxXLSXFormulaAsTextInfoList::NewItem()
   return Item(FCount++);
 }
 
-QStringView ThxXLSXFormulaAsTextInfoList::StoreText(QStringView AText, bool APrefix)
+void ThxXLSXFormulaAsTextInfoList::StoreText(ThxXLSXFormulaAsTextInfo& AItem, QStringView AText, bool APrefix)
 {
-  const qsizetype size = AText.size() + (APrefix ? 1 : 0);
-  if (FTextSize - FTextUsed < size) {
-    FTextSize = std::max(kTextBlockSize, size);
-    FTextBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(std::size_t(FTextSize)));
+  const qsizetype count = AText.size() + (APrefix ? 1 : 0);
+  // Room for UTF-16, at an even offset; most formulas are ASCII and take a byte a character.
+  FTextUsed += FTextUsed % 2;
+  if (FTextSize - FTextUsed < 2 * count) {
+    FTextSize = std::max(kTextBlockSize, 2 * count);
+    FTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(std::size_t(FTextSize)));
     FTextUsed = 0;
   }
-  char16_t* target = FTextBlocks.back().get() + FTextUsed;
-  if (APrefix) target[0] = u'=';
-  std::copy(AText.utf16(), AText.utf16() + AText.size(), target + (APrefix ? 1 : 0));
-  FTextUsed += size;
-  return QStringView(target, size);
+  char* target = FTextBlocks.back().get() + FTextUsed;
+  char* latin1 = target;
+  if (APrefix) *latin1++ = '=';
+  const char16_t* chars = AText.utf16();
+  char16_t wide = 0;  // the bits of every character: above 0xFF when one is outside Latin-1
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    latin1[i] = char(chars[i]);
+    wide |= chars[i];
+  }
+  AItem.Wide = wide > 0xFF;
+  if (AItem.Wide) {
+    auto* utf16 = reinterpret_cast<char16_t*>(target);
+    if (APrefix) *utf16++ = u'=';
+    std::copy(AText.utf16(), AText.utf16() + AText.size(), utf16);
+  }
+  FTextUsed += AItem.Wide ? 2 * count : count;
+  AItem.Text = target;
+  AItem.TextSize = int(count);
+}
+
+QString ThxXLSXFormulaAsTextInfoList::Text(const ThxXLSXFormulaAsTextInfo& AItem)
+{
+  if (!AItem.Text) return QString();
+  if (AItem.Wide) return QString(reinterpret_cast<const QChar*>(AItem.Text), AItem.TextSize);
+  return QString::fromLatin1(AItem.Text, AItem.TextSize);
 }
 
 const ThxXLSXFormulaAsTextInfo* ThxXLSXFormulaAsTextInfoList::FindMaster(int ASheetIndex, int ASharedIndex) const
@@ -401,9 +422,9 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     if (item.IsShared || !item.Cell) continue;
     // The formula keeps its text: a string of the text's own size, not a share of a buffer that
     // grew to the longest text so far.
-    const QString text = item.Formula.toString();
-    if (!ResolveItem(item.Cell, text, item.Reference, item.IsArray))
-      FReader->DoError(shxXLSXInvalidFormula, {item.Formula.toString()}, ssmtWarning);
+    const QString text = Text(item);
+    if (!ResolveItem(item.Cell, text, FReferences.value(i, TRect(-1, -1, -1, -1)), item.IsArray))
+      FReader->DoError(shxXLSXInvalidFormula, {Text(item)}, ssmtWarning);
   }
   for (int i = 0; i < FCount; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
@@ -414,7 +435,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
       continue;
     }
     if (!ResolveFollower(item.Cell, *master->Cell))
-      FReader->DoError(shxXLSXInvalidFormula, {master->Formula.toString()}, ssmtWarning);
+      FReader->DoError(shxXLSXInvalidFormula, {Text(*master)}, ssmtWarning);
   }
 }
 

@@ -83,13 +83,17 @@ private:
   std::unique_ptr<ThxXLSXRelationships> FRels;
 };
 
-// One formula text of a cell, queued while the sheets are read.
+// One formula text of a cell, queued while the sheets are read. A sheet may hold a million: the
+// item is kept at four words, and its area ("ref", of array and shared formulas only) apart.
 struct ThxXLSXFormulaAsTextInfo {
   ThxSpreadSheetCell* Cell = nullptr;
+  // The text with "=", kept by the list: Latin-1 bytes, or UTF-16 when Wide; nullptr for a shared
+  // follower. TextSize counts its characters.
+  const char* Text = nullptr;
+  int TextSize = 0;
   int SheetIndex = 0;
-  QStringView Formula;  // with "="; empty for a shared follower (the text is kept by the list)
-  TRect Reference{-1, -1, -1, -1};
   int SharedIndex = -1;
+  bool Wide = false;
   bool IsArray = false;
   bool IsShared = false;
 };
@@ -121,19 +125,21 @@ private:
     return FBlocks[std::size_t(AIndex / kItemsPerBlock)][std::size_t(AIndex % kItemsPerBlock)];
   }
   ThxXLSXFormulaAsTextInfo& NewItem();
-  // A copy of the text (after "=" when APrefix) in the list's own text blocks.
-  QStringView StoreText(QStringView AText, bool APrefix);
+  // A copy of the text (after "=" when APrefix) in the list's own text blocks, into AItem.
+  void StoreText(ThxXLSXFormulaAsTextInfo& AItem, QStringView AText, bool APrefix);
+  static QString Text(const ThxXLSXFormulaAsTextInfo& AItem);
 
   // Items and texts live in large blocks that never move: a sheet's many formulas cost a few
   // allocations, not a few each.
   static constexpr int kItemsPerBlock = 4096;
-  static constexpr qsizetype kTextBlockSize = 0x10000;
+  static constexpr qsizetype kTextBlockSize = 0x20000;
   ThxSpreadSheetXLSXReader* FReader;
   std::vector<std::unique_ptr<ThxXLSXFormulaAsTextInfo[]>> FBlocks;
   int FCount = 0;
-  std::vector<std::unique_ptr<char16_t[]>> FTextBlocks;
-  qsizetype FTextUsed = 0, FTextSize = 0;  // of the last text block
+  std::vector<std::unique_ptr<char[]>> FTextBlocks;  // aligned for UTF-16
+  qsizetype FTextUsed = 0, FTextSize = 0;  // bytes of the last text block
   QHash<qint64, int> FSharedFormulas;  // (sheet, shared index) -> item index of the master
+  QHash<int, TRect> FReferences;       // item index -> its area, for the items that have one
 };
 
 struct ThxXLSXWorkbookView {
