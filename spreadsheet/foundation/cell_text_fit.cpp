@@ -11,8 +11,12 @@ bool hxSpreadSheetCellTextCanFit(const ThxSpreadSheetNumberFormatResult& AResult
 
 QString hxSpreadSheetHashFill(int AWidth, const ThxSpreadSheetTextMeasure& AMeasure)
 {
+  // Whole characters only: the count one character's width gives is checked against the width of
+  // the whole row, since widths in whole units add up to less than the row's own (a "#" of 6.6
+  // pixels measures 6, and 6 of them 39, not 36).
   const int hash = AMeasure(QStringLiteral("#"));
-  const int count = hash > 0 ? std::max(1, AWidth / hash) : 1;
+  int count = hash > 0 ? std::max(1, AWidth / hash) : 1;
+  while (count > 1 && AMeasure(QString(count, u'#')) > AWidth) --count;
   return QString(count, u'#');
 }
 

@@ -74,8 +74,10 @@ TEST(SpreadSheetFittedNumbers, AnOpenedWorkbookPrintsNumbersWholeShortenedOrAsHa
 
     // The PDF: the shortened texts and "###", the merged areas' values whole in their width, and
     // no number cut short.
+    // HX_PRINT_FIXTURE_DIR keeps the PDFs, to lay them beside another program's.
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("fitted.pdf"));
+    const QString keep = QString::fromLocal8Bit(std::getenv("HX_PRINT_FIXTURE_DIR"));
+    const QString pdf = (keep.isEmpty() ? dir.path() : keep) + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".pdf");
     hxPSPDFExportToFile(link, pdf, ThxPSPDFExportOptions());
     hxExpectQpdfClean(pdf);
     const ThxToolResult layout = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

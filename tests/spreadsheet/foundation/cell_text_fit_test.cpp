@@ -95,12 +95,25 @@ TEST(CellTextFit, NumbersInNarrowWidthsAsTheSpreadsheetsShowThem)
     const QString text = Fit(Variant(c.Value), QString::fromUtf8(c.Code), width);
     const QString where = QStringLiteral("%1 \"%2\" in %3 digits").arg(c.Value, 0, 'g', 12).arg(c.Code).arg(c.Digits);
     if (QString::fromUtf8(c.Expected) == u"#") {
-      // "#" filling the width: as many as fit, never fewer.
-      EXPECT_EQ(text, QString(width / MeasureDefault("#"), u'#')) << qPrintable(where);
+      // "#" filling the width: as many whole ones as fit, never fewer.
+      EXPECT_EQ(text, QString(text.size(), u'#')) << qPrintable(where);
+      EXPECT_LE(MeasureDefault(text), width) << qPrintable(where);
+      EXPECT_GT(MeasureDefault(text + u'#'), width) << qPrintable(where);
     } else {
       EXPECT_EQ(text, QString::fromUtf8(c.Expected)) << qPrintable(where);
       EXPECT_LE(MeasureDefault(text), width) << qPrintable(where);
     }
+  }
+}
+
+TEST(CellTextFit, TheHashFillHoldsWholeCharactersOnly)
+{
+  // A "#" 6.6 units wide, measured in whole units as the canvases do: the count one "#" gives
+  // (36 / 6 = 6) is a row of 39.6 units, which the cell's edge would cut.
+  const ThxSpreadSheetTextMeasure fractional = [](const QString& AText) { return int(AText.size() * 6.6); };
+  for (const auto& [width, count] : {std::pair{36, 5}, {38, 5}, {40, 6}, {6, 1}, {3, 1}, {60, 9}}) {
+    EXPECT_EQ(hxSpreadSheetHashFill(width, fractional), QString(count, u'#')) << width;
+    EXPECT_EQ(Fit(Variant::FromDate(43831), "yyyy-mm-dd", width, fractional), QString(count, u'#')) << width;
   }
 }
 

@@ -15,28 +15,45 @@ struct TDrawn {
   QString Text;
   TRect TextBounds, ContentBounds;
   int Rotation = 0;
+  ThxCanvasFont Font;
 };
 
 // Every cell's drawn text in one paint of the control, by "row,column".
-QMap<QString, TDrawn> DrawnTexts(ThxSpreadSheetControlWidget& AWidget, const char* AShot)
+QMap<QString, TDrawn> DrawnTexts(ThxSpreadSheetControlWidget& AWidget, const char* AShot, QImage* AImage = nullptr)
 {
   QMap<QString, TDrawn> drawn;
-  AWidget.ViewControl().OnCustomDrawTableViewCell = [&](ThxSpreadSheetTableView*, hxCanvas&,
+  AWidget.ViewControl().OnCustomDrawTableViewCell = [&](ThxSpreadSheetTableView*, hxCanvas& ACanvas,
                                                          ThxSpreadSheetTableViewCustomDataCellViewInfo* AInfo, bool&) {
     const auto* merged = dynamic_cast<ThxSpreadSheetTableViewMergedCellViewInfo*>(AInfo);
     const auto* cell = dynamic_cast<ThxSpreadSheetTableViewCellViewInfo*>(AInfo);
     const QString key = merged ? QStringLiteral("%1,%2").arg(merged->Area().Top).arg(merged->Area().Left)
                                : QStringLiteral("%1,%2").arg(cell->Row()).arg(cell->Column());
-    if (!AInfo->DisplayText().isEmpty()) drawn[key] = {AInfo->DisplayText(), AInfo->TextBounds(), AInfo->ContentBounds(), AInfo->Rotation()};
+    if (!AInfo->DisplayText().isEmpty()) drawn[key] = {AInfo->DisplayText(), AInfo->TextBounds(), AInfo->ContentBounds(), AInfo->Rotation(), ACanvas.Font()};
   };
   const QImage image = AWidget.Grab();
   if (const char* dir = std::getenv("HX_VIEW_SHOTS_DIR"))
     image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(AShot) + QStringLiteral(".png"));
   AWidget.ViewControl().OnCustomDrawTableViewCell = nullptr;
+  if (AImage) *AImage = image;
   return drawn;
 }
 
 bool AllHashes(const QString& AText) { return !AText.isEmpty() && AText.count(u'#') == AText.size(); }
+
+bool IsInk(QRgb APixel) { return qRed(APixel) + qGreen(APixel) + qBlue(APixel) < 3 * 160; }
+
+// The columns of AImage, from ALeft up to ARight, holding ink in the rows of R.
+QList<int> InkColumns(const QImage& AImage, const TRect& R, int ALeft, int ARight)
+{
+  QList<int> columns;
+  for (int x = std::max(0, ALeft); x < std::min(AImage.width(), ARight); ++x)
+    for (int y = std::max(0, R.Top); y < std::min(AImage.height(), R.Bottom); ++y)
+      if (IsInk(AImage.pixel(x, y))) {
+        columns.append(x);
+        break;
+      }
+  return columns;
+}
 
 }  // namespace
 
@@ -49,7 +66,8 @@ TEST(FittedNumbersPainting, AnOpenedWorkbookShowsEveryNumberWholeShortenedOrAsHa
     widget.SpreadSheet().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/fitted_numbers/") + QLatin1String(file));
     widget.UpdateGeometry();
     widget.ActiveViewInfo()->Validate();
-    const QMap<QString, TDrawn> drawn = DrawnTexts(widget, file);
+    QImage image;
+    const QMap<QString, TDrawn> drawn = DrawnTexts(widget, file, &image);
     auto text = [&](int ARow, int AColumn) { return drawn.value(QStringLiteral("%1,%2").arg(ARow).arg(AColumn)).Text; };
     // Column A is narrow (0.52"), B about 8 digits wide, C wide; rows 1-6 hold the same value in
     // each: 12345678, 61857258123.45, -1234567.891 (General), 39.48% ("0.00%"), 2020-01-01
@@ -81,6 +99,30 @@ TEST(FittedNumbersPainting, AnOpenedWorkbookShowsEveryNumberWholeShortenedOrAsHa
       EXPECT_GE(it->TextBounds.Left, it->ContentBounds.Left) << it.key().toStdString() << " " << it->Text.toStdString();
       EXPECT_LE(it->TextBounds.Right, it->ContentBounds.Right) << it.key().toStdString() << " " << it->Text.toStdString();
     }
+    // A "#" fill holds whole characters: its hashes painted alone, unclipped, where the cell
+    // paints them end inside the cell, and the cell shows just those pixels, nothing of a cut
+    // "#" after the last whole one.
+    int fills = 0;
+    for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+      if (!AllHashes(it->Text)) continue;
+      SCOPED_TRACE(it.key().toStdString() + " " + it->Text.toStdString());
+      ++fills;
+      const TRect content = widget.ActiveViewInfo()->ContentRectToScreenRect(it->ContentBounds);
+      const TRect text = widget.ActiveViewInfo()->ContentRectToScreenRect(it->TextBounds);
+      QImage alone(image.size(), QImage::Format_RGB32);
+      alone.fill(Qt::white);
+      {
+        hxCanvas canvas(alone);
+        canvas.SetFont(it->Font);
+        canvas.TextOut(text.Left, text.Top, it->Text);
+      }
+      const QList<int> whole = InkColumns(alone, content, content.Left - 40, content.Right + 40);
+      ASSERT_FALSE(whole.isEmpty());
+      EXPECT_GE(whole.first(), content.Left);
+      EXPECT_LT(whole.last(), content.Right);
+      EXPECT_EQ(InkColumns(image, content, content.Left, content.Right), whole);
+    }
+    EXPECT_GE(fills, 3);
     // A text still runs on into its empty neighbours.
     EXPECT_EQ(text(6, 0), QStringLiteral("A label wider than its cell"));
     // Merged: B8:C8 and A9:B9 ("#,##0.00", "#" in A or B alone) have the width of both.
