@@ -576,8 +576,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     BlanksDropped = false;
     TextBlank = true;
     if (Text.empty()) return;
-    const bool preserve = !Preserve.empty() && Preserve.back();
-    if (preserve || KeepSpaceOnlyText || !IsXmlSpaceOnly(Text)) {
+    const bool preserve = PreserveInForce();
+    const bool keep = preserve || KeepSpaceOnlyText || (!Preserve.empty() && Preserve.back());
+    if (keep || !IsXmlSpaceOnly(Text)) {
       if (Pipe) {
         Batch& batch = Pipe->Current();
         PackedNode& packed = NewPacked(batch, xntText);
@@ -650,7 +651,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
       }
       Node& node = self.NewNode(xntElement);
       self.AssignName(node.Name, AName);
-      bool preserve = !self.Preserve.empty() && self.Preserve.back();
+      bool preserve = self.PreserveInForce();
       for (const XML_Char** a = AAttributes; *a; a += 2) {
         if (std::size_t(node.AttributeCount) == node.Attributes.size()) node.Attributes.emplace_back();
         NodeAttribute& attribute = node.Attributes[std::size_t(node.AttributeCount++)];
@@ -669,7 +670,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         }
       }
       node.Preserve = preserve;
-      self.Preserve.push_back(preserve);
+      self.Preserve.push_back(self.OpenFlags(AName, preserve));
       self.OpenNames.push_back(node.Name.Shared);
       ++self.Depth;
       if (self.Streaming()) {
@@ -907,13 +908,27 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // The parser's own copy, apart from the owner's current node, which the visitor's thread writes
   // while this one parses.
   bool KeepSpaceOnlyText = false;
+  std::string KeepSpaceOnlyTextIn;  // the local name of elements whose white space is text
   bool DecodeTextsAhead = false;  // the same, set before the thread starts
   bool ReadNumbersAhead = false;  // likewise
   std::string Text;
   bool TextBlank = true;       // Text holds white space only
   bool BlanksDropped = false;  // blanks past kMostTokenBytes went uncounted since the last tag
   qint64 Unreported = 0;       // bytes given to the parser since it last reported anything
-  std::vector<char> Preserve;  // per open element: xml:space="preserve" in force (not vector<bool>: one push per tag)
+  // Per open element: bit 0, xml:space="preserve" in force; bit 1, an element whose own white
+  // space is text (KeepSpaceOnlyTextIn). Not vector<bool>: one push per tag.
+  std::vector<char> Preserve;
+  static constexpr char kPreserved = 1, kKeepsSpace = 2;
+  bool PreserveInForce() const { return !Preserve.empty() && (Preserve.back() & kPreserved); }
+  char OpenFlags(const char* AName, bool APreserve) const
+  {
+    char flags = APreserve ? kPreserved : 0;
+    if (!KeepSpaceOnlyTextIn.empty()) {
+      const char* colon = std::strrchr(AName, ':');
+      if (KeepSpaceOnlyTextIn == (colon ? colon + 1 : AName)) flags |= kKeepsSpace;
+    }
+    return flags;
+  }
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
   int Depth = 0;
   int ChunkSize = 0;
@@ -1137,7 +1152,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     Batch& batch = Pipe->Current();
     PackedNode& packed = NewPacked(batch, xntElement);
     packed.Name = PackName(batch, AName);
-    bool preserve = !Preserve.empty() && Preserve.back();
+    bool preserve = PreserveInForce();
     for (const XML_Char** a = AAttributes; *a; a += 2) {
       PackedAttribute& target = batch.Attributes.emplace_back();
       target.Name = PackName(batch, a[0]);
@@ -1151,7 +1166,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
       }
     }
     packed.Preserve = preserve;
-    Preserve.push_back(preserve);
+    Preserve.push_back(OpenFlags(AName, preserve));
     OpenNames.push_back(packed.Name.Shared);
     ++Depth;
     // An empty-element tag is reported as such, with no end of its own, as Read reports it.
@@ -1328,6 +1343,11 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
 void ThxXmlReader::SetKeepSpaceOnlyText(bool AValue)
 {
   FParser->KeepSpaceOnlyText = AValue;
+}
+
+void ThxXmlReader::SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName)
+{
+  FParser->KeepSpaceOnlyTextIn = ALocalName.toStdString();
 }
 
 void ThxXmlReader::SetDecodeTextsAhead(bool AValue)
@@ -1609,6 +1629,7 @@ void ThxXMLDocumentHandler::Run()
   reader.SetDecodeTextsAhead(FDecodeTextsAhead);
   reader.SetReadNumbersAhead(FReadNumbersAhead);
   reader.SetKeepSpaceOnlyText(FKeepSpaceOnlyText);
+  reader.SetKeepSpaceOnlyTextIn(FKeepSpaceOnlyTextIn);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

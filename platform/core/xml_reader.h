@@ -129,6 +129,9 @@ public:
   // Also reports text that is only white space, as formats do whose spaces are content (set
   // before the first Read).
   void SetKeepSpaceOnlyText(bool AValue);
+  // The same for the text directly inside elements of this local name only (such as a spreadsheet
+  // cell's "t" among indented markup); empty: none (set before the first Read).
+  void SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName);
   // While ReadAll parses on a thread of its own, that thread also decodes each text into the
   // string ActualValue gives, for a visitor that takes every text as a string (set before the
   // first Read).
@@ -366,6 +369,7 @@ public:
   void SetReadNumbersAhead(bool AValue) { FReadNumbersAhead = AValue; }
   // See ThxXmlReader::SetKeepSpaceOnlyText.
   void SetKeepSpaceOnlyText(bool AValue) { FKeepSpaceOnlyText = AValue; }
+  void SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName) { FKeepSpaceOnlyTextIn = ALocalName; }
 
   // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
   void Run();
@@ -378,4 +382,5 @@ private:
   bool FDecodeTextsAhead = false;
   bool FReadNumbersAhead = false;
   bool FKeepSpaceOnlyText = false;
+  QByteArray FKeepSpaceOnlyTextIn;
 };

@@ -315,6 +315,7 @@ void ThxXLSXCustomDocumentReader::Execute()
   ThxXMLDocumentHandler document(FReader->PackageReader().OpenFile(index));
   document.SetSkipRootElement(true);
   document.SetKeepSpaceOnlyText(KeepsSpaceOnlyText());
+  document.SetKeepSpaceOnlyTextIn(KeepsSpaceOnlyTextIn());
   InitializeHandlers(document.Handlers());
   document.Run();
   AfterExecute();

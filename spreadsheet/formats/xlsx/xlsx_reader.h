@@ -74,6 +74,8 @@ protected:
   virtual void AfterExecute() {}
   // Whether text of white space only reaches the handlers (a string of spaces is a text).
   virtual bool KeepsSpaceOnlyText() const { return false; }
+  // The same for the elements of one local name only (empty: none).
+  virtual QByteArray KeepsSpaceOnlyTextIn() const { return QByteArray(); }
   virtual std::unique_ptr<ThxXLSXRelationships> CreateRels();
 
 private:

@@ -22,6 +22,9 @@ public:
 protected:
   void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override;
   void AfterExecute() override;
+  // An inline string's "<t> </t>" is a text of one space, with or without xml:space; the sheet's
+  // indentation elsewhere stays out of the handlers.
+  QByteArray KeepsSpaceOnlyTextIn() const override { return QByteArrayLiteral("t"); }
 
 private:
   ThxSpreadSheetTableView* FView;

@@ -90,6 +90,47 @@ TEST(XLSXReader, TextsDateTimesAndQuotePrefixesAsTheFileHoldsThem)
   EXPECT_EQ(view->GetCell(1, 2)->AsFloat(), 45366 + (14.5 * 3600 + 15.5) / 86400);
 }
 
+TEST(XLSXReader, InlineStringsOfWhiteSpaceOnlyAreKeptThroughASave)
+{
+  // Inline strings in an indented sheet, read from a file on disk: white space inside "t" is the
+  // text, with or without xml:space; the indentation around the elements is no text. The saved
+  // copy reads back the same.
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet(
+    "\n  <row r=\"1\">\n    <c r=\"A1\" t=\"inlineStr\">\n      <is>\n        <t> </t>\n      </is>\n    </c>\n"
+    "    <c r=\"B1\" t=\"inlineStr\"><is><t>&#xA;</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>\t\t</t></is></c>\n"
+    "    <c r=\"D1\" t=\"inlineStr\"><is>\n <r><t> </t></r>\n <r><rPr><b/></rPr><t>x</t></r>\n</is></c>\n"
+    "    <c r=\"E1\" t=\"inlineStr\"><is>\n  <t></t>\n</is></c><c r=\"F1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">  </t></is></c>\n"
+    "    <c r=\"G1\" t=\"inlineStr\"><is><t> a </t></is></c>\n    <c r=\"H1\">\n      <v>2</v>\n    </c>\n  </row>\n"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("inline_spaces.xlsx"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(package.Build());
+  }
+  const QString texts[] = {QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral("\t\t"), QStringLiteral(" x"),
+                           QString(), QStringLiteral("  "), QStringLiteral(" a ")};
+  auto check = [&](ThxCustomSpreadSheet& ABook) {
+    ThxSpreadSheetTableView* view = Table(ABook, 0);
+    for (int column = 0; column < 7; ++column) {
+      SCOPED_TRACE(column);
+      const ThxSpreadSheetCell* cell = view->GetCell(0, column);
+      EXPECT_EQ(cell ? cell->AsString() : QString(), texts[column]);
+    }
+    ASSERT_NE(view->GetCell(0, 7), nullptr);
+    EXPECT_EQ(view->GetCell(0, 7)->AsFloat(), 2);
+  };
+  auto opened = ThxCustomSpreadSheet::Create();
+  opened->LoadFromFile(path);
+  check(*opened);
+  const QString saved = dir.filePath(QStringLiteral("saved.xlsx"));
+  opened->SaveToFile(saved);
+  auto reopened = ThxCustomSpreadSheet::Create();
+  reopened->LoadFromFile(saved);
+  check(*reopened);
+}
+
 TEST(XLSXReader, RowSpansAreOnlyAHint)
 {
   // "spans" gives a row its room: spans narrower than the cells, reversed, wide, unreadable or
