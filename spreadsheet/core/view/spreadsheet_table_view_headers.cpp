@@ -378,19 +378,20 @@ void ThxSpreadSheetTableViewGroupingAreaViewInfo::CalculateGroup(ThxSpreadSheetT
   const ThxSpreadSheetTableItemGroup* parent = AGroup->Parent();
   const bool endsAtParent = parent && parent->Parent() && parent->FinishIndex() == finish;
   if (!endsAtParent) {
-    // The band widened by half the following item for the button.
+    // The band widened for the button, which ends it: by half the button and half the item
+    // after the group (before it), so that the button is centred on that summary item.
     const int button = hxLookAndFeelPainter().GroupExpandButtonSize();
     const ThxSpreadSheetTableItems& list = Items();
     const bool atFinish = list.Groups().ExpandButtonPosition() == gebpGroupFinish;
     const int next = atFinish ? list.GetItemSize(std::min(finish + 1, list.GetMaxItemIndex())) : list.GetItemSize(std::max(0, start - 1));
     const int grow = (button + next) / 2;
     if (FVertical) {
-      if (atFinish) band.Bottom += grow - button / 2;
-      else band.Top -= grow - button / 2;
+      if (atFinish) band.Bottom += grow;
+      else band.Top -= grow;
       band.Top = std::min(band.Top, band.Bottom - button);
     } else {
-      if (atFinish) band.Right += grow - button / 2;
-      else band.Left -= grow - button / 2;
+      if (atFinish) band.Right += grow;
+      else band.Left -= grow;
       band.Left = std::min(band.Left, band.Right - button);
     }
     auto group = std::make_unique<ThxSpreadSheetTableViewGroupViewInfo>(FViewInfo, AGroup, FVertical);
