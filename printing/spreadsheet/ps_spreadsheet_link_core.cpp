@@ -644,6 +644,7 @@ void ThxSpreadSheetAbstractReportLink::InitializeItem(ThxReportCellString& AItem
       item->AdjustFont = style->States().Contains(csShrinkToFit);
       item->Fill = style->AlignHorz() == ssahFill;
       item->TextAlignHorzIndent = style->AlignHorzIndent();
+      item->TextAngle = style->TextAngle();
       item->IsRTF = cell->IsFormattedSharedString();
     }
     if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow)) {
@@ -677,11 +678,23 @@ void ThxSpreadSheetAbstractReportLink::FitNumberText(ThxReportCellSSString& AIte
   if (value.Text != AItem.Text || !hxSpreadSheetCellTextCanFit(value, type)) return;
   AItem.IsNumber = true;
   AItem.PreventLeftTextExceed = true;
+  // Turned text has the room the sheet gives it: the cell's height when upright, else the width
+  // its turned box takes; stacked characters stay as they are, as on screen.
+  if (AItem.TextAngle == ThxSpreadSheetCellStyleHandle::TextAngleStacked) return;
   const hxFontDescription font =
       (FBuildingCells ? FBuildingCells->FontPool().Items(AItem.FontIndex) : AItem.Font()).Description();
   const hxFontMetrics& metrics = hxGetFontMetrics();
-  const auto measure = [&](const QString& AText) { return metrics.TextWidth(font, AText); };
-  const int room = AItem.GetTextRect(AItem.BoundsRect).Width();
+  const TRect textRect = AItem.GetTextRect(AItem.BoundsRect);
+  const bool upright = std::abs(AItem.TextAngle) == 90;
+  const int room = upright ? textRect.Height() : textRect.Width();
+  ThxSpreadSheetTextMeasure measure = [&](const QString& AText) { return metrics.TextWidth(font, AText); };
+  if (AItem.TextAngle != 0 && !upright) {
+    const double a = std::abs(AItem.TextAngle) * M_PI / 180.0;
+    const int lineHeight = metrics.Height(font);
+    measure = [&metrics, font, a, lineHeight](const QString& AText) {
+      return int(std::ceil(metrics.TextWidth(font, AText) * std::cos(a) + lineHeight * std::sin(a)));
+    };
+  }
   AItem.Text = hxSpreadSheetFitCellText(value, type, cell->AsFloat(), SpreadSheet()->FormatSettings().Data(), room, measure);
 }
 
@@ -996,7 +1009,9 @@ int ThxSpreadSheetAbstractReportLink::CalculateRowSpill(const TRowItems& AItems)
   const hxFontMetrics& metrics = hxGetFontMetrics();
   for (int c = 0; c < colCount; ++c) {
     ThxReportCellSSString* item = AItems[size_t(c)];
-    if (!item || item->IsMerged || item->IsFixed || item->IsNumber || item->Multiline || item->Fill || item->Text.isEmpty()) continue;
+    if (!item || item->IsMerged || item->IsFixed || item->IsNumber || item->TextAngle != 0 || item->Multiline || item->Fill ||
+        item->Text.isEmpty())
+      continue;
     if (item->TextAlignX != taLeft && item->TextAlignX != taCenterX && item->TextAlignX != taRight) continue;
     const int w = metrics.TextWidth(item->Font().Description(), item->Text);
     const TRect bounds = item->BoundsRect;

@@ -293,6 +293,20 @@ void ThxReportCellSSString::SetBorderSub(TkxBorder ASide, ThxPSCellBorderEnd AEn
   BorderSubs = std::uint16_t((BorderSubs & ~(3u << shift)) | (unsigned(std::clamp(AValue, 0, 3)) << shift));
 }
 
+void ThxReportCellSSString::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
+{
+  if (TextAngle == 0 || Text.isEmpty() || IsRTF) {
+    ThxReportCellBaseSSString::DrawContent(ACanvas, R, ALineThickness);
+    return;
+  }
+  // Turned text stays inside its cell, as the sheet keeps it.
+  const TRect textRect = GetTextRect(R);
+  ACanvas.SaveClipRgn();
+  ACanvas.IntersectClipRgn(R);
+  ACanvas.RotatedTextOut(textRect, Text, Font(), Font().Color, TextAngle, TextAlignX, TextAlignY);
+  ACanvas.RestoreClipRgn();
+}
+
 const ThxPSCellBorderPainter& ThxReportCellSSString::BorderPainter() const
 {
   if (IsFixed) return ThxPSCellBorderPainter::Default();

@@ -110,6 +110,9 @@ public:
   bool IsVirtual = false;
   // A number or date fitted to its cell at build time: it never spills (not streamed).
   bool IsNumber = false;
+  // The cell's text angle (ThxSpreadSheetCellStyleHandle::TextAngle): turned text is drawn turned,
+  // on one line, inside its cell, and never spills (not streamed).
+  int TextAngle = 0;
   bool IsNearMostTopOrLeft() const { return IsNearMostTop || IsNearMostLeft; }
 
   bool BorderSlant(TkxBorder ASide, ThxPSCellBorderCorner ACorner) const { return BorderSlants & (1u << (ASide * 4 + ACorner)); }
@@ -119,6 +122,7 @@ public:
 
   const ThxPSCellBorderPainter& BorderPainter() const override;
   TRect GetOuterBounds(const TRect& R, int ALineThickness) const override;
+  void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 
   // Joins the borders at the four corners (subs) and marks the slants of double lines, from the
   // neighbours the adapter finds; ACol and ARow are the item's place there when known.

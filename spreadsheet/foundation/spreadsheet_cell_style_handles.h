@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -289,6 +290,15 @@ public:
   void SetAlignVert(ThxSpreadSheetDataAlignVert AValue) { FAlignVert = AValue; Changed(); }
   int Rotation() const { return FRotation; }
   void SetRotation(int AValue) { FRotation = AValue; Changed(); }
+  // The rotation as the angle the text is drawn at, counter-clockwise: 1..90 turn it up, 91..180
+  // (as stored) down to -1..-90; 255 stacks the characters (TextAngleStacked).
+  static constexpr int TextAngleStacked = 255;
+  int TextAngle() const
+  {
+    if (FRotation == TextAngleStacked) return TextAngleStacked;
+    if (FRotation > 90 && FRotation <= 180) return 90 - FRotation;
+    return std::clamp(FRotation, -90, 90);
+  }
   ThxSpreadSheetCellStates States() const { return FStates; }
   void SetStates(ThxSpreadSheetCellStates AValue) { FStates = AValue; Changed(); }
   bool IsDefault() const { return FIsDefault; }

@@ -67,7 +67,9 @@ TEST(FittedNumbersInTheWindow, SheetPreviewAndPdfShowTheSameFittedTexts)
 
   // Save As PDF.
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
-  const QString pdf = dir.filePath(QStringLiteral("fitted.pdf"));
+  // HX_PRINT_FIXTURE_DIR keeps the PDF, to lay it beside another program's export.
+  const QString keep = QString::fromLocal8Bit(std::getenv("HX_PRINT_FIXTURE_DIR"));
+  const QString pdf = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/narrow_columns_window.pdf");
   prompts.FileNames.push_back(pdf);
   ThxPSPDFExportDialogForm::OnShowModal() = [](QDialog* ADialog) { QTimer::singleShot(0, ADialog, [ADialog] { ADialog->accept(); }); };
   window.actSave->trigger();

@@ -161,14 +161,6 @@ const ThxSpreadSheetViewTextService*& InstalledTextService()
   return service;
 }
 
-// The text rotation as an angle counter-clockwise: 1..90 up, 91..180 down (as stored), 255 stacked.
-int TextAngle(int ARotation)
-{
-  if (ARotation == 255) return 255;
-  if (ARotation > 90 && ARotation <= 180) return 90 - ARotation;
-  return std::clamp(ARotation, -90, 90);
-}
-
 } // namespace
 
 const ThxSpreadSheetViewTextService& hxSpreadSheetViewTextService()
@@ -334,7 +326,7 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   }
   FIsNumeric = ACell->IsNumericValue();
   FMultiline = ACell->IsMultiline();
-  FRotation = FStyle ? TextAngle(FStyle->Rotation()) : 0;
+  FRotation = FStyle ? FStyle->TextAngle() : 0;
   TRect r = FContentBounds;
   const int indent = FStyle ? FStyle->AlignHorzIndent() : 0;
   if (alignHorz == ssahLeft || alignHorz == ssahDistributed) r.Left += indent;

@@ -90,7 +90,7 @@ TEST(SpreadSheetFittedNumbers, AnOpenedWorkbookPrintsNumbersWholeShortenedOrAsHa
     // heading's row number, or hashes.
     const QStringList allowed = {"12345678", "1E+07", "61857258123", "6.1857E+10", "6E+10", "61,857,258,123.45", "-1E+06", "-1234567.89", "-1234567.891", "39.48%",
                                  "2020-01-01", "12,345,678.50", "1.23457E+12", "1", "10.00", "2.50", "12345678.9", "12345679",
-                                 "1.2E+07", "-1.2345E-05", "-1.23E-05", "-1E-05", "-1.2E-05", "-1.235E-05"};
+                                 "1.2E+07", "1.23E+07", "1.235E+07", "-1.2345E-05", "-1.23E-05", "-1E-05", "-1.2E-05", "-1.235E-05"};
     const QRegularExpression word(QStringLiteral("\\S+"));
     for (auto it = word.globalMatch(page); it.hasNext();) {
       const QString w = it.next().captured();
@@ -98,5 +98,23 @@ TEST(SpreadSheetFittedNumbers, AnOpenedWorkbookPrintsNumbersWholeShortenedOrAsHa
       if (AllHashes(w) || allowed.contains(w) || w.toInt() > 0) continue;
       ADD_FAILURE() << "a cut or unexpected number on the page: " << w.toStdString() << "\n" << page.toStdString();
     }
+    // A10 and B10 are turned upright in a row 0.6" tall (where the reader keeps the turn: the
+    // ODS reader does not read cell rotations): printed turned, fitted to the row's height (not
+    // to the narrow width, which gave "1E+07"), each inside its row.
+    const ThxSpreadSheetCell* a10 = book->ActiveSheetAsTable()->GetCell(9, 0);
+    ASSERT_NE(a10, nullptr);
+    if (a10->StyleHandle()->TextAngle() != 90) continue;
+    const ThxToolResult boxes = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression box(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    QStringList turned;
+    for (auto it = box.globalMatch(boxes.Output); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      const double width = m.captured(3).toDouble() - m.captured(1).toDouble(), height = m.captured(4).toDouble() - m.captured(2).toDouble();
+      if (height <= 2 * width) continue;
+      turned << m.captured(5);
+      EXPECT_LE(height, 0.6 * 72 + 1) << m.captured(5).toStdString();
+    }
+    turned.sort();
+    EXPECT_EQ(turned, QStringList({"-1.23E-05", "1.23E+07"}));
   }
 }
