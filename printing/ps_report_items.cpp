@@ -214,7 +214,10 @@ QString ThxReportCellText::DisplayText(const ThxCanvasFont& AFont, int AWidth) c
   if (!Fill || Text.isEmpty()) return Text;
   const int width = hxGetFontMetrics().TextWidth(AFont.Description(), Text);
   if (width <= 0) return Text;
-  return Text.repeated(std::max(1, AWidth / width));
+  // Whole repetitions only: widths in whole units add up to less than the row's own.
+  int count = std::max(1, AWidth / width);
+  while (count > 1 && hxGetFontMetrics().TextWidth(AFont.Description(), Text.repeated(count)) > AWidth) --count;
+  return Text.repeated(count);
 }
 
 int ThxReportCellText::CalculateTextHeight(const ThxCanvasFont& AFont, const TRect& R) const

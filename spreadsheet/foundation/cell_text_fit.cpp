@@ -9,15 +9,20 @@ bool hxSpreadSheetCellTextCanFit(const ThxSpreadSheetNumberFormatResult& AResult
   return ThxNumberFormat::IsNumberType(AValueType) && AResult.IsText != bTrue && !AResult.Text.isEmpty();
 }
 
+QString hxSpreadSheetRepeatToFill(const QString& AText, int AWidth, const ThxSpreadSheetTextMeasure& AMeasure)
+{
+  // Whole repetitions only: the count one repetition's width gives is checked against the width
+  // of the whole row, since widths in whole units add up to less than the row's own (a "#" of
+  // 6.6 pixels measures 6, and 6 of them 39, not 36).
+  const int one = AMeasure(AText);
+  int count = one > 0 ? std::max(1, AWidth / one) : 1;
+  while (count > 1 && AMeasure(AText.repeated(count)) > AWidth) --count;
+  return AText.repeated(count);
+}
+
 QString hxSpreadSheetHashFill(int AWidth, const ThxSpreadSheetTextMeasure& AMeasure)
 {
-  // Whole characters only: the count one character's width gives is checked against the width of
-  // the whole row, since widths in whole units add up to less than the row's own (a "#" of 6.6
-  // pixels measures 6, and 6 of them 39, not 36).
-  const int hash = AMeasure(QStringLiteral("#"));
-  int count = hash > 0 ? std::max(1, AWidth / hash) : 1;
-  while (count > 1 && AMeasure(QString(count, u'#')) > AWidth) --count;
-  return QString(count, u'#');
+  return hxSpreadSheetRepeatToFill(QStringLiteral("#"), AWidth, AMeasure);
 }
 
 QString hxSpreadSheetFitCellText(const ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDataType AValueType,

@@ -31,5 +31,9 @@ QString hxSpreadSheetFitCellText(const ThxSpreadSheetNumberFormatResult& AResult
 // number): callers skip measuring for everything else.
 bool hxSpreadSheetCellTextCanFit(const ThxSpreadSheetNumberFormatResult& AResult, ThxSpreadSheetCellDataType AValueType);
 
+// AText repeated as many whole times as fit AWidth (at least once): the "#" of a number that does
+// not fit, the text of a cell aligned to fill.
+QString hxSpreadSheetRepeatToFill(const QString& AText, int AWidth, const ThxSpreadSheetTextMeasure& AMeasure);
+
 // "#" repeated to fill AWidth (at least one).
 QString hxSpreadSheetHashFill(int AWidth, const ThxSpreadSheetTextMeasure& AMeasure);

@@ -361,11 +361,7 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
     // The text repeated to fill the rectangle.
     hxCanvas& canvas = hxScreenCanvas();
     canvas.SetFont(FTextFont);
-    const int w = canvas.TextWidth(FDisplayText);
-    if (w > 0) {
-      const int count = std::max(1, R.Width() / w);
-      FDisplayText = FDisplayText.repeated(count);
-    }
+    FDisplayText = hxSpreadSheetRepeatToFill(FDisplayText, R.Width(), [&canvas](const QString& AText) { return canvas.TextWidth(AText); });
   }
   // Shrink to fit: the font size is reduced until the text fits the width (cached with the width).
   if (FStyle && FStyle->States().Contains(csShrinkToFit) && !FStyle->States().Contains(csWordWrap) && FRotation == 0) {

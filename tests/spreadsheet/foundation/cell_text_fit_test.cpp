@@ -115,6 +115,11 @@ TEST(CellTextFit, TheHashFillHoldsWholeCharactersOnly)
     EXPECT_EQ(hxSpreadSheetHashFill(width, fractional), QString(count, u'#')) << width;
     EXPECT_EQ(Fit(Variant::FromDate(43831), "yyyy-mm-dd", width, fractional), QString(count, u'#')) << width;
   }
+  // A text aligned to fill repeats the same way: "*-" of 13.2 units in 40 is three times (39.6),
+  // in 38 only twice.
+  EXPECT_EQ(hxSpreadSheetRepeatToFill(QStringLiteral("*-"), 40, fractional), QStringLiteral("*-*-*-"));
+  EXPECT_EQ(hxSpreadSheetRepeatToFill(QStringLiteral("*-"), 38, fractional), QStringLiteral("*-*-"));
+  EXPECT_EQ(hxSpreadSheetRepeatToFill(QStringLiteral("*-"), 5, fractional), QStringLiteral("*-"));
 }
 
 TEST(CellTextFit, DatesAndTimesTypedAsSuch)
