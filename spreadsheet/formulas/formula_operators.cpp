@@ -453,6 +453,23 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   for (int I = 0; I < count; ++I) AResult.Delete(AResult.Count() - 2);
 }
 
+namespace {
+
+// An absolute reference to AArea of AView, as reference operations give their result.
+ThxSpreadSheetFormulaToken* NewAbsoluteAreaToken(ThxObject* AView, const TRect& AArea)
+{
+  auto Row = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxRowIndex); };
+  auto Column = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxColumnIndex); };
+  if (AArea.Left == AArea.Right && AArea.Top == AArea.Bottom)
+    return new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(AView), Row(AArea.Top),
+                                                      Column(AArea.Left));
+  return new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(AView),
+                                                        std::make_unique<ThxSpreadSheet3DReferenceLink>(AView), Row(AArea.Top),
+                                                        Column(AArea.Left), Row(AArea.Bottom), Column(AArea.Right));
+}
+
+}  // namespace
+
 void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadSheetFormulaResult& AResult)
 {
   if (!AResult.Validate()) return;
@@ -501,17 +518,7 @@ void ThxSpreadSheetFormulaOperationToken::CalculateReferenceOperation(ThxSpreadS
       R = hxSpreadSheetMakeArea(A.Left, A.Top, B.Right, B.Bottom);
       break;
   }
-  auto Row = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxRowIndex); };
-  auto Column = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxColumnIndex); };
-  ThxSpreadSheetFormulaToken* token;
-  if (R.Left == R.Right && R.Top == R.Bottom)
-    token = new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(R.Top),
-                                                       Column(R.Left));
-  else
-    token = new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view),
-                                                           std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(R.Top),
-                                                           Column(R.Left), Row(R.Bottom), Column(R.Right));
-  AResult.AddTemporary(token);
+  AResult.AddTemporary(NewAbsoluteAreaToken(view, R));
 }
 
 void ThxSpreadSheetFormulaOperationToken::CalculateUnion(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* ALeft,
@@ -529,18 +536,8 @@ void ThxSpreadSheetFormulaOperationToken::CalculateUnion(ThxSpreadSheetFormulaRe
     if (!reference || !reference->GetArea(view, area)) return false;
     hxSpreadSheetNormalizeArea(area, area);
     if (!view) view = ownView;
-    auto Row = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxRowIndex); };
-    auto Column = [](int AIndex) { return ThxSpreadSheetReference::Create(AIndex, -1, hxSpreadSheetMaxColumnIndex); };
-    ThxSpreadSheetFormulaToken* token;
-    if (area.Left == area.Right && area.Top == area.Bottom)
-      token = new ThxSpreadSheetFormula3DReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(area.Top),
-                                                         Column(area.Left));
-    else
-      token = new ThxSpreadSheetFormula3DAreaReferenceToken(std::make_unique<ThxSpreadSheet3DReferenceLink>(view),
-                                                             std::make_unique<ThxSpreadSheet3DReferenceLink>(view), Row(area.Top),
-                                                             Column(area.Left), Row(area.Bottom), Column(area.Right));
     auto* holder = new ThxSpreadSheetFormulaToken();
-    ThxSpreadSheetFormulaToken::AddChild(holder, token);
+    ThxSpreadSheetFormulaToken::AddChild(holder, NewAbsoluteAreaToken(view, area));
     last = ThxSpreadSheetFormulaToken::AddChildAfter(list.get(), last, holder);
     return true;
   };
