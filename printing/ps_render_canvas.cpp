@@ -54,6 +54,11 @@ void ThxPSReportRenderCustomCanvas::RotatedTextOut(const TRect& ABounds, const Q
                                                    int AAngle, TkxTextAlignX AAlignX, TkxTextAlignY AAlignY)
 {
   if (AText.isEmpty()) return;
+  if (AAngle != 0 && AAngle != hxStackedTextAngle) {
+    QSize size;
+    const QPointF centre = RotatedTextCentre(ABounds, AText, AFont, AAngle, AAlignX, AAlignY, size);
+    if (DrawTurnedText(AText, AFont, ATextColor, AAngle, centre, size)) return;
+  }
   if (AAngle != hxStackedTextAngle) {
     DrawText(ABounds, AText, AFont, hxTextFormat::Make(AAlignX, AAlignY) | hxTextFormat::SingleLine, ATextColor);
     return;
@@ -70,15 +75,17 @@ void ThxPSReportRenderCustomCanvas::RotatedTextOut(const TRect& ABounds, const Q
   }
 }
 
-void ThxPSReportRenderCanvas::RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor,
-                                             int AAngle, TkxTextAlignX AAlignX, TkxTextAlignY AAlignY)
+bool ThxPSReportRenderCustomCanvas::DrawTurnedText(const QString& /*AText*/, const ThxCanvasFont& /*AFont*/, TColor /*ATextColor*/,
+                                                   int /*AAngle*/, const QPointF& /*ACentre*/, const QSize& /*ASize*/)
 {
-  if (AText.isEmpty() || AAngle == 0 || AAngle == hxStackedTextAngle) {
-    ThxPSReportRenderCustomCanvas::RotatedTextOut(ABounds, AText, AFont, ATextColor, AAngle, AAlignX, AAlignY);
-    return;
-  }
-  QSize size;
-  const QPointF centre = RotatedTextCentre(ABounds, AText, AFont, AAngle, AAlignX, AAlignY, size);
+  return false;
+}
+
+bool ThxPSReportRenderCanvas::DrawTurnedText(const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
+                                             const QPointF& ACentre, const QSize& ASize)
+{
+  const QPointF centre = ACentre;
+  const QSize size = ASize;
   TColor color = ATextColor == clDefault ? AFont.Color : ATextColor;
   if (!hxIsValidColor(color)) color = clWindowText;
   const int ascent = hxGetFontMetrics().Ascent(AFont.Description());
@@ -92,6 +99,7 @@ void ThxPSReportRenderCanvas::RotatedTextOut(const TRect& ABounds, const QString
     APainter.drawText(QPointF(-size.width() / 2.0, -size.height() / 2.0 + ascent), text);
     APainter.restore();
   });
+  return true;
 }
 
 QImage hxPSGrayShadedImage(const QImage& AImage)

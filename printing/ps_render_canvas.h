@@ -104,8 +104,12 @@ public:
   // hxStackedTextAngle stacks the characters one above the other, each centred on its line. The
   // base draws the stack through DrawText and a turned line level; the canvases turn it.
   static constexpr int hxStackedTextAngle = 255;
-  virtual void RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
-                              TkxTextAlignX AAlignX, TkxTextAlignY AAlignY);
+  void RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
+                      TkxTextAlignX AAlignX, TkxTextAlignY AAlignY);
+  // Draws AText of size ASize turned by AAngle about ACentre; False when the canvas cannot turn
+  // text (the base), which then draws it level.
+  virtual bool DrawTurnedText(const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle, const QPointF& ACentre,
+                              const QSize& ASize);
   // The centre of the turned text's box and the text's own size.
   QPointF RotatedTextCentre(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, int AAngle, TkxTextAlignX AAlignX,
                             TkxTextAlignY AAlignY, QSize& ASize) const;
@@ -200,8 +204,8 @@ public:
   void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
-  void RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
-                      TkxTextAlignX AAlignX, TkxTextAlignY AAlignY) override;
+  bool DrawTurnedText(const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle, const QPointF& ACentre,
+                      const QSize& ASize) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;
   void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) override;
 

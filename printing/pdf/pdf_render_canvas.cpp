@@ -252,15 +252,11 @@ void ThxPSPDFReportRenderCanvas::DrawText(const TRect& R, const QString& AText, 
   RestoreClipRgn();
 }
 
-void ThxPSPDFReportRenderCanvas::RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor,
-                                                int AAngle, TkxTextAlignX AAlignX, TkxTextAlignY AAlignY)
+bool ThxPSPDFReportRenderCanvas::DrawTurnedText(const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
+                                                const QPointF& ACentre, const QSize& ASize)
 {
-  if (AText.isEmpty() || AAngle == 0 || AAngle == hxStackedTextAngle) {
-    ThxPSReportRenderCustomCanvas::RotatedTextOut(ABounds, AText, AFont, ATextColor, AAngle, AAlignX, AAlignY);
-    return;
-  }
-  QSize size;
-  const QPointF centre = RotatedTextCentre(ABounds, AText, AFont, AAngle, AAlignX, AAlignY, size);
+  const QPointF centre = ACentre;
+  const QSize size = ASize;
   // The text's top-left corner turned about the centre (y downwards; the angle counter-clockwise).
   const double a = AAngle * M_PI / 180.0;
   const double vx = -size.width() / 2.0, vy = -size.height() / 2.0;
@@ -269,6 +265,7 @@ void ThxPSPDFReportRenderCanvas::RotatedTextOut(const TRect& ABounds, const QStr
   SelectFont(AFont, ATextColor);
   PageContent().DrawText(AText, TPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))), AAngle);
   UnpreparePageContent();
+  return true;
 }
 
 void ThxPSPDFReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRect& R)

@@ -41,8 +41,8 @@ public:
   void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth) override;
   void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                 TColor ATextColor, int AMaxLineCount, double ALineSpacing) override;
-  void RotatedTextOut(const TRect& ABounds, const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
-                      TkxTextAlignX AAlignX, TkxTextAlignY AAlignY) override;
+  bool DrawTurnedText(const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle, const QPointF& ACentre,
+                      const QSize& ASize) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;
   void StretchDrawJPEG(const QImage& AImage, const QByteArray& AJPEG, const TRect& R) override;
   void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) override;
