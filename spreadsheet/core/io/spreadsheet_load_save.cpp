@@ -4,6 +4,7 @@
 #include "platform/core/wait_cursor.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
@@ -138,6 +139,8 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
 
       hxMemoryStream backup;
       if (AKeepBackup) ASpreadSheet.SaveDocument(backup, nativeFormat, TkxProgressEvent());
+      // (The native format does not keep whether the sheet tabs show.)
+      const bool sheetTabs = ASpreadSheet.OptionsView().SheetTabs();
 
       std::exception_ptr readError;
       try {
@@ -159,6 +162,7 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
         try {
           backup.SetPosition(0);
           LoadDocument(ASpreadSheet, backup, nativeFormat, TkxProgressEvent(), false);
+          ASpreadSheet.OptionsView().SetSheetTabs(sheetTabs);
           restored = true;
         } catch (...) {
           // The read error is what the caller must hear about; the workbook is left empty but usable.

@@ -149,7 +149,8 @@ void ThxSpreadSheetControlWidget::UpdateGeometry()
   // hybrid bars lie over the sheet, which keeps all but the tab bar's strip.
   const bool classic = !ScrollBarsOverContent();
   const int vw = vertical && classic ? ScrollBar(Qt::Vertical)->sizeHint().width() : 0;
-  const int stripHeight = std::max(FPageControl->Visible() ? FPageControl->MeasureHeight() : 0,
+  FTabBarShown = FPageControl->Visible();
+  const int stripHeight = std::max(FTabBarShown ? FPageControl->MeasureHeight() : 0,
                                    horizontal && classic ? ScrollBar(Qt::Horizontal)->sizeHint().height() : 0);
   const TRect client(0, 0, std::max(0, w - vw), std::max(0, h - stripHeight));
   const int tabWidth = FPageControl->MeasureWidth(client.Width(), horizontal && classic);
@@ -222,6 +223,8 @@ void ThxSpreadSheetControlWidget::HostSetScrollBarInfo(Qt::Orientation AKind, in
 void ThxSpreadSheetControlWidget::HostLayoutChanged()
 {
   if (FUpdatingGeometry) return;
+  // A workbook opened with its tabs hidden, or shown, gives the strip to the sheet or takes it.
+  if (FPageControl->Visible() != FTabBarShown) UpdateGeometry();
   SyncMirrored();
   FPageControl->Calculate(FTabBarBounds, IsScrollBarVisible(Qt::Horizontal) && !ScrollBarsOverContent());
   // Touch bars start where the cells do, which the zoom and the headers move.

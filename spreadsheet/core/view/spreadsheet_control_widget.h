@@ -88,6 +88,7 @@ private:
   std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
   ThxSpreadSheetCustomViewController* FActiveController = nullptr;
   TRect FTabBarBounds;
+  bool FTabBarShown = true;  // whether the geometry was worked out with the tab bar
   // What the last paint showed: painted again while updates hold the control.
   QImage FLastPicture;
   bool FUpdatingGeometry = false;

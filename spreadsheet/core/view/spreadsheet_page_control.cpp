@@ -124,10 +124,12 @@ void ThxSpreadSheetPageControl::SetFirstVisiblePageIndex(int AValue)
   Changed();
 }
 
+bool ThxSpreadSheetPageControl::Visible() const { return FSpreadSheet->OptionsView().SheetTabs(); }
+
 void ThxSpreadSheetPageControl::SetVisible(bool AValue)
 {
-  if (FVisible == AValue) return;
-  FVisible = AValue;
+  if (Visible() == AValue) return;
+  FSpreadSheet->OptionsView().SetSheetTabs(AValue);
   Changed();
 }
 
@@ -155,7 +157,7 @@ int ThxSpreadSheetPageControl::MeasureHeight() const
 {
   ThxLookAndFeelPainter& painter = hxLookAndFeelPainter();
   int height = painter.SizeGripSize();
-  if (FVisible) {
+  if (Visible()) {
     hxCanvas& canvas = hxScreenCanvas();
     canvas.SetFont(Font(true));
     height = std::max({height, painter.NavigatorButtonMinHeight(), canvas.TextHeight(QStringLiteral("Zq")) + 8});
@@ -165,7 +167,7 @@ int ThxSpreadSheetPageControl::MeasureHeight() const
 
 int ThxSpreadSheetPageControl::MeasureWidth(int AClientWidth, bool AHorzScrollBarVisible) const
 {
-  if (!FVisible) return 0;
+  if (!Visible()) return 0;
   if (!AHorzScrollBarVisible) return AClientWidth;
   if (FWidth == 0) return MulDiv(AClientWidth, 2, 3);
   return std::max(0, std::min(FWidth, AClientWidth - 4 * hxLookAndFeelPainter().SizeGripSize()));
@@ -225,7 +227,7 @@ void ThxSpreadSheetPageControl::Calculate(const TRect& ABounds, bool AWithSplitt
   FClipRect = FBounds;
   FLeftScrollArea = FRightScrollArea = TRect(-1, -1, -1, -1);
   FFirstVisiblePageIndex = std::clamp(FFirstVisiblePageIndex, 0, VisiblePageCount());
-  if (!FVisible || FBounds.IsEmpty()) return;
+  if (!Visible() || FBounds.IsEmpty()) return;
   auto background = std::make_unique<ThxSpreadSheetPageControlCellViewInfo>(this, ThxSpreadSheetPageControlCellViewInfo::kBackground);
   background->SetBounds(FBounds, FBounds);
   FCells.Add(std::move(background));
@@ -272,7 +274,7 @@ void ThxSpreadSheetPageControl::UpdateStates() { FCells.UpdateState(); }
 
 void ThxSpreadSheetPageControl::Draw(hxCanvas& ACanvas)
 {
-  if (!FVisible || FBounds.IsEmpty()) return;
+  if (!Visible() || FBounds.IsEmpty()) return;
   ACanvas.SaveClipRegion();
   ACanvas.IntersectClipRect(FBounds);
   FCells.Draw(ACanvas);
@@ -303,7 +305,7 @@ void ThxSpreadSheetPageControl::CalculateHitTest(const TPoint& P)
   FHitTest.Clear();
   FHitTest.SetHitPoint(P);
   FHitTest.SetActualHitPoint(P);
-  if (FVisible && FBounds.Contains(P)) FCells.CalculateHitTest(FHitTest);
+  if (Visible() && FBounds.Contains(P)) FCells.CalculateHitTest(FHitTest);
   UpdateStates();
 }
 
@@ -324,7 +326,7 @@ void ThxSpreadSheetPageControl::ButtonClick(ThxSpreadSheetPageControlButton ABut
 
 bool ThxSpreadSheetPageControl::MouseDown(Qt::MouseButton AButton, const TPoint& P)
 {
-  if (!FVisible || !FBounds.Contains(P)) return false;
+  if (!Visible() || !FBounds.Contains(P)) return false;
   CalculateHitTest(P);
   auto* hit = static_cast<ThxSpreadSheetPageControlCellViewInfo*>(FHitTest.HitObject());
   FPressedObject = hit;
@@ -393,7 +395,7 @@ bool ThxSpreadSheetPageControl::MouseMove(const TPoint& P)
     if (OnInvalidate) OnInvalidate(FBounds);
     return true;
   }
-  if (!FVisible || !FBounds.Contains(P)) {
+  if (!Visible() || !FBounds.Contains(P)) {
     if (FHitTest.HitObject()) CalculateHitTest(TPoint(-1, -1));
     return false;
   }

@@ -59,7 +59,8 @@ public:
   int FirstVisiblePageIndex() const { return FFirstVisiblePageIndex; }
   // Clamped to 0..VisiblePageCount.
   void SetFirstVisiblePageIndex(int AValue);
-  bool Visible() const { return FVisible; }
+  // The workbook's: a file keeps it.
+  bool Visible() const;
   void SetVisible(bool AValue);
   // 0: two thirds of the strip.
   int Width() const { return FWidth; }
@@ -68,7 +69,7 @@ public:
   ThxSpreadSheetCustomView* GetVisiblePage(int AIndex) const;
   int LastVisiblePageIndex() const { return FLastVisiblePageIndex; }
   // The bar's rectangle; (-1, -1, -1, -1) while hidden.
-  TRect Bounds() const { return FVisible ? FBounds : TRect(-1, -1, -1, -1); }
+  TRect Bounds() const { return Visible() ? FBounds : TRect(-1, -1, -1, -1); }
   const TRect& LeftScrollArea() const { return FLeftScrollArea; }
   const TRect& RightScrollArea() const { return FRightScrollArea; }
   ThxSpreadSheetCellViewInfoList& Cells() { return FCells; }
@@ -114,7 +115,6 @@ private:
   ThxSpreadSheetPageControlButtons FButtons{sspcbFirst, sspcbPrev, sspcbNext, sspcbLast, sspcbNew};
   TColor FDropArrowColor = clGreen;
   int FFirstVisiblePageIndex = 0;
-  bool FVisible = true;
   int FWidth = 0;
   int FLastVisiblePageIndex = 0;
   TRect FBounds;

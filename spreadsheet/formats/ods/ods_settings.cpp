@@ -57,6 +57,8 @@ void ThxSpreadSheetODSReader::ReadSettingsFile()
       spreadSheet->OptionsView().SetZeroValues(flag);
     else if (name == u"HasColumnRowHeaders")
       spreadSheet->OptionsView().SetHeaders(flag);
+    else if (name == u"HasSheetTabs")
+      spreadSheet->OptionsView().SetSheetTabs(flag);
     else if (!AView || !ASheetItems)
       return;
     else if (name == u"ZoomValue")
@@ -81,6 +83,14 @@ void ThxSpreadSheetODSReader::ReadSettingsFile()
       ASheetItems->PositionRight = std::clamp(ItemInteger(AItem, 0), 0, hxSpreadSheetMaxColumnIndex);
   };
   root->First()->ForEach([&](ThxXMLNode* ASet) {
+    // The document's settings: whether the sheet tabs show.
+    if (ASet->Name() == u"config:config-item-set" && ASet->Attributes().GetValueAsString(u"config:name") == u"ooo:configuration-settings") {
+      ASet->ForEach([&](ThxXMLNode* AItem) {
+        if (AItem->Name() == u"config:config-item" && AItem->Attributes().GetValueAsString(u"config:name") == u"HasSheetTabs")
+          apply(*AItem, nullptr, nullptr);
+      });
+      return;
+    }
     if (ASet->Name() != u"config:config-item-set" || ASet->Attributes().GetValueAsString(u"config:name") != u"ooo:view-settings") return;
     ASet->ForEach([&](ThxXMLNode* AViews) {
       if (AViews->Name() != u"config:config-item-map-indexed" || AViews->Attributes().GetValueAsString(u"config:name") != u"Views" ||

@@ -694,6 +694,7 @@ void ThxSpreadSheetXLSReader::ReadWindow1()
   FActiveTabIndex = FReader->WordAt(10);
   SpreadSheet()->OptionsView().SetHorizontalScrollBar(flags & 0x08);
   SpreadSheet()->OptionsView().SetVerticalScrollBar(flags & 0x10);
+  SpreadSheet()->OptionsView().SetSheetTabs(flags & 0x20);
 }
 
 void ThxSpreadSheetXLSReader::ReadPalette()

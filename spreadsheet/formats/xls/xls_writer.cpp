@@ -550,7 +550,7 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   AWriter.Word(16000);
   AWriter.Word(12000);
   const ThxSpreadSheetOptionsView& view = spreadSheet->OptionsView();
-  AWriter.Word((view.HorizontalScrollBar() ? 0x08 : 0) | (view.VerticalScrollBar() ? 0x10 : 0) | 0x20);
+  AWriter.Word((view.HorizontalScrollBar() ? 0x08 : 0) | (view.VerticalScrollBar() ? 0x10 : 0) | (view.SheetTabs() ? 0x20 : 0));
   AWriter.Word(std::max(0, spreadSheet->ActiveSheetIndex()));
   AWriter.Word(0);
   AWriter.Word(1);

@@ -145,6 +145,7 @@ public:
     if (FView.ActiveSheetIndex >= 0) spreadSheet->SetActiveSheetIndex(FView.ActiveSheetIndex);
     spreadSheet->OptionsView().SetHorizontalScrollBar(FView.ShowHorizontalScrollBar);
     spreadSheet->OptionsView().SetVerticalScrollBar(FView.ShowVerticalScrollBar);
+    spreadSheet->OptionsView().SetSheetTabs(FView.ShowTabs);
   }
 
 protected:

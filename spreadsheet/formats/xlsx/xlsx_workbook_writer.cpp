@@ -76,8 +76,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteWorkbookProperties(ThxXmlWriter& AWriter
   AWriter.WriteAttributeInteger(QStringLiteral("activeTab"), std::max(0, spreadSheet->ActiveSheetIndex()));
   AWriter.WriteAttributeBoolean(QStringLiteral("showHorizontalScroll"), spreadSheet->OptionsView().HorizontalScrollBar());
   AWriter.WriteAttributeBoolean(QStringLiteral("showVerticalScroll"), spreadSheet->OptionsView().VerticalScrollBar());
-  // The control always shows its sheet tabs.
-  AWriter.WriteAttributeBoolean(QStringLiteral("showSheetTabs"), true);
+  AWriter.WriteAttributeBoolean(QStringLiteral("showSheetTabs"), spreadSheet->OptionsView().SheetTabs());
   AWriter.WriteEndElement();
   AWriter.WriteEndElement();
 }

@@ -128,6 +128,7 @@ void ThxSpreadSheetOptionsView::Assign(const ThxSpreadSheetOptionsView& ASource)
   FPrintAreas = ASource.FPrintAreas;
   FR1C1Reference = ASource.FR1C1Reference;
   FShowFormulas = ASource.FShowFormulas;
+  FSheetTabs = ASource.FSheetTabs;
   FVerticalScrollBar = ASource.FVerticalScrollBar;
   FZeroValues = ASource.FZeroValues;
   Changed();

@@ -113,6 +113,9 @@ public:
   void SetPrintAreas(bool AValue) { SetField(FPrintAreas, AValue); }
   bool R1C1Reference() const { return FR1C1Reference; }
   void SetR1C1Reference(bool AValue) { SetField(FR1C1Reference, AValue); }
+  // Whether the sheet tab bar shows: the bar of the view reads it, files keep it.
+  bool SheetTabs() const { return FSheetTabs; }
+  void SetSheetTabs(bool AValue) { SetField(FSheetTabs, AValue); }
   bool ShowFormulas() const { return FShowFormulas; }
   void SetShowFormulas(bool AValue) { SetField(FShowFormulas, AValue); }
   bool VerticalScrollBar() const { return FVerticalScrollBar; }
@@ -151,6 +154,7 @@ private:
   bool FPrintAreas = false;
   bool FR1C1Reference = false;
   bool FShowFormulas = false;
+  bool FSheetTabs = true;
   bool FVerticalScrollBar = true;
   bool FZeroValues = true;
 };

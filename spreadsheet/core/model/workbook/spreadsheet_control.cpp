@@ -363,6 +363,8 @@ void ThxCustomSpreadSheet::ClearAll()
   try {
     FinishEditing();
     FOptionsMetadata->Reset();
+    // A workbook shows its sheet tabs unless its file hides them.
+    FOptionsView->SetSheetTabs(true);
     FFormattedSharedStringCache->Clear();
     {
       // Every sheet goes: no formula needs to follow.

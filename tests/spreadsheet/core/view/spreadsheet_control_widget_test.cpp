@@ -178,3 +178,40 @@ TEST_F(ViewFixture, ASaveAndALoadShowTheFrozenPictureWithTheOptionsEffect)
   Book().EndUpdate();
   EXPECT_EQ(prepared, before);
 }
+
+TEST_F(ViewFixture, WorkbooksThatHideTheirSheetTabsOpenWithoutThemAndAreSavedSo)
+{
+  // The same two-sheet workbook with its tabs hidden, as openpyxl wrote it and LibreOffice
+  // converted it.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* file : {"xlsx_peers/openpyxl_hidden_sheet_tabs.xlsx", "xls/peers/libreoffice_hidden_sheet_tabs.xls",
+                           "ods/libreoffice_hidden_sheet_tabs.ods"}) {
+    SCOPED_TRACE(file);
+    Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/") + QString::fromLatin1(file));
+    Widget->UpdateGeometry();
+    ASSERT_EQ(Book().SheetCount(), 2);
+    EXPECT_FALSE(Widget->PageControl().Visible());
+    EXPECT_EQ(Widget->PageControl().Bounds(), TRect(-1, -1, -1, -1));
+    // Saved, the files say so too.
+    for (const QString& name : {QStringLiteral("saved.xlsx"), QStringLiteral("saved.xls")}) {
+      Book().SaveToFile(dir.filePath(name));
+      auto again = ThxCustomSpreadSheet::Create();
+      again->LoadFromFile(dir.filePath(name));
+      EXPECT_FALSE(again->OptionsView().SheetTabs()) << name.toStdString();
+    }
+    // Any other workbook opened in the window shows its tabs.
+    Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/openpyxl_texts.xlsx"));
+    Widget->UpdateGeometry();
+    EXPECT_TRUE(Widget->PageControl().Visible());
+    EXPECT_EQ(Widget->PageControl().Bounds().Bottom, 600);
+  }
+  // The bar shown again by the program is saved shown.
+  Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/openpyxl_hidden_sheet_tabs.xlsx"));
+  Widget->PageControl().SetVisible(true);
+  EXPECT_TRUE(Book().OptionsView().SheetTabs());
+  Book().SaveToFile(dir.filePath(QStringLiteral("shown.xlsx")));
+  auto shown = ThxCustomSpreadSheet::Create();
+  shown->LoadFromFile(dir.filePath(QStringLiteral("shown.xlsx")));
+  EXPECT_TRUE(shown->OptionsView().SheetTabs());
+}
