@@ -406,6 +406,22 @@ void ThxPSPDFFontList::PopulateExportList(ThxPSPDFObjectList& AList)
   for (const TItem& item : FItems) item.Font->PopulateExportList(AList);
 }
 
+const std::vector<std::pair<QString, QRawFont>>& ThxPSPDFFontList::OutlineFamilies()
+{
+  // Each family's outline table is copied to be looked at: once for the list, not once for each
+  // character of a text no font has (a text of many such characters took seconds a character).
+  if (!FOutlineFamilies) {
+    FOutlineFamilies.emplace();
+    for (const QString& candidate : QFontDatabase::families()) {
+      QFont qfont(candidate);
+      qfont.setPixelSize(100);
+      QRawFont raw = QRawFont::fromFont(qfont);
+      if (raw.isValid() && !raw.fontTable("glyf").isEmpty()) FOutlineFamilies->emplace_back(candidate, std::move(raw));
+    }
+  }
+  return *FOutlineFamilies;
+}
+
 ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(QChar AChar, ThxPSPDFCustomFont* ACurrent)
 {
   // A simple font's own face first, as a composite font, when it has the character.
@@ -418,16 +434,11 @@ ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(QChar AChar, ThxPSPDFCust
   if (cached != FFallbackFamilies.end()) {
     family = cached->second;
   } else {
-    for (const QString& candidate : QFontDatabase::families()) {
-      ThxCanvasFont font = ACurrent ? ACurrent->Font() : ThxCanvasFont();
-      font.Name = candidate;
-      QFont qfont(candidate);
-      qfont.setPixelSize(100);
-      const QRawFont raw = QRawFont::fromFont(qfont);
-      if (!raw.isValid() || raw.fontTable("glyf").isEmpty() || !raw.supportsCharacter(AChar)) continue;
-      family = candidate;
-      break;
-    }
+    for (const auto& [candidate, raw] : OutlineFamilies())
+      if (raw.supportsCharacter(AChar)) {
+        family = candidate;
+        break;
+      }
     FFallbackFamilies.emplace(AChar.unicode(), family);
   }
   if (family.isEmpty()) return ACurrent;

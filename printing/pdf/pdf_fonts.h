@@ -17,6 +17,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class ThxPSPDFCustomFont : public ThxPSPDFObject {
 public:
@@ -113,6 +116,10 @@ public:
   ThxPSPDFCustomFont* GetFontForSymbol(QChar AChar, ThxPSPDFCustomFont* ACurrent);
 
 private:
+  // The installed families with TrueType outlines, each with its face, in the font database's
+  // order; looked up once, for the first character the list's fonts lack.
+  const std::vector<std::pair<QString, QRawFont>>& OutlineFamilies();
+
   struct TItem {
     std::unique_ptr<ThxPSPDFCustomFont> Font;
     bool WantCID = true;  // asked for as a composite font
@@ -120,4 +127,5 @@ private:
   ThxPSPDFFile& FFile;
   std::vector<TItem> FItems;
   std::map<ushort, QString> FFallbackFamilies;
+  std::optional<std::vector<std::pair<QString, QRawFont>>> FOutlineFamilies;
 };
