@@ -450,7 +450,21 @@ bool ThxSpreadSheetAbstractReportLink::GetSourceCellTransparent(int ACol, int AR
 int ThxSpreadSheetAbstractReportLink::GetSourceCellFontIndex(int ACol, int ARow) const
 {
   if (IsFixed(ACol, ARow)) return FSourceHeaderFontIndex;
-  return FontIndexOf(GetCellStyle(ACol, ARow)->Font());
+  const ThxSpreadSheetCellStyleHandle* style = GetCellStyle(ACol, ARow);
+  const int index = FontIndexOf(style->Font());
+  // The number format's colour ([Red] and the like) over the font's, as on screen.
+  ThxSpreadSheetCell* cell = FAppendingExtraColumns || GetBlackAndWhite() || !FBuildingCells ? nullptr : GetCellObject(ACol, ARow);
+  if (!cell || cell->IsEmpty()) return index;
+  const TColor color = cell->DisplayValueWithFormat(style->DataFormat()).Color;
+  if (!hxIsValidColor(color)) return index;
+  const auto key = std::make_pair(index, color);
+  const auto it = FColoredFontIndexes.find(key);
+  if (it != FColoredFontIndexes.end()) return it->second;
+  ThxCanvasFont font = FBuildingCells->FontPool().Items(index);
+  font.Color = color;
+  const int colored = FBuildingCells->FontPool().Add(font);
+  FColoredFontIndexes.emplace(key, colored);
+  return colored;
 }
 
 int ThxSpreadSheetAbstractReportLink::FontIndexOf(const ThxSpreadSheetFontHandle* AHandle) const
@@ -479,10 +493,24 @@ bool ThxSpreadSheetAbstractReportLink::GetSourceCellMultiline(int ACol, int ARow
 TkxTextAlignX ThxSpreadSheetAbstractReportLink::GetSourceCellTextAlignX(int ACol, int ARow) const
 {
   if (IsFixed(ACol, ARow)) return taCenterX;
-  switch (GetCellStyle(ACol, ARow)->AlignHorz()) {
+  const ThxSpreadSheetCellStyleHandle* style = GetCellStyle(ACol, ARow);
+  switch (style->AlignHorz()) {
   case ssahGeneral: {
+    // As on screen: booleans and errors centred, numbers and dates right, texts (also a number a
+    // text section formats) left.
     ThxSpreadSheetCell* cell = GetCellObject(ACol, ARow);
-    return cell && cell->IsNumericValue() ? taRight : taLeft;
+    if (!cell) return taLeft;
+    ThxSpreadSheetCellDataType type = cdtBlank;
+    const ThxSpreadSheetNumberFormatResult value = cell->DisplayValueWithFormat(style->DataFormat(), &type);
+    switch (type) {
+    case cdtBoolean:
+    case cdtError: return taCenterX;
+    case cdtCurrency:
+    case cdtFloat:
+    case cdtDateTime:
+    case cdtInteger: return value.IsText == bTrue ? taLeft : taRight;
+    default: return taLeft;
+    }
   }
   case ssahCenter: return taCenterX;
   case ssahRight: return taRight;
@@ -644,8 +672,8 @@ void ThxSpreadSheetAbstractReportLink::InitializeItem(ThxReportCellString& AItem
       item->AdjustFont = style->States().Contains(csShrinkToFit);
       item->Fill = style->AlignHorz() == ssahFill;
       item->TextAlignHorzIndent = style->AlignHorzIndent();
-      item->TextAngle = style->TextAngle();
       item->IsRTF = cell->IsFormattedSharedString();
+      item->TextAngle = item->IsRTF ? 0 : style->TextAngle();
     }
     if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow)) {
       if (!display->DataBar.IsEmpty()) item->DataBar().Assign(display->DataBar);
@@ -720,6 +748,7 @@ void ThxSpreadSheetAbstractReportLink::ReleaseBuild()
   FLastCells = nullptr;
   FConditionalDisplays.clear();
   FFontIndexes.clear();
+  FColoredFontIndexes.clear();
   // A report that makes its rows on demand keeps the adapter over its rows.
   if (!FOnDemand.Sheet) FGridAdapter.SetReportCells(nullptr);
   FHostMergedCells = FHostContainers = nullptr;

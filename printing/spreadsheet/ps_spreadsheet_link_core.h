@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -186,6 +187,8 @@ private:
   // The cell of ACol among a row's cells (sorted by column), or nullptr.
   static ThxSpreadSheetCell* FindRowCell(const TRowCells& ACells, int ACol);
   mutable std::unordered_map<const ThxSpreadSheetFontHandle*, int> FFontIndexes;
+  // (pool index of a sheet font, a number format's colour) to the pool index of that font in it.
+  mutable std::map<std::pair<int, TColor>, int> FColoredFontIndexes;
   mutable std::unordered_map<qint64, ThxSpreadSheetConditionalDisplay> FConditionalDisplays;
   mutable ThxSpreadSheetConditionalDisplay FUnbuiltDisplay;
   int FSourceHeaderFontIndex = 0;

@@ -293,24 +293,33 @@ void ThxReportCellSSString::SetBorderSub(TkxBorder ASide, ThxPSCellBorderEnd AEn
   BorderSubs = std::uint16_t((BorderSubs & ~(3u << shift)) | (unsigned(std::clamp(AValue, 0, 3)) << shift));
 }
 
+const ThxPSCellBorderPainter& ThxReportCellSSString::BorderPainter() const
+{
+  if (IsFixed) return ThxPSCellBorderPainter::Default();
+  return ThxPSCellPatternsBorderPainter::Instance();
+}
+
 void ThxReportCellSSString::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness)
 {
   if (TextAngle == 0 || Text.isEmpty() || IsRTF) {
     ThxReportCellBaseSSString::DrawContent(ACanvas, R, ALineThickness);
     return;
   }
-  // Turned text stays inside its cell, as the sheet keeps it.
   const TRect textRect = GetTextRect(R);
+  const ThxCanvasFont& font = Font();
+  TkxTextAlignX alignX = TextAlignX;
+  if (alignX != taLeft && alignX != taCenterX && alignX != taRight) alignX = taLeft;
+  if (TextAngle != ThxPSReportRenderCustomCanvas::hxStackedTextAngle) {
+    // A turned box wider than the item is centred in it, as the screen keeps it inside the cell.
+    const QSize size = ACanvas.TextSize(font, Text);
+    const double a = std::abs(TextAngle) * M_PI / 180.0;
+    if (size.width() * std::cos(a) + size.height() * std::sin(a) > textRect.Width()) alignX = taCenterX;
+  }
+  TkxTextAlignY alignY = TextAlignY == taCenterY || TextAlignY == taBottom ? TextAlignY : taTop;
   ACanvas.SaveClipRgn();
   ACanvas.IntersectClipRgn(R);
-  ACanvas.RotatedTextOut(textRect, Text, Font(), Font().Color, TextAngle, TextAlignX, TextAlignY);
+  ACanvas.RotatedTextOut(textRect, Text, font, font.Color, TextAngle, alignX, alignY);
   ACanvas.RestoreClipRgn();
-}
-
-const ThxPSCellBorderPainter& ThxReportCellSSString::BorderPainter() const
-{
-  if (IsFixed) return ThxPSCellBorderPainter::Default();
-  return ThxPSCellPatternsBorderPainter::Instance();
 }
 
 TRect ThxReportCellSSString::GetOuterBounds(const TRect& R, int ALineThickness) const

@@ -110,8 +110,9 @@ public:
   bool IsVirtual = false;
   // A number or date fitted to its cell at build time: it never spills (not streamed).
   bool IsNumber = false;
-  // The cell's text angle (ThxSpreadSheetCellStyleHandle::TextAngle): turned text is drawn turned,
-  // on one line, inside its cell, and never spills (not streamed).
+  // The text's angle, counter-clockwise (-90..90), or ThxPSReportRenderCustomCanvas's
+  // hxStackedTextAngle for characters stacked one above the other; a turned text is one line inside
+  // the item and never spills (not streamed).
   int TextAngle = 0;
   bool IsNearMostTopOrLeft() const { return IsNearMostTop || IsNearMostLeft; }
 
@@ -122,6 +123,8 @@ public:
 
   const ThxPSCellBorderPainter& BorderPainter() const override;
   TRect GetOuterBounds(const TRect& R, int ALineThickness) const override;
+  // A turned or stacked text as the screen shows it: its box placed by the alignments, centred in
+  // the item when wider than it, clipped to the item.
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
 
   // Joins the borders at the four corners (subs) and marks the slants of double lines, from the

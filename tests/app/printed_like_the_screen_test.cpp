@@ -19,6 +19,8 @@
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/view/spreadsheet_control_widget.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +34,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -63,10 +67,10 @@ QImage RenderPdfPage(const QString& APdf, int APage, int ADpi)
   return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
-// The words of page APage with their boxes in points.
-QHash<QString, QRectF> PdfWordBoxes(const QString& APdf, int APage = 1)
+// The words of page APage with their boxes in points, in the order pdftotext gives them.
+std::vector<std::pair<QString, QRectF>> PdfWords(const QString& APdf, int APage = 1)
 {
-  QHash<QString, QRectF> result;
+  std::vector<std::pair<QString, QRectF>> result;
   const auto html = PrintedTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(APage),
                                                        QStringLiteral("-l"), QString::number(APage), APdf, QStringLiteral("-")});
   if (!html) return result;
@@ -74,9 +78,17 @@ QHash<QString, QRectF> PdfWordBoxes(const QString& APdf, int APage = 1)
     "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
   for (auto it = word.globalMatch(*html); it.hasNext();) {
     const auto m = it.next();
-    result.insert(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+    result.emplace_back(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
   }
+  return result;
+}
+
+// The same by word (of a word found twice, the last).
+QHash<QString, QRectF> PdfWordBoxes(const QString& APdf, int APage = 1)
+{
+  QHash<QString, QRectF> result;
+  for (const auto& [text, box] : PdfWords(APdf, APage)) result.insert(text, box);
   return result;
 }
 
@@ -115,6 +127,21 @@ QByteArray HalfTransparentPng(int AWidth, int AHeight)
 }
 
 bool IsRedPixel(QRgb APixel) { return qRed(APixel) > 200 && qGreen(APixel) < 80 && qBlue(APixel) < 80; }
+
+// The box of the dark pixels (ARed: the red ones) of AImage inside R; empty when there are none.
+QRect InkBox(const QImage& AImage, const QRect& R, bool ARed = false)
+{
+  QRect box;
+  const QRect area = R.intersected(AImage.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = AImage.pixel(x, y);
+      if (ARed ? IsRedPixel(p) : qGray(p) < 120 && !IsRedPixel(p)) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+double Aspect(const QRect& ABox) { return ABox.isEmpty() ? 0 : double(ABox.height()) / ABox.width(); }
 bool IsBluePixel(QRgb APixel) { return qBlue(APixel) > 200 && qRed(APixel) < 80 && qGreen(APixel) < 80; }
 
 class PrintedLikeTheScreen : public ::testing::Test {
@@ -523,4 +550,98 @@ TEST_F(PrintedLikeTheScreen, ThePreviewsExportAsksTheOptionsThenTheFileAndKeepsT
   EXPECT_TRUE(LinkOptions().OpenDocumentAfterExport);
   EXPECT_FALSE(LinkOptions().UseJPEGCompression);
   EXPECT_EQ(Window.ReportLink0().PrinterPage().Orientation, poPortrait);
+}
+
+// A workbook LibreOffice saved with texts turned up (90 degrees), slanted (45), stacked and level, a
+// number format whose red section shows -5 as a red "5.00" beside a black one for 5, a boolean
+// and an error value: the sheet, the preview, the paper and the PDF show them alike (turned texts
+// turned, the red red, the boolean and the error centred).
+TEST_F(PrintedLikeTheScreen, TurnedStackedAndFormatColouredTextsPrintAsTheSheetShowsThem)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  Open(SourceDir() + QStringLiteral("/tests/data/printing/cell_attributes.xlsx"));
+
+  // The sheet: the ink of each text in its cell.
+  Window.hxSpreadSheet1->resize(800, 600);
+  Window.hxSpreadSheet1->UpdateGeometry();
+  ThxSpreadSheetTableViewInfo* layout = Window.hxSpreadSheet1->ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  layout->Validate();
+  const QImage screen = Window.hxSpreadSheet1->Grab().convertToFormat(QImage::Format_RGB32);
+  const auto screenCell = [&](int ARow, int ACol) {
+    // Inside the active cell's frame.
+    return layout->ContentRectToScreenRect(layout->GetCellBounds(ARow, ACol)).ToQRect().adjusted(4, 4, -4, -4);
+  };
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) screen.save(Dir.filePath(QStringLiteral("screen.png")));
+  const double upright = Aspect(InkBox(screen, screenCell(0, 0))), slanted = Aspect(InkBox(screen, screenCell(0, 1)));
+  const double stacked = Aspect(InkBox(screen, screenCell(0, 2))), level = Aspect(InkBox(screen, screenCell(0, 3)));
+  EXPECT_GT(upright, 2.5);
+  EXPECT_GT(slanted, 0.5);
+  EXPECT_LT(slanted, 2);
+  EXPECT_GT(stacked, 2.5);
+  EXPECT_LT(level, 0.5);
+  EXPECT_FALSE(InkBox(screen, screenCell(1, 0), true).isEmpty());
+  EXPECT_TRUE(InkBox(screen, screenCell(1, 1), true).isEmpty());
+  EXPECT_FALSE(InkBox(screen, screenCell(1, 1)).isEmpty());
+  for (int col : {2, 3}) {
+    const QRect cell = screenCell(1, col), ink = InkBox(screen, cell);
+    EXPECT_NEAR(ink.center().x(), cell.center().x(), 3) << "column " << col;
+  }
+
+  // The preview shows the red.
+  int previewRed = 0;
+  QTimer::singleShot(0, [&previewRed] {
+    if (auto* window = dynamic_cast<ThxPSPreviewWindow*>(QApplication::activeModalWidget())) {
+      const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) previewRed += IsRedPixel(image.pixel(x, y));
+      window->close();
+    }
+  });
+  Window.actPreview->trigger();
+  EXPECT_GT(previewRed, 0);
+
+  // The paper (the preview's canvas) and the PDF: the texts where and as the sheet has them.
+  for (const QString& file : {PrintToFile(QStringLiteral("paper.pdf")), SaveAsPdf(QStringLiteral("export.pdf"))}) {
+    SCOPED_TRACE(file.toStdString());
+    const std::vector<std::pair<QString, QRectF>> all = PdfWords(file);
+    std::vector<QRectF> fives;
+    std::map<QString, QRectF> words;
+    for (const auto& [text, box] : all) {
+      if (text == QStringLiteral("5.00")) fives.push_back(box);
+      else words[text] = box;
+    }
+    ASSERT_EQ(fives.size(), 2u);
+    std::sort(fives.begin(), fives.end(), [](const QRectF& A, const QRectF& B) { return A.left() < B.left(); });
+    for (const char* word : {"Upright", "Level", "TRUE", "#DIV/0!"}) ASSERT_TRUE(words.count(QLatin1String(word))) << word;
+    // The numbers are right-aligned in columns A and B: their right ends are one column apart.
+    const double width = fives[1].right() - fives[0].right();
+    ASSERT_GT(width, 30);
+    const double rightOfB = fives[1].right() + 1.5;
+    // Upright is one turned word; Stack five letters one above the other in column C.
+    EXPECT_GT(words[QStringLiteral("Upright")].height(), 2.5 * words[QStringLiteral("Upright")].width());
+    QList<QRectF> stack;
+    for (const auto& [text, box] : all)
+      if (text.size() == 1 && QStringLiteral("Stack").contains(text) && box.left() > rightOfB && box.right() < rightOfB + width) stack << box;
+    ASSERT_EQ(stack.size(), 5);
+    for (int i = 1; i < stack.size(); ++i) {
+      EXPECT_GT(stack[i].top(), stack[i - 1].top() + 4);
+      EXPECT_NEAR(stack[i].center().x(), stack[0].center().x(), 3);
+    }
+    // The boolean is centred in C, the error in D.
+    EXPECT_NEAR(words[QStringLiteral("TRUE")].center().x(), rightOfB + width / 2, 3);
+    EXPECT_NEAR(words[QStringLiteral("#DIV/0!")].center().x(), rightOfB + 1.5 * width, 3);
+    // Pixels at 144 dpi: the red number and the black one; the slanted text's ink in B1 (above the
+    // bottom of row 1, which the level text sits on).
+    const QImage page = RenderPdfPage(file, 1, 144);
+    ASSERT_FALSE(page.isNull());
+    const auto pixels = [](const QRectF& APoints) { return QRectF(APoints.topLeft() * 2, APoints.bottomRight() * 2).toAlignedRect().adjusted(-2, -2, 2, 2); };
+    EXPECT_FALSE(InkBox(page, pixels(fives[0]), true).isEmpty());
+    EXPECT_TRUE(InkBox(page, pixels(fives[1]), true).isEmpty());
+    EXPECT_FALSE(InkBox(page, pixels(fives[1])).isEmpty());
+    const double bottom = words[QStringLiteral("Level")].bottom() + 2;
+    const QRect slantedInk = InkBox(page, pixels(QRectF(QPointF(rightOfB - width + 1, bottom - 80), QPointF(rightOfB - 1, bottom))));
+    EXPECT_NEAR(Aspect(slantedInk), slanted, 0.5) << slantedInk.width() << "x" << slantedInk.height();
+  }
 }

@@ -87,7 +87,7 @@ TEST(SpreadSheetFittedNumbers, AnOpenedWorkbookPrintsNumbersWholeShortenedOrAsHa
                               "2020-01-01", "12,345,678.50", "###", "1.23457E+12", "61,857,258,123.45", "10.00", "2.50"})
       EXPECT_TRUE(page.contains(QLatin1String(shown))) << shown << "\n" << page.toStdString();
     // Every number-like word on the page is one of the values' whole or shortened texts, a
-    // heading's row number, or hashes.
+    // heading's row number, or hashes (a turned number fitted to its room as on screen).
     const QStringList allowed = {"12345678", "1E+07", "61857258123", "6.1857E+10", "6E+10", "61,857,258,123.45", "-1E+06", "-1234567.89", "-1234567.891", "39.48%",
                                  "2020-01-01", "12,345,678.50", "1.23457E+12", "1", "10.00", "2.50", "12345678.9", "12345679",
                                  "1.2E+07", "1.23E+07", "1.235E+07", "-1.2345E-05", "-1.23E-05", "-1E-05", "-1.2E-05", "-1.235E-05"};
