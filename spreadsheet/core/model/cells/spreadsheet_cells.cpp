@@ -940,6 +940,9 @@ ThxSpreadSheetCellFormulaRecord ThxSpreadSheetCell::ReadFormulaRecord(hxStreamRe
   ThxSpreadSheetCellFormulaRecord record;
   record.FormulaResult = AReader.Version() >= 8 ? AReader.ReadVariant() : Variant::Null();
   AReader.ReadPoint(record.Anchor);
+  // The cell the text was written for: a cell of a sheet, or the references would move by more
+  // than any sheet holds.
+  if (!hxSpreadSheetIsValidCellIndex(record.Anchor.Y, record.Anchor.X)) hxSpreadSheetRaiseDocumentIsCorrupted();
   record.Formula = AReader.ReadWideString();
   record.IsArray = AReader.ReadBoolean();
   record.IsShared = AReader.ReadBoolean();

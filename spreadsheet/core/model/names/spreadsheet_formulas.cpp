@@ -285,6 +285,9 @@ void ThxSpreadSheetFormulaAsTextInfo::LoadFromStream(hxStreamReader& AReader)
   if (AReader.Version() < hxFormulaStreamMinVersion) throw EhxSpreadSheetFormatError(QStringLiteral("Unsupported operation"));
   FormulaResult = AReader.Version() >= hxFormulaResultStreamMinVersion ? AReader.ReadVariant() : Variant::Null();
   AReader.ReadPoint(Anchor);
+  // The cell the text was written for: a cell of a sheet, or the formula's references would move
+  // by more than any sheet holds.
+  if (!hxSpreadSheetIsValidCellIndex(Anchor.Y, Anchor.X)) throw EhxSpreadSheetFormatError(shxErrorDocumentIsCorrupted);
   Formula = AReader.ReadWideString();
   IsArray = AReader.ReadBoolean();
   IsShared = AReader.ReadBoolean();
