@@ -17,7 +17,7 @@
 
 #include "bench/bench_measures.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     if (std::system(command.c_str()) != 0) return 2;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   RegisterPrintingUnits();
   RegisterPDFExport();

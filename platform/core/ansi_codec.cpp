@@ -37,19 +37,27 @@ QString hxAnsiCodec::Decode(const char* bytes, qsizetype count)
 
 QByteArray hxAnsiCodec::Encode(const QString& text)
 {
-  QByteArray result;
-  result.reserve(text.size());
   const qsizetype n = text.size();
+  QByteArray result(n, Qt::Uninitialized);
+  char* out = result.data();
+  const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
+  qsizetype written = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      result.append('?');
+    const char16_t c = in[i];
+    if (c < 0x80) {
+      out[written++] = char(c);
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+      // A pair is one character: one '?'.
+      out[written++] = '?';
       ++i;
       continue;
     }
     const int b = ByteOf(c);
-    result.append(b < 0 ? '?' : static_cast<char>(b));
+    out[written++] = b < 0 ? '?' : static_cast<char>(b);
   }
+  result.truncate(written);
   return result;
 }
 

@@ -14,17 +14,61 @@
 
 #include <zlib.h>
 
+#include <cmath>
+
 namespace {
 
 QString ObjectHeaderLine(int AIndex) { return QStringLiteral("%1 0 obj").arg(AIndex); }
 
 }  // namespace
 
+namespace {
+
+// Writes AValue with four decimals ("-0.0000" as "0.0000") into ABuffer (at least 32 bytes) and
+// returns its length, or 0 when the value needs the general conversion: a value whose fifth
+// decimal is too close to a half for the scaled rounding to be sure, or one out of range.
+int FormatPDFNumber(double AValue, char* ABuffer)
+{
+  if (!(std::abs(AValue) < 1e12)) return 0;
+  const double scaled = AValue * 10000.0;
+  const double rounded = std::round(scaled);
+  if (std::abs(std::abs(scaled - rounded) - 0.5) < 1e-3) return 0;
+  qint64 units = qint64(rounded);
+  const bool negative = units < 0;
+  if (negative) units = -units;
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + units % 10);
+    units /= 10;
+  } while (units > 0 || n < 5);
+  int length = 0;
+  if (negative) ABuffer[length++] = '-';
+  for (int i = n - 1; i >= 4; --i) ABuffer[length++] = digits[i];
+  ABuffer[length++] = '.';
+  for (int i = 3; i >= 0; --i) ABuffer[length++] = digits[i];
+  return length;
+}
+
+}  // namespace
+
 QString hxPDFNumber(double AValue)
 {
+  char buffer[32];
+  if (const int length = FormatPDFNumber(AValue, buffer)) return QString::fromLatin1(buffer, length);
   QString text = QString::number(AValue, 'f', 4);
   if (text == QLatin1String("-0.0000")) text = QStringLiteral("0.0000");
   return text;
+}
+
+void hxPDFAppendNumber(QByteArray& ATo, double AValue)
+{
+  char buffer[32];
+  if (const int length = FormatPDFNumber(AValue, buffer)) {
+    ATo.append(buffer, length);
+    return;
+  }
+  ATo += hxPDFNumber(AValue).toLatin1();
 }
 
 // --- Objects

@@ -325,3 +325,5 @@ private:
 
 // "0.0000": four decimals, "." as separator.
 QString hxPDFNumber(double AValue);
+// The same text appended to bytes (page contents write millions of numbers).
+void hxPDFAppendNumber(QByteArray& ATo, double AValue);

@@ -57,23 +57,36 @@ ThxPSPDFCIDFont::~ThxPSPDFCIDFont() = default;
 int ThxPSPDFCIDFont::GlyphOf(QChar AChar) const
 {
   if (!FTTF.Valid() || !FRawFont.isValid()) return 0;
+  if (FGlyphs.empty()) FGlyphs.assign(0x10000, -1);
+  int& known = FGlyphs[AChar.unicode()];
+  if (known >= 0) return known;
   const QList<quint32> glyphs = FRawFont.glyphIndexesForString(QString(AChar));
   const int glyph = glyphs.isEmpty() ? 0 : int(glyphs.front());
-  return glyph < FTTF.NumGlyphs() ? glyph : 0;
+  known = glyph < FTTF.NumGlyphs() ? glyph : 0;
+  return known;
 }
 
 bool ThxPSPDFCIDFont::CanEncode(QChar AChar) const { return GlyphOf(AChar) != 0; }
 
 QByteArray ThxPSPDFCIDFont::EncodeText(const QString& AText)
 {
-  QByteArray result("<");
+  static constexpr char digits[] = "0123456789ABCDEF";
+  QByteArray result;
+  result.reserve(AText.size() * 4 + 2);
+  result += '<';
   for (QChar c : AText) {
     const int glyph = GlyphOf(c);
     auto it = FUsedGlyphs.find(glyph);
     if (it == FUsedGlyphs.end()) FUsedGlyphs.emplace(glyph, QString(c));
-    result += QByteArray::number(glyph, 16).rightJustified(4, '0').toUpper();
+    if (glyph > 0xFFFF) {
+      result += QByteArray::number(glyph, 16).toUpper();
+      continue;
+    }
+    const char hex[4] = {digits[(glyph >> 12) & 15], digits[(glyph >> 8) & 15], digits[(glyph >> 4) & 15], digits[glyph & 15]};
+    result.append(hex, 4);
   }
-  return result + '>';
+  result += '>';
+  return result;
 }
 
 double ThxPSPDFCIDFont::TextWidth(const QString& AText) const

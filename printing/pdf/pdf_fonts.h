@@ -60,6 +60,9 @@ public:
 private:
   int GlyphOf(QChar AChar) const;
   QRawFont FRawFont;
+  // The glyph of each UTF-16 unit asked for so far (-1: not looked up yet); texts repeat the same
+  // few hundred characters on every page.
+  mutable std::vector<int> FGlyphs;
   ThxPSTTFFile FTTF;
   bool FEmbed;
   std::map<int, QString> FUsedGlyphs;  // glyph id -> the text it stands for

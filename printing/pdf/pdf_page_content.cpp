@@ -7,7 +7,23 @@
 
 #include <QColor>
 
+#include <array>
 #include <cmath>
+
+namespace {
+
+// The texts of the 256 values of a colour component, made once.
+const std::array<QByteArray, 256>& ColorComponentTexts()
+{
+  static const std::array<QByteArray, 256> texts = [] {
+    std::array<QByteArray, 256> result;
+    for (int i = 0; i < 256; ++i) hxPDFAppendNumber(result[size_t(i)], i / 255.0);
+    return result;
+  }();
+  return texts;
+}
+
+}  // namespace
 
 QString ThxPSPDFPageContent::Color(TColor AColor) const
 {
@@ -16,8 +32,39 @@ QString ThxPSPDFPageContent::Color(TColor AColor) const
     const int gray = qGray(hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb));
     rgb = hxRGB(gray, gray, gray);
   }
-  return hxPDFNumber(hxGetRValue(rgb) / 255.0) + QLatin1Char(' ') + hxPDFNumber(hxGetGValue(rgb) / 255.0) +
-         QLatin1Char(' ') + hxPDFNumber(hxGetBValue(rgb) / 255.0);
+  const auto& texts = ColorComponentTexts();
+  return QString::fromLatin1(texts[size_t(hxGetRValue(rgb))] + ' ' + texts[size_t(hxGetGValue(rgb))] + ' ' +
+                             texts[size_t(hxGetBValue(rgb))]);
+}
+
+void ThxPSPDFPageContent::WriteColor(TColor AColor, const char* AOperator)
+{
+  TColor rgb = hxColorToRGB(AColor);
+  if (GrayShading) {
+    const int gray = qGray(hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb));
+    rgb = hxRGB(gray, gray, gray);
+  }
+  const auto& texts = ColorComponentTexts();
+  for (const int component : {hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb)}) {
+    FContent += texts[size_t(component)];
+    FContent += ' ';
+  }
+  WriteOperator(AOperator);
+}
+
+void ThxPSPDFPageContent::WriteOperator(const char* AOperator, bool ANewLine)
+{
+  FContent += AOperator;
+  if (ANewLine) FContent += "\r\n";
+}
+
+void ThxPSPDFPageContent::WriteNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine)
+{
+  for (const double number : ANumbers) {
+    hxPDFAppendNumber(FContent, number);
+    FContent += ' ';
+  }
+  WriteOperator(AOperator, ANewLine);
 }
 
 double ThxPSPDFPageContent::PageHeight() const { return FParent.PageHeight / FScaleFactor; }
@@ -49,19 +96,17 @@ void ThxPSPDFPageContent::WriteCommand(const QString& S, bool ANewLine)
 
 void ThxPSPDFPageContent::MoveTo(double X, double Y_)
 {
-  WriteCommand(hxPDFNumber(X) + QLatin1Char(' ') + Y(Y_) + QStringLiteral(" m "), false);
+  WriteNumbers({X, PageHeight() - Y_}, "m ", false);
 }
 
 void ThxPSPDFPageContent::LineTo(double X, double Y_)
 {
-  WriteCommand(hxPDFNumber(X) + QLatin1Char(' ') + Y(Y_) + QStringLiteral(" l "), false);
+  WriteNumbers({X, PageHeight() - Y_}, "l ", false);
 }
 
 void ThxPSPDFPageContent::WriteRectangle(const TRect& R)
 {
-  WriteCommand(hxPDFNumber(R.Left) + QLatin1Char(' ') + Y(R.Bottom) + QLatin1Char(' ') + hxPDFNumber(R.Width()) +
-                   QLatin1Char(' ') + hxPDFNumber(R.Height()) + QStringLiteral(" re "),
-               false);
+  WriteNumbers({double(R.Left), PageHeight() - R.Bottom, double(R.Width()), double(R.Height())}, "re ", false);
 }
 
 void ThxPSPDFPageContent::WritePoints(const QPolygon& APoints)
@@ -73,15 +118,13 @@ void ThxPSPDFPageContent::WritePoints(const QPolygon& APoints)
 void ThxPSPDFPageContent::ModifyWorldTransform(const QTransform& T)
 {
   if (T.isIdentity()) return;
-  WriteCommand(QStringList{hxPDFNumber(T.m11()), hxPDFNumber(T.m12()), hxPDFNumber(T.m21()), hxPDFNumber(T.m22()),
-                           hxPDFNumber(T.dx()), hxPDFNumber(T.dy()), QStringLiteral("cm")}
-                   .join(QLatin1Char(' ')));
+  WriteNumbers({T.m11(), T.m12(), T.m21(), T.m22(), T.dx(), T.dy()}, "cm");
 }
 
 void ThxPSPDFPageContent::Clip(ThxPSPDFPageContentClipMode AMode)
 {
-  WriteCommand(AMode == pcmAdd ? QStringLiteral("W") : QStringLiteral("W*"));
-  WriteCommand(QStringLiteral("n"));
+  WriteOperator(AMode == pcmAdd ? "W" : "W*");
+  WriteOperator("n");
 }
 
 void ThxPSPDFPageContent::SelectClipRect(const TRect& R)
@@ -103,12 +146,12 @@ void ThxPSPDFPageContent::SelectClipRegion(const QRegion& ARegion)
 void ThxPSPDFPageContent::SelectForeColor(TColor AColor)
 {
   FForeColor = AColor;
-  WriteCommand(Color(AColor) + QStringLiteral(" rg"));
+  WriteColor(AColor, "rg");
 }
 
-void ThxPSPDFPageContent::SelectBackColor(TColor AColor) { WriteCommand(Color(AColor) + QStringLiteral(" RG")); }
+void ThxPSPDFPageContent::SelectBackColor(TColor AColor) { WriteColor(AColor, "RG"); }
 
-void ThxPSPDFPageContent::SelectLineWidth(double AWidth) { WriteCommand(hxPDFNumber(AWidth) + QStringLiteral(" w")); }
+void ThxPSPDFPageContent::SelectLineWidth(double AWidth) { WriteNumbers({AWidth}, "w"); }
 
 void ThxPSPDFPageContent::FillRect(const TRect& R, TColor AColor)
 {

@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <initializer_list>
+
 class ThxPSPDFPage;
 class ThxPSPDFCustomFont;
 
@@ -45,9 +47,9 @@ public:
   void SetFontColor(TColor AColor);
 
   void WriteCommand(const QString& S, bool ANewLine = true);
-  void SaveState() { WriteCommand(QStringLiteral("q")); }
-  void RestoreState() { WriteCommand(QStringLiteral("Q")); }
-  void Fill() { WriteCommand(QStringLiteral("f")); }
+  void SaveState() { WriteOperator("q"); }
+  void RestoreState() { WriteOperator("Q"); }
+  void Fill() { WriteOperator("f"); }
   void MoveTo(double X, double Y);
   void LineTo(double X, double Y);
   void WriteRectangle(const TRect& R);
@@ -83,6 +85,12 @@ public:
 
 private:
   QString Y(double AValue) const { return hxPDFNumber(PageHeight() - AValue); }
+  // The operators of the hot paths, written straight into the content: AOperator alone, or each
+  // number and a blank, then AOperator (each followed by a line end when ANewLine).
+  void WriteOperator(const char* AOperator, bool ANewLine = true);
+  void WriteNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine = true);
+  // The colour's three components and AOperator ("rg" or "RG").
+  void WriteColor(TColor AColor, const char* AOperator);
   void SelectFont(ThxPSPDFCustomFont* AFont);
 
   ThxPSPDFPage& FParent;

@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 TEST(PDFFile, OneEmptyPageGivesSevenObjectsAndACleanFile)
@@ -103,6 +106,31 @@ TEST(PDFPageContent, OperatorTexts)
     EXPECT_EQ(content.Data().mid(before), cases[i].Expected) << i;
   }
   EXPECT_EQ(content.PageHeight(), 396);
+}
+
+// Numbers are written with four decimals, rounded as the general conversion rounds them, and
+// never as "-0.0000"; halves of the fifth decimal and huge values take the general conversion.
+TEST(PDFFile, NumbersHaveFourDecimalsAsTheGeneralConversionRoundsThem)
+{
+  const auto general = [](double AValue) {
+    QString text = QString::number(AValue, 'f', 4);
+    return text == QLatin1String("-0.0000") ? QStringLiteral("0.0000") : text;
+  };
+  std::vector<double> values = {0,       -0.0,     1,        -1,     0.5,      1.0 / 3,  -2.0 / 3, 0.00005, -0.00004,
+                                0.03125, -0.03125, 12.34565, 1e11,   -1e11,    1e12,     3e15,     255.0 / 255, 128.0 / 255,
+                                0.75,    792,      -0.99995, 1e-300, 123456.7, 0.000049999};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const double magnitude = std::pow(10.0, double(random() % 14) - 5);
+    values.push_back((double(random() % 2000001) / 1000000 - 1) * magnitude);
+  }
+  for (double v : values) {
+    const QString expected = general(v);
+    ASSERT_EQ(hxPDFNumber(v), expected) << v;
+    QByteArray bytes("x");
+    hxPDFAppendNumber(bytes, v);
+    ASSERT_EQ(bytes, "x" + expected.toLatin1()) << v;
+  }
 }
 
 TEST(PDFPageContent, RightToLeftRunsAreReversed)
