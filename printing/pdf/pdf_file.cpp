@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -54,21 +55,25 @@ int FormatPDFNumber(double AValue, char* ABuffer)
 
 QString hxPDFNumber(double AValue)
 {
-  char buffer[32];
+  char buffer[hxPDFNumberBufferSize];
   if (const int length = FormatPDFNumber(AValue, buffer)) return QString::fromLatin1(buffer, length);
   QString text = QString::number(AValue, 'f', 4);
   if (text == QLatin1String("-0.0000")) text = QStringLiteral("0.0000");
   return text;
 }
 
+int hxPDFFormatNumber(double AValue, char* ABuffer)
+{
+  if (const int length = FormatPDFNumber(AValue, ABuffer)) return length;
+  const QByteArray text = hxPDFNumber(AValue).toLatin1().left(hxPDFNumberBufferSize);
+  std::memcpy(ABuffer, text.constData(), size_t(text.size()));
+  return int(text.size());
+}
+
 void hxPDFAppendNumber(QByteArray& ATo, double AValue)
 {
-  char buffer[32];
-  if (const int length = FormatPDFNumber(AValue, buffer)) {
-    ATo.append(buffer, length);
-    return;
-  }
-  ATo += hxPDFNumber(AValue).toLatin1();
+  char buffer[hxPDFNumberBufferSize];
+  ATo.append(buffer, hxPDFFormatNumber(AValue, buffer));
 }
 
 // --- Objects

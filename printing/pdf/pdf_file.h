@@ -327,3 +327,6 @@ private:
 QString hxPDFNumber(double AValue);
 // The same text appended to bytes (page contents write millions of numbers).
 void hxPDFAppendNumber(QByteArray& ATo, double AValue);
+// The same text written into ABuffer, which holds hxPDFNumberBufferSize bytes; returns its length.
+inline constexpr int hxPDFNumberBufferSize = 40;
+int hxPDFFormatNumber(double AValue, char* ABuffer);

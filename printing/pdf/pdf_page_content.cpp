@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,25 +46,55 @@ void ThxPSPDFPageContent::WriteColor(TColor AColor, const char* AOperator)
     rgb = hxRGB(gray, gray, gray);
   }
   const auto& texts = ColorComponentTexts();
+  char line[64];
+  int length = 0;
   for (const int component : {hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb)}) {
-    FContent += texts[size_t(component)];
-    FContent += ' ';
+    const QByteArray& text = texts[size_t(component)];
+    std::memcpy(line + length, text.constData(), size_t(text.size()));
+    length += int(text.size());
+    line[length++] = ' ';
   }
-  WriteOperator(AOperator);
+  const size_t op = std::strlen(AOperator);
+  std::memcpy(line + length, AOperator, op);
+  length += int(op);
+  line[length++] = '\r';
+  line[length++] = '\n';
+  FContent.append(line, length);
 }
 
 void ThxPSPDFPageContent::WriteOperator(const char* AOperator, bool ANewLine)
 {
-  FContent += AOperator;
-  if (ANewLine) FContent += "\r\n";
+  if (!ANewLine) {
+    FContent += AOperator;
+    return;
+  }
+  char line[16];
+  const size_t length = std::strlen(AOperator);
+  if (length + 2 > sizeof(line)) {
+    FContent += AOperator;
+    FContent += "\r\n";
+    return;
+  }
+  std::memcpy(line, AOperator, length);
+  line[length] = '\r';
+  line[length + 1] = '\n';
+  FContent.append(line, qsizetype(length + 2));
 }
 
 void ThxPSPDFPageContent::WriteNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine)
 {
+  // The whole operator is made on the stack and appended once.
+  char line[8 * (hxPDFNumberBufferSize + 1) + 16];
+  int length = 0;
   for (const double number : ANumbers) {
-    hxPDFAppendNumber(FContent, number);
-    FContent += ' ';
+    if (length > int(sizeof(line)) - hxPDFNumberBufferSize - 1) {
+      FContent.append(line, length);
+      length = 0;
+    }
+    length += hxPDFFormatNumber(number, line + length);
+    line[length++] = ' ';
   }
+  FContent.append(line, length);
   WriteOperator(AOperator, ANewLine);
 }
 
@@ -387,6 +418,7 @@ bool hxPDFIsBiDiCharacter(QChar AChar)
     {0xFB3E, 0xFB3E}, {0xFB40, 0xFB41}, {0xFB43, 0xFB44}, {0xFB46, 0xFBB1}, {0xFBD3, 0xFD3D}, {0xFD50, 0xFD8F},
     {0xFD92, 0xFDC7}, {0xFDF0, 0xFDFC}, {0xFE70, 0xFE74}, {0xFE76, 0xFEFC}};
   const ushort c = AChar.unicode();
+  if (c < ranges[0].first) return false;
   for (const auto& [low, high] : ranges)
     if (c >= low && c <= high) return true;
   return false;

@@ -74,6 +74,7 @@ void ThxPSTTFFile::Parse()
   if (FNumGlyphs == 0 || FNumberOfHMetrics == 0 || FNumberOfHMetrics > FNumGlyphs ||
       hmtx.size() < qsizetype(FNumberOfHMetrics) * 4)
     return;
+  FHmtx = hmtx;
   if (FTables.contains("glyf")) {
     const QByteArray loca = Table("loca");
     const qsizetype needed = (qsizetype(FNumGlyphs) + 1) * (FIndexToLocFormat ? 4 : 2);
@@ -127,7 +128,7 @@ int ThxPSTTFFile::GlyphWidth(int AGlyph) const
 {
   if (!FValid || AGlyph < 0 || AGlyph >= FNumGlyphs) return 0;
   const int index = std::min(AGlyph, FNumberOfHMetrics - 1);
-  return ToThousandths(U16(Table("hmtx"), qsizetype(index) * 4));
+  return ToThousandths(U16(FHmtx, qsizetype(index) * 4));
 }
 
 bool ThxPSTTFFile::GlyphRange(int AGlyph, quint32& AStart, quint32& AEnd) const

@@ -53,6 +53,7 @@ private:
   int ToThousandths(int AValue) const;
 
   QMap<QByteArray, QByteArray> FTables;
+  QByteArray FHmtx;  // the "hmtx" table, looked up for every glyph's width
   bool FValid = false;
   int FNumGlyphs = 0;
   int FUnitsPerEm = 1000;
