@@ -554,14 +554,16 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
     const QRect qr(r.Left, r.Top, r.Width(), r.Height());
     if (ARecord.Damaged()) return;
     QPainterPath shape;
+    int cornerX = 0, cornerY = 0;
     if (type == hxEMR::Ellipse) {
       shape.addEllipse(qr);
     } else if (type == hxEMR::Rectangle) {
       shape.addRect(qr);
     } else {
-      const int cornerX = ScaleX(ARecord.Int(24) / 2), cornerY = ScaleY(ARecord.Int(28) / 2);
+      cornerX = std::abs(ScaleX(ARecord.Int(24) / 2));
+      cornerY = std::abs(ScaleY(ARecord.Int(28) / 2));
       if (ARecord.Damaged()) return;
-      shape.addRoundedRect(qr, std::abs(cornerX), std::abs(cornerY));
+      shape.addRoundedRect(qr, cornerX, cornerY);
     }
     if (InPath()) {
       FPath.addPath(shape);
@@ -581,7 +583,11 @@ void ThxPSPDFMetaFileExportProvider::ProcessDrawing(const ThxEMFRecord& ARecord)
         FPDFCanvas.DrawFrame(r, FState.Pen.Color, FState.Pen.Color, GetPenWidth(), TkxBorders{bLeft, bTop, bRight, bBottom});
       EndDraw();
     } else {
-      DrawShape(shape, true);
+      const bool hatched = HatchFill(shape);
+      BeginDraw();
+      if (HasBrush() && !hatched) FPDFCanvas.FillRoundRect(r, cornerX, cornerY, GetBrushColor());
+      if (FState.Pen.Color != clNone) FPDFCanvas.DrawRoundFrame(r, cornerX, cornerY, FState.Pen.Color, GetPenWidth());
+      EndDraw();
     }
     return;
   }
@@ -723,29 +729,13 @@ bool ThxPSPDFMetaFileExportProvider::HatchFill(const QPainterPath& AShape)
   if (hatch < 0) return false;
   const QRegion region = PathRegion(AShape);
   if (region.isEmpty()) return true;
-  // The lines lie 8 pixels of the reference device apart, on a grid from the picture's origin; a
-  // huge shape gets fewer of them.
+  // A hatch brush's lines, 6 points apart on the page's grid as the printer draws them.
   const QRect box = region.boundingRect();
-  int step = std::max(2, int(std::lround(8 * FScaleFactor)));
-  while ((qint64(box.width()) + box.height()) / step > 4096) step *= 2;
-  const int width = std::max(1, int(std::lround(FScaleFactor)));
-  auto first = [step](int AFrom) { return int(std::floor(double(AFrom) / step)) * step; };
   BeginDraw();
   FPDFCanvas.SaveClipRgn();
   FPDFCanvas.IntersectClipRegion(region);
   if (FState.BackgroundMode == 2) FPDFCanvas.FillRegion(region, FState.BackgroundColor, clNone, ThxPSSolidFillPattern::Instance());
-  const TColor color = FState.Brush.Color;
-  auto line = [&](QPoint A, QPoint B) { FPDFCanvas.Polyline(QPolygon({A, B}), color, width); };
-  const int l = box.left() - 1, t = box.top() - 1, r = box.right() + 2, b = box.bottom() + 2;
-  if (hatch == 0 || hatch == 4)
-    for (int y = first(t); y <= b; y += step) line({l, y}, {r, y});
-  if (hatch == 1 || hatch == 4)
-    for (int x = first(l); x <= r; x += step) line({x, t}, {x, b});
-  // Falling diagonals keep x - y, rising ones x + y.
-  if (hatch == 2 || hatch == 5)
-    for (int c = first(l - b); c <= r - t; c += step) line({t + c, t}, {b + c, b});
-  if (hatch == 3 || hatch == 5)
-    for (int c = first(l + t); c <= r + b; c += step) line({c - t, t}, {c - b, b});
+  FPDFCanvas.FillRectByBrush(TRect::FromQRect(box), FState.Brush.Color, ThxPSBrushStyle(bsHorizontal + hatch));
   FPDFCanvas.RestoreClipRgn();
   EndDraw();
   return true;

@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <vector>
 
+// The brush styles of the platform, numbered as it numbers them: a solid or no fill, or one of six
+// hatches of thin lines (8 pixels apart on screen, 6 points on paper).
+enum ThxPSBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
 class ThxPSEdgePattern {
 public:
   virtual ~ThxPSEdgePattern() = default;

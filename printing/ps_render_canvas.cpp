@@ -2,6 +2,7 @@
 
 #include "printing/ps_emf_player.h"
 
+#include "platform/core/mul_div.h"
 #include "platform/core/text_placement.h"
 
 #include <QGlyphRun>
@@ -194,6 +195,137 @@ void ThxPSReportRenderCustomCanvas::DrawPath(const QPainterPath& APath, TColor A
     for (const QPolygonF& polygon : APath.toFillPolygons()) Polygon(polygon.toPolygon(), clNone, ABackgroundColor, 0);
   if (AColor != clNone)
     for (const QPolygonF& polygon : APath.toSubpathPolygons()) Polyline(polygon.toPolygon(), AColor, ALineWidth);
+}
+
+std::vector<QLineF> hxPSHatchLines(ThxPSBrushStyle AStyle, const QRectF& ABounds)
+{
+  std::vector<QLineF> lines;
+  if (AStyle < bsHorizontal || ABounds.isEmpty()) return lines;
+  constexpr double tile = 8;
+  const double l = std::floor(ABounds.left() / tile) * tile, t = std::floor(ABounds.top() / tile) * tile;
+  const double r = std::ceil(ABounds.right() / tile) * tile, b = std::ceil(ABounds.bottom() / tile) * tile;
+  if ((r - l) / tile + (b - t) / tile > 100000) return lines;
+  if (AStyle == bsHorizontal || AStyle == bsCross)
+    for (double y = t + tile / 2; y < b; y += tile) lines.emplace_back(l, y, r, y);
+  if (AStyle == bsVertical || AStyle == bsCross)
+    for (double x = l + tile / 2; x < r; x += tile) lines.emplace_back(x, t, x, b);
+  // Falling diagonals through the tiles' corners keep y - x, rising ones x + y.
+  if (AStyle == bsFDiagonal || AStyle == bsDiagCross)
+    for (double c = t - r; c <= b - l; c += tile) lines.emplace_back(l, l + c, r, r + c);
+  if (AStyle == bsBDiagonal || AStyle == bsDiagCross)
+    for (double c = l + t; c <= r + b; c += tile) lines.emplace_back(l, c - l, r, c - r);
+  return lines;
+}
+
+void ThxPSReportRenderCustomCanvas::FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle)
+{
+  if (AStyle == bsSolid) {
+    FillRect(R, AColor);
+    return;
+  }
+  if (AStyle == bsClear || AColor == clNone || !IsRectVisible(R)) return;
+  SaveClipRgn();
+  IntersectClipRgn(R);
+  for (const QLineF& line : hxPSHatchLines(AStyle, QRectF(R.Left, R.Top, R.Width(), R.Height())))
+    Polyline(QPolygon({line.p1().toPoint(), line.p2().toPoint()}), AColor, 1);
+  RestoreClipRgn();
+}
+
+namespace {
+
+QPainterPath RoundRectPath(const TRect& R, double AEllipseWidth, double AEllipseHeight)
+{
+  QPainterPath path;
+  path.addRoundedRect(QRectF(R.Left, R.Top, R.Width(), R.Height()), std::max(AEllipseWidth, 0.0), std::max(AEllipseHeight, 0.0));
+  return path;
+}
+
+}  // namespace
+
+void ThxPSReportRenderCustomCanvas::FillRoundRect(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor)
+{
+  if (AColor == clNone || R.IsEmpty() || !IsRectVisible(R)) return;
+  DrawPath(RoundRectPath(R, AEllipseWidth, AEllipseHeight), clNone, AColor, 0);
+}
+
+void ThxPSReportRenderCustomCanvas::DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness)
+{
+  if (AColor == clNone || R.IsEmpty() || !IsRectVisible(R)) return;
+  AThickness = std::max(AThickness, 1);
+  QPainterPath ring = RoundRectPath(R, AEllipseWidth, AEllipseHeight);
+  const TRect inner = R.Inflated(-AThickness);
+  if (!inner.IsEmpty())
+    ring.addPath(RoundRectPath(inner, MulDiv(AEllipseWidth, R.Width() - 2 * AThickness, R.Width()),
+                               MulDiv(AEllipseHeight, R.Height() - 2 * AThickness, R.Height())));
+  ring.setFillRule(Qt::OddEvenFill);
+  DrawPath(ring, clNone, AColor, 0);
+}
+
+void ThxPSReportRenderCustomCanvas::Pie(const TRect& R, TPoint AP1, TPoint AP2, TColor AColor)
+{
+  if (AColor == clNone || R.IsEmpty() || !IsRectVisible(R)) return;
+  // The radials' angles on the ellipse (the angle of the point (cx + rx cos t, cy - ry sin t)).
+  const QRectF box(R.Left, R.Top, R.Width(), R.Height());
+  const double rx = box.width() / 2, ry = box.height() / 2;
+  const QPointF c = box.center();
+  auto angle = [&](TPoint P) {
+    const double a = std::atan2((c.y() - P.Y) * rx, (P.X - c.x()) * ry) * 180 / M_PI;
+    return a < 0 ? a + 360 : a;
+  };
+  const double a1 = angle(AP1);
+  double sweep = angle(AP2) - a1;
+  if (sweep < 0) sweep += 360;
+  QPainterPath pie;
+  pie.moveTo(c);
+  pie.arcTo(box, a1, sweep);
+  pie.closeSubpath();
+  DrawPath(pie, AColor, AColor, 1);
+}
+
+void hxPSExpandButtonEdgeColors(ThxCheckButtonEdgeStyle AStyle, TColor ABorderColor, bool AOuter, TColor& ATopLeft,
+                                TColor& ARightBottom)
+{
+  switch (AStyle) {
+  case cbes3D:
+    ATopLeft = AOuter ? cl3DLight : clBtnHighlight;
+    ARightBottom = AOuter ? cl3DDkShadow : clBtnShadow;
+    return;
+  case cbesSoft3D:
+    ATopLeft = clBtnHighlight;
+    ARightBottom = clBtnShadow;
+    return;
+  default:
+    ATopLeft = ARightBottom = AStyle == cbesNone ? clNone : ABorderColor;
+  }
+}
+
+void ThxPSReportRenderCustomCanvas::DrawExpandButton(const TRect& R, ThxCheckButtonEdgeStyle AEdgeStyle, bool AExpanded,
+                                                     bool AShadow, bool AFillInterior, TColor ABorderColor,
+                                                     TColor ABackgroundColor, int ALineThickness)
+{
+  if (R.IsEmpty() || !IsRectVisible(R)) return;
+  const int t = ALineThickness / 2;
+  if (AFillInterior) FillRect(R.Inflated(-t), ABackgroundColor);
+  if (AEdgeStyle != cbesNone) {
+    const TkxBorders all{bLeft, bTop, bRight, bBottom};
+    TColor topLeft, rightBottom;
+    hxPSExpandButtonEdgeColors(AEdgeStyle, ABorderColor, false, topLeft, rightBottom);
+    DrawFrame(R, topLeft, rightBottom, t, all);
+    if (AEdgeStyle == cbes3D || AEdgeStyle == cbesSoft3D || AEdgeStyle == cbesBoldFlat) {
+      hxPSExpandButtonEdgeColors(AEdgeStyle, ABorderColor, true, topLeft, rightBottom);
+      DrawFrame(R.Inflated(t), topLeft, rightBottom, t, all);
+    }
+  }
+  const TRect r = R.Inflated(-5 * t);
+  if (r.IsEmpty() || t <= 0) return;
+  const int x = (r.Left + r.Right - t) / 2, y = (r.Top + r.Bottom - t) / 2;
+  FillRect(TRect(r.Left, y, r.Right, y + t), ABorderColor);
+  if (!AExpanded) FillRect(TRect(x, r.Top, x + t, r.Bottom), ABorderColor);
+}
+
+void ThxPSReportRenderCustomCanvas::ExtTextOut(const TRect& ABounds, const ThxCanvasFont& AFont, const QString& AText)
+{
+  DrawText(ABounds, AText, AFont, hxTextFormat::SingleLine | hxTextFormat::NoClip, clDefault);
 }
 
 void ThxPSReportRenderCustomCanvas::StretchDrawMetaFile(const QImage& AImage, const QByteArray& AMetaFile, const TRect& R)
@@ -840,6 +972,33 @@ void ThxPSReportRenderCanvas::StretchDrawGraphic(const QImage& AImage, const TRe
   Paint([rect = QRectF(R.Left, R.Top, R.Width(), R.Height()), image = FGrayShading ? hxPSGrayShadedImage(AImage) : AImage](
           QPainter& APainter, ThxPSPainterTarget&) {
     APainter.drawImage(rect, image);
+  });
+}
+
+void ThxPSReportRenderCanvas::FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle)
+{
+  if (AStyle == bsSolid) {
+    FillRect(R, AColor);
+    return;
+  }
+  if (AStyle == bsClear || AColor == clNone || !IsRectVisible(R)) return;
+  // The lines lie in page units, like the PDF's hatch tiles: 8 units (6 points) apart whatever the
+  // report's scaling, 0.5 points wide.
+  const QRectF rect(R.Left, R.Top, R.Width(), R.Height());
+  const QTransform logical = QTransform::fromTranslate(-FWindowOrg.X, -FWindowOrg.Y) * FWorldTransform;
+  Paint([rect, lines = hxPSHatchLines(AStyle, logical.mapRect(rect)), base = FBase,
+         color = ToQColor(AColor, clWindowText)](QPainter& APainter, ThxPSPainterTarget&) {
+    APainter.save();
+    APainter.setClipRect(rect, Qt::IntersectClip);
+    APainter.setTransform(base);
+    // Crisp lines at least one device pixel wide, as a screen's hatch brush.
+    APainter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(color, 2.0 / 3, Qt::SolidLine, Qt::FlatCap);
+    if (2.0 / 3 * std::abs(base.m11()) < 1) pen.setCosmetic(true), pen.setWidth(1);
+    APainter.setPen(pen);
+    APainter.setBrush(Qt::NoBrush);
+    for (const QLineF& line : lines) APainter.drawLine(line);
+    APainter.restore();
   });
 }
 

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QLine>
 #include <QPolygon>
 #include <QRawFont>
 #include <QRegion>
@@ -33,6 +34,10 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+
+// How an expand button's edge is drawn: not at all, one flat frame in the border colour, two of
+// them, or raised (two frames in the light and shadow colours).
+enum ThxCheckButtonEdgeStyle { cbesNone, cbesUltraFlat, cbesSingle, cbesBoldFlat, cbes3D, cbesSoft3D };
 
 class ThxPSReportRenderCustomCanvas {
 public:
@@ -91,7 +96,27 @@ public:
   // Polyline; the painter and PDF canvases keep its curves.
   virtual void DrawPath(const QPainterPath& APath, TColor AColor, TColor ABackgroundColor, int ALineWidth);
 
+  // A brush over R: solid as FillRect, clear not at all, a hatch as lines of AColor 0.5 points wide,
+  // 8 page units (6 points) apart on a grid from the page's top-left corner. This base draws the
+  // lines through Polyline, 8 logical units apart.
+  virtual void FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle);
+  // A rectangle with round corners of AEllipseWidth x AEllipseHeight (the corner curves' extent along
+  // each side), filled; its frame: the ring inside it AThickness wide, whose inner corners shrink
+  // in proportion. The pie of R's ellipse from the radial through AP1 counter-clockwise to the one
+  // through AP2, filled. This base draws them through DrawPath.
+  virtual void FillRoundRect(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor);
+  virtual void DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness);
+  virtual void Pie(const TRect& R, TPoint AP1, TPoint AP2, TColor AColor);
+  // An outline expand button in R: the inside filled in ABackgroundColor (AFillInterior), the edge
+  // by its style, and a minus sign (AExpanded) or plus sign in ABorderColor, its bars ALineThickness
+  // / 2 wide and 5 of those inside R. Drawn through FillRect and DrawFrame, so alike on every canvas.
+  virtual void DrawExpandButton(const TRect& R, ThxCheckButtonEdgeStyle AEdgeStyle, bool AExpanded, bool AShadow,
+                                bool AFillInterior, TColor ABorderColor, TColor ABackgroundColor, int ALineThickness);
+
   // --- Text (fonts measured at 96 pixels per inch, one pixel = one unit)
+  // One line of AText from ABounds' top-left corner in the font's colour, narrowed to the bounds'
+  // width, not clipped. This base draws it through DrawText.
+  virtual void ExtTextOut(const TRect& ABounds, const ThxCanvasFont& AFont, const QString& AText);
   // Draws AText in R by the format bits (hxTextFormat); clDefault takes the font's colour.
   virtual void DrawText(const TRect& R, const QString& AText, const ThxCanvasFont& AFont, unsigned AFormat,
                         TColor ATextColor = clDefault, int AMaxLineCount = 0, double ALineSpacing = 1.0) = 0;
@@ -208,6 +233,7 @@ public:
                       const QSize& ASize) override;
   void StretchDrawGraphic(const QImage& AImage, const TRect& R) override;
   void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) override;
+  void FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle) override;
 
   // Logical to device.
   QTransform DeviceTransform() const;
@@ -318,6 +344,14 @@ private:
   std::vector<TBatchBand> FBatchBands;
   std::vector<TGlyphFont> FGlyphFonts;
 };
+
+// The top-left and right-bottom colours of an expand button's frame of that style (AOuter: the
+// second frame of the bold and raised styles).
+void hxPSExpandButtonEdgeColors(ThxCheckButtonEdgeStyle AStyle, TColor ABorderColor, bool AOuter, TColor& ATopLeft,
+                                TColor& ARightBottom);
+// The hatch lines of a brush style over ABounds (page units), on the grid of tiles of 8 units from
+// the page's top-left corner; each line given by its two ends.
+std::vector<QLineF> hxPSHatchLines(ThxPSBrushStyle AStyle, const QRectF& ABounds);
 
 // The RGB value a colour prints with: system colours resolved, clDefault given as ADefault.
 TColor hxPSResolveColor(TColor AColor, TColor ADefault);

@@ -23,6 +23,69 @@ TkxTextParams hxCalculateTextParams(unsigned AFormat, int ARowHeight)
   return params;
 }
 
+bool hxTextIsEastAsianFullWidth(QChar AChar)
+{
+  // The wide and full-width blocks: Hangul jamo, CJK radicals to Yi, Hangul syllables, CJK
+  // compatibility ideographs and forms, the full-width forms (not the half-width ones after them).
+  const char16_t c = AChar.unicode();
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+bool hxTextIsEastAsianLineBreak(QChar AChar)
+{
+  // Closing brackets and quotes, stops and commas, prolonged sound and iteration marks, small kana
+  // (full-width and half-width forms): none of them may begin a line.
+  static const char16_t chars[] = u"\u3001\u3002\u3005"
+                                  u"\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B\u301E\u301F\u3041\u3043\u3045"
+                                  u"\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096\u309B\u309C\u309D\u309E\u30A1"
+                                  u"\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6\u30FB\u30FC\u30FD"
+                                  u"\u30FE\uFF01\uFF05\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF61\uFF63\uFF64"
+                                  u"\uFF65\uFF67\uFF68\uFF69\uFF6A\uFF6B\uFF6C\uFF6D\uFF6E\uFF6F\uFF70\uFF9E\uFF9F";
+  const char16_t c = AChar.unicode();
+  for (const char16_t* p = chars; *p; ++p)
+    if (*p == c) return true;
+  return false;
+}
+
+namespace {
+
+bool TextChunkIsBlankOrLineEnd(QChar AChar)
+{
+  return AChar == QLatin1Char(' ') || AChar == QLatin1Char('\t') || AChar == QLatin1Char('\n') || AChar == QLatin1Char('\r');
+}
+
+}  // namespace
+
+bool hxTextIsBreakChar(QChar AChar)
+{
+  return TextChunkIsBlankOrLineEnd(AChar) || hxTextIsEastAsianFullWidth(AChar) || hxTextIsEastAsianLineBreak(AChar);
+}
+
+qsizetype hxTextChunkLength(const QString& AText, qsizetype AStart)
+{
+  const qsizetype n = AText.size();
+  if (AStart >= n) return 0;
+  const QChar c = AText[AStart];
+  if (TextChunkIsBlankOrLineEnd(c)) return 1;
+  if (hxTextIsEastAsianFullWidth(c)) return AStart + 1 < n && hxTextIsEastAsianLineBreak(AText[AStart + 1]) ? 2 : 1;
+  qsizetype end = AStart + 1;
+  while (end < n && !TextChunkIsBlankOrLineEnd(AText[end]) && !hxTextIsEastAsianFullWidth(AText[end])) ++end;
+  return end - AStart;
+}
+
+int hxTextBreakCount(const QString& AText)
+{
+  int count = 0;
+  for (qsizetype i = 0; i < AText.size();) {
+    const qsizetype length = hxTextChunkLength(AText, i);
+    if (length == 1 && hxTextIsBreakChar(AText[i])) ++count;
+    i += length;
+  }
+  return count;
+}
+
 QString hxRemoveAccelChars(const QString& AText)
 {
   if (!AText.contains(QLatin1Char('&'))) return AText;
@@ -70,8 +133,7 @@ public:
     row.Text = AText;
     row.TextLength = int(AText.size());
     row.TextExtents = QSize(Width(AText), FParams.RowHeight > 0 ? FParams.RowHeight : FMeasurer.LineHeight());
-    QString trimmed = AText.trimmed();
-    row.BreakCount = int(std::count(trimmed.begin(), trimmed.end(), QLatin1Char(' ')));
+    row.BreakCount = hxTextBreakCount(AText.trimmed());
     return row;
   }
 

@@ -96,5 +96,18 @@ bool hxMakeTextRows(const QString& AText, int AWidth, const TkxTextParams& APara
 bool hxApplyEndEllipsis(TkxTextRows& ARows, int AWidth, int AHeight, bool ACut, const TkxTextParams& AParams,
                         const hxTextMeasurer& AMeasurer);
 
+// The word-break search of spread (justified and distributed) rows. A chunk is a run of characters
+// written at once: a tab, blank, line feed or carriage return is a chunk of its own and ends the
+// chunk before it; an East Asian full-width character is a chunk of its own, or of two with an East
+// Asian line-break character after it (one that may not start a line), and ends the chunk before it.
+// The break characters (chunks of one that spacing widens) are those and the line-break characters.
+bool hxTextIsEastAsianFullWidth(QChar AChar);
+bool hxTextIsEastAsianLineBreak(QChar AChar);
+bool hxTextIsBreakChar(QChar AChar);
+// The length of the chunk starting at AStart (at least 1; 0 at the end of the text).
+qsizetype hxTextChunkLength(const QString& AText, qsizetype AStart);
+// How many chunks of one break character the text has (what spacing its row widens).
+int hxTextBreakCount(const QString& AText);
+
 // The text shown for a row: prefixes removed when the parameters hide them.
 QString hxTextRowDisplayText(const TkxTextRow& ARow, const TkxTextParams& AParams);

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTimeZone>
 
+#include <cmath>
+
 #include <zlib.h>
 
 #include <cmath>
@@ -281,65 +283,181 @@ void ThxPSPDFImage::WriteHeader(ThxPSPDFWriter& AWriter)
 
 void ThxPSPDFImage::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(JPEG.isEmpty() ? Pixels : JPEG); }
 
-void ThxPSPDFPattern::WriteHeader(ThxPSPDFWriter& AWriter)
+ThxPSPDFCustomPattern::ThxPSPDFCustomPattern(ThxPSPDFPatternList& AOwner, double APatternWidth, double APatternHeight)
+  : FOwner(AOwner), FPatternWidth(APatternWidth), FPatternHeight(APatternHeight)
+{
+}
+
+const QByteArray& ThxPSPDFCustomPattern::ContentData() const
+{
+  if (!FContentDataMade) {
+    FContentData = GetContentData();
+    FContentDataMade = true;
+  }
+  return FContentData;
+}
+
+QPointF ThxPSPDFCustomPattern::TileOrigin() const
+{
+  // Written with four decimals: origins that differ by less, or by whole tiles, tile alike.
+  auto wrap = [](double AValue, double AStep) {
+    if (AStep <= 0) return AValue;
+    double r = std::fmod(AValue, AStep);
+    if (r < 0) r += AStep;
+    if (AStep - r < 5e-5) r = 0;
+    return r;
+  };
+  return QPointF(wrap(FOrigin.x(), FPatternWidth * FScaleFactor), wrap(FOrigin.y(), FPatternHeight * FScaleFactor));
+}
+
+bool ThxPSPDFCustomPattern::SamePlacement(const ThxPSPDFCustomPattern& APattern) const
+{
+  if (std::abs(FScaleFactor - APattern.FScaleFactor) > 1e-9) return false;
+  const QPointF a = TileOrigin(), b = APattern.TileOrigin();
+  return std::abs(a.x() - b.x()) < 1e-4 && std::abs(a.y() - b.y()) < 1e-4;
+}
+
+bool ThxPSPDFCustomPattern::Compare(const ThxPSPDFCustomPattern& APattern) const
+{
+  return ContentData() == APattern.ContentData() && std::abs(FPatternWidth - APattern.FPatternWidth) < 1e-9 &&
+         std::abs(FPatternHeight - APattern.FPatternHeight) < 1e-9 && SamePlacement(APattern);
+}
+
+void ThxPSPDFCustomPattern::WriteHeader(ThxPSPDFWriter& AWriter)
 {
   ThxPSPDFObject::WriteHeader(AWriter);
+  const QString s = hxPDFNumber(FScaleFactor);
+  const QPointF origin = TileOrigin();
   AWriter.WriteString(QStringLiteral("/PatternType 1"));
   AWriter.WriteString(QStringLiteral("/PaintType 1"));
   AWriter.WriteString(QStringLiteral("/TilingType 1"));
-  AWriter.WriteString(QStringLiteral("/BBox [0 0 %1 %2]").arg(hxPDFNumber(Width), hxPDFNumber(Height)));
-  AWriter.WriteString(QStringLiteral("/Matrix [%1 %2 %3 %4 %5 %6]")
-                          .arg(hxPDFNumber(Matrix.m11()), hxPDFNumber(Matrix.m12()), hxPDFNumber(Matrix.m21()),
-                               hxPDFNumber(Matrix.m22()), hxPDFNumber(Matrix.dx()), hxPDFNumber(Matrix.dy())));
-  AWriter.WriteString(QStringLiteral("/XStep ") + hxPDFNumber(Width));
-  AWriter.WriteString(QStringLiteral("/YStep ") + hxPDFNumber(Height));
+  AWriter.WriteString(QStringLiteral("/BBox [0 0 %1 %2]").arg(hxPDFNumber(FPatternWidth), hxPDFNumber(FPatternHeight)));
+  AWriter.WriteString(QStringLiteral("/Matrix [%1 0.0000 0.0000 %1 %2 %3]").arg(s, hxPDFNumber(origin.x()), hxPDFNumber(origin.y())));
+  AWriter.WriteString(QStringLiteral("/XStep ") + hxPDFNumber(FPatternWidth));
+  AWriter.WriteString(QStringLiteral("/YStep ") + hxPDFNumber(FPatternHeight));
   AWriter.WriteString(QStringLiteral("/Resources"));
   AWriter.WriteString(QStringLiteral("<<"));
+  WriteResources(AWriter);
   AWriter.WriteString(QStringLiteral(">>"));
 }
 
-void ThxPSPDFPattern::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(Content); }
+void ThxPSPDFCustomPattern::WriteContent(ThxPSPDFWriter& AWriter) { AWriter.WriteBytes(ContentData()); }
 
-ThxPSPDFResources::ThxPSPDFResources(ThxPSPDFFile& AFile) : FFile(AFile), FFontList(std::make_unique<ThxPSPDFFontList>(AFile)) {}
+ThxPSPDFBrushPattern::ThxPSPDFBrushPattern(ThxPSPDFPatternList& AOwner, ThxPSBrushStyle AStyle, TColor AColor)
+  : ThxPSPDFCustomPattern(AOwner, 6, 6), FColor(AColor), FStyle(AStyle)
+{
+}
+
+bool ThxPSPDFBrushPattern::Compare(const ThxPSPDFCustomPattern& APattern) const
+{
+  const auto* other = dynamic_cast<const ThxPSPDFBrushPattern*>(&APattern);
+  return other && other->FStyle == FStyle && other->FColor == FColor && SamePlacement(APattern);
+}
+
+QByteArray ThxPSPDFBrushPattern::GetContentData() const
+{
+  const double w = PatternWidth(), h = PatternHeight();
+  QString segments;
+  auto segment = [&](double X1, double Y1, double X2, double Y2) {
+    segments += hxPDFNumber(X1) + QLatin1Char(' ') + hxPDFNumber(Y1) + QStringLiteral(" m ") + hxPDFNumber(X2) +
+                QLatin1Char(' ') + hxPDFNumber(Y2) + QStringLiteral(" l ");
+  };
+  if (FStyle == bsHorizontal || FStyle == bsCross) segment(0, h / 2, w, h / 2);
+  if (FStyle == bsVertical || FStyle == bsCross) segment(w / 2, 0, w / 2, h);
+  if (FStyle == bsFDiagonal || FStyle == bsDiagCross) segment(0, h, w, 0);
+  if (FStyle == bsBDiagonal || FStyle == bsDiagCross) segment(0, 0, w, h);
+  const QString color = hxPDFNumber(hxGetRValue(FColor) / 255.0) + QLatin1Char(' ') + hxPDFNumber(hxGetGValue(FColor) / 255.0) +
+                        QLatin1Char(' ') + hxPDFNumber(hxGetBValue(FColor) / 255.0);
+  return (QStringLiteral("0.5 w ") + color + QLatin1Char(' ') + QStringLiteral(" RG ") + segments + QLatin1Char('S')).toLatin1();
+}
+
+ThxPSPDFImagePattern::ThxPSPDFImagePattern(ThxPSPDFPatternList& AOwner, double APatternWidth, double APatternHeight,
+                                           int AImageIndex)
+  : ThxPSPDFCustomPattern(AOwner, APatternWidth, APatternHeight), FImageIndex(AImageIndex)
+{
+}
+
+ThxPSPDFImage* ThxPSPDFImagePattern::Image() const { return FOwner.Resources().Image(FImageIndex); }
+
+bool ThxPSPDFImagePattern::Compare(const ThxPSPDFCustomPattern& APattern) const
+{
+  const auto* other = dynamic_cast<const ThxPSPDFImagePattern*>(&APattern);
+  return other && other->FImageIndex == FImageIndex && std::abs(other->PatternWidth() - PatternWidth()) < 1e-9 &&
+         std::abs(other->PatternHeight() - PatternHeight()) < 1e-9 && SamePlacement(APattern);
+}
+
+QByteArray ThxPSPDFImagePattern::GetContentData() const
+{
+  return (QStringLiteral("q\r\n") + hxPDFNumber(PatternWidth()) + QStringLiteral(" 0 0 ") + hxPDFNumber(PatternHeight()) +
+          QStringLiteral(" 0 0 cm\r\n/Im%1 Do\r\nQ").arg(FImageIndex))
+      .toLatin1();
+}
+
+void ThxPSPDFImagePattern::WriteResources(ThxPSPDFWriter& AWriter)
+{
+  AWriter.WriteString(QStringLiteral("/XObject <</Im%1 ").arg(FImageIndex) + ThxPSPDFWriter::MakeLinkToObject(Image()) +
+                      QStringLiteral(">>"));
+}
+
+int ThxPSPDFPatternList::FindPattern(const ThxPSPDFCustomPattern& APattern) const
+{
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i]->Compare(APattern)) return int(i);
+  return -1;
+}
+
+ThxPSPDFCustomPattern* ThxPSPDFPatternList::AddPattern(std::unique_ptr<ThxPSPDFCustomPattern> APattern)
+{
+  const int index = FindPattern(*APattern);
+  if (index >= 0) return FItems[size_t(index)].get();
+  APattern->FPatternIndex = int(FItems.size());
+  FItems.push_back(std::move(APattern));
+  return FItems.back().get();
+}
+
+ThxPSPDFCustomPattern* ThxPSPDFPatternList::AddPattern(ThxPSBrushStyle AStyle, TColor AColor, double AScaleFactor, QPointF AOrigin)
+{
+  auto pattern = std::make_unique<ThxPSPDFBrushPattern>(*this, AStyle, AColor);
+  pattern->SetScaleFactor(AScaleFactor);
+  pattern->SetOrigin(AOrigin);
+  return AddPattern(std::move(pattern));
+}
+
+ThxPSPDFCustomPattern* ThxPSPDFPatternList::AddPattern(int AImageIndex, double APatternWidth, double APatternHeight,
+                                                       double AScaleFactor, QPointF AOrigin)
+{
+  auto pattern = std::make_unique<ThxPSPDFImagePattern>(*this, APatternWidth, APatternHeight, AImageIndex);
+  pattern->SetScaleFactor(AScaleFactor);
+  pattern->SetOrigin(AOrigin);
+  return AddPattern(std::move(pattern));
+}
+
+ThxPSPDFResources::ThxPSPDFResources(ThxPSPDFFile& AFile)
+  : FFile(AFile), FFontList(std::make_unique<ThxPSPDFFontList>(AFile)), FPatterns(std::make_unique<ThxPSPDFPatternList>(*this))
+{
+}
 ThxPSPDFResources::~ThxPSPDFResources() = default;
 
-int ThxPSPDFResources::AddImage(const QImage& AImage, const QByteArray& AJPEG)
+int ThxPSPDFResources::AddImage(const QImage& AImage, const QByteArray& AJPEG, bool ALossless)
 {
   // Equal pictures are one image: the same JPEG file, or the same pixels.
-  const bool keepJPEG = FFile.UseJPEGCompression && !AJPEG.isEmpty();
-  QByteArray key = QByteArray::number(AImage.width()) + 'x' + QByteArray::number(AImage.height()) + ':' +
-                   QByteArray::number(int(AImage.format())) + ':';
+  const bool useJPEG = FFile.UseJPEGCompression && !ALossless;
+  const bool keepJPEG = useJPEG && !AJPEG.isEmpty();
+  QByteArray key = QByteArray(useJPEG ? "" : "exact:") + QByteArray::number(AImage.width()) + 'x' +
+                   QByteArray::number(AImage.height()) + ':' + QByteArray::number(int(AImage.format())) + ':';
   if (keepJPEG)
     key += "jpeg:" + AJPEG;
   else
     key += QByteArray::fromRawData(reinterpret_cast<const char*>(AImage.constBits()), AImage.sizeInBytes());
   auto it = FImageIndexes.constFind(key);
   if (it != FImageIndexes.constEnd()) return *it;
-  const int quality = FFile.UseJPEGCompression ? FFile.JPEGQuality() : -1;
+  const int quality = useJPEG ? FFile.JPEGQuality() : -1;
   auto image = keepJPEG ? std::make_unique<ThxPSPDFImage>(AImage, AJPEG, quality) : std::make_unique<ThxPSPDFImage>(AImage, quality);
   FImages.push_back(std::move(image));
   const int index = int(FImages.size()) - 1;
   key.detach();
   FImageIndexes.insert(key, index);
   return index;
-}
-
-ThxPSPDFPattern* ThxPSPDFResources::AddPattern(const QString& AKey, double AWidth, double AHeight,
-                                               const QTransform& AMatrix, const QByteArray& AContent)
-{
-  const QString key = AKey + QStringLiteral("|%1 %2 %3 %4 %5 %6")
-                                 .arg(AMatrix.m11()).arg(AMatrix.m12()).arg(AMatrix.m21()).arg(AMatrix.m22())
-                                 .arg(AMatrix.dx()).arg(AMatrix.dy());
-  if (ThxPSPDFPattern* pattern = FPatternsByKey.value(key)) return pattern;
-  auto pattern = std::make_unique<ThxPSPDFPattern>();
-  pattern->Width = AWidth;
-  pattern->Height = AHeight;
-  pattern->Matrix = AMatrix;
-  pattern->Content = AContent;
-  pattern->Name = QStringLiteral("/Pattern%1").arg(FPatterns.size());
-  FPatternsByKey.insert(key, pattern.get());
-  FPatterns.push_back(std::move(pattern));
-  return FPatterns.back().get();
 }
 
 void ThxPSPDFResources::WriteHeader(ThxPSPDFWriter& AWriter)
@@ -355,11 +473,11 @@ void ThxPSPDFResources::WriteHeader(ThxPSPDFWriter& AWriter)
   for (size_t i = 0; i < FImages.size(); ++i)
     images += QStringLiteral("/Im%1 ").arg(i) + ThxPSPDFWriter::MakeLinkToObject(FImages[i].get()) + QLatin1Char(' ');
   AWriter.WriteString(images + QStringLiteral(" >>"));
-  if (!FPatterns.empty()) {
+  if (FPatterns->Count() > 0) {
     AWriter.WriteString(QStringLiteral("/Pattern"));
     AWriter.WriteString(QStringLiteral("<<"));
-    for (const auto& pattern : FPatterns)
-      AWriter.WriteString(pattern->Name + QLatin1Char(' ') + ThxPSPDFWriter::MakeLinkToObject(pattern.get()));
+    for (int i = 0; i < FPatterns->Count(); ++i)
+      AWriter.WriteString(FPatterns->Items(i)->Name() + QLatin1Char(' ') + ThxPSPDFWriter::MakeLinkToObject(FPatterns->Items(i)));
     AWriter.WriteString(QStringLiteral(">>"));
   }
 }
@@ -369,7 +487,7 @@ void ThxPSPDFResources::PopulateExportList(ThxPSPDFObjectList& AList)
   ThxPSPDFObject::PopulateExportList(AList);
   FFontList->PopulateExportList(AList);
   for (const auto& image : FImages) image->PopulateExportList(AList);
-  for (const auto& pattern : FPatterns) pattern->PopulateExportList(AList);
+  for (int i = 0; i < FPatterns->Count(); ++i) FPatterns->Items(i)->PopulateExportList(AList);
 }
 
 void ThxPSPDFResources::Clear()
@@ -377,8 +495,7 @@ void ThxPSPDFResources::Clear()
   FFontList->Clear();
   FImages.clear();
   FImageIndexes.clear();
-  FPatterns.clear();
-  FPatternsByKey.clear();
+  FPatterns->Clear();
 }
 
 ThxPSPDFPage::ThxPSPDFPage(ThxPSPDFPageList& AParent)

@@ -5,13 +5,16 @@
 // Text is written in code page 1252 with CR LF line ends; streams may be deflated (zlib, level 9).
 #pragma once
 
+#include "platform/core/colors.h"
 #include "platform/core/hx_exception.h"
 #include "platform/core/streams.h"
+#include "printing/ps_patterns.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 
 #include <algorithm>
@@ -137,17 +140,107 @@ private:
 // JPEG file or its frame header is damaged.
 bool hxPDFReadJPEGFrame(const QByteArray& AData, int& AWidth, int& AHeight, int& AComponents);
 
-// A coloured tiling pattern of rectangles (fill and edge patterns).
-class ThxPSPDFPattern final : public ThxPSPDFObject {
+class ThxPSPDFPatternList;
+class ThxPSPDFResources;
+
+// A coloured tiling pattern: one tile of PatternWidth x PatternHeight units painted by its
+// ContentData and repeated over what it fills. Pattern space is the page's default space (points,
+// y upwards) scaled by ScaleFactor from Origin; origins a whole number of tiles apart tile alike.
+class ThxPSPDFCustomPattern : public ThxPSPDFObject {
 public:
+  ThxPSPDFCustomPattern(ThxPSPDFPatternList& AOwner, double APatternWidth, double APatternHeight);
   QString GetType() const override { return QStringLiteral("/Pattern"); }
-  ThxPSPDFStreamType GetStreamType() const override { return pstText; }
+  ThxPSPDFStreamType GetStreamType() const override { return ContentData().isEmpty() ? pstNone : pstText; }
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void WriteContent(ThxPSPDFWriter& AWriter) override;
-  double Width = 1, Height = 1;
-  QTransform Matrix;      // pattern space to the default page space
-  QByteArray Content;     // operators painting one cell
-  QString Name;           // "/Pattern0"
+
+  // "/Pattern" + the position in the owner's list (fixed once listed).
+  QString Name() const { return QStringLiteral("/Pattern%1").arg(FPatternIndex); }
+  int PatternIndex() const { return FPatternIndex; }
+  double PatternWidth() const { return FPatternWidth; }
+  double PatternHeight() const { return FPatternHeight; }
+  QPointF Origin() const { return FOrigin; }
+  void SetOrigin(QPointF AValue) { FOrigin = AValue; }
+  double ScaleFactor() const { return FScaleFactor; }
+  void SetScaleFactor(double AValue) { FScaleFactor = AValue; }
+  // The tile's operators (made once).
+  const QByteArray& ContentData() const;
+  // Whether the two patterns paint alike: the same content, scale and tile grid.
+  virtual bool Compare(const ThxPSPDFCustomPattern& APattern) const;
+
+protected:
+  virtual QByteArray GetContentData() const { return QByteArray(); }
+  // The entries of the pattern's own resource dictionary.
+  virtual void WriteResources(ThxPSPDFWriter& AWriter) {}
+  // The same scale and the same tile grid on the page.
+  bool SamePlacement(const ThxPSPDFCustomPattern& APattern) const;
+  ThxPSPDFPatternList& FOwner;
+
+private:
+  friend class ThxPSPDFPatternList;
+  // The origin moved by whole tiles next to (0, 0).
+  QPointF TileOrigin() const;
+  QPointF FOrigin;
+  double FPatternWidth, FPatternHeight;
+  double FScaleFactor = 1.0;
+  int FPatternIndex = -1;
+  mutable QByteArray FContentData;
+  mutable bool FContentDataMade = false;
+};
+
+// A hatch of lines 0.5 points wide in a tile of 6 x 6 points.
+class ThxPSPDFBrushPattern final : public ThxPSPDFCustomPattern {
+public:
+  ThxPSPDFBrushPattern(ThxPSPDFPatternList& AOwner, ThxPSBrushStyle AStyle, TColor AColor);
+  ThxPSBrushStyle Style() const { return FStyle; }
+  TColor Color() const { return FColor; }
+  bool Compare(const ThxPSPDFCustomPattern& APattern) const override;
+
+protected:
+  QByteArray GetContentData() const override;
+
+private:
+  TColor FColor;
+  ThxPSBrushStyle FStyle;
+};
+
+// A tile that shows one image of the resources, stretched over the tile.
+class ThxPSPDFImagePattern final : public ThxPSPDFCustomPattern {
+public:
+  ThxPSPDFImagePattern(ThxPSPDFPatternList& AOwner, double APatternWidth, double APatternHeight, int AImageIndex);
+  int ImageIndex() const { return FImageIndex; }
+  ThxPSPDFImage* Image() const;
+  bool Compare(const ThxPSPDFCustomPattern& APattern) const override;
+
+protected:
+  QByteArray GetContentData() const override;
+  void WriteResources(ThxPSPDFWriter& AWriter) override;
+
+private:
+  int FImageIndex;
+};
+
+// The patterns of a document, each listed once: adding one equal to a listed pattern gives the
+// listed one.
+class ThxPSPDFPatternList {
+public:
+  explicit ThxPSPDFPatternList(ThxPSPDFResources& AResources) : FResources(AResources) {}
+  ThxPSPDFResources& Resources() { return FResources; }
+  int Count() const { return int(FItems.size()); }
+  ThxPSPDFCustomPattern* Items(int AIndex) const { return FItems[size_t(AIndex)].get(); }
+  // The index of the first listed pattern equal to APattern; -1 when none is.
+  virtual int FindPattern(const ThxPSPDFCustomPattern& APattern) const;
+  virtual ~ThxPSPDFPatternList() = default;
+  ThxPSPDFCustomPattern* AddPattern(std::unique_ptr<ThxPSPDFCustomPattern> APattern);
+  ThxPSPDFCustomPattern* AddPattern(ThxPSBrushStyle AStyle, TColor AColor, double AScaleFactor = 1.0,
+                                    QPointF AOrigin = QPointF());
+  ThxPSPDFCustomPattern* AddPattern(int AImageIndex, double APatternWidth, double APatternHeight, double AScaleFactor = 1.0,
+                                    QPointF AOrigin = QPointF());
+  void Clear() { FItems.clear(); }
+
+private:
+  ThxPSPDFResources& FResources;
+  std::vector<std::unique_ptr<ThxPSPDFCustomPattern>> FItems;
 };
 
 class ThxPSPDFResources final : public ThxPSPDFObject {
@@ -155,12 +248,13 @@ public:
   explicit ThxPSPDFResources(ThxPSPDFFile& AFile);
   ~ThxPSPDFResources() override;
   ThxPSPDFFontList& FontList() { return *FFontList; }
+  ThxPSPDFPatternList& PatternList() { return *FPatterns; }
   // The index of an image of equal pixels (or equal JPEG bytes), added when new ("/Im<index>"). AJPEG:
   // the JPEG file the image was decoded from, written as it is when the file uses JPEG compression.
-  int AddImage(const QImage& AImage, const QByteArray& AJPEG = QByteArray());
-  // A pattern by its key (equal patterns are shared).
-  ThxPSPDFPattern* AddPattern(const QString& AKey, double AWidth, double AHeight, const QTransform& AMatrix,
-                              const QByteArray& AContent);
+  // ALossless keeps the pixels exact even then (pattern tiles of two colours).
+  int AddImage(const QImage& AImage, const QByteArray& AJPEG = QByteArray(), bool ALossless = false);
+  int ImageCount() const { return int(FImages.size()); }
+  ThxPSPDFImage* Image(int AIndex) const { return FImages[size_t(AIndex)].get(); }
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void PopulateExportList(ThxPSPDFObjectList& AList) override;
   void Clear();
@@ -170,8 +264,7 @@ private:
   std::unique_ptr<ThxPSPDFFontList> FFontList;
   std::vector<std::unique_ptr<ThxPSPDFImage>> FImages;
   QHash<QByteArray, int> FImageIndexes;
-  std::vector<std::unique_ptr<ThxPSPDFPattern>> FPatterns;
-  QHash<QString, ThxPSPDFPattern*> FPatternsByKey;
+  std::unique_ptr<ThxPSPDFPatternList> FPatterns;
 };
 
 class ThxPSPDFPageList;

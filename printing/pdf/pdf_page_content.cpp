@@ -3,7 +3,9 @@
 #include "printing/pdf/pdf_fonts.h"
 
 #include "platform/core/ansi_codec.h"
+#include "platform/core/mul_div.h"
 #include "printing/ps_render_canvas.h"
+#include "printing/ps_text_rows.h"
 
 #include <QColor>
 
@@ -26,13 +28,21 @@ const std::array<QByteArray, 256>& ColorComponentTexts()
 
 }  // namespace
 
-QString ThxPSPDFPageContent::Color(TColor AColor) const
+TColor ThxPSPDFPageContent::ShadedColor(TColor AColor) const
 {
   TColor rgb = hxColorToRGB(AColor);
   if (GrayShading) {
     const int gray = qGray(hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb));
     rgb = hxRGB(gray, gray, gray);
   }
+  return rgb;
+}
+
+ThxPSPDFPatternList& ThxPSPDFPageContent::PatternList() { return FParent.Parent().Catalog().Resources().PatternList(); }
+
+QString ThxPSPDFPageContent::Color(TColor AColor) const
+{
+  const TColor rgb = ShadedColor(AColor);
   const auto& texts = ColorComponentTexts();
   return QString::fromLatin1(texts[size_t(hxGetRValue(rgb))] + ' ' + texts[size_t(hxGetGValue(rgb))] + ' ' +
                              texts[size_t(hxGetBValue(rgb))]);
@@ -40,11 +50,7 @@ QString ThxPSPDFPageContent::Color(TColor AColor) const
 
 void ThxPSPDFPageContent::WriteColor(TColor AColor, const char* AOperator)
 {
-  TColor rgb = hxColorToRGB(AColor);
-  if (GrayShading) {
-    const int gray = qGray(hxGetRValue(rgb), hxGetGValue(rgb), hxGetBValue(rgb));
-    rgb = hxRGB(gray, gray, gray);
-  }
+  const TColor rgb = ShadedColor(AColor);
   const auto& texts = ColorComponentTexts();
   char line[64];
   int length = 0;
@@ -135,6 +141,66 @@ void ThxPSPDFPageContent::LineTo(double X, double Y_)
   WriteNumbers({X, PageHeight() - Y_}, "l ", false);
 }
 
+void ThxPSPDFPageContent::WriteCurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3)
+{
+  const double h = PageHeight();
+  WriteNumbers({X1, h - Y1, X2, h - Y2, X3, h - Y3}, "c ", false);
+}
+
+void ThxPSPDFPageContent::WriteEllipse(double X, double Y_, double W, double H)
+{
+  const double a = W / 2, b = H / 2;
+  MoveTo(X, Y_ + b);
+  WriteCurveTo(X, Y_ + 0.45 * b, X + 0.45 * a, Y_, X + a, Y_);
+  WriteCurveTo(X + 1.55 * a, Y_, X + W, Y_ + 0.45 * b, X + W, Y_ + b);
+  WriteCurveTo(X + W, Y_ + 1.55 * b, X + 1.55 * a, Y_ + H, X + a, Y_ + H);
+  WriteCurveTo(X + 0.45 * a, Y_ + H, X, Y_ + 1.55 * b, X, Y_ + b);
+}
+
+void ThxPSPDFPageContent::WriteRoundRect(const TRect& R, double EW, double EH)
+{
+  const double L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
+  MoveTo(L, T + EH);
+  WriteCurveTo(L, T + 0.45 * EH, L + 0.45 * EW, T, L + EW, T);
+  LineTo(Rt - EW, T);
+  WriteCurveTo(Rt - 0.55 * EW, T, Rt, T + 0.45 * EH, Rt, T + EH);
+  LineTo(Rt, B - EH);
+  WriteCurveTo(Rt, B - 0.55 * EH, Rt - 0.45 * EW, B, Rt - EW, B);
+  LineTo(L + EW, B);
+  WriteCurveTo(L + 0.45 * EW, B, L, B - 0.55 * EH, L, B - EH);
+  LineTo(L, T + EH);
+}
+
+void ThxPSPDFPageContent::WritePie(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4)
+{
+  const double rx = std::max((std::abs(X1 - X2) - 1) / 2, 0.0), ry = std::max((std::abs(Y1 - Y2) - 1) / 2, 0.0);
+  const double cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2;
+  auto positive = [](double A) { return A < 0 ? A + 2 * M_PI : A; };
+  const double a1 = positive(std::atan2((cy - Y3) * rx, (X3 - cx) * ry));
+  const double a2 = positive(std::atan2((cy - Y4) * rx, (X4 - cx) * ry));
+  const double sweep = positive(a2 - a1);
+  auto pointX = [&](double t) { return cx + rx * std::cos(t); };
+  auto pointY = [&](double t) { return cy - ry * std::sin(t); };
+  MoveTo(pointX(a1), pointY(a1));
+  const double step = M_PI / 12;
+  double t = a1;
+  for (double rest = sweep; rest >= 0; rest -= step) {
+    const double d = std::min(rest, step);
+    WriteCurveTo(pointX(t + d / 3), pointY(t + d / 3), pointX(t + 2 * d / 3), pointY(t + 2 * d / 3), pointX(t + d), pointY(t + d));
+    t += d;
+  }
+  LineTo(cx, cy);
+}
+
+void ThxPSPDFPageContent::WriteText(const QString& AText)
+{
+  if (AText.isEmpty() || !Font) return;
+  FContent += Font->EncodeText(AText);
+  WriteCommand(QStringLiteral(" Tj"));
+}
+
+void ThxPSPDFPageContent::WriteTextOffset(double X, double Y_) { WriteNumbers({X, Y_}, "Td"); }
+
 void ThxPSPDFPageContent::WriteRectangle(const TRect& R)
 {
   WriteNumbers({double(R.Left), PageHeight() - R.Bottom, double(R.Width()), double(R.Height())}, "re ", false);
@@ -199,6 +265,61 @@ void ThxPSPDFPageContent::FillRectByPattern(const TRect& R, const QString& APatt
   WriteCommand(APatternName + QStringLiteral(" scn"));
   WriteRectangle(R);
   Fill();
+}
+
+void ThxPSPDFPageContent::FillRectByPattern(const TRect& R, const ThxPSPDFCustomPattern* APattern)
+{
+  if (APattern) FillRectByPattern(R, APattern->Name());
+}
+
+void ThxPSPDFPageContent::FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle)
+{
+  if (AStyle == bsSolid) {
+    FillRect(R, AColor);
+    return;
+  }
+  if (AStyle == bsClear || AColor == clNone || R.IsEmpty()) return;
+  FillRectByPattern(R, PatternList().AddPattern(AStyle, ShadedColor(AColor == clDefault ? FFontColor : AColor)));
+}
+
+void ThxPSPDFPageContent::FillRectByGraphic(const TRect& R, double AWidth, double AHeight, const QImage& AGraphic,
+                                            double APatternScale, QPointF APatternOrigin, bool ALossless)
+{
+  if (AGraphic.isNull() || R.IsEmpty() || AWidth <= 0 || AHeight <= 0) return;
+  ThxPSPDFResources& resources = FParent.Parent().Catalog().Resources();
+  const int index = resources.AddImage(GrayShading ? hxPSGrayShadedImage(AGraphic) : AGraphic, QByteArray(), ALossless);
+  if (APatternScale <= 0) {
+    APatternScale = FScaleFactor;
+    APatternOrigin = QPointF(0, FParent.PageHeight - AHeight * APatternScale);
+  }
+  FillRectByPattern(R, PatternList().AddPattern(index, AWidth, AHeight, APatternScale, APatternOrigin));
+}
+
+void ThxPSPDFPageContent::DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness)
+{
+  if (AColor == clNone || R.IsEmpty()) return;
+  WriteEllipse(R);
+  WriteEllipse(R.Inflated(-AThickness));
+  Clip(pcmDiff);
+  FillRect(R, AColor);
+}
+
+void ThxPSPDFPageContent::DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness)
+{
+  if (AColor == clNone || R.IsEmpty()) return;
+  WriteRoundRect(R, AEllipseWidth, AEllipseHeight);
+  WriteRoundRect(R.Inflated(-AThickness), MulDiv(AEllipseWidth, R.Width() - 2 * AThickness, R.Width()),
+                 MulDiv(AEllipseHeight, R.Height() - 2 * AThickness, R.Height()));
+  Clip(pcmDiff);
+  FillRect(R, AColor);
+}
+
+void ThxPSPDFPageContent::Pie(const TRect& R, TPoint P1, TPoint P2, TColor AColor)
+{
+  if (AColor == clNone) return;
+  SelectForeColor(AColor == clDefault ? FForeColor : AColor);
+  WritePie(R, P1, P2);
+  WriteCommand(QStringLiteral("b*"));
 }
 
 void ThxPSPDFPageContent::DrawFrame(const TRect& R, int W, TColor ATopLeftColor, TColor ARightBottomColor,
@@ -312,11 +433,16 @@ void ThxPSPDFPageContent::AdjustFontSize(const QString& AText, double ATextWidth
   if (width > 0) FontSize = ATextWidth * 750 / width;
 }
 
-void ThxPSPDFPageContent::TextOut(const QString& AText, double X, double Y_, double ACharsSpacing)
+void ThxPSPDFPageContent::TextOut(const QString& AText, double X, double Y_, double ACharsSpacing, double AWordSpacing)
+{
+  ThxPSPDFPageContentTextOutHelper helper(*this, ACharsSpacing, AWordSpacing);
+  helper.SetText(AText);
+  TextOut(X, Y_, [&helper] { return helper.Output(); });
+}
+
+void ThxPSPDFPageContent::TextOut(double X, double Y_, const ThxPSPDFPageContentTextOutProc& AProc)
 {
   if (!Font) throw EhxPSPDFException(QStringLiteral("Font not selected"));
-  QString text = AText;
-  hxPDFReverseBiDiRuns(text);
   SaveState();
   struct TRestore {
     ThxPSPDFPageContent* Content;
@@ -326,28 +452,8 @@ void ThxPSPDFPageContent::TextOut(const QString& AText, double X, double Y_, dou
   SelectFont(first);
   SelectForeColor(FFontColor);
   WriteCommand(QStringLiteral("BT"));
-  WriteCommand(hxPDFNumber(X) + QLatin1Char(' ') + hxPDFNumber(PageHeight() - Y_ - 0.92 * FontSize) + QStringLiteral(" Td"));
-  if (ACharsSpacing != 0) WriteCommand(hxPDFNumber(ACharsSpacing) + QStringLiteral(" Tc"));
-  double width = 0;
-  if (first->CanEncode(text)) {
-    FContent += first->EncodeText(text) + " Tj\r\n";
-    width = first->TextWidth(text) * FontSize / 1000 + (text.size() - 1) * ACharsSpacing;
-  } else {
-    // Character by character, switching fonts only where the current one lacks the character.
-    ThxPSPDFFontList& fonts = FParent.Parent().Catalog().Resources().FontList();
-    ThxPSPDFCustomFont* current = first;
-    for (QChar c : text) {
-      ThxPSPDFCustomFont* wanted = current->CanEncode(c) ? current : first->CanEncode(c) ? first : fonts.GetFontForSymbol(c, current);
-      if (wanted != current) {
-        current = wanted;
-        SelectFont(current);
-      }
-      const double w = current->TextWidth(QString(c)) * FontSize / 1000;
-      FContent += current->EncodeText(QString(c)) + " Tj\r\n";
-      WriteCommand(hxPDFNumber(w + ACharsSpacing) + QStringLiteral(" 0.0000 Td"));
-      width += w + ACharsSpacing;
-    }
-  }
+  WriteTextOffset(X, PageHeight() - Y_ - 0.92 * FontSize);
+  const double width = AProc();
   WriteCommand(QStringLiteral("ET"));
   const bool underline = Underline || first->Font().Style.Contains(fsUnderline);
   const bool strikeOut = StrikeOut || first->Font().Style.Contains(fsStrikeOut);
@@ -385,27 +491,66 @@ void ThxPSPDFPageContent::DrawText(const QString& AText, TPoint AOffset, double 
     ModifyWorldTransform(QTransform(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0));
     ModifyWorldTransform(QTransform::fromTranslate(0, -PageHeight()));
   }
-  if (ABreakExtraSpacing <= 0 || !AText.contains(QLatin1Char(' '))) {
-    TextOut(AText, 0, 0, ACharsSpacing);
-    return;
+  TextOut(AText, 0, 0, ACharsSpacing, ABreakExtraSpacing);
+}
+
+void ThxPSPDFPageContentTextOutHelper::SetText(const QString& AText)
+{
+  FText = AText;
+  hxPDFReverseBiDiRuns(FText);
+}
+
+double ThxPSPDFPageContentTextOutHelper::Output()
+{
+  if (FCharsSpacing != 0) FContent.WriteCommand(hxPDFNumber(FCharsSpacing) + QStringLiteral(" Tc"));
+  if (FWordSpacing == 0) return WriteChunk(FText);
+  // Word spacing ("Tw") widens only single-byte blanks, never in composite fonts: each chunk is
+  // placed on its own, after the widened breaks before it.
+  double width = 0;
+  for (qsizetype i = 0; i < FText.size();) {
+    const qsizetype length = hxTextChunkLength(FText, i);
+    const double chunk = WriteChunk(FText.mid(i, length));
+    FContent.WriteTextOffset(chunk, 0);
+    width += chunk;
+    i += length;
   }
-  // Word spacing ("Tw") acts only on single-byte spaces, not in composite fonts: each word is placed
-  // on its own, after the widened spaces before it.
-  double x = 0;
-  qsizetype start = 0;
-  while (start < AText.size()) {
-    qsizetype end = AText.indexOf(QLatin1Char(' '), start);
-    if (end < 0) end = AText.size();
-    const QString word = AText.mid(start, end - start);
-    if (!word.isEmpty()) TextOut(word, x, 0, ACharsSpacing);
-    x += TextWidth(word) + word.size() * ACharsSpacing;
-    // The spaces after the word.
-    while (end < AText.size() && AText[end] == QLatin1Char(' ')) {
-      x += TextWidth(QStringLiteral(" ")) + ACharsSpacing + ABreakExtraSpacing;
-      ++end;
+  return width;
+}
+
+void ThxPSPDFPageContentTextOutHelper::SwitchFont(ThxPSPDFCustomFont* AFont)
+{
+  if (AFont == FContent.Font) return;
+  FContent.Font = AFont;
+  FContent.SelectFont(AFont);
+}
+
+double ThxPSPDFPageContentTextOutHelper::WriteChunk(const QString& AText)
+{
+  if (AText.isEmpty()) return 0;
+  ThxPSPDFCustomFont* const first = FContent.Font;
+  double width = 0;
+  if (first->CanEncode(AText)) {
+    width = FContent.TextWidth(AText) + (AText.size() - 1) * FCharsSpacing;
+    FContent.WriteText(AText);
+  } else {
+    // Character by character, switching fonts only where the current one lacks the character.
+    ThxPSPDFFontList& fonts = FContent.FParent.Parent().Catalog().Resources().FontList();
+    struct TSwitchBack {
+      ThxPSPDFPageContentTextOutHelper* Helper;
+      ThxPSPDFCustomFont* Font;
+      ~TSwitchBack() { Helper->SwitchFont(Font); }
+    } switchBack{this, first};
+    for (QChar c : AText) {
+      ThxPSPDFCustomFont* current = FContent.Font;
+      if (!current->CanEncode(c)) SwitchFont(first->CanEncode(c) ? first : fonts.GetFontForSymbol(c, current));
+      const QString ch(c);
+      const double w = FContent.TextWidth(ch);
+      FContent.WriteText(ch);
+      width += w + FCharsSpacing;
     }
-    start = end;
   }
+  if (AText.size() == 1 && hxTextIsBreakChar(AText[0])) width += FCharsSpacing + FWordSpacing;
+  return width;
 }
 
 bool hxPDFIsBiDiCharacter(QChar AChar)

@@ -12,10 +12,13 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <functional>
 #include <initializer_list>
 
 class ThxPSPDFPage;
 class ThxPSPDFCustomFont;
+class ThxPSPDFCustomPattern;
+class ThxPSPDFPatternList;
 
 enum ThxPSPDFPageContentClipMode { pcmAdd, pcmDiff };
 
@@ -44,6 +47,10 @@ public:
   bool GrayShading = false;
   // A colour as the three "0.0000" components of the "rg" and "RG" operators.
   QString Color(TColor AColor) const;
+  // The RGB value a colour is written as (its gray under gray shading).
+  TColor ShadedColor(TColor AColor) const;
+  // The document's patterns (shared by every page).
+  ThxPSPDFPatternList& PatternList();
   void SetFontColor(TColor AColor);
 
   void WriteCommand(const QString& S, bool ANewLine = true);
@@ -52,8 +59,21 @@ public:
   void Fill() { WriteOperator("f"); }
   void MoveTo(double X, double Y);
   void LineTo(double X, double Y);
+  void WriteCurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
   void WriteRectangle(const TRect& R);
   void WritePoints(const QPolygon& APoints);
+  // Closed outlines of Bezier curves (and lines), ready for a fill, clip or stroke operator: an
+  // ellipse in its box, a rectangle with corners AEllipseWidth x AEllipseHeight, the pie of an
+  // ellipse's box from the radial through P1 counter-clockwise to the one through P2.
+  void WriteEllipse(const TRect& R) { WriteEllipse(R.Left, R.Top, R.Width(), R.Height()); }
+  void WriteEllipse(double X, double Y, double W, double H);
+  void WriteRoundRect(const TRect& R, double AEllipseWidth, double AEllipseHeight);
+  void WritePie(const TRect& R, TPoint P1, TPoint P2) { WritePie(R.Left, R.Top, R.Right, R.Bottom, P1.X, P1.Y, P2.X, P2.Y); }
+  void WritePie(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4);
+  // The current font's string of AText (nothing for an empty text) and "Tj".
+  void WriteText(const QString& AText);
+  // "x y Td", the numbers as they are.
+  void WriteTextOffset(double X, double Y);
   void ModifyWorldTransform(const QTransform& ATransform);
   void Clip(ThxPSPDFPageContentClipMode AMode);
   void SelectClipRect(const TRect& R);
@@ -64,6 +84,23 @@ public:
 
   void FillRect(const TRect& R, TColor AColor);
   void FillRectByPattern(const TRect& R, const QString& APatternName);
+  void FillRectByPattern(const TRect& R, const ThxPSPDFCustomPattern* APattern);
+  // A solid brush fills as FillRect, a clear one not at all, a hatch through a shared brush pattern
+  // (6 x 6 points from the page's corner).
+  void FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle);
+  // R tiled with AGraphic stretched over tiles of AWidth x AHeight units. The tiles' grid: one unit
+  // is APatternScale points and a tile's bottom-left corner lies at APatternOrigin, in the page's
+  // default space; with APatternScale 0 one unit is the content's ScaleFactor and the tiles start at
+  // the page's top-left corner. ALossless keeps the pixels exact also with JPEG compression
+  // (two-colour tiles).
+  void FillRectByGraphic(const TRect& R, double AWidth, double AHeight, const QImage& AGraphic, double APatternScale = 0,
+                         QPointF APatternOrigin = QPointF(), bool ALossless = false);
+  // The ring inside R, AThickness wide, filled in AColor; the even-odd clip it leaves in force is
+  // for the caller's "q" ... "Q" to end.
+  void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness);
+  void DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness);
+  // The pie filled and outlined ("b*") in AColor (clDefault: the last fill colour).
+  void Pie(const TRect& R, TPoint P1, TPoint P2, TColor AColor);
   void DrawFrame(const TRect& R, int ABorderWidth, TColor ATopLeftColor, TColor ARightBottomColor, TkxBorders ABorders);
   void Polyline(const QPolygon& APoints, double ALineWidth, TColor AColor);
   void Polygon(const QPolygon& APoints, double ALineWidth, TColor AColor, TColor ABackgroundColor, int AFillMode);
@@ -74,8 +111,14 @@ public:
   void DrawGraphic(const TRect& R, const QImage& AImage, const QByteArray& AJPEG = QByteArray());
 
   // Text with its top-left at (X, Y); characters the font lacks come from a fallback font.
-  void TextOut(const QString& AText, double X, double Y, double ACharsSpacing = 0);
-  // ABreakExtraSpacing widens every space of the text by that much (justified and distributed rows).
+  // AWordSpacing widens every break character (blank, tab, East Asian full-width) by that much.
+  void TextOut(const QString& AText, double X, double Y, double ACharsSpacing = 0, double AWordSpacing = 0);
+  // The text object around AProc, which writes the text's operators and returns its advance width
+  // in points (for the lines under and through it). "Font not selected" without a font.
+  using ThxPSPDFPageContentTextOutProc = std::function<double()>;
+  void TextOut(double X, double Y, const ThxPSPDFPageContentTextOutProc& AProc);
+  // ABreakExtraSpacing widens every break character of the text by that much (justified and
+  // distributed rows).
   void DrawText(const QString& AText, TPoint AOffset, double AAngle, double ACharsSpacing = 0, double ABreakExtraSpacing = 0);
   // Width in 1/1000 em x 0.75 (what a font's widths add up to, scaled as the canvas measures).
   double AbsoluteTextWidth(const QString& AText);
@@ -84,6 +127,7 @@ public:
   void AdjustFontSize(const QString& AText, double ATextWidth);
 
 private:
+  friend class ThxPSPDFPageContentTextOutHelper;
   QString Y(double AValue) const { return hxPDFNumber(PageHeight() - AValue); }
   // The operators of the hot paths, written straight into the content: AOperator alone, or each
   // number and a blank, then AOperator (each followed by a line end when ANewLine).
@@ -98,7 +142,34 @@ private:
   double FScaleFactor = 1.0;
   TColor FFontColor = clBlack;
   TColor FForeColor = clBlack;
-  ThxPSPDFCustomFont* FWrittenFont = nullptr;
+};
+
+// Writes one text for the page content's TextOut: with word spacing cut into the chunks of the
+// word-break search (hxTextChunkLength), each chunk placed after the advance of those before it
+// ("Td"), every break character widened by the word spacing; characters the font lacks are written
+// in the fonts that have them.
+class ThxPSPDFPageContentTextOutHelper {
+public:
+  ThxPSPDFPageContentTextOutHelper(ThxPSPDFPageContent& AContent, double ACharsSpacing, double AWordSpacing)
+    : FCharsSpacing(ACharsSpacing), FContent(AContent), FWordSpacing(AWordSpacing)
+  {
+  }
+  ThxPSPDFCustomFont* Font() const { return FContent.Font; }
+  const QString& Text() const { return FText; }
+  // Takes AText with its right-to-left runs reversed.
+  void SetText(const QString& AText);
+  // Writes the text; its advance width in points.
+  double Output();
+  // Writes one chunk; its advance (a break character's widened by the spacings).
+  double WriteChunk(const QString& AText);
+
+private:
+  // Makes AFont the content's font ("Tf" only when it changes).
+  void SwitchFont(ThxPSPDFCustomFont* AFont);
+  double FCharsSpacing;
+  ThxPSPDFPageContent& FContent;
+  QString FText;
+  double FWordSpacing;
 };
 
 // Right-to-left runs reversed in place (Hebrew, Arabic and related letters, and the blanks and

@@ -72,6 +72,15 @@ void ThxPSPDFReportRenderCanvas::PreparePageContent()
   content.ModifyWorldTransform(flip * LogicalTransform() * flip);
 }
 
+void ThxPSPDFReportRenderCanvas::PatternPlacement(QPointF ALogicalOrigin, double ACellSize, double ATileHeight, double& AScale,
+                                                  QPointF& AOrigin) const
+{
+  const QTransform logical = LogicalTransform();
+  const QPointF topLeft = logical.map(ALogicalOrigin);
+  AScale = ACellSize * logical.m11() * FPointsPerUnit;
+  AOrigin = QPointF(topLeft.x() * FPointsPerUnit, FPage.PageHeight - topLeft.y() * FPointsPerUnit - ATileHeight * AScale);
+}
+
 void ThxPSPDFReportRenderCanvas::FillRectEx(const TRect& R, TColor ABackColor, TColor AForeColor,
                                             TThxPSFillPatternClass APattern)
 {
@@ -80,9 +89,15 @@ void ThxPSPDFReportRenderCanvas::FillRectEx(const TRect& R, TColor ABackColor, T
   if (!APattern || APattern->Solid() || AForeColor == clNone) {
     PageContent().FillRect(R, hxPSResolveColor(ABackColor, clWindow));
   } else {
-    const QString name = BitmapPattern(APattern->Bitmap(), false, AForeColor, ABackColor, 1, QPointF(0, 0),
-                                       QStringLiteral("fill:") + APattern->ClassName());
-    PageContent().FillRectByPattern(R, name);
+    // The pattern's bitmap in its two colours, tiled from the brush origin (the logical origin) as
+    // the painter tiles it. Readers smooth a picture enlarged less than four times: the bitmap goes
+    // in at eight times its size, each pixel a block, so that its edges stay sharp.
+    const QImage bitmap = APattern->ColoredBitmap(hxPSResolveColor(AForeColor, clWindowText), hxPSResolveColor(ABackColor, clWindow));
+    const QImage blocks = bitmap.scaled(bitmap.width() * 8, bitmap.height() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    double scale = 1;
+    QPointF origin;
+    PatternPlacement(QPointF(0, 0), 1, bitmap.height(), scale, origin);
+    PageContent().FillRectByGraphic(R, bitmap.width(), bitmap.height(), blocks, scale, origin, true);
   }
   UnpreparePageContent();
 }
@@ -93,38 +108,57 @@ void ThxPSPDFReportRenderCanvas::FillRegion(const QRegion& ARegion, TColor ABack
   for (const QRect& r : ARegion) FillRectEx(TRect::FromQRect(r), ABackColor, AForeColor, APattern);
 }
 
-QString ThxPSPDFReportRenderCanvas::BitmapPattern(const QImage& ABitmap, bool ASetIsFore, TColor AFore, TColor ABack,
-                                                  double ACellSize, QPointF AOrigin, const QString& AKey)
+void ThxPSPDFReportRenderCanvas::FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle)
 {
-  const int w = ABitmap.width(), h = ABitmap.height();
-  const TColor fore = hxPSResolveColor(AFore, clWindowText), back = hxPSResolveColor(ABack, clWindow);
-  PageContent().GrayShading = GrayShading();
-  auto color = [this](TColor c) { return PageContent().Color(c); };
-  QString content = color(back) + QStringLiteral(" rg 0.0000 0.0000 %1 %2 re f ").arg(hxPDFNumber(w), hxPDFNumber(h));
-  content += color(fore) + QStringLiteral(" rg ");
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w;) {
-      const bool fg = (ABitmap.pixelIndex(x, y) == 1) == ASetIsFore;
-      if (!fg) {
-        ++x;
-        continue;
-      }
-      int end = x + 1;
-      while (end < w && ((ABitmap.pixelIndex(end, y) == 1) == ASetIsFore)) ++end;
-      content += QStringLiteral("%1 %2 %3 1.0000 re ").arg(hxPDFNumber(x), hxPDFNumber(h - y - 1), hxPDFNumber(end - x));
-      x = end;
+  if (AStyle == bsClear || AColor == clNone || !IsRectVisible(R)) return;
+  PreparePageContent();
+  PageContent().FillRectByBrush(R, hxPSResolveColor(AColor, clWindowText), AStyle);
+  UnpreparePageContent();
+}
+
+ThxPSPDFEdgePattern::ThxPSPDFEdgePattern(ThxPSPDFPatternList& AOwner, TColor AColor, TThxPSEdgePatternClass AEdgePattern,
+                                         bool AIsVertical)
+  : ThxPSPDFCustomPattern(AOwner, AIsVertical ? AEdgePattern->Size().height() : AEdgePattern->Size().width(),
+                          AIsVertical ? AEdgePattern->Size().width() : AEdgePattern->Size().height()),
+    FColor(AColor)
+{
+  CalculateLines(AEdgePattern, AIsVertical);
+}
+
+void ThxPSPDFEdgePattern::CalculateLines(TThxPSEdgePatternClass AEdgePattern, bool AIsVertical)
+{
+  // Rectangles touch when one continues the other to the right or downwards.
+  auto touches = [](const QRect& ALast, const QRect& ANext) {
+    return (ALast.top() == ANext.top() && ALast.bottom() == ANext.bottom() && ALast.left() + ALast.width() == ANext.left()) ||
+           (ALast.left() == ANext.left() && ALast.right() == ANext.right() && ALast.top() + ALast.height() == ANext.top());
+  };
+  const QSize size = AEdgePattern->Size();
+  for (int c = 0; c < size.width() && c < 32; ++c)
+    for (int r = 0; r < size.height(); ++r) {
+      if (!((AEdgePattern->Bits(r) >> c) & 1u)) continue;
+      const QRect square = AIsVertical ? QRect(r, c, 1, 1) : QRect(c, r, 1, 1);
+      if (!FLines.empty() && touches(FLines.back(), square))
+        FLines.back() = FLines.back().united(square);
+      else
+        FLines.push_back(square);
     }
-  }
-  content += QStringLiteral("f");
-  // Pattern space to the page's default space: one bitmap pixel = ACellSize logical units, the tile's
-  // top-left corner at AOrigin.
-  const QTransform logical = LogicalTransform();
-  const QPointF topLeft = logical.map(AOrigin);
-  const double scale = ACellSize * logical.m11() * FPointsPerUnit;
-  const double pageHeight = FPage.PageHeight;
-  const QTransform matrix(scale, 0, 0, scale, topLeft.x() * FPointsPerUnit, pageHeight - topLeft.y() * FPointsPerUnit - h * scale);
-  const QString key = AKey + QStringLiteral("|%1|%2|%3").arg(quint32(fore)).arg(quint32(back)).arg(GrayShading());
-  return FFile.Catalog().Resources().AddPattern(key, w, h, matrix, content.toLatin1())->Name;
+  for (size_t n = FLines.size(); n-- > 1;)
+    if (touches(FLines[n - 1], FLines[n])) {
+      FLines[n - 1] = FLines[n - 1].united(FLines[n]);
+      FLines.erase(FLines.begin() + qsizetype(n));
+    }
+}
+
+QByteArray ThxPSPDFEdgePattern::GetContentData() const
+{
+  QString rects;
+  for (const QRect& r : FLines)
+    rects += QStringList{hxPDFNumber(r.left()), hxPDFNumber(PatternHeight() - (r.top() + r.height())), hxPDFNumber(r.width()),
+                         hxPDFNumber(r.height()), QStringLiteral("re  ")}
+                 .join(QLatin1Char(' '));
+  const QString color = hxPDFNumber(hxGetRValue(FColor) / 255.0) + QLatin1Char(' ') + hxPDFNumber(hxGetGValue(FColor) / 255.0) +
+                        QLatin1Char(' ') + hxPDFNumber(hxGetBValue(FColor) / 255.0);
+  return (color + QStringLiteral(" rg ") + rects + QLatin1Char('f')).toLatin1();
 }
 
 void ThxPSPDFReportRenderCanvas::FillEdge(const TRect& R, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
@@ -132,14 +166,21 @@ void ThxPSPDFReportRenderCanvas::FillEdge(const TRect& R, TColor ABackColor, TCo
 {
   if (AEdgeColor == clNone || !IsRectVisible(R)) return;
   PreparePageContent();
+  ThxPSPDFPageContent& content = PageContent();
+  const TColor color = hxPSResolveColor(AEdgeColor, clWindowText);
   if (!AEdgePattern || AEdgePattern->Solid()) {
-    PageContent().FillRect(R, hxPSResolveColor(AEdgeColor, clWindowText));
+    content.FillRect(R, color);
   } else {
-    const QString name = BitmapPattern(AEdgePattern->Bitmap(AIsVertical), true, AEdgeColor,
-                                       ABackColor == clNone ? clWindow : ABackColor, std::max(ALineThickness, 1),
-                                       QPointF(R.Left, R.Top),
-                                       QStringLiteral("edge:%1:%2").arg(AEdgePattern->ClassName()).arg(AIsVertical));
-    PageContent().FillRectByPattern(R, name);
+    // The cells scaled with the line thickness, from the band's top-left corner, as the painter
+    // tiles the bitmap; the clear cells show what lies under the band.
+    auto pattern = std::make_unique<ThxPSPDFEdgePattern>(content.PatternList(), content.ShadedColor(color), AEdgePattern, AIsVertical);
+    double scale = 1;
+    QPointF origin;
+    PatternPlacement(AEdgePattern->RequiredBrushOrigin() ? QPointF(R.Left, R.Top) : QPointF(0, 0),
+                     AEdgePattern->RequiredScaling() ? std::max(ALineThickness, 1) : 1, pattern->PatternHeight(), scale, origin);
+    pattern->SetScaleFactor(scale);
+    pattern->SetOrigin(origin);
+    content.FillRectByPattern(R, content.PatternList().AddPattern(std::move(pattern)));
   }
   UnpreparePageContent();
 }
@@ -150,22 +191,72 @@ void ThxPSPDFReportRenderCanvas::FillEdgeRegion(const QPolygon& APolygon, TColor
   FillEdge(TRect::FromQRect(APolygon.boundingRect()), ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness);
 }
 
-namespace {
-
-// An ellipse as four Bézier quarters.
-QPainterPath EllipsePath(const TRect& R)
-{
-  QPainterPath path;
-  path.addEllipse(QRectF(R.Left, R.Top, R.Width(), R.Height()));
-  return path;
-}
-
-}  // namespace
-
 void ThxPSPDFReportRenderCanvas::FillEllipse(const TRect& R, TColor AColor)
 {
   if (AColor == clNone || !IsRectVisible(R)) return;
-  DrawPath(EllipsePath(R), clNone, AColor, 1);
+  PreparePageContent();
+  ThxPSPDFPageContent& content = PageContent();
+  content.WriteEllipse(R);
+  content.Clip(pcmAdd);
+  content.FillRect(R, hxPSResolveColor(AColor, clWindow));
+  UnpreparePageContent();
+}
+
+void ThxPSPDFReportRenderCanvas::FillRoundRect(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor)
+{
+  if (AColor == clNone || !IsRectVisible(R)) return;
+  PreparePageContent();
+  ThxPSPDFPageContent& content = PageContent();
+  content.WriteRoundRect(R, AEllipseWidth, AEllipseHeight);
+  content.Clip(pcmAdd);
+  content.FillRect(R, hxPSResolveColor(AColor, clWindow));
+  UnpreparePageContent();
+}
+
+void ThxPSPDFReportRenderCanvas::DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness)
+{
+  if (AColor == clNone || !IsRectVisible(R)) return;
+  PreparePageContent();
+  PageContent().DrawRoundFrame(R, AEllipseWidth, AEllipseHeight, hxPSResolveColor(AColor, clWindowText), std::max(AThickness, 1));
+  UnpreparePageContent();
+}
+
+void ThxPSPDFReportRenderCanvas::Pie(const TRect& R, TPoint AP1, TPoint AP2, TColor AColor)
+{
+  if (AColor == clNone || !IsRectVisible(R)) return;
+  PreparePageContent();
+  PageContent().Pie(R, AP1, AP2, hxPSResolveColor(AColor, clWindow));
+  UnpreparePageContent();
+}
+
+void ThxPSPDFReportRenderCanvas::DrawExpandButton(const TRect& R, ThxCheckButtonEdgeStyle AEdgeStyle, bool AExpanded, bool,
+                                                  bool AFillInterior, TColor ABorderColor, TColor ABackgroundColor,
+                                                  int ALineThickness)
+{
+  if (R.IsEmpty() || !IsRectVisible(R)) return;
+  PreparePageContent();
+  ThxPSPDFPageContent& content = PageContent();
+  const int t = ALineThickness / 2;
+  if (AFillInterior && ABackgroundColor != clNone) content.FillRect(R.Inflated(-t), hxPSResolveColor(ABackgroundColor, clWindow));
+  if (AEdgeStyle != cbesNone) {
+    const TkxBorders all{bLeft, bTop, bRight, bBottom};
+    auto frame = [&](const TRect& AFrame, bool AOuter) {
+      TColor topLeft, rightBottom;
+      hxPSExpandButtonEdgeColors(AEdgeStyle, ABorderColor, AOuter, topLeft, rightBottom);
+      content.DrawFrame(AFrame, t, topLeft == clNone ? clNone : hxPSResolveColor(topLeft, clWindowText),
+                        rightBottom == clNone ? clNone : hxPSResolveColor(rightBottom, clWindowText), all);
+    };
+    frame(R, false);
+    if (AEdgeStyle == cbes3D || AEdgeStyle == cbesSoft3D || AEdgeStyle == cbesBoldFlat) frame(R.Inflated(t), true);
+  }
+  const TRect r = R.Inflated(-5 * t);
+  if (!r.IsEmpty() && t > 0 && ABorderColor != clNone) {
+    const TColor border = hxPSResolveColor(ABorderColor, clWindowText);
+    const int x = (r.Left + r.Right - t) / 2, y = (r.Top + r.Bottom - t) / 2;
+    content.FillRect(TRect(r.Left, y, r.Right, y + t), border);
+    if (!AExpanded) content.FillRect(TRect(x, r.Top, x + t, r.Bottom), border);
+  }
+  UnpreparePageContent();
 }
 
 void ThxPSPDFReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor, TColor ARightBottomColor,
@@ -181,7 +272,9 @@ void ThxPSPDFReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor,
 void ThxPSPDFReportRenderCanvas::DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness)
 {
   if (AColor == clNone || !IsRectVisible(R)) return;
-  DrawPath(EllipsePath(R), AColor, clNone, AThickness);
+  PreparePageContent();
+  PageContent().DrawEllipseFrame(R, hxPSResolveColor(AColor, clWindowText), std::max(AThickness, 1));
+  UnpreparePageContent();
 }
 
 void ThxPSPDFReportRenderCanvas::Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth)
@@ -235,21 +328,34 @@ void ThxPSPDFReportRenderCanvas::DrawText(const TRect& R, const QString& AText, 
     const TRect& row = layout.RowRects[i];
     const QString text = hxTextRowDisplayText(layout.Rows[i], layout.Params);
     if (text.isEmpty() || !IsRectVisible(row)) continue;
-    PreparePageContent();
-    SelectFont(AFont, ATextColor);
-    ThxPSPDFPageContent& content = PageContent();
-    // The PDF font may only narrow a row: a small excess becomes negative character spacing, a
-    // larger one a smaller font.
-    double spacing = std::min((row.Width() - content.TextWidth(text)) / text.size(), 0.0);
-    if (spacing < -1 / FPointsPerUnit) {
-      content.AdjustFontSize(text, row.Width());
-      spacing = 0;
-    }
-    if (layout.BreakSpacings[i] > 0) spacing = 0;
-    content.DrawText(text, row.TopLeft(), 0, spacing, layout.BreakSpacings[i]);
-    UnpreparePageContent();
+    DrawTextLine(text, row.TopLeft(), row.Width(), AFont, ATextColor, layout.BreakSpacings[i]);
   }
   RestoreClipRgn();
+}
+
+void ThxPSPDFReportRenderCanvas::DrawTextLine(const QString& AText, TPoint AOffset, int ATextWidth, const ThxCanvasFont& AFont,
+                                              TColor ATextColor, double ABreakExtraSpacing)
+{
+  if (AText.isEmpty()) return;
+  PreparePageContent();
+  SelectFont(AFont, ATextColor);
+  ThxPSPDFPageContent& content = PageContent();
+  // The PDF font may only narrow a row: a small excess becomes negative character spacing, a
+  // larger one a smaller font.
+  double spacing = std::min((ATextWidth - content.TextWidth(AText)) / AText.size(), 0.0);
+  if (spacing < -1 / FPointsPerUnit) {
+    content.AdjustFontSize(AText, ATextWidth);
+    spacing = 0;
+  }
+  if (ABreakExtraSpacing > 0) spacing = 0;
+  content.DrawText(AText, AOffset, 0, spacing, ABreakExtraSpacing);
+  UnpreparePageContent();
+}
+
+void ThxPSPDFReportRenderCanvas::ExtTextOut(const TRect& ABounds, const ThxCanvasFont& AFont, const QString& AText)
+{
+  if (AText.isEmpty() || !IsRectVisible(ABounds)) return;
+  DrawTextLine(AText, ABounds.TopLeft(), ABounds.Width(), AFont, clDefault, 0);
 }
 
 bool ThxPSPDFReportRenderCanvas::DrawTurnedText(const QString& AText, const ThxCanvasFont& AFont, TColor ATextColor, int AAngle,
@@ -288,9 +394,11 @@ void ThxPSPDFReportRenderCanvas::StretchDrawJPEG(const QImage& AImage, const QBy
 void ThxPSPDFReportRenderCanvas::TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight)
 {
   if (AImage.isNull() || ATileWidth <= 0 || ATileHeight <= 0 || !IsRectVisible(R)) return;
-  SaveClipRgn();
-  IntersectClipRgn(R);
-  for (int y = R.Top; y < R.Bottom; y += ATileHeight)
-    for (int x = R.Left; x < R.Right; x += ATileWidth) StretchDrawGraphic(AImage, TRect::FromSize(x, y, ATileWidth, ATileHeight));
-  RestoreClipRgn();
+  // One tiling pattern of the picture at its tile size, the tiles from R's top-left corner.
+  PreparePageContent();
+  double scale = 1;
+  QPointF origin;
+  PatternPlacement(QPointF(R.Left, R.Top), 1, ATileHeight, scale, origin);
+  PageContent().FillRectByGraphic(R, ATileWidth, ATileHeight, AImage, scale, origin);
+  UnpreparePageContent();
 }

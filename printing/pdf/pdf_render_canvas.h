@@ -12,6 +12,23 @@
 #include <optional>
 #include <vector>
 
+// A tiling pattern of a border band's edge pattern: the set cells of its bitmap as rectangles in
+// the edge colour, one pattern cell unit per line thickness; the clear cells are left unpainted.
+class ThxPSPDFEdgePattern final : public ThxPSPDFCustomPattern {
+public:
+  ThxPSPDFEdgePattern(ThxPSPDFPatternList& AOwner, TColor AColor, TThxPSEdgePatternClass AEdgePattern, bool AIsVertical);
+  // The rectangles that cover the set cells, runs along a row or column merged.
+  const std::vector<QRect>& Lines() const { return FLines; }
+
+protected:
+  QByteArray GetContentData() const override;
+
+private:
+  void CalculateLines(TThxPSEdgePatternClass AEdgePattern, bool AIsVertical);
+  TColor FColor;
+  std::vector<QRect> FLines;
+};
+
 class ThxPSPDFReportRenderCanvas final : public ThxPSReportRenderCustomCanvas {
 public:
   ThxPSPDFReportRenderCanvas(ThxPSPDFFile& AFile, ThxPSPDFPage& APage);
@@ -33,6 +50,13 @@ public:
   void FillEdgeRegion(const QPolygon& APolygon, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
                       TThxPSEdgePatternClass AEdgePattern, int ALineThickness) override;
   void FillEllipse(const TRect& R, TColor AColor) override;
+  void FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle) override;
+  void FillRoundRect(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor) override;
+  void DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness) override;
+  void Pie(const TRect& R, TPoint AP1, TPoint AP2, TColor AColor) override;
+  void DrawExpandButton(const TRect& R, ThxCheckButtonEdgeStyle AEdgeStyle, bool AExpanded, bool AShadow, bool AFillInterior,
+                        TColor ABorderColor, TColor ABackgroundColor, int ALineThickness) override;
+  void ExtTextOut(const TRect& ABounds, const ThxCanvasFont& AFont, const QString& AText) override;
   void DrawFrame(const TRect& R, TColor ATopLeftColor, TColor ARightBottomColor, int ABorderWidth,
                  TkxBorders ABorders) override;
   void DrawEllipseFrame(const TRect& R, TColor AColor, int AThickness) override;
@@ -56,10 +80,14 @@ private:
   QRegion PageClip() const;
   QRect ToPage(const TRect& R) const;
   void SelectFont(const ThxCanvasFont& AFont, TColor ATextColor);
-  // A tiling pattern from a monochrome bitmap: set pixels in AFore, the rest in ABack; one bitmap
-  // pixel is ACellSize logical units; the tile starts at the logical point AOrigin.
-  QString BitmapPattern(const QImage& ABitmap, bool ASetIsFore, TColor AFore, TColor ABack, double ACellSize,
-                        QPointF AOrigin, const QString& AKey);
+  // One row of text from AOffset, narrowed to ATextWidth (a small excess as negative character
+  // spacing, a larger one by a smaller font), each break widened by ABreakExtraSpacing.
+  void DrawTextLine(const QString& AText, TPoint AOffset, int ATextWidth, const ThxCanvasFont& AFont, TColor ATextColor,
+                    double ABreakExtraSpacing);
+  // Where a pattern's tiles lie: one pattern unit is ACellSize logical units (AScale points), and the
+  // bottom-left corner of a tile ATileHeight units high is AOrigin in the page's default space, so
+  // that a tile's top-left corner is the logical point ALogicalOrigin.
+  void PatternPlacement(QPointF ALogicalOrigin, double ACellSize, double ATileHeight, double& AScale, QPointF& AOrigin) const;
 
   ThxPSPDFFile& FFile;
   ThxPSPDFPage& FPage;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtEndian>
 
 #include <functional>
@@ -384,16 +385,14 @@ TEST(PDFMetaFile, TurnedTextTurnsAboutItsReferencePoint)
 
 TEST(PDFMetaFile, HatchedBrushesDrawTheirLinesOverTheBackgroundMode)
 {
-  // A 100 x 100 square with a blue hatch, on a yellow background (opaque mode) or none.
+  // A 60 x 60 square with a blue hatch, on a yellow background (opaque mode) or none: the lines lie
+  // 8 pixels (6 points) apart on the page's grid, between them the background.
   struct TCase {
     int Hatch;
     bool Opaque;
-    QPoint Line, Between;  // a point on a hatch line and one between the lines
+    int Lines;  // which lines: 1 rows, 2 columns, 4 falling, 8 rising diagonals
   };
-  const std::vector<TCase> cases = {
-    {0, true, {50, 48}, {50, 52}}, {0, false, {50, 48}, {50, 52}}, {1, true, {48, 50}, {52, 50}},
-    {2, true, {52, 52}, {56, 52}}, {3, true, {44, 52}, {48, 52}}, {4, true, {52, 48}, {52, 52}},
-  };
+  const std::vector<TCase> cases = {{0, true, 1}, {0, false, 1}, {1, true, 2}, {2, true, 4}, {3, true, 8}, {4, true, 3}, {5, false, 12}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Hatch * 10 + c.Opaque);
     ThxEMFWriter writer(100, 100);
@@ -405,10 +404,52 @@ TEST(PDFMetaFile, HatchedBrushesDrawTheirLinesOverTheBackgroundMode)
     writer.Rectangle(TRect(20, 20, 80, 80));
     const QImage image = hxPSRenderMetaFile(writer.Finish(), QSize(100, 100));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.pixel(c.Line), qRgb(0, 0, 255));
-    EXPECT_EQ(image.pixel(c.Between), c.Opaque ? qRgb(255, 255, 0) : 0u);
+    int blue = 0, background = 0, other = 0;
+    QSet<int> rows, columns, falling, rising;
+    for (int y = 21; y < 79; ++y)
+      for (int x = 21; x < 79; ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (p == qRgb(0, 0, 255)) {
+          ++blue;
+          rows << y % 8;
+          columns << x % 8;
+          falling << (y - x + 800) % 8;
+          rising << (x + y) % 8;
+        } else if (p == (c.Opaque ? qRgb(255, 255, 0) : 0u)) {
+          ++background;
+        } else {
+          ++other;
+        }
+      }
+    EXPECT_GT(blue, 50);
+    EXPECT_GT(background, 58 * 58 / 2);
+    EXPECT_EQ(other, 0);
+    // A single family of lines falls on one residue; crossed ones on more.
+    if (c.Lines == 1) EXPECT_EQ(rows.size(), 1);
+    if (c.Lines == 2) EXPECT_EQ(columns.size(), 1);
+    if (c.Lines == 4) EXPECT_LE(falling.size(), 2);
+    if (c.Lines == 8) EXPECT_LE(rising.size(), 2);
+    if (c.Lines == 3) EXPECT_EQ(rows.size(), 8);
     EXPECT_EQ(image.pixel(10, 48), 0u) << "nothing outside the square";
   }
+  // In the PDF: one shared tiling pattern of the hatch, filled over the square.
+  ThxEMFWriter writer(100, 100);
+  writer.Record(hxEMR::CreateBrushIndirect, {1, 2, 0xFF0000, 4});
+  writer.SelectObject(1);
+  writer.Rectangle(TRect(20, 20, 80, 80));
+  writer.Rectangle(TRect(20, 20, 40, 40));
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, writer.Finish(), TRect(96, 96, 196, 196)), 0);
+  }
+  const QString content = QString::fromLatin1(page->Content().Data());
+  EXPECT_EQ(content.count(QStringLiteral("/Pattern0 scn")), 2) << content.toStdString();
+  ASSERT_EQ(file.Catalog().Resources().PatternList().Count(), 1);
+  EXPECT_EQ(file.Catalog().Resources().PatternList().Items(0)->ContentData(),
+            "0.5 w 0.0000 0.0000 1.0000  RG 0.0000 3.0000 m 6.0000 3.0000 l 3.0000 0.0000 m 3.0000 6.0000 l S");
 }
 
 TEST(PDFMetaFile, APictureWhoseFrameStartsElsewhereLandsOnItsTarget)
@@ -449,8 +490,8 @@ TEST(PDFMetaFile, RoundRectanglesPiesAndArcsStayCurves)
     EXPECT_EQ(hxPSPDFDrawMetaFile(canvas, emf, TRect(96, 96, 296, 296)), 0);
   }
   const QString content = QString::fromLatin1(page->Content().Data());
-  EXPECT_GE(content.count(QStringLiteral(" c ")), 4 + 3 + 2);
-  EXPECT_LT(content.count(QStringLiteral(" l ")), 12) << "curves are not flattened";
+  EXPECT_GE(content.count(QStringLiteral(" c ")), 4 + 4 + 4 + 3 + 2) << "the round rectangle's fill and its frame's two outlines";
+  EXPECT_LT(content.count(QStringLiteral(" l ")), 24) << "curves are not flattened";
   QTemporaryDir dir;
   hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("curves.pdf"), file.SaveToBytes()));
   // On the painter canvas: the round corner leaves the box's corner empty, the pie is a quarter
@@ -744,21 +785,24 @@ TEST(PDFCanvas, EllipsesAreFourBezierQuarters)
     canvas.DrawEllipseFrame(TRect(100, 100, 300, 200), clBlue, 2);
   }
   const QString content = QString::fromLatin1(page->Content().Data());
-  EXPECT_EQ(content.count(QStringLiteral(" c ")), 8) << content.toStdString();
+  // The fill's outline, then the frame's outer and inner outlines (2 units inside), clipped even-odd.
+  EXPECT_EQ(content.count(QStringLiteral(" c ")), 12) << content.toStdString();
   EXPECT_EQ(content.count(QStringLiteral(" l ")), 0) << "no polygon corners";
-  // The quarters end at the ellipse's four extreme points (page units, y upwards from 1056).
+  EXPECT_EQ(content.count(QStringLiteral("W*")), 1);
+  // The quarters end at the ellipses' four extreme points (page units, y upwards from 1056).
   QList<QPointF> ends;
   const QRegularExpression curve(QStringLiteral("(?:-?[0-9.]+ ){4}(-?[0-9.]+) (-?[0-9.]+) c "));
   for (auto it = curve.globalMatch(content); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     ends << QPointF(m.captured(1).toDouble(), 1056 - m.captured(2).toDouble());
   }
-  ASSERT_EQ(ends.size(), 8);
+  ASSERT_EQ(ends.size(), 12);
   const QList<QPointF> extremes = {QPointF(200, 100), QPointF(100, 150), QPointF(200, 200), QPointF(300, 150)};
-  for (int i = 0; i < 8; ++i) {
+  const QList<QPointF> inner = {QPointF(200, 102), QPointF(102, 150), QPointF(200, 198), QPointF(298, 150)};
+  for (int i = 0; i < 12; ++i) {
     bool onExtreme = false;
-    for (const QPointF& e : extremes) onExtreme = onExtreme || QLineF(ends[i], e).length() < 0.01;
-    EXPECT_TRUE(onExtreme) << ends[i].x() << "," << ends[i].y();
+    for (const QPointF& e : i < 8 ? extremes : inner) onExtreme = onExtreme || QLineF(ends[i], e).length() < 0.01;
+    EXPECT_TRUE(onExtreme) << i << ": " << ends[i].x() << "," << ends[i].y();
   }
   QTemporaryDir dir;
   hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("ellipse.pdf"), file.SaveToBytes()));
