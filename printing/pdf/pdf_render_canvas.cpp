@@ -90,14 +90,18 @@ void ThxPSPDFReportRenderCanvas::FillRectEx(const TRect& R, TColor ABackColor, T
     PageContent().FillRect(R, hxPSResolveColor(ABackColor, clWindow));
   } else {
     // The pattern's bitmap in its two colours, tiled from the brush origin (the logical origin) as
-    // the painter tiles it. Readers smooth a picture enlarged less than four times: the bitmap goes
-    // in at eight times its size, each pixel a block, so that its edges stay sharp.
-    const QImage bitmap = APattern->ColoredBitmap(hxPSResolveColor(AForeColor, clWindowText), hxPSResolveColor(ABackColor, clWindow));
-    const QImage blocks = bitmap.scaled(bitmap.width() * 8, bitmap.height() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // the painter tiles it.
+    ThxPSPDFPageContent& content = PageContent();
+    const QImage& bitmap = APattern->Bitmap();
+    auto pattern = std::make_unique<ThxPSPDFTwoColorPattern>(content.PatternList(), bitmap,
+                                                             content.ShadedColor(hxPSResolveColor(AForeColor, clWindowText)),
+                                                             content.ShadedColor(hxPSResolveColor(ABackColor, clWindow)));
     double scale = 1;
     QPointF origin;
     PatternPlacement(QPointF(0, 0), 1, bitmap.height(), scale, origin);
-    PageContent().FillRectByGraphic(R, bitmap.width(), bitmap.height(), blocks, scale, origin, true);
+    pattern->SetScaleFactor(scale);
+    pattern->SetOrigin(origin);
+    content.FillRectByPattern(R, content.PatternList().AddPattern(std::move(pattern)));
   }
   UnpreparePageContent();
 }
@@ -114,6 +118,35 @@ void ThxPSPDFReportRenderCanvas::FillRectByBrush(const TRect& R, TColor AColor, 
   PreparePageContent();
   PageContent().FillRectByBrush(R, hxPSResolveColor(AColor, clWindowText), AStyle);
   UnpreparePageContent();
+}
+
+ThxPSPDFTwoColorPattern::ThxPSPDFTwoColorPattern(ThxPSPDFPatternList& AOwner, const QImage& ABitmap, TColor AForeColor,
+                                                 TColor ABackColor)
+  : ThxPSPDFCustomPattern(AOwner, ABitmap.width(), ABitmap.height()), FBitmap(ABitmap), FForeColor(AForeColor), FBackColor(ABackColor)
+{
+}
+
+QByteArray ThxPSPDFTwoColorPattern::GetContentData() const
+{
+  auto color = [](TColor C) {
+    return hxPDFNumber(hxGetRValue(C) / 255.0) + QLatin1Char(' ') + hxPDFNumber(hxGetGValue(C) / 255.0) + QLatin1Char(' ') +
+           hxPDFNumber(hxGetBValue(C) / 255.0);
+  };
+  const int w = FBitmap.width(), h = FBitmap.height();
+  QString content = color(FBackColor) + QStringLiteral(" rg 0.0000 0.0000 %1 %2 re f ").arg(hxPDFNumber(w), hxPDFNumber(h));
+  content += color(FForeColor) + QStringLiteral(" rg ");
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w;) {
+      if (FBitmap.pixelIndex(x, y) != 0) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < w && FBitmap.pixelIndex(end, y) == 0) ++end;
+      content += QStringLiteral("%1 %2 %3 1.0000 re ").arg(hxPDFNumber(x), hxPDFNumber(h - y - 1), hxPDFNumber(end - x));
+      x = end;
+    }
+  return (content + QLatin1Char('f')).toLatin1();
 }
 
 ThxPSPDFEdgePattern::ThxPSPDFEdgePattern(ThxPSPDFPatternList& AOwner, TColor AColor, TThxPSEdgePatternClass AEdgePattern,

@@ -29,6 +29,22 @@ private:
   std::vector<QRect> FLines;
 };
 
+// A tiling pattern of a fill pattern's bitmap in its two colours, one tile unit per pixel: the
+// background filled, the pattern colour's runs of pixels as rectangles over it. (A picture tile
+// would be smoothed by readers that enlarge it less than four times, poppler among them.)
+class ThxPSPDFTwoColorPattern final : public ThxPSPDFCustomPattern {
+public:
+  // ABitmap: Format_Mono, index 0 the pattern colour AForeColor, index 1 ABackColor (RGB values).
+  ThxPSPDFTwoColorPattern(ThxPSPDFPatternList& AOwner, const QImage& ABitmap, TColor AForeColor, TColor ABackColor);
+
+protected:
+  QByteArray GetContentData() const override;
+
+private:
+  QImage FBitmap;
+  TColor FForeColor, FBackColor;
+};
+
 class ThxPSPDFReportRenderCanvas final : public ThxPSReportRenderCustomCanvas {
 public:
   ThxPSPDFReportRenderCanvas(ThxPSPDFFile& AFile, ThxPSPDFPage& APage);

@@ -13,6 +13,8 @@
 #include "printing/pdf/pdf_export.h"
 #include "printing/pdf/pdf_export_options.h"
 #include "printing/pdf/pdf_file.h"
+#include "printing/ps_render_canvas.h"
+#include "printing/ps_renderer.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
@@ -644,4 +646,77 @@ TEST_F(PrintedLikeTheScreen, TurnedStackedAndFormatColouredTextsPrintAsTheSheetS
     const QRect slantedInk = InkBox(page, pixels(QRectF(QPointF(rightOfB - width + 1, bottom - 80), QPointF(rightOfB - 1, bottom))));
     EXPECT_NEAR(Aspect(slantedInk), slanted, 0.5) << slantedInk.width() << "x" << slantedInk.height();
   }
+}
+
+// Cells filled with every pattern style: each style and colour pair is one tiling pattern of the
+// PDF, however many cells use it, and the PDF shows the patterns as the paper does.
+TEST_F(PrintedLikeTheScreen, PatternFillsAreSharedTilingPatternsThatLookAsOnPaper)
+{
+  if (!HavePopplerTools() || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+    GTEST_SKIP() << "poppler's tools or qpdf are not installed";
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  for (int style = sscfsGray75; style <= sscfsThinThickCrossHatch; ++style)
+    for (int col : {1, 3}) {
+      ThxSpreadSheetCell* cell = sheet->CreateCell(2 * style, col);
+      cell->Style().Brush().SetStyle(ThxSpreadSheetCellFillStyle(style));
+      cell->Style().Brush().SetBackgroundColor(clYellow);
+      cell->Style().Brush().SetForegroundColor(clBlue);
+    }
+  sheet->CreateCell(0, 0)->SetAsString(QStringLiteral("Patterns"));
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  const QString pdf = SaveAsPdf(QStringLiteral("patterns.pdf"));
+  const QString plain = Dir.filePath(QStringLiteral("patterns-qdf.pdf"));
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, plain});
+  ASSERT_TRUE(qpdf.waitForFinished(60000));
+  const QByteArray bytes = FileBytes(plain);
+  const int styles = sscfsThinThickCrossHatch - sscfsGray75 + 1;
+  EXPECT_EQ(bytes.count("/PatternType 1"), styles) << "one pattern per style, shared by its two cells";
+  EXPECT_GE(bytes.count(" scn"), 2 * styles);
+
+  // Block by block (8 x 8 pixels at 96 dpi, one pattern tile) the PDF shows what the printing
+  // canvas paints for the page (the paper's and the preview's), and as sharply. (Poppler blurs the
+  // fine patterns of Qt's own PDF output to grays, so that is no reference.)
+  const QImage ours = RenderPdfPage(pdf, 1, 96);
+  QImage paper(ours.size(), QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  {
+    QPainter painter(&paper);
+    ThxPSReportRenderCanvas canvas(painter);
+    Window.ReportLink0().Renderer().RenderPageEx(canvas, 0, TRect(0, 0, paper.width(), paper.height()));
+  }
+  int blocks = 0, patterned = 0, alike = 0, pixels = 0, sharpPixels = 0;
+  for (int y = 0; y + 8 <= ours.height(); y += 8)
+    for (int x = 0; x + 8 <= ours.width(); x += 8) {
+      double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+      for (int dy = 0; dy < 8; ++dy)
+        for (int dx = 0; dx < 8; ++dx) {
+          const QRgb p = ours.pixel(x + dx, y + dy), q = paper.pixel(x + dx, y + dy);
+          a[0] += qRed(p), a[1] += qGreen(p), a[2] += qBlue(p);
+          b[0] += qRed(q), b[1] += qGreen(q), b[2] += qBlue(q);
+        }
+      // Blocks of the patterns: yellow and blue mixed (neither all white nor one colour); their
+      // pixels inside a cell yellow or blue, not blurred into grays.
+      if (b[2] / 64 < 200 && b[0] / 64 < 250 && b[2] / 64 > 5) {
+        ++patterned;
+        alike += std::abs(a[0] - b[0]) / 64 < 24 && std::abs(a[1] - b[1]) / 64 < 24 && std::abs(a[2] - b[2]) / 64 < 24;
+        auto sharp = [](QRgb p) {
+          return (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 60) || (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200);
+        };
+        int inside = 0, sharpInside = 0;
+        for (int dy = 0; dy < 8; ++dy)
+          for (int dx = 0; dx < 8; ++dx) {
+            inside += sharp(paper.pixel(x + dx, y + dy));
+            sharpInside += sharp(ours.pixel(x + dx, y + dy));
+          }
+        if (inside == 64) {
+          pixels += 64;
+          sharpPixels += sharpInside;
+        }
+      }
+      ++blocks;
+    }
+  EXPECT_GT(patterned, styles * 8);
+  EXPECT_GE(alike, patterned * 9 / 10) << alike << " of " << patterned << " patterned blocks in " << pdf.toStdString();
+  EXPECT_GE(sharpPixels, pixels * 8 / 10) << sharpPixels << " of " << pixels << " pixels are yellow or blue";
 }

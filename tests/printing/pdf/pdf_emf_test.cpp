@@ -774,6 +774,101 @@ TEST(PDFCustomDraw, CustomDrawingIsVectorsAndTextInThePDFAndTheSamePixelsOnPaper
           << (image == &pdf ? "PDF: " : "paper: ") << p.What << " " << std::hex << image->pixel(p.At);
 }
 
+// Round rectangles and their frames, a pie, expand buttons, a hatch brush and a line of text: the
+// same shapes in the PDF (as poppler shows it) and on paper.
+void DrawShapesSample(ThxPSReportRenderCustomCanvas& ACanvas)
+{
+  ACanvas.FillRoundRect(TRect(100, 100, 300, 200), 30, 30, clRed);
+  ACanvas.DrawRoundFrame(TRect(400, 100, 600, 200), 30, 30, clBlue, 6);
+  ACanvas.Pie(TRect(100, 300, 301, 501), TPoint(301, 400), TPoint(200, 300), clLime);
+  ACanvas.DrawExpandButton(TRect(400, 300, 440, 340), cbesSingle, false, false, true, clBlack, clYellow, 4);
+  ACanvas.DrawExpandButton(TRect(500, 300, 540, 340), cbesSingle, true, false, true, clBlack, clYellow, 4);
+  ACanvas.FillRectByBrush(TRect(100, 600, 300, 700), clBlue, bsHorizontal);
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  font.Size = 14;
+  ACanvas.ExtTextOut(TRect(400, 600, 700, 630), font, QStringLiteral("Extended text"));
+}
+
+TEST(PDFCanvas, ShapesButtonsAndHatchesLookAsOnPaper)
+{
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("shapes.pdf"));
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  {
+    ThxPSPDFReportRenderCanvas canvas(file, *page);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
+    DrawShapesSample(canvas);
+  }
+  const QString content = QString::fromLatin1(page->Content().Data());
+  EXPECT_EQ(content.count(QStringLiteral("W*")), 1) << "the round frame's ring";
+  EXPECT_EQ(content.count(QStringLiteral("b*")), 1) << "the pie";
+  EXPECT_EQ(content.count(QStringLiteral("/Pattern0 scn")), 1) << "the hatch";
+  hxWritePdf(dir, QStringLiteral("shapes.pdf"), file.SaveToBytes());
+  hxExpectQpdfClean(name);
+  const ThxToolResult box = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), name, QStringLiteral("-")});
+  if (!box.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  const QRegularExpressionMatch word =
+      QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Extended<")).match(box.Output);
+  ASSERT_TRUE(word.hasMatch()) << box.Output.toStdString();
+  EXPECT_NEAR(word.captured(1).toDouble(), 400 * 0.75, 2);
+  EXPECT_NEAR(word.captured(2).toDouble(), 600 * 0.75, 3);
+
+  ASSERT_TRUE(hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                                      QStringLiteral("-singlefile"), name, dir.filePath(QStringLiteral("shapes"))})
+                  .Found);
+  const QImage pdf(dir.filePath(QStringLiteral("shapes.png")));
+  ASSERT_EQ(pdf.size(), QSize(816, 1056));
+  QImage paper(816, 1056, QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  {
+    QPainter painter(&paper);
+    ThxPSReportRenderCanvas canvas(painter);
+    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 816, 1056));
+    DrawShapesSample(canvas);
+  }
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 && std::abs(qBlue(a) - qBlue(b)) < 60;
+  };
+  const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), yellow = qRgb(255, 255, 0);
+  const struct {
+    QPoint At;
+    QRgb Color;
+    const char* What;
+  } pixels[] = {
+    {{200, 150}, qRgb(255, 0, 0), "the round rectangle"},
+    {{102, 102}, white, "its round corner"},
+    {{500, 103}, qRgb(0, 0, 255), "the round frame's top"},
+    {{500, 150}, white, "inside the frame"},
+    {{402, 102}, white, "outside the frame's corner"},
+    {{250, 350}, qRgb(0, 255, 0), "the pie's quarter (upper right)"},
+    {{150, 350}, white, "no pie upper left"},
+    {{250, 450}, white, "no pie lower right"},
+    {{405, 305}, yellow, "the button's inside"},
+    {{400, 320}, black, "the button's frame"},
+    {{412, 319}, black, "the plus sign's bar"},
+    {{419, 312}, black, "the plus sign's upright"},
+    {{519, 312}, yellow, "the minus sign has no upright"},
+    {{512, 319}, black, "the minus sign's bar"},
+    {{200, 608}, white, "between the hatch lines"},
+    {{90, 604}, white, "no hatch beside the box"},
+  };
+  const QImage* images[] = {&pdf, &paper};
+  for (const QImage* image : images) {
+    for (const auto& p : pixels)
+      EXPECT_TRUE(near(image->pixel(p.At), p.Color))
+          << (image == &pdf ? "PDF: " : "paper: ") << p.What << " " << std::hex << image->pixel(p.At);
+    // The hatch: a line every 8 pixels (6 points), on the page's grid.
+    int lines = 0;
+    for (int y = 600; y < 700; ++y) {
+      const QRgb p = image->pixel(200, y);
+      if (qBlue(p) - qRed(p) > 60 && (y == 600 || qBlue(image->pixel(200, y - 1)) - qRed(image->pixel(200, y - 1)) <= 60)) ++lines;
+    }
+    EXPECT_NEAR(lines, 100 / 8, 1) << (image == &pdf ? "PDF" : "paper");
+  }
+}
+
 TEST(PDFCanvas, EllipsesAreFourBezierQuarters)
 {
   ThxPSPDFFile file;

@@ -3,10 +3,13 @@
 #include "printing/pdf/pdf_fonts.h"
 #include "printing/pdf/pdf_page_content.h"
 #include "printing/pdf/pdf_render_canvas.h"
+#include "printing/ps_text_rows.h"
 
 #include "tests/printing/pdf/pdf_test_support.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -131,6 +134,174 @@ TEST(PDFFile, NumbersHaveFourDecimalsAsTheGeneralConversionRoundsThem)
     hxPDFAppendNumber(bytes, v);
     ASSERT_EQ(bytes, "x" + expected.toLatin1()) << v;
   }
+}
+
+// The curves of ellipses, round rectangles and pies and the fills built on them, as the operator
+// text they write (a 792-point page: y is written as 792 - y).
+TEST(PDFPageContent, CurvedShapesAndBrushFills)
+{
+  ThxPSPDFFile file;
+  ThxPSPDFPage* page = file.AddPage();
+  ThxPSPDFPageContent& content = page->Content();
+  struct Case {
+    std::function<void()> Draw;
+    QByteArray Expected;
+  };
+  const std::vector<Case> cases = {
+    // a = 10, b = 5: control points at 0.45 and 1.55 of the half axes.
+    {[&] { content.WriteEllipse(TRect(0, 0, 20, 10)); },
+     "0.0000 787.0000 m 0.0000 789.7500 4.5000 792.0000 10.0000 792.0000 c 15.5000 792.0000 20.0000 789.7500 20.0000 787.0000 c "
+     "20.0000 784.2500 15.5000 782.0000 10.0000 782.0000 c 4.5000 782.0000 0.0000 784.2500 0.0000 787.0000 c "},
+    {[&] { content.WriteRoundRect(TRect(0, 0, 100, 50), 10, 20); },
+     "0.0000 772.0000 m 0.0000 783.0000 4.5000 792.0000 10.0000 792.0000 c 90.0000 792.0000 l "
+     "94.5000 792.0000 100.0000 783.0000 100.0000 772.0000 c 100.0000 762.0000 l 100.0000 753.0000 95.5000 742.0000 90.0000 742.0000 c "
+     "10.0000 742.0000 l 4.5000 742.0000 0.0000 753.0000 0.0000 762.0000 c 0.0000 772.0000 l "},
+    {[&] { content.Pie(TRect(0, 0, 10, 10), TPoint(5, 0), TPoint(5, 0), clNone); }, ""},
+    {[&] { content.FillRectByBrush(TRect(0, 0, 10, 10), clRed, bsClear); }, ""},
+    {[&] { content.FillRectByBrush(TRect(0, 0, 10, 10), clRed, bsSolid); }, "1.0000 0.0000 0.0000 rg\r\n0.0000 782.0000 10.0000 10.0000 re f\r\n"},
+    {[&] { content.FillRectByBrush(TRect(0, 0, 10, 10), clBlue, bsHorizontal); },
+     "/Pattern cs\r\n/Pattern0 scn\r\n0.0000 782.0000 10.0000 10.0000 re f\r\n"},
+    {[&] { content.FillRectByBrush(TRect(0, 0, 10, 10), clNone, bsCross); }, ""},
+    {[&] { content.DrawEllipseFrame(TRect(0, 0, 20, 10), clNone, 1); }, ""},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const qsizetype before = content.Data().size();
+    cases[i].Draw();
+    EXPECT_EQ(content.Data().mid(before), cases[i].Expected) << i;
+  }
+  // The ring of a frame: both outlines, the even-odd clip, the fill of the box.
+  qsizetype before = content.Data().size();
+  content.DrawEllipseFrame(TRect(0, 0, 20, 10), clRed, 2);
+  QByteArray ring = content.Data().mid(before);
+  EXPECT_EQ(ring.count(" c "), 8);
+  EXPECT_TRUE(ring.contains("2.0000 787.0000 m ")) << "the inner outline starts 2 units inside";
+  EXPECT_TRUE(ring.endsWith("W*\r\nn\r\n1.0000 0.0000 0.0000 rg\r\n0.0000 782.0000 20.0000 10.0000 re f\r\n")) << ring.toStdString();
+  // A round frame's inner corners shrink with the box: 10 x 20 in 100 x 50, 2 wide: MulDiv(10, 96,
+  // 100) = 10 and MulDiv(20, 46, 50) = 18: the first curve from (2, 20) through (2, 10.1).
+  before = content.Data().size();
+  content.DrawRoundFrame(TRect(0, 0, 100, 50), 10, 20, clRed, 2);
+  ring = content.Data().mid(before);
+  EXPECT_TRUE(ring.contains("2.0000 772.0000 m 2.0000 781.9000 6.5000 790.0000 12.0000 790.0000 c ")) << ring.toStdString();
+  // A quarter pie from the right (0 degrees) to the top: on the ellipse, then to the centre, "b*".
+  before = content.Data().size();
+  // (radii (102 - 1) / 2 about (51, 51)).
+  content.Pie(TRect(0, 0, 102, 102), TPoint(102, 51), TPoint(51, 0), clRed);
+  const QString pie = QString::fromLatin1(content.Data().mid(before));
+  EXPECT_TRUE(pie.startsWith(QStringLiteral("1.0000 0.0000 0.0000 rg\r\n101.5000 741.0000 m "))) << pie.toStdString();
+  EXPECT_GE(pie.count(QStringLiteral(" c ")), 6);
+  EXPECT_TRUE(pie.contains(QStringLiteral("51.0000 791.5000 c "))) << "the end on the top";
+  EXPECT_TRUE(pie.endsWith(QStringLiteral("51.0000 741.0000 l b*\r\n"))) << pie.toStdString();
+}
+
+// Hatch brushes: one 6 x 6 tile per style and colour, shared by every fill with them.
+TEST(PDFResources, HatchPatternsAreSharedByStyleAndColour)
+{
+  ThxPSPDFFile file;
+  ThxPSPDFPatternList& patterns = file.Catalog().Resources().PatternList();
+  const struct {
+    ThxPSBrushStyle Style;
+    const char* Segments;
+  } hatches[] = {
+    {bsHorizontal, "0.0000 3.0000 m 6.0000 3.0000 l "},
+    {bsVertical, "3.0000 0.0000 m 3.0000 6.0000 l "},
+    {bsFDiagonal, "0.0000 6.0000 m 6.0000 0.0000 l "},
+    {bsBDiagonal, "0.0000 0.0000 m 6.0000 6.0000 l "},
+    {bsCross, "0.0000 3.0000 m 6.0000 3.0000 l 3.0000 0.0000 m 3.0000 6.0000 l "},
+    {bsDiagCross, "0.0000 6.0000 m 6.0000 0.0000 l 0.0000 0.0000 m 6.0000 6.0000 l "},
+  };
+  for (const auto& h : hatches) {
+    const ThxPSPDFCustomPattern* pattern = patterns.AddPattern(h.Style, clRed);
+    EXPECT_EQ(pattern->ContentData(), QByteArray("0.5 w 1.0000 0.0000 0.0000  RG ") + h.Segments + "S") << h.Style;
+  }
+  EXPECT_EQ(patterns.Count(), 6);
+  EXPECT_EQ(patterns.AddPattern(bsHorizontal, clRed)->Name(), QStringLiteral("/Pattern0"));
+  EXPECT_EQ(patterns.AddPattern(bsHorizontal, clBlue)->Name(), QStringLiteral("/Pattern6"));
+  // Image tiles: the same image at the same size and on the same grid are one pattern.
+  const int image = file.Catalog().Resources().AddImage(QImage(2, 2, QImage::Format_RGB32));
+  ThxPSPDFCustomPattern* tile = patterns.AddPattern(image, 8, 8, 0.75, QPointF(0, 3));
+  EXPECT_EQ(tile->ContentData(), "q\r\n8.0000 0 0 8.0000 0 0 cm\r\n/Im0 Do\r\nQ");
+  EXPECT_EQ(patterns.AddPattern(image, 8, 8, 0.75, QPointF(6, 9)), tile) << "a whole tile further is the same grid";
+  EXPECT_NE(patterns.AddPattern(image, 8, 8, 0.75, QPointF(1, 3)), tile);
+  EXPECT_NE(patterns.AddPattern(image, 16, 8, 0.75, QPointF(0, 3)), tile);
+  EXPECT_EQ(patterns.Count(), 10);
+
+  // In the file: the resources list them, each tile is a tiling pattern of its own.
+  ThxPSPDFPage* page = file.AddPage();
+  page->Content().FillRectByBrush(TRect(0, 0, 60, 60), clRed, bsHorizontal);
+  page->Content().FillRectByBrush(TRect(60, 0, 120, 60), clRed, bsHorizontal);
+  EXPECT_EQ(page->Content().Data().count("/Pattern0 scn"), 2);
+  QTemporaryDir dir;
+  const QString pdf = hxWritePdf(dir, QStringLiteral("hatch.pdf"), file.SaveToBytes());
+  hxExpectQpdfClean(pdf);
+  QFile in(pdf);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  EXPECT_TRUE(bytes.contains("/Pattern\r\n<<\r\n/Pattern0 ")) << "the resources name the patterns";
+  EXPECT_TRUE(bytes.contains("/XObject <</Im0 ")) << "an image tile names its image";
+  EXPECT_TRUE(bytes.contains("/Matrix [0.7500 0.0000 0.0000 0.7500 0.0000 3.0000]"));
+
+  // Without patterns the resources have no such entry.
+  ThxPSPDFFile plain;
+  plain.AddPage()->Content().FillRect(TRect(0, 0, 10, 10), clRed);
+  EXPECT_FALSE(plain.SaveToBytes().contains("/Pattern"));
+}
+
+// Spread rows are written chunk by chunk: words, blanks and East Asian full-width characters (with a
+// line-break character after them) each on their own.
+TEST(PDFPageContent, TextChunksOfTheWordBreakSearch)
+{
+  const struct {
+    const char16_t* Text;
+    std::vector<int> Chunks;
+    int Breaks;
+  } cases[] = {
+    {u"alpha beta", {5, 1, 4}, 1},
+    {u"a\tb  c", {1, 1, 1, 1, 1, 1}, 3},
+    {u"line\r\nnext", {4, 1, 1, 4}, 2},
+    {u"\u6F22\u5B57", {1, 1}, 2},                    // two ideographs
+    {u"\u6F22\u3002\u5B57", {2, 1}, 1},              // an ideograph with the full stop after it
+    {u"abc\u6F22def", {3, 1, 3}, 1},                 // a full-width character ends a word
+    {u"\uFF21\uFF22", {1, 1}, 2},                    // full-width Latin letters
+    {u"\uFF71\uFF72 x", {2, 1, 1}, 1},               // half-width katakana are not full-width
+    {u"\u30AB\u30FC\u30C9", {2, 1}, 1},              // the prolonged sound mark stays with its kana
+    {u"\uAC00 \uAC01", {1, 1, 1}, 3},                // Hangul syllables
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.Text);
+    std::vector<int> chunks;
+    for (qsizetype i = 0; i < text.size();) {
+      const qsizetype n = hxTextChunkLength(text, i);
+      ASSERT_GT(n, 0);
+      chunks.push_back(int(n));
+      i += n;
+    }
+    EXPECT_EQ(chunks, c.Chunks) << text.toStdString();
+    EXPECT_EQ(hxTextBreakCount(text), c.Breaks) << text.toStdString();
+  }
+
+  // Written: with word spacing, a "Tj" and a "Td" of its advance per chunk; the blank's advance
+  // includes the spacings; without word spacing one "Tj".
+  ThxPSPDFFile file;
+  ThxPSPDFPageContent& content = file.AddPage()->Content();
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  font.Size = 10;
+  content.Font = file.AddFont(font);
+  content.FontSize = 10;
+  content.TextOut(QStringLiteral("ab cd"), 0, 0, 0, 5);
+  const QString spread = QString::fromLatin1(content.Data());
+  EXPECT_EQ(spread.count(QStringLiteral(" Tj")), 3) << spread.toStdString();
+  const double blank = content.TextWidth(QStringLiteral(" ")) + 5;
+  EXPECT_TRUE(spread.contains(hxPDFNumber(blank) + QStringLiteral(" 0.0000 Td"))) << spread.toStdString();
+  EXPECT_TRUE(spread.contains(hxPDFNumber(content.TextWidth(QStringLiteral("ab"))) + QStringLiteral(" 0.0000 Td")));
+  const qsizetype before = content.Data().size();
+  content.TextOut(QStringLiteral("ab cd"), 0, 0, 0.5, 0);
+  const QString plainText = QString::fromLatin1(content.Data().mid(before));
+  EXPECT_EQ(plainText.count(QStringLiteral(" Tj")), 1);
+  EXPECT_TRUE(plainText.contains(QStringLiteral("0.5000 Tc")));
+  EXPECT_FALSE(plainText.contains(QStringLiteral(" 0.0000 Td")));
+  content.Font = nullptr;
+  EXPECT_THROW(content.TextOut(QStringLiteral("x"), 0, 0), EhxPSPDFException);
 }
 
 TEST(PDFPageContent, RightToLeftRunsAreReversed)
