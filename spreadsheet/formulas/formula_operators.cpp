@@ -96,6 +96,9 @@ void ThxSpreadSheetFormulaOperationToken::AddText(std::vector<QString>& AStack)
       QString L = Pop();
       L += text;
       L += R;
+      // A union written with the list separator (as a workbook of another syntax wrote "~") is
+      // put in parentheses, or a function would read its areas as arguments of their own.
+      if (FOperation == opUnion && text.size() == 1 && text[0] == FormatSettings().ListSeparator()) L = u'(' + L + u')';
       AStack.push_back(std::move(L));
       break;
     }

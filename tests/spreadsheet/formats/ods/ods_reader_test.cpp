@@ -273,6 +273,31 @@ TEST(ODSReader, FormulasConvertAndStayAsWritten)
   EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
 }
 
+// A union ("~") is one argument: shown in the control's syntax it keeps its parentheses, so
+// AREAS counts its two areas and SUM adds a cell of both twice, as LibreOffice does.
+TEST(ODSReader, AUnionInAFunctionStaysOneArgument)
+{
+  Package package;
+  package.Body =
+    "<table:table table:name=\"Sheet1\">" +
+    Row(Cell("office:value-type=\"float\" office:value=\"1\"") + Cell("office:value-type=\"float\" office:value=\"2\"") +
+        Cell("table:formula=\"of:=AREAS([.A1]~[.B1])\" office:value-type=\"float\" office:value=\"2\"") +
+        Cell("table:formula=\"of:=SUM([.A1:.B1]~[.B1])\" office:value-type=\"float\" office:value=\"5\"") +
+        Cell("table:formula=\"of:=INDEX([.A1]~[.B1];1;1;2)\" office:value-type=\"float\" office:value=\"2\"")) +
+    "</table:table>";
+  QStringList warnings;
+  auto S = LoadWithWarnings(package.Build(), warnings);
+  const QChar list = S->FormatSettings().ListSeparator();
+  EXPECT_EQ(CellText(*S, 0, 0, 2), QStringLiteral("=AREAS((A1") + list + QStringLiteral("B1))"));
+  EXPECT_EQ(CellText(*S, 0, 0, 3), QStringLiteral("=SUM((A1:B1") + list + QStringLiteral("B1))"));
+  S->FormulaController().Calculate();
+  for (const auto& [column, value] : {std::pair{2, 2.0}, std::pair{3, 5.0}, std::pair{4, 2.0}}) {
+    ASSERT_TRUE(CellAt(*S, 0, column)->IsFormula()) << column;
+    EXPECT_DOUBLE_EQ(CellAt(*S, 0, column)->AsFormula()->ActualValue().ToDouble(), value) << column;
+  }
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+}
+
 TEST(ODSReader, NamedRangesAndPrintRanges)
 {
   Package package;
