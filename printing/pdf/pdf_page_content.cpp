@@ -196,7 +196,7 @@ void ThxPSPDFPageContent::WriteText(const QString& AText)
 {
   if (AText.isEmpty() || !Font) return;
   FContent += Font->EncodeText(AText);
-  WriteCommand(QStringLiteral(" Tj"));
+  WriteOperator(" Tj");
 }
 
 void ThxPSPDFPageContent::WriteTextOffset(double X, double Y_) { WriteNumbers({X, Y_}, "Td"); }
@@ -261,7 +261,7 @@ void ThxPSPDFPageContent::FillRect(const TRect& R, TColor AColor)
 void ThxPSPDFPageContent::FillRectByPattern(const TRect& R, const QString& APatternName)
 {
   if (R.IsEmpty()) return;
-  WriteCommand(QStringLiteral("/Pattern cs"));
+  WriteOperator("/Pattern cs");
   WriteCommand(APatternName + QStringLiteral(" scn"));
   WriteRectangle(R);
   Fill();
@@ -319,7 +319,7 @@ void ThxPSPDFPageContent::Pie(const TRect& R, TPoint P1, TPoint P2, TColor AColo
   if (AColor == clNone) return;
   SelectForeColor(AColor == clDefault ? FForeColor : AColor);
   WritePie(R, P1, P2);
-  WriteCommand(QStringLiteral("b*"));
+  WriteOperator("b*");
 }
 
 void ThxPSPDFPageContent::DrawFrame(const TRect& R, int W, TColor ATopLeftColor, TColor ARightBottomColor,
@@ -451,10 +451,10 @@ void ThxPSPDFPageContent::TextOut(double X, double Y_, const ThxPSPDFPageContent
   ThxPSPDFCustomFont* const first = Font;
   SelectFont(first);
   SelectForeColor(FFontColor);
-  WriteCommand(QStringLiteral("BT"));
+  WriteOperator("BT");
   WriteTextOffset(X, PageHeight() - Y_ - 0.92 * FontSize);
   const double width = AProc();
-  WriteCommand(QStringLiteral("ET"));
+  WriteOperator("ET");
   const bool underline = Underline || first->Font().Style.Contains(fsUnderline);
   const bool strikeOut = StrikeOut || first->Font().Style.Contains(fsStrikeOut);
   if (underline || strikeOut) {
