@@ -11,8 +11,92 @@
 #include "platform/core/mul_div.h"
 #include "platform/core/streams.h"
 
+#include "printing/pdf/pdf_page_content.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Deflates the contents of finished pages on worker threads, in the order given.
+class TPageDeflater {
+public:
+  explicit TPageDeflater(bool AEnabled)
+  {
+    if (!AEnabled) return;
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+    for (unsigned i = 0; i < count; ++i) FWorkers.emplace_back([this] { Run(); });
+  }
+  ~TPageDeflater() { Join(); }
+  TPageDeflater(const TPageDeflater&) = delete;
+  TPageDeflater& operator=(const TPageDeflater&) = delete;
+
+  // Nothing may be drawn on AContent after.
+  void Add(ThxPSPDFPageContent* AContent)
+  {
+    if (FWorkers.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FQueue.push_back(AContent);
+    }
+    FWake.notify_one();
+  }
+  // Waits for every content handed over; a failure of one is thrown here.
+  void Finish()
+  {
+    Join();
+    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+  }
+
+private:
+  void Join()
+  {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FDone = true;
+    }
+    FWake.notify_all();
+    for (std::thread& worker : FWorkers) worker.join();
+    FWorkers.clear();
+  }
+  void Run()
+  {
+    for (;;) {
+      ThxPSPDFPageContent* content = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWake.wait(lock, [this] { return FDone || !FQueue.empty(); });
+        if (FQueue.empty()) return;
+        content = FQueue.front();
+        FQueue.pop_front();
+      }
+      try {
+        content->Deflate();
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FError) FError = std::current_exception();
+      }
+    }
+  }
+
+  std::vector<std::thread> FWorkers;
+  std::deque<ThxPSPDFPageContent*> FQueue;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FDone = false;
+  std::exception_ptr FError;
+};
+
+}  // namespace
 
 QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
 {
@@ -43,14 +127,20 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
   info.Created = ALink.ReportCreated().isValid() ? ALink.ReportCreated() : QDateTime::currentDateTime();
   const ThxPSRenderInfo& render = ALink.RenderInfo();
   int skipped = 0;
+  // A compressed file's pages are deflated on other cores while the next ones are drawn.
+  TPageDeflater deflater(file.CompressStreams);
   for (int number : pages) {
     ThxPSPDFPage* page = file.AddPage();
     page->PageWidth = MulDiv(render.PageSize.X, render.PointsPerInch, render.UnitsPerInch);
     page->PageHeight = MulDiv(render.PageSize.Y, render.PointsPerInch, render.UnitsPerInch);
-    ThxPSPDFReportRenderCanvas canvas(file, *page);
-    ALink.Renderer().RenderPageEx(canvas, number - 1, TRect(0, 0, page->PageWidth, page->PageHeight));
-    skipped += canvas.SkippedMetaFileRecords();
+    {
+      ThxPSPDFReportRenderCanvas canvas(file, *page);
+      ALink.Renderer().RenderPageEx(canvas, number - 1, TRect(0, 0, page->PageWidth, page->PageHeight));
+      skipped += canvas.SkippedMetaFileRecords();
+    }
+    deflater.Add(&page->Content());
   }
+  deflater.Finish();
   if (ASkippedMetaFileRecords) *ASkippedMetaFileRecords = skipped;
   return file.SaveToBytes();
 }

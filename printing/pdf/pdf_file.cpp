@@ -689,6 +689,38 @@ void ThxPSPDFWriter::WriteString(const QString& S, bool AWriteCrLf)
 
 void ThxPSPDFWriter::WriteBytes(const QByteArray& ABytes) { Out(ABytes); }
 
+void ThxPSPDFWriter::WriteDeflatedBytes(const QByteArray& ADeflated, qsizetype APlainSize)
+{
+  if (FInStream && FDeflate && FStreamBuffer.isEmpty()) {
+    FStreamBuffer = ADeflated;
+    FStreamDeflated = true;
+    return;
+  }
+  Out(hxPDFInflate(ADeflated, APlainSize));
+}
+
+QByteArray hxPDFDeflate(const QByteArray& ABytes)
+{
+  uLongf size = compressBound(uLong(ABytes.size()));
+  QByteArray compressed(qsizetype(size), Qt::Uninitialized);
+  if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(ABytes.constData()),
+                uLong(ABytes.size()), 6) != Z_OK)
+    throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
+  compressed.resize(qsizetype(size));
+  return compressed;
+}
+
+QByteArray hxPDFInflate(const QByteArray& ADeflated, qsizetype APlainSize)
+{
+  QByteArray plain(APlainSize, Qt::Uninitialized);
+  uLongf size = uLongf(APlainSize);
+  if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size, reinterpret_cast<const Bytef*>(ADeflated.constData()),
+                 uLong(ADeflated.size())) != Z_OK ||
+      qsizetype(size) != APlainSize)
+    throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
+  return plain;
+}
+
 QString ThxPSPDFWriter::MakeLinkToObject(const ThxPSPDFCustomObject* AObject)
 {
   return QStringLiteral("%1 0 R").arg(AObject ? AObject->Index() : 0);
@@ -759,6 +791,7 @@ void ThxPSPDFWriter::BeginStream(ThxPSPDFStreamType AType)
 {
   WriteString(QStringLiteral("stream"));
   FStreamBuffer.clear();
+  FStreamDeflated = false;
   FInStream = true;
   FDeflate = FCompressStreams && AType != pstJPEG;
 }
@@ -768,15 +801,8 @@ void ThxPSPDFWriter::EndStream()
   FInStream = false;
   QByteArray data = std::move(FStreamBuffer);
   FStreamBuffer = QByteArray();
-  if (FDeflate) {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray compressed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), 6) != Z_OK)
-      throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
-    compressed.resize(qsizetype(size));
-    data = std::move(compressed);
-  }
+  if (FDeflate && !FStreamDeflated) data = hxPDFDeflate(data);
+  FStreamDeflated = false;
   if (FEncryptHelper && FCurrentObject) FEncryptHelper->EncryptBuffer(data, FCurrentObject->Index());
   if (FCurrentObject && FCurrentObject->ContentStreamLength()) FCurrentObject->ContentStreamLength()->Length = int(data.size());
   Out(data);

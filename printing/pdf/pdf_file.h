@@ -375,6 +375,9 @@ public:
   // Text in code page 1252 ("?" for what it lacks), CR LF after it when asked.
   void WriteString(const QString& S, bool AWriteCrLf = true);
   void WriteBytes(const QByteArray& ABytes);
+  // A stream's whole content, deflated ahead by hxPDFDeflate from APlainSize bytes: kept as it is
+  // in a compressed stream, inflated again in a plain one.
+  void WriteDeflatedBytes(const QByteArray& ADeflated, qsizetype APlainSize);
   void BeginParamsSet() { WriteString(QStringLiteral("<<")); }
   void EndParamsSet() { WriteString(QStringLiteral(">>")); }
   static QString MakeLinkToObject(const ThxPSPDFCustomObject* AObject);
@@ -410,6 +413,7 @@ private:
   std::vector<qint64> FObjectsOffsets;
   bool FInStream = false;
   bool FDeflate = false;
+  bool FStreamDeflated = false;  // the buffer holds deflated bytes already
   QByteArray FStreamBuffer;
   ThxPSPDFCustomObject* FCatalog = nullptr;
   ThxPSPDFCustomObject* FDocumentInfo = nullptr;
@@ -418,6 +422,9 @@ private:
 
 // "0.0000": four decimals, "." as separator.
 QString hxPDFNumber(double AValue);
+// A stream's bytes deflated as every compressed stream is (zlib, level 6), and back.
+QByteArray hxPDFDeflate(const QByteArray& ABytes);
+QByteArray hxPDFInflate(const QByteArray& ADeflated, qsizetype APlainSize);
 // The same text appended to bytes (page contents write millions of numbers).
 void hxPDFAppendNumber(QByteArray& ATo, double AValue);
 // The same text written into ABuffer, which holds hxPDFNumberBufferSize bytes; returns its length.

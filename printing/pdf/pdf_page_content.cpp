@@ -104,6 +104,22 @@ void ThxPSPDFPageContent::WriteNumbers(std::initializer_list<double> ANumbers, c
   WriteOperator(AOperator, ANewLine);
 }
 
+void ThxPSPDFPageContent::WriteContent(ThxPSPDFWriter& AWriter)
+{
+  if (FPlainSize >= 0)
+    AWriter.WriteDeflatedBytes(FDeflated, FPlainSize);
+  else
+    AWriter.WriteBytes(FContent);
+}
+
+void ThxPSPDFPageContent::Deflate()
+{
+  if (FPlainSize >= 0) return;
+  FDeflated = hxPDFDeflate(FContent);
+  FPlainSize = FContent.size();
+  FContent = QByteArray();
+}
+
 double ThxPSPDFPageContent::PageHeight() const { return FParent.PageHeight / FScaleFactor; }
 double ThxPSPDFPageContent::PageWidth() const { return FParent.PageWidth / FScaleFactor; }
 

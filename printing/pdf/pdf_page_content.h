@@ -28,8 +28,11 @@ public:
 
   // An empty page still has a content stream (of no bytes).
   ThxPSPDFStreamType GetStreamType() const override { return pstText; }
-  void WriteContent(ThxPSPDFWriter& AWriter) override { AWriter.WriteBytes(FContent); }
+  void WriteContent(ThxPSPDFWriter& AWriter) override;
   const QByteArray& Data() const { return FContent; }
+  // Deflates the finished content and frees its plain bytes (the export does it for each page it
+  // has drawn, on other cores, while it draws the next); nothing may be drawn on it after.
+  void Deflate();
 
   ThxPSPDFPage& Parent() { return FParent; }
   double PageHeight() const;
@@ -139,6 +142,8 @@ private:
 
   ThxPSPDFPage& FParent;
   QByteArray FContent;
+  QByteArray FDeflated;  // after Deflate: the content deflated, from FPlainSize bytes
+  qsizetype FPlainSize = -1;
   double FScaleFactor = 1.0;
   TColor FFontColor = clBlack;
   TColor FForeColor = clBlack;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -756,6 +757,37 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfAWorkbookFilePrintAsVectorsAndText
   hxSetSpreadSheetReportContainerImage(nullptr);
 }
 
+
+// Compressed pages are deflated on other cores while the next are drawn: the file reads as the
+// uncompressed one, encrypted or not, with every page.
+TEST(SpreadSheetReportLink, CompressedAndEncryptedExportsHoldThePagesOfThePlainOne)
+{
+  TReportFixture f;
+  for (int row = 0; row < 400; ++row)
+    for (int column = 0; column < 3; ++column) f.Sheet().CreateCell(row, column)->SetAsString(QStringLiteral("r%1c%2").arg(row).arg(column));
+  QTemporaryDir dir;
+  const auto exportAs = [&](const QString& AName, bool ACompress, bool AEncrypt) {
+    ThxPSPDFExportOptions options;
+    options.CompressStreams = ACompress;
+    options.Security.Enabled = AEncrypt;
+    options.Security.UserPassword = QStringLiteral("user");
+    const QString fileName = dir.filePath(AName);
+    hxPSPDFExportToFile(f.Link, fileName, options);
+    return fileName;
+  };
+  const QString plain = exportAs(QStringLiteral("plain.pdf"), false, false);
+  const QString compressed = exportAs(QStringLiteral("compressed.pdf"), true, false);
+  const QString encrypted = exportAs(QStringLiteral("encrypted.pdf"), true, true);
+  EXPECT_GT(f.Link.PageCount(), 3);
+  EXPECT_LT(QFileInfo(compressed).size() * 3, QFileInfo(plain).size());
+  hxExpectQpdfClean(compressed);
+  const ThxToolResult plainText = hxRunTool(QStringLiteral("pdftotext"), {plain, QStringLiteral("-")});
+  if (!plainText.Found) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(plainText.Output.contains(QStringLiteral("r399c2")));
+  EXPECT_EQ(hxRunTool(QStringLiteral("pdftotext"), {compressed, QStringLiteral("-")}).Output, plainText.Output);
+  EXPECT_EQ(hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("user"), encrypted, QStringLiteral("-")}).Output,
+            plainText.Output);
+}
 
 TEST(SpreadSheetReportLink, MetaFilePicturesOfARealWorkbookPrintAsVectors)
 {
