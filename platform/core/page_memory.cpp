@@ -34,3 +34,17 @@ unsigned char* hxAllocatePages(std::size_t ABytes)
   return result;
 #endif
 }
+
+void hxAdviseHugePages(void* AAddress, std::size_t ABytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(AAddress);
+  const std::uintptr_t first = (start + hxHugePageBytes - 1) / hxHugePageBytes * hxHugePageBytes;
+  const std::uintptr_t last = (start + ABytes) / hxHugePageBytes * hxHugePageBytes;
+  if (ABytes < hxHugePageBytes || last <= first) return;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint: nothing is lost when refused
+#else
+  (void)AAddress;
+  (void)ABytes;
+#endif
+}

@@ -13,3 +13,9 @@ inline constexpr std::size_t hxHugePageBytes = std::size_t(2) << 20;
 // that the kernel may back it with huge pages. Elsewhere the heap serves. std::bad_alloc when the
 // system has no memory to give.
 unsigned char* hxAllocatePages(std::size_t ABytes);
+
+// Hints that the kernel may back the whole huge pages within ABytes at AAddress (a large buffer
+// about to be filled, such as a file read into memory) with huge pages: one page fault per 2 MB
+// instead of one per 4 KB. Nothing is changed where the system offers no such hint or the buffer
+// holds no whole huge page.
+void hxAdviseHugePages(void* AAddress, std::size_t ABytes);
