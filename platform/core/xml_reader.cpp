@@ -992,7 +992,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     std::vector<PackedNode> Nodes;
     std::vector<PackedAttribute> Attributes;
     std::string Bytes;
+    // The first TextCount are this round's; the strings stay from round to round, so that a text
+    // is decoded into the room of one before it (a string the visitor kept is copied on write).
     std::vector<QString> Texts;
+    std::size_t TextCount = 0;
     bool Last = false;
     std::exception_ptr Error;
     void Clear()
@@ -1000,7 +1003,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
       Nodes.clear();
       Attributes.clear();
       Bytes.clear();
-      Texts.clear();
+      TextCount = 0;
       Last = false;
       Error = nullptr;
     }
@@ -1012,8 +1015,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   void DecodeAhead(Batch& ABatch, PackedNode& ANode) const
   {
     const char* text = ABatch.Bytes.data() + ANode.TextOffset;
-    ANode.Decoded = int(ABatch.Texts.size());
-    AssignUtf8(ABatch.Texts.emplace_back(), text, ANode.TextSize);
+    ANode.Decoded = int(ABatch.TextCount);
+    if (ABatch.TextCount == ABatch.Texts.size()) ABatch.Texts.emplace_back();
+    AssignUtf8(ABatch.Texts[ABatch.TextCount++], text, ANode.TextSize);
     if (ReadNumbersAhead) ANode.HasNumber = hxTryReadPlainFloat(text, ANode.TextSize, ANode.Number);
   }
 
