@@ -110,6 +110,18 @@ ThxSpreadSheetODSValueType ThxSpreadSheetODSHelper::StringToValueType(QStringVie
   return sovtUnknown;
 }
 
+ThxSpreadSheetODSValueType ThxSpreadSheetODSHelper::BytesToValueType(QByteArrayView S)
+{
+  if (S == "boolean") return sovtBoolean;
+  if (S == "date") return sovtDate;
+  if (S == "time") return sovtTime;
+  if (S == "currency") return sovtCurrency;
+  if (S == "float") return sovtFloat;
+  if (S == "string") return sovtString;
+  if (S == "percentage") return sovtPercentage;
+  return sovtUnknown;
+}
+
 double ThxSpreadSheetODSHelper::StringToTime(QStringView S)
 {
   const qsizetype start = S.indexOf(u'P');

@@ -26,6 +26,8 @@ public:
   // A length with its unit in pixels (0 when it does not read).
   static int StringToSize(const QString& S);
   static ThxSpreadSheetODSValueType StringToValueType(QStringView S);
+  // The same over the attribute's bytes.
+  static ThxSpreadSheetODSValueType BytesToValueType(QByteArrayView S);
   // An ISO 8601 duration ("PT1H30M", "P1DT2H") as a fraction of days; days count, years and
   // months do not. No "P": 0.
   static double StringToTime(QStringView S);

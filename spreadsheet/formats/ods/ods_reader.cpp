@@ -75,19 +75,39 @@ void ForEachChild(ThxXmlReader& AReader, TProc&& AProc)
   }
 }
 
-int Repeats(const ThxXmlReader& AReader, QStringView AName)
+// The index of the attribute named AName (as the reader gives names in bytes), -1 when there is
+// none: a cell asks for a dozen names it mostly does not have, compared here without strings.
+int OdsAttributeIndex(const ThxXmlReader& AReader, QByteArrayView AName)
+{
+  for (int i = 0, count = AReader.AttributeCount(); i < count; ++i)
+    if (hxXmlNameIs(AReader.AttributeNameUtf8(i), AName)) return i;
+  return -1;
+}
+
+// The value of the attribute named AName, decoded as the reader decodes it.
+bool OdsTryGetAttributeView(const ThxXmlReader& AReader, QByteArrayView AName, QStringView& AValue)
+{
+  const int index = OdsAttributeIndex(AReader, AName);
+  if (index < 0) return false;
+  AValue = AReader.AttributeValue(index);
+  return true;
+}
+
+int Repeats(const ThxXmlReader& AReader, QByteArrayView AName)
 {
   QStringView text;
-  if (!AReader.TryGetAttributeView(AName, text)) return 1;
+  if (!OdsTryGetAttributeView(AReader, AName, text)) return 1;
   bool ok = false;
   const qint64 value = text.trimmed().toLongLong(&ok);
   if (!ok || value < 1) return 1;
   return int(std::min<qint64>(value, hxSpreadSheetMaxRowCount * 2LL));
 }
 
-int Spans(const ThxXmlReader& AReader, QStringView AName)
+int Spans(const ThxXmlReader& AReader, QByteArrayView AName)
 {
-  const int value = AReader.GetAttributeAsInteger(AName, 0);
+  QStringView text;
+  int value = 0;
+  if (!OdsTryGetAttributeView(AReader, AName, text) || !ThxXMLHelper::TryStrToInt(text, value)) value = 0;
   return std::clamp(value, 0, hxSpreadSheetMaxRowCount);
 }
 
@@ -268,7 +288,7 @@ private:
 
   void ReadColumn(ThxXmlReader& R)
   {
-    const int count = Repeats(R, u"table:number-columns-repeated");
+    const int count = Repeats(R, "table:number-columns-repeated");
     const QString styleName = R.GetAttribute(u"table:default-cell-style-name");
     ThxSpreadSheetCellStyleHandle* style = FOwner->FindCellStyle(styleName);
     const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindColumnStyle(R.GetAttribute(u"table:style-name"));
@@ -297,11 +317,13 @@ private:
   // The cell style named by "table:style-name": the last name's style again without a look-up.
   ThxSpreadSheetCellStyleHandle* CellStyle(const ThxXmlReader& R)
   {
-    QStringView name;
-    if (!R.TryGetAttributeView(u"table:style-name", name)) return nullptr;
-    if (name != FLastStyleName) {
-      FLastStyleName = name.toString();
-      FLastStyle = FOwner->FindCellStyle(FLastStyleName);
+    const int index = OdsAttributeIndex(R, "table:style-name");
+    if (index < 0) return nullptr;
+    // The same bytes are the same name: compared before they are decoded.
+    const QByteArrayView bytes = R.AttributeValueUtf8(index);
+    if (bytes != QByteArrayView(FLastStyleNameUtf8)) {
+      FLastStyleNameUtf8 = bytes.toByteArray();
+      FLastStyle = FOwner->FindCellStyle(R.AttributeValue(index));
     }
     return FLastStyle;
   }
@@ -310,17 +332,18 @@ private:
   {
     TCellData cell;
     cell.Column = ACellIndex;
-    cell.Count = Repeats(R, u"table:number-columns-repeated");
+    cell.Count = Repeats(R, "table:number-columns-repeated");
     ACellIndex = int(std::min<qint64>(qint64(ACellIndex) + cell.Count, hxSpreadSheetMaxColumnCount * 2LL));
     cell.Style = CellStyle(R);
-    cell.ColumnsSpanned = std::max(1, Spans(R, u"table:number-columns-spanned"));
-    cell.RowsSpanned = std::max(1, Spans(R, u"table:number-rows-spanned"));
-    cell.MatrixColumns = Spans(R, u"table:number-matrix-columns-spanned");
-    cell.MatrixRows = Spans(R, u"table:number-matrix-rows-spanned");
-    cell.Formula = R.GetAttribute(u"table:formula");
-    QStringView valueTypeText;
-    R.TryGetAttributeView(u"office:value-type", valueTypeText);
-    const ThxSpreadSheetODSValueType valueType = ThxSpreadSheetODSHelper::StringToValueType(valueTypeText);
+    cell.ColumnsSpanned = std::max(1, Spans(R, "table:number-columns-spanned"));
+    cell.RowsSpanned = std::max(1, Spans(R, "table:number-rows-spanned"));
+    cell.MatrixColumns = Spans(R, "table:number-matrix-columns-spanned");
+    cell.MatrixRows = Spans(R, "table:number-matrix-rows-spanned");
+    if (const int formula = OdsAttributeIndex(R, "table:formula"); formula >= 0) cell.Formula = R.AttributeValue(formula);
+    // The type's few names are ASCII: told apart in bytes, without decoding.
+    QByteArrayView valueTypeText;
+    R.TryGetAttributeUtf8("office:value-type", valueTypeText);
+    const ThxSpreadSheetODSValueType valueType = ThxSpreadSheetODSHelper::BytesToValueType(valueTypeText);
     const bool untyped = valueTypeText.isEmpty();  // the view goes with the reader's next step
     bool hasStringValue = false;
     switch (valueType) {
@@ -353,10 +376,14 @@ private:
         break;
       }
       case sovtFloat:
-      case sovtPercentage:
+      case sovtPercentage: {
+        // Read from the bytes: a number is ASCII, and anything else is refused alike.
+        QByteArrayView text;
+        double value = 0;
         cell.Kind = TValueKind::Float;
-        cell.Number = R.GetAttributeAsFloat(u"office:value", 0);
+        cell.Number = R.TryGetAttributeUtf8("office:value", text) && ThxXMLHelper::TryUtf8ToFloat(text, value) ? value : 0;
         break;
+      }
       case sovtString:
         hasStringValue = R.TryGetAttribute(u"office:string-value", cell.Text);
         if (hasStringValue) cell.Kind = TValueKind::String;
@@ -394,7 +421,7 @@ private:
 
   void ReadRow(ThxXmlReader& R)
   {
-    const int count = Repeats(R, u"table:number-rows-repeated");
+    const int count = Repeats(R, "table:number-rows-repeated");
     const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindRowStyle(R.GetAttribute(u"table:style-name"));
     const QString rowCellStyleName = R.GetAttribute(u"table:default-cell-style-name");
     ThxSpreadSheetCellStyleHandle* rowCellStyle = FOwner->FindCellStyle(rowCellStyleName);
@@ -411,7 +438,7 @@ private:
       else {
         // A covered cell stands in its column; its content is hidden by the merge.
         if (name == u"table:covered-table-cell")
-          cellIndex = int(std::min<qint64>(qint64(cellIndex) + Repeats(C, u"table:number-columns-repeated"), hxSpreadSheetMaxColumnCount * 2LL));
+          cellIndex = int(std::min<qint64>(qint64(cellIndex) + Repeats(C, "table:number-columns-repeated"), hxSpreadSheetMaxColumnCount * 2LL));
         C.Skip();
       }
     });
@@ -455,8 +482,21 @@ private:
 
   void CreateCell(ThxSpreadSheetTableRow* ARow, int ARowIndex, int AColumn, const TCellData& AData, int ARowOffset, int AColumnOffset)
   {
-    ThxSpreadSheetCell* cell = ARow->CreateCell(AColumn);
-    cell->SetStyleHandle(AData.Style ? AData.Style : FOwner->GetCellStyles().DefaultStyle());
+    // The cell takes its own style at once: the row's, the column's and the neighbours' borders,
+    // which a new cell of an edit is given, would only be replaced.
+    ThxSpreadSheetCellStyleHandle* style = AData.Style ? AData.Style : FOwner->GetCellStyles().DefaultStyle();
+    ThxCustomSpreadSheet* spreadSheet = FOwner->SpreadSheet();
+    const bool reading = spreadSheet->State().Contains(sssReadingCells);
+    spreadSheet->IncludeState(sssReadingCells);
+    ThxSpreadSheetCell* cell = nullptr;
+    try {
+      cell = ARow->CreateCell(AColumn, style);
+    } catch (...) {
+      if (!reading) spreadSheet->ExcludeState(sssReadingCells);
+      throw;
+    }
+    if (!reading) spreadSheet->ExcludeState(sssReadingCells);
+    cell->SetStyleHandle(style);
     switch (AData.Kind) {
       case TValueKind::Float: cell->SetAsFloat(AData.Number); break;
       case TValueKind::Currency: cell->SetAsCurrency(AData.Money); break;
@@ -538,7 +578,7 @@ private:
   void NoteStyleMaps(const ThxXmlReader& C, int AColumn, int ARowMapStyle)
   {
     if (AColumn > hxSpreadSheetMaxColumnIndex) return;
-    const int last = int(std::min<qint64>(qint64(AColumn) + Repeats(C, u"table:number-columns-repeated") - 1, hxSpreadSheetMaxColumnIndex));
+    const int last = int(std::min<qint64>(qint64(AColumn) + Repeats(C, "table:number-columns-repeated") - 1, hxSpreadSheetMaxColumnIndex));
     QStringView name;
     if (C.TryGetAttributeView(u"table:style-name", name)) {
       // Neighbouring cells mostly name the same style: the last name's index again without a look-up.
@@ -601,7 +641,7 @@ private:
   QString FLastMapStyleName;
   int FLastMapStyleIndex = -1;
   bool FHasConditionalFormats = false;
-  QString FLastStyleName;
+  QByteArray FLastStyleNameUtf8;
   ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;
   int FColumnIndex = 0;
   int FRowIndex = 0;
