@@ -16,7 +16,7 @@
 //   soffice --headless --convert-to html FOLDER/book.xml
 //   soffice --headless --convert-to 'xml:MS Excel 2003 XML' FOLDER/book.xml
 // and prints how many times faster ours is (aim: at least 10). The HTML conversion runs three
-// times on both sides, which are compared by their middle runs.
+// times on both sides, taking turns, which are compared by their middle runs.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/clipboard/spreadsheet_clipboard.h"
@@ -162,6 +162,29 @@ int main(int argc, char** argv)
   const double xmlReadCpu = ProcessSeconds() - cpu;
   std::printf("ours: read back as XML Spreadsheet 2003 in %.3f s, processor %.3f s\n", xmlReadSeconds, xmlReadCpu);
 
+  // LibreOffice converts the same book.xml in turn with each of our conversions, so that a change
+  // in the machine's load falls on both alike.
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  const bool withPeer = peer && !soffice.isEmpty();
+  const QString profile = QUrl::fromLocalFile(temporary.path() + QStringLiteral("/profile")).toString();
+  const QString out = temporary.path() + QStringLiteral("/libreoffice");
+  struct TRun {
+    double Wall = -1;
+    double Cpu = -1;
+  };
+  const auto convert = [&](const QString& AFilter) {
+    QProcess process;
+    const auto begin = std::chrono::steady_clock::now();
+    const double children = ChildrenSeconds();
+    process.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            AFilter, QStringLiteral("--outdir"), out, folder + QStringLiteral("/book.xml")});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) return TRun();
+    return TRun{Seconds(begin), ChildrenSeconds() - children};
+  };
+  // The first start makes the profile; it is not timed.
+  if (withPeer) convert(QStringLiteral("csv"));
+  std::vector<TRun> htmlRuns;
+
   // What LibreOffice is timed doing: book.xml read from the disk and that workbook saved as HTML.
   // Both sides run it three times and are compared by their middle runs, a single run of either
   // being at the mercy of the machine's other work.
@@ -183,6 +206,7 @@ int main(int argc, char** argv)
     c.Wall = Seconds(start);
     c.Cpu = ProcessSeconds() - cpu;
     conversions.push_back(c);
+    if (withPeer) htmlRuns.push_back(convert(QStringLiteral("html")));
   }
   std::sort(conversions.begin(), conversions.end(), [](const TConversion& A, const TConversion& B) { return A.Wall < B.Wall; });
   const TConversion& conversion = conversions[1];
@@ -226,32 +250,12 @@ int main(int argc, char** argv)
   });
   hxSpreadSheetSetClipboardStore(nullptr);
 
-  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (!peer) {
     std::printf("LibreOffice: left out (--no-peer)\n");
   } else if (soffice.isEmpty()) {
     std::printf("LibreOffice: not installed; convert %s/book.xml to html and to 'xml:MS Excel 2003 XML' by hand "
                 "(aim: ours at least 10 times faster)\n", qPrintable(folder));
   } else {
-    const QString profile = QUrl::fromLocalFile(temporary.path() + QStringLiteral("/profile")).toString();
-    const QString out = temporary.path() + QStringLiteral("/libreoffice");
-    struct TRun {
-      double Wall = -1;
-      double Cpu = -1;
-    };
-    const auto convert = [&](const QString& AFilter) {
-      QProcess process;
-      const auto begin = std::chrono::steady_clock::now();
-      const double children = ChildrenSeconds();
-      process.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                              AFilter, QStringLiteral("--outdir"), out, folder + QStringLiteral("/book.xml")});
-      if (!process.waitForFinished(600000) || process.exitCode() != 0) return TRun();
-      return TRun{Seconds(begin), ChildrenSeconds() - children};
-    };
-    // The first start makes the profile; it is not timed.
-    convert(QStringLiteral("csv"));
-    std::vector<TRun> htmlRuns;
-    for (int run = 0; run < 3; ++run) htmlRuns.push_back(convert(QStringLiteral("html")));
     std::sort(htmlRuns.begin(), htmlRuns.end(), [](const TRun& A, const TRun& B) { return A.Wall < B.Wall; });
     const TRun html = htmlRuns[1];
     const TRun xmlss = convert(QStringLiteral("xml:MS Excel 2003 XML"));

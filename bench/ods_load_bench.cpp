@@ -4,7 +4,8 @@
 //   ods_load_bench [DIR [RUNS]]  the workbook DIR/cells_1m.ods (default DIR /tmp/ods_load_bench);
 //                                when missing, the XLSX benchmark workbook is written by
 //                                tools/make_xlsx_bench_files.py and saved as ODS by LibreOffice
-//                                once. Each measurement is the best of RUNS runs (default 3).
+//                                once. Each measurement is the best of RUNS runs (default 3),
+//                                ours and the peers' taking turns run by run.
 //   ods_load_bench --load FILE   one load through the control's load frame in this process (used by
 //                                the run above)
 //
@@ -93,8 +94,23 @@ int main(int argc, char** argv)
     }
   }
   double load[3] = {};
-  if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; best of %d runs\n", load[0], load[1], load[2], runs);
-  const Measure ours = hxBenchBest<Measure>(runs, [&] { return RunOurs(argv[0], file); });
+  if (getloadavg(load, 3) > 0) std::printf("load average %.2f %.2f %.2f; best of %d runs, ours and the peers taking turns\n", load[0], load[1], load[2], runs);
+  // The loads take turns run by run, so that a change in the machine's load falls on all of them alike.
+  const bool haveSsconvert = access(kSsconvert, X_OK) == 0;
+  const std::string csv = dir + "/ssconvert_out.csv";
+  auto better = [](Measure& ABest, const Measure& AMeasure) {
+    if (!AMeasure.Ok) ABest.Ok = false;
+    else if (ABest.Seconds == 0 || AMeasure.Seconds < ABest.Seconds) ABest = AMeasure;
+  };
+  Measure ours, ssconvert, soffice;
+  ours.Ok = ssconvert.Ok = soffice.Ok = true;
+  for (int i = 0; i < runs; ++i) {
+    if (ours.Ok) better(ours, RunOurs(argv[0], file));
+    if (haveSsconvert && ssconvert.Ok) better(ssconvert, RunProgram({kSsconvert, file, csv}));
+    if (haveSoffice && soffice.Ok) better(soffice, RunProgram(SofficeArguments(dir, "csv", file)));
+  }
+  std::remove(csv.c_str());
+  std::remove((dir + "/out/cells_1m.csv").c_str());
   if (!ours.Ok) {
     std::printf("cells_1m.ods   load failed\n");
     return 1;
@@ -110,16 +126,13 @@ int main(int argc, char** argv)
                 MiB(AOther.PeakKb), ours.Seconds > 0 ? AOther.Seconds / ours.Seconds : 0.0,
                 AOther.PeakKb > 0 ? double(ours.PeakKb) / double(AOther.PeakKb) : 0.0);
   };
-  if (access(kSsconvert, X_OK) == 0) {
-    const std::string csv = dir + "/ssconvert_out.csv";
-    compare("ssconvert:", hxBenchBest<Measure>(runs, [&] { return RunProgram({kSsconvert, file, csv}); }));
-    std::remove(csv.c_str());
-  } else
+  if (haveSsconvert)
+    compare("ssconvert:", ssconvert);
+  else
     std::printf("cells_1m.ods   ssconvert: not installed\n");
-  if (haveSoffice) {
-    compare("soffice:", hxBenchBest<Measure>(runs, [&] { return RunProgram(SofficeArguments(dir, "csv", file)); }));
-    std::remove((dir + "/out/cells_1m.csv").c_str());
-  } else
+  if (haveSoffice)
+    compare("soffice:", soffice);
+  else
     std::printf("cells_1m.ods   soffice:   not installed\n");
   return 0;
 }
