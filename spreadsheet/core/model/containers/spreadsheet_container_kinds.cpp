@@ -37,6 +37,11 @@ E ReadOrdinal(hxStreamReader& AReader, int AMax)
 
 // Box sizes and corners from a file or a clipboard block can be anything an int holds: sums are
 // taken in 64 bits.
+// A box's width and height without overflow: a box read from a damaged block may span the whole
+// int range.
+qint64 BoxWidth(const TRect& R) { return qint64(R.Right) - R.Left; }
+qint64 BoxHeight(const TRect& R) { return qint64(R.Bottom) - R.Top; }
+
 TRect BoxAt(qint64 ALeft, qint64 ATop, const QSize& ASize)
 {
   return TRect(hxClampToInt(ALeft), hxClampToInt(ATop), hxClampToInt(ALeft + ASize.width()), hxClampToInt(ATop + ASize.height()));
@@ -592,7 +597,7 @@ void ThxSpreadSheetCustomTextBoxContainer::ApplyAutoSize()
     ~TUnlock() { --Count; }
   } unlock{FAutoSizeLockCount};
   const TRect r = FCalculator->CalculateBounds();
-  const QSize size = MeasureTextBox(r.Width());
+  const QSize size = MeasureTextBox(hxClampToInt(BoxWidth(r)));
   const TRect fitted = FCalculator->ValidateBounds(BoxAt(r.Left, r.Top, size));
   BeginUpdate();
   struct TEnd {
@@ -622,13 +627,13 @@ void ThxSpreadSheetCustomTextBoxContainer::SaveToStream(hxStreamWriter& AWriter,
 
 bool ThxSpreadSheetCustomTextBoxContainerCalculator::CanApplyAutoSize(const TRect& ACurrentBounds, const TRect& ANewBounds) const
 {
-  return ACurrentBounds.Width() == ANewBounds.Width() && ACurrentBounds.Height() == ANewBounds.Height();
+  return BoxWidth(ACurrentBounds) == BoxWidth(ANewBounds) && BoxHeight(ACurrentBounds) == BoxHeight(ANewBounds);
 }
 
 bool ThxSpreadSheetTextBoxContainerCalculator::CanApplyAutoSize(const TRect& ACurrentBounds, const TRect& ANewBounds) const
 {
   return ThxSpreadSheetCustomTextBoxContainerCalculator::CanApplyAutoSize(ACurrentBounds, ANewBounds) ||
-         (Container().TextBox().WordWrap() && ACurrentBounds.Width() != ANewBounds.Width());
+         (Container().TextBox().WordWrap() && BoxWidth(ACurrentBounds) != BoxWidth(ANewBounds));
 }
 
 void ThxSpreadSheetCustomTextBoxContainerCalculator::UpdateAnchors(const TRect& ABounds)
@@ -645,7 +650,7 @@ void ThxSpreadSheetCustomTextBoxContainerCalculator::UpdateAnchors(const TRect& 
       int& Count;
       ~TUnlock() { --Count; }
     } unlock{c.FAutoSizeLockCount};
-    const QSize size = c.MeasureTextBox(ABounds.Width());
+    const QSize size = c.MeasureTextBox(hxClampToInt(BoxWidth(ABounds)));
     const qint64 left = ABounds.Left + (qint64(ABounds.Right) - ABounds.Left - size.width()) / 2;
     const qint64 top = ABounds.Top + (qint64(ABounds.Bottom) - ABounds.Top - size.height()) / 2;
     ThxSpreadSheetContainerCalculator::UpdateAnchors(ValidateBounds(BoxAt(left, top, size)));
