@@ -189,16 +189,18 @@ TEST(PDFExport, PopplerRendersThePageAsOurCanvasDoes)
     return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
   };
   // The patterned cell (2, 2) at x 176..240, y 112..132 and the grid lines around it: as much
-  // yellow (poppler softens the edges of a pattern's picture tiles, so the blue channel's mean tells).
-  int yellowOurs = 0;
+  // yellow, pixel by pixel, and the same blue on the whole.
+  int yellowOurs = 0, yellowPoppler = 0;
   double blueOurs = 0, bluePoppler = 0;
   for (int y = 113; y < 131; ++y)
     for (int x = 177; x < 239; ++x) {
       yellowOurs += ours.pixel(x, y) == qRgb(255, 255, 0);
+      yellowPoppler += near(poppler.pixel(x, y), qRgb(255, 255, 0));
       blueOurs += qBlue(ours.pixel(x, y));
       bluePoppler += qBlue(poppler.pixel(x, y));
     }
   EXPECT_GT(yellowOurs, 100);
+  EXPECT_NEAR(yellowPoppler, yellowOurs, yellowOurs / 5);
   EXPECT_NEAR(bluePoppler / (18 * 62), blueOurs / (18 * 62), 12);
   for (QPoint p : {QPoint(48, 150), QPoint(176, 125), QPoint(200, 92), QPoint(300, 300)})
     EXPECT_TRUE(near(poppler.pixel(p), ours.pixel(p))) << p.x() << "," << p.y() << " " << std::hex << poppler.pixel(p)
