@@ -712,66 +712,93 @@ void DrawCustomSample(ThxPSReportRenderCustomCanvas& ACanvas)
   ACanvas.FillRect(TRect(600, 0, 650, 50), clLime);
 }
 
-TEST(PDFCustomDraw, CustomDrawingIsVectorsAndTextInThePDFAndTheSamePixelsOnPaper)
+// A sample drawn onto one PDF page (checked by qpdf) and through the painter canvas onto paper,
+// both 816 x 1056 pixels; Pdf stays null without poppler.
+struct TPdfBesidePaper {
+  QString File;
+  QString Content;  // the page's content stream
+  QImage Pdf, Paper;
+};
+
+TPdfBesidePaper DrawBesidePaper(const QTemporaryDir& ADir, const QString& AName,
+                                const std::function<void(ThxPSReportRenderCustomCanvas&)>& ASample)
 {
-  QTemporaryDir dir;
-  const QString name = dir.filePath(QStringLiteral("custom.pdf"));
+  TPdfBesidePaper result;
+  result.File = ADir.filePath(AName + QStringLiteral(".pdf"));
   ThxPSPDFFile file;
   ThxPSPDFPage* page = file.AddPage();
   {
     ThxPSPDFReportRenderCanvas canvas(file, *page);
     canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
-    DrawCustomSample(canvas);
+    ASample(canvas);
   }
-  const QString content = QString::fromLatin1(page->Content().Data());
-  EXPECT_GE(content.count(QStringLiteral(" c ")), 4) << "the ellipse stays curves";
-  EXPECT_FALSE(content.contains(QStringLiteral(" Do"))) << "no image";
-  hxWritePdf(dir, QStringLiteral("custom.pdf"), file.SaveToBytes());
-  hxExpectQpdfClean(name);
-  const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {name, QStringLiteral("-")});
-  if (!text.Found) GTEST_SKIP() << "poppler-utils are not installed";
-  EXPECT_TRUE(text.Output.contains(QStringLiteral("Custom drawn text"))) << text.Output.toStdString();
-  // The text's place: pdftotext's box of the first word in points, 0.75 of a unit.
-  const ThxToolResult box = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), name, QStringLiteral("-")});
-  const QRegularExpressionMatch word =
-      QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Custom<")).match(box.Output);
-  ASSERT_TRUE(word.hasMatch()) << box.Output.toStdString();
-  EXPECT_NEAR(word.captured(1).toDouble(), 100 * 0.75, 2);
-  EXPECT_NEAR(word.captured(2).toDouble(), 260 * 0.75, 3);
-
-  ASSERT_TRUE(hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                                      QStringLiteral("-singlefile"), name, dir.filePath(QStringLiteral("custom"))})
-                  .Found);
-  const QImage pdf(dir.filePath(QStringLiteral("custom.png")));
-  ASSERT_EQ(pdf.size(), QSize(816, 1056));
-  QImage paper(816, 1056, QImage::Format_RGB32);
-  paper.fill(Qt::white);
+  result.Content = QString::fromLatin1(page->Content().Data());
+  hxWritePdf(ADir, AName + QStringLiteral(".pdf"), file.SaveToBytes());
+  hxExpectQpdfClean(result.File);
+  if (hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                             result.File, ADir.filePath(AName)})
+          .Found)
+    result.Pdf = QImage(ADir.filePath(AName + QStringLiteral(".png")));
+  result.Paper = QImage(816, 1056, QImage::Format_RGB32);
+  result.Paper.fill(Qt::white);
   {
-    QPainter painter(&paper);
+    QPainter painter(&result.Paper);
     ThxPSReportRenderCanvas canvas(painter);
     canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 816, 1056));
-    DrawCustomSample(canvas);
+    ASample(canvas);
   }
+  return result;
+}
+
+// The top-left corner, in points, of pdftotext's box of the first AWord; (-1, -1) when none.
+QPointF WordTopLeft(const QString& AFile, const QString& AWord)
+{
+  const ThxToolResult box = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), AFile, QStringLiteral("-")});
+  const QRegularExpressionMatch word =
+      QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") + AWord + u'<').match(box.Output);
+  return word.hasMatch() ? QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
+struct TPixelCheck {
+  QPoint At;
+  QRgb Color;
+  const char* What;
+};
+
+// Each pixel of AChecks, within 60 in every channel, in the PDF and on paper.
+void ExpectPixels(const TPdfBesidePaper& APages, const std::vector<TPixelCheck>& AChecks)
+{
   auto near = [](QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 && std::abs(qBlue(a) - qBlue(b)) < 60;
   };
-  const struct {
-    QPoint At;
-    QRgb Color;
-    const char* What;
-  } pixels[] = {
-    {{146, 217}, qRgb(255, 0, 0), "the red box"},
-    {{48, 48}, qRgb(255, 255, 255), "the box outside the bounds is cut away"},
-    {{346, 201}, qRgb(0, 0, 255), "the ellipse's top"},
-    {{346, 250}, qRgb(255, 255, 255), "the ellipse is not filled"},
-    {{300, 350}, qRgb(0, 255, 0), "the line"},
-    {{625, 25}, qRgb(0, 255, 0), "after the bracket the clip is the page's again"},
-  };
-  const QImage* images[] = {&pdf, &paper};
-  for (const QImage* image : images)
-    for (const auto& p : pixels)
+  for (const QImage* image : {&APages.Pdf, &APages.Paper})
+    for (const TPixelCheck& p : AChecks)
       EXPECT_TRUE(near(image->pixel(p.At), p.Color))
-          << (image == &pdf ? "PDF: " : "paper: ") << p.What << " " << std::hex << image->pixel(p.At);
+          << (image == &APages.Pdf ? "PDF: " : "paper: ") << p.What << " " << std::hex << image->pixel(p.At);
+}
+
+TEST(PDFCustomDraw, CustomDrawingIsVectorsAndTextInThePDFAndTheSamePixelsOnPaper)
+{
+  QTemporaryDir dir;
+  const TPdfBesidePaper pages = DrawBesidePaper(dir, QStringLiteral("custom"), DrawCustomSample);
+  EXPECT_GE(pages.Content.count(QStringLiteral(" c ")), 4) << "the ellipse stays curves";
+  EXPECT_FALSE(pages.Content.contains(QStringLiteral(" Do"))) << "no image";
+  const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {pages.File, QStringLiteral("-")});
+  if (!text.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  EXPECT_TRUE(text.Output.contains(QStringLiteral("Custom drawn text"))) << text.Output.toStdString();
+  // The text's place: pdftotext's box of the first word in points, 0.75 of a unit.
+  const QPointF word = WordTopLeft(pages.File, QStringLiteral("Custom"));
+  EXPECT_NEAR(word.x(), 100 * 0.75, 2);
+  EXPECT_NEAR(word.y(), 260 * 0.75, 3);
+  ASSERT_EQ(pages.Pdf.size(), QSize(816, 1056));
+  ExpectPixels(pages, {
+                          {{146, 217}, qRgb(255, 0, 0), "the red box"},
+                          {{48, 48}, qRgb(255, 255, 255), "the box outside the bounds is cut away"},
+                          {{346, 201}, qRgb(0, 0, 255), "the ellipse's top"},
+                          {{346, 250}, qRgb(255, 255, 255), "the ellipse is not filled"},
+                          {{300, 350}, qRgb(0, 255, 0), "the line"},
+                          {{625, 25}, qRgb(0, 255, 0), "after the bracket the clip is the page's again"},
+                      });
 }
 
 // Round rectangles and their frames, a pie, expand buttons, a hatch brush and a line of text: the
@@ -793,79 +820,42 @@ void DrawShapesSample(ThxPSReportRenderCustomCanvas& ACanvas)
 TEST(PDFCanvas, ShapesButtonsAndHatchesLookAsOnPaper)
 {
   QTemporaryDir dir;
-  const QString name = dir.filePath(QStringLiteral("shapes.pdf"));
-  ThxPSPDFFile file;
-  ThxPSPDFPage* page = file.AddPage();
-  {
-    ThxPSPDFReportRenderCanvas canvas(file, *page);
-    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 612, 792));
-    DrawShapesSample(canvas);
-  }
-  const QString content = QString::fromLatin1(page->Content().Data());
-  EXPECT_EQ(content.count(QStringLiteral("W*")), 1) << "the round frame's ring";
-  EXPECT_EQ(content.count(QStringLiteral("b*")), 1) << "the pie";
-  EXPECT_EQ(content.count(QStringLiteral("/Pattern0 scn")), 1) << "the hatch";
-  hxWritePdf(dir, QStringLiteral("shapes.pdf"), file.SaveToBytes());
-  hxExpectQpdfClean(name);
-  const ThxToolResult box = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), name, QStringLiteral("-")});
-  if (!box.Found) GTEST_SKIP() << "poppler-utils are not installed";
-  const QRegularExpressionMatch word =
-      QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Extended<")).match(box.Output);
-  ASSERT_TRUE(word.hasMatch()) << box.Output.toStdString();
-  EXPECT_NEAR(word.captured(1).toDouble(), 400 * 0.75, 2);
-  EXPECT_NEAR(word.captured(2).toDouble(), 600 * 0.75, 3);
-
-  ASSERT_TRUE(hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                                      QStringLiteral("-singlefile"), name, dir.filePath(QStringLiteral("shapes"))})
-                  .Found);
-  const QImage pdf(dir.filePath(QStringLiteral("shapes.png")));
-  ASSERT_EQ(pdf.size(), QSize(816, 1056));
-  QImage paper(816, 1056, QImage::Format_RGB32);
-  paper.fill(Qt::white);
-  {
-    QPainter painter(&paper);
-    ThxPSReportRenderCanvas canvas(painter);
-    canvas.SetCanvasExts(TPoint(816, 1056), TRect(0, 0, 816, 1056));
-    DrawShapesSample(canvas);
-  }
-  auto near = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 && std::abs(qBlue(a) - qBlue(b)) < 60;
-  };
+  const TPdfBesidePaper pages = DrawBesidePaper(dir, QStringLiteral("shapes"), DrawShapesSample);
+  EXPECT_EQ(pages.Content.count(QStringLiteral("W*")), 1) << "the round frame's ring";
+  EXPECT_EQ(pages.Content.count(QStringLiteral("b*")), 1) << "the pie";
+  EXPECT_EQ(pages.Content.count(QStringLiteral("/Pattern0 scn")), 1) << "the hatch";
+  if (pages.Pdf.isNull()) GTEST_SKIP() << "poppler-utils are not installed";
+  const QPointF word = WordTopLeft(pages.File, QStringLiteral("Extended"));
+  EXPECT_NEAR(word.x(), 400 * 0.75, 2);
+  EXPECT_NEAR(word.y(), 600 * 0.75, 3);
+  ASSERT_EQ(pages.Pdf.size(), QSize(816, 1056));
   const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), yellow = qRgb(255, 255, 0);
-  const struct {
-    QPoint At;
-    QRgb Color;
-    const char* What;
-  } pixels[] = {
-    {{200, 150}, qRgb(255, 0, 0), "the round rectangle"},
-    {{102, 102}, white, "its round corner"},
-    {{500, 103}, qRgb(0, 0, 255), "the round frame's top"},
-    {{500, 150}, white, "inside the frame"},
-    {{402, 102}, white, "outside the frame's corner"},
-    {{250, 350}, qRgb(0, 255, 0), "the pie's quarter (upper right)"},
-    {{150, 350}, white, "no pie upper left"},
-    {{250, 450}, white, "no pie lower right"},
-    {{405, 305}, yellow, "the button's inside"},
-    {{400, 320}, black, "the button's frame"},
-    {{412, 319}, black, "the plus sign's bar"},
-    {{419, 312}, black, "the plus sign's upright"},
-    {{519, 312}, yellow, "the minus sign has no upright"},
-    {{512, 319}, black, "the minus sign's bar"},
-    {{200, 608}, white, "between the hatch lines"},
-    {{90, 604}, white, "no hatch beside the box"},
-  };
-  const QImage* images[] = {&pdf, &paper};
-  for (const QImage* image : images) {
-    for (const auto& p : pixels)
-      EXPECT_TRUE(near(image->pixel(p.At), p.Color))
-          << (image == &pdf ? "PDF: " : "paper: ") << p.What << " " << std::hex << image->pixel(p.At);
+  ExpectPixels(pages, {
+                          {{200, 150}, qRgb(255, 0, 0), "the round rectangle"},
+                          {{102, 102}, white, "its round corner"},
+                          {{500, 103}, qRgb(0, 0, 255), "the round frame's top"},
+                          {{500, 150}, white, "inside the frame"},
+                          {{402, 102}, white, "outside the frame's corner"},
+                          {{250, 350}, qRgb(0, 255, 0), "the pie's quarter (upper right)"},
+                          {{150, 350}, white, "no pie upper left"},
+                          {{250, 450}, white, "no pie lower right"},
+                          {{405, 305}, yellow, "the button's inside"},
+                          {{400, 320}, black, "the button's frame"},
+                          {{412, 319}, black, "the plus sign's bar"},
+                          {{419, 312}, black, "the plus sign's upright"},
+                          {{519, 312}, yellow, "the minus sign has no upright"},
+                          {{512, 319}, black, "the minus sign's bar"},
+                          {{200, 608}, white, "between the hatch lines"},
+                          {{90, 604}, white, "no hatch beside the box"},
+                      });
+  for (const QImage* image : {&pages.Pdf, &pages.Paper}) {
     // The hatch: a line every 8 pixels (6 points), on the page's grid.
     int lines = 0;
     for (int y = 600; y < 700; ++y) {
       const QRgb p = image->pixel(200, y);
       if (qBlue(p) - qRed(p) > 60 && (y == 600 || qBlue(image->pixel(200, y - 1)) - qRed(image->pixel(200, y - 1)) <= 60)) ++lines;
     }
-    EXPECT_NEAR(lines, 100 / 8, 1) << (image == &pdf ? "PDF" : "paper");
+    EXPECT_NEAR(lines, 100 / 8, 1) << (image == &pages.Pdf ? "PDF" : "paper");
   }
 }
 
