@@ -585,11 +585,29 @@ void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadShe
   }
 }
 
+namespace {
+
+// How deep reading an array formula's values has gone into other array formulas' values.
+thread_local int GArrayFormulaValueDepth = 0;
+
+}  // namespace
+
 void ThxSpreadSheetCustomFormulaController::GetArrayFormulaCellValue(ThxSpreadSheetCustomFormula* AFormula, int ARow, int AColumn,
                                                                      Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
 {
   AValue = Variant();
   AErrorCode = ecNone;
+  // An array formula whose result is a reference to its own cells, or a ring of them, would read
+  // for ever: past the nesting limit it is a circular reference.
+  if (GArrayFormulaValueDepth >= hxSpreadSheetMaxEvaluationDepth) {
+    FCircularReference = true;
+    AValue = Variant(0);
+    return;
+  }
+  ++GArrayFormulaValueDepth;
+  struct TLeave {
+    ~TLeave() { --GArrayFormulaValueDepth; }
+  } leave;
   ThxSpreadSheetFormulaResult* result = AFormula->CurrentResult();
   if (result && result->Validate() && result->Count() > 0) {
     ThxSpreadSheetFormulaToken* token = result->LastItem();

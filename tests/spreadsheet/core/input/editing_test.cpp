@@ -144,6 +144,21 @@ TEST_F(TInputFixture, CtrlShiftEnterReplacesTheWholeArray)
   EXPECT_EQ(CellText(QStringLiteral("A3")), QStringLiteral("=2+2"));
 }
 
+// Reading an array formula's cells read the formula again, until the stack ran out.
+TEST_F(TInputFixture, AnArrayFormulaOfItsOwnCellsIsACircularReferenceNotAHang)
+{
+  Selection().Add(QStringLiteral("A1:A2"));
+  Press(Qt::Key_F2);
+  Edit()->SetTextSilently(QStringLiteral("=A1:A2"));
+  Press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(Editing().IsEditing());
+  EXPECT_EQ(CellText(QStringLiteral("A2")), QStringLiteral("=A1:A2"));
+  // The cells read themselves: 0, with the circular-reference warning once.
+  EXPECT_EQ(Sheet().GetCell(1, 0)->AsFloat(), 0);
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].contains(QStringLiteral("circular reference"))) << Messages[0].toStdString();
+}
+
 TEST_F(TInputFixture, AFormulaThatDoesNotParseIsRefusedAndKept)
 {
   Type(QStringLiteral("=1+*"));
