@@ -181,12 +181,14 @@ TRect ThxSpreadSheetContainerCalculator::TransformBounds(const TRect& ABounds, b
   if (std::abs(std::sin(angle * M_PI / 180)) <= std::sin(M_PI / 4) + 1e-12) return ABounds;
   // A quarter turn about the centre: width and height swap.
   QTransform m;
-  const double cx = (ABounds.Left + ABounds.Right) / 2.0, cy = (ABounds.Top + ABounds.Bottom) / 2.0;
+  // Bounds from files and clipboard blocks can be anything an int holds.
+  const double cx = (double(ABounds.Left) + ABounds.Right) / 2.0, cy = (double(ABounds.Top) + ABounds.Bottom) / 2.0;
   m.translate(cx, cy);
   m.rotate(AInverse ? -90 : 90);
   m.translate(-cx, -cy);
   const QRectF r = m.mapRect(QRectF(QPointF(ABounds.Left, ABounds.Top), QPointF(ABounds.Right, ABounds.Bottom)));
-  return TRect(int(std::lround(r.left())), int(std::lround(r.top())), int(std::lround(r.right())), int(std::lround(r.bottom())));
+  return TRect(hxClampToInt(std::llround(r.left())), hxClampToInt(std::llround(r.top())), hxClampToInt(std::llround(r.right())),
+               hxClampToInt(std::llround(r.bottom())));
 }
 
 TRect ThxSpreadSheetContainerCalculator::CalculateBounds() const
