@@ -78,7 +78,7 @@ bool ThxPSPrintingDialogs::PageSetup(TBasehxReportLink& ALink)
 {
   ThxPSPageSetupDialog dialog(ALink.PrinterPage(), Parent);
   if (dialog.exec() != QDialog::Accepted) return false;
-  ALink.PrinterPage() = dialog.Page();
+  ALink.PrinterPage().Assign(dialog.Page());
   return true;
 }
 
@@ -218,7 +218,7 @@ ThxPrinterPage ThxPSPageSetupDialog::Page() const
   page.GrayShading = chbGrayShading->isChecked();
   page.CenterOnPageV = chbCenterV->isChecked();
   page.PageOrder = rbDownThenOver->isChecked() ? poDownThenOver : poOverThenDown;
-  page.PageHeader = {edHeader[0]->text(), edHeader[1]->text(), edHeader[2]->text()};
-  page.PageFooter = {edFooter[0]->text(), edFooter[1]->text(), edFooter[2]->text()};
+  page.PageHeader.SetTexts(edHeader[0]->text(), edHeader[1]->text(), edHeader[2]->text());
+  page.PageFooter.SetTexts(edFooter[0]->text(), edFooter[1]->text(), edFooter[2]->text());
   return page;
 }

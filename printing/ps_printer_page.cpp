@@ -83,16 +83,29 @@ TRect ThxPrinterPage::ContentRectInUnits() const
                page.Y - hxPSToUnits(MarginBottom));
 }
 
+namespace {
+
+// A header's or footer's left and right edges.
+std::pair<int, int> TitleSides(const ThxPrinterPage& APage, const ThxPageTitleParts& AParts)
+{
+  const TRect content = APage.ContentRectInUnits();
+  if (AParts.AlignWithMargins) return {content.Left, content.Right};
+  const int inset = hxPSToUnits(hxPSDefaultSideMargin);
+  return {inset, std::max(inset, APage.PageSizeInUnits().X - inset)};
+}
+
+}  // namespace
+
 TRect ThxPrinterPage::HeaderRectInUnits() const
 {
-  const TRect content = ContentRectInUnits();
-  return TRect(content.Left, hxPSToUnits(HeaderDistance), content.Right, content.Top);
+  const auto [left, right] = TitleSides(*this, PageHeader);
+  return TRect(left, hxPSToUnits(HeaderDistance), right, ContentRectInUnits().Top);
 }
 
 TRect ThxPrinterPage::FooterRectInUnits() const
 {
-  const TRect content = ContentRectInUnits();
-  return TRect(content.Left, content.Bottom, content.Right, PageSizeInUnits().Y - hxPSToUnits(FooterDistance));
+  const auto [left, right] = TitleSides(*this, PageFooter);
+  return TRect(left, ContentRectInUnits().Bottom, right, PageSizeInUnits().Y - hxPSToUnits(FooterDistance));
 }
 
 void ThxPrinterPage::WriteProperties(ThxPSPropertyWriter& W) const
@@ -121,6 +134,10 @@ void ThxPrinterPage::WriteProperties(ThxPSPropertyWriter& W) const
   W.Add(QStringLiteral("PageFooter.LeftTitle"), PageFooter.LeftTitle);
   W.Add(QStringLiteral("PageFooter.CenterTitle"), PageFooter.CenterTitle);
   W.Add(QStringLiteral("PageFooter.RightTitle"), PageFooter.RightTitle);
+  W.Add(QStringLiteral("PageHeader.AlignWithMargins"), PageHeader.AlignWithMargins);
+  W.Add(QStringLiteral("PageHeader.ScaleWithDocument"), PageHeader.ScaleWithDocument);
+  W.Add(QStringLiteral("PageFooter.AlignWithMargins"), PageFooter.AlignWithMargins);
+  W.Add(QStringLiteral("PageFooter.ScaleWithDocument"), PageFooter.ScaleWithDocument);
   W.AddFont(QStringLiteral("HeaderFont"), HeaderFont);
   W.AddFont(QStringLiteral("FooterFont"), FooterFont);
 }
@@ -153,6 +170,10 @@ void ThxPrinterPage::ReadProperties(const ThxPSPropertyReader& R)
   R.Read(QStringLiteral("PageFooter.LeftTitle"), page.PageFooter.LeftTitle);
   R.Read(QStringLiteral("PageFooter.CenterTitle"), page.PageFooter.CenterTitle);
   R.Read(QStringLiteral("PageFooter.RightTitle"), page.PageFooter.RightTitle);
+  R.Read(QStringLiteral("PageHeader.AlignWithMargins"), page.PageHeader.AlignWithMargins);
+  R.Read(QStringLiteral("PageHeader.ScaleWithDocument"), page.PageHeader.ScaleWithDocument);
+  R.Read(QStringLiteral("PageFooter.AlignWithMargins"), page.PageFooter.AlignWithMargins);
+  R.Read(QStringLiteral("PageFooter.ScaleWithDocument"), page.PageFooter.ScaleWithDocument);
   R.ReadFont(QStringLiteral("HeaderFont"), page.HeaderFont);
   R.ReadFont(QStringLiteral("FooterFont"), page.FooterFont);
   *this = page;

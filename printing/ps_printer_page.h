@@ -11,6 +11,8 @@
 #include <QPageSize>
 #include <QString>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 enum TdxPrinterOrientation { poPortrait, poLandscape };
@@ -32,12 +34,48 @@ inline constexpr int hxPSThousandthsPerInch = 1000;
 // Thousandths of an inch to report units.
 int hxPSToUnits(int AThousandths);
 
-// One of the three-part texts of a page header or footer, placeholders included.
+// The page's header or footer: its three texts, placeholders included, and how it is laid out.
 struct ThxPageTitleParts {
   QString LeftTitle, CenterTitle, RightTitle;
+  // Its left and right edges follow the page's margins; off, they stay at the default margins from
+  // the paper's edges whatever the page's margins are.
+  bool AlignWithMargins = true;
+  // Its texts grow and shrink with the report's scale in force (adjusted or fitted).
+  bool ScaleWithDocument = false;
   bool Empty() const { return LeftTitle.isEmpty() && CenterTitle.isEmpty() && RightTitle.isEmpty(); }
+  void SetTexts(const QString& ALeft, const QString& ACenter, const QString& ARight)
+  {
+    LeftTitle = ALeft;
+    CenterTitle = ACenter;
+    RightTitle = ARight;
+  }
   bool operator==(const ThxPageTitleParts&) const = default;
 };
+
+// A change handler that stays with its owner: a copy starts without one, and assigning keeps the
+// handler the target has.
+class ThxPSChangeHandler {
+public:
+  ThxPSChangeHandler() = default;
+  ThxPSChangeHandler(const ThxPSChangeHandler&) {}
+  ThxPSChangeHandler& operator=(const ThxPSChangeHandler&) { return *this; }
+  ThxPSChangeHandler& operator=(std::function<void()> AHandler)
+  {
+    FHandler = std::move(AHandler);
+    return *this;
+  }
+  void operator()() const
+  {
+    if (FHandler) FHandler();
+  }
+
+private:
+  std::function<void()> FHandler;
+};
+
+// The default left and right margins (thousandths of an inch); a header or footer not aligned with
+// the margins keeps this far from the paper's edges.
+inline constexpr int hxPSDefaultSideMargin = 500;
 
 class ThxPrinterPage : public ThxPSPersistent {
 public:
@@ -46,7 +84,16 @@ public:
   ThxPrinterPage& operator=(const ThxPrinterPage&) = default;
 
   void RestoreDefaults();
-  void Assign(const ThxPrinterPage& ASource) { *this = ASource; }
+  // Takes every setting of ASource and tells the owner (what a page setup does).
+  void Assign(const ThxPrinterPage& ASource)
+  {
+    *this = ASource;
+    Changed();
+  }
+  // Tells the owner that settings changed (after setting fields one by one).
+  void Changed() const { OnChange(); }
+  // The owner's handler (a report link's); copies of the page do not take it.
+  ThxPSChangeHandler OnChange;
 
   // Paper: an id; for DMPAPER_USER the custom size below (portrait, thousandths of an inch).
   int PaperId = DMPAPER_LETTER;
@@ -54,7 +101,7 @@ public:
   TdxPrinterOrientation Orientation = poPortrait;
   TdxPageOrder PageOrder = poOverThenDown;
   // Margins and the distances of header and footer from the paper edge.
-  int MarginLeft = 500, MarginTop = 750, MarginRight = 500, MarginBottom = 750;
+  int MarginLeft = hxPSDefaultSideMargin, MarginTop = 750, MarginRight = hxPSDefaultSideMargin, MarginBottom = 750;
   int HeaderDistance = 300, FooterDistance = 300;
   TdxScaleMode ScaleMode = smAdjust;
   int ScaleFactor = 100;  // percent, 10 .. 400
@@ -70,6 +117,8 @@ public:
   // The paper and the printable area inside the margins, in report units.
   TPoint PageSizeInUnits() const;
   TRect ContentRectInUnits() const;
+  // The header's and footer's bands: from the header (footer) distance to the content, across the
+  // margins or, when not aligned with them, across the default margins.
   TRect HeaderRectInUnits() const;
   TRect FooterRectInUnits() const;
 

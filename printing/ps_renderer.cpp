@@ -10,6 +10,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -163,21 +164,32 @@ void ThxPSReportRenderer::RenderPage(ThxPSReportRenderCustomCanvas& ACanvas, int
   const ThxPSPageInfo& info = FRenderInfo.Pages[size_t(APageIndex)];
   const ThxPrinterPage& page = FLink.PrinterPage();
   const QDateTime printTime = PrintTime.isValid() ? PrintTime : QDateTime::currentDateTime();
-  const int pageNumber = FLink.StartPageIndex + APageIndex;
-  const int pageCount = FLink.StartPageIndex - 1 + FRenderInfo.PageCount();
+  const int startPageIndex = FLink.StartPageIndex();
+  const int pageNumber = startPageIndex + APageIndex;
+  const int pageCount = startPageIndex - 1 + FRenderInfo.PageCount();
   ACanvas.SetGrayShading(page.GrayShading);
   ACanvas.SaveState();
   ACanvas.SetWorldTransform(QTransform());
   ACanvas.SetWindowOrg(TPoint());
 
-  // Header and footer: three parts each.
+  // Header and footer: three parts each; one that scales with the document is drawn at the report's
+  // scale in force, its band's edges staying where they are.
   auto drawParts = [&](const ThxPageTitleParts& AParts, const TRect& ABand, const ThxCanvasFont& AFont, TkxTextAlignY AY) {
+    if (AParts.Empty()) return;
+    const double titleScale = AParts.ScaleWithDocument ? FRenderInfo.ScaleFactor / 100.0 : 1.0;
+    TRect band = ABand;
+    if (titleScale != 1.0) {
+      ACanvas.SaveState();
+      ACanvas.SetWorldTransform(QTransform().translate(ABand.Left, ABand.Top).scale(titleScale, titleScale));
+      band = TRect(0, 0, int(std::lround(ABand.Width() / titleScale)), int(std::lround(ABand.Height() / titleScale)));
+    }
     const std::pair<const QString*, TkxTextAlignX> parts[] = {
       {&AParts.LeftTitle, taLeft}, {&AParts.CenterTitle, taCenterX}, {&AParts.RightTitle, taRight}};
     for (const auto& [text, alignX] : parts)
       if (!text->isEmpty())
-        ACanvas.DrawText(ABand, hxPSExpandPlaceholders(*text, pageNumber, pageCount, printTime), AFont,
+        ACanvas.DrawText(band, hxPSExpandPlaceholders(*text, pageNumber, pageCount, printTime), AFont,
                          hxTextFormat::Make(alignX, AY) | hxTextFormat::NoClip | hxTextFormat::ExpandTabs);
+    if (titleScale != 1.0) ACanvas.RestoreState();
   };
   drawParts(page.PageHeader, page.HeaderRectInUnits(), page.HeaderFont, taTop);
   drawParts(page.PageFooter, page.FooterRectInUnits(), page.FooterFont, taBottom);

@@ -9,6 +9,7 @@
 TBasehxReportLink::TBasehxReportLink() : FRenderer(std::make_unique<ThxPSReportRenderer>(*this))
 {
   InternalRestoreDefaults();
+  FPrinterPage.OnChange = [this] { PrinterPageChanged(); };
 }
 
 TBasehxReportLink::~TBasehxReportLink() = default;
@@ -50,7 +51,11 @@ void TBasehxReportLink::CheckRebuildReport()
 
 void TBasehxReportLink::Repaginate()
 {
-  if (FReportCells) FRenderer->Paginate(*FReportCells);
+  if (!FReportCells) return;
+  if (FRebuildNeeded)
+    RebuildReport();
+  else
+    FRenderer->Paginate(*FReportCells);
 }
 
 void TBasehxReportLink::InternalRestoreDefaults()
@@ -64,7 +69,7 @@ void TBasehxReportLink::InternalRestoreDefaults()
   Footnotes.Mode = fmOnLastPage;
   Font = ThxCanvasFont();
   Color = clWhite;
-  StartPageIndex = 1;
+  FStartPageIndex = 1;
 }
 
 void TBasehxReportLink::RestoreDefaults()
@@ -94,7 +99,7 @@ void TBasehxReportLink::WriteProperties(ThxPSPropertyWriter& W) const
   W.AddFont(QStringLiteral("Footnotes.Font"), Footnotes.Font);
   W.AddFont(QStringLiteral("Font"), Font);
   W.Add(QStringLiteral("Color"), int(Color));
-  W.Add(QStringLiteral("StartPageIndex"), StartPageIndex);
+  W.Add(QStringLiteral("StartPageIndex"), StartPageIndex());
   W.AddSection(QStringLiteral("PrinterPage"), FPrinterPage);
   if (FPDFExportOptions) W.AddSection(QStringLiteral("PDFExportOptions"), *FPDFExportOptions);
 }
@@ -117,7 +122,9 @@ void TBasehxReportLink::ReadProperties(const ThxPSPropertyReader& R)
   int color = Color;
   R.Read(QStringLiteral("Color"), color);
   Color = color;
-  R.ReadInRange(QStringLiteral("StartPageIndex"), StartPageIndex, 0, 1000000);
+  int startPageIndex = StartPageIndex();
+  R.ReadInRange(QStringLiteral("StartPageIndex"), startPageIndex, 0, 1000000);
+  if (startPageIndex != StartPageIndex()) SetStartPageIndex(startPageIndex);
   FPrinterPage.ReadProperties(R.Section(QStringLiteral("PrinterPage")));
   if (FPDFExportOptions) FPDFExportOptions->ReadProperties(R.Section(QStringLiteral("PDFExportOptions")));
   LinkModified(true);

@@ -60,7 +60,8 @@ public:
   ThxCanvasFont Font;
   TColor Color = clWhite;
   // The number printed on the first page.
-  int StartPageIndex = 1;
+  virtual int StartPageIndex() const { return FStartPageIndex; }
+  virtual void SetStartPageIndex(int AValue) { FStartPageIndex = AValue; }
   // The page a preview shows (1-based): what a "current page" export writes.
   int CurrentPage = 1;
   // The file of the printed document, when it has one: the PDF export's proposed file name and its
@@ -92,7 +93,8 @@ public:
   void RebuildReport();
   // Rebuilds when needed.
   void CheckRebuildReport();
-  // Paginates the built report again (after a page setup change) without rebuilding it.
+  // Paginates the built report again (after a page setup change); a built report that is outdated
+  // (LinkModified) is rebuilt instead.
   void Repaginate();
   ThxReportCells* ReportCells() const { return FReportCells.get(); }
   // When the report was last built (the PDF export's creation date); invalid before the first build.
@@ -108,6 +110,8 @@ public:
 protected:
   virtual void InternalRestoreDefaults();
   virtual void ConstructReport(ThxReportCells& AReportCells) = 0;
+  // Called when the printer page tells of a change (ThxPrinterPage::Changed).
+  virtual void PrinterPageChanged() {}
   // Called after printing.
   virtual void AfterPrinting() {}
 
@@ -117,6 +121,7 @@ private:
   QString FComponentName;
   TCustomhxComponentPrinter* FComponentPrinter = nullptr;
   ThxPrinterPage FPrinterPage;
+  int FStartPageIndex = 1;
   std::unique_ptr<ThxPSLinkOptionsSlot> FPDFExportOptions;
   std::unique_ptr<ThxReportCells> FReportCells;
   std::unique_ptr<ThxPSReportRenderer> FRenderer;

@@ -14,7 +14,9 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -93,6 +95,54 @@ QString ThxSpreadSheetMacroConverter::ToMacros(const QString& AText, const QStri
 // --- Link
 
 ThxSpreadSheetDocumentBasedReportLink::ThxSpreadSheetDocumentBasedReportLink() = default;
+
+ThxSpreadSheetDocumentBasedReportLink::~ThxSpreadSheetDocumentBasedReportLink()
+{
+  if (FListenedSpreadSheet) FListenedSpreadSheet->RemoveListener(this);
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::SetComponent(void* AComponent, const QString& AName)
+{
+  if (FListenedSpreadSheet) FListenedSpreadSheet->RemoveListener(this);
+  FListenedSpreadSheet = nullptr;
+  ThxSpreadSheetAbstractReportLink::SetComponent(AComponent, AName);
+  FListenedSpreadSheet = SpreadSheet();
+  if (FListenedSpreadSheet) FListenedSpreadSheet->AddListener(this);
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::SpreadSheetDestroying(ThxCustomSpreadSheet* ASender)
+{
+  if (ASender == FListenedSpreadSheet) SetComponent(nullptr, ComponentName());
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::OptionsPrintChanged(ThxSpreadSheetCustomView* ASender)
+{
+  if (ASender && ASender == Sheet()) SheetOptionsToPrinterPage();
+}
+
+int ThxSpreadSheetDocumentBasedReportLink::StartPageIndex() const
+{
+  const ThxSpreadSheetTableView* sheet = Sheet();
+  return sheet ? std::max<int>(int(std::min<quint32>(sheet->OptionsPrint().Page().FirstPageNumber(), INT_MAX)), 1) : 1;
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::SetStartPageIndex(int AValue)
+{
+  if (ThxSpreadSheetTableView* sheet = Sheet()) sheet->OptionsPrint().Page().SetFirstPageNumber(quint32(std::max(AValue, 0)));
+  ThxSpreadSheetAbstractReportLink::SetStartPageIndex(StartPageIndex());
+}
+
+ThxSpreadSheetDocumentBasedReportLink::TPageScale ThxSpreadSheetDocumentBasedReportLink::PageScale() const
+{
+  const ThxPrinterPage& page = PrinterPage();
+  return {page.ScaleMode, page.ScaleFactor, page.FitToPagesHorizontally, page.FitToPagesVertically};
+}
+
+void ThxSpreadSheetDocumentBasedReportLink::PrinterPageChanged()
+{
+  PrinterPageToSheetOptions();
+  if (PageScale() != FBuiltScale) LinkModified(true);
+}
 
 bool ThxSpreadSheetDocumentBasedReportLink::Draft() const
 {
@@ -222,6 +272,7 @@ void ThxSpreadSheetDocumentBasedReportLink::ConstructReport(ThxReportCells& ARep
 {
   if (!Sheet()) throw EhxException(GetActivationErrorText());
   SheetOptionsToPrinterPage();
+  FBuiltScale = PageScale();
   CalculateAreas();
   HardHorzDelimiters.clear();
   HardVertDelimiters.clear();
@@ -388,10 +439,13 @@ void ThxSpreadSheetDocumentBasedReportLink::SheetOptionsToPrinterPage()
     page.PaperId = DMPAPER_USER;
     page.CustomPaperSize = QSize(ToThousandths(paper.CustomSize().x()), ToThousandths(paper.CustomSize().y()));
   }
-  StartPageIndex = std::max<int>(int(options.Page().FirstPageNumber()), 1);
   const ThxSpreadSheetMacroConverter converter(sheet->Caption());
-  page.PageHeader = Parts(options.HeaderFooter().CommonHeader(), converter);
-  page.PageFooter = Parts(options.HeaderFooter().CommonFooter(), converter);
+  const ThxSpreadSheetTableViewOptionsPrintHeaderFooter& headerFooter = options.HeaderFooter();
+  for (auto [parts, text] : {std::pair{&page.PageHeader, &headerFooter.CommonHeader()}, std::pair{&page.PageFooter, &headerFooter.CommonFooter()}}) {
+    *parts = Parts(*text, converter);
+    parts->AlignWithMargins = headerFooter.ActualAlignWithMargins();
+    parts->ScaleWithDocument = headerFooter.ActualScaleWithDocument();
+  }
   FIsPrintOptionsLocked = false;
   LinkModified(true);
 }
@@ -402,6 +456,8 @@ void ThxSpreadSheetDocumentBasedReportLink::PrinterPageToSheetOptions()
   if (!sheet || FIsPrintOptionsLocked) return;
   FIsPrintOptionsLocked = true;
   ThxSpreadSheetTableViewOptionsPrint& options = sheet->OptionsPrint();
+  // One change for the sheet, which it tells its listeners (this link too, which is locked now).
+  options.BeginUpdate();
   const ThxPrinterPage& page = PrinterPage();
   options.Page().SetOrientation(page.Orientation == poLandscape ? oppoLandscape : oppoPortrait);
   options.Page().SetFitToHeight(quint32(std::max(page.FitToPagesVertically, 0)));
@@ -427,6 +483,12 @@ void ThxSpreadSheetDocumentBasedReportLink::PrinterPageToSheetOptions()
   const ThxSpreadSheetMacroConverter converter(sheet->Caption());
   StoreParts(options.HeaderFooter().CommonHeader(), page.PageHeader, converter);
   StoreParts(options.HeaderFooter().CommonFooter(), page.PageFooter, converter);
+  // The header's layout settings; a sheet's default stays when it already means the page's value.
+  ThxSpreadSheetTableViewOptionsPrintHeaderFooter& headerFooter = options.HeaderFooter();
+  if (page.PageHeader.AlignWithMargins != headerFooter.ActualAlignWithMargins())
+    headerFooter.SetAlignWithMargins(page.PageHeader.AlignWithMargins ? bTrue : bFalse);
+  if (page.PageHeader.ScaleWithDocument != headerFooter.ActualScaleWithDocument())
+    headerFooter.SetScaleWithDocument(page.PageHeader.ScaleWithDocument ? bTrue : bFalse);
+  options.EndUpdate();
   FIsPrintOptionsLocked = false;
-  LinkModified(true);
 }

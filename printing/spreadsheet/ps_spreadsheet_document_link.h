@@ -8,6 +8,7 @@
 #include "printing/spreadsheet/ps_spreadsheet_link_core.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_header_footer.h"
+#include "spreadsheet/core/model/workbook/spreadsheet_listeners.h"
 
 // Converts header and footer texts between the sheet's "&" codes and the printing system's
 // placeholders ("&P" and "[Page #]", ...).
@@ -33,10 +34,20 @@ private:
   QString FSheetName;
 };
 
-class ThxSpreadSheetDocumentBasedReportLink : public ThxSpreadSheetAbstractReportLink {
+// The link listens to its control: a change of the sheet's print options reaches the printer page,
+// and a change the printer page tells of (a page setup) reaches the sheet's print options.
+class ThxSpreadSheetDocumentBasedReportLink : public ThxSpreadSheetAbstractReportLink,
+                                              public IhxSpreadSheetOptionsPrintListener,
+                                              public IhxSpreadSheetDestroyListener {
 public:
   ThxSpreadSheetDocumentBasedReportLink();
+  ~ThxSpreadSheetDocumentBasedReportLink() override;
   QString ClassName() const override { return QStringLiteral("ThxSpreadSheetDocumentBasedReportLink"); }
+
+  void SetComponent(void* AComponent, const QString& AName) override;
+  // The sheet's first page number (at least 1); setting it stores it there.
+  int StartPageIndex() const override;
+  void SetStartPageIndex(int AValue) override;
 
   bool HasSelectedArea() const override;
   TRect GetSelectionRect() const override { return FSelectionRect; }
@@ -57,9 +68,17 @@ public:
   // The printer page back into the sheet's print options (after the page setup changed it).
   void PrinterPageToSheetOptions();
 
+  // The control's notifications.
+  void DataChanged(ThxCustomSpreadSheet*) override {}
+  void OptionsPrintChanged(ThxSpreadSheetCustomView* ASender) override;
+  void SpreadSheetDestroying(ThxCustomSpreadSheet* ASender) override;
+
 protected:
   void ConstructReport(ThxReportCells& AReportCells) override;
   void PrepareConstruct(ThxReportCells& AReportCells) override;
+  // The page's settings go to the sheet; a new scale needs a new report (page breaks are kept only
+  // when the report is not fitted to pages).
+  void PrinterPageChanged() override;
 
 private:
   void CalculateAreas();
@@ -69,8 +88,19 @@ private:
   // The sheet's comments listed below the cells, each with its cell's reference.
   void AddCommentsAtEnd(ThxReportCells& AReportCells);
   bool Draft() const;
+  // The page's scaling: mode, factor and the pages to fit to.
+  struct TPageScale {
+    TdxScaleMode Mode = smAdjust;
+    int Factor = 100, PagesWide = 1, PagesTall = 1;
+    bool operator==(const TPageScale&) const = default;
+  };
+  TPageScale PageScale() const;
 
   TRect FPrintArea, FRowsToRepeatArea, FColumnsToRepeatArea, FSelectionRect;
   bool FIsPrintOptionsLocked = false;
   ThxReportCells* FGridAdapterCells = nullptr;
+  // The control whose listeners the link is among.
+  ThxCustomSpreadSheet* FListenedSpreadSheet = nullptr;
+  // The scale the report was built for.
+  TPageScale FBuiltScale;
 };

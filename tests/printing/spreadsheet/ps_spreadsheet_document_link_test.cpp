@@ -1,9 +1,13 @@
 // The document-based link: the sheet's print options decide what prints (print area of whole
 // columns, error display, draft, page breaks, rows and columns to repeat, comments at the end) and the printer page follows them both ways, headers
-// and footers through the macro converter.
+// and footers through the macro converter; a page setup reaches the sheet, a sheet's change the page,
+// and headers and footers print where and as large as their layout settings say.
 #include "printing/spreadsheet/ps_spreadsheet_document_link.h"
 
 #include "platform/core/font_metrics.h"
+#include "printing/pdf/pdf_export.h"
+#include "printing/ps_component_printer.h"
+#include "tests/printing/pdf/pdf_test_support.h"
 #include "tests/printing/ps_test_support.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
@@ -13,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -356,4 +363,217 @@ TEST(SpreadSheetDocumentLink, CommentsAsDisplayedHaveALineFromTheirCellToTheirBo
     EXPECT_EQ(f.Build().OverlayCount(), 0);
   }
   hxSetSpreadSheetReportContainerImage(nullptr);
+}
+
+namespace {
+
+// The page setup dialog as the widget side runs it: the user's edits on a copy of the page, which
+// then replaces the link's page.
+class TPageSetupDialogs : public IhxPSPrintingDialogs {
+public:
+  std::function<void(ThxPrinterPage&)> Edit;
+  bool Preview(TBasehxReportLink&, bool) override { return false; }
+  bool Print(TBasehxReportLink&, bool) override { return false; }
+  bool PageSetup(TBasehxReportLink& ALink) override
+  {
+    ThxPrinterPage page = ALink.PrinterPage();
+    Edit(page);
+    ALink.PrinterPage().Assign(page);
+    return true;
+  }
+  bool DesignReport(TBasehxReportLink&) override { return false; }
+};
+
+// Runs the component printer's page setup on the link with the user's edits.
+void RunPageSetup(TBasehxReportLink& ALink, std::function<void(ThxPrinterPage&)> AEdit)
+{
+  TPageSetupDialogs dialogs;
+  dialogs.Edit = std::move(AEdit);
+  IhxPSPrintingDialogs* previous = hxPSPrintingDialogs();
+  hxSetPSPrintingDialogs(&dialogs);
+  TCustomhxComponentPrinter printer;
+  printer.PageSetup(&ALink);
+  hxSetPSPrintingDialogs(previous);
+}
+
+}  // namespace
+
+TEST(SpreadSheetDocumentLink, APageSetupReachesTheSheetAndASheetChangeReachesThePage)
+{
+  using TOptions = ThxSpreadSheetTableViewOptionsPrint;
+  struct TCase {
+    const char* Name;
+    std::function<void(ThxPrinterPage&)> Edit;
+    std::function<void(const TOptions&)> Check;
+  };
+  const TCase cases[] = {
+    {"landscape, 1.25\" left margin", [](ThxPrinterPage& P) { P.Orientation = poLandscape; P.MarginLeft = 1250; },
+     [](const TOptions& O) {
+       EXPECT_EQ(O.Page().Orientation(), oppoLandscape);
+       EXPECT_DOUBLE_EQ(O.Page().Margins().Left(), 1.25);
+     }},
+    {"a header and footer neither aligned with the margins nor scaled",
+     [](ThxPrinterPage& P) {
+       for (ThxPageTitleParts* parts : {&P.PageHeader, &P.PageFooter}) parts->AlignWithMargins = parts->ScaleWithDocument = false;
+     },
+     [](const TOptions& O) {
+       EXPECT_EQ(O.HeaderFooter().AlignWithMargins(), bFalse);
+       EXPECT_EQ(O.HeaderFooter().ScaleWithDocument(), bFalse);
+     }},
+    {"unchanged layout settings keep the sheet's defaults", [](ThxPrinterPage& P) { P.PageFooter.CenterTitle = QStringLiteral("[Page #]"); },
+     [](const TOptions& O) {
+       EXPECT_EQ(O.HeaderFooter().AlignWithMargins(), bDefault);
+       EXPECT_EQ(O.HeaderFooter().ScaleWithDocument(), bDefault);
+       EXPECT_EQ(O.HeaderFooter().CommonFooter().CenterSection(), QStringLiteral("&P"));
+     }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentFixture f;
+    f.Sheet().CreateCell(0, 0)->SetAsFloat(1);
+    f.Options().HeaderFooter().FirstPageHeader().SetCenterSection(QStringLiteral("first"));
+    f.Build();
+    // The sheet's defaults on the page: aligned with the margins and scaled with the document.
+    EXPECT_TRUE(f.Link.PrinterPage().PageHeader.AlignWithMargins && f.Link.PrinterPage().PageFooter.ScaleWithDocument);
+    RunPageSetup(f.Link, c.Edit);
+    c.Check(f.Options());
+    // The first page's header is the sheet's still.
+    EXPECT_EQ(f.Options().HeaderFooter().FirstPageHeader().CenterSection(), QStringLiteral("first"));
+    // And the next build keeps what the user chose.
+    const ThxPrinterPage chosen = f.Link.PrinterPage();
+    f.Build();
+    EXPECT_EQ(f.Link.PrinterPage().Orientation, chosen.Orientation);
+    EXPECT_EQ(f.Link.PrinterPage().MarginLeft, chosen.MarginLeft);
+    EXPECT_EQ(f.Link.PrinterPage().PageHeader, chosen.PageHeader);
+    EXPECT_EQ(f.Link.PrinterPage().PageFooter, chosen.PageFooter);
+  }
+  {
+    SCOPED_TRACE("a change of the sheet's print options reaches the page before any build");
+    TDocumentFixture f;
+    f.Options().Page().SetOrientation(oppoLandscape);
+    f.Options().HeaderFooter().SetScaleWithDocument(bFalse);
+    f.Options().HeaderFooter().CommonHeader().SetCenterSection(QStringLiteral("&P"));
+    EXPECT_EQ(f.Link.PrinterPage().Orientation, poLandscape);
+    EXPECT_FALSE(f.Link.PrinterPage().PageHeader.ScaleWithDocument);
+    EXPECT_TRUE(f.Link.PrinterPage().PageHeader.AlignWithMargins);
+    EXPECT_EQ(f.Link.PrinterPage().PageHeader.CenterTitle, QStringLiteral("[Page #]"));
+  }
+  {
+    SCOPED_TRACE("a link that outlives its control");
+    auto other = ThxCustomSpreadSheet::Create();
+    ThxSpreadSheetDocumentBasedReportLink link;
+    link.SetSpreadSheet(other.get());
+    other.reset();
+    EXPECT_EQ(link.SpreadSheet(), nullptr);
+    link.PrinterPage().Changed();
+    EXPECT_EQ(link.StartPageIndex(), 1);
+  }
+}
+
+TEST(SpreadSheetDocumentLink, TheFirstPageNumberAndTheScaleOfAPageSetup)
+{
+  {
+    SCOPED_TRACE("the start page index is the sheet's first page number");
+    TDocumentFixture f;
+    for (int r = 0; r < 10; ++r) f.Sheet().CreateCell(r, 0)->SetAsFloat(r);
+    f.Options().HeaderFooter().CommonFooter().SetCenterSection(QStringLiteral("Page &P of &N"));
+    struct TCase {
+      int Set;
+      quint32 FirstPageNumber;
+      int StartPageIndex;
+    };
+    for (const TCase& c : {TCase{5, 5, 5}, TCase{-3, 0, 1}, TCase{0, 0, 1}, TCase{1, 1, 1}}) {
+      SCOPED_TRACE(c.Set);
+      f.Link.SetStartPageIndex(c.Set);
+      EXPECT_EQ(f.Options().Page().FirstPageNumber(), c.FirstPageNumber);
+      EXPECT_EQ(f.Link.StartPageIndex(), c.StartPageIndex);
+    }
+    f.Options().Page().SetFirstPageNumber(7);
+    EXPECT_EQ(f.Link.StartPageIndex(), 7);
+    f.Build();
+    EXPECT_TRUE(PageTexts(f.Link, 0).contains(QStringLiteral("Page 7 of 7")));
+  }
+  {
+    SCOPED_TRACE("a page setup that fits the sheet to a page builds the report again without its page breaks");
+    TDocumentFixture f;
+    for (int r = 0; r < 10; ++r) f.Sheet().CreateCell(r, 0)->SetAsFloat(r);
+    f.Options().Pagination().SetRowPageBreaks({4});
+    f.Build();
+    ASSERT_EQ(f.Link.PageCount(), 2);
+    RunPageSetup(f.Link, [](ThxPrinterPage& P) {
+      P.ScaleMode = smFit;
+      P.FitToPagesHorizontally = P.FitToPagesVertically = 1;
+    });
+    EXPECT_EQ(f.Options().Page().ScaleMode(), oppsmFitToPage);
+    EXPECT_EQ(f.Options().Page().FitToHeight(), 1u);
+    EXPECT_TRUE(f.Link.HardHorzDelimiters.empty());
+    EXPECT_EQ(f.Link.PageCount(), 1);
+    EXPECT_EQ(f.Link.RenderInfo().ScaleFactor, 100);
+    // Back to 100 %: the break ends the first page again.
+    RunPageSetup(f.Link, [](ThxPrinterPage& P) { P.ScaleMode = smAdjust; });
+    EXPECT_EQ(f.Options().Page().ScaleMode(), oppsmAdjustToScale);
+    EXPECT_EQ(f.Link.PageCount(), 2);
+    // A page setup that leaves the scale only paginates again.
+    const ThxReportCells* cells = f.Link.ReportCells();
+    RunPageSetup(f.Link, [](ThxPrinterPage& P) { P.Orientation = poLandscape; });
+    EXPECT_EQ(f.Link.ReportCells(), cells);
+    EXPECT_EQ(f.Link.PageCount(), 2);
+  }
+}
+
+TEST(SpreadSheetDocumentLink, AWorkbooksFooterPrintsToPDFWhereAndAsLargeAsItsLayoutSays)
+{
+  // A footer "testdoc" (left), the page number (centre) and "test phrase" (right) that is not
+  // aligned with the sheet's 0.25" side margins on A4 (595.3 x 841.9 pt).
+  const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/45540_form_Footer.xlsx");
+  if (CorpusDir().isEmpty() || !QFileInfo::exists(book)) GTEST_SKIP() << "no corpus";
+  struct TCase {
+    const char* Name;
+    std::function<void(ThxPrinterPage&)> Edit;
+    double Inset;      // points from each paper edge to the footer's ends
+    double Scale;      // of the footer's text
+  };
+  const TCase cases[] = {
+    {"as saved: half an inch in from the paper's edges", nullptr, 36, 1},
+    {"aligned with the margins", [](ThxPrinterPage& P) { P.PageHeader.AlignWithMargins = P.PageFooter.AlignWithMargins = true; }, 18, 1},
+    {"printed at 50 %: the text scales, its ends stay", [](ThxPrinterPage& P) { P.ScaleFactor = 50; }, 36, 0.5},
+    {"printed at 50 % without scaling the footer",
+     [](ThxPrinterPage& P) {
+       P.ScaleFactor = 50;
+       P.PageHeader.ScaleWithDocument = P.PageFooter.ScaleWithDocument = false;
+     },
+     36, 1},
+  };
+  QTemporaryDir dir;
+  double fullHeight = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = ThxCustomSpreadSheet::Create();
+    spreadSheet->LoadFromFile(book);
+    ThxSpreadSheetDocumentBasedReportLink link;
+    link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("book"));
+    link.ReportTitle.Mode = tmNone;
+    link.RebuildReport();
+    ASSERT_FALSE(link.PrinterPage().PageFooter.AlignWithMargins);
+    if (c.Edit) RunPageSetup(link, c.Edit);
+    EXPECT_EQ(spreadSheet->ActiveSheetAsTable()->OptionsPrint().HeaderFooter().ActualAlignWithMargins(), c.Inset == 18);
+    const QString pdf = dir.filePath(QStringLiteral("footer.pdf"));
+    hxPSPDFExportToFile(link, pdf, ThxPSPDFExportOptions());
+    const ThxToolResult boxes = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!boxes.Found) GTEST_SKIP() << "no pdftotext";
+    const QRegularExpression box(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    std::map<QString, QRectF> words;
+    for (auto it = box.globalMatch(boxes.Output); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      words[m.captured(5)] = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+    }
+    ASSERT_TRUE(words.count(QStringLiteral("testdoc")) && words.count(QStringLiteral("phrase"))) << boxes.Output.toStdString();
+    const QRectF left = words[QStringLiteral("testdoc")], right = words[QStringLiteral("phrase")];
+    EXPECT_NEAR(left.left(), c.Inset, 2);
+    EXPECT_NEAR(595.3 - right.right(), c.Inset, 2);
+    // The footer stands on its distance from the paper's bottom (0.5").
+    EXPECT_NEAR(841.9 - left.bottom(), 36, 6);
+    if (fullHeight == 0) fullHeight = left.height();
+    EXPECT_NEAR(left.height(), fullHeight * c.Scale, 1);
+  }
 }
