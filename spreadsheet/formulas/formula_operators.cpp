@@ -57,7 +57,7 @@ bool ThxSpreadSheetFormulaOperationToken::CheckNeighbors()
   ThxSpreadSheetFormulaToken* prev = FPrev;
   if (FOperation == opPercent) return prev != nullptr;
   const bool prevIsOperator = prev && prev->Priority() > 0;
-  auto* prevOperation = dynamic_cast<ThxSpreadSheetFormulaOperationToken*>(prev);
+  auto* prevOperation = prev && prev->ClassTag() == tctOperation ? static_cast<ThxSpreadSheetFormulaOperationToken*>(prev) : nullptr;
   if (FOperation == opSub && (!prev || prevIsOperator || (prevOperation && prevOperation->Operation() == opUminus)))
     FOperation = opUminus;
   else if (FOperation == opAdd && (!prev || prevIsOperator))

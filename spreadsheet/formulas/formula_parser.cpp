@@ -50,6 +50,18 @@ void ThxSpreadSheetCustomFormulaParser::InitializeParser()
   }
   std::stable_sort(FKnownOperations.begin(), FKnownOperations.end(),
                    [](const auto& A, const auto& B) { return A.first.length() > B.first.length(); });
+  // The same order within each ASCII first character.
+  std::fill(std::begin(FOperationsByStart), std::end(FOperationsByStart), quint8(0));
+  for (const auto& P : FKnownOperations)
+    if (P.first.front().unicode() < 128) ++FOperationsByStart[P.first.front().unicode() + 1];
+  for (int C = 0; C < 128; ++C) FOperationsByStart[C + 1] += FOperationsByStart[C];
+  FOperationOrder.assign(FOperationsByStart[128], 0);
+  quint8 next[128];
+  std::copy(std::begin(FOperationsByStart), std::begin(FOperationsByStart) + 128, next);
+  for (size_t I = 0; I < FKnownOperations.size(); ++I) {
+    const char16_t C = FKnownOperations[I].first.front().unicode();
+    if (C < 128) FOperationOrder[next[C]++] = quint8(I);
+  }
   FKnownErrors.clear();
   for (ThxSpreadSheetFormulaErrorCode code : {ecDivByZero, ecNA, ecName, ecNull, ecNUM, ecRefErr, ecValue})
     FKnownErrors.emplace_back(hxSpreadSheetErrorCodeToString(code).toUpper(), code);
@@ -114,33 +126,20 @@ void ThxSpreadSheetCustomFormulaParser::SetError(ThxSpreadSheetFormulaParserErro
   FErrorIndex = APosition + 1;
 }
 
-bool ThxSpreadSheetCustomFormulaParser::IsBreakChar(QChar C) const
-{
-  if (C.unicode() < 128) return FAsciiBreakChars[C.unicode()];
-  return FHasNonAsciiBreakChars && FBreakChars.contains(C);
-}
 
-bool ThxSpreadSheetCustomFormulaParser::IsListSeparator(int APos) const { return FFormulaText[APos] == FListSeparator; }
-
-bool ThxSpreadSheetCustomFormulaParser::IsParameterSeparator(int APos) const
-{
-  const QChar C = FFormulaText[APos];
-  return C == FListSeparator || (!FListSeparatorOnly && C == FArraySeparator);
-}
-
-void ThxSpreadSheetCustomFormulaParser::SkipSpaces(int& APos, int AStart, int AEnd) const
+void ThxSpreadSheetCustomFormulaParser::SkipSpaceRun(int& APos, int AStart, int AEnd) const
 {
   for (;;) {
-    while (APos < AEnd && (FFormulaText[APos] == u'\n' || FFormulaText[APos] == u'\r')) ++APos;
-    if (APos >= AEnd || FFormulaText[APos] != u' ') return;
+    while (APos < AEnd && (FFormulaText.at(APos) == u'\n' || FFormulaText.at(APos) == u'\r')) ++APos;
+    if (APos >= AEnd || FFormulaText.at(APos) != u' ') return;
     int runEnd = APos;
-    while (runEnd < AEnd && FFormulaText[runEnd] == u' ') ++runEnd;
+    while (runEnd < AEnd && FFormulaText.at(runEnd) == u' ') ++runEnd;
     if (FCanSpaceBeSignificant) {
       const bool atEdge = APos == AStart || runEnd >= AEnd;
-      const bool breakBefore = APos > 0 && IsBreakChar(FFormulaText[APos - 1]) && FFormulaText[APos - 1] != u' ';
+      const bool breakBefore = APos > 0 && IsBreakChar(FFormulaText.at(APos - 1)) && FFormulaText.at(APos - 1) != u' ';
       // "$" and a quote open a reference ("A1:B2 $B$2", "A1 'My sheet'!B1"): the space before
       // them may be the operator.
-      const QChar after = runEnd < AEnd ? FFormulaText[runEnd] : QChar();
+      const QChar after = runEnd < AEnd ? FFormulaText.at(runEnd) : QChar();
       const bool breakAfter = runEnd < AEnd && IsBreakChar(after) && after != u' ' && after != u'$' && after != u'\'';
       if (!atEdge && !breakBefore && !breakAfter) return;  // the intersection operator
     }
@@ -150,11 +149,11 @@ void ThxSpreadSheetCustomFormulaParser::SkipSpaces(int& APos, int AStart, int AE
 
 int ThxSpreadSheetCustomFormulaParser::FindClosingQuote(int APos, int AEnd)
 {
-  const QChar quote = FFormulaText[APos];
+  const QChar quote = FFormulaText.at(APos);
   int I = APos + 1;
   while (I < AEnd) {
-    if (FFormulaText[I] == quote) {
-      if (I + 1 < AEnd && FFormulaText[I + 1] == quote) {
+    if (FFormulaText.at(I) == quote) {
+      if (I + 1 < AEnd && FFormulaText.at(I + 1) == quote) {
         I += 2;
         continue;
       }
@@ -173,12 +172,15 @@ int ThxSpreadSheetCustomFormulaParser::FindUnquotedChar(int APos, int AEnd, QCha
   // text may open thousands of them.
   std::vector<std::pair<QChar, int>>& open = FOpenGroups;
   open.clear();
+  const QChar* text = FFormulaText.constData();
+  QChar wanted = AChar;  // the closing character of the innermost open pair, else AChar
   int I = APos + 1;
   while (I < AEnd) {
-    const QChar C = FFormulaText[I];
-    if (C == (open.empty() ? AChar : open.back().first)) {
+    const QChar C = text[I];
+    if (C == wanted) {
       if (open.empty()) return I;
       open.pop_back();
+      wanted = open.empty() ? AChar : open.back().first;
       ++I;
       continue;
     }
@@ -188,7 +190,10 @@ int ThxSpreadSheetCustomFormulaParser::FindUnquotedChar(int APos, int AEnd, QCha
       I = close + 1;
       continue;
     }
-    if (C == u'(' || C == u'{') open.emplace_back(C == u'(' ? QChar(u')') : QChar(u'}'), I);
+    if (C == u'(' || C == u'{') {
+      wanted = C == u'(' ? QChar(u')') : QChar(u'}');
+      open.emplace_back(wanted, I);
+    }
     ++I;
   }
   if (open.empty())
@@ -210,22 +215,31 @@ int ThxSpreadSheetCustomFormulaParser::FindKnownError(int APos, int AEnd, ThxSpr
 
 int ThxSpreadSheetCustomFormulaParser::FindKnownOperation(int APos, int AEnd, ThxSpreadSheetFormulaOperation& AOperation) const
 {
-  const char16_t AFirst = FFormulaText[APos].unicode();
+  const char16_t AFirst = FFormulaText.at(APos).unicode();
   if (AFirst < 128 ? !FAsciiOperationStarts[AFirst] : !FHasNonAsciiOperationStarts) return 0;
-  for (const auto& [AText, AOp] : FKnownOperations)
-    if (AText.front().unicode() == AFirst && APos + AText.length() <= AEnd &&
-        QStringView(FFormulaText).mid(APos, AText.length()) == AText) {
+  // The operations that start with an ASCII character are listed by it, longest first as in the
+  // whole list; the others are looked for in the whole list.
+  size_t I = 0, last = FKnownOperations.size();
+  const quint8* order = nullptr;
+  if (AFirst < 128) {
+    I = FOperationsByStart[AFirst];
+    last = FOperationsByStart[AFirst + 1];
+    order = FOperationOrder.data();
+  }
+  const QChar* text = FFormulaText.constData() + APos;
+  for (; I < last; ++I) {
+    const auto& [AText, AOp] = FKnownOperations[order ? order[I] : I];
+    const qsizetype length = AText.length();
+    if (AText.front().unicode() != AFirst || APos + length > AEnd) continue;
+    const QChar* operation = AText.constData();
+    qsizetype K = 1;
+    while (K < length && operation[K] == text[K]) ++K;
+    if (K == length) {
       AOperation = AOp;
-      return int(AText.length());
+      return int(length);
     }
+  }
   return 0;
-}
-
-void ThxSpreadSheetCustomFormulaParser::Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish)
-{
-  // Source positions are 1-based and count the leading "=".
-  AToken->SetSourcePosition(AStart + 2, AFinish + 2);
-  AToken->FOwner = FFormula;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,21 +253,32 @@ void ThxSpreadSheetCustomFormulaParser::BeginParse(const QString& AFormulaText, 
   FErrorIndex = 0;
   FNesting = 0;
   FTooDeep = false;
+  FReadStart = -1;
+  FMayHaveDefinedNames = MayHaveDefinedNames();
   FAnchorRow = AFormula->AnchorRow();
   FAnchorColumn = AFormula->AnchorColumn();
   if (!SameText(FBreakChars, FFormatSettings->BreakChars())) UpdateBreakCharTable();
-  // Both texts are filled into the buffers of the previous parse when they are large enough.
-  const QStringView body = QStringView(AFormulaText).mid(std::max(1, FormulaPrefixLength(AFormulaText)));
-  FFormulaSourceText.resize(0);
-  FFormulaSourceText.append(body);
+  // The text as written is read where it is (a copy of the string keeps it alive during the
+  // parse); the upper-cased one is filled into the buffer of the previous parse when it is large
+  // enough.
+  FSourceHolder = AFormulaText;
+  FSource = QStringView(FSourceHolder).mid(std::max(1, FormulaPrefixLength(AFormulaText)));
+  FSourceTextMade = false;
   // Upper-cased one character at a time, so positions in both texts stay the same ("ß" stays one
   // character instead of becoming "SS").
-  FFormulaText.resize(body.size());
-  QChar* upper = FFormulaText.data();
-  for (qsizetype I = 0; I < body.size(); ++I) {
-    const char16_t C = body[I].unicode();
-    upper[I] = C < 128 ? QChar(C >= u'a' && C <= u'z' ? char16_t(C - 32) : C) : body[I].toUpper();
+  const qsizetype length = FSource.size();
+  FFormulaText.resize(length);
+  char16_t* upper = reinterpret_cast<char16_t*>(FFormulaText.data());
+  const char16_t* body = FSource.utf16();
+  char16_t others = 0;
+  for (qsizetype I = 0; I < length; ++I) {
+    const char16_t C = body[I];
+    others |= C;
+    upper[I] = char16_t(C - u'a') < 26 ? char16_t(C - 32) : C;
   }
+  if (others >= 128)
+    for (qsizetype I = 0; I < length; ++I)
+      if (body[I] >= 128) upper[I] = QChar(body[I]).toUpper().unicode();
   AFormula->ClearResult();
   AFormula->ClearTokens();
   AFormula->SetError(ecNone, 0);
@@ -343,7 +368,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int
   ThxSpreadSheetFormulaToken* last = nullptr;
   while (APos < AEnd && !Stops(APos)) {
     if (AArraySeparatorSeen && IsParameterSeparator(APos)) *AArraySeparatorSeen = true;
-    if (FFormulaText[APos] == QChar(0)) {
+    if (FFormulaText.at(APos) == QChar(0)) {
       APos = AEnd;
       break;
     }
@@ -360,6 +385,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ArrangeTokens(int
     last = token;
     SkipSpaces(APos, start, AEnd);
   }
+  // One operand alone (most parameters): already in postfix order and complete.
+  if (AFirst && !AFirst->FNext && AFirst->ClassTag() != tctOperation) return AFirst;
   if (!PrepareOperations(AFirst) || !AFirst) {
     ThxSpreadSheetFormulaToken::DestroyTokens(AFirst);
     SetError(pecInvalidExpression, start);
@@ -489,7 +516,7 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
     ThxSpreadSheetFormulaToken::AddChild(holder, chain);
     last = ThxSpreadSheetFormulaToken::AddChildAfter(AList, last, holder);
     if (pos >= AEnd) return;
-    if (FFormulaText[pos] == FListSeparator) {
+    if (FFormulaText.at(pos) == FListSeparator) {
       ++pos;
       int rest = pos;
       SkipSpaces(rest, AStart, AEnd);
@@ -504,7 +531,7 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
       }
       continue;
     }
-    if (!FListSeparatorOnly && FFormulaText[pos] == FArraySeparator) {
+    if (!FListSeparatorOnly && FFormulaText.at(pos) == FArraySeparator) {
       auto* separator = new ThxSpreadSheetFormulaArrayRowSeparator();
       Finish(separator, pos, pos);
       last = ThxSpreadSheetFormulaToken::AddChildAfter(AList, last, separator);
@@ -521,11 +548,11 @@ void ThxSpreadSheetCustomFormulaParser::ParseParameters(ThxSpreadSheetFormulaTok
 
 bool ThxSpreadSheetCustomFormulaParser::ParseNumber(int APos, int AEnd, int& AFinish, bool& AIsInteger) const
 {
-  if (APos >= AEnd || !FFormulaText[APos].isDigit()) return false;
+  if (APos >= AEnd || !FFormulaText.at(APos).isDigit()) return false;
   int state = 0;
   int I = APos;
   for (; I < AEnd; ++I) {
-    const QChar C = FFormulaText[I];
+    const QChar C = FFormulaText.at(I);
     if (C.isDigit() && C.unicode() < 128) {
       if (state == 2) state = 3;
       continue;
@@ -560,14 +587,27 @@ bool ThxSpreadSheetCustomFormulaParser::ParseNumber(int APos, int AEnd, int& AFi
 bool ThxSpreadSheetCustomFormulaParser::ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow,
                                                       ThxSpreadSheetReference& AColumn) const
 {
+  // The reader stops at the first character that continues no reference, and the end of the text
+  // counts as such a character: any end from there on gives the same reading.
+  if (APos == FReadStart && AEnd >= FReadFinish && AEnd <= FReadEnd) {
+    ARow = FReadRow;
+    AColumn = FReadColumn;
+    APos = FReadFinish;
+    return true;
+  }
   int start = APos + 1;  // the reader counts from 1
   if (!ThxSpreadSheetReferenceParser::Parse(QStringView(FFormulaText), R1C1Reference(), start, AEnd, ARow, AColumn)) return false;
   const int finish = start - 1;  // 0-based position after the reference
-  if (finish < AEnd && !IsBreakChar(FFormulaText[finish])) return false;
+  if (finish < AEnd && !IsBreakChar(FFormulaText.at(finish))) return false;
   if (!R1C1Reference()) {
     if (!ARow.IsAbsolute() && !ARow.IsAllItems()) ARow.SetOffset(ARow.Offset() - FAnchorRow);
     if (!AColumn.IsAbsolute() && !AColumn.IsAllItems()) AColumn.SetOffset(AColumn.Offset() - FAnchorColumn);
   }
+  FReadStart = APos;
+  FReadFinish = finish;
+  FReadEnd = AEnd;
+  FReadRow = ARow;
+  FReadColumn = AColumn;
   APos = finish;
   return true;
 }
@@ -666,7 +706,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::JoinRange(ThxSpre
   ThxSpreadSheet3DReferenceCustomLink *L1, *L2;
   int P = APos;
   SkipSpaces(P, P, AEnd);
-  if (P >= AEnd || FFormulaText[P] != u':') return AFirst;
+  if (P >= AEnd || FFormulaText.at(P) != u':') return AFirst;
   if (!ReferenceAdapter(AFirst, R1C1Reference(), FAnchorRow, R1, C1, L1)) return AFirst;
   int secondPos = P + 1;
   const ThxSpreadSheetFormulaParserErrorCode savedError = FErrorCode;
@@ -710,7 +750,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::JoinRange(ThxSpre
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& APos, int AEnd)
 {
   const int start = APos;
-  const QChar C = FFormulaText[APos];
+  const QChar C = FFormulaText.at(APos);
   // Array constant.
   if (C == u'{') {
     TNestingLevel level(*this);
@@ -730,14 +770,14 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   // Number.
   int numberEnd;
   bool isInteger;
-  if (ParseNumber(APos, AEnd, numberEnd, isInteger)) {
+  if (C.isDigit() && ParseNumber(APos, AEnd, numberEnd, isInteger)) {
     ThxSpreadSheetFormulaToken* token = nullptr;
     if (isInteger) {
       // Only ASCII digits here: the value while it fits in 32 bits.
       qint64 value = 0;
       int I = APos;
       for (; I < numberEnd && value <= std::numeric_limits<qint32>::max(); ++I)
-        value = value * 10 + (FFormulaText[I].unicode() - u'0');
+        value = value * 10 + (FFormulaText.at(I).unicode() - u'0');
       if (I == numberEnd && value <= std::numeric_limits<qint32>::max())
         token = new ThxSpreadSheetFormulaIntegerValueToken(qint32(value));
     }
@@ -758,8 +798,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   if (C == u'"' || C == u'\'') {
     const int close = FindClosingQuote(APos, AEnd);
     if (close < 0) return nullptr;
-    const QString inside = hxSpreadSheetUnescapeQuotes(QStringView(FFormulaSourceText).mid(APos + 1, close - APos - 1), C);
-    if (close + 1 < AEnd && FFormulaText[close + 1] == u'!') {
+    const QString inside = hxSpreadSheetUnescapeQuotes(FSource.mid(APos + 1, close - APos - 1), C);
+    if (close + 1 < AEnd && FFormulaText.at(close + 1) == u'!') {
       APos = close + 2;
       std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link;
       // '[n]Sheet'! names a sheet of an external workbook.
@@ -810,10 +850,10 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     const int ALength = FindKnownError(APos, AEnd, code);
     if (ALength > 0) {
       APos += ALength;
-      if (code == ecRefErr && APos < AEnd && !IsBreakChar(FFormulaText[APos]) && FFormulaText[APos] != u' ')
+      if (code == ecRefErr && APos < AEnd && !IsBreakChar(FFormulaText.at(APos)) && FFormulaText.at(APos) != u' ')
         return ParseAfterSheetPrefix(APos, AEnd, std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance()),
                                      start);
-      if (code == ecRefErr && APos < AEnd && FFormulaText[APos] == u'$')
+      if (code == ecRefErr && APos < AEnd && FFormulaText.at(APos) == u'$')
         return ParseAfterSheetPrefix(APos, AEnd, std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance()),
                                      start);
       auto* token = new ThxSpreadSheetFormulaErrorValueToken(code);
@@ -840,17 +880,17 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
       return nullptr;
     }
     APos = close + 1;
-    if (APos < AEnd && FFormulaText[APos] == u'!') {
+    if (APos < AEnd && FFormulaText.at(APos) == u'!') {
       // [n]!Name: a name or a function of the external workbook.
       ++APos;
       int identEnd = APos;
-      while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+      while (identEnd < AEnd && !IsBreakChar(FFormulaText.at(identEnd))) ++identEnd;
       if (identEnd == APos) return nullptr;
-      const QString name = FFormulaSourceText.mid(APos, identEnd - APos);
+      const QString name = FSource.mid(APos, identEnd - APos).toString();
       std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link = CreateExternalLink(index, QString());
       int open = identEnd;
       SkipSpaces(open, open, AEnd);
-      if (open < AEnd && FFormulaText[open] == u'(') {
+      if (open < AEnd && FFormulaText.at(open) == u'(') {
         APos = open;
         return ParseFunctionCall(name, QStringView(), start, open, APos, AEnd, std::move(link), false);
       }
@@ -862,16 +902,16 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     // [n]Sheet!...
     int identEnd = APos;
     QString name;
-    if (APos < AEnd && (FFormulaText[APos] == u'\'' || FFormulaText[APos] == u'"')) {
+    if (APos < AEnd && (FFormulaText.at(APos) == u'\'' || FFormulaText.at(APos) == u'"')) {
       const int close2 = FindClosingQuote(APos, AEnd);
       if (close2 < 0) return nullptr;
-      name = hxSpreadSheetUnescapeQuotes(QStringView(FFormulaSourceText).mid(APos + 1, close2 - APos - 1), FFormulaText[APos]);
+      name = hxSpreadSheetUnescapeQuotes(FSource.mid(APos + 1, close2 - APos - 1), FFormulaText.at(APos));
       identEnd = close2 + 1;
     } else {
-      while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
-      name = FFormulaSourceText.mid(APos, identEnd - APos);
+      while (identEnd < AEnd && !IsBreakChar(FFormulaText.at(identEnd))) ++identEnd;
+      name = FSource.mid(APos, identEnd - APos).toString();
     }
-    if (identEnd >= AEnd || FFormulaText[identEnd] != u'!') return nullptr;
+    if (identEnd >= AEnd || FFormulaText.at(identEnd) != u'!') return nullptr;
     APos = identEnd + 1;
     std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link = CreateExternalLink(index, name);
     if (!link) link = std::make_unique<ThxSpreadSheet3DReferenceLink>(ThxSpreadSheetInvalidObject::Instance());
@@ -887,14 +927,14 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   }
   // The identifier that starts here (up to the next break character).
   int identEnd = APos;
-  while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+  while (identEnd < AEnd && !IsBreakChar(FFormulaText.at(identEnd))) ++identEnd;
   // References with "$" (A1) or any reference (R1C1); whole-column ranges. In A1 style a reference
   // read from here can give a token only with a "$" or before a ":": when the identifier ends at
   // none of these (nor at spaces or characters that a reference may go on with), the reading
   // would end at the identifier's end with no token, and is skipped.
   bool canBeAbsoluteOrRange = true;
   if (!R1C1Reference() && identEnd > APos) {
-    const char16_t after = identEnd < AEnd ? FFormulaText[identEnd].unicode() : u'\0';
+    const char16_t after = identEnd < AEnd ? FFormulaText.at(identEnd).unicode() : u'\0';
     canBeAbsoluteOrRange = identEnd < AEnd && ((after >= u'0' && after <= u'9') || (after >= u'A' && after <= u'Z') ||
                                                  after == u'$' || after == u':' || after == u' ' || after == u'\r' ||
                                                  after == u'\n');
@@ -904,21 +944,21 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   // Identifier: a sheet name before "!", a function name before "(", else a name or reference.
   if (identEnd == APos) return nullptr;
   // Two sheet names around ":" before "!": a range of sheets (Sheet1:Sheet3!A1).
-  if (identEnd < AEnd && FFormulaText[identEnd] == u':') {
+  if (identEnd < AEnd && FFormulaText.at(identEnd) == u':') {
     const int second = identEnd + 1;
     int secondEnd = second;
-    while (secondEnd < AEnd && !IsBreakChar(FFormulaText[secondEnd])) ++secondEnd;
-    if (secondEnd > second && secondEnd < AEnd && FFormulaText[secondEnd] == u'!') {
-      const QString first = FFormulaSourceText.mid(APos, identEnd - APos);
-      const QString last = FFormulaSourceText.mid(second, secondEnd - second);
+    while (secondEnd < AEnd && !IsBreakChar(FFormulaText.at(secondEnd))) ++secondEnd;
+    if (secondEnd > second && secondEnd < AEnd && FFormulaText.at(secondEnd) == u'!') {
+      const QString first = FSource.mid(APos, identEnd - APos).toString();
+      const QString last = FSource.mid(second, secondEnd - second).toString();
       if (IsPlainSheetName(first) && IsPlainSheetName(last)) {
         APos = secondEnd + 1;
         return ParseAfterSheetPrefix(APos, AEnd, CreateSheetRangeLink(first, last), start);
       }
     }
   }
-  if (identEnd < AEnd && FFormulaText[identEnd] == u'!') {
-    const QString name = FFormulaSourceText.mid(APos, identEnd - APos);
+  if (identEnd < AEnd && FFormulaText.at(identEnd) == u'!') {
+    const QString name = FSource.mid(APos, identEnd - APos).toString();
     if (!IsPlainSheetName(name)) {
       // Characters no unquoted sheet name holds: an operator of another program this parser does
       // not know (a union written "A1:B5~Sheet!D1"), unless a sheet of the workbook has that name.
@@ -933,9 +973,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   }
   int open = identEnd;
   SkipSpaces(open, open, AEnd);
-  if (open < AEnd && FFormulaText[open] == u'(') {
+  if (open < AEnd && FFormulaText.at(open) == u'(') {
     APos = open;
-    return ParseFunctionCall(QStringView(FFormulaSourceText).mid(start, identEnd - start),
+    return ParseFunctionCall(FSource.mid(start, identEnd - start),
                              QStringView(FFormulaText).mid(start, identEnd - start), start, open, APos, AEnd, nullptr, false);
   }
   ThxSpreadSheetFormulaToken* token = CreateIdentifierToken(start, identEnd);
@@ -976,7 +1016,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseReference(
   // Whole columns (A:C) are read here; whole rows (1:3) are joined from two numbers.
   if (!row.IsAllItems() || column.IsAllItems()) return nullptr;
   SkipSpaces(finish, finish, AEnd);
-  if (finish >= AEnd || FFormulaText[finish] != u':') return nullptr;
+  if (finish >= AEnd || FFormulaText.at(finish) != u':') return nullptr;
   ++finish;
   SkipSpaces(finish, finish, AEnd);
   ThxSpreadSheetReference row2, column2;
@@ -1032,7 +1072,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseAfterSheetPr
   if (APos >= AEnd) return nullptr;
   const int start = APos;
   // #REF! after the prefix: an invalid reference.
-  if (FFormulaText[APos] == u'#') {
+  if (FFormulaText.at(APos) == u'#') {
     ThxSpreadSheetFormulaErrorCode code;
     const int ALength = FindKnownError(APos, AEnd, code);
     if (ALength > 0 && code == ecRefErr) {
@@ -1047,10 +1087,10 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseAfterSheetPr
   }
   if (ThxSpreadSheetFormulaToken* reference = ParseReference(APos, AEnd, ATokenStart, &ALink)) return reference;
   int identEnd = APos;
-  while (identEnd < AEnd && !IsBreakChar(FFormulaText[identEnd])) ++identEnd;
+  while (identEnd < AEnd && !IsBreakChar(FFormulaText.at(identEnd))) ++identEnd;
   if (identEnd == APos) return nullptr;
-  const QString sourceName = FFormulaSourceText.mid(start, identEnd - start);
-  if (ThxSpreadSheetFormulaToken* name = MayHaveDefinedNames()
+  const QString sourceName = FSource.mid(start, identEnd - start).toString();
+  if (ThxSpreadSheetFormulaToken* name = FMayHaveDefinedNames
                                               ? TryCreateDefinedNameToken(FFormulaText.mid(start, identEnd - start), sourceName, ALink)
                                               : nullptr) {
     Finish(name, ATokenStart, identEnd - 1);
@@ -1066,7 +1106,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseAfterSheetPr
   }
   int open = identEnd;
   SkipSpaces(open, open, AEnd);
-  if (open < AEnd && FFormulaText[open] == u'(') {
+  if (open < AEnd && FFormulaText.at(open) == u'(') {
     APos = open;
     return ParseFunctionCall(sourceName, QStringView(FFormulaText).mid(start, identEnd - start), ATokenStart, open, APos,
                              AEnd, std::move(ALink), false);
@@ -1081,19 +1121,20 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::CreateIdentifierT
 {
   const QStringView upper = QStringView(FFormulaText).mid(AStart, AEnd - AStart);
   ThxSpreadSheetFormulaToken* token = nullptr;
-  if (upper == u"TRUE" || upper == u"FALSE") {
-    token = new ThxSpreadSheetFormulaBooleanValueToken(upper == u"TRUE");
+  const bool isTrue = upper.size() == 4 && upper[0] == u'T' && upper == u"TRUE";
+  if (isTrue || (upper.size() == 5 && upper[0] == u'F' && upper == u"FALSE")) {
+    token = new ThxSpreadSheetFormulaBooleanValueToken(isTrue);
   } else {
-    if (MayHaveDefinedNames()) {
+    if (FMayHaveDefinedNames) {
       std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> noLink;
-      token = TryCreateDefinedNameToken(upper.toString(), FFormulaSourceText.mid(AStart, AEnd - AStart), noLink);
+      token = TryCreateDefinedNameToken(upper.toString(), FSource.mid(AStart, AEnd - AStart).toString(), noLink);
     }
     if (!token) {
       ThxSpreadSheetReference row, column;
       if (ReadWholeReference(AStart, AEnd, row, column) && (!row.IsAllItems() || R1C1Reference())) {
         token = NewCellReference(nullptr, row, column);
       } else {
-        token = new ThxSpreadSheetFormulaUnknownNameToken(FFormulaSourceText.mid(AStart, AEnd - AStart), nullptr);
+        token = new ThxSpreadSheetFormulaUnknownNameToken(FSource.mid(AStart, AEnd - AStart).toString(), nullptr);
       }
     }
   }

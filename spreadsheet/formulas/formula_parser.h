@@ -64,14 +64,15 @@ protected:
     return nullptr;
   }
   virtual bool FindViewByName(const QString& /*AName*/, ThxObject*& /*AView*/) { return false; }
-  // False when TryCreateDefinedNameToken would find nothing for any name (it is then not asked).
+  // False when TryCreateDefinedNameToken would find nothing for any name (it is then not asked);
+  // asked once as each parse begins.
   virtual bool MayHaveDefinedNames() const { return true; }
 
   ThxSpreadSheetCustomFormula* Formula() const { return FFormula; }
 
   // Hooks of a parser for another formula syntax. The length of the text's formula prefix ("="
   // here); 0 when the text is no formula.
-  virtual int FormulaPrefixLength(const QString& AText) const { return AText.startsWith(u'=') ? 1 : 0; }
+  virtual int FormulaPrefixLength(const QString& AText) const { return !AText.isEmpty() && AText.front() == u'=' ? 1 : 0; }
   // Whether a piece in square brackets is read by ParseBracketedReference instead of as an
   // external workbook number.
   virtual bool ReadsBracketedReferences() const { return false; }
@@ -81,7 +82,14 @@ protected:
   // What the hooks build with: the text after the prefix as written, the anchor of relative
   // references, reference tokens (3D with the written sheet link, else with the default link when
   // there is one, else plain) and errors.
-  const QString& SourceText() const { return FFormulaSourceText; }
+  const QString& SourceText() const
+  {
+    if (!FSourceTextMade) {
+      FFormulaSourceText = FSource.toString();
+      FSourceTextMade = true;
+    }
+    return FFormulaSourceText;
+  }
   int AnchorRow() const { return FAnchorRow; }
   int AnchorColumn() const { return FAnchorColumn; }
   ThxSpreadSheetFormulaToken* NewCellReference(std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink,
@@ -94,7 +102,12 @@ protected:
   // either is no sheet).
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateSheetRangeLink(const QString& AFirst, const QString& ALast);
   void SetError(ThxSpreadSheetFormulaParserErrorCode ACode, int APosition);
-  void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish);
+  void Finish(ThxSpreadSheetFormulaToken* AToken, int AStart, int AFinish)
+  {
+    // Source positions are 1-based and count the leading "=".
+    AToken->SetSourcePosition(AStart + 2, AFinish + 2);
+    AToken->FOwner = FFormula;
+  }
 
 private:
   // The lenient parser of the references listing reads pieces with this parser's recognisers.
@@ -104,10 +117,25 @@ private:
   // Binds the parser to AFormula and its text (after "=", with an upper-cased copy that keeps
   // every position) and clears the formula's tokens, result and error.
   void BeginParse(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
-  bool IsBreakChar(QChar C) const;
-  bool IsListSeparator(int APos) const;
-  bool IsParameterSeparator(int APos) const;
-  void SkipSpaces(int& APos, int AStart, int AEnd) const;
+  bool IsBreakChar(QChar C) const
+  {
+    if (C.unicode() < 128) return FAsciiBreakChars[C.unicode()];
+    return FHasNonAsciiBreakChars && FBreakChars.contains(C);
+  }
+  bool IsListSeparator(int APos) const { return FFormulaText.at(APos) == FListSeparator; }
+  bool IsParameterSeparator(int APos) const
+  {
+    const QChar C = FFormulaText.at(APos);
+    return C == FListSeparator || (!FListSeparatorOnly && C == FArraySeparator);
+  }
+  void SkipSpaces(int& APos, int AStart, int AEnd) const
+  {
+    // Most pieces are followed by no space at all.
+    if (APos >= AEnd) return;
+    const char16_t C = FFormulaText.at(APos).unicode();
+    if (C == u' ' || C == u'\n' || C == u'\r') SkipSpaceRun(APos, AStart, AEnd);
+  }
+  void SkipSpaceRun(int& APos, int AStart, int AEnd) const;
   int FindUnquotedChar(int APos, int AEnd, QChar AChar, ThxSpreadSheetFormulaParserErrorCode AErrorIfMissing);
   int FindClosingQuote(int APos, int AEnd);
 
@@ -184,10 +212,14 @@ private:
   int FErrorIndex = 0;
   int FNesting = 0;       // groups open at the current point of the parse
   bool FTooDeep = false;  // the parse stopped at a group nested too deep
+  bool FMayHaveDefinedNames = false;  // MayHaveDefinedNames() when the parse began
   // FindUnquotedChar's pairs still open: the closing character and the opening position,
   // innermost last.
   std::vector<std::pair<QChar, int>> FOpenGroups;
-  QString FFormulaSourceText;
+  QString FSourceHolder;  // the text being parsed, held for FSource
+  QStringView FSource;    // the text after the prefix as written
+  mutable QString FFormulaSourceText;  // FSource as a string, made when SourceText() is asked for
+  mutable bool FSourceTextMade = false;
   QString FFormulaText;  // upper-cased
   std::vector<std::pair<QString, ThxSpreadSheetFormulaOperation>> FKnownOperations;  // longest first
   std::vector<std::pair<QString, ThxSpreadSheetFormulaErrorCode>> FKnownErrors;       // longest first
@@ -197,8 +229,20 @@ private:
   bool FHasNonAsciiBreakChars = false;
   bool FAsciiOperationStarts[128] = {};  // first characters of the known operations
   bool FHasNonAsciiOperationStarts = false;
+  // FKnownOperations by their ASCII first character: the positions FOperationOrder[
+  // FOperationsByStart[C]] to FOperationOrder[FOperationsByStart[C + 1] - 1].
+  quint8 FOperationsByStart[129] = {};
+  std::vector<quint8> FOperationOrder;
   // The snapshot of the settings' operation texts the known operations were built from.
   std::vector<QString> FOperationTexts;
+  // The last reference ReadReference read: from FReadStart to FReadFinish, read up to FReadEnd.
+  // An identifier is often read as a reference twice (once as one that may be absolute or a
+  // range, once as a name), and a reading up to any end from FReadFinish to FReadEnd gives the
+  // same parts. FReadStart is -1 when nothing is kept (a new text).
+  mutable int FReadStart = -1;
+  mutable int FReadFinish = 0;
+  mutable int FReadEnd = 0;
+  mutable ThxSpreadSheetReference FReadRow, FReadColumn;
   // Work stacks of the priority arrangement (used only between reading pieces, never nested).
   std::vector<ThxSpreadSheetFormulaToken*> FOutput, FWaiting;
 };

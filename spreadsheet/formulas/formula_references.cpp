@@ -117,7 +117,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::CreateTextPie
     finish = AEnd;
   else if (!IsPieceDelimiter(FFormulaText[APos]))
     while (finish < AEnd && !IsPieceDelimiter(FFormulaText[finish])) ++finish;
-  auto* token = new ThxSpreadSheetFormulaTextValueToken(FFormulaSourceText.mid(APos, finish - APos));
+  auto* token = new ThxSpreadSheetFormulaTextValueToken(FSource.mid(APos, finish - APos).toString());
   Finish(token, APos, finish - 1);
   APos = finish;
   return token;
@@ -163,7 +163,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientP
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientFunctionCall(int ANameStart, int ANameEnd, int AOpen,
                                                                                            int& APos, int AEnd)
 {
-  const QString name = FFormulaSourceText.mid(ANameStart, ANameEnd - ANameStart);
+  const QString name = FSource.mid(ANameStart, ANameEnd - ANameStart).toString();
   const int close = FindLenientClosingParenthesis(AOpen, AEnd);
   ThxSpreadSheetFormulaToken* token;
   if (ThxSpreadSheetFunctionInfo* info = hxSpreadSheetGetFunctionsRepository().GetInfoByName(name.toUpper()))

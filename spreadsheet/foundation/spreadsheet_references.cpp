@@ -25,54 +25,6 @@ void Accumulate(ScanPart& APart, std::int64_t AFactor, int ADigit)
   APart.Number = std::min(APart.Number * AFactor + ADigit, kNumberCap);
 }
 
-enum A1State { a1Start, a1Dollar1, a1AbsColumn1, a1Column1, a1Column2, a1Column3, a1Dollar2, a1AbsRowDigits,
-               a1RowDigits, a1Fail, a1End };
-enum A1Class { a1Digit, a1Letter, a1Dollar, a1Other };
-
-constexpr A1State kA1Table[a1RowDigits + 1][a1Other + 1] = {
-  /* Start        */ {a1RowDigits, a1Column1, a1Dollar1, a1Fail},
-  /* Dollar1      */ {a1AbsRowDigits, a1AbsColumn1, a1Fail, a1Fail},
-  /* AbsColumn1   */ {a1RowDigits, a1Column2, a1Dollar2, a1End},
-  /* Column1      */ {a1RowDigits, a1Column2, a1Dollar2, a1End},
-  /* Column2      */ {a1RowDigits, a1Column3, a1Dollar2, a1End},
-  /* Column3      */ {a1RowDigits, a1Fail, a1Dollar2, a1End},
-  /* Dollar2      */ {a1AbsRowDigits, a1Fail, a1Fail, a1End},
-  /* AbsRowDigits */ {a1AbsRowDigits, a1Fail, a1Fail, a1End},
-  /* RowDigits    */ {a1RowDigits, a1Fail, a1Fail, a1End},
-};
-
-A1Class ClassifyA1(char16_t c)
-{
-  if (c >= u'0' && c <= u'9') return a1Digit;
-  if (c >= u'A' && c <= u'Z') return a1Letter;
-  if (c == hxReferenceAbsoluteChar) return a1Dollar;
-  return a1Other;
-}
-
-void EnterA1(A1State AState, char16_t c, ScanPart& ARow, ScanPart& AColumn)
-{
-  switch (AState) {
-  case a1AbsColumn1:
-  case a1Column1:
-    AColumn.Number = c - u'A' + 1;
-    AColumn.Absolute = AState == a1AbsColumn1;
-    AColumn.Present = true;
-    break;
-  case a1Column2:
-  case a1Column3:
-    Accumulate(AColumn, 26, c - u'A' + 1);
-    break;
-  case a1AbsRowDigits:
-  case a1RowDigits:
-    Accumulate(ARow, 10, c - u'0');
-    ARow.Absolute = AState == a1AbsRowDigits;
-    ARow.Present = true;
-    break;
-  default:
-    break;
-  }
-}
-
 enum R1C1State { rcStart, rcRowR, rcRowAbs, rcRowOpen, rcRowSign, rcRowNeg, rcRowRel, rcRowClose, rcColC, rcColAbs,
                  rcColOpen, rcColSign, rcColNeg, rcColRel, rcColClose, rcFail, rcEnd };
 enum R1C1Class { rcDigit, rcLetter, rcR, rcC, rcPlus, rcMinus, rcOpen, rcClose, rcOther };
@@ -314,11 +266,54 @@ bool ThxSpreadSheetReferenceParser::Parse(QStringView AUpCaseString, bool AR1C1R
 bool ThxSpreadSheetReferenceParser::ParseA1(QStringView AUpCaseString, int& AStartPos, int AFinishPos,
                                             ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) noexcept
 {
+  // Read straight through (every cell reference of a formula comes here): "$", letters (at most
+  // three), "$", digits, each part optional but one of the two; the reading ends at the first
+  // character that is no digit, letter or "$" (the end of the text counts as one) and fails at a
+  // letter or "$" that may not come there. "A$" alone is a column.
+  if (AStartPos < 1) return false;
+  const int finish = int(std::min<qsizetype>(AFinishPos, AUpCaseString.size()));
+  const char16_t* text = AUpCaseString.utf16();
+  int pos = AStartPos - 1;  // 0-based from here on
+  const auto At = [&](int I) -> char16_t { return I < finish ? text[I] : u'\0'; };
+  const auto IsDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto IsLetter = [](char16_t c) { return c >= u'A' && c <= u'Z'; };
   ScanPart row, column;
-  int pos = AStartPos;
-  if (!RunScanner<A1State, A1Class, a1Fail, a1End, a1Other>(AUpCaseString, pos, AFinishPos, row, column, kA1Table,
-                                                              ClassifyA1, EnterA1))
-    return false;
+  char16_t c = At(pos);
+  bool dollar = false;
+  if (c == hxReferenceAbsoluteChar) {
+    dollar = true;
+    c = At(++pos);
+    if (!IsDigit(c) && !IsLetter(c)) return false;
+  }
+  bool rowDigits = IsDigit(c);
+  if (!rowDigits) {
+    if (!IsLetter(c)) return false;
+    column.Present = true;
+    column.Absolute = dollar;
+    column.Number = c - u'A' + 1;
+    c = At(++pos);
+    for (int letters = 1; IsLetter(c); ++letters) {
+      if (letters == 3) return false;
+      Accumulate(column, 26, c - u'A' + 1);
+      c = At(++pos);
+    }
+    dollar = false;
+    if (c == hxReferenceAbsoluteChar) {
+      dollar = true;
+      c = At(++pos);
+      if (IsLetter(c) || c == hxReferenceAbsoluteChar) return false;
+    }
+    rowDigits = IsDigit(c);
+  }
+  if (rowDigits) {
+    row.Present = true;
+    row.Absolute = dollar;
+    do {
+      Accumulate(row, 10, c - u'0');
+      c = At(++pos);
+    } while (IsDigit(c));
+    if (IsLetter(c) || c == hxReferenceAbsoluteChar) return false;
+  }
   // A1 numbers are 1-based whether or not they have "$".
   if ((row.Present && (row.Number < 1 || row.Number > hxSpreadSheetMaxRowCount)) ||
       (column.Present && column.Number > hxSpreadSheetMaxColumnCount))
@@ -326,7 +321,7 @@ bool ThxSpreadSheetReferenceParser::ParseA1(QStringView AUpCaseString, int& ASta
   // A1 parts hold the index itself, with or without "$".
   ARow = MakePart(row, int(row.Number) - 1);
   AColumn = MakePart(column, int(column.Number) - 1);
-  AStartPos = pos;
+  AStartPos = pos + 1;
   return true;
 }
 
