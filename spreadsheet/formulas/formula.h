@@ -92,6 +92,14 @@ public:
   }
   // Takes ownership of the chain (the old one is freed); sets the owner of every token.
   void SetTokens(ThxSpreadSheetFormulaToken* ATokens);
+  // SetTokens for the tree a parser made of the formula's text: a cell formula shares it with the
+  // formulas of its shape at once (a column of formulas filled down keeps one tree while it is
+  // read, instead of one each until every formula is validated).
+  void SetParsedTokens(ThxSpreadSheetFormulaToken* ATokens)
+  {
+    SetTokens(ATokens);
+    ShareTokens();
+  }
   void ClearTokens();
   // The formula's tree for the lease's lifetime, whether it shares the tree or owns it.
   class TTokenLease {

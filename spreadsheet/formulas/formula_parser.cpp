@@ -306,7 +306,7 @@ bool ThxSpreadSheetCustomFormulaParser::ParseFormula(const QString& AFormulaText
     ThxSpreadSheetFormulaToken::DestroyTokens(chain);
     AFormula->SetError(hxSpreadSheetParserErrorToFormulaError(FErrorCode), FErrorIndex);
   } else {
-    AFormula->SetTokens(chain);
+    AFormula->SetParsedTokens(chain);
   }
   FFormula = nullptr;
   return true;

@@ -12,12 +12,6 @@ namespace {
 // as a deep chain needs them.
 constexpr size_t GMaxSpareTrees = 8;
 
-quint64 Mix(quint64 AHash, quint64 AValue)
-{
-  AHash ^= AValue + 0x9E3779B97F4A7C15ull + (AHash << 6) + (AHash >> 2);
-  return AHash;
-}
-
 // Sets the owner of every token and drops the state an evaluation left; True when the tree holds
 // function calls (whose results are cached).
 bool PrepareTree(ThxSpreadSheetFormulaToken* AChain, ThxSpreadSheetCustomFormula* AOwner)
@@ -81,35 +75,39 @@ bool hxSpreadSheetSameTokens(const ThxSpreadSheetFormulaToken* AChain1, const Th
 
 quint64 hxSpreadSheetTokensHash(const ThxSpreadSheetFormulaToken* AChain)
 {
+  // Every formula that joins the shapes is hashed: one multiplication per value, the bits spread
+  // once at the end (the table of shapes is indexed by the low bits).
+  constexpr quint64 GFactor = 0x9E3779B97F4A7C15ull;
   quint64 hash = 0x6A09E667F3BCC908ull;
   for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
     // The class by its type object (the same for every token of the class in this process):
     // hash_code() would hash the class name again for every token.
-    hash = Mix(hash, quint64(quintptr(&typeid(*T))));
-    hash = Mix(hash, (quint64(T->FSourceStart) << 16) | T->FSourceFinish);
+    hash = (hash ^ quint64(quintptr(&typeid(*T))) ^ (quint64(T->FSourceStart) << 48) ^ (quint64(T->FSourceFinish) << 32)) * GFactor;
     switch (T->ClassTag()) {
       case tctOperation:
-        hash = Mix(hash, quint64(static_cast<const ThxSpreadSheetFormulaOperationToken*>(T)->Operation()));
+        hash = (hash ^ quint64(static_cast<const ThxSpreadSheetFormulaOperationToken*>(T)->Operation())) * GFactor;
         break;
       case tctFunction:
-        hash = Mix(hash, quint64(quintptr(static_cast<const ThxSpreadSheetFormulaFunctionToken*>(T)->Information())));
+        hash = (hash ^ quint64(quintptr(static_cast<const ThxSpreadSheetFormulaFunctionToken*>(T)->Information()))) * GFactor;
         break;
       default: {
         const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
         if (kind == ftkReference || kind == ftkAreaReference) {
           auto* R = static_cast<const ThxSpreadSheetFormulaReferenceToken*>(T);
-          hash = Mix(Mix(hash, R->FRow.Value()), R->FColumn.Value());
+          hash = (hash ^ R->FRow.Value()) * GFactor;
+          hash = (hash ^ R->FColumn.Value()) * GFactor;
           if (kind == ftkAreaReference) {
             auto* A = static_cast<const ThxSpreadSheetFormulaAreaReferenceToken*>(T);
-            hash = Mix(Mix(hash, A->FRow2.Value()), A->FColumn2.Value());
+            hash = (hash ^ A->FRow2.Value()) * GFactor;
+            hash = (hash ^ A->FColumn2.Value()) * GFactor;
           }
         }
         break;
       }
     }
-    hash = Mix(hash, T->FirstChild() ? hxSpreadSheetTokensHash(T->FirstChild()) : 1);
+    if (T->FirstChild()) hash = (hash ^ hxSpreadSheetTokensHash(T->FirstChild())) * GFactor;
   }
-  return hash;
+  return hash ^ (hash >> 29) ^ (hash >> 47);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -126,6 +126,38 @@ TEST_F(FormulaParserReuseTest, FollowsTheSettingsOfItsHost)
   EXPECT_EQ(F.Tokens()->ChildCount(), 2);
 }
 
+TEST_F(FormulaParserReuseTest, AColumnOfOneShapeParsesIntoOneTree)
+{
+  // Filled down: every row's formula reads its own row, through one tree from its parse on.
+  constexpr int GRows = 6;
+  std::vector<ThxSpreadSheetCustomFormula*> AColumn;
+  for (int row = 0; row < GRows; ++row) {
+    W.Sheet1.SetNumber(row, 0, row);
+    W.Sheet1.SetNumber(row, 1, 0.5);
+    AColumn.push_back(W.SetFormula(W.Sheet1, row, 3, QStringLiteral("=a%1*2+B%1").arg(row + 1)));
+  }
+  ASSERT_NE(AColumn[0]->SharedTokens(), nullptr);
+  for (int row = 0; row < GRows; ++row) {
+    EXPECT_EQ(AColumn[size_t(row)]->SharedTokens(), AColumn[0]->SharedTokens()) << row;
+    EXPECT_EQ(AColumn[size_t(row)]->AsText(), QStringLiteral("=A%1*2+B%1").arg(row + 1));
+    EXPECT_EQ(AColumn[size_t(row)]->SourceText(), QStringLiteral("=a%1*2+B%1").arg(row + 1));  // as typed until validated
+    EXPECT_EQ(W.ValueText(AColumn[size_t(row)]->Value()), QString::number(row * 2 + 0.5));
+  }
+  // Another shape, a formula that becomes an array formula and one of no cell keep trees of
+  // their own; the column keeps its tree.
+  ThxSpreadSheetCustomFormula* AOther = W.SetFormula(W.Sheet1, 0, 4, QStringLiteral("=A1*3"));
+  EXPECT_NE(AOther->SharedTokens(), AColumn[0]->SharedTokens());
+  AColumn[2]->SetArrayFormulaSize(QSize(1, 1));
+  EXPECT_EQ(AColumn[2]->SharedTokens(), nullptr);
+  EXPECT_EQ(AColumn[2]->AsText(), QStringLiteral("=A3*2+B3"));
+  EXPECT_EQ(W.ValueText(AColumn[2]->Value()), QStringLiteral("4.5"));
+  ThxSpreadSheetCustomFormula ANoCell(&W.Controller, &W.Sheet1, 1, 3);
+  ThxSpreadSheetFormulaParser(&W.Host).ParseFormula(QStringLiteral("=A2*2+B2"), &ANoCell);
+  EXPECT_EQ(ANoCell.SharedTokens(), nullptr);
+  EXPECT_EQ(AColumn[3]->SharedTokens(), AColumn[0]->SharedTokens());
+  EXPECT_EQ(W.ValueText(AColumn[3]->Value()), QStringLiteral("6.5"));
+}
+
 TEST_F(FormulaParserReuseTest, TokenMemoryIsHandedOutAgainAligned)
 {
   // Tokens of every size the parser makes, freed in a different order than they were made.
