@@ -1193,6 +1193,17 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     Pipe->Finish(std::move(error));
   }
 
+  // The same, the parser reading what a third thread inflates (parts of packages are deflated).
+  void RunPipelineReadAhead(hxStream& AStream)
+  {
+    std::unique_ptr<TReadAheadStream> ahead;
+    try {
+      ahead = std::make_unique<TReadAheadStream>(AStream, ChunkSizeFor(AStream, true));
+    } catch (const std::system_error&) {
+    }
+    RunPipeline(ahead ? static_cast<hxStream&>(*ahead) : AStream);
+  }
+
   static void UnpackName(NodeName& ATarget, const PackedName& AName, const Batch& ABatch)
   {
     ATarget.Shared = AName.Shared;
@@ -1238,9 +1249,72 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   Pipeline* Pipe = nullptr;
 };
 
+// Read with a thread parsing ahead: the batch being read and the next of its nodes.
+struct ThxXmlReader::Ahead {
+  explicit Ahead(Parser& AParser) : P(AParser) {}
+  ~Ahead()
+  {
+    Pipeline.Abort();
+    if (Thread.joinable()) Thread.join();
+    P.Pipe = nullptr;
+  }
+  Parser& P;
+  Parser::Pipeline Pipeline;
+  std::thread Thread;
+  Parser::Batch* Batch = nullptr;
+  std::size_t Next = 0;
+  bool Ended = false;
+};
+
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
 
-ThxXmlReader::~ThxXmlReader() = default;
+ThxXmlReader::~ThxXmlReader()
+{
+  FAhead.reset();  // the thread stops before the parser goes
+}
+
+bool ThxXmlReader::StartReadAhead()
+{
+  Parser& p = *FParser;
+  if (p.Streaming() || p.Done || FHead != FCount || FStream.Remaining() < kThreadedReadSize) return false;
+  auto ahead = std::make_unique<Ahead>(p);
+  p.Pipe = &ahead->Pipeline;
+  try {
+    ahead->Thread = std::thread([&p, this] { p.RunPipelineReadAhead(FStream); });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: the nodes are parsed here, as they come
+  }
+  FAhead = std::move(ahead);
+  return true;
+}
+
+bool ThxXmlReader::ReadAheadNode()
+{
+  Ahead& ahead = *FAhead;
+  for (;;) {
+    if (ahead.Ended) {
+      FNode = Node();
+      return false;
+    }
+    if (!ahead.Batch) {
+      ahead.Batch = ahead.Pipeline.TakeFull();
+      ahead.Next = 0;
+    }
+    Parser::Batch& batch = *ahead.Batch;
+    if (ahead.Next < batch.Nodes.size()) {
+      // The node's values point into the batch, which stays until the node after its last.
+      Parser::Unpack(FNode, batch.Nodes[ahead.Next++], batch);
+      return true;
+    }
+    if (batch.Last) {
+      ahead.Ended = true;
+      FNode = Node();
+      if (batch.Error) std::rethrow_exception(std::exchange(batch.Error, nullptr));
+      return false;
+    }
+    ahead.Pipeline.Recycle(std::exchange(ahead.Batch, nullptr));
+  }
+}
 
 bool ThxXmlReader::Fill()
 {
@@ -1254,6 +1328,11 @@ bool ThxXmlReader::Fill()
 
 bool ThxXmlReader::Read()
 {
+  if (FAhead) return ReadAheadNode();
+  if (!FReadStarted) {
+    FReadStarted = true;
+    if (FReadAhead && FNode.Type == xntNone && StartReadAhead()) return ReadAheadNode();
+  }
   if (!Fill()) {
     FNode = Node();
     return false;
@@ -1311,15 +1390,7 @@ bool ThxXmlReader::ReadAllThreaded(const std::function<void(ThxXmlReader& AReade
     }
   }
   try {
-    join.Thread = std::thread([&p, this] {
-      // The parser reads what a third thread inflates (parts of packages are deflated).
-      std::unique_ptr<TReadAheadStream> ahead;
-      try {
-        ahead = std::make_unique<TReadAheadStream>(FStream, Parser::ChunkSizeFor(FStream, true));
-      } catch (const std::system_error&) {
-      }
-      p.RunPipeline(ahead ? static_cast<hxStream&>(*ahead) : FStream);
-    });
+    join.Thread = std::thread([&p, this] { p.RunPipelineReadAhead(FStream); });
   } catch (const std::system_error&) {
     return false;  // no thread to be had: nothing is parsed yet, and the caller parses here
   }

@@ -139,6 +139,11 @@ public:
   // With it, that thread also reads each text written plainly as a number (see
   // hxTryReadPlainFloat), which TryGetNumberAhead then gives without reading the text again.
   void SetReadNumbersAhead(bool AValue);
+  // With it, Read parses a document of kThreadedReadSize bytes or more on a thread of its own
+  // (as ReadAll does, the stream read on a third one), while the caller works on the nodes it has
+  // read: the same nodes come; on a fault, the nodes before it first (set before the first Read).
+  // The caller must not use the stream itself while reading.
+  void SetReadAhead(bool AValue) { FReadAhead = AValue; }
   // The current text node's number read ahead; false when none was (not read on the parser
   // thread, not asked for, or not a plain number).
   bool TryGetNumberAhead(double& AValue) const
@@ -246,12 +251,19 @@ private:
   struct Parser;
   friend struct Parser;
   bool Fill();
+  // Read while a thread parses ahead.
+  struct Ahead;
+  bool StartReadAhead();
+  bool ReadAheadNode();
   // False when no thread could be started (nothing has been read then).
   bool ReadAllThreaded(const std::function<void(ThxXmlReader& AReader)>& AVisit);
   const NodeAttribute& Attribute(int AIndex) const;
 
   hxStream& FStream;
   std::unique_ptr<Parser> FParser;
+  std::unique_ptr<Ahead> FAhead;  // after FParser: it stops the thread that parses with it
+  bool FReadAhead = false;
+  bool FReadStarted = false;
   std::vector<Node> FQueue;  // parsed nodes FQueue[FHead..FCount) not yet read
   std::size_t FHead = 0;
   std::size_t FCount = 0;

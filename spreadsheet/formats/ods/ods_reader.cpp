@@ -1029,6 +1029,7 @@ void ThxSpreadSheetODSReader::ReadContentFile()
   std::unique_ptr<hxStream> stream = OpenMember(QStringLiteral("content.xml"));
   ThxXmlReader reader(*stream);
   reader.SetKeepSpaceOnlyText(true);  // spaces between the spans of a paragraph are text
+  reader.SetReadAhead(true);          // the cells are made while the next are parsed
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   bool automatic = false;
   while (reader.Read()) {

@@ -58,10 +58,11 @@ struct Outcome {
   int NumbersAhead = 0;  // texts that came with their number read ahead
 };
 
-Outcome Pulled(hxStream& AStream)
+Outcome Pulled(hxStream& AStream, bool AReadAhead = false)
 {
   Outcome result;
   ThxXmlReader reader(AStream);
+  reader.SetReadAhead(AReadAhead);
   try {
     while (reader.Read()) result.Nodes << DescribeNode(reader);
   } catch (const EhxXMLError& e) {
@@ -106,6 +107,15 @@ void ExpectSameReading(const QByteArray& AXml)
     else  // a failing chunk's nodes are not pulled, but they may be visited before the fault
       EXPECT_EQ(visited.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
   }
+  // Read with a thread parsing ahead (a large document): the same nodes, the same failure, the
+  // nodes before it perhaps more of them.
+  hxMemoryStream third(AXml);
+  const Outcome ahead = Pulled(third, true);
+  EXPECT_EQ(ahead.Error, pulled.Error);
+  if (pulled.Error.isEmpty())
+    EXPECT_EQ(ahead.Nodes, pulled.Nodes);
+  else
+    EXPECT_EQ(ahead.Nodes.mid(0, pulled.Nodes.size()), pulled.Nodes);
 }
 
 }  // namespace
@@ -195,6 +205,25 @@ TEST(XmlReaderVisit, VisitorFailuresAndMisuse)
     seen = 0;
     EXPECT_THROW(failingReader.ReadAll([&](ThxXmlReader&) { ++seen; }), EhxStreamError);
     EXPECT_GT(seen, 1000);
+  }
+
+  // Read with a thread parsing ahead: a failure of the stream comes out after the nodes before it,
+  // and a reader left in the middle of the document stops that thread (a hang otherwise).
+  {
+    FailingStream failing(large);
+    ThxXmlReader failingReader(failing);
+    failingReader.SetReadAhead(true);
+    seen = 0;
+    EXPECT_THROW(
+      while (failingReader.Read()) ++seen, EhxStreamError);
+    EXPECT_GT(seen, 1000);
+    EXPECT_FALSE(failingReader.Read());
+    hxMemoryStream leftStream(large);
+    ThxXmlReader left(leftStream);
+    left.SetReadAhead(true);
+    for (int i = 0; i < 50000; ++i) ASSERT_TRUE(left.Read());
+    EXPECT_EQ(left.Name(), u"b");  // the nodes go b, text, end of b in turn after the root
+    EXPECT_THROW(left.ReadAll([](ThxXmlReader&) {}), EhxXMLError);  // read already
   }
 
   // The visitor must not move the reader.

@@ -3,6 +3,7 @@
 #include "tests/spreadsheet/formats/ods/ods_test_support.h"
 
 #include "platform/core/currency.h"
+#include "platform/core/xml_reader.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
@@ -314,4 +315,42 @@ TEST(ODSReader, NamedRangesAndPrintRanges)
   EXPECT_EQ(total->Reference(), QStringLiteral("=Data!$A$1:$B$2"));
   EXPECT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
   EXPECT_EQ(Table(*S)->GetPrintArea(), TRect(0, 0, 2, 4));
+}
+
+TEST(ODSReader, LargeContentLoadsAsASmallOne)
+{
+  // A content part large enough to be parsed ahead of the cells being made gives the cells that
+  // the same rows give in a small one, in every copy of them; a fault late in it still refuses the
+  // file.
+  const QByteArray block =
+    Row(Cell("office:value-type=\"float\" office:value=\"2.5\"", "<text:p>2,5</text:p>") +
+        Cell("office:value-type=\"string\"", "<text:p>a<text:s text:c=\"2\"/>b<text:span text:style-name=\"T1\">c</text:span></text:p><text:p>d</text:p>") +
+        Cell("table:number-columns-repeated=\"2\" office:value-type=\"boolean\" office:boolean-value=\"true\"") +
+        Cell("office:value-type=\"date\" office:date-value=\"2024-01-15T12:00:00\"") +
+        Cell("table:formula=\"of:=[.A1]*2\" office:value-type=\"float\" office:value=\"5\"") +
+        Cell("office:value-type=\"string\" office:string-value=\"&lt;kept&amp;\"")) +
+    Row(Cell("table:number-columns-repeated=\"3\"") + Cell("office:value-type=\"percentage\" office:value=\"0.25\"") +
+        Cell("office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"1.23456\"") +
+        Cell("office:value-type=\"string\"", "<text:p>\xc3\xa9t\xc3\xa9 \xe2\x82\xac</text:p>"),
+        "table:number-rows-repeated=\"2\"");
+  constexpr int blockRows = 3, copies = 2500;
+  QByteArray rows;
+  for (int i = 0; i < copies; ++i) rows += block;
+  const Package large = OneTable(rows);
+  ASSERT_GT(large.ContentXml().size(), 2 * ThxXmlReader::kThreadedReadSize);
+  auto small = Load(OneTable(block).Build());
+  auto S = Load(large.Build());
+  EXPECT_EQ(Table(*S, 0)->GetCell(copies * blockRows, 0), nullptr);
+  int cells = 0;
+  for (int copy = 0; copy < copies; ++copy)
+    for (int row = 0; row < blockRows; ++row)
+      for (int column = 0; column < 8; ++column) {
+        const QString expected = CellText(*small, 0, row, column);
+        if (copy == 0 && !expected.isEmpty()) ++cells;
+        ASSERT_EQ(CellText(*S, 0, copy * blockRows + row, column), expected) << copy << ' ' << row << ' ' << column;
+      }
+  EXPECT_EQ(cells, 13);
+  Package damaged = large;
+  damaged.Body.insert(damaged.Body.size() * 3 / 4, "</table:table-row>");
+  EXPECT_FALSE(Message([&] { Load(damaged.Build()); }).isEmpty());
 }
