@@ -909,6 +909,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // while this one parses.
   bool KeepSpaceOnlyText = false;
   std::string KeepSpaceOnlyTextIn;  // the local name of elements whose white space is text
+  std::vector<std::string> KeepSpaceOnlyTextWithin;  // those whose white space within is text
   bool DecodeTextsAhead = false;  // the same, set before the thread starts
   bool ReadNumbersAhead = false;  // likewise
   std::string Text;
@@ -917,16 +918,27 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   qint64 Unreported = 0;       // bytes given to the parser since it last reported anything
   // Per open element: bit 0, xml:space="preserve" in force; bit 1, an element whose own white
   // space is text (KeepSpaceOnlyTextIn). Not vector<bool>: one push per tag.
+  // Bit 2: an element whose white space, and that of everything inside it, is text
+  // (KeepSpaceOnlyTextWithin).
   std::vector<char> Preserve;
-  static constexpr char kPreserved = 1, kKeepsSpace = 2;
+  static constexpr char kPreserved = 1, kKeepsSpace = 2, kKeepsSpaceWithin = 4;
   bool PreserveInForce() const { return !Preserve.empty() && (Preserve.back() & kPreserved); }
+  // Called before the element's flags are pushed: Preserve.back() is its parent's.
   char OpenFlags(const char* AName, bool APreserve) const
   {
     char flags = APreserve ? kPreserved : 0;
-    if (!KeepSpaceOnlyTextIn.empty()) {
-      const char* colon = std::strrchr(AName, ':');
-      if (KeepSpaceOnlyTextIn == (colon ? colon + 1 : AName)) flags |= kKeepsSpace;
-    }
+    if (KeepSpaceOnlyTextIn.empty() && KeepSpaceOnlyTextWithin.empty()) return flags;
+    const char* colon = std::strrchr(AName, ':');
+    const char* local = colon ? colon + 1 : AName;
+    if (!KeepSpaceOnlyTextIn.empty() && KeepSpaceOnlyTextIn == local) flags |= kKeepsSpace;
+    if (!Preserve.empty() && (Preserve.back() & kKeepsSpaceWithin))
+      flags |= kKeepsSpaceWithin;
+    else
+      for (const std::string& name : KeepSpaceOnlyTextWithin)
+        if (name == local) {
+          flags |= kKeepsSpaceWithin;
+          break;
+        }
     return flags;
   }
   std::vector<const InternedName*> OpenNames;  // the open elements' shared names (null if none)
@@ -1425,6 +1437,12 @@ void ThxXmlReader::SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName)
   FParser->KeepSpaceOnlyTextIn = ALocalName.toStdString();
 }
 
+void ThxXmlReader::SetKeepSpaceOnlyTextWithin(const QList<QByteArray>& ALocalNames)
+{
+  FParser->KeepSpaceOnlyTextWithin.clear();
+  for (const QByteArray& name : ALocalNames) FParser->KeepSpaceOnlyTextWithin.push_back(name.toStdString());
+}
+
 void ThxXmlReader::SetDecodeTextsAhead(bool AValue)
 {
   FParser->DecodeTextsAhead = AValue;
@@ -1705,6 +1723,7 @@ void ThxXMLDocumentHandler::Run()
   reader.SetReadNumbersAhead(FReadNumbersAhead);
   reader.SetKeepSpaceOnlyText(FKeepSpaceOnlyText);
   reader.SetKeepSpaceOnlyTextIn(FKeepSpaceOnlyTextIn);
+  reader.SetKeepSpaceOnlyTextWithin(FKeepSpaceOnlyTextWithin);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

@@ -27,6 +27,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <cstring>
@@ -132,6 +133,9 @@ public:
   // The same for the text directly inside elements of this local name only (such as a spreadsheet
   // cell's "t" among indented markup); empty: none (set before the first Read).
   void SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName);
+  // The same for the text anywhere inside elements of these local names (such as the formatted
+  // runs of a cell's value), their own and their descendants' (set before the first Read).
+  void SetKeepSpaceOnlyTextWithin(const QList<QByteArray>& ALocalNames);
   // While ReadAll parses on a thread of its own, that thread also decodes each text into the
   // string ActualValue gives, for a visitor that takes every text as a string (set before the
   // first Read).
@@ -382,6 +386,7 @@ public:
   // See ThxXmlReader::SetKeepSpaceOnlyText.
   void SetKeepSpaceOnlyText(bool AValue) { FKeepSpaceOnlyText = AValue; }
   void SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName) { FKeepSpaceOnlyTextIn = ALocalName; }
+  void SetKeepSpaceOnlyTextWithin(const QList<QByteArray>& ALocalNames) { FKeepSpaceOnlyTextWithin = ALocalNames; }
 
   // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
   void Run();
@@ -395,4 +400,5 @@ private:
   bool FReadNumbersAhead = false;
   bool FKeepSpaceOnlyText = false;
   QByteArray FKeepSpaceOnlyTextIn;
+  QList<QByteArray> FKeepSpaceOnlyTextWithin;
 };

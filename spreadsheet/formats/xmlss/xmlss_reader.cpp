@@ -1105,8 +1105,10 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   // Every text becomes a string (the cells' values, texts and numbers alike).
   document.SetDecodeTextsAhead(true);
   document.SetReadNumbersAhead(true);
-  // The spaces of a text are its own, also a run of them between two formatted parts.
-  document.SetKeepSpaceOnlyText(true);
+  // The spaces of a text are its own, also a run of them between two formatted parts: the white
+  // space within the elements whose text is read (a value, a comment's text, the split of the
+  // panes) is text; the indentation between the other elements is passed over.
+  document.SetKeepSpaceOnlyTextWithin({"Data", "SplitHorizontal", "SplitVertical"});
   ThxSpreadSheetXMLSSReader* self = this;
   document.Handlers().Add(QStringLiteral("Workbook"), [self](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     // Only the root as written without a prefix.

@@ -527,3 +527,43 @@ TEST(XmlReaderTest, CorpusPartsParseAndBombsAreRefused)
     }
   }
 }
+
+TEST(XmlReaderTest, SpaceOnlyTextIsKeptWithinTheNamedElements)
+{
+  // Inside an element of a named local name (any prefix), at any depth below it, a text of white
+  // space alone is reported; elsewhere it is passed over. Read, ReadAll and Read parsing ahead alike,
+  // also for a document large enough to be parsed on a thread of its own.
+  const QByteArray piece = "<r>\n <c>\n  <x:d> <b> </b>\n<i>t</i></x:d>\n  <e> </e>\n </c>\n <d>  </d>\n</r>\n";
+  const QStringList expected = {"<r>", "<c>", "<x:d>", "' '", "<b>", "' '", "</b>", "'\n'", "<i>", "'t'", "</i>", "</x:d>",
+                                "<e>", "</e>", "</c>", "<d>", "'  '", "</d>", "</r>"};
+  QByteArray large = "<all>";
+  while (large.size() < 2 * ThxXmlReader::kThreadedReadSize) large += piece;
+  large += "</all>";
+  for (const QByteArray& xml : {"<all>" + piece + "</all>", large}) {
+    const auto line = [](ThxXmlReader& AReader) {
+      switch (AReader.NodeType()) {
+        case xntElement: return u'<' + AReader.Name() + u'>';
+        case xntEndElement: return QStringLiteral("</") + AReader.Name() + u'>';
+        case xntText: return u'\'' + AReader.ActualValue() + u'\'';
+        default: return QString();
+      }
+    };
+    QList<QStringList> readings;
+    for (int way = 0; way < 3; ++way) {
+      hxMemoryStream stream(xml);
+      ThxXmlReader reader(stream);
+      reader.SetKeepSpaceOnlyTextWithin({"d"});
+      reader.SetReadAhead(way == 2);
+      QStringList nodes;
+      if (way == 1)
+        reader.ReadAll([&](ThxXmlReader& AReader) { nodes << line(AReader); });
+      else
+        while (reader.Read()) nodes << line(reader);
+      readings << nodes;
+    }
+    ASSERT_EQ(readings[0].mid(1, expected.size()), expected);
+    EXPECT_EQ(readings[0].size() % expected.size(), 2);  // "<all>" and "</all>"
+    EXPECT_EQ(readings[1], readings[0]);
+    EXPECT_EQ(readings[2], readings[0]);
+  }
+}

@@ -606,6 +606,35 @@ TEST(XMLSSReader, ReadsWhatOtherProgramsWriteDespiteSingleFlaws)
   EXPECT_TRUE(Message([&] { reader->ReadData(); }).contains(QStringLiteral("=SUM(R[-2]C[-1],R[-1]C[-1]))")));
 }
 
+TEST(XMLSSReader, WhiteSpaceCountsWithinValuesOnly)
+{
+  // Indented markup, with runs of white space alone in a value, in its formatted parts and in the
+  // split of the panes: those are the value's; the indentation is nobody's.
+  const QString rows = QStringLiteral(
+    "\n  <Row>\n    <Cell>\n      <Data ss:Type=\"String\"><B> </B><I>x</I> <Font html:Color=\"#FF0000\"> <U>y</U></Font></Data>\n"
+    "    </Cell>\n    <Cell>\n      <Data ss:Type=\"String\">  </Data>\n    </Cell>\n"
+    "    <Cell>\n      <Data ss:Type=\"Number\"> 12 </Data>\n    </Cell>\n"
+    "    <Cell>\n      <Data ss:Type=\"String\">a<B>b</B>\n<I>c</I></Data>\n      <Comment>\n        <ss:Data><B>n</B> <I>o</I></ss:Data>\n      </Comment>\n    </Cell>\n"
+    "  </Row>\n");
+  QByteArray xml = Document(rows);
+  xml.replace("</Table>", "</Table>\n  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\n    <FreezePanes/>\n"
+                          "    <SplitHorizontal>2<X/> <Y/>1</SplitHorizontal>\n    <SplitVertical>\n      1\n    </SplitVertical>\n"
+                          "  </WorksheetOptions>\n");
+  auto S = Load(xml);
+  ThxSpreadSheetTableView& view = *Table(*S);
+  EXPECT_EQ(view.GetCell(0, 0)->AsString(), QStringLiteral(" x  y"));
+  EXPECT_EQ(view.GetCell(0, 1)->AsString(), QStringLiteral("  "));
+  EXPECT_EQ(view.GetCell(0, 2)->AsFloat(), 12);
+  EXPECT_EQ(view.GetCell(0, 3)->AsString(), QStringLiteral("ab\nc"));
+  ThxSpreadSheetCommentContainer* comment = view.Containers().FindCommentContainer(0, 3);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->TextBox().TextAsString(), QStringLiteral("n o"));
+  EXPECT_EQ(view.GetCell(1, 0), nullptr);
+  // "2 1" is no count of rows: the panes split at the column only.
+  EXPECT_EQ(view.FrozenRow(), -1);
+  EXPECT_EQ(view.FrozenColumn(), 0);
+}
+
 TEST(XMLSSReader, StylesWithoutAnIDOrTwiceDefinedDoNotRefuseTheDocument)
 {
   auto S = Load(Document(QStringLiteral("<Row><Cell ss:StyleID=\"a\"><Data ss:Type=\"Number\">1</Data></Cell></Row>"),
