@@ -4,9 +4,10 @@
 // same pages (QPdfWriter), and `soffice --headless --convert-to pdf`. Prints a table of the seconds
 // (best and median of the runs) and the file sizes. The workbook's load is timed once and left out.
 //
-//   pdf_export_bench [--runs N] [--no-peer] [DIR]
+//   pdf_export_bench [--runs N] [--no-peer] [--keep KEEP_DIR] [DIR]
 //       the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written by
-//       tools/make_xlsx_bench_files.py when missing; N runs of each (default 3)
+//       tools/make_xlsx_bench_files.py when missing; N runs of each (default 3); with --keep the
+//       last run's files stay in KEEP_DIR (ours.pdf compressed, qt.pdf, cells_1m.pdf) to be looked at
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,10 +55,13 @@ int main(int argc, char** argv)
   bool peer = true;
   int runs = 3;
   std::string dir = "/tmp/xlsx_load_bench";
+  QString keep;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-peer")
       peer = false;
+    else if (arg == "--keep" && i + 1 < argc)
+      keep = QString::fromLocal8Bit(argv[++i]);
     else if (arg == "--runs" && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
     else
@@ -80,6 +85,16 @@ int main(int argc, char** argv)
   if (!soffice.isEmpty())  // the profile is made before the timing
     hxBenchRunProgram({soffice.toStdString(), profile, "--headless", "--terminate_after_init"});
 
+  // The last run's file of a row stays in the keep folder when one is named.
+  auto finish = [&](const QString& APdf, bool AKeep) {
+    if (AKeep && !keep.isEmpty()) {
+      QDir().mkpath(keep);
+      const QString kept = QDir(keep).filePath(QFileInfo(APdf).fileName());
+      QFile::remove(kept);
+      if (QFile::rename(APdf, kept) || QFile::copy(APdf, kept)) return;
+    }
+    QFile::remove(APdf);
+  };
   TRow compressed{"ours, compressed streams"}, plain{"ours, uncompressed (the default)"}, qt{"Qt print path (QPdfWriter)"},
     libre{"LibreOffice --convert-to pdf"};
   int pages = 0;
@@ -100,7 +115,7 @@ int main(int argc, char** argv)
         hxPSPDFExportToFile(link, pdf, options);
         row->Seconds.push_back(Seconds(start));
         row->Bytes = QFile(pdf).size();
-        QFile::remove(pdf);
+        finish(pdf, row == &compressed && run + 1 == runs);
         pages = link.PageCount();
       }
       {
@@ -115,7 +130,7 @@ int main(int argc, char** argv)
         }
         qt.Seconds.push_back(Seconds(start));
         qt.Bytes = QFile(pdf).size();
-        QFile::remove(pdf);
+        finish(pdf, run + 1 == runs);
       }
       if (!soffice.isEmpty()) {
         const hxBenchRun result = hxBenchRunProgram(
@@ -124,7 +139,7 @@ int main(int argc, char** argv)
         libre.Failed = libre.Failed || !result.Ok || !QFile::exists(pdf);
         libre.Seconds.push_back(result.Seconds);
         libre.Bytes = QFile(pdf).size();
-        QFile::remove(pdf);
+        finish(pdf, run + 1 == runs);
       }
     }
   } catch (const EhxException& e) {

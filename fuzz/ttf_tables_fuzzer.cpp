@@ -1,6 +1,6 @@
 // Reads the bytes as TrueType tables (records of a four-letter tag, a 32-bit big-endian length and
-// the table's bytes) and subsets them: widths, composite closures and the rebuilt font must come
-// out of any input without a crash, and a rebuilt font keeps the glyph count.
+// the table's bytes) and subsets them: widths, glyph boxes, composite closures and the rebuilt font
+// must come out of any input without a crash, and a rebuilt font keeps the glyph count.
 #include "printing/pdf/pdf_ttf_file.h"
 
 #include <QtEndian>
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<int> glyphs;
   for (int glyph = 0; glyph < std::min(font.NumGlyphs(), 64); ++glyph) {
     (void)font.GlyphWidth(glyph);
+    QRectF box;
+    if (font.GlyphBox(glyph, box) && !box.isNull() && (box.width() < 0 || box.height() < 0)) std::abort();
     if (glyph % 3 == 0) glyphs.insert(glyph);
   }
   (void)font.GlyphClosure(glyphs);

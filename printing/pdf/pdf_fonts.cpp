@@ -96,6 +96,16 @@ double ThxPSPDFCIDFont::TextWidth(const QString& AText) const
   return width;
 }
 
+bool ThxPSPDFCIDFont::GlyphMetrics(QChar AChar, double& AAdvance, QRectF& ABox) const
+{
+  // The subset embedded keeps the glyph ids and their outlines.
+  if (!FEmbed || !FTTF.HasTrueTypeOutlines()) return false;
+  const int glyph = GlyphOf(AChar);
+  if (glyph == 0) return false;
+  AAdvance = FTTF.GlyphWidth(glyph);
+  return FTTF.GlyphBox(glyph, ABox);
+}
+
 QString ThxPSPDFCIDFont::BaseFontName() const
 {
   QString name = FTTF.PostScriptName();

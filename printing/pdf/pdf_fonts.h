@@ -36,6 +36,10 @@ public:
   virtual QByteArray EncodeText(const QString& AText) = 0;
   // The advance of the text in 1/1000 em.
   virtual double TextWidth(const QString& AText) const = 0;
+  // A character's advance and the box of its glyph's outline, in 1/1000 em from the glyph's origin
+  // (y upwards; an empty box for a glyph that draws nothing). False when a reader may draw the
+  // glyph otherwise than the font's outline says (outlines not embedded, or not to be read).
+  virtual bool GlyphMetrics(QChar AChar, double& AAdvance, QRectF& ABox) const { return false; }
 
 protected:
   explicit ThxPSPDFCustomFont(const ThxCanvasFont& AFont) : FFont(AFont) {}
@@ -51,6 +55,7 @@ public:
   bool CanEncode(QChar AChar) const override;
   QByteArray EncodeText(const QString& AText) override;
   double TextWidth(const QString& AText) const override;
+  bool GlyphMetrics(QChar AChar, double& AAdvance, QRectF& ABox) const override;
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void PopulateExportList(ThxPSPDFObjectList& AList) override;
   // "HXABCD+Name": the six-letter tag of a subset and the PostScript name.

@@ -10,8 +10,10 @@
 #include <QColor>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -68,7 +70,7 @@ void ThxPSPDFPageContent::WriteColor(TColor AColor, const char* AOperator)
   FContent.append(line, length);
 }
 
-void ThxPSPDFPageContent::WriteOperator(const char* AOperator, bool ANewLine)
+void ThxPSPDFPageContent::AppendOperator(const char* AOperator, bool ANewLine)
 {
   if (!ANewLine) {
     FContent += AOperator;
@@ -87,7 +89,7 @@ void ThxPSPDFPageContent::WriteOperator(const char* AOperator, bool ANewLine)
   FContent.append(line, qsizetype(length + 2));
 }
 
-void ThxPSPDFPageContent::WriteNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine)
+void ThxPSPDFPageContent::AppendNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine)
 {
   // The whole operator is made on the stack and appended once.
   char line[8 * (hxPDFNumberBufferSize + 1) + 16];
@@ -101,11 +103,54 @@ void ThxPSPDFPageContent::WriteNumbers(std::initializer_list<double> ANumbers, c
     line[length++] = ' ';
   }
   FContent.append(line, length);
-  WriteOperator(AOperator, ANewLine);
+  AppendOperator(AOperator, ANewLine);
+}
+
+void ThxPSPDFPageContent::SaveState()
+{
+  WriteOperator("q");
+  FSavedStates.push_back(FState);
+}
+
+void ThxPSPDFPageContent::RestoreState()
+{
+  WriteOperator("Q");
+  if (FSavedStates.empty()) {
+    FState = TGraphicsState();
+    FState.CharSpacing.reset();
+    return;
+  }
+  FState = FSavedStates.back();
+  FSavedStates.pop_back();
+}
+
+void ThxPSPDFPageContent::EndText()
+{
+  if (!FInText) return;
+  FInText = false;
+  AppendOperator("ET");
+}
+
+void ThxPSPDFPageContent::MoveTextTo(double X, double Y_)
+{
+  if (!FInText) {
+    AppendOperator("BT");
+    FInText = true;
+    FLineX = FLineY = 0;
+  }
+  WriteTextOffset(X - FLineX, Y_ - FLineY);
+}
+
+void ThxPSPDFPageContent::SetCharSpacing(double ASpacing)
+{
+  if (FState.CharSpacing == ASpacing) return;
+  FState.CharSpacing = ASpacing;
+  AppendNumbers({ASpacing}, "Tc");
 }
 
 void ThxPSPDFPageContent::WriteContent(ThxPSPDFWriter& AWriter)
 {
+  EndText();
   if (FPlainSize >= 0)
     AWriter.WriteDeflatedBytes(FDeflated, FPlainSize);
   else
@@ -115,6 +160,7 @@ void ThxPSPDFPageContent::WriteContent(ThxPSPDFWriter& AWriter)
 void ThxPSPDFPageContent::Deflate()
 {
   if (FPlainSize >= 0) return;
+  EndText();
   FDeflated = hxPDFDeflate(FContent);
   FPlainSize = FContent.size();
   FContent = QByteArray();
@@ -134,15 +180,14 @@ void ThxPSPDFPageContent::SetScaleFactor(double AValue)
 void ThxPSPDFPageContent::SetFontColor(TColor AColor)
 {
   if (AColor == clDefault) return;
-  const TColor rgb = hxColorToRGB(AColor);
-  if (rgb != FFontColor) {
-    FFontColor = rgb;
-    SelectForeColor(rgb);
-  }
+  // Written by the next text (as the colour in force, when it is).
+  FFontColor = hxColorToRGB(AColor);
+  FForeColor = FFontColor;
 }
 
 void ThxPSPDFPageContent::WriteCommand(const QString& S, bool ANewLine)
 {
+  EndText();
   FContent += hxAnsiCodec::Encode(S);
   if (ANewLine) FContent += "\r\n";
 }
@@ -212,10 +257,24 @@ void ThxPSPDFPageContent::WriteText(const QString& AText)
 {
   if (AText.isEmpty() || !Font) return;
   FContent += Font->EncodeText(AText);
-  WriteOperator(" Tj");
+  AppendOperator(" Tj");
 }
 
-void ThxPSPDFPageContent::WriteTextOffset(double X, double Y_) { WriteNumbers({X, Y_}, "Td"); }
+void ThxPSPDFPageContent::WriteTextOffset(double X, double Y_)
+{
+  // The line's start moves by the numbers as written (four decimals), so that the next text placed
+  // from it lands where its own position says.
+  char text[2 * hxPDFNumberBufferSize];
+  double moved[2] = {X, Y_};
+  for (double& value : moved) {
+    const int length = hxPDFFormatNumber(value, text);
+    double written = 0;
+    if (std::from_chars(text, text + length, written).ec == std::errc()) value = written;
+  }
+  FLineX += moved[0];
+  FLineY += moved[1];
+  AppendNumbers({X, Y_}, "Td");
+}
 
 void ThxPSPDFPageContent::WriteRectangle(const TRect& R)
 {
@@ -259,12 +318,26 @@ void ThxPSPDFPageContent::SelectClipRegion(const QRegion& ARegion)
 void ThxPSPDFPageContent::SelectForeColor(TColor AColor)
 {
   FForeColor = AColor;
+  const TColor rgb = ShadedColor(AColor);
+  if (FState.FillColor == rgb) return;
+  FState.FillColor = rgb;
   WriteColor(AColor, "rg");
 }
 
-void ThxPSPDFPageContent::SelectBackColor(TColor AColor) { WriteColor(AColor, "RG"); }
+void ThxPSPDFPageContent::SelectBackColor(TColor AColor)
+{
+  const TColor rgb = ShadedColor(AColor);
+  if (FState.StrokeColor == rgb) return;
+  FState.StrokeColor = rgb;
+  WriteColor(AColor, "RG");
+}
 
-void ThxPSPDFPageContent::SelectLineWidth(double AWidth) { WriteNumbers({AWidth}, "w"); }
+void ThxPSPDFPageContent::SelectLineWidth(double AWidth)
+{
+  if (FState.LineWidth == AWidth) return;
+  FState.LineWidth = AWidth;
+  WriteNumbers({AWidth}, "w");
+}
 
 void ThxPSPDFPageContent::FillRect(const TRect& R, TColor AColor)
 {
@@ -279,6 +352,7 @@ void ThxPSPDFPageContent::FillRectByPattern(const TRect& R, const QString& APatt
   if (R.IsEmpty()) return;
   WriteOperator("/Pattern cs");
   WriteCommand(APatternName + QStringLiteral(" scn"));
+  FState.FillColor.reset();
   WriteRectangle(R);
   Fill();
 }
@@ -372,12 +446,13 @@ void ThxPSPDFPageContent::Polygon(const QPolygon& APoints, double ALineWidth, TC
                                   int AFillMode)
 {
   if (APoints.size() < 2) return;
+  // The state before the path: nothing but painting may follow its construction.
   SelectLineWidth(ALineWidth);
-  WritePoints(APoints);
   if (AColor == clDefault) AColor = FFontColor;
   if (ABackgroundColor == clDefault) ABackgroundColor = FFontColor;
   if (AColor != clNone) SelectBackColor(AColor);
   if (ABackgroundColor != clNone) SelectForeColor(ABackgroundColor);
+  WritePoints(APoints);
   QString op = ABackgroundColor == clNone ? QStringLiteral("s") : AColor != clNone ? QStringLiteral("b") : QStringLiteral("f");
   if (ABackgroundColor != clNone && AFillMode == 1) op += QLatin1Char('*');
   WriteCommand(op);
@@ -387,6 +462,10 @@ void ThxPSPDFPageContent::Path(const QPainterPath& APath, double ALineWidth, TCo
 {
   if (APath.isEmpty() || (AColor == clNone && ABackgroundColor == clNone)) return;
   SelectLineWidth(ALineWidth);
+  if (AColor == clDefault) AColor = FFontColor;
+  if (ABackgroundColor == clDefault) ABackgroundColor = FFontColor;
+  if (AColor != clNone) SelectBackColor(AColor);
+  if (ABackgroundColor != clNone) SelectForeColor(ABackgroundColor);
   auto point = [this](const QPointF& P) { return hxPDFNumber(P.x()) + QLatin1Char(' ') + Y(P.y()); };
   for (int i = 0; i < APath.elementCount(); ++i) {
     const QPainterPath::Element e = APath.elementAt(i);
@@ -401,10 +480,6 @@ void ThxPSPDFPageContent::Path(const QPainterPath& APath, double ALineWidth, TCo
       i += 2;
     }
   }
-  if (AColor == clDefault) AColor = FFontColor;
-  if (ABackgroundColor == clDefault) ABackgroundColor = FFontColor;
-  if (AColor != clNone) SelectBackColor(AColor);
-  if (ABackgroundColor != clNone) SelectForeColor(ABackgroundColor);
   QString op = ABackgroundColor == clNone ? QStringLiteral("S") : AColor != clNone ? QStringLiteral("B") : QStringLiteral("f");
   if (ABackgroundColor != clNone && APath.fillRule() == Qt::OddEvenFill) op += QLatin1Char('*');
   WriteCommand(op);
@@ -427,7 +502,14 @@ void ThxPSPDFPageContent::DrawGraphic(const TRect& R, const QImage& AImage, cons
 void ThxPSPDFPageContent::SelectFont(ThxPSPDFCustomFont* AFont)
 {
   AFont->Used = true;
-  WriteCommand(QLatin1Char('/') + AFont->ResourceName() + QLatin1Char(' ') + hxPDFNumber(FontSize) + QStringLiteral(" Tf"));
+  if (FState.Font == AFont && FState.FontSize == FontSize) return;
+  FState.Font = AFont;
+  FState.FontSize = FontSize;
+  // (allowed inside a text object)
+  FContent += '/';
+  FContent += AFont->ResourceName().toLatin1();
+  FContent += ' ';
+  AppendNumbers({FontSize}, "Tf");
 }
 
 double ThxPSPDFPageContent::AbsoluteTextWidth(const QString& AText)
@@ -456,21 +538,42 @@ void ThxPSPDFPageContent::TextOut(const QString& AText, double X, double Y_, dou
   TextOut(X, Y_, [&helper] { return helper.Output(); });
 }
 
+std::optional<QRectF> ThxPSPDFPageContent::TextInk(const QString& AText, double X, double Y_, double ACharsSpacing) const
+{
+  if (!Font || Underline || StrikeOut || Font->Font().Style.Contains(fsUnderline) || Font->Font().Style.Contains(fsStrikeOut))
+    return std::nullopt;
+  QString text = AText;
+  hxPDFReverseBiDiRuns(text);
+  // Each glyph from its origin on the baseline, the origins advanced as a reader advances them.
+  const double scale = FontSize / 1000, baseline = Y_ + 0.92 * FontSize;
+  double x = X, left = 0, top = 0, right = 0, bottom = 0;
+  bool inked = false;
+  for (const QChar c : std::as_const(text)) {
+    double advance = 0;
+    QRectF box;
+    if (!Font->GlyphMetrics(c, advance, box)) return std::nullopt;
+    if (!box.isNull()) {
+      const double l = x + box.left() * scale, r = x + box.right() * scale;
+      const double t = baseline - box.bottom() * scale, b = baseline - box.top() * scale;
+      left = inked ? std::min(left, l) : l;
+      right = inked ? std::max(right, r) : r;
+      top = inked ? std::min(top, t) : t;
+      bottom = inked ? std::max(bottom, b) : b;
+      inked = true;
+    }
+    x += advance * scale + ACharsSpacing;
+  }
+  return inked ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+}
+
 void ThxPSPDFPageContent::TextOut(double X, double Y_, const ThxPSPDFPageContentTextOutProc& AProc)
 {
   if (!Font) throw EhxPSPDFException(QStringLiteral("Font not selected"));
-  SaveState();
-  struct TRestore {
-    ThxPSPDFPageContent* Content;
-    ~TRestore() { Content->RestoreState(); }
-  } restore{this};
   ThxPSPDFCustomFont* const first = Font;
+  MoveTextTo(X, PageHeight() - Y_ - 0.92 * FontSize);
   SelectFont(first);
   SelectForeColor(FFontColor);
-  WriteOperator("BT");
-  WriteTextOffset(X, PageHeight() - Y_ - 0.92 * FontSize);
   const double width = AProc();
-  WriteOperator("ET");
   const bool underline = Underline || first->Font().Style.Contains(fsUnderline);
   const bool strikeOut = StrikeOut || first->Font().Style.Contains(fsStrikeOut);
   if (underline || strikeOut) {
@@ -494,19 +597,19 @@ void ThxPSPDFPageContent::TextOut(double X, double Y_, const ThxPSPDFPageContent
 
 void ThxPSPDFPageContent::DrawText(const QString& AText, TPoint AOffset, double AAngle, double ACharsSpacing, double ABreakExtraSpacing)
 {
+  if (std::abs(AAngle) < 1e-9) {
+    TextOut(AText, AOffset.X, AOffset.Y, ACharsSpacing, ABreakExtraSpacing);
+    return;
+  }
   SaveState();
   struct TRestore {
     ThxPSPDFPageContent* Content;
     ~TRestore() { Content->RestoreState(); }
   } restore{this};
-  if (std::abs(AAngle) < 1e-9) {
-    ModifyWorldTransform(QTransform::fromTranslate(AOffset.X, -AOffset.Y));
-  } else {
-    const double a = AAngle * M_PI / 180;
-    ModifyWorldTransform(QTransform::fromTranslate(AOffset.X, PageHeight() - AOffset.Y));
-    ModifyWorldTransform(QTransform(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0));
-    ModifyWorldTransform(QTransform::fromTranslate(0, -PageHeight()));
-  }
+  const double a = AAngle * M_PI / 180;
+  ModifyWorldTransform(QTransform::fromTranslate(AOffset.X, PageHeight() - AOffset.Y));
+  ModifyWorldTransform(QTransform(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0));
+  ModifyWorldTransform(QTransform::fromTranslate(0, -PageHeight()));
   TextOut(AText, 0, 0, ACharsSpacing, ABreakExtraSpacing);
 }
 
@@ -518,7 +621,7 @@ void ThxPSPDFPageContentTextOutHelper::SetText(const QString& AText)
 
 double ThxPSPDFPageContentTextOutHelper::Output()
 {
-  if (FCharsSpacing != 0) FContent.WriteCommand(hxPDFNumber(FCharsSpacing) + QStringLiteral(" Tc"));
+  FContent.SetCharSpacing(FCharsSpacing);
   if (FWordSpacing == 0) return WriteChunk(FText);
   // Word spacing ("Tw") widens only single-byte blanks, never in composite fonts: each chunk is
   // placed on its own, after the widened breaks before it.

@@ -1,5 +1,9 @@
 // The content of one PDF page: drawing operators as text, y measured downwards from the page's top
-// (every y written is PageHeight - y), numbers as "0.0000".
+// (every y written is PageHeight - y), numbers as "0.0000". The content keeps the graphics state it
+// has written (fill and stroke colours, line width, font and size, character spacing; saved by "q"
+// and restored by "Q"): an operator that would set the value in force already is left out. Texts
+// written one after the other share one text object ("BT" ... "ET"), each placed from the one
+// before ("Td"); any other operator ends the text object first.
 #pragma once
 
 #include "printing/pdf/pdf_file.h"
@@ -14,6 +18,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
 class ThxPSPDFPage;
 class ThxPSPDFCustomFont;
@@ -29,7 +35,12 @@ public:
   // An empty page still has a content stream (of no bytes).
   ThxPSPDFStreamType GetStreamType() const override { return pstText; }
   void WriteContent(ThxPSPDFWriter& AWriter) override;
-  const QByteArray& Data() const { return FContent; }
+  // The content so far (an open text object ended).
+  const QByteArray& Data()
+  {
+    EndText();
+    return FContent;
+  }
   // Deflates the finished content and frees its plain bytes (the export does it for each page it
   // has drawn, on other cores, while it draws the next); nothing may be drawn on it after.
   void Deflate();
@@ -57,8 +68,8 @@ public:
   void SetFontColor(TColor AColor);
 
   void WriteCommand(const QString& S, bool ANewLine = true);
-  void SaveState() { WriteOperator("q"); }
-  void RestoreState() { WriteOperator("Q"); }
+  void SaveState();
+  void RestoreState();
   void Fill() { WriteOperator("f"); }
   void MoveTo(double X, double Y);
   void LineTo(double X, double Y);
@@ -75,8 +86,12 @@ public:
   void WritePie(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4);
   // The current font's string of AText (nothing for an empty text) and "Tj".
   void WriteText(const QString& AText);
-  // "x y Td", the numbers as they are.
+  // "x y Td", the numbers as they are (the text line's start moves by them).
   void WriteTextOffset(double X, double Y);
+  // "Tc" when the character spacing in force differs.
+  void SetCharSpacing(double ASpacing);
+  // Ends an open text object ("ET").
+  void EndText();
   void ModifyWorldTransform(const QTransform& ATransform);
   void Clip(ThxPSPDFPageContentClipMode AMode);
   void SelectClipRect(const TRect& R);
@@ -116,8 +131,14 @@ public:
   // Text with its top-left at (X, Y); characters the font lacks come from a fallback font.
   // AWordSpacing widens every break character (blank, tab, East Asian full-width) by that much.
   void TextOut(const QString& AText, double X, double Y, double ACharsSpacing = 0, double AWordSpacing = 0);
-  // The text object around AProc, which writes the text's operators and returns its advance width
-  // in points (for the lines under and through it). "Font not selected" without a font.
+  // The box that the glyphs of AText would ink, written by TextOut from (X, Y) with ACharsSpacing
+  // and no word spacing, in the content's units (y downwards; an empty box when they ink nothing).
+  // None when that cannot be told: characters the font lacks, outlines not embedded, lines under
+  // or through the text.
+  std::optional<QRectF> TextInk(const QString& AText, double X, double Y, double ACharsSpacing) const;
+  // The text placed at (X, Y) in the open text object (or a new one), then AProc, which writes the
+  // text's operators and returns its advance width in points (for the lines under and through it).
+  // "Font not selected" without a font.
   using ThxPSPDFPageContentTextOutProc = std::function<double()>;
   void TextOut(double X, double Y, const ThxPSPDFPageContentTextOutProc& AProc);
   // ABreakExtraSpacing widens every break character of the text by that much (justified and
@@ -133,9 +154,23 @@ private:
   friend class ThxPSPDFPageContentTextOutHelper;
   QString Y(double AValue) const { return hxPDFNumber(PageHeight() - AValue); }
   // The operators of the hot paths, written straight into the content: AOperator alone, or each
-  // number and a blank, then AOperator (each followed by a line end when ANewLine).
-  void WriteOperator(const char* AOperator, bool ANewLine = true);
-  void WriteNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine = true);
+  // number and a blank, then AOperator (each followed by a line end when ANewLine). The Write
+  // forms end an open text object first; the Append forms are for operators allowed inside one.
+  void WriteOperator(const char* AOperator, bool ANewLine = true)
+  {
+    EndText();
+    AppendOperator(AOperator, ANewLine);
+  }
+  void WriteNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine = true)
+  {
+    EndText();
+    AppendNumbers(ANumbers, AOperator, ANewLine);
+  }
+  void AppendOperator(const char* AOperator, bool ANewLine = true);
+  void AppendNumbers(std::initializer_list<double> ANumbers, const char* AOperator, bool ANewLine = true);
+  // Starts a text object unless one is open, and moves the text line's start to (X, Y) in PDF's
+  // upward coordinates: from the line's start as written before ("Td").
+  void MoveTextTo(double X, double Y);
   // The colour's three components and AOperator ("rg" or "RG").
   void WriteColor(TColor AColor, const char* AOperator);
   void SelectFont(ThxPSPDFCustomFont* AFont);
@@ -147,6 +182,19 @@ private:
   double FScaleFactor = 1.0;
   TColor FFontColor = clBlack;
   TColor FForeColor = clBlack;
+
+  // What the content has set (no value: not known, written in any case).
+  struct TGraphicsState {
+    std::optional<TColor> FillColor, StrokeColor;  // the RGB values written
+    std::optional<double> LineWidth;
+    const ThxPSPDFCustomFont* Font = nullptr;  // with FontSize; none: not known
+    double FontSize = 0;
+    std::optional<double> CharSpacing = 0.0;
+  };
+  TGraphicsState FState;
+  std::vector<TGraphicsState> FSavedStates;
+  bool FInText = false;
+  double FLineX = 0, FLineY = 0;  // the text line's start, as the "Td"s written put it
 };
 
 // Writes one text for the page content's TextOut: with word spacing cut into the chunks of the

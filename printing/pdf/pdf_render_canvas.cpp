@@ -9,8 +9,11 @@ ThxPSPDFReportRenderCanvas::ThxPSPDFReportRenderCanvas(ThxPSPDFFile& AFile, ThxP
 {
 }
 
+ThxPSPDFReportRenderCanvas::~ThxPSPDFReportRenderCanvas() { ClosePageContent(); }
+
 void ThxPSPDFReportRenderCanvas::SetCanvasExts(TPoint APageSize, const TRect& AViewPort)
 {
+  ClosePageContent();
   FPageSize = APageSize;
   if (APageSize.X > 0) FPointsPerUnit = double(AViewPort.Width()) / APageSize.X;
   PageContent().SetScaleFactor(FPointsPerUnit);
@@ -60,16 +63,40 @@ bool ThxPSPDFReportRenderCanvas::IsRectVisible(const TRect& R) const
   return !R.IsEmpty() && PageClip().intersects(ToPage(R));
 }
 
-void ThxPSPDFReportRenderCanvas::PreparePageContent()
+bool ThxPSPDFReportRenderCanvas::ClipHolds(const QRegion& AClip, const QRectF& ABox)
+{
+  if (ABox.isNull()) return true;  // nothing painted
+  const QRect box = ABox.toAlignedRect();
+  if (box.isEmpty()) return false;
+  if (AClip.rectCount() == 1) return AClip.boundingRect().contains(box);
+  return QRegion(box).subtracted(AClip).isEmpty();
+}
+
+void ThxPSPDFReportRenderCanvas::PreparePageContent(const std::optional<QRectF>& AInk)
 {
   ThxPSPDFPageContent& content = PageContent();
   content.GrayShading = GrayShading();
-  content.SaveState();
-  if (FClip) content.SelectClipRegion(*FClip);
+  const QTransform logical = LogicalTransform();
+  std::optional<QRegion> clip = FClip;
+  if (clip && AInk && ClipHolds(*clip, AInk->isNull() ? QRectF() : logical.mapRect(*AInk))) clip.reset();
   // The logical transform in PDF's upward coordinates: flip, transform, flip back.
-  const double h = content.PageHeight();
-  const QTransform flip(1, 0, 0, -1, 0, h);
-  content.ModifyWorldTransform(flip * LogicalTransform() * flip);
+  const QTransform flip(1, 0, 0, -1, 0, content.PageHeight());
+  const QTransform transform = flip * logical * flip;
+  if (FBracketOpen && FBracketClip == clip && FBracketTransform == transform) return;
+  ClosePageContent();
+  content.SaveState();
+  if (clip) content.SelectClipRegion(*clip);
+  content.ModifyWorldTransform(transform);
+  FBracketOpen = true;
+  FBracketClip = std::move(clip);
+  FBracketTransform = transform;
+}
+
+void ThxPSPDFReportRenderCanvas::ClosePageContent()
+{
+  if (!FBracketOpen) return;
+  FBracketOpen = false;
+  PageContent().RestoreState();
 }
 
 void ThxPSPDFReportRenderCanvas::PatternPlacement(QPointF ALogicalOrigin, double ACellSize, double ATileHeight, double& AScale,
@@ -85,7 +112,7 @@ void ThxPSPDFReportRenderCanvas::FillRectEx(const TRect& R, TColor ABackColor, T
                                             TThxPSFillPatternClass APattern)
 {
   if (ABackColor == clNone || !IsRectVisible(R)) return;
-  PreparePageContent();
+  PreparePageContent(R);
   if (!APattern || APattern->Solid() || AForeColor == clNone) {
     PageContent().FillRect(R, hxPSResolveColor(ABackColor, clWindow));
   } else {
@@ -115,7 +142,7 @@ void ThxPSPDFReportRenderCanvas::FillRegion(const QRegion& ARegion, TColor ABack
 void ThxPSPDFReportRenderCanvas::FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle)
 {
   if (AStyle == bsClear || AColor == clNone || !IsRectVisible(R)) return;
-  PreparePageContent();
+  PreparePageContent(R);
   PageContent().FillRectByBrush(R, hxPSResolveColor(AColor, clWindowText), AStyle);
   UnpreparePageContent();
 }
@@ -198,7 +225,7 @@ void ThxPSPDFReportRenderCanvas::FillEdge(const TRect& R, TColor ABackColor, TCo
                                           TThxPSEdgePatternClass AEdgePattern, int ALineThickness)
 {
   if (AEdgeColor == clNone || !IsRectVisible(R)) return;
-  PreparePageContent();
+  PreparePageContent(R);
   ThxPSPDFPageContent& content = PageContent();
   const TColor color = hxPSResolveColor(AEdgeColor, clWindowText);
   if (!AEdgePattern || AEdgePattern->Solid()) {
@@ -232,7 +259,7 @@ void ThxPSPDFReportRenderCanvas::FillEllipse(const TRect& R, TColor AColor)
   content.WriteEllipse(R);
   content.Clip(pcmAdd);
   content.FillRect(R, hxPSResolveColor(AColor, clWindow));
-  UnpreparePageContent();
+  ClosePageContent();  // the outline's clip stays in force
 }
 
 void ThxPSPDFReportRenderCanvas::FillRoundRect(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor)
@@ -243,7 +270,7 @@ void ThxPSPDFReportRenderCanvas::FillRoundRect(const TRect& R, int AEllipseWidth
   content.WriteRoundRect(R, AEllipseWidth, AEllipseHeight);
   content.Clip(pcmAdd);
   content.FillRect(R, hxPSResolveColor(AColor, clWindow));
-  UnpreparePageContent();
+  ClosePageContent();  // the outline's clip stays in force
 }
 
 void ThxPSPDFReportRenderCanvas::DrawRoundFrame(const TRect& R, int AEllipseWidth, int AEllipseHeight, TColor AColor, int AThickness)
@@ -251,7 +278,7 @@ void ThxPSPDFReportRenderCanvas::DrawRoundFrame(const TRect& R, int AEllipseWidt
   if (AColor == clNone || !IsRectVisible(R)) return;
   PreparePageContent();
   PageContent().DrawRoundFrame(R, AEllipseWidth, AEllipseHeight, hxPSResolveColor(AColor, clWindowText), std::max(AThickness, 1));
-  UnpreparePageContent();
+  ClosePageContent();  // the ring's clip stays in force
 }
 
 void ThxPSPDFReportRenderCanvas::Pie(const TRect& R, TPoint AP1, TPoint AP2, TColor AColor)
@@ -296,7 +323,7 @@ void ThxPSPDFReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor,
                                            int ABorderWidth, TkxBorders ABorders)
 {
   if (ABorders.Empty() || (ATopLeftColor == clNone && ARightBottomColor == clNone) || !IsRectVisible(R)) return;
-  PreparePageContent();
+  PreparePageContent(R);
   PageContent().DrawFrame(R, ABorderWidth, ATopLeftColor == clNone ? clNone : hxPSResolveColor(ATopLeftColor, clWindowText),
                           ARightBottomColor == clNone ? clNone : hxPSResolveColor(ARightBottomColor, clWindowText), ABorders);
   UnpreparePageContent();
@@ -307,7 +334,7 @@ void ThxPSPDFReportRenderCanvas::DrawEllipseFrame(const TRect& R, TColor AColor,
   if (AColor == clNone || !IsRectVisible(R)) return;
   PreparePageContent();
   PageContent().DrawEllipseFrame(R, hxPSResolveColor(AColor, clWindowText), std::max(AThickness, 1));
-  UnpreparePageContent();
+  ClosePageContent();  // the ring's clip stays in force
 }
 
 void ThxPSPDFReportRenderCanvas::Polyline(const QPolygon& APoints, TColor AColor, int ALineWidth)
@@ -370,7 +397,6 @@ void ThxPSPDFReportRenderCanvas::DrawTextLine(const QString& AText, TPoint AOffs
                                               TColor ATextColor, double ABreakExtraSpacing)
 {
   if (AText.isEmpty()) return;
-  PreparePageContent();
   SelectFont(AFont, ATextColor);
   ThxPSPDFPageContent& content = PageContent();
   // The PDF font may only narrow a row: a small excess becomes negative character spacing, a
@@ -381,6 +407,7 @@ void ThxPSPDFReportRenderCanvas::DrawTextLine(const QString& AText, TPoint AOffs
     spacing = 0;
   }
   if (ABreakExtraSpacing > 0) spacing = 0;
+  PreparePageContent(ABreakExtraSpacing > 0 ? std::nullopt : content.TextInk(AText, AOffset.X, AOffset.Y, spacing));
   content.DrawText(AText, AOffset, 0, spacing, ABreakExtraSpacing);
   UnpreparePageContent();
 }

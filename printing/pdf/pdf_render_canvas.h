@@ -1,6 +1,8 @@
-// The render canvas that paints report pages into a PDF page's content. Every drawing is one
-// self-contained bracket: "q", the clip, the window origin and world transform as "cm", the drawing,
-// "Q"; a drawing whose rectangle is not visible writes nothing. Texts are laid out by the printing
+// The render canvas that paints report pages into a PDF page's content. Drawings are written inside
+// a bracket: "q", the clip, the window origin and world transform as "cm", the drawings, "Q".
+// Drawings one after the other with the same clip and transform share one bracket; a drawing whose
+// paint (a fill's rectangle, a text's glyphs) lies inside the clip needs none and leaves it out. A
+// drawing whose rectangle is not visible writes nothing. Texts are laid out by the printing
 // system's row maker and narrowed to the PDF font's widths; fill and edge patterns become tiling
 // patterns.
 #pragma once
@@ -48,6 +50,8 @@ private:
 class ThxPSPDFReportRenderCanvas final : public ThxPSReportRenderCustomCanvas {
 public:
   ThxPSPDFReportRenderCanvas(ThxPSPDFFile& AFile, ThxPSPDFPage& APage);
+  // Ends the open bracket: the page's content is complete.
+  ~ThxPSPDFReportRenderCanvas() override;
 
   bool IsPrinterCanvas() const override { return true; }
   ThxPSPDFPageContent& PageContent() { return FPage.Content(); }
@@ -91,8 +95,17 @@ public:
   QTransform LogicalTransform() const;
 
 private:
-  void PreparePageContent();
-  void UnpreparePageContent() { PageContent().RestoreState(); }
+  // Opens the bracket of a drawing (or keeps the open one when its clip and transform are the
+  // drawing's). AInk: where the drawing paints, in logical units; inside the clip it needs no clip.
+  void PreparePageContent(const std::optional<QRectF>& AInk = std::nullopt);
+  void PreparePageContent(const TRect& AInk) { PreparePageContent(QRectF(AInk.Left, AInk.Top, AInk.Width(), AInk.Height())); }
+  // The drawing is done; its bracket stays open for the next.
+  void UnpreparePageContent() {}
+  // Ends the open bracket (after a drawing that leaves a clip of its own in force, before a new
+  // page scale, at the page's end).
+  void ClosePageContent();
+  // The clip's rectangles hold the box (page units).
+  static bool ClipHolds(const QRegion& AClip, const QRectF& ABox);
   QRegion PageClip() const;
   QRect ToPage(const TRect& R) const;
   void SelectFont(const ThxCanvasFont& AFont, TColor ATextColor);
@@ -108,4 +121,8 @@ private:
   ThxPSPDFFile& FFile;
   ThxPSPDFPage& FPage;
   double FPointsPerUnit = 0.75;
+  // The bracket open in the content: its clip (none: none written) and transform.
+  bool FBracketOpen = false;
+  std::optional<QRegion> FBracketClip;
+  QTransform FBracketTransform;
 };

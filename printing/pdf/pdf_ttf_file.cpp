@@ -78,7 +78,12 @@ void ThxPSTTFFile::Parse()
   if (FTables.contains("glyf")) {
     const QByteArray loca = Table("loca");
     const qsizetype needed = (qsizetype(FNumGlyphs) + 1) * (FIndexToLocFormat ? 4 : 2);
-    if (loca.size() < needed) FTables.remove("glyf");  // outlines that cannot be found are not embedded
+    if (loca.size() < needed) {
+      FTables.remove("glyf");  // outlines that cannot be found are not embedded
+    } else {
+      FLoca = loca;
+      FGlyf = Table("glyf");
+    }
   }
   FAscent = ToThousandths(S16(hhea, 4));
   FDescent = ToThousandths(S16(hhea, 6));
@@ -133,17 +138,32 @@ int ThxPSTTFFile::GlyphWidth(int AGlyph) const
 
 bool ThxPSTTFFile::GlyphRange(int AGlyph, quint32& AStart, quint32& AEnd) const
 {
-  const QByteArray loca = Table("loca");
-  const qsizetype glyfSize = Table("glyf").size();
-  if (AGlyph < 0 || AGlyph >= FNumGlyphs) return false;
+  if (AGlyph < 0 || AGlyph >= FNumGlyphs || FLoca.isEmpty()) return false;
   if (FIndexToLocFormat) {
-    AStart = U32(loca, qsizetype(AGlyph) * 4);
-    AEnd = U32(loca, qsizetype(AGlyph) * 4 + 4);
+    AStart = U32(FLoca, qsizetype(AGlyph) * 4);
+    AEnd = U32(FLoca, qsizetype(AGlyph) * 4 + 4);
   } else {
-    AStart = quint32(U16(loca, qsizetype(AGlyph) * 2)) * 2;
-    AEnd = quint32(U16(loca, qsizetype(AGlyph) * 2 + 2)) * 2;
+    AStart = quint32(U16(FLoca, qsizetype(AGlyph) * 2)) * 2;
+    AEnd = quint32(U16(FLoca, qsizetype(AGlyph) * 2 + 2)) * 2;
   }
-  return AStart <= AEnd && AEnd <= quint32(glyfSize);
+  return AStart <= AEnd && AEnd <= quint32(FGlyf.size());
+}
+
+bool ThxPSTTFFile::GlyphBox(int AGlyph, QRectF& ABox) const
+{
+  quint32 start = 0, end = 0;
+  if (!FValid || !GlyphRange(AGlyph, start, end)) return false;
+  if (start == end) {  // no outline: draws nothing
+    ABox = QRectF();
+    return true;
+  }
+  if (end - start < 10) return false;
+  const double scale = 1000.0 / FUnitsPerEm;
+  const double xMin = S16(FGlyf, start + 2) * scale, yMin = S16(FGlyf, start + 4) * scale;
+  const double xMax = S16(FGlyf, start + 6) * scale, yMax = S16(FGlyf, start + 8) * scale;
+  if (xMax < xMin || yMax < yMin) return false;
+  ABox = QRectF(QPointF(xMin, yMin), QPointF(xMax, yMax));
+  return true;
 }
 
 std::set<int> ThxPSTTFFile::GlyphClosure(const std::set<int>& AGlyphs) const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 
 #include <set>
@@ -26,6 +27,9 @@ public:
   int UnitsPerEm() const { return FUnitsPerEm; }
   // Advance width of a glyph in 1/1000 em (rounded half to even).
   int GlyphWidth(int AGlyph) const;
+  // The box of a glyph's outline points as its header gives it, in 1/1000 em from the glyph's origin
+  // (y upwards; an empty box for a glyph without outline); false without outlines to read.
+  bool GlyphBox(int AGlyph, QRectF& ABox) const;
   int Ascent() const { return FAscent; }
   int Descent() const { return FDescent; }
   int CapHeight() const { return FCapHeight; }
@@ -54,6 +58,7 @@ private:
 
   QMap<QByteArray, QByteArray> FTables;
   QByteArray FHmtx;  // the "hmtx" table, looked up for every glyph's width
+  QByteArray FLoca, FGlyf;  // looked up for every glyph's box (empty without outlines)
   bool FValid = false;
   int FNumGlyphs = 0;
   int FUnitsPerEm = 1000;

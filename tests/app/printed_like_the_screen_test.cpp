@@ -720,3 +720,58 @@ TEST_F(PrintedLikeTheScreen, PatternFillsAreSharedTilingPatternsThatLookAsOnPape
   EXPECT_GE(alike, patterned * 9 / 10) << alike << " of " << patterned << " patterned blocks in " << pdf.toStdString();
   EXPECT_GE(sharpPixels, pixels * 8 / 10) << sharpPixels << " of " << pixels << " pixels are yellow or blue";
 }
+
+// A text longer than its cell, with a filled cell after it, is cut at its cell's edge in the PDF as
+// on paper; the cells after it print in their own colours (the texts that fit their cells share
+// the page's state, the cut one has a clip of its own).
+TEST_F(PrintedLikeTheScreen, ATextCutAtItsCellsEdgeStaysCutAndTheCellsAfterItKeepTheirColours)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  const QString cut = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  for (int row : {0, 2}) {
+    ThxSpreadSheetCell* long_ = sheet->CreateCell(row, 0);
+    long_->SetAsString(cut);
+    long_->Style().Font().SetColor(clRed);
+    ThxSpreadSheetCell* red = sheet->CreateCell(row, 1);
+    red->SetAsString(QStringLiteral("Red"));
+    red->Style().Font().SetColor(clRed);
+    sheet->CreateCell(row, 2)->SetAsInteger(7);
+  }
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  const QString pdf = SaveAsPdf(QStringLiteral("cut.pdf"));
+  const QImage ours = RenderPdfPage(pdf, 1, 96);
+  ASSERT_FALSE(ours.isNull());
+  QImage paper(ours.size(), QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  {
+    QPainter painter(&paper);
+    ThxPSReportRenderCanvas canvas(painter);
+    Window.ReportLink0().Renderer().RenderPageEx(canvas, 0, TRect(0, 0, paper.width(), paper.height()));
+  }
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) paper.save(Dir.filePath(QStringLiteral("paper.png")));
+  // The words' boxes in pixels at 96 dpi (the cut text's box is all of it, as written).
+  const auto pixels = [](const QRectF& APoints) {
+    return QRectF(APoints.topLeft() * 4 / 3, APoints.bottomRight() * 4 / 3).toAlignedRect().adjusted(-1, -1, 1, 1);
+  };
+  std::vector<QRectF> cuts, reds, sevens;
+  for (const auto& [text, box] : PdfWords(pdf)) {
+    if (text == cut) cuts.push_back(box);
+    if (text == QStringLiteral("Red")) reds.push_back(box);
+    if (text == QStringLiteral("7")) sevens.push_back(box);
+  }
+  ASSERT_EQ(cuts.size(), 2u);
+  ASSERT_EQ(reds.size(), 2u);
+  ASSERT_EQ(sevens.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const QRect whole = pixels(cuts[i]);
+    const QRect inkOurs = InkBox(ours, whole, true), inkPaper = InkBox(paper, whole, true);
+    ASSERT_FALSE(inkPaper.isEmpty());
+    EXPECT_LT(inkPaper.right(), whole.right() - 50) << "the paper cuts the text";
+    EXPECT_NEAR(inkOurs.left(), inkPaper.left(), 1) << i;
+    EXPECT_NEAR(inkOurs.right(), inkPaper.right(), 1) << i;
+    EXPECT_FALSE(InkBox(ours, pixels(reds[i]), true).isEmpty()) << "the red text after the cut one, row " << i;
+    EXPECT_TRUE(InkBox(ours, pixels(sevens[i]), true).isEmpty()) << i;
+    EXPECT_FALSE(InkBox(ours, pixels(sevens[i])).isEmpty()) << i;
+  }
+}

@@ -79,6 +79,8 @@ TEST(PDFFile, StringsAndInformation)
   hxExpectQpdfClean(hxWritePdf(dir, QStringLiteral("compressed.pdf"), compressed));
 }
 
+// The operators of each drawing, one after the other on one page: a colour or line width in force
+// already is not written again, and "Q" brings back the state "q" saved.
 TEST(PDFPageContent, OperatorTexts)
 {
   ThxPSPDFFile file;
@@ -94,13 +96,23 @@ TEST(PDFPageContent, OperatorTexts)
     {[&] { content.FillRect(TRect(10, 20, 110, 70), clNone); }, ""},
     {[&] { content.Polyline(QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10)}), 1, clBlack); },
      "0.0000 0.0000 0.0000 RG\r\n1.0000 w\r\n0.0000 792.0000 m 10.0000 792.0000 l 10.0000 782.0000 l 0.0000 792.0000 m s\r\n"},
-    {[&] { content.Polygon(QPolygon({QPoint(0, 0), QPoint(10, 0)}), 1, clBlack, clWhite, 1); },
-     "1.0000 w\r\n0.0000 792.0000 m 10.0000 792.0000 l 0.0000 0.0000 0.0000 RG\r\n1.0000 1.0000 1.0000 rg\r\nb*\r\n"},
-    {[&] { content.Polygon(QPolygon({QPoint(0, 0), QPoint(10, 0)}), 1, clNone, clWhite, 0); },
-     "1.0000 w\r\n0.0000 792.0000 m 10.0000 792.0000 l 1.0000 1.0000 1.0000 rg\r\nf\r\n"},
-    {[&] { content.Polygon(QPolygon({QPoint(0, 0), QPoint(10, 0)}), 1, clBlack, clNone, 0); },
-     "1.0000 w\r\n0.0000 792.0000 m 10.0000 792.0000 l 0.0000 0.0000 0.0000 RG\r\ns\r\n"},
+    // The colours before the path (only painting may follow its construction).
+    {[&] { content.Polygon(QPolygon({QPoint(0, 0), QPoint(10, 0)}), 2, clBlack, clWhite, 1); },
+     "2.0000 w\r\n1.0000 1.0000 1.0000 rg\r\n0.0000 792.0000 m 10.0000 792.0000 l b*\r\n"},
+    {[&] { content.Polygon(QPolygon({QPoint(0, 0), QPoint(10, 0)}), 2, clNone, clWhite, 0); },
+     "0.0000 792.0000 m 10.0000 792.0000 l f\r\n"},
+    {[&] { content.Polygon(QPolygon({QPoint(0, 0), QPoint(10, 0)}), 1, clRed, clNone, 0); },
+     "1.0000 w\r\n1.0000 0.0000 0.0000 RG\r\n0.0000 792.0000 m 10.0000 792.0000 l s\r\n"},
     {[&] { content.DrawFrame(TRect(0, 0, 10, 10), 0, clBlack, clBlack, {bLeft}); }, ""},
+    {[&] {
+       content.SaveState();
+       content.FillRect(TRect(0, 0, 10, 10), clBlue);
+       content.RestoreState();
+       content.FillRect(TRect(0, 0, 10, 10), clWhite);
+       content.FillRect(TRect(0, 0, 10, 10), clBlue);
+     },
+     "q\r\n0.0000 0.0000 1.0000 rg\r\n0.0000 782.0000 10.0000 10.0000 re f\r\nQ\r\n0.0000 782.0000 10.0000 10.0000 re f\r\n"
+     "0.0000 0.0000 1.0000 rg\r\n0.0000 782.0000 10.0000 10.0000 re f\r\n"},
     {[&] { content.SetScaleFactor(2); }, "2.0000 0.0000 0.0000 2.0000 0.0000 0.0000 cm\r\n"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -185,9 +197,9 @@ TEST(PDFPageContent, CurvedShapesAndBrushFills)
   // A quarter pie from the right (0 degrees) to the top: on the ellipse, then to the centre, "b*".
   before = content.Data().size();
   // (radii (102 - 1) / 2 about (51, 51)).
-  content.Pie(TRect(0, 0, 102, 102), TPoint(102, 51), TPoint(51, 0), clRed);
+  content.Pie(TRect(0, 0, 102, 102), TPoint(102, 51), TPoint(51, 0), clBlue);
   const QString pie = QString::fromLatin1(content.Data().mid(before));
-  EXPECT_TRUE(pie.startsWith(QStringLiteral("1.0000 0.0000 0.0000 rg\r\n101.5000 741.0000 m "))) << pie.toStdString();
+  EXPECT_TRUE(pie.startsWith(QStringLiteral("0.0000 0.0000 1.0000 rg\r\n101.5000 741.0000 m "))) << pie.toStdString();
   EXPECT_GE(pie.count(QStringLiteral(" c ")), 6);
   EXPECT_TRUE(pie.contains(QStringLiteral("51.0000 791.5000 c "))) << "the end on the top";
   EXPECT_TRUE(pie.endsWith(QStringLiteral("51.0000 741.0000 l b*\r\n"))) << pie.toStdString();
@@ -302,6 +314,35 @@ TEST(PDFPageContent, TextChunksOfTheWordBreakSearch)
   EXPECT_FALSE(plainText.contains(QStringLiteral(" 0.0000 Td")));
   content.Font = nullptr;
   EXPECT_THROW(content.TextOut(QStringLiteral("x"), 0, 0), EhxPSPDFException);
+}
+
+// Texts one after the other share one text object, each placed from the one before; the font,
+// its colour and the character spacing are written when they change. Any other drawing ends the
+// text object; the next text starts another.
+TEST(PDFPageContent, TextsOneAfterTheOtherShareOneTextObject)
+{
+  ThxPSPDFFile file;
+  ThxPSPDFPageContent& content = file.AddPage()->Content();
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  font.Size = 10;
+  content.Font = file.AddFont(font);
+  content.FontSize = 10;
+  ThxPSPDFCustomFont& pdfFont = *content.Font;
+  content.TextOut(QStringLiteral("a"), 10, 20, -0.5);
+  content.TextOut(QStringLiteral("b"), 30, 20, -0.5);
+  content.TextOut(QStringLiteral("c"), 30, 40);
+  content.FillRect(TRect(0, 0, 10, 10), clRed);
+  content.SetFontColor(clRed);
+  content.TextOut(QStringLiteral("d"), 30, 40);
+  const QByteArray expected = "BT\r\n10.0000 762.8000 Td\r\n/" + pdfFont.ResourceName().toLatin1() +
+                              " 10.0000 Tf\r\n0.0000 0.0000 0.0000 rg\r\n-0.5000 Tc\r\n" + pdfFont.EncodeText(QStringLiteral("a")) +
+                              " Tj\r\n20.0000 0.0000 Td\r\n" + pdfFont.EncodeText(QStringLiteral("b")) +
+                              " Tj\r\n0.0000 -20.0000 Td\r\n0.0000 Tc\r\n" + pdfFont.EncodeText(QStringLiteral("c")) +
+                              " Tj\r\n1.0000 0.0000 0.0000 rg\r\nET\r\n0.0000 782.0000 10.0000 10.0000 re f\r\n"
+                              "BT\r\n30.0000 742.8000 Td\r\n" +
+                              pdfFont.EncodeText(QStringLiteral("d")) + " Tj\r\nET\r\n";
+  EXPECT_EQ(content.Data(), expected);
 }
 
 TEST(PDFPageContent, RightToLeftRunsAreReversed)
