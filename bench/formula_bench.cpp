@@ -7,7 +7,9 @@
 // recalculation after the first edit and the median over later edits of single input cells, the
 // peak memory each formula adds, and the time to free the workbook.
 //
-// Usage: formula_bench [simple|mixed] [rows] [recalculations (mixed: the best one is reported)]
+// Usage: formula_bench [--threads=N] [simple|mixed] [rows] [recalculations (mixed: the best one is reported)]
+// --threads=N: the full calculation on N threads (1: the serial calculation alone; default: as
+// many as the machine offers, at most 8).
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
@@ -17,6 +19,8 @@
 #include "bench/mixed_formula_texts.h"
 
 #include "bench/bench_measures.h"
+
+#include "platform/core/worker_threads.h"
 
 #include <QGuiApplication>
 
@@ -126,6 +130,7 @@ int main(int argc, char** argv)
   QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   int argument = 1;
+  if (argc > argument && std::strncmp(argv[argument], "--threads=", 10) == 0) hxSetWorkerThreadLimit(std::atoi(argv[argument++] + 10));
   bool mixed = false;
   if (argc > argument && (std::strcmp(argv[argument], "mixed") == 0 || std::strcmp(argv[argument], "simple") == 0))
     mixed = std::strcmp(argv[argument++], "mixed") == 0;

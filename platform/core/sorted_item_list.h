@@ -8,12 +8,15 @@
 //
 // Items live in a vector sorted by index: lookups are binary searches (the last position found is
 // tried first, so walking neighbouring indexes is cheap), appending at the end is amortized constant,
-// inserting or deleting elsewhere moves the pointers after it.
+// inserting or deleting elsewhere moves the pointers after it. Lookups may run on several threads at
+// once (a parallel calculation reads the cells): the hint is a relaxed atomic, written only when it
+// moves, and a hit where the position equals the index leaves it alone.
 #pragma once
 
 #include "platform/core/hx_exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <iterator>
@@ -78,27 +81,26 @@ public:
   int LowerBound(int index) const
   {
     const int n = Count();
-    int hint = FCursor;
+    const int hint = FCursor.load(std::memory_order_relaxed);
     // Neighbourhood of the last lookup first.
     for (int p = hint; p <= hint + 1; ++p)
       if (p >= 0 && p <= n && (p == n || FItems[p]->Index() >= index) && (p == 0 || FItems[p - 1]->Index() < index)) {
-        FCursor = p;
+        if (p != hint) SetCursor(p);
         return p;
       }
     const auto it = std::lower_bound(FItems.begin(), FItems.end(), index,
                                      [](const std::unique_ptr<T>& item, int i) { return item->Index() < i; });
-    FCursor = static_cast<int>(it - FItems.begin());
-    return FCursor;
+    const int p = static_cast<int>(it - FItems.begin());
+    SetCursor(p);
+    return p;
   }
 
   // The item at index, or nil.
   T* Find(int index) const
   {
     // Where every index up to this one is taken, the item sits at the position of its index.
-    if (index >= 0 && index < Count() && FItems[static_cast<size_t>(index)]->Index() == index) {
-      FCursor = index;
+    if (index >= 0 && index < Count() && FItems[static_cast<size_t>(index)]->Index() == index)
       return FItems[static_cast<size_t>(index)].get();
-    }
     const int p = LowerBound(index);
     return p < Count() && FItems[p]->Index() == index ? FItems[p].get() : nullptr;
   }
@@ -127,7 +129,7 @@ public:
       throw EhxException(QStringLiteral("List index %1 is already taken").arg(index));
     T& result = *item;
     FItems.insert(FItems.begin() + p, std::move(item));
-    FCursor = p;
+    SetCursor(p);
     ItemAdded(result);
     return result;
   }
@@ -161,7 +163,7 @@ public:
     // Move them out first so that the items' destructors see a consistent list.
     Storage doomed(std::make_move_iterator(FItems.begin() + first), std::make_move_iterator(FItems.begin() + last));
     FItems.erase(FItems.begin() + first, FItems.begin() + last);
-    FCursor = first;
+    SetCursor(first);
     doomed.clear();
   }
 
@@ -208,7 +210,7 @@ public:
     FIsDeletion = true;
     Storage doomed = std::move(FItems);
     FItems.clear();
-    FCursor = 0;
+    SetCursor(0);
     doomed.clear();
     FIsDeletion = false;
   }
@@ -218,7 +220,12 @@ protected:
   virtual void ItemAdded(T& item) {}
 
 private:
+  void SetCursor(int p) const
+  {
+    if (FCursor.load(std::memory_order_relaxed) != p) FCursor.store(p, std::memory_order_relaxed);
+  }
+
   Storage FItems;
-  mutable int FCursor = 0;
+  mutable std::atomic<int> FCursor{0};
   bool FIsDeletion = false;
 };

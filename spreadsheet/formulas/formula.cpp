@@ -2,6 +2,7 @@
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/formula_parallel.h"
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
@@ -91,12 +92,25 @@ const ThxSpreadSheetFormatSettings& ThxSpreadSheetCustomFormula::FormatSettings(
 
 void ThxSpreadSheetCustomFormula::BeginTokenLease()
 {
+  if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker) [[unlikely]] {
+    // A worker touches no formula but its own: the evaluation that needs another's tree is left
+    // to the serial calculation.
+    if (worker->Current() != this) {
+      worker->Defer();
+      return;
+    }
+    if (FShared && !FTokens) FTokens = worker->Lend(FShared, this);
+    ++FTokenLeases;
+    return;
+  }
   if (FShared && !FTokens) FTokens = FShared->Lend(this);
   ++FTokenLeases;
 }
 
 void ThxSpreadSheetCustomFormula::EndTokenLease()
 {
+  if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker; worker && worker->Current() != this) [[unlikely]]
+    return;
   --FTokenLeases;
   ReleaseIdleTokens();
 }
@@ -104,7 +118,10 @@ void ThxSpreadSheetCustomFormula::EndTokenLease()
 void ThxSpreadSheetCustomFormula::ReleaseIdleTokens()
 {
   if (!FShared || !FTokens || FTokenLeases > 0 || (FResultValue && !FExpandedResult) || CalculatingSubResult()) return;
-  FShared->GiveBack(FTokens);
+  if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker) [[unlikely]]
+    worker->GiveBack(FShared, FTokens);
+  else
+    FShared->GiveBack(FTokens);
   FTokens = nullptr;
   FTokenCachesUsed = false;
 }
@@ -573,6 +590,10 @@ void ThxSpreadSheetCustomFormula::CompactResult()
 void ThxSpreadSheetCustomFormula::ExpandCompactResult()
 {
   if (!FHasCompactResult) return;
+  if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker; worker && worker->Current() != this) [[unlikely]] {
+    worker->Defer();
+    return;
+  }
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
   if (FCompactResultToken != GNoResultToken) {
     // The evaluation's result held the token of the tree: so does this one, and the tree stays
@@ -717,6 +738,12 @@ void ThxSpreadSheetCustomFormula::CacheResultValue()
 
 void ThxSpreadSheetCustomFormula::Calculate()
 {
+  // A worker evaluates its formula itself: one that needs another result (or its own again) is
+  // left to the serial calculation (see formula_parallel.h).
+  if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker) [[unlikely]] {
+    worker->Defer();
+    return;
+  }
   if (FController && FController->EvaluationDepth() == 0)
     FController->EnsureCalculated(this);
   else

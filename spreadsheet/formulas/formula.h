@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A formula the dependency index does not hold.
 inline constexpr quint32 hxSpreadSheetNoDependencySlot = 0xFFFFFFFF;
@@ -177,6 +178,10 @@ protected:
 
   friend class ThxSpreadSheetCustomFormulaController;
   friend class ThxSpreadSheetFormulaDependencies;
+  friend class ThxSpreadSheetCalculationWorker;
+  friend size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& AController,
+                                                 const std::vector<ThxSpreadSheetCustomFormula*>& AFormulas,
+                                                 std::vector<quint8>& AEvaluated);
   // The tokens, the anchor or the sheet changed: the controller indexes the references again.
   void ReferencesChanged();
 

@@ -10,7 +10,10 @@
 #include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_reference_tokens.h"
 #include "spreadsheet/formulas/formula_function_token.h"
+#include "spreadsheet/formulas/formula_parallel.h"
 #include "spreadsheet/formulas/function_registry.h"
+
+#include "platform/core/worker_threads.h"
 
 #include <algorithm>
 
@@ -27,7 +30,8 @@ ThxSpreadSheetCustomFormulaController::~ThxSpreadSheetCustomFormulaController()
 
 std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormulaController::NewResult(ThxSpreadSheetCustomFormula* AOwner)
 {
-  if (FSpareResults.empty()) return std::make_unique<ThxSpreadSheetFormulaResult>(AOwner);
+  // The spare results are the calling thread's.
+  if (FSpareResults.empty() || GhxSpreadSheetCalculationWorker) return std::make_unique<ThxSpreadSheetFormulaResult>(AOwner);
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = std::move(FSpareResults.back());
   FSpareResults.pop_back();
   result->SetOwner(AOwner);
@@ -36,7 +40,7 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormulaControll
 
 void ThxSpreadSheetCustomFormulaController::KeepSpareResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult)
 {
-  if (FSpareResults.size() >= GMaxSpareResults) return;
+  if (FSpareResults.size() >= GMaxSpareResults || GhxSpreadSheetCalculationWorker) return;
   AResult->Clear();
   FSpareResults.push_back(std::move(AResult));
 }
@@ -218,6 +222,7 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
   ForgetChanges();
   Compact();
   FLastCalculationCount = FFormulas.size();
+  FLastParallelCount = 0;
   FLastView = nullptr;
   FLastViewData = nullptr;
   FCalculationInProcess = true;
@@ -243,20 +248,37 @@ void ThxSpreadSheetCustomFormulaController::Calculate()
       C->FPendingFormulas.clear();
     }
   } finally{this};
+  // Formulas that read no formula without a result evaluate on the worker threads, level by level;
+  // the walk below evaluates the rest (see formula_parallel.h).
+  const int parallelMin = hxSpreadSheetParallelCalculationMinFormulas();
+  const bool parallel = parallelMin > 0 && FFormulas.size() >= size_t(parallelMin) && FMaxIterationCount == 1 &&
+                        FArrayFormulas.empty() && hxWorkerThreadCount() > 1;
   // One pass drops the results and settles the anchors and array areas (neither depends on
-  // another formula): every pass over all formulas costs a walk through memory.
-  for (ThxSpreadSheetCustomFormula* F : FFormulas)
-    if (F) {
-      // A result a file stored for a function the engine cannot compute stays until something the
-      // formula reads changes.
-      if (!F->FKeepsStoredResult) F->ClearResult();
-      F->UpdateArrayFormulaArea();
-    }
+  // another formula): every pass over all formulas costs a walk through memory. (The workers make
+  // that pass themselves.)
+  if (!parallel)
+    for (ThxSpreadSheetCustomFormula* F : FFormulas)
+      if (F) {
+        // A result a file stored for a function the engine cannot compute stays until something the
+        // formula reads changes.
+        if (!F->FKeepsStoredResult) F->ClearResult();
+        F->UpdateArrayFormulaArea();
+      }
+  std::vector<quint8> evaluated;  // by slot: evaluated on a worker
+  if (parallel) {
+    // (The mark of the last calculation's last formula would mark every evaluation circular.)
+    FCircularReference = false;
+    FLastParallelCount = hxSpreadSheetCalculateInParallel(*this, FFormulas, evaluated);
+  }
   // An ordinary formula in a non-anchor cell of an array area is kept: reading that cell gives
   // the array's element, and the cell keeps its formula.
   for (size_t I = 0; I < FFormulas.size(); ++I) {
     ThxSpreadSheetCustomFormula* F = FFormulas[I];
-    if (!F) continue;
+    // (A formula evaluated on a worker has its caches reset: its slot is passed.)
+    if (!F || (I < evaluated.size() && evaluated[I])) {
+      FCalculatedSlots = I + 1;
+      continue;
+    }
     FCircularReference = false;
     if (!F->HasResult()) EnsureCalculated(F);
     if (FCircularReference) {
@@ -481,6 +503,8 @@ IhxSpreadSheetViewData* ThxSpreadSheetCustomFormulaController::ViewDataOf(ThxObj
   // A calculation reads the same sheets again and again; the last answer is kept while it runs
   // (sheets are not freed during a calculation).
   if (!FCalculationInProcess) return dynamic_cast<IhxSpreadSheetViewData*>(AView);
+  if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker) [[unlikely]]
+    return worker->ViewDataOf(AView);
   if (AView != FLastView) {
     FLastView = AView;
     FLastViewData = dynamic_cast<IhxSpreadSheetViewData*>(AView);
@@ -539,6 +563,19 @@ void ThxSpreadSheetCustomFormulaController::ReadCellDataValue(const IhxSpreadShe
       auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(ACell->GetFormula());
       if (!F) {
         AValue = ACell->GetValue();
+        return;
+      }
+      if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker) [[unlikely]] {
+        // A worker reads only results that are there: a formula without one (or with one that
+        // reports a circular reference) is left to the serial calculation with the reader.
+        if (!F->HasResult() || !F->FCachedResultValueIsValid || F->CalculatingSubResult() || F->CurrentResultHasCircularReferences()) {
+          worker->Defer();
+          AValue = Variant(0);
+          return;
+        }
+        AValue = F->ActualValue();
+        AErrorCode = F->CurrentResultErrorCode();
+        if (F->ErrorCode() != ecNone) AErrorCode = F->ErrorCode();
         return;
       }
       if (!F->HasResult() && F->Iteration() == 0 && FEvaluationDepth > hxSpreadSheetMaxEvaluationDepth) {

@@ -49,6 +49,8 @@ public:
   }
   // How many formulas the last calculation took (all of them after a full one).
   size_t LastCalculationCount() const { return FLastCalculationCount; }
+  // How many of them the last full calculation evaluated on the worker threads (formula_parallel.h).
+  size_t LastParallelCount() const { return FLastParallelCount; }
   const std::vector<std::unique_ptr<ThxSpreadSheetReferencePath>>& CircularReferencePaths() const { return FCircularReferencePaths; }
   QString CircularReferencePathsAsString() const;
 
@@ -147,6 +149,7 @@ private:
   std::unique_ptr<ThxSpreadSheetFormulaDependencies> FDependencies;
   std::vector<ThxSpreadSheetCustomFormula*> FDirtyFormulas;  // of the running recalculation of changes
   size_t FLastCalculationCount = 0;
+  size_t FLastParallelCount = 0;
 };
 
 // Raised when an evaluation nested too deeply meets a formula without a result: the outermost

@@ -20,12 +20,20 @@ bool IsVolatileFunction(const ThxSpreadSheetFunctionInfo* AInfo)
   if (!AInfo || AInfo->TypeID == ftCube) return true;
   if (AInfo->IsUnknown || !AInfo->Proc) return false;
   if (!AInfo->NamePtr || !AInfo->NamePtr->Name) return true;
-  // (the pivot data function reads a pivot table, not the cells it names)
-  static const char* const GVolatile[] = {"sfnNow",    "sfnToday", "sfnRand", "sfnRandBetween", "sfnOffset",
-                                          "sfnIndirect", "sfnCell", "sfnInfo", "sfnRTD",         "sfnGetPivotData"};
-  for (const char* name : GVolatile)
-    if (std::strcmp(AInfo->NamePtr->Name, name) == 0) return true;
-  return false;
+  // (the pivot data function reads a pivot table, not the cells it names) Every function call of
+  // every formula asks: the names are told apart by the letter after the prefix first.
+  const char* name = AInfo->NamePtr->Name;
+  if (std::strncmp(name, "sfn", 3) != 0) return false;
+  switch (name[3]) {
+    case 'N': return std::strcmp(name, "sfnNow") == 0;
+    case 'T': return std::strcmp(name, "sfnToday") == 0;
+    case 'R': return std::strcmp(name, "sfnRand") == 0 || std::strcmp(name, "sfnRandBetween") == 0 || std::strcmp(name, "sfnRTD") == 0;
+    case 'O': return std::strcmp(name, "sfnOffset") == 0;
+    case 'I': return std::strcmp(name, "sfnIndirect") == 0 || std::strcmp(name, "sfnInfo") == 0;
+    case 'C': return std::strcmp(name, "sfnCell") == 0;
+    case 'G': return std::strcmp(name, "sfnGetPivotData") == 0;
+    default: return false;
+  }
 }
 
 bool IsExternal(const IhxSpreadSheetReferenceLink* ALink)
@@ -91,14 +99,14 @@ template <class TProc>
 bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
 {
   ThxSpreadSheetCustomFormula::TTokenLease lease(AFormula);
-  std::vector<ThxSpreadSheetFormulaToken*> stack;
-  if (lease.Tokens()) stack.push_back(lease.Tokens());
-  while (!stack.empty()) {
+  QVarLengthArray<ThxSpreadSheetFormulaToken*, 32> stack;
+  if (lease.Tokens()) stack.append(lease.Tokens());
+  while (!stack.isEmpty()) {
     ThxSpreadSheetFormulaToken* T = stack.back();
-    stack.pop_back();
+    stack.removeLast();
     if (TokenIsDynamic(T, AProc)) return false;
-    if (T->Next()) stack.push_back(T->Next());
-    if (T->FirstChild()) stack.push_back(T->FirstChild());
+    if (T->Next()) stack.append(T->Next());
+    if (T->FirstChild()) stack.append(T->FirstChild());
   }
   return true;
 }
@@ -108,6 +116,30 @@ bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
 bool ThxSpreadSheetFormulaDependencies::IsAlwaysDirty(ThxSpreadSheetCustomFormula* AFormula)
 {
   return !EnumStaticAreas(AFormula, [](ThxObject*, const TRect&) {});
+}
+
+bool ThxSpreadSheetFormulaDependencies::StaticAreas(ThxSpreadSheetCustomFormula* AFormula, TAreas& AAreas)
+{
+  return EnumStaticAreas(AFormula, [&](ThxObject* AView, const TRect& AArea) { AAreas.append({AView, AArea}); });
+}
+
+void ThxSpreadSheetFormulaDependencies::ReferenceAreas(ThxSpreadSheetCustomFormula* AFormula, TAreas& AAreas)
+{
+  ThxSpreadSheetCustomFormula::TTokenLease lease(AFormula);
+  QVarLengthArray<ThxSpreadSheetFormulaToken*, 32> stack;
+  if (lease.Tokens()) stack.append(lease.Tokens());
+  while (!stack.isEmpty()) {
+    ThxSpreadSheetFormulaToken* T = stack.back();
+    stack.removeLast();
+    const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
+    if (kind == ftkReference || kind == ftkAreaReference) {
+      ThxObject* view = nullptr;
+      TRect area;
+      if (static_cast<ThxSpreadSheetFormulaReferenceToken*>(T)->GetLiveArea(view, area) && view) AAreas.append({view, area});
+    }
+    if (T->Next()) stack.append(T->Next());
+    if (T->FirstChild()) stack.append(T->FirstChild());
+  }
 }
 
 void ThxSpreadSheetFormulaDependencies::Add(ThxSpreadSheetCustomFormula* AFormula)

@@ -13,9 +13,11 @@
 
 #include "platform/core/geometry.h"
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ThxObject;
@@ -44,6 +46,13 @@ public:
   bool IsWasteful() const { return FRemoved > 4096 && FRemoved > FFormulas.size() / 2; }
   // Whether the formula's result depends on more than the cells its references name.
   static bool IsAlwaysDirty(ThxSpreadSheetCustomFormula* AFormula);
+  // The areas AFormula's references name (appended to AAreas); False when its result depends on
+  // more (IsAlwaysDirty), the areas then incomplete.
+  using TAreas = QVarLengthArray<std::pair<ThxObject*, TRect>, 8>;
+  static bool StaticAreas(ThxSpreadSheetCustomFormula* AFormula, TAreas& AAreas);
+  // The areas of AFormula's references alone, for a formula of a shape StaticAreas found static
+  // (whether a tree is static depends on its tokens, not on its anchor).
+  static void ReferenceAreas(ThxSpreadSheetCustomFormula* AFormula, TAreas& AAreas);
 
 private:
   struct TEntry {

@@ -110,6 +110,17 @@ quint64 hxSpreadSheetTokensHash(const ThxSpreadSheetFormulaToken* AChain)
   return hash ^ (hash >> 29) ^ (hash >> 47);
 }
 
+bool hxSpreadSheetTokensHoldLinks(const ThxSpreadSheetFormulaToken* AChain)
+{
+  for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    if (T->TokenKind() == ftkDefinedName || dynamic_cast<const ThxSpreadSheetFormula3DReferenceToken*>(T) ||
+        dynamic_cast<const ThxSpreadSheetFormula3DAreaReferenceToken*>(T))
+      return true;
+    if (T->FirstChild() && hxSpreadSheetTokensHoldLinks(T->FirstChild())) return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ThxSpreadSheetSharedTokens::ThxSpreadSheetSharedTokens(ThxSpreadSheetFormulaToken* ATree, quint64 AHash) : FTree(ATree), FHash(AHash)
@@ -177,6 +188,16 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetSharedTokens::Keep(ThxSpreadSheetFormu
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetSharedTokens::NewCopy() const { return hxSpreadSheetCopyTokens(FTree); }
+
+bool ThxSpreadSheetSharedTokens::HoldsLinks() const { return hxSpreadSheetTokensHoldLinks(FTree); }
+
+void ThxSpreadSheetSharedTokens::PrepareLent(ThxSpreadSheetFormulaToken* ATree, ThxSpreadSheetCustomFormula* AOwner)
+{
+  if (PrepareTree(ATree, AOwner))
+    for (ThxSpreadSheetFormulaToken* T = ATree; T; T = T->FNext) T->ResetCachedResult();
+}
+
+void ThxSpreadSheetSharedTokens::PrepareIdle(ThxSpreadSheetFormulaToken* ATree) { PrepareTree(ATree, nullptr); }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -43,6 +43,17 @@ public:
   ThxSpreadSheetFormulaToken* NewCopy() const;
   // Trees lent out now (for tests).
   int LentCount() const { return FLentCount; }
+  // A worker thread of a parallel calculation lends copies of its own (ThxSpreadSheetCalculationWorker):
+  // a copy made for it (nullptr when some token cannot be copied; the tree is only read), a copy
+  // readied for AOwner or given back, and a worker's copy that a formula keeps after the
+  // calculation, which the shape counts as lent from then on.
+  ThxSpreadSheetFormulaToken* NewWorkerCopy() const { return NewCopy(); }
+  // Whether the tree holds links to sheets or names: copying those counts references that only
+  // the model's thread may count.
+  bool HoldsLinks() const;
+  static void PrepareLent(ThxSpreadSheetFormulaToken* ATree, ThxSpreadSheetCustomFormula* AOwner);
+  static void PrepareIdle(ThxSpreadSheetFormulaToken* ATree);
+  void AdoptLent() { ++FLentCount; }
 
 private:
   ThxSpreadSheetFormulaToken* FTree;  // owned; lent first
@@ -77,3 +88,6 @@ ThxSpreadSheetFormulaToken* hxSpreadSheetCopyTokens(const ThxSpreadSheetFormulaT
 bool hxSpreadSheetSameTokens(const ThxSpreadSheetFormulaToken* AChain1, const ThxSpreadSheetFormulaToken* AChain2);
 // A hash of what hxSpreadSheetSameTokens compares (of the contents, the usual ones).
 quint64 hxSpreadSheetTokensHash(const ThxSpreadSheetFormulaToken* AChain);
+// Whether a chain or the chains below it hold a token with a link to a sheet or a name (3-D
+// references, defined names).
+bool hxSpreadSheetTokensHoldLinks(const ThxSpreadSheetFormulaToken* AChain);

@@ -1041,31 +1041,30 @@ std::vector<ThxSpreadSheetCell*> ThxSpreadSheetTableRowCells::ShiftIndexes(int A
 int ThxSpreadSheetTableRowCells::LowerBound(int AColumn) const
 {
   const int n = Count();
-  const int hint = FCursor;
+  const int hint = FCursor.load(std::memory_order_relaxed);
   for (int p = hint; p <= hint + 1; ++p)
     if (p >= 0 && p <= n && (p == n || FItems[std::size_t(p)]->Index() >= AColumn) &&
         (p == 0 || FItems[std::size_t(p - 1)]->Index() < AColumn)) {
-      FCursor = p;
+      SetCursor(p);
       return p;
     }
   const auto it = std::lower_bound(FItems.begin(), FItems.end(), AColumn,
                                    [](const ThxSpreadSheetCell* ACell, int AIndex) { return ACell->Index() < AIndex; });
-  FCursor = int(it - FItems.begin());
-  return FCursor;
+  const int p = int(it - FItems.begin());
+  SetCursor(p);
+  return p;
 }
 
 ThxSpreadSheetCell* ThxSpreadSheetTableRowCells::Find(int AColumn) const
 {
   // Past the last cell, where rows grow as they are filled.
   if (FItems.empty() || FItems.back()->Index() < AColumn) {
-    FCursor = Count();
+    SetCursor(Count());
     return nullptr;
   }
-  // Where every column up to this one has a cell, the cell sits at the position of its column.
-  if (AColumn >= 0 && AColumn < Count() && FItems[std::size_t(AColumn)]->Index() == AColumn) {
-    FCursor = AColumn;
-    return FItems[std::size_t(AColumn)];
-  }
+  // Where every column up to this one has a cell, the cell sits at the position of its column (the
+  // hint is left alone: readers on several threads would take turns writing it).
+  if (AColumn >= 0 && AColumn < Count() && FItems[std::size_t(AColumn)]->Index() == AColumn) return FItems[std::size_t(AColumn)];
   const int p = LowerBound(AColumn);
   return p < Count() && FItems[std::size_t(p)]->Index() == AColumn ? FItems[std::size_t(p)] : nullptr;
 }
@@ -1099,7 +1098,7 @@ void ThxSpreadSheetTableRowCells::Insert(ThxSpreadSheetCell* ACell)
     // After the last cell: what readers do, cell by cell in column order.
     if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + FItems.size() / 2 + 4);
     FItems.push_back(ACell);
-    FCursor = Count() - 1;
+    SetCursor(Count() - 1);
     return;
   }
   const int p = LowerBound(ACell->Index());
@@ -1107,7 +1106,7 @@ void ThxSpreadSheetTableRowCells::Insert(ThxSpreadSheetCell* ACell)
     throw EhxSpreadSheetError(shxErrorCellAlreadyExists, {ACell->Index()});
   if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + FItems.size() / 2 + 4);
   FItems.insert(FItems.begin() + p, ACell);
-  FCursor = p;
+  SetCursor(p);
 }
 
 void ThxSpreadSheetTableRowCells::Reserve(int ACount)
@@ -1120,7 +1119,7 @@ void ThxSpreadSheetTableRowCells::Unlink(ThxSpreadSheetCell* ACell)
 {
   const int p = LowerBound(ACell->Index());
   if (p < Count() && FItems[std::size_t(p)] == ACell) FItems.erase(FItems.begin() + p);
-  if (FCursor > Count()) FCursor = Count();
+  if (FCursor.load(std::memory_order_relaxed) > Count()) SetCursor(Count());
 }
 
 void ThxSpreadSheetTableRowCells::Clear()
@@ -1128,7 +1127,7 @@ void ThxSpreadSheetTableRowCells::Clear()
   FIsDeleting = true;
   std::vector<ThxSpreadSheetCell*> doomed;
   doomed.swap(FItems);
-  FCursor = 0;
+  SetCursor(0);
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
   FIsDeleting = false;
 }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <vector>
 
 class ThxCustomSpreadSheet;
@@ -312,8 +313,15 @@ public:
   bool ForEachInRange(int AFrom, int ATo, Proc&& AProc, bool AForward = true) const;
 
 private:
+  // The position of the last lookup, a hint for the next: relaxed and written only when it moves,
+  // since a parallel calculation reads the cells on several threads.
+  void SetCursor(int APosition) const
+  {
+    if (FCursor.load(std::memory_order_relaxed) != APosition) FCursor.store(APosition, std::memory_order_relaxed);
+  }
+
   std::vector<ThxSpreadSheetCell*> FItems;  // owned
-  mutable int FCursor = 0;
+  mutable std::atomic<int> FCursor{0};
   bool FIsDeleting = false;
 };
 

@@ -1,5 +1,9 @@
 // Pool of equal-sized blocks for the many small objects of a workbook (cells, rows, formula tokens
-// and results); UI thread only.
+// and results).
+//
+// Each thread has pools of its own (the model's thread, and the worker threads that evaluate formulas
+// in parallel), so that no lock is taken: a block freed on another thread than the one that made it
+// joins the free list of the thread that frees it.
 //
 // Blocks are cut from slabs by bumping a pointer, so a new slab costs nothing until its blocks are
 // used; freed blocks go to a free list and are handed out first. Slabs grow geometrically up to a
@@ -12,6 +16,7 @@
 #pragma once
 
 #include "platform/core/page_memory.h"
+#include "platform/core/worker_threads.h"
 
 #include <cstddef>
 #include <new>
@@ -27,8 +32,9 @@
 #define HX_BLOCK_POOL 1
 #endif
 
-// The bytes the block pools have cut from their slabs (blocks in use or on a free list), for
-// measuring memory: the rest of a slab is address space the process has not touched.
+// The bytes the block pools of the model's threads have cut from their slabs (blocks in use or on a
+// free list), for measuring memory: the rest of a slab is address space the process has not touched.
+// The worker threads' pools (a parallel calculation's temporaries) are not counted.
 inline std::size_t& hxSpreadSheetBlockPoolBytes()
 {
   static std::size_t bytes = 0;
@@ -58,7 +64,7 @@ public:
     if (pool.FNext == pool.FEnd) pool.Grow();
     void* result = pool.FNext;
     pool.FNext += BlockSize;
-    hxSpreadSheetBlockPoolBytes() += BlockSize;
+    if (pool.FCounted) hxSpreadSheetBlockPoolBytes() += BlockSize;
     return result;
 #else
     return ::operator new(BlockSize);
@@ -87,10 +93,15 @@ private:
   static constexpr std::size_t FirstSlabBytes = std::size_t(128) << 10;
   static_assert(MaxSlabBytes >= FirstSlabBytes);
 
-  // Never destroyed: a workbook freed during exit still gives its blocks back to a live pool.
+  // One per thread, never destroyed: a workbook freed during exit still gives its blocks back to a
+  // live pool. (A pointer set on first use: no guard on the way to it.)
   static hxSpreadSheetBlockPool& Instance()
   {
-    static hxSpreadSheetBlockPool* pool = new hxSpreadSheetBlockPool;
+    static thread_local hxSpreadSheetBlockPool* pool = nullptr;
+    if (!pool) [[unlikely]] {
+      pool = new hxSpreadSheetBlockPool;
+      pool->FCounted = !hxOnWorkerThread();
+    }
     return *pool;
   }
 
@@ -107,4 +118,5 @@ private:
   unsigned char* FNext = nullptr;
   unsigned char* FEnd = nullptr;
   std::size_t FNextSlabBytes = FirstSlabBytes;
+  bool FCounted = true;
 };

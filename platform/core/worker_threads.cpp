@@ -1,0 +1,121 @@
+// The worker threads: one batch of tasks at a time, handed out by a shared counter.
+#include "platform/core/worker_threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int GMaxThreads = 8;
+
+thread_local bool GOnWorkerThread = false;
+thread_local bool GRunningTasks = false;
+
+class TWorkerPool {
+public:
+  static TWorkerPool& Instance()
+  {
+    // Never destroyed: its threads wait for work until the process ends.
+    static TWorkerPool* pool = new TWorkerPool;
+    return *pool;
+  }
+
+  int ThreadCount()
+  {
+    const int limit = FLimit.load(std::memory_order_relaxed);
+    const int machine = std::clamp(int(std::thread::hardware_concurrency()), 1, GMaxThreads);
+    return limit > 0 ? std::min(limit, GMaxThreads) : machine;
+  }
+
+  void SetLimit(int ALimit) { FLimit.store(std::max(ALimit, 0), std::memory_order_relaxed); }
+
+  void Run(int ATaskCount, const std::function<void(int, int)>& AProc)
+  {
+    const int threads = std::min(ThreadCount(), ATaskCount);
+    if (threads <= 1 || GRunningTasks) {
+      for (int task = 0; task < ATaskCount; ++task) AProc(task, 0);
+      return;
+    }
+    std::lock_guard<std::mutex> run(FRunLock);
+    GRunningTasks = true;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      while (int(FThreads.size()) < threads - 1) {
+        const int worker = int(FThreads.size()) + 1;
+        FThreads.emplace_back([this, worker] { WorkLoop(worker); });
+        FThreads.back().detach();
+      }
+      FProc = &AProc;
+      FTaskCount = ATaskCount;
+      FNextTask.store(0, std::memory_order_relaxed);
+      FActive = threads - 1;  // the workers that take part, the caller aside
+      FBusy = FActive;
+      ++FBatch;
+    }
+    FWake.notify_all();
+    TakeTasks(0);
+    std::unique_lock<std::mutex> lock(FLock);
+    FDone.wait(lock, [this] { return FBusy == 0; });
+    FProc = nullptr;
+    GRunningTasks = false;
+  }
+
+private:
+  void TakeTasks(int AWorker)
+  {
+    for (;;) {
+      const int task = FNextTask.fetch_add(1, std::memory_order_relaxed);
+      if (task >= FTaskCount) return;
+      (*FProc)(task, AWorker);
+    }
+  }
+
+  void WorkLoop(int AWorker)
+  {
+    GOnWorkerThread = true;
+    GRunningTasks = true;
+    unsigned seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(FLock);
+        FWake.wait(lock, [&] { return FBatch != seen; });
+        seen = FBatch;
+        // A worker past the batch's count sits it out.
+        if (AWorker > FActive) continue;
+      }
+      TakeTasks(AWorker);
+      std::lock_guard<std::mutex> lock(FLock);
+      if (--FBusy == 0) FDone.notify_one();
+    }
+  }
+
+  std::atomic<int> FLimit{0};
+  std::mutex FRunLock;  // one batch at a time
+  std::mutex FLock;
+  std::condition_variable FWake, FDone;
+  std::vector<std::thread> FThreads;
+  const std::function<void(int, int)>* FProc = nullptr;
+  int FTaskCount = 0;
+  std::atomic<int> FNextTask{0};
+  int FActive = 0;
+  int FBusy = 0;
+  unsigned FBatch = 0;
+};
+
+}  // namespace
+
+int hxWorkerThreadCount() { return TWorkerPool::Instance().ThreadCount(); }
+
+void hxSetWorkerThreadLimit(int ALimit) { TWorkerPool::Instance().SetLimit(ALimit); }
+
+void hxRunTasks(int ATaskCount, const std::function<void(int ATask, int AWorker)>& AProc)
+{
+  if (ATaskCount <= 0) return;
+  TWorkerPool::Instance().Run(ATaskCount, AProc);
+}
+
+bool hxOnWorkerThread() { return GOnWorkerThread; }
