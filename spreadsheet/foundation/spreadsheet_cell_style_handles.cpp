@@ -35,7 +35,8 @@ void ThxSpreadSheetFontHandle::Initialize(const QString& AName, quint8 ACharset,
   if (ASize < 0) {
     // The font whose cell height is |ASize| points: its character height scales with the ratio of
     // the character height to the cell height of the font.
-    const int cellHeight = MulDiv(-ASize, 96, 72);
+    // Negated through the product: a stored size of the int minimum cannot be negated as an int.
+    const int cellHeight = MulDiv(ASize, -96, 72);
     hxFontDescription probe;
     probe.Family = AName;
     probe.Bold = AStyle.Contains(fsBold);
