@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -916,7 +917,16 @@ bool ThxPSPDFMetaFileExportProvider::Blit(const ThxEMFRecord& ARecord)
     ARecord.SetDamaged();
     return false;
   }
-  const QRect sourceRect = QRect(source.X, source.Y, sourceSize.width(), sourceSize.height()).intersected(bitmap->rect());
+  // The source's part of the bitmap, worked out in 64 bits: a stored origin and size may add up past
+  // the int range.
+  const auto span = [](qint64 AStart, qint64 ALength, qint64 ALimit) {
+    const qint64 from = std::max<qint64>(std::min(AStart, AStart + ALength), 0);
+    const qint64 to = std::min<qint64>(std::max(AStart, AStart + ALength), ALimit);
+    return std::pair<int, int>(int(std::min(from, ALimit)), int(std::max<qint64>(to - from, 0)));
+  };
+  const auto [sourceX, sourceWidth] = span(source.X, sourceSize.width(), bitmap->width());
+  const auto [sourceY, sourceHeight] = span(source.Y, sourceSize.height(), bitmap->height());
+  const QRect sourceRect(sourceX, sourceY, sourceWidth, sourceHeight);
   if (sourceRect.isEmpty()) return true;
   QImage image = bitmap->copy(sourceRect);
   if (type == hxEMR::AlphaBlend) {
