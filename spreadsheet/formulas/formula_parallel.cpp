@@ -23,6 +23,9 @@ std::atomic<int> GMinFormulas{8192};
 constexpr size_t GTaskFormulas = 512;
 // Copies of shapes a worker keeps idle (the shapes of neighbouring formulas repeat).
 constexpr size_t GMaxIdleTrees = 32;
+// The most formula cells a formula of the levels above the first may name: one that names more
+// (a total over a column of formulas) is left to the serial calculation rather than kept track of.
+constexpr size_t GMaxReads = 16;
 
 // A sheet the formulas lie on, its used extent settled before the workers start, and for each of
 // its columns the first and last row of a formula there (the walk of an area skips the columns
@@ -258,7 +261,7 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
             const IhxSpreadSheetCellData* cell = sheet->Data->GetCellData(row, column);
             if (!cell || cell->GetDataType() != cdtFormula) continue;
             auto* G = dynamic_cast<ThxSpreadSheetCustomFormula*>(cell->GetFormula());
-            if (!G || G == F) {
+            if (!G || G == F || reads.size() - readsBefore >= GMaxReads) {
               ok = false;
               break;
             }

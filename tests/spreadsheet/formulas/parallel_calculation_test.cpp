@@ -159,7 +159,8 @@ TEST_F(ParallelCalculation, GivesTheSerialResultsAndLeavesWhatMustStaySerialToIt
   // Rows of the levels went to the workers; the other sheet, the name, the volatile functions,
   // their readers and the cycles stayed serial.
   const size_t formulas = size_t(Engine().FormulaCount());
-  EXPECT_EQ(Engine().LastParallelCount(), size_t(GRows) * 10);
+  // (O names twice its row's number of formula cells: past 8 rows, too many to keep track of.)
+  EXPECT_EQ(Engine().LastParallelCount(), size_t(GRows) * 10 - (GRows - 8));
   EXPECT_EQ(formulas, size_t(GRows) * std::size(GKinds) + 1);
   EXPECT_FALSE(serial.back().isEmpty());
   // A second parallel calculation in a row.
@@ -170,15 +171,18 @@ TEST_F(ParallelCalculation, GivesTheSerialResultsAndLeavesWhatMustStaySerialToIt
   EXPECT_EQ(Engine().LastParallelCount(), 0u);
 }
 
-// A running total down a long column is one level per row: the levels follow one another.
+// A running total down a long column is one level per row: the levels follow one another. Totals
+// over growing ranges of it name more formulas the further down they are: past a few they are
+// left to the serial calculation.
 TEST_F(ParallelCalculation, AChainOfLevelsGivesTheSerialResults)
 {
   SpreadSheet->BeginUpdate();
-  constexpr int GChain = 3000;
+  constexpr int GChain = 1500;
   for (int row = 0; row < GChain; ++row) {
     First().CreateCell(row, 0)->SetAsFloat(row * 0.37);
     Type(First(), row, 1, row == 0 ? QStringLiteral("=A1") : QStringLiteral("=B%1+A%2").arg(row).arg(row + 1));
     Type(First(), row, 2, QStringLiteral("=B%1/3&\"|\"").arg(row + 1));
+    Type(First(), row, 3, QStringLiteral("=SUM(B$1:B%1)").arg(row + 1));
   }
   SpreadSheet->EndUpdate();
   auto column = [&](int AColumn) {
@@ -187,11 +191,12 @@ TEST_F(ParallelCalculation, AChainOfLevelsGivesTheSerialResults)
     return texts;
   };
   CalculateAll(0);
-  const QStringList totals = column(1), texts = column(2);
+  const QStringList totals = column(1), texts = column(2), sums = column(3);
   CalculateAll(1);
-  EXPECT_EQ(Engine().LastParallelCount(), size_t(2 * GChain));
+  EXPECT_EQ(Engine().LastParallelCount(), size_t(2 * GChain + 16));
   EXPECT_EQ(column(1), totals);
   EXPECT_EQ(column(2), texts);
+  EXPECT_EQ(column(3), sums);
 }
 
 TEST_F(ParallelCalculation, RandomEditsShowWhatTheSerialCalculationGives)
