@@ -204,18 +204,14 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
   for (int i = 0; i < threads; ++i) workers.push_back(std::make_unique<ThxSpreadSheetCalculationWorker>());
   std::vector<quint8>& state = AEvaluated;
   state.assign(count, sSerial);
-  // What each worker found: (the reader's slot, a formula in its areas).
-  std::vector<std::vector<std::pair<quint32, ThxSpreadSheetCustomFormula*>>> found(workers.size());
-  // What each worker left for the calling thread to clear.
-  std::vector<std::vector<ThxSpreadSheetCustomFormula*>> toClear(workers.size());
 
   // Level 0: every formula is looked at; one that names no formula cell is evaluated at once (it
   // reads only cells that no worker writes).
   const int tasks = int((count + GTaskFormulas - 1) / GTaskFormulas);
   hxRunTasks(tasks, [&](int ATask, int AWorker) {
     ThxSpreadSheetCalculationWorker& W = *workers[size_t(AWorker)];
-    std::vector<std::pair<quint32, ThxSpreadSheetCustomFormula*>>& reads = found[size_t(AWorker)];
-    std::vector<ThxSpreadSheetCustomFormula*>& clears = toClear[size_t(AWorker)];
+    std::vector<std::pair<quint32, ThxSpreadSheetCustomFormula*>>& reads = W.FReads;
+    std::vector<ThxSpreadSheetCustomFormula*>& clears = W.FClears;
     TWorkerScope scope(&W);
     ThxSpreadSheetFormulaDependencies::TAreas areas;
     const size_t last = std::min(count, size_t(ATask + 1) * GTaskFormulas);
@@ -285,8 +281,8 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
   });
 
   // Before anything reads them: no formula evaluated so far reads a formula cell.
-  for (const auto& clears : toClear)
-    for (ThxSpreadSheetCustomFormula* F : clears) {
+  for (const auto& W : workers)
+    for (ThxSpreadSheetCustomFormula* F : W->FClears) {
       F->ClearResult();
       F->UpdateArrayFormulaArea();
     }
@@ -294,9 +290,9 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
   // reads a formula left to the serial calculation (or itself, through others) stays serial.
   std::vector<std::pair<quint32, quint32>> edges;  // (read, reader)
   std::vector<quint32> pending;
-  if (std::any_of(found.begin(), found.end(), [](const auto& AReads) { return !AReads.empty(); })) pending.assign(count, 0);
-  for (const auto& reads : found)
-    for (const auto& [reader, G] : reads) {
+  if (std::any_of(workers.begin(), workers.end(), [](const auto& W) { return !W->FReads.empty(); })) pending.assign(count, 0);
+  for (const auto& W : workers)
+    for (const auto& [reader, G] : W->FReads) {
       if (state[reader] != sWaiting) continue;
       const size_t read = G->FControllerIndex;
       if (!G->HasOwnerCell() || read >= count || AFormulas[read] != G) {
@@ -309,7 +305,10 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
         state[reader] = sSerial;
       }
     }
-  found.clear();
+  for (const auto& W : workers) {
+    W->FReads = {};
+    W->FClears = {};
+  }
   std::sort(edges.begin(), edges.end());
   std::vector<quint32> level, next;
   if (!pending.empty())

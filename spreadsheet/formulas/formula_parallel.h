@@ -20,6 +20,7 @@
 
 #include <QtGlobal>
 
+#include <utility>
 #include <vector>
 
 class ThxObject;
@@ -29,7 +30,8 @@ class ThxSpreadSheetCustomFormulaController;
 class ThxSpreadSheetFormulaToken;
 class ThxSpreadSheetSharedTokens;
 
-class ThxSpreadSheetCalculationWorker {
+// Aligned to a cache line: the workers write theirs for every formula.
+class alignas(64) ThxSpreadSheetCalculationWorker {
 public:
   ThxSpreadSheetCalculationWorker() = default;
   ~ThxSpreadSheetCalculationWorker();
@@ -57,6 +59,10 @@ public:
 
   ThxSpreadSheetCustomFormula* FCurrent = nullptr;
   bool FDeferred = false;
+  // What the first pass found: (the reader's slot, a formula in its areas), and the formulas left
+  // for the calling thread to clear.
+  std::vector<std::pair<quint32, ThxSpreadSheetCustomFormula*>> FReads;
+  std::vector<ThxSpreadSheetCustomFormula*> FClears;
 
 private:
   struct TTree {
