@@ -244,7 +244,7 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
       }
       for (const auto& [view, area] : areas) {
         if (!ok) break;
-        const auto sheet = std::find_if(sheets.begin(), sheets.end(), [view](const TSheet& S) { return S.View == view; });
+        const auto sheet = std::find_if(sheets.begin(), sheets.end(), [sheetView = view](const TSheet& S) { return S.View == sheetView; });
         if (sheet == sheets.end()) {
           ok = false;
           break;
