@@ -33,11 +33,15 @@ public:
 
   void SetLimit(int ALimit) { FLimit.store(std::max(ALimit, 0), std::memory_order_relaxed); }
 
-  void Run(int ATaskCount, const std::function<void(int, int)>& AProc)
+  // AEach: every thread of ATaskCount runs AProc(0, worker) once instead of taking tasks.
+  void Run(int ATaskCount, const std::function<void(int, int)>& AProc, bool AEach = false)
   {
     const int threads = std::min(ThreadCount(), ATaskCount);
     if (threads <= 1 || GRunningTasks) {
-      for (int task = 0; task < ATaskCount; ++task) AProc(task, 0);
+      if (AEach)
+        AProc(0, 0);
+      else
+        for (int task = 0; task < ATaskCount; ++task) AProc(task, 0);
       return;
     }
     std::lock_guard<std::mutex> run(FRunLock);
@@ -50,6 +54,7 @@ public:
         FThreads.back().detach();
       }
       FProc = &AProc;
+      FEach = AEach;
       FTaskCount = ATaskCount;
       FNextTask.store(0, std::memory_order_relaxed);
       FActive = threads - 1;  // the workers that take part, the caller aside
@@ -58,6 +63,7 @@ public:
     }
     FWake.notify_all();
     TakeTasks(0);
+    if (AEach) AProc(0, 0);
     std::unique_lock<std::mutex> lock(FLock);
     FDone.wait(lock, [this] { return FBusy == 0; });
     FProc = nullptr;
@@ -67,6 +73,7 @@ public:
 private:
   void TakeTasks(int AWorker)
   {
+    if (FEach) return;
     for (;;) {
       const int task = FNextTask.fetch_add(1, std::memory_order_relaxed);
       if (task >= FTaskCount) return;
@@ -88,6 +95,7 @@ private:
         if (AWorker > FActive) continue;
       }
       TakeTasks(AWorker);
+      if (FEach) (*FProc)(0, AWorker);
       std::lock_guard<std::mutex> lock(FLock);
       if (--FBusy == 0) FDone.notify_one();
     }
@@ -99,6 +107,7 @@ private:
   std::condition_variable FWake, FDone;
   std::vector<std::thread> FThreads;
   const std::function<void(int, int)>* FProc = nullptr;
+  bool FEach = false;
   int FTaskCount = 0;
   std::atomic<int> FNextTask{0};
   int FActive = 0;
@@ -116,6 +125,12 @@ void hxRunTasks(int ATaskCount, const std::function<void(int ATask, int AWorker)
 {
   if (ATaskCount <= 0) return;
   TWorkerPool::Instance().Run(ATaskCount, AProc);
+}
+
+void hxRunOnEachWorker(int AWorkerCount, const std::function<void(int AWorker)>& AProc)
+{
+  if (AWorkerCount <= 0) return;
+  TWorkerPool::Instance().Run(AWorkerCount, [&AProc](int, int AWorker) { AProc(AWorker); }, true);
 }
 
 bool hxOnWorkerThread() { return GOnWorkerThread; }

@@ -14,5 +14,8 @@ void hxSetWorkerThreadLimit(int ALimit);
 // and 1 .. hxWorkerThreadCount() - 1 for the others, so that per-worker state needs no lock.
 // AProc must not throw; one call at a time (a call from within a task runs its tasks in place).
 void hxRunTasks(int ATaskCount, const std::function<void(int ATask, int AWorker)>& AProc);
+// Runs AProc(worker) once on each of the threads hxRunTasks gives the workers 0 .. AWorkerCount - 1
+// (as many as there are), for what a worker's thread must do itself (free what it allocated).
+void hxRunOnEachWorker(int AWorkerCount, const std::function<void(int AWorker)>& AProc);
 // Whether the calling thread is one of the pool's.
 bool hxOnWorkerThread();

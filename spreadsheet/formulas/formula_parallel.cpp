@@ -77,9 +77,13 @@ int hxSpreadSheetParallelCalculationMinFormulas() { return GMinFormulas.load(std
 
 void hxSpreadSheetSetParallelCalculationMinFormulas(int ACount) { GMinFormulas.store(std::max(ACount, 0), std::memory_order_relaxed); }
 
-ThxSpreadSheetCalculationWorker::~ThxSpreadSheetCalculationWorker()
+ThxSpreadSheetCalculationWorker::~ThxSpreadSheetCalculationWorker() { ReleaseTrees(); }
+
+void ThxSpreadSheetCalculationWorker::ReleaseTrees()
 {
   for (TTree& T : FIdleTrees) ThxSpreadSheetFormulaToken::DestroyTokens(T.Tree);
+  FIdleTrees.clear();
+  FShapes.clear();
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCalculationWorker::Lend(ThxSpreadSheetSharedTokens* AShared, ThxSpreadSheetCustomFormula* AOwner)
@@ -347,5 +351,8 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
     S = S == sDone;
   }
   for (auto& W : workers) W->Finish();
+  // The copies go back to the pools of the threads that made them: freed here, their blocks would
+  // join the calling thread's pools, and the workers' would grow with every calculation.
+  hxRunOnEachWorker(int(workers.size()), [&](int AWorker) { workers[size_t(AWorker)]->ReleaseTrees(); });
   return done;
 }

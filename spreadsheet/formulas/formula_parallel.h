@@ -56,6 +56,8 @@ public:
   void Defer() { FDeferred = true; }
   // After the workers are done (on the calling thread): trees formulas keep are counted as lent.
   void Finish();
+  // Frees the idle copies (on the worker's thread: into its pools).
+  void ReleaseTrees();
 
   ThxSpreadSheetCustomFormula* FCurrent = nullptr;
   bool FDeferred = false;
