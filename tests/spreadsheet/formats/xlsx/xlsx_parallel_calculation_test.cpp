@@ -13,6 +13,8 @@
 
 namespace {
 
+using formattest::Table;
+
 // Every formula cell of the workbook: its place, value kind and bits, error code and text.
 QStringList FormulaCells(ThxCustomSpreadSheet& AWorkbook)
 {
