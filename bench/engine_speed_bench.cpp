@@ -524,13 +524,15 @@ void PrintTable()
   {  // load + full recalculation
     const std::string ours = "ours formulas_600k.xlsx";
     const double seconds = median(ours + ": load s"), peak = median(ours + ": peak MiB");
-    std::printf("| load + full recalc, 600k formulas | %s, %s (whole process %s) | Gnumeric %s, %s; LibreOffice %s, %s | under 1.5 s "
-                "and under 300 MiB | %s |",
+    // The faster peer (a missing one does not count).
+    const double bestPeer = std::fmin(median("Gnumeric formulas_600k.xlsx: s"), median("LibreOffice formulas_600k.xlsx: s"));
+    std::printf("| load + full recalc, 600k formulas | %s, %s (whole process %s) | Gnumeric %s, %s; LibreOffice %s, %s | at least 6 "
+                "times every peer, under 250 MiB | %s |",
                 Show(ours, seconds, "%.2f s").c_str(), Show(ours, peak, "%.0f MiB").c_str(), Show(ours, "whole s", "%.2f s").c_str(),
                 Show("Gnumeric formulas_600k.xlsx", "s", "%.1f s").c_str(), Show("Gnumeric formulas_600k.xlsx", "peak MiB", "%.0f MiB").c_str(),
                 Show("LibreOffice formulas_600k.xlsx", "s", "%.1f s").c_str(),
                 Show("LibreOffice formulas_600k.xlsx", "peak MiB", "%.0f MiB").c_str(),
-                Verdict(seconds < 1.5 && peak < 300, !std::isnan(seconds) && !std::isnan(peak)).c_str());
+                Verdict(seconds * 6 <= bestPeer && peak < 250, !std::isnan(seconds) && !std::isnan(peak) && !std::isnan(bestPeer)).c_str());
     EndRow();
   }
   {  // memory per formula
@@ -564,27 +566,28 @@ void PrintTable()
   }
   {  // full recalculation
     const double mixed = median("ours formula_bench mixed: full recalculation s"), simple = median("ours formula_bench simple: full recalculation s");
-    std::printf("| full recalculation, 600k formulas | %s (mixed), %s (simple) | | under 0.25 s | %s |",
+    std::printf("| full recalculation, 600k formulas | %s (mixed), %s (simple) | | under 0.1 s | %s |",
                 Show("ours formula_bench mixed", mixed, "%.3f s").c_str(), Show("ours formula_bench simple", simple, "%.3f s").c_str(),
-                Verdict(mixed < 0.25 && simple < 0.25, !std::isnan(mixed) && !std::isnan(simple)).c_str());
+                Verdict(mixed < 0.1 && simple < 0.1, !std::isnan(mixed) && !std::isnan(simple)).c_str());
     EndRow();
   }
   {  // first parse
     const double rate = median("ours formula_parse_bench: first parse, millions a second");
-    std::printf("| first parse of 600k formula texts | %s | | over 3 million/s | %s |",
-                Show("ours formula_parse_bench", rate, "%.2f million/s").c_str(), Verdict(rate > 3, !std::isnan(rate)).c_str());
+    std::printf("| first parse of 600k formula texts | %s | | over 5 million/s | %s |",
+                Show("ours formula_parse_bench", rate, "%.2f million/s").c_str(), Verdict(rate > 5, !std::isnan(rate)).c_str());
     EndRow();
   }
   {  // load 1M cells
     const std::string ours = "ours cells_1m.xlsx";
     const double whole = median(ours + ": whole s"), gnumeric = median("Gnumeric cells_1m.xlsx: s");
-    std::printf("| load 1M cells, whole process | %s, %s (the load itself %s) | Gnumeric %s, %s (%s ours); LibreOffice %s, %s | under 0.6 s "
-                "(at least 8 times Gnumeric) | %s |",
+    const double bestPeer = std::fmin(gnumeric, median("LibreOffice cells_1m.xlsx: s"));
+    std::printf("| load 1M cells, whole process | %s, %s (the load itself %s) | Gnumeric %s, %s (%s ours); LibreOffice %s, %s | at least 8 "
+                "times every peer | %s |",
                 Show(ours, whole, "%.3f s").c_str(), Show(ours, "peak MiB", "%.0f MiB").c_str(), Show(ours, "load s", "%.3f s").c_str(),
                 Show("Gnumeric cells_1m.xlsx", gnumeric, "%.2f s").c_str(), Show("Gnumeric cells_1m.xlsx", "peak MiB", "%.0f MiB").c_str(),
                 Show("Gnumeric cells_1m.xlsx", gnumeric / whole, "%.1f times").c_str(), Show("LibreOffice cells_1m.xlsx", "s", "%.2f s").c_str(),
                 Show("LibreOffice cells_1m.xlsx", "peak MiB", "%.0f MiB").c_str(),
-                Verdict(whole < 0.6 && gnumeric / whole >= 8, !std::isnan(whole) && !std::isnan(gnumeric)).c_str());
+                Verdict(whole * 8 <= bestPeer, !std::isnan(whole) && !std::isnan(bestPeer)).c_str());
     EndRow();
   }
   {  // load 10,000 cells
