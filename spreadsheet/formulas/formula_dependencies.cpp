@@ -94,9 +94,10 @@ bool TokenIsDynamic(ThxSpreadSheetFormulaToken* AToken, TProc&& AProc)
   }
 }
 
-// Walks the tree: False as soon as a token is dynamic.
-template <class TProc>
-bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
+// Visits the formula's tokens depth first, each before its children and the tokens after it;
+// stops, returning False, as soon as AVisit returns False.
+template <class TVisit>
+bool WalkTokens(ThxSpreadSheetCustomFormula* AFormula, TVisit&& AVisit)
 {
   ThxSpreadSheetCustomFormula::TTokenLease lease(AFormula);
   QVarLengthArray<ThxSpreadSheetFormulaToken*, 32> stack;
@@ -104,11 +105,18 @@ bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
   while (!stack.isEmpty()) {
     ThxSpreadSheetFormulaToken* T = stack.back();
     stack.removeLast();
-    if (TokenIsDynamic(T, AProc)) return false;
+    if (!AVisit(T)) return false;
     if (T->Next()) stack.append(T->Next());
     if (T->FirstChild()) stack.append(T->FirstChild());
   }
   return true;
+}
+
+// Walks the tree: False as soon as a token is dynamic.
+template <class TProc>
+bool EnumStaticAreas(ThxSpreadSheetCustomFormula* AFormula, TProc&& AProc)
+{
+  return WalkTokens(AFormula, [&](ThxSpreadSheetFormulaToken* T) { return !TokenIsDynamic(T, AProc); });
 }
 
 }  // namespace
@@ -125,21 +133,15 @@ bool ThxSpreadSheetFormulaDependencies::StaticAreas(ThxSpreadSheetCustomFormula*
 
 void ThxSpreadSheetFormulaDependencies::ReferenceAreas(ThxSpreadSheetCustomFormula* AFormula, TAreas& AAreas)
 {
-  ThxSpreadSheetCustomFormula::TTokenLease lease(AFormula);
-  QVarLengthArray<ThxSpreadSheetFormulaToken*, 32> stack;
-  if (lease.Tokens()) stack.append(lease.Tokens());
-  while (!stack.isEmpty()) {
-    ThxSpreadSheetFormulaToken* T = stack.back();
-    stack.removeLast();
+  WalkTokens(AFormula, [&](ThxSpreadSheetFormulaToken* T) {
     const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
     if (kind == ftkReference || kind == ftkAreaReference) {
       ThxObject* view = nullptr;
       TRect area;
       if (static_cast<ThxSpreadSheetFormulaReferenceToken*>(T)->GetLiveArea(view, area) && view) AAreas.append({view, area});
     }
-    if (T->Next()) stack.append(T->Next());
-    if (T->FirstChild()) stack.append(T->FirstChild());
-  }
+    return true;
+  });
 }
 
 void ThxSpreadSheetFormulaDependencies::Add(ThxSpreadSheetCustomFormula* AFormula)
