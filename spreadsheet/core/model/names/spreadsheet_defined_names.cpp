@@ -565,6 +565,12 @@ void ThxSpreadSheetDefinedNames::ViewRemoving(ThxSpreadSheetCustomView* AView)
     if (GetItemByName(name->Caption(), nullptr)) {
       // The workbook already has this caption: the moved name gets the first free numbered one.
       const QString oldCaption = name->Caption();
+      if (!IsValidCaption(oldCaption + QStringLiteral("_1"))) {
+        // A built-in name's code (the sheet's print area, say) takes no number: it goes with its
+        // sheet, and the workbook keeps its own.
+        Delete(i);
+        continue;
+      }
       QString caption;
       for (int n = 1;; ++n) {
         caption = oldCaption + u'_' + QString::number(n);

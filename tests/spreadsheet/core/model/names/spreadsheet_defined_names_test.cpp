@@ -302,6 +302,21 @@ TEST_P(TDefinedNamesTest, NamesOfADeletedSheetMoveToTheWorkbook)
   EXPECT_TRUE(warnings.first().contains(QStringLiteral("Total_1")));
 }
 
+// A file may hold a built-in name (its code as the caption) for the workbook and for a sheet:
+// deleting the sheet, or loading another file, must not try to number the code.
+TEST_P(TDefinedNamesTest, ABuiltInNameOfADeletedSheetGoesWithItWhenTheWorkbookHasItToo)
+{
+  const QString printArea(QChar(6));
+  ThxSpreadSheetDefinedName* kept = Names().Add(printArea, QStringLiteral("=Data!$A$1"));
+  Names().Add(printArea, QStringLiteral("=Other!$A$1:$B$2"), Other);
+  SpreadSheet->DeleteSheet(Other);
+  Other = nullptr;
+  ASSERT_EQ(Names().Count(), 1);
+  EXPECT_EQ(Names().GetName(0), kept);
+  EXPECT_EQ(kept->Scope(), nullptr);
+  EXPECT_EQ(kept->Caption(), printArea);
+}
+
 TEST_P(TDefinedNamesTest, ReprocessingParsesEveryReferenceAgain)
 {
   ThxSpreadSheetDefinedName* name = Names().Add(QStringLiteral("Range"), QStringLiteral("=Data!$A$1:$B$2"));
