@@ -19,6 +19,18 @@
 
 namespace {
 
+// A page of AFile whose content writes in 10-point DejaVu Sans.
+ThxPSPDFPageContent& PageWithTextFont(ThxPSPDFFile& AFile)
+{
+  ThxPSPDFPageContent& content = AFile.AddPage()->Content();
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  font.Size = 10;
+  content.Font = AFile.AddFont(font);
+  content.FontSize = 10;
+  return content;
+}
+
 TEST(PDFFile, OneEmptyPageGivesSevenObjectsAndACleanFile)
 {
   ThxPSPDFFile file;
@@ -294,12 +306,7 @@ TEST(PDFPageContent, TextChunksOfTheWordBreakSearch)
   // Written: with word spacing, a "Tj" and a "Td" of its advance per chunk; the blank's advance
   // includes the spacings; without word spacing one "Tj".
   ThxPSPDFFile file;
-  ThxPSPDFPageContent& content = file.AddPage()->Content();
-  ThxCanvasFont font;
-  font.Name = QStringLiteral("DejaVu Sans");
-  font.Size = 10;
-  content.Font = file.AddFont(font);
-  content.FontSize = 10;
+  ThxPSPDFPageContent& content = PageWithTextFont(file);
   content.TextOut(QStringLiteral("ab cd"), 0, 0, 0, 5);
   const QString spread = QString::fromLatin1(content.Data());
   EXPECT_EQ(spread.count(QStringLiteral(" Tj")), 3) << spread.toStdString();
@@ -322,12 +329,7 @@ TEST(PDFPageContent, TextChunksOfTheWordBreakSearch)
 TEST(PDFPageContent, TextsOneAfterTheOtherShareOneTextObject)
 {
   ThxPSPDFFile file;
-  ThxPSPDFPageContent& content = file.AddPage()->Content();
-  ThxCanvasFont font;
-  font.Name = QStringLiteral("DejaVu Sans");
-  font.Size = 10;
-  content.Font = file.AddFont(font);
-  content.FontSize = 10;
+  ThxPSPDFPageContent& content = PageWithTextFont(file);
   ThxPSPDFCustomFont& pdfFont = *content.Font;
   content.TextOut(QStringLiteral("a"), 10, 20, -0.5);
   content.TextOut(QStringLiteral("b"), 30, 20, -0.5);
