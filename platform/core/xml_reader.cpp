@@ -855,6 +855,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   bool Scan(hxStream& AStream)
   {
     ThxXmlScanner scanner(ChunkSizeFor(AStream, true));
+    scanner.SetStartPosition(LineOffset + 1, ColumnOffset);
     Scanning = true;
     bool whole;
     try {
@@ -1279,6 +1280,12 @@ struct ThxXmlReader::Ahead {
 };
 
 ThxXmlReader::ThxXmlReader(hxStream& AStream) : FStream(AStream), FParser(std::make_unique<Parser>(*this)) {}
+
+void ThxXmlReader::SetStartPosition(qint64 ALine, qint64 AColumn)
+{
+  FParser->LineOffset = ALine - 1;
+  FParser->ColumnOffset = AColumn;
+}
 
 ThxXmlReader::~ThxXmlReader()
 {
@@ -1724,6 +1731,7 @@ void ThxXMLDocumentHandler::Run()
   reader.SetKeepSpaceOnlyText(FKeepSpaceOnlyText);
   reader.SetKeepSpaceOnlyTextIn(FKeepSpaceOnlyTextIn);
   reader.SetKeepSpaceOnlyTextWithin(FKeepSpaceOnlyTextWithin);
+  reader.SetStartPosition(FStartLine, FStartColumn);
   ThxXMLNodeHandlerStack stack;
   stack.Push(FRoot.Get());
   int skipped = 0;  // open elements of a skipped subtree

@@ -148,6 +148,10 @@ public:
   // read: the same nodes come; on a fault, the nodes before it first (set before the first Read).
   // The caller must not use the stream itself while reading.
   void SetReadAhead(bool AValue) { FReadAhead = AValue; }
+  // Where the stream's first byte stands in the document it is a stretch of (one-based line,
+  // zero-based column, negative for bytes put before the stretch), so that the positions in
+  // messages count from that document's start (set before the first Read).
+  void SetStartPosition(qint64 ALine, qint64 AColumn);
   // The current text node's number read ahead; false when none was (not read on the parser
   // thread, not asked for, or not a plain number).
   bool TryGetNumberAhead(double& AValue) const
@@ -388,6 +392,13 @@ public:
   void SetKeepSpaceOnlyTextIn(const QByteArray& ALocalName) { FKeepSpaceOnlyTextIn = ALocalName; }
   void SetKeepSpaceOnlyTextWithin(const QList<QByteArray>& ALocalNames) { FKeepSpaceOnlyTextWithin = ALocalNames; }
 
+  // See ThxXmlReader::SetStartPosition.
+  void SetStartPosition(qint64 ALine, qint64 AColumn)
+  {
+    FStartLine = ALine;
+    FStartColumn = AColumn;
+  }
+
   // Reads the whole document; raises EhxXMLError for bad XML and passes on the handlers' errors.
   void Run();
 
@@ -401,4 +412,6 @@ private:
   bool FKeepSpaceOnlyText = false;
   QByteArray FKeepSpaceOnlyTextIn;
   QList<QByteArray> FKeepSpaceOnlyTextWithin;
+  qint64 FStartLine = 1;
+  qint64 FStartColumn = 0;
 };

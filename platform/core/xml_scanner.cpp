@@ -299,8 +299,11 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
     if (b[p] != '>') return tsStop;
     ASink.ScanEnd(open.c_str());
     FOpen.pop_back();
-    if (FOpen.empty()) FRootEnded = true;
     FPos = p + 1;
+    if (FOpen.empty()) {
+      if (!FContent) FRootEnded = true;
+      else if (!ASink.ScanStopped()) FTopLevelEnd = FPos;
+    }
     return tsGo;
   }
   if (!IsNameStart(b[p]) || FRootEnded) return tsStop;
@@ -412,9 +415,10 @@ ThxXmlScanner::TStep ThxXmlScanner::Tag(ThxXmlScanSink& ASink, bool AAtEnd)
   FAttributes.push_back(nullptr);
   const bool root = FOpen.empty();
   if (!empty) FOpen.emplace_back(b + nameStart, std::size_t(nameSize));
-  else if (root) FRootEnded = true;
+  else if (root && !FContent) FRootEnded = true;
   FPos = p;
   ASink.ScanStart(FScratch.data(), FAttributes.data(), empty);
+  if (empty && root && FContent && !ASink.ScanStopped()) FTopLevelEnd = FPos;
   return tsGo;
 }
 
@@ -525,6 +529,25 @@ bool ThxXmlScanner::Run(hxStream& AStream, ThxXmlScanSink& ASink)
     }
     return HandOver();
   }
+}
+
+bool ThxXmlScanner::RunContent(QByteArrayView AContent, ThxXmlScanSink& ASink)
+{
+  FContent = true;
+  FInProlog = false;
+  FRootEnded = false;
+  FOpen.clear();
+  FTopLevelEnd = 0;
+  FBuffer.assign(AContent.begin(), AContent.end());
+  FPos = 0;
+  FEnd = AContent.size();
+  FCounted = 0;
+  while (FPos < FEnd) {
+    // The whole content is at hand: a token it ends inside is a fault.
+    const TStep step = FBuffer[std::size_t(FPos)] == '<' ? Tag(ASink, true) : Text(ASink, true);
+    if (ASink.ScanStopped() || step != tsGo) return false;
+  }
+  return FOpen.empty();
 }
 
 bool ThxXmlScanner::HandOver()

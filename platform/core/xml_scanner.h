@@ -39,9 +39,25 @@ public:
   // The largest read of the stream.
   explicit ThxXmlScanner(int AChunkSize) : FChunkSize(AChunkSize) {}
 
+  // Where the first byte scanned stands in a larger document (one-based line, zero-based column,
+  // which may be negative for bytes put before it), so that Line and Column count from there.
+  void SetStartPosition(qint64 ALine, qint64 AColumn)
+  {
+    FLine = ALine;
+    FColumn = AColumn;
+  }
   // Scans the stream from its position; true when it read the whole document, false when it
   // handed over (see Rest) or when the sink stopped it.
   bool Run(hxStream& AStream, ThxXmlScanSink& ASink);
+  // Scans AContent as the content of an element (elements one after another, text and white
+  // space between them, no prolog), as strictly as Run; true when it read all of it with every
+  // element it opened closed. On false (anything Run would hand over, an end tag of an element
+  // the content did not open, or the sink stopping the scan) LastTopLevelEnd says where the
+  // elements reported whole end.
+  bool RunContent(QByteArrayView AContent, ThxXmlScanSink& ASink);
+  // The offset in the content just after the last element of its top level that was reported
+  // whole (its end tag or empty-element tag included, the sink not stopped); 0 for none.
+  qsizetype LastTopLevelEnd() const { return FTopLevelEnd; }
 
   // After a hand-over: the bytes read from the stream and not reported (the stream goes on after
   // them), the start tags to parse first without reporting them and how many elements they
@@ -75,6 +91,8 @@ private:
   qint64 FColumn = 0;
   bool FInProlog = true;
   bool FRootEnded = false;
+  bool FContent = false;  // RunContent: no root, elements follow one another at the top level
+  qsizetype FTopLevelEnd = 0;
   std::vector<std::string> FOpen;  // the open elements' names
   // A start tag's names and decoded values, NUL-terminated, and their offsets.
   std::string FScratch;

@@ -307,19 +307,32 @@ void ThxXLSXCustomDocumentReader::DoError(const hxResourceString& AMessage, cons
 void ThxXLSXCustomDocumentReader::Execute()
 {
   // The part is inflated as it is parsed.
+  const std::unique_ptr<hxStream> part = OpenPart();
+  if (!part) return;
+  RunDocument(*part);
+  AfterExecute();
+}
+
+std::unique_ptr<hxStream> ThxXLSXCustomDocumentReader::OpenPart()
+{
   const QString name = ThxSpreadSheetCustomPackedReader::ConvertFileName(FFileName);
   const int index = FReader->PackageReader().Find(name);
   if (index < 0) {
     FReader->DoError(shxErrorFileCannotBeFoundInPackage, {FFileName}, ssmtError);
-    return;
+    return nullptr;
   }
-  ThxXMLDocumentHandler document(FReader->PackageReader().OpenFile(index));
+  return FReader->PackageReader().OpenFile(index);
+}
+
+void ThxXLSXCustomDocumentReader::RunDocument(hxStream& AStream, qint64 ALine, qint64 AColumn)
+{
+  ThxXMLDocumentHandler document(AStream);
+  document.SetStartPosition(ALine, AColumn);
   document.SetSkipRootElement(true);
   document.SetKeepSpaceOnlyText(KeepsSpaceOnlyText());
   document.SetKeepSpaceOnlyTextIn(KeepsSpaceOnlyTextIn());
   InitializeHandlers(document.Handlers());
   document.Run();
-  AfterExecute();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -77,6 +77,11 @@ protected:
   // The same for the elements of one local name only (empty: none).
   virtual QByteArray KeepsSpaceOnlyTextIn() const { return QByteArray(); }
   virtual std::unique_ptr<ThxXLSXRelationships> CreateRels();
+  // The part's stream, inflating as it is read; nullptr (after the error) when the package lacks it.
+  std::unique_ptr<hxStream> OpenPart();
+  // Reads AStream as the part (or a stretch of it that starts at that line and column, for the
+  // positions of messages) through the depth-1 table.
+  void RunDocument(hxStream& AStream, qint64 ALine = 1, qint64 AColumn = 0);
 
 private:
   QString FFileName;

@@ -1,5 +1,8 @@
 #include "spreadsheet/formats/xlsx/xlsx_worksheet_reader.h"
 
+#include "platform/core/hx_exception.h"
+#include "platform/core/streams.h"
+
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -11,6 +14,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_conditional_formatting.h"
 #include "spreadsheet/formats/xlsx/xlsx_drawing.h"
 #include "spreadsheet/formats/xlsx/xlsx_shared_strings_reader.h"
+#include "spreadsheet/formats/xlsx/xlsx_sheet_rows_scanner.h"
 #include "spreadsheet/foundation/column_width_helper.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
@@ -20,6 +24,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -54,32 +60,60 @@ int LastIndex(const ThxSpreadSheetTableItems& AItems)
   return last ? last->Index() : -1;
 }
 
-// The common cell reference shape, read straight from the bytes: one to three upper-case letters
-// and a row number without leading zeros, both within the sheet. False for anything else, which
-// the general reference parser then reads.
-bool TryPlainCellReference(QByteArrayView AText, int& ARow, int& AColumn)
+// An attribute as the handlers take it, from the XML reader or from a scanned piece.
+struct TAttribute {
+  bool Present = false;
+  QByteArrayView Value;  // UTF-8, references decoded
+};
+
+TAttribute AttributeOf(const ThxXmlReader& AReader, QByteArrayView AName)
 {
-  const qsizetype n = AText.size();
-  qsizetype i = 0;
-  // The letters in base 26 ("A" is 1, "Z" 26, "AA" 27).
-  int column = 0;
-  while (i < n && i < 3 && AText[i] >= 'A' && AText[i] <= 'Z') {
-    column = column * 26 + (AText[i] - 'A' + 1);
-    ++i;
-  }
-  --column;
-  if (i == 0 || column > hxSpreadSheetMaxColumnIndex) return false;
-  if (i == n || AText[i] < '1' || AText[i] > '9' || n - i > 7) return false;
-  int row = 0;
-  for (; i < n; ++i) {
-    if (AText[i] < '0' || AText[i] > '9') return false;
-    row = row * 10 + (AText[i] - '0');
-  }
-  if (row > hxSpreadSheetMaxRowCount) return false;
-  ARow = row - 1;
-  AColumn = column;
-  return true;
+  TAttribute attribute;
+  attribute.Present = AReader.TryGetAttributeUtf8(AName, attribute.Value);
+  return attribute;
 }
+
+TAttribute AttributeOf(const ThxXLSXSheetRowsScanner::TPiece& APiece, const ThxXLSXScannedText& AText)
+{
+  TAttribute attribute;
+  attribute.Present = AText.Present();
+  attribute.Value = APiece.TextOf(AText);
+  return attribute;
+}
+
+// The reader's integer and Boolean forms of an attribute value.
+int IntegerOf(const TAttribute& AAttribute, int ADefault)
+{
+  if (!AAttribute.Present) return ADefault;
+  int value;
+  if (ThxXMLHelper::TryUtf8ToInt(AAttribute.Value, value)) return value;
+  return ThxXMLHelper::TryStrToInt(QString::fromUtf8(AAttribute.Value), value) ? value : ADefault;
+}
+
+bool BooleanOf(const TAttribute& AAttribute, bool ADefault)
+{
+  if (!AAttribute.Present) return ADefault;
+  const QString text = QString::fromUtf8(AAttribute.Value);
+  int value;
+  if (ThxXMLHelper::TryStrToInt(text, value)) return value != 0;
+  QStringView trimmed(text);
+  while (!trimmed.isEmpty() && hxIsXmlSpace(trimmed.front())) trimmed = trimmed.sliced(1);
+  while (!trimmed.isEmpty() && hxIsXmlSpace(trimmed.back())) trimmed.chop(1);
+  return trimmed.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+// The attributes of a cell the handler reads, with what a scan has read of them ahead.
+struct TCellAttributes {
+  TAttribute Reference, Style, Type;
+  bool PlainReference = false;  // Row and Column are the reference's
+  int Row = -1, Column = -1;
+  bool StyleRead = false;  // StyleIndex is the style's
+  int StyleIndex = -1;
+};
+
+struct TRowAttributes {
+  TAttribute Index, Spans, OutlineLevel, Height, Hidden, CustomFormat, Style;
+};
 
 // --- Cells ---
 
@@ -110,20 +144,30 @@ public:
   void OnAttributes(ThxXmlReader& AReader) override
   {
     FText.truncate(0);  // keeps the buffer for the next formula
-    QByteArrayView present;
-    if (AReader.TryGetAttributeUtf8("t", present)) FType = AReader.GetAttribute(u"t");
-    else FType.clear();
-    if (AReader.TryGetAttributeUtf8("ref", present)) FReference = AReader.GetAttribute(u"ref");
-    else FReference.clear();
-    FSharedIndex = FType.compare(u"shared", Qt::CaseInsensitive) == 0 ? AReader.GetAttributeAsInteger(u"si", -1) : -1;
+    Keep(AReader, "t", FType);
+    Keep(AReader, "ref", FReference);
+    Keep(AReader, "si", FSharedIndex);
   }
   void OnText(ThxXmlReader& AReader) override { FText += AReader.ActualValue(); }
   void OnEnd() override;
 
 private:
+  // An attribute's value outlives its node here.
+  struct TKept {
+    bool Present = false;
+    QByteArray Value;
+    TAttribute Attribute() const { return TAttribute{Present, Value}; }
+  };
+  static void Keep(const ThxXmlReader& AReader, QByteArrayView AName, TKept& AKept)
+  {
+    QByteArrayView value;
+    AKept.Present = AReader.TryGetAttributeUtf8(AName, value);
+    AKept.Value = AKept.Present ? value.toByteArray() : QByteArray();
+  }
+
   TCellHandler* FCell;
-  QString FText, FType, FReference;
-  int FSharedIndex = -1;
+  QString FText;
+  TKept FType, FReference, FSharedIndex;
 };
 
 // "c": one cell, reused for every cell of the sheet.
@@ -144,28 +188,38 @@ public:
 
   void OnAttributes(ThxXmlReader& AReader) override
   {
+    TCellAttributes attributes;
+    attributes.Reference = AttributeOf(AReader, "r");
+    attributes.Style = AttributeOf(AReader, "s");
+    attributes.Type = AttributeOf(AReader, "t");
+    Begin(attributes);
+  }
+
+  void Begin(const TCellAttributes& AAttributes)
+  {
     FCell = nullptr;
     FValid = false;
     FQueued = false;
-    QByteArrayView referenceBytes;
     int column;
-    if (AReader.TryGetAttributeUtf8("r", referenceBytes)) {
+    if (AAttributes.Reference.Present) {
       int row = -1;
       column = -1;
-      if (!TryPlainCellReference(referenceBytes, row, column)) {
-        QStringView reference;
-        AReader.TryGetAttributeView(u"r", reference);
+      if (AAttributes.PlainReference) {
+        row = AAttributes.Row;
+        column = AAttributes.Column;
+      } else if (!hxXLSXTryPlainCellReference(AAttributes.Reference.Value, row, column)) {
+        const QString reference = QString::fromUtf8(AAttributes.Reference.Value);
         hxSpreadSheetStringToCellReference(reference, row, column);
         if (column < 0 || column > hxSpreadSheetMaxColumnIndex || row < 0) {
           // A valid column with a row outside the sheet (row 0 most often) names the row.
           qsizetype letters = 0;
           while (letters < reference.size() && reference[letters].isLetter()) ++letters;
           int rowNumber = 0;
-          if (letters > 0 && ThxSpreadSheetColumnReferences::TryIndexByName(reference.first(letters), column) &&
-              ThxXMLHelper::TryStrToInt(reference.mid(letters), rowNumber))
-            DoError(shxXLSXInvalidCellRowIndex, {reference.toString(), reference.mid(letters).toString()}, ssmtError);
+          if (letters > 0 && ThxSpreadSheetColumnReferences::TryIndexByName(QStringView(reference).first(letters), column) &&
+              ThxXMLHelper::TryStrToInt(QStringView(reference).mid(letters), rowNumber))
+            DoError(shxXLSXInvalidCellRowIndex, {reference, reference.mid(letters)}, ssmtError);
           else
-            DoError(shxErrorInvalidColumnIndex, {reference.toString()}, ssmtError);
+            DoError(shxErrorInvalidColumnIndex, {reference}, ssmtError);
           return;  // errors ignored: the cell is passed over
         }
       }
@@ -178,22 +232,66 @@ public:
     }
     FColumn = column;
     FValid = true;
-    QByteArrayView text;
     int style = -1;
-    if (AReader.TryGetAttributeUtf8("s", text) && !ThxXMLHelper::TryUtf8ToInt(text, style))
-      style = AReader.GetAttributeAsInteger(u"s", -1);
+    if (AAttributes.Style.Present) style = AAttributes.StyleRead ? AAttributes.StyleIndex : IntegerOf(AAttributes.Style, -1);
     FStyle = style >= 0 ? FSheet->CheckedStyle(style) : nullptr;
-    if (!AReader.TryGetAttributeUtf8("t", text) || text.isEmpty())
+    const QByteArrayView type = AAttributes.Type.Value;
+    if (!AAttributes.Type.Present || type.isEmpty())
       FValueType = sxctUndefined;
     else {
       // Most cells of a sheet share a few types.
-      if (text != QByteArrayView(FLastTypeText)) {
-        FLastTypeText = text.toByteArray();
-        FLastType = ThxSpreadSheetXLSXHelper::StringToCellType(AReader.GetAttribute(u"t"));
+      if (type != QByteArrayView(FLastTypeText)) {
+        FLastTypeText = type.toByteArray();
+        FLastType = ThxSpreadSheetXLSXHelper::StringToCellType(QString::fromUtf8(type));
       }
       FValueType = FLastType;
     }
     FFormula = false;
+  }
+
+  // A cell of a scanned piece, with its formula and its value.
+  void Build(const ThxXLSXSheetRowsScanner::TPiece& APiece, const ThxXLSXScannedCell& ACell)
+  {
+    TCellAttributes attributes;
+    attributes.Reference = AttributeOf(APiece, ACell.R);
+    attributes.PlainReference = ACell.Row >= 0;
+    attributes.Row = ACell.Row;
+    attributes.Column = ACell.Column;
+    attributes.Style = AttributeOf(APiece, ACell.S);
+    attributes.StyleRead = ACell.StyleRead;
+    attributes.StyleIndex = ACell.Style;
+    attributes.Type = AttributeOf(APiece, ACell.T);
+    Begin(attributes);
+    if (FValid) {
+      if (ACell.HasFormula)
+        FormulaElementRead(QString::fromUtf8(APiece.TextOf(ACell.Formula)), AttributeOf(APiece, ACell.FormulaType),
+                           AttributeOf(APiece, ACell.FormulaReference), AttributeOf(APiece, ACell.FormulaSharedIndex));
+      if (ACell.Value.Present()) ValueElementRead(APiece.TextOf(ACell.Value), ACell.HasNumber ? &ACell.Number : nullptr);
+    }
+    OnEnd();
+  }
+
+  // A "v" element's text; ANumber: the text read ahead as a plain finite float.
+  void ValueElementRead(QByteArrayView AText, const double* ANumber = nullptr)
+  {
+    // Values seldom hold "_xHHHH_" escapes: most are used as read.
+    if (AText.contains('_'))
+      ApplyValue(ThxXMLHelper::DecodeString(QString::fromUtf8(AText)));
+    else
+      ApplyValueUtf8(AText, ANumber);
+  }
+
+  // An "f" element's text and attributes.
+  void FormulaElementRead(const QString& AText, const TAttribute& AType, const TAttribute& AReference, const TAttribute& ASharedIndex)
+  {
+    const QString type = AType.Present ? QString::fromUtf8(AType.Value) : QString();
+    const QString reference = AReference.Present ? QString::fromUtf8(AReference.Value) : QString();
+    const int sharedIndex = type.compare(u"shared", Qt::CaseInsensitive) == 0 ? IntegerOf(ASharedIndex, -1) : -1;
+    // Formulas seldom hold "_xHHHH_" escapes: most are used as read.
+    if (AText.contains(u'_'))
+      FormulaRead(ThxXMLHelper::DecodeString(AText), type, reference, sharedIndex);
+    else
+      FormulaRead(AText, type, reference, sharedIndex);
   }
 
   // A cell without a value (a styled blank) is made at its end.
@@ -238,7 +336,7 @@ public:
 
   // The value as the part holds it: the usual numbers, shared-string indexes and Booleans are
   // read from the bytes; the rest goes through the text.
-  void ApplyValueUtf8(QByteArrayView AText)
+  void ApplyValueUtf8(QByteArrayView AText, const double* ANumber = nullptr)
   {
     if (!FValid) return;
     // An empty number (openpyxl writes one after every formula) stores nothing.
@@ -246,8 +344,8 @@ public:
     switch (FValueType) {
       case sxctUndefined:
       case sxctFloat: {
-        double value;
-        if (ThxXMLHelper::TryUtf8ToFloat(AText, value) && std::isfinite(value)) {
+        double value = ANumber ? *ANumber : 0;
+        if (ANumber || (ThxXMLHelper::TryUtf8ToFloat(AText, value) && std::isfinite(value))) {
           ThxSpreadSheetCell::TData data{};
           data.Float = value;
           if (!Enqueue(cdtFloat, data)) Cell()->SetAsFloat(value);
@@ -444,23 +542,9 @@ ThxXMLNodeHandler* TCellValueHandler::CreateHandler(ThxXmlReader& AReader)
   return AReader.LocalName() == u"is" ? FCell->CreateInlineString() : nullptr;
 }
 
-void TCellValueHandler::OnEnd()
-{
-  // Values seldom hold "_xHHHH_" escapes: most are used as read.
-  if (FText.find('_') != std::string::npos)
-    FCell->ApplyValue(ThxXMLHelper::DecodeString(QString::fromUtf8(FText.data(), qsizetype(FText.size()))));
-  else
-    FCell->ApplyValueUtf8(QByteArrayView(FText.data(), qsizetype(FText.size())));
-}
+void TCellValueHandler::OnEnd() { FCell->ValueElementRead(QByteArrayView(FText.data(), qsizetype(FText.size()))); }
 
-void TCellFormulaHandler::OnEnd()
-{
-  // Formulas seldom hold "_xHHHH_" escapes: most are used as read.
-  if (FText.contains(u'_'))
-    FCell->FormulaRead(ThxXMLHelper::DecodeString(FText), FType, FReference, FSharedIndex);
-  else
-    FCell->FormulaRead(FText, FType, FReference, FSharedIndex);
-}
+void TCellFormulaHandler::OnEnd() { FCell->FormulaElementRead(FText, FType.Attribute(), FReference.Attribute(), FSharedIndex.Attribute()); }
 
 // --- Rows ---
 
@@ -473,20 +557,26 @@ public:
   }
   void OnAttributes(ThxXmlReader& AReader) override
   {
+    TRowAttributes attributes;
+    attributes.Index = AttributeOf(AReader, "r");
+    attributes.Spans = AttributeOf(AReader, "spans");
+    attributes.OutlineLevel = AttributeOf(AReader, "outlineLevel");
+    attributes.Height = AttributeOf(AReader, "ht");
+    attributes.Hidden = AttributeOf(AReader, "hidden");
+    attributes.CustomFormat = AttributeOf(AReader, "customFormat");
+    attributes.Style = AttributeOf(AReader, "s");
+    Begin(attributes);
+  }
+
+  void Begin(const TRowAttributes& AAttributes)
+  {
     ThxSpreadSheetTableRows& rows = FSheet->View()->Rows();
     FRow = nullptr;
-    QStringView text;
-    QByteArrayView bytes;
     int index = -1;
-    if (AReader.TryGetAttributeUtf8("r", bytes)) {
-      int r = 0;
-      if (!ThxXMLHelper::TryUtf8ToInt(bytes, r)) {
-        AReader.TryGetAttributeView(u"r", text);
-        if (!ThxXMLHelper::TryStrToInt(text, r)) r = 0;
-      }
+    if (AAttributes.Index.Present) {
+      const int r = IntegerOf(AAttributes.Index, 0);
       if (r > hxSpreadSheetMaxRowCount) {
-        AReader.TryGetAttributeView(u"r", text);
-        DoError(shxXLSXInvalidRowIndex, {text.toString()}, ssmtError);
+        DoError(shxXLSXInvalidRowIndex, {QString::fromUtf8(AAttributes.Index.Value)}, ssmtError);
         return;  // errors ignored: the row is passed over
       }
       index = r - 1;
@@ -497,18 +587,38 @@ public:
       return;
     }
     FRow = rows.CreateItem(index);
-    ReserveSpans(AReader);
-    const int level = AReader.GetAttributeAsInteger(u"outlineLevel", 0);
+    if (AAttributes.Spans.Present) ReserveSpans(AAttributes.Spans.Value);
+    const int level = IntegerOf(AAttributes.OutlineLevel, 0);
     if (level > 0) ThxSpreadSheetOutlineHelper::IncreaseOutlineLevelTo(rows, index, index, std::min(level, 8) - 1);
-    if (AReader.TryGetAttributeView(u"ht", text)) {
-      const double height = InvariantFloat(text, -1);
+    if (AAttributes.Height.Present) {
+      const double height = InvariantFloat(QString::fromUtf8(AAttributes.Height.Value), -1);
       if (height >= 0 && height < 10000) FRow->SetSize(ThxValueUnitsHelper::PointsToPixels(height));
     }
-    if (AReader.GetAttributeAsBoolean(u"hidden", false)) FRow->SetVisible(false);
-    if (AReader.GetAttributeAsBoolean(u"customFormat", false))
-      if (ThxSpreadSheetCellStyleHandle* style = FSheet->CheckedStyle(AReader.GetAttributeAsInteger(u"s", 0))) FRow->SetStyleHandle(style);
+    if (BooleanOf(AAttributes.Hidden, false)) FRow->SetVisible(false);
+    if (BooleanOf(AAttributes.CustomFormat, false))
+      if (ThxSpreadSheetCellStyleHandle* style = FSheet->CheckedStyle(IntegerOf(AAttributes.Style, 0))) FRow->SetStyleHandle(style);
     static_cast<TCellHandler*>(FCells)->Start(FRow);
   }
+
+  // A row of a scanned piece with its cells.
+  void Build(const ThxXLSXSheetRowsScanner::TPiece& APiece, const ThxXLSXScannedRow& ARow)
+  {
+    TRowAttributes attributes;
+    attributes.Index = AttributeOf(APiece, ARow.R);
+    attributes.Spans = AttributeOf(APiece, ARow.Spans);
+    attributes.OutlineLevel = AttributeOf(APiece, ARow.OutlineLevel);
+    attributes.Height = AttributeOf(APiece, ARow.Height);
+    attributes.Hidden = AttributeOf(APiece, ARow.Hidden);
+    attributes.CustomFormat = AttributeOf(APiece, ARow.CustomFormat);
+    attributes.Style = AttributeOf(APiece, ARow.Style);
+    Begin(attributes);
+    if (FRow) {
+      auto* cells = static_cast<TCellHandler*>(FCells);
+      for (int i = 0; i < ARow.CellCount; ++i) cells->Build(APiece, APiece.Cells[std::size_t(ARow.FirstCell + i)]);
+    }
+    OnEnd();
+  }
+
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     return FRow && hxXmlNameIs(AReader.LocalNameUtf8(), "c") ? FCellHandler.Get() : nullptr;
@@ -521,14 +631,12 @@ public:
 private:
   // "spans" ("1:15"): the columns the row's cells lie in, a hint that gives the row its room at
   // once; a wide span may be sparse and is left to grow.
-  void ReserveSpans(ThxXmlReader& AReader)
+  void ReserveSpans(QByteArrayView ASpans)
   {
-    QByteArrayView spans;
-    if (!AReader.TryGetAttributeUtf8("spans", spans)) return;
-    const qsizetype colon = spans.indexOf(':');
+    const qsizetype colon = ASpans.indexOf(':');
     int first = 0, last = 0;
-    if (colon <= 0 || !ThxXMLHelper::TryUtf8ToInt(spans.first(colon), first) ||
-        !ThxXMLHelper::TryUtf8ToInt(spans.sliced(colon + 1), last))
+    if (colon <= 0 || !ThxXMLHelper::TryUtf8ToInt(ASpans.first(colon), first) ||
+        !ThxXMLHelper::TryUtf8ToInt(ASpans.sliced(colon + 1), last))
       return;
     if (first >= 1 && last >= first && last - first < 256) FRow->ReserveCells(last - first + 1);
   }
@@ -551,6 +659,12 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     return hxXmlNameIs(AReader.LocalNameUtf8(), "row") ? FRowHandler.Get() : nullptr;
+  }
+  // The rows of a scanned piece, as the XML reader would have given them.
+  void Build(const ThxXLSXSheetRowsScanner::TPiece& APiece)
+  {
+    auto* rows = static_cast<TRowHandler*>(FRowHandler.Get());
+    for (const ThxXLSXScannedRow& row : APiece.Rows) rows->Build(APiece, row);
   }
 
 private:
@@ -865,6 +979,105 @@ private:
   std::function<void()> FOnEnd;
 };
 }  // namespace
+
+namespace {
+
+constexpr qint64 kParallelRowsSize = qint64(1) << 20;
+std::atomic<qint64> GParallelRowsSize{kParallelRowsSize};
+// The rows of a part start within its first bytes, or the part goes to the XML reader whole.
+constexpr qsizetype kMostHeadSize = qsizetype(4) << 20;
+
+// Bytes in memory, then what is left of a stream (not owned), read forward only.
+class TChainedStream : public hxStream {
+public:
+  TChainedStream(QByteArray AHead, hxStream& ATail) : FHead(std::move(AHead)), FTail(ATail), FTailStart(ATail.Position()) {}
+  qint64 Read(void* ABuffer, qint64 ACount) override
+  {
+    qint64 done = 0;
+    if (FPosition < FHead.size()) {
+      done = std::min<qint64>(ACount, FHead.size() - FPosition);
+      std::memcpy(ABuffer, FHead.constData() + FPosition, std::size_t(done));
+    }
+    if (done < ACount) done += std::max<qint64>(FTail.Read(static_cast<char*>(ABuffer) + done, ACount - done), 0);
+    FPosition += done;
+    return done;
+  }
+  qint64 Write(const void*, qint64) override { throw EhxStreamError(QStringLiteral("Stream write error")); }
+  qint64 Seek(qint64 AOffset, hxSeekOrigin AOrigin) override
+  {
+    if (AOrigin == hxsoCurrent && AOffset == 0) return FPosition;
+    if (AOrigin == hxsoBeginning && AOffset == FPosition) return FPosition;
+    throw EhxStreamError(QStringLiteral("Stream seek error"));
+  }
+  qint64 Size() const override { return FHead.size() + std::max<qint64>(FTail.Size() - FTailStart, 0); }
+  void SetSize(qint64) override { throw EhxStreamError(QStringLiteral("Stream write error")); }
+  qint64 Position() const override { return FPosition; }
+
+private:
+  QByteArray FHead;
+  hxStream& FTail;
+  qint64 FTailStart;
+  qint64 FPosition = 0;
+};
+
+}  // namespace
+
+void ThxXLSXWorksheetReader::SetParallelRowsSize(qint64 ASize) { GParallelRowsSize.store(ASize > 0 ? ASize : kParallelRowsSize); }
+
+void ThxXLSXWorksheetReader::Execute()
+{
+  const std::unique_ptr<hxStream> part = OpenPart();
+  if (!part) return;
+  if (part->Size() < GParallelRowsSize.load()) {
+    RunDocument(*part);
+    AfterExecute();
+    return;
+  }
+  // What comes before the rows goes through the XML reader, as a document of its own that
+  // closes the elements open there; the rows are read on every core up to anything the scan does
+  // not take; the XML reader reads the rest after the same open elements.
+  QByteArray head;
+  ThxXLSXSheetDataStart start;
+  ThxXLSXSheetDataSearch search = sdsMore;
+  while (search == sdsMore && head.size() < kMostHeadSize) {
+    const qsizetype size = head.size();
+    constexpr qsizetype kChunk = qsizetype(64) << 10;
+    head.resize(size + kChunk);
+    const qint64 n = part->Read(head.data() + size, kChunk);
+    head.resize(size + qsizetype(std::max<qint64>(n, 0)));
+    if (n <= 0) break;
+    search = hxXLSXFindSheetData(head, start);
+  }
+  if (search != sdsFound) {
+    TChainedStream whole(head, *part);
+    RunDocument(whole);
+    AfterExecute();
+    return;
+  }
+  {
+    hxMemoryStream before(head.left(start.ContentStart) + "</" + start.SheetDataName + "></" + start.RootName + '>');
+    RunDocument(before);
+  }
+  // Where the XML reader goes on, for the positions of its messages.
+  ThxXLSXTextPosition position;
+  position.Advance(QByteArrayView(head).first(start.ContentStart));
+  QByteArray rest;
+  {
+    ThxXLSXSheetRowsScanner scanner(*part, head.sliced(start.ContentStart));
+    head.clear();
+    Ref<ThxXMLNodeHandler> rows(new TRowsHandler(nullptr, this));
+    while (const ThxXLSXSheetRowsScanner::TPiece* piece = scanner.Next()) {
+      static_cast<TRowsHandler*>(rows.Get())->Build(*piece);
+      position.Advance(piece->Breaks, piece->TailColumns);
+    }
+    rest = scanner.Rest();
+  }
+  const QByteArray reopen = '<' + start.RootName + "><" + start.SheetDataName + '>';
+  TChainedStream after(reopen + rest, *part);
+  rest.clear();
+  RunDocument(after, position.Line, position.Column - reopen.size());
+  AfterExecute();
+}
 
 ThxXLSXWorksheetReader::ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner,
                                                ThxSpreadSheetCustomFilerProgressHelper* AProgressHelper, ThxSpreadSheetTableView* AView)

@@ -18,6 +18,12 @@ public:
   // The style of a file index; a bad index is the warning "The "%d" style index is invalid" and
   // nullptr (the item keeps the default style).
   ThxSpreadSheetCellStyleHandle* CheckedStyle(int AIndex);
+  // A part of this many bytes or more (inflated) has its rows read on every core (see
+  // xlsx_sheet_rows_scanner.h); smaller ones go through the XML reader alone. For tests and
+  // benchmarks; 0 restores the default.
+  static void SetParallelRowsSize(qint64 ASize);
+
+  void Execute() override;
 
 protected:
   void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override;
