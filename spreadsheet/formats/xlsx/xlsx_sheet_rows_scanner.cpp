@@ -357,30 +357,38 @@ void ThxXLSXSheetRowsScanner::Stop()
 void ThxXLSXSheetRowsScanner::Produce()
 {
   const int batchSize = std::max(2, hxWorkerThreadCount());
-  const std::size_t mostQueued = std::size_t(2 * batchSize);
+  // Pieces scanned ahead of the builder wait here; one batch more is being scanned.
+  const std::size_t mostQueued = std::size_t(batchSize);
   const qsizetype pieceSize = GPieceSize.load();
   bool atEnd = false;
   try {
     while (!atEnd) {
       std::vector<std::unique_ptr<TPiece>> batch;
       while (int(batch.size()) < batchSize && !atEnd) {
-        // A piece ends after the last row end of what has been read past the piece size (or
-        // anywhere, when no row end comes for long: the scan then stops at the row cut, and the
-        // XML reader goes on from there).
+        // A piece ends at the first row end past the piece size (or anywhere, when no row end
+        // comes for long: the scan then stops at the row cut, and the XML reader goes on from
+        // there). Offsets count from FCarryStart.
         qsizetype cut = -1;
-        qsizetype searched = 0;  // the bytes before it hold no row end
+        qsizetype searched = 0;  // the bytes before it past the piece size hold no row end
         while (cut < 0) {
-          if (FCarry.size() >= pieceSize) {
-            const qsizetype end = QByteArrayView(FCarry).sliced(searched).lastIndexOf(QByteArrayView("</row>"));
+          const qsizetype live = FCarry.size() - FCarryStart;
+          if (live >= pieceSize) {
+            const QByteArrayView bytes = QByteArrayView(FCarry).sliced(FCarryStart);
+            const qsizetype from = std::max(searched, pieceSize - 6);
+            const qsizetype end = bytes.indexOf(QByteArrayView("</row>"), from);
             if (end >= 0) {
-              cut = searched + end + 6;
+              cut = end + 6;
               break;
             }
-            if (FCarry.size() >= 4 * pieceSize) {
-              cut = FCarry.size();
+            if (live >= 4 * pieceSize) {
+              cut = live;
               break;
             }
-            searched = std::max<qsizetype>(0, FCarry.size() - 5);
+            searched = std::max(from, live - 5);
+          }
+          if (FCarryStart > 0 && FCarryStart >= FCarry.size() / 2) {
+            FCarry.remove(0, FCarryStart);
+            FCarryStart = 0;
           }
           const qsizetype size = FCarry.size();
           FCarry.resize(size + pieceSize);
@@ -388,13 +396,13 @@ void ThxXLSXSheetRowsScanner::Produce()
           FCarry.resize(size + qsizetype(std::max<qint64>(n, 0)));
           if (n <= 0) {
             atEnd = true;
-            cut = FCarry.size();
+            cut = FCarry.size() - FCarryStart;
           }
         }
         if (cut == 0) break;
         auto piece = std::make_unique<TPiece>();
-        piece->Bytes = FCarry.left(cut);
-        FCarry.remove(0, cut);
+        piece->Bytes = FCarry.mid(FCarryStart, cut);
+        FCarryStart += cut;
         batch.push_back(std::move(piece));
       }
       hxRunTasks(int(batch.size()), [&batch](int ATask, int) {
@@ -408,12 +416,20 @@ void ThxXLSXSheetRowsScanner::Produce()
           piece.Boundary = 0;
         }
       });
+      // The pieces read whole before any that is not give the XML reader no bytes; those after
+      // one that is not go to it whole.
+      for (std::unique_ptr<TPiece>& piece : batch) {
+        if (!piece->Whole) break;
+        piece->Bytes = QByteArray();
+      }
       bool whole = true;
       std::unique_lock<std::mutex> lock(FLock);
       for (std::unique_ptr<TPiece>& piece : batch) {
         FChanged.wait(lock, [&] { return FStopping || FQueue.size() < mostQueued; });
         if (FStopping) {
           // The bytes not given go back in front of what is left.
+          FCarry.remove(0, FCarryStart);
+          FCarryStart = 0;
           for (auto it = batch.rbegin(); it != batch.rend() && *it; ++it) FCarry.prepend((*it)->Bytes);
           break;
         }
@@ -458,8 +474,9 @@ QByteArray ThxXLSXSheetRowsScanner::Rest()
   if (FCurrent && !FCurrent->Whole) rest = FCurrent->Bytes.sliced(FCurrent->Boundary);
   for (const std::unique_ptr<TPiece>& piece : FQueue) rest += piece->Bytes;
   FQueue.clear();
-  rest += FCarry;
+  rest += QByteArrayView(FCarry).sliced(FCarryStart);
   FCarry.clear();
+  FCarryStart = 0;
   FCurrent.reset();
   return rest;
 }

@@ -134,7 +134,8 @@ private:
   void Stop();
 
   hxStream& FStream;
-  QByteArray FCarry;  // read, not yet in a piece
+  QByteArray FCarry;  // read, not yet in a piece from FCarryStart on
+  qsizetype FCarryStart = 0;
   std::mutex FLock;
   std::condition_variable FChanged;
   std::deque<std::unique_ptr<TPiece>> FQueue;
