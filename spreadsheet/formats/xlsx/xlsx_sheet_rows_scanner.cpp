@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<qsizetype> GPieceSize{qsizetype(256) << 10};
+std::atomic<qsizetype> GPieceSize{qsizetype(64) << 10};
 std::atomic<qint64> GRowsGiven{0};
 
 bool NameIs(const char* AName, const char* AText) { return std::strcmp(AName, AText) == 0; }
@@ -312,7 +312,7 @@ ThxXLSXSheetDataSearch hxXLSXFindSheetData(QByteArrayView AText, ThxXLSXSheetDat
 
 // ---------------------------------------------------------------------------------------------
 
-void ThxXLSXSheetRowsScanner::SetPieceSize(qsizetype ASize) { GPieceSize.store(ASize > 0 ? ASize : qsizetype(256) << 10); }
+void ThxXLSXSheetRowsScanner::SetPieceSize(qsizetype ASize) { GPieceSize.store(ASize > 0 ? ASize : qsizetype(64) << 10); }
 
 qint64 ThxXLSXSheetRowsScanner::RowsGiven() { return GRowsGiven.load(); }
 
