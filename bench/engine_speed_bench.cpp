@@ -1,21 +1,24 @@
 // The engine's speed in one table: for each job, our figure, each peer's figure and the goal, all
 // taken in the same run. Our figures come from the other bench programs of this build tree, each
 // run as a process of its own (formula_bench, formula_parse_bench, xlsx_load_bench, xlsx_save_bench,
-// app_startup_bench); the peers are Gnumeric's ssconvert, LibreOffice (soffice --headless
-// --convert-to csv, with a profile of its own made before the timing) and HyperFormula under node
-// (bench/hyperformula_edit.mjs; npm installs it into DIR/node when it is missing there).
+// app_startup_bench, xls_bench, ods_load_bench, interchange_bench); the peers are Gnumeric's
+// ssconvert, LibreOffice (soffice --headless --convert-to csv or html, with a profile of its own
+// made before the timing), HyperFormula under node (bench/hyperformula_edit.mjs; npm installs it
+// into DIR/node when it is missing there) and python3-xlrd.
 //
 //   engine_speed_bench [--quick] [--runs N] [DIR]
 //     DIR       the workbooks and the peers' output (default /tmp/engine_speed_bench); the workbooks
-//               are written by tools/make_engine_bench_files.py when missing
+//               are made when missing: the XLSX ones by tools/make_engine_bench_files.py, the others
+//               as the benches they come from make theirs (see below)
 //     --runs N  rounds (default 3): every round runs each job once, ours and the peers' in turn,
 //               and each figure of the table is the median of the rounds
 //     --quick   one round
 //
 // Every command is printed the first time it runs, and the load average with each round. A peer
-// (or one of our programs) that is missing or fails is reported in its row and does not stop the
-// run. Memory is the peak resident set of the whole process; a peer's memory per formula is its
-// peak on formulas_600k.xlsx minus its peak on the same inputs without the formulas, over 600,000.
+// (or one of our programs, or a workbook that cannot be made) that is missing or fails is reported
+// in its row and does not stop the run. Memory is the peak resident set of the whole process; a
+// peer's memory per formula is its peak on formulas_600k.xlsx minus its peak on the same inputs
+// without the formulas, over 600,000.
 //
 // How the rows are taken: the loads are xlsx_load_bench --load (the load as it times it, and the
 // whole process) beside the peers converting the same file to CSV, which writes the calculated
@@ -25,6 +28,15 @@
 // formula_parse_bench's; the save is xlsx_save_bench's own 1,000,000 cells, and Gnumeric's is its
 // conversion of cells_1m.xlsx to XLSX less its conversion of the same file to GLPK (a few lines of
 // the workbook's solver settings: a load that writes almost nothing), round by round.
+// The last three rows set our timed load or conversion beside the peer's whole process, as the
+// benches they come from do:
+// - XLS load: xls_bench --load of rows_65000.xls (xls_bench's 975,000 cells, written by xls_bench
+//   --make and saved again by LibreOffice when it is there) beside python3-xlrd's open_workbook;
+// - ODS load: ods_load_bench --load of cells_1m.ods (cells_1m.xlsx saved as ODS by LibreOffice)
+//   beside LibreOffice converting it to CSV;
+// - HTML conversion: interchange_bench --convert of book.xml (its 200,000-cell sheet as XML
+//   Spreadsheet 2003, written by interchange_bench --make) read and saved as HTML, beside
+//   LibreOffice converting it to HTML.
 #include "bench/bench_measures.h"
 
 #include <algorithm>
@@ -313,8 +325,18 @@ bool HoldsCalculatedValues(const std::string& ACsv)
 
 struct TSetup {
   std::string Dir, Out, Bin, Ssconvert, Soffice, LibreOfficeProfile, Node, NodeDir;
+  std::string Xlrd;           // a python3 that imports xlrd; empty when there is none
   bool HyperFormula = false;  // node is there, and HyperFormula under NodeDir
+  bool Xls = false, Ods = false, Book = false;  // the workbooks of the XLS, ODS and HTML rows are there
 };
+
+// The jobs of the rows taken from xls_bench, ods_load_bench and interchange_bench.
+const char* const GXlsOurs = "ours rows_65000.xls";
+const char* const GXlsPeer = "xlrd rows_65000.xls";
+const char* const GOdsOurs = "ours cells_1m.ods";
+const char* const GOdsPeer = "LibreOffice cells_1m.ods";
+const char* const GHtmlOurs = "ours book.xml to HTML";
+const char* const GHtmlPeer = "LibreOffice book.xml to HTML";
 
 // Runs our bench program AProgram of this build tree with AArguments for the job AJob: false, with
 // the job's failure kept, when it is not built or fails.
@@ -332,11 +354,12 @@ bool RunOurs(const TSetup& ASetup, const char* AProgram, std::vector<std::string
   return AProcess.Ok;
 }
 
-void RunOurLoad(const TSetup& ASetup, const char* AFile)
+// One load of AFile by AProgram --load, which prints the line of bench/load_bench_support.h.
+void RunOurLoad(const TSetup& ASetup, const char* AFile, const char* AProgram = "xlsx_load_bench")
 {
   const std::string job = std::string("ours ") + AFile;
   TProcess p;
-  if (!RunOurs(ASetup, "xlsx_load_bench", {"--load", ASetup.Dir + '/' + AFile}, job, p)) return;
+  if (!RunOurs(ASetup, AProgram, {"--load", ASetup.Dir + '/' + AFile}, job, p)) return;
   double seconds = 0;
   long peak = 0, before = 0, cells = 0;
   if (std::sscanf(FirstLine(p.Output).c_str(), "%lf %ld %ld %ld", &seconds, &peak, &before, &cells) != 4)
@@ -364,17 +387,21 @@ void RunSsconvert(const TSetup& ASetup, const std::string& AJob, const std::stri
   Add(job + ": peak MiB", double(p.PeakKb) / 1024);
 }
 
-void RunLibreOffice(const TSetup& ASetup, const std::string& AFile)
+// LibreOffice converting AFile to CSV (job "LibreOffice AFile"), or to AFilter ("LibreOffice AFile
+// to AFILTER").
+void RunLibreOffice(const TSetup& ASetup, const std::string& AFile, const std::string& AFilter = "csv")
 {
-  const std::string job = "LibreOffice " + AFile;
+  std::string upper = AFilter;
+  for (char& c : upper) c = char(std::toupper((unsigned char)c));
+  const std::string job = "LibreOffice " + AFile + (AFilter == "csv" ? std::string() : " to " + upper);
   if (ASetup.Soffice.empty()) return Fail(job, "soffice is not installed");
   const std::string outDir = ASetup.Out + "/libreoffice";
-  const std::string output = outDir + '/' + AFile.substr(0, AFile.rfind('.')) + ".csv";
+  const std::string output = outDir + '/' + AFile.substr(0, AFile.rfind('.')) + '.' + AFilter;
   mkdir(outDir.c_str(), 0755);
   std::remove(output.c_str());
-  const TProcess p = Run({ASetup.Soffice, ASetup.LibreOfficeProfile, "--headless", "--convert-to", "csv", "--outdir", outDir,
+  const TProcess p = Run({ASetup.Soffice, ASetup.LibreOfficeProfile, "--headless", "--convert-to", AFilter, "--outdir", outDir,
                           ASetup.Dir + '/' + AFile});
-  if (!p.Ok || !Exists(output)) return Fail(job, p.Ok ? "wrote no CSV" : p.Failure);
+  if (!p.Ok || !Exists(output)) return Fail(job, p.Ok ? "wrote no " + upper : p.Failure);
   if (AFile == "formulas_600k.xlsx" && !HoldsCalculatedValues(output)) return Fail(job, "the CSV holds no calculated values");
   Add(job + ": s", p.Seconds);
   Add(job + ": peak MiB", double(p.PeakKb) / 1024);
@@ -420,6 +447,45 @@ void RunWindowStart(const TSetup& ASetup)
   Add(job + ": whole s", p.Seconds);
 }
 
+// xls_bench --load: one load of its workbook, which prints seconds, peak KiB, KiB before, processor seconds.
+void RunOurXlsLoad(const TSetup& ASetup)
+{
+  TProcess p;
+  if (!RunOurs(ASetup, "xls_bench", {"--load", ASetup.Dir + "/rows_65000.xls"}, GXlsOurs, p)) return;
+  double seconds = 0, cpu = 0;
+  long peak = 0, before = 0;
+  if (std::sscanf(FirstLine(p.Output).c_str(), "%lf %ld %ld %lf", &seconds, &peak, &before, &cpu) != 4)
+    return Fail(GXlsOurs, "unexpected output: " + FirstLine(p.Output));
+  Add(std::string(GXlsOurs) + ": load s", seconds);
+  Add(std::string(GXlsOurs) + ": whole s", p.Seconds);
+  Add(std::string(GXlsOurs) + ": peak MiB", double(std::max(peak, p.PeakKb)) / 1024);
+}
+
+// xlrd opening the same workbook, the whole python process, as xls_bench times it.
+void RunXlrd(const TSetup& ASetup)
+{
+  if (ASetup.Xlrd.empty()) return;  // missing: said when the run was set up
+  const TProcess p = Run({ASetup.Xlrd, "-c", "import sys, xlrd; xlrd.open_workbook(sys.argv[1])", ASetup.Dir + "/rows_65000.xls"});
+  if (!p.Ok) return Fail(GXlsPeer, p.Failure);
+  Add(std::string(GXlsPeer) + ": s", p.Seconds);
+  Add(std::string(GXlsPeer) + ": peak MiB", double(p.PeakKb) / 1024);
+}
+
+// interchange_bench --convert: book.xml read and saved as HTML, which prints wall-clock and
+// processor seconds and peak KiB.
+void RunOurHtmlConversion(const TSetup& ASetup)
+{
+  TProcess p;
+  if (!RunOurs(ASetup, "interchange_bench", {"--convert", ASetup.Dir + "/book.xml"}, GHtmlOurs, p)) return;
+  double seconds = 0, cpu = 0;
+  long peak = 0;
+  if (std::sscanf(FirstLine(p.Output).c_str(), "%lf %lf %ld", &seconds, &cpu, &peak) != 3)
+    return Fail(GHtmlOurs, "unexpected output: " + FirstLine(p.Output));
+  Add(std::string(GHtmlOurs) + ": s", seconds);
+  Add(std::string(GHtmlOurs) + ": processor s", cpu);
+  Add(std::string(GHtmlOurs) + ": whole s", p.Seconds);
+}
+
 void RunHyperFormula(const TSetup& ASetup)
 {
   const std::string job = "HyperFormula";
@@ -462,6 +528,19 @@ void PreparePeers(TSetup& ASetup)
     const TProcess p = Run({ASetup.Soffice, ASetup.LibreOfficeProfile, "--headless", "--terminate_after_init"});
     if (!p.Ok) std::printf("LibreOffice: the profile run failed (%s)\n", p.Failure.c_str());
   }
+  // xls_bench's peer: the system's python3 first, where Debian's python3-xlrd goes.
+  for (const std::string& python : {std::string("/usr/bin/python3"), FindProgram("python3")}) {
+    if (python.empty() || !Exists(python)) continue;
+    const TProcess p = Run({python, "-c", "import xlrd; print(xlrd.__version__)"});
+    if (!p.Ok) continue;
+    ASetup.Xlrd = python;
+    SetText(std::string(GXlsPeer) + ": version", FirstLine(p.Output));
+    break;
+  }
+  if (ASetup.Xlrd.empty()) {
+    std::printf("xlrd: python3-xlrd is not installed, its figures are left out\n");
+    Fail(GXlsPeer, "python3-xlrd is not installed");
+  }
   ASetup.NodeDir = ASetup.Dir + "/node";
   if (ASetup.Node.empty()) {
     std::printf("HyperFormula: node is not installed, its figures are left out\n");
@@ -482,6 +561,61 @@ void PreparePeers(TSetup& ASetup)
     return Fail("HyperFormula", "npm could not install it");
   }
   ASetup.HyperFormula = true;
+}
+
+// The workbooks of the XLS, ODS and HTML rows, made when missing as xls_bench, ods_load_bench and
+// interchange_bench make theirs, with LibreOffice's profile of this run: before any timing. A
+// workbook that cannot be made leaves its row's figures out, with why.
+void PrepareOtherWorkbooks(TSetup& ASetup)
+{
+  const std::string outDir = ASetup.Out + "/libreoffice";
+  mkdir(outDir.c_str(), 0755);
+  const auto failBoth = [](const char* AOurs, const char* APeer, const std::string& AWhy) {
+    Fail(AOurs, AWhy);
+    Fail(APeer, AWhy);
+  };
+  // xls_bench's: written by our writer (xls_bench --make), then saved again by LibreOffice when it
+  // is there, so that the file read is a peer's.
+  const std::string xls = ASetup.Dir + "/rows_65000.xls";
+  if (!Exists(xls)) {
+    std::printf("writing rows_65000.xls into %s\n", ASetup.Dir.c_str());
+    const std::string ours = ASetup.Dir + "/made_by_us.xls", saved = outDir + "/made_by_us.xls";
+    TProcess p;
+    if (RunOurs(ASetup, "xls_bench", {"--make", ours}, GXlsOurs, p) && !ASetup.Soffice.empty()) {
+      std::remove(saved.c_str());
+      const TProcess lo = Run({ASetup.Soffice, ASetup.LibreOfficeProfile, "--headless", "--convert-to", "xls", "--outdir", outDir, ours});
+      if (!lo.Ok || !Exists(saved) || std::rename(saved.c_str(), xls.c_str()) != 0)
+        std::printf("LibreOffice could not save it again (%s): our writer's file is read\n", lo.Ok ? "no file" : lo.Failure.c_str());
+    }
+    if (p.Ok && !Exists(xls)) std::rename(ours.c_str(), xls.c_str());
+    if (!Exists(xls)) failBoth(GXlsOurs, GXlsPeer, "rows_65000.xls could not be made: " + Failure(GXlsOurs));
+  }
+  ASetup.Xls = Exists(xls);
+  // ods_load_bench's: the XLSX benchmark workbook cells_1m.xlsx (tools/make_xlsx_bench_files.py,
+  // through the script above) saved as ODS by LibreOffice.
+  const std::string ods = ASetup.Dir + "/cells_1m.ods", saved = outDir + "/cells_1m.ods";
+  if (!Exists(ods)) {
+    if (ASetup.Soffice.empty()) {
+      failBoth(GOdsOurs, GOdsPeer, "cells_1m.ods cannot be made: soffice is not installed");
+    } else {
+      std::printf("saving cells_1m.xlsx as cells_1m.ods with LibreOffice\n");
+      std::remove(saved.c_str());
+      const TProcess lo = Run({ASetup.Soffice, ASetup.LibreOfficeProfile, "--headless", "--convert-to", "ods", "--outdir", outDir,
+                               ASetup.Dir + "/cells_1m.xlsx"});
+      if (!lo.Ok || !Exists(saved) || std::rename(saved.c_str(), ods.c_str()) != 0)
+        failBoth(GOdsOurs, GOdsPeer, "cells_1m.ods could not be made: " + (lo.Ok ? std::string("LibreOffice wrote no ODS") : lo.Failure));
+    }
+  }
+  ASetup.Ods = Exists(ods);
+  // interchange_bench's: its 200,000-cell sheet written as XML Spreadsheet 2003 (--make).
+  const std::string book = ASetup.Dir + "/book.xml";
+  if (!Exists(book)) {
+    std::printf("writing book.xml into %s\n", ASetup.Dir.c_str());
+    TProcess p;
+    if (!RunOurs(ASetup, "interchange_bench", {"--make", book}, GHtmlOurs, p) || !Exists(book))
+      failBoth(GHtmlOurs, GHtmlPeer, "book.xml could not be made: " + (p.Ok ? std::string("no file") : Failure(GHtmlOurs)));
+  }
+  ASetup.Book = Exists(book);
 }
 
 // One round: every job once, ours beside its peers.
@@ -515,6 +649,18 @@ void RunRound(const TSetup& ASetup)
       for (const TFigure& g : GFigures)
         if (g.Name == glpk && g.Values.size() == f.Values.size())
           Add("Gnumeric save of cells_1m.xlsx: s", f.Values.back() - g.Values.back());
+  if (ASetup.Xls) {
+    RunOurXlsLoad(ASetup);
+    RunXlrd(ASetup);
+  }
+  if (ASetup.Ods) {
+    RunOurLoad(ASetup, "cells_1m.ods", "ods_load_bench");
+    RunLibreOffice(ASetup, "cells_1m.ods");
+  }
+  if (ASetup.Book) {
+    RunOurHtmlConversion(ASetup);
+    RunLibreOffice(ASetup, "book.xml", "html");
+  }
 }
 
 void PrintTable()
@@ -611,6 +757,43 @@ void PrintTable()
                 Verdict(save < 0.5, !std::isnan(save)).c_str());
     EndRow();
   }
+  // The rows below set our timed load or conversion beside the peer's whole process, as the bench
+  // each comes from does; a ratio with ours missing says why in our job's name.
+  const auto times = [&](const std::string& AOurs, double AOursValue, const std::string& APeer, double APeerValue) {
+    return Show(std::isnan(AOursValue) ? AOurs : APeer, APeerValue / AOursValue, "%.1f times");
+  };
+  {  // load XLS
+    const std::string ours = GXlsOurs, peer = GXlsPeer, version = Text(peer + ": version");
+    const double seconds = median(ours + ": load s"), xlrd = median(peer + ": s");
+    std::printf("| load XLS, 975,000 cells (xls_bench's rows_65000.xls) | %s, %s (whole process %s) | xlrd%s %s, %s (%s ours) | 5 to 8 "
+                "times xlrd | %s |",
+                Show(ours, seconds, "%.3f s").c_str(), Show(ours, "peak MiB", "%.0f MiB").c_str(), Show(ours, "whole s", "%.3f s").c_str(),
+                version.empty() ? "" : (' ' + version).c_str(), Show(peer, xlrd, "%.2f s").c_str(), Show(peer, "peak MiB", "%.0f MiB").c_str(),
+                times(ours, seconds, peer, xlrd).c_str(), Verdict(seconds * 5 <= xlrd, !std::isnan(seconds) && !std::isnan(xlrd)).c_str());
+    EndRow();
+  }
+  {  // load ODS
+    const std::string ours = GOdsOurs, peer = GOdsPeer;
+    const double seconds = median(ours + ": load s"), libreOffice = median(peer + ": s");
+    std::printf("| load ODS, 1M cells (cells_1m.xlsx saved as ODS by LibreOffice) | %s, %s (whole process %s) | LibreOffice %s, %s (%s "
+                "ours) | at least 5 times LibreOffice | %s |",
+                Show(ours, seconds, "%.3f s").c_str(), Show(ours, "peak MiB", "%.0f MiB").c_str(), Show(ours, "whole s", "%.3f s").c_str(),
+                Show(peer, libreOffice, "%.2f s").c_str(), Show(peer, "peak MiB", "%.0f MiB").c_str(),
+                times(ours, seconds, peer, libreOffice).c_str(),
+                Verdict(seconds * 5 <= libreOffice, !std::isnan(seconds) && !std::isnan(libreOffice)).c_str());
+    EndRow();
+  }
+  {  // HTML conversion
+    const std::string ours = GHtmlOurs, peer = GHtmlPeer;
+    const double seconds = median(ours + ": s"), libreOffice = median(peer + ": s");
+    std::printf("| HTML conversion, 200,000 cells (interchange_bench's book.xml read and saved as HTML) | %s (processor %s; whole "
+                "process %s) | LibreOffice %s, %s (%s ours) | at least 10 times LibreOffice | %s |",
+                Show(ours, seconds, "%.3f s").c_str(), Show(ours, "processor s", "%.3f s").c_str(), Show(ours, "whole s", "%.3f s").c_str(),
+                Show(peer, libreOffice, "%.2f s").c_str(), Show(peer, "peak MiB", "%.0f MiB").c_str(),
+                times(ours, seconds, peer, libreOffice).c_str(),
+                Verdict(seconds * 10 <= libreOffice, !std::isnan(seconds) && !std::isnan(libreOffice)).c_str());
+    EndRow();
+  }
 }
 
 }  // namespace
@@ -660,6 +843,7 @@ int main(int argc, char** argv)
     }
   }
   PreparePeers(setup);
+  PrepareOtherWorkbooks(setup);
   PrintLoadAverage("at the start");
   std::printf("%d round(s); each figure of the table is the median of the rounds\n", runs);
   for (int round = 1; round <= runs; ++round) {

@@ -7,6 +7,11 @@
 //                HTML) and the copy's clipboard data (clipboard-N.data, in the order of its formats)
 //                in FOLDER, for other programs and for comparing the output of two builds
 //     --no-peer  leaves LibreOffice out, for quick runs of ours alone
+//   interchange_bench --make FILE     writes the sheet as XML Spreadsheet 2003 to FILE, as the run
+//                                     above writes book.xml
+//   interchange_bench --convert FILE  one conversion as the run above times it: FILE read and saved
+//                                     as HTML (converted.html beside it); prints its wall-clock and
+//                                     processor seconds, then the peak resident set (KiB)
 //
 // Every step prints its wall-clock seconds and the processor seconds it took (ours: this
 // process; LibreOffice: its processes), since a loaded machine stretches the wall clock.
@@ -32,6 +37,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -107,18 +113,82 @@ void Generate(ThxCustomSpreadSheet& ASpreadSheet, int ARows)
   ASpreadSheet.EndUpdate();
 }
 
+// AXml written to AFileName, on the disk before anything reads it.
+void WriteToDisk(const QString& AFileName, const hxMemoryStream& AXml)
+{
+  QSaveFile file(AFileName);
+  if (file.open(QIODevice::WriteOnly)) file.write(AXml.Data());
+  file.commit();
+}
+
+// One conversion of AFileName to HTML: converted.html beside it, the workbook freed within the time.
+struct TConversion {
+  double Wall = 0, Cpu = 0, Load = 0, Save = 0;
+};
+
+TConversion Convert(const QString& AFileName, const QString& AHtmlName)
+{
+  TConversion result;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = ProcessSeconds();
+  {
+    auto converted = ThxCustomSpreadSheet::Create();
+    converted->LoadFromFile(AFileName);
+    result.Load = Seconds(start);
+    converted->SaveToFile(AHtmlName);
+    result.Save = Seconds(start) - result.Load;
+  }
+  result.Wall = Seconds(start);
+  result.Cpu = ProcessSeconds() - cpu;
+  return result;
+}
+
+// The modes that do one thing for another program: --make FILE and --convert FILE.
+int Once(const char* AMode, const QString& AFileName)
+{
+  if (std::strcmp(AMode, "--make") == 0) {
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    Generate(*spreadSheet, 20000);
+    hxMemoryStream xml;
+    {
+      auto writer = hxSpreadSheetCreateWriter<ThxSpreadSheetXMLSSWriter>(spreadSheet.get(), &xml);
+      writer->WriteData();
+    }
+    WriteToDisk(AFileName, xml);
+    return QFile::exists(AFileName) ? 0 : 1;
+  }
+  const QString html = QFileInfo(AFileName).absolutePath() + QStringLiteral("/converted.html");
+  QFile::remove(html);
+  const TConversion c = Convert(AFileName, html);
+  if (!QFile::exists(html)) return 1;
+  std::printf("%.3f %.3f %ld\n", c.Wall, c.Cpu, StatusKb("VmHWM"));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
   QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
+  if (argc == 3 && (std::strcmp(argv[1], "--make") == 0 || std::strcmp(argv[1], "--convert") == 0)) {
+    const int result = Once(argv[1], QString::fromLocal8Bit(argv[2]));
+    UnregisterSpreadsheetUnits();
+    return result;
+  }
   QTemporaryDir temporary;
   bool peer = true;
   QString given;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-peer") == 0) peer = false;
-    else given = QString::fromLocal8Bit(argv[i]);
+    if (std::strcmp(argv[i], "--no-peer") == 0) {
+      peer = false;
+    } else if (argv[i][0] == '-') {  // an option we do not know, "--help" among them: never a folder
+      std::printf("usage: %s [--no-peer] [FOLDER] | --make FILE | --convert FILE\n", argv[0]);
+      UnregisterSpreadsheetUnits();
+      return std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ? 0 : 2;
+    } else {
+      given = QString::fromLocal8Bit(argv[i]);
+    }
   }
   const QString folder = given.isEmpty() ? temporary.path() : given;
   QDir().mkpath(folder);
@@ -146,12 +216,8 @@ int main(int argc, char** argv)
   const double xmlWriteCpu = ProcessSeconds() - cpu;
   std::printf("ours: written as XML Spreadsheet 2003 in %.3f s, processor %.3f s (%lld bytes)\n", xmlWriteSeconds, xmlWriteCpu,
               static_cast<long long>(xml.Size()));
-  {
-    // On the disk before it is read back: the timed save's sync does not wait for this file too.
-    QSaveFile file(folder + QStringLiteral("/book.xml"));
-    if (file.open(QIODevice::WriteOnly)) file.write(xml.Data());
-    file.commit();
-  }
+  // On the disk before it is read back: the timed save's sync does not wait for this file too.
+  WriteToDisk(folder + QStringLiteral("/book.xml"), xml);
 
   auto copy = ThxCustomSpreadSheet::Create();
   start = std::chrono::steady_clock::now();
@@ -188,24 +254,9 @@ int main(int argc, char** argv)
   // What LibreOffice is timed doing: book.xml read from the disk and that workbook saved as HTML.
   // Both sides run it three times and are compared by their middle runs, a single run of either
   // being at the mercy of the machine's other work.
-  struct TConversion {
-    double Wall = 0, Cpu = 0, Load = 0, Save = 0;
-  };
   std::vector<TConversion> conversions;
   for (int run = 0; run < 3; ++run) {
-    TConversion c;
-    start = std::chrono::steady_clock::now();
-    cpu = ProcessSeconds();
-    {
-      auto converted = ThxCustomSpreadSheet::Create();
-      converted->LoadFromFile(folder + QStringLiteral("/book.xml"));
-      c.Load = Seconds(start);
-      converted->SaveToFile(folder + QStringLiteral("/converted.html"));
-      c.Save = Seconds(start) - c.Load;
-    }
-    c.Wall = Seconds(start);
-    c.Cpu = ProcessSeconds() - cpu;
-    conversions.push_back(c);
+    conversions.push_back(Convert(folder + QStringLiteral("/book.xml"), folder + QStringLiteral("/converted.html")));
     if (withPeer) htmlRuns.push_back(convert(QStringLiteral("html")));
   }
   std::sort(conversions.begin(), conversions.end(), [](const TConversion& A, const TConversion& B) { return A.Wall < B.Wall; });
