@@ -370,6 +370,7 @@ void ThxXLSXSheetRowsScanner::Produce()
         // there). Offsets count from FCarryStart.
         qsizetype cut = -1;
         qsizetype searched = 0;  // the bytes before it past the piece size hold no row end
+        bool lastOfBatch = false;
         while (cut < 0) {
           const qsizetype live = FCarry.size() - FCarryStart;
           if (live >= pieceSize) {
@@ -381,7 +382,9 @@ void ThxXLSXSheetRowsScanner::Produce()
               break;
             }
             if (live >= 4 * pieceSize) {
+              // A row this long is seldom read whole: nothing more is read ahead of it.
               cut = live;
+              lastOfBatch = true;
               break;
             }
             searched = std::max(from, live - 5);
@@ -404,16 +407,25 @@ void ThxXLSXSheetRowsScanner::Produce()
         piece->Bytes = FCarry.mid(FCarryStart, cut);
         FCarryStart += cut;
         batch.push_back(std::move(piece));
+        if (lastOfBatch) break;
       }
-      hxRunTasks(int(batch.size()), [&batch](int ATask, int) {
+      // The pieces after one not read whole go to the XML reader unread.
+      std::atomic<int> firstPartial{int(batch.size())};
+      hxRunTasks(int(batch.size()), [&batch, &firstPartial](int ATask, int) {
         TPiece& piece = *batch[std::size_t(ATask)];
-        try {
-          Scan(piece);
-        } catch (...) {  // out of memory: the XML reader reads the piece
-          piece.Rows.clear();
-          piece.Cells.clear();
-          piece.Whole = false;
-          piece.Boundary = 0;
+        if (ATask < firstPartial.load(std::memory_order_relaxed)) {
+          try {
+            Scan(piece);
+          } catch (...) {  // out of memory: the XML reader reads the piece
+            piece.Rows.clear();
+            piece.Cells.clear();
+            piece.Whole = false;
+            piece.Boundary = 0;
+          }
+        }
+        if (piece.Whole) return;
+        int first = firstPartial.load(std::memory_order_relaxed);
+        while (ATask < first && !firstPartial.compare_exchange_weak(first, ATask, std::memory_order_relaxed)) {
         }
       });
       // The pieces read whole before any that is not give the XML reader no bytes; those after
