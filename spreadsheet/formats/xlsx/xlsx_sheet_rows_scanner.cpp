@@ -78,21 +78,27 @@ public:
       }
       case 2: {
         ThxXLSXScannedCell& cell = FPiece.Cells.back();
-        // The usual order only: a formula, then its stored result.
+        // The usual order only: a formula, then its stored result; or an inline string alone.
+        if (cell.HasInlineString) return Refuse();
         if (NameIs(AName, "v")) {
           if (cell.Value.Present()) return Refuse();
-          FInValue = true;
+          FInner = kValue;
         } else if (NameIs(AName, "f")) {
           if (cell.HasFormula || cell.Value.Present()) return Refuse();
           cell.HasFormula = true;
-          FInValue = false;
+          FInner = kFormula;
+        } else if (NameIs(AName, "is")) {
+          if (cell.HasFormula || cell.Value.Present()) return Refuse();
+          cell.HasInlineString = true;
+          FInner = kInlineString;
+          FInlineTexts = 0;
         } else {
           return Refuse();
         }
         for (const char** a = AAttributes; *a; a += 2) {
           const char* name = a[0];
           if (NameIs(name, "xml:space")) return Refuse();
-          if (FInValue) continue;
+          if (FInner != kFormula) continue;
           if (NameIs(name, "t")) cell.FormulaType = Store(a[1], std::strlen(a[1]));
           else if (NameIs(name, "ref")) cell.FormulaReference = Store(a[1], std::strlen(a[1]));
           else if (NameIs(name, "si")) cell.FormulaSharedIndex = Store(a[1], std::strlen(a[1]));
@@ -102,13 +108,24 @@ public:
         else FDepth = 3;
         return;
       }
-      default: return Refuse();  // markup inside a value or a formula
+      case 3: {
+        // An inline string of one plain text: its "t" (whose text is kept as it stands, white
+        // space alone too, whatever xml:space says).
+        if (FInner != kInlineString || !NameIs(AName, "t") || ++FInlineTexts > 1) return Refuse();
+        FTextStart = FPiece.Text.size();
+        if (!AEmpty) FDepth = 4;
+        return;
+      }
+      default: return Refuse();  // markup inside a value, a formula or a text
     }
   }
 
   void ScanEnd(const char*) override
   {
     switch (FDepth) {
+      case 4:
+        FDepth = 3;
+        return;
       case 3:
         TextEnded();
         FDepth = 2;
@@ -124,7 +141,7 @@ public:
 
   void ScanText(const char* AText, int ALength) override
   {
-    if (FDepth == 3) {
+    if (FDepth == 4 || (FDepth == 3 && FInner != kInlineString)) {
       FPiece.Text.append(AText, std::size_t(ALength));
       return;
     }
@@ -132,7 +149,20 @@ public:
     if (!IsSpaceOnly(AText, std::size_t(ALength))) Refuse();
   }
 
-  void ScanSpace(const char*, int) override {}  // dropped, as the reader drops it
+  // White space alone before a tag: dropped, as the reader drops it, but in an inline string's
+  // text, which keeps it (each line break as a line feed).
+  void ScanSpace(const char* AText, int ALength) override
+  {
+    if (FDepth != 4) return;
+    for (int i = 0; i < ALength; ++i) {
+      if (AText[i] != '\r') {
+        FPiece.Text += AText[i];
+        continue;
+      }
+      FPiece.Text += '\n';
+      if (i + 1 < ALength && AText[i + 1] == '\n') ++i;
+    }
+  }
   bool ScanStopped() const override { return FRefused; }
 
   // The rows read whole.
@@ -155,16 +185,22 @@ private:
     return text;
   }
 
-  // A value's or formula's text, as the reader gives it: white space alone is no text.
+  // A value's or formula's text, as the reader gives it: white space alone is no text; an inline
+  // string's text as it stands.
   void TextEnded()
   {
     ThxXLSXScannedCell& cell = FPiece.Cells.back();
     const std::size_t size = FPiece.Text.size() - FTextStart;
     ThxXLSXScannedText text;
     text.Offset = int(FTextStart);
+    if (FInner == kInlineString) {
+      text.Size = int(size);
+      cell.InlineString = text;
+      return;
+    }
     text.Size = IsSpaceOnly(FPiece.Text.data() + FTextStart, size) ? 0 : int(size);
     if (text.Size == 0) FPiece.Text.resize(FTextStart);
-    if (!FInValue) {
+    if (FInner == kFormula) {
       cell.Formula = text;
       return;
     }
@@ -184,8 +220,10 @@ private:
   }
 
   ThxXLSXSheetRowsScanner::TPiece& FPiece;
-  int FDepth = 0;  // 0 between rows, 1 in a row, 2 in a cell, 3 in its "v" or "f"
-  bool FInValue = false;
+  int FDepth = 0;  // 0 between rows, 1 in a row, 2 in a cell, 3 in its "v", "f" or "is", 4 in the "t" of an "is"
+  enum TInner { kValue, kFormula, kInlineString };
+  TInner FInner = kValue;  // the cell's element open at depth 3
+  int FInlineTexts = 0;    // the "t" elements of the inline string so far
   bool FRefused = false;
   std::size_t FTextStart = 0;
   std::size_t FRows = 0, FCells = 0;  // the records of the rows read whole

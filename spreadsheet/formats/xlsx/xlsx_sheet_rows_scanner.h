@@ -2,8 +2,9 @@
 // into pieces, each scanned on a worker thread into plain records of its rows and cells (the
 // attribute values and texts as the XML reader would give them), which the worksheet reader then
 // builds in order on its own thread. A piece holding anything beyond the common vocabulary (rows
-// of cells with "v" and "f", values and attributes as text) stops the records at the last row read
-// whole; the rest of the part then goes through the general XML reader.
+// of cells with "v" and "f" or an inline string of one plain text, values and attributes as text)
+// stops the records at the last row read whole; the rest of the part then goes through the general
+// XML reader.
 #pragma once
 
 #include <QByteArray>
@@ -70,12 +71,15 @@ struct ThxXLSXScannedRow {
   int CellCount = 0;
 };
 
-// A cell with its attributes, then at most one "f" and one "v" after it.
+// A cell with its attributes, then at most one "f" and one "v" after it, or one inline string of
+// at most one plain text.
 struct ThxXLSXScannedCell {
   ThxXLSXScannedText R, S, T;
   ThxXLSXScannedText Value;  // a "v" element's text (present, maybe empty, when it has one)
   ThxXLSXScannedText Formula, FormulaType, FormulaReference, FormulaSharedIndex;
   bool HasFormula = false;  // an "f" element (Formula is its text)
+  bool HasInlineString = false;  // an "is" element (InlineString is its "t" text, "_xHHHH_" escapes not yet decoded)
+  ThxXLSXScannedText InlineString;
   // Read ahead on the worker: R as a plain reference (Row -1 when it is not one), S as an integer,
   // the value as a plain finite float.
   int Row = -1, Column = -1;

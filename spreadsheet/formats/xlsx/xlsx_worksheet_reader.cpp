@@ -267,6 +267,9 @@ public:
         FormulaElementRead(QString::fromUtf8(APiece.TextOf(ACell.Formula)), AttributeOf(APiece, ACell.FormulaType),
                            AttributeOf(APiece, ACell.FormulaReference), AttributeOf(APiece, ACell.FormulaSharedIndex));
       if (ACell.Value.Present()) ValueElementRead(APiece.TextOf(ACell.Value), ACell.HasNumber ? &ACell.Number : nullptr);
+      // An inline string of one plain text, as its handler makes it.
+      if (ACell.HasInlineString)
+        InlineStringRead(Reader()->AddFormattedSharedString(ThxXMLHelper::DecodeString(QString::fromUtf8(APiece.TextOf(ACell.InlineString))), nullptr));
     }
     OnEnd();
   }

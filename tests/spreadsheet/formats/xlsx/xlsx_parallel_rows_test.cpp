@@ -93,6 +93,14 @@ TEST(XLSXParallelRows, EveryShapeLoadsAsTheXmlReaderLoadsIt)
     {"comment between rows", "<!-- a comment --><row r=\"31\"><c r=\"A31\"><v>1</v></c></row>"},
     {"CDATA value", "<row r=\"31\"><c r=\"A31\"><v><![CDATA[12]]></v></c></row>"},
     {"inline string", "<row r=\"31\"><c r=\"A31\" t=\"inlineStr\"><is><t> a  b </t></is></c></row>"},
+    {"inline strings of every form",
+     "<row r=\"31\"><c r=\"A31\" t=\"inlineStr\"><is><t> </t></is></c><c r=\"B31\" t=\"inlineStr\"><is>\r\n <t xml:space=\"preserve\">a\r\nb\rc </t>\n</is></c>"
+     "<c r=\"C31\" t=\"inlineStr\"><is/></c><c r=\"D31\" t=\"inlineStr\"><is><t/></is></c><c r=\"E31\" s=\"1\" t=\"inlineStr\"><is><t>x_x000D_y&amp;&#10;</t></is></c>"
+     "<c r=\"F31\"><is><t>\xC3\xA9t\xC3\xA9</t></is></c><c r=\"G31\" t=\"inlineStr\"><is><t>\r\n\t</t></is></c></row>"
+     "<row r=\"32\"><c r=\"A32\" t=\"inlineStr\"><is><t>two</t><t> texts</t></is></c></row>"
+     "<row r=\"33\"><c r=\"A33\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>rich</t></r></is></c></row>"
+     "<row r=\"34\"><c r=\"A34\" t=\"inlineStr\"><v>1</v><is><t>after a value</t></is></c><c r=\"B34\" t=\"inlineStr\"><is><t>a</t></is><v>2</v></c></row>"
+     "<row r=\"35\"><c r=\"A35\" t=\"inlineStr\"><is><t>a</t><rPh sb=\"0\" eb=\"1\"><t>b</t></rPh></is></c></row>"},
     {"prefixed cell", "<row r=\"31\"><x:c xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" r=\"A31\"><x:v>3</x:v></x:c></row>"},
     {"xml:space", "<row r=\"31\"><c r=\"A31\" t=\"str\" xml:space=\"preserve\"><v> 7 </v></c></row>"},
     {"references in formula and value",
