@@ -772,27 +772,29 @@ void PrintTable()
                 times(ours, seconds, peer, xlrd).c_str(), Verdict(seconds * 5 <= xlrd, !std::isnan(seconds) && !std::isnan(xlrd)).c_str());
     EndRow();
   }
-  {  // load ODS
-    const std::string ours = GOdsOurs, peer = GOdsPeer;
-    const double seconds = median(ours + ": load s"), libreOffice = median(peer + ": s");
-    std::printf("| load ODS, 1M cells (cells_1m.xlsx saved as ODS by LibreOffice) | %s, %s (whole process %s) | LibreOffice %s, %s (%s "
-                "ours) | at least 5 times LibreOffice | %s |",
-                Show(ours, seconds, "%.3f s").c_str(), Show(ours, "peak MiB", "%.0f MiB").c_str(), Show(ours, "whole s", "%.3f s").c_str(),
-                Show(peer, libreOffice, "%.2f s").c_str(), Show(peer, "peak MiB", "%.0f MiB").c_str(),
-                times(ours, seconds, peer, libreOffice).c_str(),
-                Verdict(seconds * 5 <= libreOffice, !std::isnan(seconds) && !std::isnan(libreOffice)).c_str());
+  // Ours against LibreOffice's whole process on the same file: AOursText is our figures.
+  const auto libreOfficeRow = [&](const char* AJob, const std::string& AOurs, const std::string& AOursText, double ASeconds, const std::string& APeer,
+                                  int AFactor) {
+    const double libreOffice = median(APeer + ": s");
+    std::printf("| %s | %s | LibreOffice %s, %s (%s ours) | at least %d times LibreOffice | %s |", AJob, AOursText.c_str(),
+                Show(APeer, libreOffice, "%.2f s").c_str(), Show(APeer, "peak MiB", "%.0f MiB").c_str(), times(AOurs, ASeconds, APeer, libreOffice).c_str(),
+                AFactor, Verdict(ASeconds * AFactor <= libreOffice, !std::isnan(ASeconds) && !std::isnan(libreOffice)).c_str());
     EndRow();
+  };
+  {  // load ODS
+    const std::string ours = GOdsOurs;
+    const double seconds = median(ours + ": load s");
+    libreOfficeRow("load ODS, 1M cells (cells_1m.xlsx saved as ODS by LibreOffice)", ours,
+                   Show(ours, seconds, "%.3f s") + ", " + Show(ours, "peak MiB", "%.0f MiB") + " (whole process " + Show(ours, "whole s", "%.3f s") + ')',
+                   seconds, GOdsPeer, 5);
   }
   {  // HTML conversion
-    const std::string ours = GHtmlOurs, peer = GHtmlPeer;
-    const double seconds = median(ours + ": s"), libreOffice = median(peer + ": s");
-    std::printf("| HTML conversion, 200,000 cells (interchange_bench's book.xml read and saved as HTML) | %s (processor %s; whole "
-                "process %s) | LibreOffice %s, %s (%s ours) | at least 10 times LibreOffice | %s |",
-                Show(ours, seconds, "%.3f s").c_str(), Show(ours, "processor s", "%.3f s").c_str(), Show(ours, "whole s", "%.3f s").c_str(),
-                Show(peer, libreOffice, "%.2f s").c_str(), Show(peer, "peak MiB", "%.0f MiB").c_str(),
-                times(ours, seconds, peer, libreOffice).c_str(),
-                Verdict(seconds * 10 <= libreOffice, !std::isnan(seconds) && !std::isnan(libreOffice)).c_str());
-    EndRow();
+    const std::string ours = GHtmlOurs;
+    const double seconds = median(ours + ": s");
+    libreOfficeRow("HTML conversion, 200,000 cells (interchange_bench's book.xml read and saved as HTML)", ours,
+                   Show(ours, seconds, "%.3f s") + " (processor " + Show(ours, "processor s", "%.3f s") + "; whole process " +
+                     Show(ours, "whole s", "%.3f s") + ')',
+                   seconds, GHtmlPeer, 10);
   }
 }
 
