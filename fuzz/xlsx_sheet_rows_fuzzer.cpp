@@ -14,6 +14,7 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -102,6 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString scanned = Loaded(package);
   ThxXLSXSheetRowsScanner::SetPieceSize(0);
   ThxXLSXWorksheetReader::SetParallelRowsSize(0);
-  if (general != scanned) std::abort();
+  if (general != scanned) {
+    // The first line that differs, for whoever reads the crash report.
+    const QStringList a = general.split(u'\n'), b = scanned.split(u'\n');
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::fprintf(stderr, "general:  %s\nscanned:  %s\n", qPrintable(a.value(i)), qPrintable(b.value(i)));
+    std::abort();
+  }
   return 0;
 }

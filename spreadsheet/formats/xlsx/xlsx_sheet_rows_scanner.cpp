@@ -332,8 +332,9 @@ ThxXLSXSheetDataSearch hxXLSXFindSheetData(QByteArrayView AText, ThxXLSXSheetDat
     const QByteArrayView tag = AText.sliced(open, close - open);
     const bool empty = AText[close - 1] == '/';
     if (tag.contains("xml:space")) return sdsNone;
+    // As the handler tables look names up: as written, or by the local name after a prefix.
     const qsizetype colon = name.indexOf(':');
-    if (depth == 1 && name.sliced(colon + 1) == QByteArrayView("sheetData")) {
+    if (depth == 1 && colon != 0 && name.sliced(colon + 1) == QByteArrayView("sheetData")) {
       if (empty) return sdsNone;
       AStart.ContentStart = close + 1;
       AStart.SheetDataName = name.toByteArray();

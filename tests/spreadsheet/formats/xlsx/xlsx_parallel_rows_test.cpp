@@ -162,6 +162,8 @@ TEST(XLSXParallelRows, PartsOfOtherShapesGoToTheXmlReaderWhole)
                          QByteArray(rows).replace("<row", "<x:row").replace("</row", "</x:row").replace("<c ", "<x:c ").replace("</c>", "</x:c>")
                                           .replace("<v>", "<x:v>").replace("</v>", "</x:v>").replace("<f>", "<x:f>").replace("</f>", "</x:f>") +
                          "</x:sheetData></x:worksheet>", false},
+    {"sheetData with an empty prefix", "<worksheet " + ns + "><:sheetData>" + rows + "</:sheetData><sheetData>" + rows.left(rows.indexOf("<row r=\"3\"")) +
+                                         "</sheetData></worksheet>", true},
     {"comment before the rows", "<?xml version=\"1.0\"?><worksheet " + ns + "><!-- c --><sheetData>" + rows + "</sheetData></worksheet>", false},
     {"document type", "<?xml version=\"1.0\"?><!DOCTYPE worksheet><worksheet " + ns + "><sheetData>" + rows + "</sheetData></worksheet>", false},
     {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>caf\xE9</v></c></row>" +
