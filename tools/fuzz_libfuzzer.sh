@@ -7,6 +7,10 @@
 #        tools/fuzz_libfuzzer.sh xlsx_reader_fuzzer -max_total_time=900 -jobs=2 -workers=2
 #   tools/fuzz_libfuzzer.sh --build-only <target-name>...   builds and runs nothing
 # tools/fuzz_all.sh runs every target for a minute.
+# ASan keeps the stack of every allocation for good: a target whose inputs reach ever new call
+# stacks (the CSV reader's formulas recurse to any depth) grows past libFuzzer's resident limit in
+# an hour while its live heap stays small. Such a run wants a larger -rss_limit_mb, or
+# ASAN_OPTIONS=malloc_context_size=0 (reports then lack the allocation stacks).
 #
 # The seeds are the folder (or file) the target's replay test names in fuzz/<target>.cmake; seeds of
 # the shared corpus are looked for beside the checkout, or under $HX_CORPUS_DIR when that is set.
