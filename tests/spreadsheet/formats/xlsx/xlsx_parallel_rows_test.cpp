@@ -1,5 +1,6 @@
 // A large sheet's rows read on every core give the workbook the XML reader alone gives: the same
-// cells, formulas, row settings and errors, whatever the part holds and wherever its pieces are cut.
+// cells, formulas, row settings, errors and first warning, whatever the part holds and wherever its
+// pieces are cut.
 #include "spreadsheet/formats/xlsx/xlsx_sheet_rows_scanner.h"
 #include "spreadsheet/formats/xlsx/xlsx_worksheet_reader.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
@@ -13,15 +14,26 @@ using namespace xlsxtest;
 
 namespace {
 
-// The workbook as text, or the message that ended its load.
-QString LoadedText(const QByteArray& APackage)
+// The workbook as text, or the message that ended its load; with AFirstMessage also the first
+// warning or error, which ends a load that ignores none.
+QString LoadedText(const QByteArray& APackage, bool AFirstMessage)
 {
+  QString text;
   try {
     const std::unique_ptr<ThxCustomSpreadSheet> book = Load(APackage);
-    return xlsxwritetest::WorkbookText(*book);
+    text = xlsxwritetest::WorkbookText(*book);
   } catch (const EhxException& E) {
-    return QStringLiteral("refused: ") + E.Message();
+    text = QStringLiteral("refused: ") + E.Message();
   }
+  if (AFirstMessage) {
+    try {
+      Load(APackage, {});
+      text += QStringLiteral("\nno message");
+    } catch (const EhxException& E) {
+      text += QStringLiteral("\nfirst message: ") + E.Message();
+    }
+  }
+  return text;
 }
 
 // Loads through the XML reader alone, then with the rows scanned in pieces of each size.
@@ -31,16 +43,16 @@ struct TBothWays {
   qint64 RowsScanned = 0;
 };
 
-TBothWays LoadBothWays(const QByteArray& APackage, std::initializer_list<qsizetype> APieceSizes)
+TBothWays LoadBothWays(const QByteArray& APackage, std::initializer_list<qsizetype> APieceSizes, bool AFirstMessage = true)
 {
   TBothWays result;
   ThxXLSXWorksheetReader::SetParallelRowsSize(qint64(1) << 40);
-  result.General = LoadedText(APackage);
+  result.General = LoadedText(APackage, AFirstMessage);
   ThxXLSXWorksheetReader::SetParallelRowsSize(1);
   const qint64 before = ThxXLSXSheetRowsScanner::RowsGiven();
   for (const qsizetype size : APieceSizes) {
     ThxXLSXSheetRowsScanner::SetPieceSize(size);
-    result.Scanned.push_back(LoadedText(APackage));
+    result.Scanned.push_back(LoadedText(APackage, AFirstMessage));
   }
   result.RowsScanned = ThxXLSXSheetRowsScanner::RowsGiven() - before;
   ThxXLSXSheetRowsScanner::SetPieceSize(0);
@@ -194,7 +206,7 @@ TEST(XLSXParallelRows, CorpusFilesLoadAsTheXmlReaderLoadsThem)
     while (it.hasNext()) {
       const QString path = it.next();
       SCOPED_TRACE(path.toStdString());
-      const TBothWays loaded = LoadBothWays(ReadFileBytes(path), {4096});
+      const TBothWays loaded = LoadBothWays(ReadFileBytes(path), {4096}, false);
       EXPECT_EQ(loaded.General, loaded.Scanned[0]) << xlsxwritetest::TextDiff(loaded.General, loaded.Scanned[0]);
       rows += loaded.RowsScanned;
       ++files;
