@@ -253,6 +253,29 @@ void ThxSpreadSheetCustomFormula::SetView(ThxObject* AView)
   ReferencesChanged();
 }
 
+namespace {
+
+bool AreaCornersOrdered(const ThxSpreadSheetFormulaToken* AChain, int AAnchorRow, int AAnchorColumn)
+{
+  for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    if (T->TokenKind() == ftkAreaReference &&
+        !static_cast<const ThxSpreadSheetFormulaAreaReferenceToken*>(T)->CornersOrdered(AAnchorRow, AAnchorColumn))
+      return false;
+    if (T->FirstChild() && !AreaCornersOrdered(T->FirstChild(), AAnchorRow, AAnchorColumn)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ThxSpreadSheetCustomFormula::OrderAreaCorners()
+{
+  // The walk reads the parts as written with this formula's anchor: a shared tree is not lent.
+  const ThxSpreadSheetFormulaToken* tree = FTokens ? FTokens : FShared ? FShared->Shape() : nullptr;
+  if (AreaCornersOrdered(tree, AnchorRow(), AnchorColumn())) return;
+  IhxSpreadSheetFormula::OrderAreaCorners();
+}
+
 bool ThxSpreadSheetCustomFormula::EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc)
 {
   // The procedure may change tokens: they become this formula's own first, and look for their

@@ -46,6 +46,9 @@ public:
   void SetView(ThxObject* AView) override;
   // Calls AProc for every token, depth first (a token, its children, then its next sibling).
   bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc) override;
+  // Looks first: a tree whose areas are all in order is left as it is (a shared one stays shared
+  // instead of being copied and shared again).
+  void OrderAreaCorners() override;
   ThxSpreadSheetFormulaErrorCode ErrorCode() const override { return FRare ? FRare->ErrorCode : ecNone; }
   int ErrorIndex() const override { return FRare ? FRare->ErrorIndex : 0; }
   void SetError(ThxSpreadSheetFormulaErrorCode AErrorCode, int AErrorIndex) override;

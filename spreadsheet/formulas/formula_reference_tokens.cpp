@@ -471,6 +471,13 @@ void ThxSpreadSheetFormulaAreaReferenceToken::Offset(int ARowDelta, int AColumnD
   FColumn2.Move(AColumnDelta);
 }
 
+bool ThxSpreadSheetFormulaAreaReferenceToken::CornersOrdered(int AAnchorRow, int AAnchorColumn) const
+{
+  return (FRow.IsAllItems() || FRow2.IsAllItems() || FRow.ActualValue(AAnchorRow) <= FRow2.ActualValue(AAnchorRow)) &&
+         (FColumn.IsAllItems() || FColumn2.IsAllItems() ||
+          FColumn.ActualValue(AAnchorColumn) <= FColumn2.ActualValue(AAnchorColumn));
+}
+
 void ThxSpreadSheetFormulaAreaReferenceToken::Check()
 {
   if (!FRow.IsAllItems() && !FRow2.IsAllItems() && ActualRow() > ActualRow2()) {

@@ -95,6 +95,8 @@ public:
   virtual const IhxSpreadSheetReferenceLink* Link2ForText() const { return nullptr; }
   // Orders the two row parts and the two column parts.
   void Check();
+  // Whether Check would leave the parts as they are, for a formula anchored at ARow, AColumn.
+  bool CornersOrdered(int AAnchorRow, int AAnchorColumn) const;
 
   int ActualRow2() const;
   int ActualColumn2() const;

@@ -39,6 +39,9 @@ public:
   void GiveBack(ThxSpreadSheetFormulaToken* ATree);
   // A lent tree leaves the shape for good (its formula's tokens are to change); returns it.
   ThxSpreadSheetFormulaToken* Keep(ThxSpreadSheetFormulaToken* ATree);
+  // The shape's tree, read only for what does not depend on its owner (the parts of references as
+  // written, not the cells they point at).
+  const ThxSpreadSheetFormulaToken* Shape() const { return FTree; }
   // A copy for a formula that leaves the shape.
   ThxSpreadSheetFormulaToken* NewCopy() const;
   // Trees lent out now (for tests).

@@ -1198,10 +1198,7 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
         if (tokens && parser.ParseFormula(source, tokens) && tokens->ErrorIndex() == 0) {
           // The text was written for the first of repeated cells.
           if (item.RowOffset != 0 || item.ColumnOffset != 0) formula->Formula().OffsetReferences(item.RowOffset, item.ColumnOffset);
-          formula->Formula().EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
-            if (AToken.TokenKind() == ftkAreaReference) AToken.OrderAreaCorners();
-            return false;
-          });
+          formula->Formula().OrderAreaCorners();
           formula->Formula().Validate();
           done = true;
         }

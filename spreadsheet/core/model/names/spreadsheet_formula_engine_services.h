@@ -158,6 +158,15 @@ public:
   // Added for the model: calls AProc for every token, depth first (a token, then its children,
   // then its next sibling); True when some call returned True.
   virtual bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& /*AProc*/) { return false; }
+  // Orders the two corners of every area reference (B5:A1 becomes A1:B5), as a file's formula
+  // is read.
+  virtual void OrderAreaCorners()
+  {
+    EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
+      if (AToken.TokenKind() == ftkAreaReference) AToken.OrderAreaCorners();
+      return false;
+    });
+  }
   // Becomes a copy of ASource without reading its text again; False when the engine cannot
   // (the caller then parses ASource's text).
   virtual bool CopyTokens(const IhxSpreadSheetFormula& /*ASource*/) { return false; }

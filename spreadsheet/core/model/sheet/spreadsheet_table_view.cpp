@@ -1289,10 +1289,7 @@ std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormul
     parsed = false;
   }
   if (!parsed) return nullptr;
-  formula->Formula().EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
-    if (AToken.TokenKind() == ftkAreaReference) AToken.OrderAreaCorners();
-    return false;
-  });
+  formula->Formula().OrderAreaCorners();
   formula->Formula().Validate();
   return formula;
 }

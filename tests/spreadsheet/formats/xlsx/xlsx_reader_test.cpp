@@ -205,6 +205,32 @@ TEST(XLSXReader, CellsOfARowOutOfOrderTwiceOrAmongFormulasLoadAsWritten)
   EXPECT_DOUBLE_EQ(view->GetCell(1, 2)->AsFloat(), 30);
 }
 
+TEST(XLSXReader, AreasWrittenBackToFrontAreOrderedInEachCellOfAShape)
+{
+  // B1:B8 hold one shape of formula (a relative row, then an absolute one): ordered as written
+  // above row 4, back to front below it, so each cell's own corners decide, not the shape's.
+  QByteArray rows;
+  for (int r = 1; r <= 8; ++r)
+    rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c><c r=\"B%1\"><f>SUM(A%1:$A$4)</f></c></row>").arg(r).toLatin1();
+  rows += "<row r=\"9\"><c r=\"B9\"><f>SUM(A3:A1)+COUNT(B2:A1)</f></c></row>";
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet(rows));
+  auto spreadSheet = Load(package.Build());
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  const struct {
+    int Row;
+    const char* Text;
+    double Value;
+  } cases[] = {{0, "=SUM(A1:$A$4)", 10}, {2, "=SUM(A3:$A$4)", 7},  {3, "=SUM(A4:$A$4)", 4},
+               {4, "=SUM(A4:$A$5)", 9},  {7, "=SUM(A4:$A$8)", 30}, {8, "=SUM(A1:A3)+COUNT(A1:B2)", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ASSERT_TRUE(view->GetCell(c.Row, 1)->IsFormula());
+    EXPECT_EQ(view->GetCell(c.Row, 1)->AsFormula()->AsText(), QString::fromLatin1(c.Text));
+    EXPECT_DOUBLE_EQ(view->GetCell(c.Row, 1)->AsFloat(), c.Value);
+  }
+}
+
 TEST(XLSXReader, BadIndexesAreClearErrors)
 {
   const struct {
