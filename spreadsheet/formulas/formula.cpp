@@ -139,11 +139,15 @@ void ThxSpreadSheetCustomFormula::OwnTokens()
   FShared = nullptr;
 }
 
+bool ThxSpreadSheetCustomFormula::MayShareTokens() const
+{
+  return !FShared && FController && FRegistered && !FIsArrayFormula && ErrorIndex() == 0 && FTokenLeases == 0 && !FResultValue &&
+         !CalculatingSubResult();
+}
+
 void ThxSpreadSheetCustomFormula::ShareTokens()
 {
-  if (FShared || !FTokens || !FController || !FRegistered || FIsArrayFormula || ErrorIndex() != 0 || FTokenLeases > 0 ||
-      FResultValue || CalculatingSubResult())
-    return;
+  if (!FTokens || !MayShareTokens()) return;
   ThxSpreadSheetFormulaToken* tree = FTokens;
   ThxSpreadSheetSharedTokens* shared = FController->SharedTokensCache().Share(tree);
   if (!shared) return;
@@ -185,6 +189,48 @@ void ThxSpreadSheetCustomFormula::SetTokens(ThxSpreadSheetFormulaToken* ATokens)
   FTokenCaches = tcUnknown;
   FTokens = ATokens;
   if (FTokens) FTokens->SetOwner(this);
+  ReferencesChanged();
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormula::DetachTokens()
+{
+  if (FShared) return nullptr;
+  ThxSpreadSheetFormulaToken* tree = FTokens;
+  FTokens = nullptr;
+  FTokenCaches = tcUnknown;
+  return tree;
+}
+
+void ThxSpreadSheetCustomFormula::TakeParse(const QString& AText, ThxSpreadSheetFormulaErrorCode AError, int AErrorIndex,
+                                            ThxSpreadSheetFormulaToken* ATree, ThxSpreadSheetSharedTokens* AShape)
+{
+  // As a parse begins...
+  ClearResult();
+  ClearTokens();
+  SetError(ecNone, 0);
+  SetSourceText(AText);
+  // ... and as it ends.
+  if (AError != ecNone || AErrorIndex != 0) {
+    ThxSpreadSheetFormulaToken::DestroyTokens(ATree);
+    if (AShape) AShape->Release();
+    SetError(AError, AErrorIndex);
+    return;
+  }
+  if (!AShape) {
+    SetParsedTokens(ATree);
+    return;
+  }
+  // SetParsedTokens of a tree of that shape, which ShareTokens then finds in the cache.
+  ThxSpreadSheetFormulaToken::DestroyTokens(ATree);
+  ClearResult();
+  FTokenCaches = tcUnknown;
+  if (MayShareTokens()) {
+    FShared = AShape;
+  } else {
+    FTokens = AShape->NewCopy();
+    if (FTokens) FTokens->SetOwner(this);
+    AShape->Release();
+  }
   ReferencesChanged();
 }
 

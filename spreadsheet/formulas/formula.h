@@ -105,6 +105,13 @@ public:
     ShareTokens();
   }
   void ClearTokens();
+  // The tree the formula owns, no longer its own (nullptr when it has none or shares one).
+  ThxSpreadSheetFormulaToken* DetachTokens();
+  // What parsing AText leaves in the formula, for a text read elsewhere (on a worker thread, by
+  // another formula): the error AError at AErrorIndex, or else the tree ATree (taken over), or
+  // else AShape, a known shape of the tree with a reference for this formula (taken over too).
+  void TakeParse(const QString& AText, ThxSpreadSheetFormulaErrorCode AError, int AErrorIndex, ThxSpreadSheetFormulaToken* ATree,
+                 ThxSpreadSheetSharedTokens* AShape);
   // The formula's tree for the lease's lifetime, whether it shares the tree or owns it.
   class TTokenLease {
   public:
@@ -178,6 +185,8 @@ protected:
   void OwnTokens();
   // A private tree of a complete cell formula joins the formulas of its shape.
   void ShareTokens();
+  // Whether ShareTokens would share a tree the formula owned now.
+  bool MayShareTokens() const;
 
   friend class ThxSpreadSheetCustomFormulaController;
   friend class ThxSpreadSheetFormulaDependencies;

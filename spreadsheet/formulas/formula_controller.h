@@ -91,6 +91,7 @@ public:
 
   // The shapes of the formulas parsed last (formulas of one shape share their tokens).
   ThxSpreadSheetSharedTokensCache& SharedTokensCache() { return FSharedTokensCache; }
+  const ThxSpreadSheetSharedTokensCache& SharedTokensCache() const { return FSharedTokensCache; }
 
   // An empty result for AOwner's evaluation: a spare one when there is one.
   std::unique_ptr<ThxSpreadSheetFormulaResult> NewResult(ThxSpreadSheetCustomFormula* AOwner);

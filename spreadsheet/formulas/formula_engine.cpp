@@ -1,6 +1,7 @@
 #include "spreadsheet/formulas/formula_engine.h"
 
 #include "spreadsheet/formulas/formula_controller.h"
+#include "spreadsheet/formulas/formula_parallel_parse.h"
 #include "spreadsheet/formulas/formula_parser.h"
 #include "spreadsheet/formulas/function_registry.h"
 #include "spreadsheet/formulas/functions/function_categories.h"
@@ -39,6 +40,18 @@ public:
     if (!F) return false;
     // Cells are typed and loaded one formula at a time: the parser is kept between them.
     return FParsers.ParseFormula(F->Controller() ? F->Controller()->Host() : nullptr, AText, F);
+  }
+  void ParseFormulas(std::span<const QString> ATexts, std::span<IhxSpreadSheetFormula* const> AFormulas,
+                     std::span<ThxSpreadSheetFormulaParseOutcome> AOutcomes) override
+  {
+    std::vector<ThxSpreadSheetCustomFormula*> formulas;
+    formulas.reserve(AFormulas.size());
+    for (IhxSpreadSheetFormula* formula : AFormulas) {
+      auto* F = dynamic_cast<ThxSpreadSheetCustomFormula*>(formula);
+      if (!F) return IhxSpreadSheetFormulaEngine::ParseFormulas(ATexts, AFormulas, AOutcomes);
+      formulas.push_back(F);
+    }
+    hxSpreadSheetParseFormulas(FParsers, ATexts, formulas, AOutcomes);
   }
   int FunctionCount() const override { return hxSpreadSheetGetFunctionsRepository().Count(); }
   QString FunctionName(int AIndex) const override { return hxSpreadSheetGetFunctionsRepository().Items(AIndex)->Name; }

@@ -1043,8 +1043,10 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall
     // "ß") may not.
     const bool ascii =
         !AUpperName.isNull() && std::all_of(AName.begin(), AName.end(), [](QChar C) { return C.unicode() < 128; });
-    info = ascii ? hxSpreadSheetGetFunctionsRepository().GetInfoByName(AUpperName)
-                   : hxSpreadSheetGetFunctionsRepository().GetInfoByName(AName.toString().toUpper());
+    ThxSpreadSheetFunctionsRepository& functions = hxSpreadSheetGetFunctionsRepository();
+    const QString upper = ascii ? QString() : AName.toString().toUpper();
+    const QStringView name = ascii ? AUpperName : QStringView(upper);
+    info = FConcurrent ? functions.FindInfoByName(name) : functions.GetInfoByName(name);
   }
   ThxSpreadSheetFormulaFunctionToken* function = nullptr;
   if (info)

@@ -69,6 +69,9 @@ protected:
   virtual bool MayHaveDefinedNames() const { return true; }
 
   ThxSpreadSheetCustomFormula* Formula() const { return FFormula; }
+  // Set by a parser that runs beside others on worker threads: it reads shared tables only in
+  // ways that change nothing.
+  bool FConcurrent = false;
 
   // Hooks of a parser for another formula syntax. The length of the text's formula prefix ("="
   // here); 0 when the text is no formula.

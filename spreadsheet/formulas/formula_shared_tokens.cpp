@@ -207,6 +207,14 @@ ThxSpreadSheetSharedTokensCache::~ThxSpreadSheetSharedTokensCache()
     if (S) S->Release();
 }
 
+ThxSpreadSheetSharedTokens* ThxSpreadSheetSharedTokensCache::Find(const ThxSpreadSheetFormulaToken* AChain) const
+{
+  if (!AChain || FSlots.empty()) return nullptr;
+  const quint64 hash = hxSpreadSheetTokensHash(AChain);
+  ThxSpreadSheetSharedTokens* slot = FSlots[size_t(hash % GSize)];
+  return slot && slot->Matches(AChain, hash) ? slot : nullptr;
+}
+
 ThxSpreadSheetSharedTokens* ThxSpreadSheetSharedTokensCache::Share(ThxSpreadSheetFormulaToken*& AChain)
 {
   if (!AChain) return nullptr;

@@ -79,6 +79,9 @@ public:
   // The shape of AChain with a reference for the caller: a known one (AChain is freed) or a new
   // one made of AChain. nullptr when some token cannot be copied: AChain stays the caller's.
   ThxSpreadSheetSharedTokens* Share(ThxSpreadSheetFormulaToken*& AChain);
+  // The known shape Share would find for AChain, or nullptr. It changes nothing, so several threads
+  // may ask at once while nothing shares.
+  ThxSpreadSheetSharedTokens* Find(const ThxSpreadSheetFormulaToken* AChain) const;
 
 private:
   static constexpr size_t GSize = 4096;

@@ -164,6 +164,15 @@ void ThxSpreadSheetFunctionsRepository::Sort()
   FSorted = true;
 }
 
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::FindInfoByName(QStringView AName) const
+{
+  Q_ASSERT(FSorted);
+  if (AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0) AName = AName.mid(6);
+  auto It = std::lower_bound(FSortedItems.begin(), FSortedItems.end(), AName,
+                             [](ThxSpreadSheetFunctionInfo* A, QStringView B) { return CompareNames(A->Name, B) < 0; });
+  return It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0 ? *It : nullptr;
+}
+
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::GetInfoByName(QStringView AName)
 {
   if (AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0) AName = AName.mid(6);

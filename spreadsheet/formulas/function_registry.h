@@ -78,6 +78,13 @@ public:
   ThxSpreadSheetFunctionInfo* GetInfoByID(int AID) const;
   // The entry of that name (ignoring case; "_xlfn." is dropped from names longer than 6).
   ThxSpreadSheetFunctionInfo* GetInfoByName(QStringView AName);
+  // The same without the table of names looked up before, for several threads at once: it changes
+  // nothing, once EnsureSorted has run since the last entry was added.
+  ThxSpreadSheetFunctionInfo* FindInfoByName(QStringView AName) const;
+  void EnsureSorted()
+  {
+    if (!FSorted) Sort();
+  }
   void Remove(const hxResourceString& AName);
   void TranslationChanged(const ThxSpreadSheetFormatSettings* ASettings);
   bool HasFunctions(ThxSpreadSheetFunctionType AType) const;

@@ -404,17 +404,14 @@ const ThxXLSXFormulaAsTextInfo* ThxXLSXFormulaAsTextInfoList::FindMaster(int ASh
   return it == FSharedFormulas.constEnd() ? nullptr : &Item(*it);
 }
 
-bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray)
+bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula,
+                                               std::unique_ptr<ThxSpreadSheetFormula> AParsed, const TRect& AReference, bool AIsArray)
 {
   if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, AFormula);
   ThxSpreadSheetTableView* view = ACell->View();
-  std::unique_ptr<ThxSpreadSheetFormula> formula;
-  try {
-    formula = view ? view->CreateCellFormula(ACell, AFormula) : nullptr;
-  } catch (const EhxException&) {
-    // Over the size limits: the cell keeps its stored result.
-    return false;
-  }
+  // No formula: the text did not parse or is over the size limits, and the cell keeps its stored
+  // result.
+  std::unique_ptr<ThxSpreadSheetFormula> formula = view ? std::move(AParsed) : nullptr;
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
   ACell->SetAsFormulaOfStoredResult(std::move(formula));
@@ -432,15 +429,37 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
 
 void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
 {
+  // The texts are parsed a batch at a time (on several threads), then stored in order. The first
+  // batches are small: until the common shapes of formulas are known, each tree is kept.
+  std::size_t batchSize = 1024;
+  std::vector<int> batch;
+  std::vector<ThxSpreadSheetCell*> cells;
+  std::vector<QString> texts;
+  auto resolveBatch = [&] {
+    std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas = ThxSpreadSheetTableView::CreateCellFormulas(cells, texts);
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      const ThxXLSXFormulaAsTextInfo& item = Item(batch[k]);
+      if (!ResolveItem(item.Cell, texts[k], std::move(formulas[k]), FReferences.value(batch[k], TRect(-1, -1, -1, -1)), item.IsArray))
+        FReader->DoError(shxXLSXInvalidFormula, {texts[k]}, ssmtWarning);
+    }
+    batch.clear();
+    cells.clear();
+    texts.clear();
+  };
   for (int i = 0; i < FCount; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
     if (item.IsShared || !item.Cell) continue;
+    batch.push_back(i);
+    cells.push_back(item.Cell);
     // The formula keeps its text: a string of the text's own size, not a share of a buffer that
     // grew to the longest text so far.
-    const QString text = Text(item);
-    if (!ResolveItem(item.Cell, text, FReferences.value(i, TRect(-1, -1, -1, -1)), item.IsArray))
-      FReader->DoError(shxXLSXInvalidFormula, {Text(item)}, ssmtWarning);
+    texts.push_back(Text(item));
+    if (batch.size() == batchSize) {
+      resolveBatch();
+      batchSize = std::min<std::size_t>(2 * batchSize, 16384);
+    }
   }
+  resolveBatch();
   for (int i = 0; i < FCount; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
     if (!item.IsShared || !item.Cell) continue;

@@ -25,6 +25,7 @@
 #include <vector>
 
 class ThxSpreadSheetCell;
+class ThxSpreadSheetFormula;
 class ThxSpreadSheetCellStyleHandle;
 class ThxSpreadSheetExcelColumnWidthHelper;
 class ThxSpreadSheetBordersHandle;
@@ -124,7 +125,9 @@ public:
 
 private:
   static qint64 MasterKey(int ASheetIndex, int ASharedIndex) { return (qint64(ASharedIndex) << 32) | quint32(ASheetIndex); }
-  bool ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, const TRect& AReference, bool AIsArray);
+  // Stores AParsed, the formula of AFormula (nullptr when it did not parse), in the cell.
+  bool ResolveItem(ThxSpreadSheetCell* ACell, const QString& AFormula, std::unique_ptr<ThxSpreadSheetFormula> AParsed,
+                   const TRect& AReference, bool AIsArray);
   // False when the master holds no parsed formula (the follower keeps its stored result).
   bool ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster);
   ThxXLSXFormulaAsTextInfo& Item(int AIndex) const

@@ -1,5 +1,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
 
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
+
 namespace {
 IhxSpreadSheetFormulaEngine* GFormulaEngine = nullptr;
 }
@@ -17,4 +19,18 @@ QString hxSpreadSheetFormulaTextWithPrefix(const QString& AText)
 QString hxSpreadSheetFormulaTextWithoutPrefix(const QString& AText)
 {
   return AText.startsWith(u'=') ? AText.mid(1) : AText;
+}
+
+void IhxSpreadSheetFormulaEngine::ParseFormulas(std::span<const QString> ATexts, std::span<IhxSpreadSheetFormula* const> AFormulas,
+                                                std::span<ThxSpreadSheetFormulaParseOutcome> AOutcomes)
+{
+  for (std::size_t i = 0; i < ATexts.size(); ++i) {
+    try {
+      AOutcomes[i] = ParseFormula(ATexts[i], AFormulas[i]) ? fpoParsed : fpoNotFormula;
+    } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
+      AOutcomes[i] = fpoTooDeep;
+    } catch (const EhxException&) {
+      AOutcomes[i] = fpoFailed;
+    }
+  }
 }

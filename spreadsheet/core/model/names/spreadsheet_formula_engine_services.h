@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class IhxSpreadSheetFormula;
@@ -261,6 +262,10 @@ public:
                             ThxSpreadSheetFormulaErrorCode& AErrorCode) = 0;
 };
 
+// What ParseFormula did with a text: returned False (no formula text) or True, or raised
+// EhxSpreadSheetFormulaIsTooLongError (nested too deep) or another EhxException.
+enum ThxSpreadSheetFormulaParseOutcome : quint8 { fpoNotFormula, fpoParsed, fpoTooDeep, fpoFailed };
+
 class IhxSpreadSheetFormulaEngine {
 public:
   virtual ~IhxSpreadSheetFormulaEngine() = default;
@@ -274,6 +279,10 @@ public:
   // Parses a text beginning with "=" into the formula; False when it does not begin with "=".
   // A syntax error leaves the formula without tokens and with its error code and position set.
   virtual bool ParseFormula(const QString& AText, IhxSpreadSheetFormula* AFormula) = 0;
+  // ParseFormula for ATexts[i] and AFormulas[i], for every i in order (AOutcomes[i] what it did);
+  // an engine may read the texts on several threads, the formulas ending the same.
+  virtual void ParseFormulas(std::span<const QString> ATexts, std::span<IhxSpreadSheetFormula* const> AFormulas,
+                             std::span<ThxSpreadSheetFormulaParseOutcome> AOutcomes);
 
   // The function registry, in registration order.
   virtual int FunctionCount() const = 0;

@@ -1294,6 +1294,44 @@ std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormul
   return formula;
 }
 
+std::vector<std::unique_ptr<ThxSpreadSheetFormula>> ThxSpreadSheetTableView::CreateCellFormulas(
+    std::span<ThxSpreadSheetCell* const> ACells, std::span<const QString> ATexts)
+{
+  std::vector<std::unique_ptr<ThxSpreadSheetFormula>> result(ACells.size());
+  std::vector<IhxSpreadSheetFormula*> formulas;
+  std::vector<QString> texts;
+  std::vector<std::size_t> places;
+  IhxSpreadSheetFormulaEngine* engine = nullptr;
+  for (std::size_t i = 0; i < ACells.size(); ++i) {
+    ThxSpreadSheetTableView* view = ACells[i] ? ACells[i]->View() : nullptr;
+    ThxCustomSpreadSheet* spreadSheet = view ? view->SpreadSheet() : nullptr;
+    IhxSpreadSheetFormulaEngine* own = spreadSheet ? spreadSheet->FormulaController().Engine() : nullptr;
+    if (!own || (engine && own != engine)) continue;
+    engine = own;
+    result[i] = std::make_unique<ThxSpreadSheetFormula>(ACells[i]);
+    formulas.push_back(&result[i]->Formula());
+    texts.push_back(ATexts[i]);
+    places.push_back(i);
+  }
+  if (!engine) return result;
+  std::vector<ThxSpreadSheetFormulaParseOutcome> outcomes(formulas.size());
+  engine->ParseFormulas(texts, formulas, outcomes);
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    std::unique_ptr<ThxSpreadSheetFormula>& formula = result[places[k]];
+    if (outcomes[k] != fpoParsed || formula->Formula().ErrorIndex() != 0) {
+      formula.reset();
+      continue;
+    }
+    try {
+      formula->Formula().OrderAreaCorners();
+      formula->Formula().Validate();
+    } catch (const EhxException&) {
+      formula.reset();
+    }
+  }
+  return result;
+}
+
 void ThxSpreadSheetTableView::AddArrayFormula(const QString& AText, const TRect& AArea) { AddArrayFormulaCore(nullptr, AText, AArea); }
 
 void ThxSpreadSheetTableView::RegisterArrayFormula(ThxSpreadSheetFormula* AFormula, const TRect& AArea)

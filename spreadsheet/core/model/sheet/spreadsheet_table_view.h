@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 enum ThxSpreadSheetCellsModificationMode { cmmClear, cmmDelete, cmmReplace };
 enum ThxSpreadSheetTableViewMergedCellsConflictResolution { mccrShowConfirmation, mccrUnmergeAllAffectedCells, mccrRaiseException };
@@ -274,6 +276,10 @@ public:
   // EhxSpreadSheetFormulaIsTooLongError), not yet stored in the cell; nullptr when the text does
   // not parse or no formula engine is installed.
   virtual std::unique_ptr<ThxSpreadSheetFormula> CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText);
+  // CreateCellFormula of every ACells[i] (of this class's sheets, of one workbook) and ATexts[i],
+  // the texts read on several threads; nullptr also for a formula over the size limits.
+  static std::vector<std::unique_ptr<ThxSpreadSheetFormula>> CreateCellFormulas(std::span<ThxSpreadSheetCell* const> ACells,
+                                                                                std::span<const QString> ATexts);
   // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
   // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
   // when AArea cuts another array formula.
