@@ -428,6 +428,8 @@ void RunParseBench(const TSetup& ASetup)
   if (!RunOurs(ASetup, "formula_parse_bench", {}, job, p)) return;
   const double count = std::strtod(p.Output.c_str(), nullptr), seconds = After(p.Output, "formulas: parse ");
   if (count > 0 && seconds > 0) Add(job + ": first parse, millions a second", count / seconds / 1e6);
+  const double batches = After(p.Output, "as files load: ");
+  if (count > 0 && batches > 0) Add(job + ": first parse in batches, millions a second", count / batches / 1e6);
 }
 
 void RunSaveBench(const TSetup& ASetup)
@@ -718,9 +720,12 @@ void PrintTable()
     EndRow();
   }
   {  // first parse
-    const double rate = median("ours formula_parse_bench: first parse, millions a second");
-    std::printf("| first parse of 600k formula texts | %s | | over 5 million/s | %s |",
-                Show("ours formula_parse_bench", rate, "%.2f million/s").c_str(), Verdict(rate > 5, !std::isnan(rate)).c_str());
+    // A file's formulas are parsed in batches on every core; typed ones one at a time.
+    const double rate = median("ours formula_parse_bench: first parse in batches, millions a second");
+    const double serial = median("ours formula_parse_bench: first parse, millions a second");
+    std::printf("| first parse of 600k formula texts | %s as a file loads them (one at a time, as typed: %s) | | over 5 million/s | %s |",
+                Show("ours formula_parse_bench", rate, "%.2f million/s").c_str(), Show("ours formula_parse_bench", serial, "%.2f million/s").c_str(),
+                Verdict(rate > 5, !std::isnan(rate)).c_str());
     EndRow();
   }
   {  // load 1M cells

@@ -1,7 +1,8 @@
 // Parses 600,000 formulas of six common kinds (100,000 rows of A1+B1, A1*C1, a SUM over a
 // 10-cell window, IF with a comparison, AVERAGE over a row, concatenation) into cell formulas of
 // a workbook sheet, prints them back, and reports formulas per second for both. Then the same
-// through the formula engine, as cells are typed and loaded (one call per formula). An optional
+// through the formula engine, as cells are typed (one call per formula), and in batches into new
+// formulas on every core, as a file's formulas are loaded. An optional
 // argument repeats the parse-again round that many more times (to profile it alone).
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -83,6 +85,31 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < texts.size(); ++i) ThxSpreadSheetFormulaParser(&host).ParseFormula(texts[i], formulas[i].get());
     const double newParserParse = Seconds(start);
 
+    // A first parse as a file's formulas load: new formulas, in the loading batches, on every core.
+    double batchParse = 0;
+    size_t batchMismatched = 0;
+    {
+      std::vector<std::unique_ptr<ThxSpreadSheetCustomFormula>> fresh;
+      fresh.reserve(texts.size());
+      for (int r = 0; r < GRows; ++r)
+        for (int k = 0; k < GMixedFormulaKinds; ++k) {
+          fresh.push_back(std::make_unique<ThxSpreadSheetCustomFormula>(controller, view, r, 6 + k));
+          controller->Register(fresh.back().get());
+        }
+      std::vector<IhxSpreadSheetFormula*> targets(fresh.size());
+      for (size_t i = 0; i < fresh.size(); ++i) targets[i] = fresh[i].get();
+      std::vector<ThxSpreadSheetFormulaParseOutcome> outcomes(fresh.size());
+      start = std::chrono::steady_clock::now();
+      for (size_t from = 0; from < texts.size(); from += 16384) {
+        const size_t count = std::min<size_t>(16384, texts.size() - from);
+        engine->ParseFormulas(std::span(texts).subspan(from, count), std::span(targets).subspan(from, count),
+                              std::span(outcomes).subspan(from, count));
+      }
+      batchParse = Seconds(start);
+      for (size_t i = 0; i < fresh.size(); ++i)
+        if (outcomes[i] != fpoParsed || fresh[i]->AsText() != texts[i]) ++batchMismatched;
+    }
+
     start = std::chrono::steady_clock::now();
     size_t printed = 0, mismatched = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -103,6 +130,8 @@ int main(int argc, char** argv)
                 double(rssParsed - rssBefore) * 1024.0 / count);
     std::printf("  through the engine: %.3f s (%.0f per second); a new parser for each: %.3f s (%.0f per second)\n",
                 engineParse, count / engineParse, newParserParse, count / newParserParse);
+    std::printf("  in batches on every core, as files load: %.3f s (%.0f per second), %zu formulas unlike the serial parse\n",
+                batchParse, count / batchParse, batchMismatched);
     formulas.clear();
   }
   UnregisterSpreadsheetUnits();

@@ -449,11 +449,11 @@ bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect
 }
 
 // Checks the size limits of one chain and below; false when exceeded.
-static bool CheckTree(ThxSpreadSheetFormulaToken* AChain, int ADepth, int& AReferences)
+static bool CheckTree(const ThxSpreadSheetFormulaToken* AChain, int ADepth, int& AReferences)
 {
   if (ADepth > hxSpreadSheetMaxFormulaDepth) return false;
   int count = 0;
-  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+  for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
     if (++count > hxSpreadSheetMaxFormulaChainLength) return false;
     // The reference classes, and only they, are of these two kinds.
     const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
@@ -467,11 +467,9 @@ void ThxSpreadSheetCustomFormula::Validate()
 {
   if (KeptSourceText().isEmpty()) SetSourceText(AsText());
   int references = 0;
-  bool fits;
-  {
-    TTokenLease lease(this);
-    fits = KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength && CheckTree(lease.Tokens(), 0, references);
-  }
+  // The limits are those of the tree's structure: a shared tree is read where it is, not lent.
+  const ThxSpreadSheetFormulaToken* tree = FTokens ? FTokens : FShared ? FShared->Shape() : nullptr;
+  const bool fits = KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength && CheckTree(tree, 0, references);
   if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(KeptSourceText());
   // The tokens tell the text of a formula that parsed: no second copy is kept.
   if (ErrorIndex() == 0) SetSourceText(QString());
