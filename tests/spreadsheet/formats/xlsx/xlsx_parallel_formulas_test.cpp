@@ -25,13 +25,7 @@ QString LoadedWithFormulaTexts(const QByteArray& APackage)
   } catch (const EhxException& E) {
     text = QStringLiteral("refused: ") + E.Message();
   }
-  try {
-    Load(APackage, {});
-    text += QStringLiteral("\nno message");
-  } catch (const EhxException& E) {
-    text += QStringLiteral("\nfirst message: ") + E.Message();
-  }
-  return text;
+  return text + FirstMessageLine(APackage);
 }
 
 struct TLoads {

@@ -25,15 +25,7 @@ QString LoadedText(const QByteArray& APackage, bool AFirstMessage)
   } catch (const EhxException& E) {
     text = QStringLiteral("refused: ") + E.Message();
   }
-  if (AFirstMessage) {
-    try {
-      Load(APackage, {});
-      text += QStringLiteral("\nno message");
-    } catch (const EhxException& E) {
-      text += QStringLiteral("\nfirst message: ") + E.Message();
-    }
-  }
-  return text;
+  return AFirstMessage ? text + FirstMessageLine(APackage) : text;
 }
 
 // Loads through the XML reader alone, then with the rows scanned in pieces of each size.

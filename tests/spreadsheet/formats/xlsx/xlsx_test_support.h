@@ -115,4 +115,15 @@ inline std::unique_ptr<ThxCustomSpreadSheet> Load(const QByteArray& APackage, Th
   return spreadSheet;
 }
 
+// The first warning or error a load that ignores no message ends at, as a line of its own.
+inline QString FirstMessageLine(const QByteArray& APackage)
+{
+  try {
+    Load(APackage, {});
+    return QStringLiteral("\nno message");
+  } catch (const EhxException& E) {
+    return QStringLiteral("\nfirst message: ") + E.Message();
+  }
+}
+
 }  // namespace xlsxtest
