@@ -838,14 +838,7 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     // Each line break as a line feed, as the text goes to expat's handler.
     std::string text;
     text.reserve(std::size_t(ALength));
-    for (int i = 0; i < ALength; ++i) {
-      if (AText[i] != '\r') {
-        text += AText[i];
-        continue;
-      }
-      text += '\n';
-      if (i + 1 < ALength && AText[i + 1] == '\n') ++i;
-    }
+    hxXmlAppendScannedSpace(text, AText, ALength);
     OnChars(this, text.data(), int(text.size()));
   }
   bool ScanStopped() const override { return Stopped(); }

@@ -153,6 +153,18 @@ int Reference(const char* AText, const char* AEnd, char* AOut, int& AOutSize)
 
 }  // namespace
 
+void hxXmlAppendScannedSpace(std::string& ATo, const char* AText, int ALength)
+{
+  for (int i = 0; i < ALength; ++i) {
+    if (AText[i] != '\r') {
+      ATo += AText[i];
+      continue;
+    }
+    ATo += '\n';
+    if (i + 1 < ALength && AText[i + 1] == '\n') ++i;
+  }
+}
+
 bool ThxXmlScanner::Fill(hxStream& AStream)
 {
   Consume(FPos);

@@ -34,6 +34,9 @@ protected:
   ~ThxXmlScanSink() = default;
 };
 
+// Appends white space ScanSpace reported, each line break as the line feed it stands for.
+void hxXmlAppendScannedSpace(std::string& ATo, const char* AText, int ALength);
+
 class ThxXmlScanner {
 public:
   // The largest read of the stream.

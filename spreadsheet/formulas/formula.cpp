@@ -139,6 +139,11 @@ void ThxSpreadSheetCustomFormula::OwnTokens()
   FShared = nullptr;
 }
 
+const ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormula::TreeAsWritten() const
+{
+  return FTokens ? FTokens : FShared ? FShared->Shape() : nullptr;
+}
+
 bool ThxSpreadSheetCustomFormula::MayShareTokens() const
 {
   return !FShared && FController && FRegistered && !FIsArrayFormula && ErrorIndex() == 0 && FTokenLeases == 0 && !FResultValue &&
@@ -220,10 +225,9 @@ void ThxSpreadSheetCustomFormula::TakeParse(const QString& AText, ThxSpreadSheet
     SetParsedTokens(ATree);
     return;
   }
-  // SetParsedTokens of a tree of that shape, which ShareTokens then finds in the cache.
+  // SetParsedTokens of a tree of that shape, which ShareTokens then finds in the cache (the result
+  // and the token caches were cleared above).
   ThxSpreadSheetFormulaToken::DestroyTokens(ATree);
-  ClearResult();
-  FTokenCaches = tcUnknown;
   if (MayShareTokens()) {
     FShared = AShape;
   } else {
@@ -316,9 +320,8 @@ bool AreaCornersOrdered(const ThxSpreadSheetFormulaToken* AChain, int AAnchorRow
 
 void ThxSpreadSheetCustomFormula::OrderAreaCorners()
 {
-  // The walk reads the parts as written with this formula's anchor: a shared tree is not lent.
-  const ThxSpreadSheetFormulaToken* tree = FTokens ? FTokens : FShared ? FShared->Shape() : nullptr;
-  if (AreaCornersOrdered(tree, AnchorRow(), AnchorColumn())) return;
+  // The walk reads the parts as written with this formula's anchor.
+  if (AreaCornersOrdered(TreeAsWritten(), AnchorRow(), AnchorColumn())) return;
   IhxSpreadSheetFormula::OrderAreaCorners();
 }
 
@@ -467,9 +470,8 @@ void ThxSpreadSheetCustomFormula::Validate()
 {
   if (KeptSourceText().isEmpty()) SetSourceText(AsText());
   int references = 0;
-  // The limits are those of the tree's structure: a shared tree is read where it is, not lent.
-  const ThxSpreadSheetFormulaToken* tree = FTokens ? FTokens : FShared ? FShared->Shape() : nullptr;
-  const bool fits = KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength && CheckTree(tree, 0, references);
+  // The limits are those of the tree's structure.
+  const bool fits = KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength && CheckTree(TreeAsWritten(), 0, references);
   if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(KeptSourceText());
   // The tokens tell the text of a formula that parsed: no second copy is kept.
   if (ErrorIndex() == 0) SetSourceText(QString());

@@ -187,6 +187,9 @@ protected:
   void ShareTokens();
   // Whether ShareTokens would share a tree the formula owned now.
   bool MayShareTokens() const;
+  // The tree to read for what does not depend on the owner (the parts of references as written):
+  // its own, or the shared one where it is, not lent.
+  const ThxSpreadSheetFormulaToken* TreeAsWritten() const;
 
   friend class ThxSpreadSheetCustomFormulaController;
   friend class ThxSpreadSheetFormulaDependencies;

@@ -1,7 +1,6 @@
 #include "spreadsheet/formulas/formula_parallel_parse.h"
 
 #include "platform/core/worker_threads.h"
-#include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_parser.h"
@@ -164,14 +163,8 @@ void hxSpreadSheetParseFormulas(ThxSpreadSheetFormulaParserCache& ASerial, std::
       ++GTextsParsedOnWorkers;
       continue;
     }
-    try {
-      IhxSpreadSheetFormulaControllerHost* own = formula->Controller() ? formula->Controller()->Host() : nullptr;
-      AOutcomes[i] = ASerial.ParseFormula(own, ATexts[i], formula) ? fpoParsed : fpoNotFormula;
-    } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
-      AOutcomes[i] = fpoTooDeep;
-    } catch (const EhxException&) {
-      AOutcomes[i] = fpoFailed;
-    }
+    IhxSpreadSheetFormulaControllerHost* own = formula->Controller() ? formula->Controller()->Host() : nullptr;
+    AOutcomes[i] = hxSpreadSheetParseOutcome([&] { return ASerial.ParseFormula(own, ATexts[i], formula); });
   }
 }
 

@@ -164,25 +164,37 @@ void ThxSpreadSheetFunctionsRepository::Sort()
   FSorted = true;
 }
 
-ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::FindInfoByName(QStringView AName) const
+namespace {
+
+// A name as the table holds it: "_xlfn." dropped from names longer than 6.
+QStringView WithoutXlfnPrefix(QStringView AName)
 {
-  Q_ASSERT(FSorted);
-  if (AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0) AName = AName.mid(6);
+  return AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0 ? AName.mid(6) : AName;
+}
+
+}  // namespace
+
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::SearchSorted(QStringView AName) const
+{
   auto It = std::lower_bound(FSortedItems.begin(), FSortedItems.end(), AName,
                              [](ThxSpreadSheetFunctionInfo* A, QStringView B) { return CompareNames(A->Name, B) < 0; });
   return It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0 ? *It : nullptr;
 }
 
+ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::FindInfoByName(QStringView AName) const
+{
+  Q_ASSERT(FSorted);
+  return SearchSorted(WithoutXlfnPrefix(AName));
+}
+
 ThxSpreadSheetFunctionInfo* ThxSpreadSheetFunctionsRepository::GetInfoByName(QStringView AName)
 {
-  if (AName.length() > 6 && AName.left(6).compare(u"_xlfn.", Qt::CaseInsensitive) == 0) AName = AName.mid(6);
+  AName = WithoutXlfnPrefix(AName);
   if (!FSorted) Sort();
   // Formulas name the same few functions over and over: each text is searched for once.
   const std::u16string_view key(AName.utf16(), size_t(AName.size()));
   if (const auto lookup = FLookups.find(key); lookup != FLookups.end()) return lookup->second;
-  auto It = std::lower_bound(FSortedItems.begin(), FSortedItems.end(), AName,
-                             [](ThxSpreadSheetFunctionInfo* A, QStringView B) { return CompareNames(A->Name, B) < 0; });
-  ThxSpreadSheetFunctionInfo* result = It != FSortedItems.end() && CompareNames((*It)->Name, AName) == 0 ? *It : nullptr;
+  ThxSpreadSheetFunctionInfo* result = SearchSorted(AName);
   if (FLookups.size() >= 4096) FLookups.clear();  // texts of unknown names do not pile up
   FLookups.emplace(std::u16string(key), result);
   return result;

@@ -96,6 +96,8 @@ public:
 
 private:
   void Sort();
+  // The entry of that name (without its prefix) in the sorted table.
+  ThxSpreadSheetFunctionInfo* SearchSorted(QStringView AName) const;
   // Fills AInfo in place, or appends an entry when AInfo is nullptr.
   ThxSpreadSheetFunctionInfo* Refill(ThxSpreadSheetFunctionInfo* AInfo, const hxResourceString& AName,
                                      ThxSpreadSheetFunction AProc, ThxSpreadSheetFunctionParamInfo AParamInfo,

@@ -153,15 +153,7 @@ public:
   // text, which keeps it (each line break as a line feed).
   void ScanSpace(const char* AText, int ALength) override
   {
-    if (FDepth != 4) return;
-    for (int i = 0; i < ALength; ++i) {
-      if (AText[i] != '\r') {
-        FPiece.Text += AText[i];
-        continue;
-      }
-      FPiece.Text += '\n';
-      if (i + 1 < ALength && AText[i + 1] == '\n') ++i;
-    }
+    if (FDepth == 4) hxXmlAppendScannedSpace(FPiece.Text, AText, ALength);
   }
   bool ScanStopped() const override { return FRefused; }
 

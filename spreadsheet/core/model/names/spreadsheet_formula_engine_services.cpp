@@ -1,7 +1,5 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
 
-#include "spreadsheet/foundation/spreadsheet_exceptions.h"
-
 namespace {
 IhxSpreadSheetFormulaEngine* GFormulaEngine = nullptr;
 }
@@ -24,13 +22,6 @@ QString hxSpreadSheetFormulaTextWithoutPrefix(const QString& AText)
 void IhxSpreadSheetFormulaEngine::ParseFormulas(std::span<const QString> ATexts, std::span<IhxSpreadSheetFormula* const> AFormulas,
                                                 std::span<ThxSpreadSheetFormulaParseOutcome> AOutcomes)
 {
-  for (std::size_t i = 0; i < ATexts.size(); ++i) {
-    try {
-      AOutcomes[i] = ParseFormula(ATexts[i], AFormulas[i]) ? fpoParsed : fpoNotFormula;
-    } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
-      AOutcomes[i] = fpoTooDeep;
-    } catch (const EhxException&) {
-      AOutcomes[i] = fpoFailed;
-    }
-  }
+  for (std::size_t i = 0; i < ATexts.size(); ++i)
+    AOutcomes[i] = hxSpreadSheetParseOutcome([&] { return ParseFormula(ATexts[i], AFormulas[i]); });
 }

@@ -15,6 +15,7 @@
 #include "platform/core/resource_strings.h"
 #include "platform/core/variant.h"
 #include "spreadsheet/foundation/number_format_elements.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_format_settings.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
@@ -265,6 +266,19 @@ public:
 // What ParseFormula did with a text: returned False (no formula text) or True, or raised
 // EhxSpreadSheetFormulaIsTooLongError (nested too deep) or another EhxException.
 enum ThxSpreadSheetFormulaParseOutcome : quint8 { fpoNotFormula, fpoParsed, fpoTooDeep, fpoFailed };
+
+// The outcome of AParse(), a call of ParseFormula.
+template <class TParse>
+ThxSpreadSheetFormulaParseOutcome hxSpreadSheetParseOutcome(TParse&& AParse)
+{
+  try {
+    return AParse() ? fpoParsed : fpoNotFormula;
+  } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
+    return fpoTooDeep;
+  } catch (const EhxException&) {
+    return fpoFailed;
+  }
+}
 
 class IhxSpreadSheetFormulaEngine {
 public:
