@@ -343,6 +343,33 @@ bool IsArrayConstant(ThxSpreadSheetFormulaToken* AToken)
   return AToken->FirstChild() && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AToken) != nullptr;
 }
 
+// An operand beside an array in a formula that is not calculated as an array: an area stands for
+// the one cell it shares with the anchor's row or column (#VALUE! when it shares none), as it does
+// beside a single value, and that value meets every element of the array.
+struct TAnchoredOperand {
+  bool Used = false;
+  Variant Value;
+  ThxSpreadSheetFormulaErrorCode Error = ecNone;
+
+  void Read(ThxSpreadSheetFormulaToken* AToken, const ThxSpreadSheetCustomFormula* AOwner)
+  {
+    Used = true;
+    const TPoint cell = AOwner ? TPoint(AOwner->AnchorColumn(), AOwner->AnchorRow()) : TPoint(0, 0);
+    AToken->GetValueRelatedWithCell(cell, Value, Error);
+  }
+
+  // The element of the operand at a place of the result.
+  void Get(ThxSpreadSheetFormulaToken* AToken, int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) const
+  {
+    if (!Used) {
+      AToken->GetValueFromArray(ARow, AColumn, AValue, AError);
+    } else {
+      AValue = Value;
+      AError = Error;
+    }
+  }
+};
+
 }  // namespace
 
 void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
@@ -359,14 +386,25 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   const ThxSpreadSheetFormatSettings& ASettings = FormatSettings();
   ThxSpreadSheetFormulaToken* ARight = AResult.Items(AResult.Count() - 1);
   ThxSpreadSheetFormulaToken* ALeft = count == 2 ? AResult.Items(AResult.Count() - 2) : nullptr;
-  const bool arrayWise = (FOwner && (FOwner->IsArrayFormula() || FOwner->NeedCalculateParamsAsArray())) ||
-                          IsArrayConstant(ARight) || (ALeft && IsArrayConstant(ALeft));
+  const bool asArray = FOwner && (FOwner->IsArrayFormula() || FOwner->NeedCalculateParamsAsArray());
+  const bool arrayWise = asArray || IsArrayConstant(ARight) || (ALeft && IsArrayConstant(ALeft));
+  const bool numericOperands = FOperation == opAdd || FOperation == opSub || FOperation == opMul || FOperation == opDiv ||
+                               FOperation == opPower || FOperation == opUminus || FOperation == opPercent;
+  // Beside an array, the other operand of an arithmetic operation or a join is read for the
+  // anchor first; comparisons combine an area with the array element by element.
+  TAnchoredOperand leftAnchored, rightAnchored;
+  if (arrayWise && !asArray && ALeft && (numericOperands || FOperation == opConcat)) {
+    if (!IsArrayConstant(ALeft)) leftAnchored.Read(ALeft, FOwner);
+    if (!IsArrayConstant(ARight)) rightAnchored.Read(ARight, FOwner);
+  }
   ThxSpreadSheetFormulaTokenDimension ADimension;
   ADimension.SetDimension(1, 1);
   if (arrayWise) {
     ThxSpreadSheetFormulaErrorCode error = ecNone;
-    ThxSpreadSheetFormulaTokenDimension D = ARight->GetDimension(error);
-    if (error == ecNone && ALeft) {
+    ThxSpreadSheetFormulaTokenDimension D;
+    D.SetDimension(1, 1);
+    if (!rightAnchored.Used) D = ARight->GetDimension(error);
+    if (error == ecNone && ALeft && !leftAnchored.Used) {
       ThxSpreadSheetFormulaTokenDimension D2 = ALeft->GetDimension(error);
       D.SetDimension(std::max(D.RowCount, D2.RowCount), std::max(D.ColumnCount, D2.ColumnCount));
     }
@@ -406,8 +444,6 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   // Element by element into a new array constant. An arithmetic operation reads its operands as
   // numbers each on its own: a text operand that repeats (a single cell over a range) is read
   // once, and a text that is no number makes #VALUE! as the operation would.
-  const bool numericOperands = FOperation == opAdd || FOperation == opSub || FOperation == opMul || FOperation == opDiv ||
-                               FOperation == opPower || FOperation == opUminus || FOperation == opPercent;
   TConvertedText leftText, rightText;
   auto* AArray = new ThxSpreadSheetFormulaArrayToken();
   AResult.AddTemporary(AArray);
@@ -422,8 +458,8 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
       for (int column = 0; column < ADimension.ColumnCount; ++column) {
         Variant R, L;
         ThxSpreadSheetFormulaErrorCode error = ecNone;
-        ARight->GetValueFromArray(row, column, R, error);
-        if (error == ecNone && ALeft) ALeft->GetValueFromArray(row, column, L, error);
+        rightAnchored.Get(ARight, row, column, R, error);
+        if (error == ecNone && ALeft) leftAnchored.Get(ALeft, row, column, L, error);
         if (error == ecNone && numericOperands && !(rightText.ReadAsNumber(R, ASettings) && leftText.ReadAsNumber(L, ASettings)))
           error = ecValue;
         Variant value;

@@ -81,6 +81,53 @@ TEST_F(FormulaEvaluationTest, ArrayConstantsBroadcast)
   EXPECT_EQ(W.Eval(QStringLiteral("=SUM(A1:A3*2)"), true), QStringLiteral("18"));
 }
 
+// Beside an array constant in a plain cell, an area of an arithmetic operation or a join stands
+// for its cell in the formula's row or column, as it does beside a single value; comparisons and
+// array formulas combine the area element by element. The values are LibreOffice's for the same
+// cells (A1:A20 holding 1 to 20, B1:H1 10 to 70).
+TEST(FormulaArrayConstants, AnAreaBesideAnArrayInAPlainCellIsReadAtTheFormulasCell)
+{
+  TFormulaWorkbook W;
+  for (int ARow = 0; ARow < 20; ++ARow) W.Sheet1.SetNumber(ARow, 0, ARow + 1);
+  for (int AColumn = 1; AColumn < 8; ++AColumn) W.Sheet1.SetNumber(0, AColumn, AColumn * 10);
+  struct TCase {
+    int Row, Column;  // the formula's cell, from 0
+    const char* Text;
+    const char* Expected;
+  };
+  const TCase ACases[] = {
+      {0, 12, "={1;2}*A1:A3", "1"},            {1, 12, "={1;2}*A1:A3", "2"},
+      {2, 12, "=A1:A3*{1;2}", "3"},            {3, 12, "={1,2}*A1:A5", "4"},
+      {4, 12, "=SUM({1;2}*A1:A5)", "15"},      {6, 12, "=({1;2}*A1:A10)+0", "7"},
+      {7, 12, "={1;2}*{3;4}*A1:A10", "24"},    {10, 12, "={1;2}&A1:A20", "\"111\""},
+      {13, 12, "=MAX({1;2}*A1:A20)", "28"},    {14, 12, "={1;2}*A:A", "15"},
+      {18, 12, "={1;2}*A1:A20+A1:A20", "38"},  {24, 3, "={1;2}*B1:H1", "30"},
+      {28, 12, "=ABS({-1;2}*A1:A30)", "0"},    {25, 3, "={1;2}*A1:H20", "#VALUE!"},
+      {20, 12, "={1;2}*A1:A20", "#VALUE!"},    {21, 12, "=SUM({1;2}*A1:A3)", "#VALUE!"},
+      // Kept element by element, as LibreOffice does.
+      {5, 12, "=SUMPRODUCT({1;2}*A1:A2)", "5"}, {9, 12, "={1;2}=A1:A20", "TRUE"},
+      {12, 12, "={5;2}>A1:A20", "TRUE"},        {15, 12, "={5;2}<>A1:A20", "TRUE"},
+      {17, 12, "={1;2}^A1:A20", "1"},
+  };
+  for (const TCase& C : ACases) {
+    ThxSpreadSheetCustomFormula* F = W.SetFormula(W.Sheet1, C.Row, C.Column, QString::fromUtf8(C.Text));
+    W.Controller.Calculate();
+    const ThxSpreadSheetFormulaErrorCode AError = F->ActualErrorCode();
+    const QString AShown = AError != ecNone ? hxSpreadSheetErrorCodeToString(AError)
+                                            : W.ValueText(W.Sheet1.Cell(C.Row, C.Column).GetValue());
+    EXPECT_EQ(AShown, QString::fromUtf8(C.Expected)) << C.Text << " in row " << C.Row + 1;
+  }
+  // As an array formula the area meets the array element by element: {1;4;#N/A}.
+  auto F = W.Parse(QStringLiteral("={1;2}*A1:A3"), 1, 12);
+  F->SetArrayFormulaSize(QSize(1, 3));
+  ThxSpreadSheetFormulaToken* AArray = F->ResultValue()->LastItem();
+  ThxSpreadSheetFormulaErrorCode AError = ecNone;
+  EXPECT_EQ(AArray->GetDimension(AError).RowCount, 3);
+  Variant V;
+  AArray->GetValueFromArray(1, 0, V, AError);
+  EXPECT_EQ(V.ToDouble(), 4);
+}
+
 // A test function of one value: its argument negated.
 void NegateProc(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {

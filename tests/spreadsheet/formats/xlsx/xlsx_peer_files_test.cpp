@@ -464,6 +464,31 @@ TEST(XLSXPeerFiles, LibreOfficeCalculatesTheFormulasWeSaveToTheSameValues)
       }
 }
 
+TEST(XLSXPeerFiles, ArraysBesideAreasCalculateToTheResultsLibreOfficeStored)
+{
+  // LibreOffice calculated plain cells where an array constant meets an area ({1;2}*A1:A3 in M2,
+  // A1:A20 holding 1 to 20): the area is read at the cell's row or column, and comparisons combine
+  // it element by element. Calculated again here, every cell shows what the file stored.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_arrays_beside_areas.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  auto Shown = [&] {
+    QStringList cells;
+    sheet->ForEachCell([&](ThxSpreadSheetCell* ACell) {
+      if (ACell->IsFormula()) cells << ACell->GetReference() + u'=' + ACell->DisplayText();
+      return true;
+    });
+    return cells;
+  };
+  const QStringList stored = Shown();
+  ASSERT_EQ(stored.size(), 26);
+  EXPECT_TRUE(stored.contains(QStringLiteral("M2=2"))) << stored.join(u' ').toStdString();
+  spreadSheet->FormulaController().Calculate();
+  EXPECT_EQ(Shown(), stored);
+  // What an edit reaches follows: M2 is {1;2} times the new A2.
+  sheet->GetCell(1, 0)->SetAsFloat(7);
+  EXPECT_EQ(sheet->GetCell(1, 12)->DisplayText(), QStringLiteral("7"));
+}
+
 TEST(XLSXPeerFiles, FormControlsAreToldAsNotLoaded)
 {
   const QString corpus = CorpusDir();
