@@ -223,6 +223,7 @@ void ThxSpreadSheetFormulaFunctionToken::Broadcast(ThxSpreadSheetFormulaResult& 
     }
     positions.push_back(std::move(P));
   }
+  if (dimensionError == ecNone && qint64(rows) * columns > hxSpreadSheetMaxArrayItems) dimensionError = ecNUM;
   if (dimensionError != ecNone) {
     CallProc(AResult);
     if (AResult.Validate()) AResult.Delete(AResult.Count() - 1);

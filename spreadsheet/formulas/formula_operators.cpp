@@ -408,6 +408,7 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
       ThxSpreadSheetFormulaTokenDimension D2 = ALeft->GetDimension(error);
       D.SetDimension(std::max(D.RowCount, D2.RowCount), std::max(D.ColumnCount, D2.ColumnCount));
     }
+    if (error == ecNone && D.Count() > hxSpreadSheetMaxArrayItems) error = ecNUM;
     if (error != ecNone) {
       AResult.SetError(error);
       return;

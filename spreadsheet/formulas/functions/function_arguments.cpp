@@ -440,6 +440,8 @@ void hxPushReference(ThxSpreadSheetFormulaResult& AResult, ThxObject* AView, con
 
 void hxPushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, const ThxArrayItemProc& AItem)
 {
+  if (qint64(ARows) * AColumns > hxSpreadSheetMaxArrayItems)
+    return AResult.SetError(ecNUM);
   auto array = std::make_unique<ThxSpreadSheetFormulaArrayToken>();
   ThxSpreadSheetFormulaToken* last = nullptr;
   for (int row = 0; row < ARows; ++row) {

@@ -85,7 +85,7 @@ void PushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, co
                const std::vector<ThxSpreadSheetFormulaErrorCode>& AErrors = {});
 using ThxArrayItemProc = std::function<void(int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)>;
 // Pushes a temporary array of ARows x AColumns items; AItem gives each item (an error code makes
-// an error item).
+// an error item). More than hxSpreadSheetMaxArrayItems items push nothing and set #NUM!.
 void hxPushArray(ThxSpreadSheetFormulaResult& AResult, int ARows, int AColumns, const ThxArrayItemProc& AItem);
 
 // --- Arguments as tokens ---

@@ -128,6 +128,29 @@ TEST(FormulaArrayConstants, AnAreaBesideAnArrayInAPlainCellIsReadAtTheFormulasCe
   EXPECT_EQ(V.ToDouble(), 4);
 }
 
+// An array worked out in a calculation holds at most four whole columns of items: beyond that the
+// formula is #NUM! at once, where it used to take all the memory the process could get.
+TEST(FormulaArrayConstants, AnArrayBeyondFourWholeColumnsIsANumberError)
+{
+  TFormulaWorkbook W;
+  W.Sheet1.SetNumber(0, 0, 1);
+  struct TCase {
+    const char* Text;
+    bool Array;
+    const char* Expected;
+  };
+  const TCase ACases[] = {
+      {"=SU:AAE={1;2}", false, "#NUM!"},          // 287 columns by 1048576 rows, compared item by item
+      {"=A:XFD={1;2}", false, "#NUM!"},           // the whole sheet
+      {"=SUM(A:E*{1;2})", true, "#NUM!"},         // five columns in an array formula
+      {"=SUM(ABS(A:E))", true, "#NUM!"},          // a function over them
+      {"=SUM(IF({1;0},A:E,0))", true, "#NUM!"},   // IF's items
+      {"=SUM(A1:D2*{1;2})", true, "1"},           // small ones as before
+      {"=SU:AAE*{1;2}", false, "#VALUE!"},        // a plain cell reads the area at its cell
+  };
+  for (const TCase& C : ACases) EXPECT_EQ(W.Eval(QString::fromUtf8(C.Text), C.Array), QString::fromUtf8(C.Expected)) << C.Text;
+}
+
 // A test function of one value: its argument negated.
 void NegateProc(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
