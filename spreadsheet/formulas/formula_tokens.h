@@ -461,11 +461,6 @@ public:
   ThxSpreadSheetFormulaToken* NewCopy() const override;
 };
 
-// The most items an array worked out during a calculation may hold: four whole columns. Every
-// item is a token of its own (about 200 bytes), so a formula that asks for more (a block of whole
-// columns compared with an array constant) gets #NUM! instead of the process's memory.
-inline constexpr qint64 hxSpreadSheetMaxArrayItems = qint64(4) * 1048576;
-
 class ThxSpreadSheetFormulaArrayToken : public ThxSpreadSheetListToken {
 public:
   void AddText(std::vector<QString>& AStack) override;

@@ -24,6 +24,10 @@ inline constexpr int hxSpreadSheetMaxColumnCount = 16384;
 inline constexpr int hxSpreadSheetMaxRowCount = 1048576;
 inline constexpr int hxSpreadSheetMaxColumnIndex = hxSpreadSheetMaxColumnCount - 1;
 inline constexpr int hxSpreadSheetMaxRowIndex = hxSpreadSheetMaxRowCount - 1;
+// The most items an array may have, four whole columns: the cells an array formula fills, and the
+// items of an array worked out during a calculation (each a token of its own, about 200 bytes). A
+// file naming the whole sheet would ask for 17 billion.
+inline constexpr qint64 hxSpreadSheetMaxArrayItems = qint64(4) * hxSpreadSheetMaxRowCount;
 
 inline constexpr int hxMaxInt = std::numeric_limits<std::int32_t>::max();
 inline constexpr int hxMinInt = std::numeric_limits<std::int32_t>::min();
