@@ -343,6 +343,13 @@ bool IsArrayConstant(ThxSpreadSheetFormulaToken* AToken)
   return AToken->FirstChild() && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AToken) != nullptr;
 }
 
+// An arithmetic operation: its operands are read as numbers.
+bool ReadsNumbers(ThxSpreadSheetFormulaOperation AOperation)
+{
+  return AOperation == opAdd || AOperation == opSub || AOperation == opMul || AOperation == opDiv || AOperation == opPower ||
+         AOperation == opUminus || AOperation == opPercent;
+}
+
 // An operand beside an array in a formula that is not calculated as an array: an area stands for
 // the one cell it shares with the anchor's row or column (#VALUE! when it shares none), as it does
 // beside a single value, and that value meets every element of the array.
@@ -387,24 +394,22 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   ThxSpreadSheetFormulaToken* ARight = AResult.Items(AResult.Count() - 1);
   ThxSpreadSheetFormulaToken* ALeft = count == 2 ? AResult.Items(AResult.Count() - 2) : nullptr;
   const bool asArray = FOwner && (FOwner->IsArrayFormula() || FOwner->NeedCalculateParamsAsArray());
-  const bool arrayWise = asArray || IsArrayConstant(ARight) || (ALeft && IsArrayConstant(ALeft));
-  const bool numericOperands = FOperation == opAdd || FOperation == opSub || FOperation == opMul || FOperation == opDiv ||
-                               FOperation == opPower || FOperation == opUminus || FOperation == opPercent;
+  const bool rightIsArray = IsArrayConstant(ARight);
+  const bool leftIsArray = ALeft && IsArrayConstant(ALeft);
+  const bool arrayWise = asArray || rightIsArray || leftIsArray;
   // Beside an array, the other operand of an arithmetic operation or a join is read for the
-  // anchor first; comparisons combine an area with the array element by element.
-  TAnchoredOperand leftAnchored, rightAnchored;
-  if (arrayWise && !asArray && ALeft && (numericOperands || FOperation == opConcat)) {
-    if (!IsArrayConstant(ALeft)) leftAnchored.Read(ALeft, FOwner);
-    if (!IsArrayConstant(ARight)) rightAnchored.Read(ARight, FOwner);
-  }
+  // anchor (below, once the result is known to be an array); comparisons combine an area with the
+  // array element by element.
+  const bool anchorOther = arrayWise && !asArray && ALeft && (ReadsNumbers(FOperation) || FOperation == opConcat);
+  const bool anchorLeft = anchorOther && !leftIsArray, anchorRight = anchorOther && !rightIsArray;
   ThxSpreadSheetFormulaTokenDimension ADimension;
   ADimension.SetDimension(1, 1);
   if (arrayWise) {
     ThxSpreadSheetFormulaErrorCode error = ecNone;
     ThxSpreadSheetFormulaTokenDimension D;
     D.SetDimension(1, 1);
-    if (!rightAnchored.Used) D = ARight->GetDimension(error);
-    if (error == ecNone && ALeft && !leftAnchored.Used) {
+    if (!anchorRight) D = ARight->GetDimension(error);
+    if (error == ecNone && ALeft && !anchorLeft) {
       ThxSpreadSheetFormulaTokenDimension D2 = ALeft->GetDimension(error);
       D.SetDimension(std::max(D.RowCount, D2.RowCount), std::max(D.ColumnCount, D2.ColumnCount));
     }
@@ -445,6 +450,10 @@ void ThxSpreadSheetFormulaOperationToken::Calculate(ThxSpreadSheetFormulaResult&
   // Element by element into a new array constant. An arithmetic operation reads its operands as
   // numbers each on its own: a text operand that repeats (a single cell over a range) is read
   // once, and a text that is no number makes #VALUE! as the operation would.
+  TAnchoredOperand leftAnchored, rightAnchored;
+  if (anchorLeft) leftAnchored.Read(ALeft, FOwner);
+  if (anchorRight) rightAnchored.Read(ARight, FOwner);
+  const bool numericOperands = ReadsNumbers(FOperation);
   TConvertedText leftText, rightText;
   auto* AArray = new ThxSpreadSheetFormulaArrayToken();
   AResult.AddTemporary(AArray);

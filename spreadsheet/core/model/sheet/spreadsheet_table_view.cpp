@@ -1376,8 +1376,8 @@ void ThxSpreadSheetTableView::AddArrayFormulaCore(ThxSpreadSheetFormula* AFormul
   hxSpreadSheetNormalizeArea(AArea, area);
   if (!hxSpreadSheetIsValidArea(area)) return;
   const qint64 cells = qint64(area.Right - area.Left + 1) * (area.Bottom - area.Top + 1);
-  if (cells > MaxArrayFormulaCells)
-    throw EhxSpreadSheetError(shxErrorArrayFormulaAreaTooLarge, {hxSpreadSheetAreaReference(area, false), MaxArrayFormulaCells});
+  if (cells > hxSpreadSheetMaxArrayItems)
+    throw EhxSpreadSheetError(shxErrorArrayFormulaAreaTooLarge, {hxSpreadSheetAreaReference(area, false), hxSpreadSheetMaxArrayItems});
   if (!CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
   ThxSpreadSheetViewUpdate update(this);

@@ -283,9 +283,8 @@ public:
   // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
   // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
   // when AArea cuts another array formula.
-  // An array formula fills every cell of its area, so a larger area than this is refused before
-  // anything changes.
-  static constexpr qint64 MaxArrayFormulaCells = hxSpreadSheetMaxArrayItems;
+  // An array formula fills every cell of its area, so an area of more than
+  // hxSpreadSheetMaxArrayItems cells is refused before anything changes.
   void AddArrayFormula(const QString& AText, const TRect& AArea);
   void AddArrayFormula(const QString& AText, const QString& AArea) { AddArrayFormula(AText, StringToArea(AArea)); }
 
