@@ -1,8 +1,10 @@
 // Loads a generated CSV file of about 40 MB (1,000,000 cells: whole and decimal numbers, dates,
 // strings repeated from a small set and unique strings) and reports the speed in MB/s, then times
-// ssconvert (Gnumeric) converting the same file to CSV in the same run for comparison.
+// ssconvert (Gnumeric) converting the same file to CSV in the same run for comparison. Then two
+// files of one column, 1,000,000 short texts and 1,000,000 numbers, opened as a user opens them,
+// each beside LibreOffice converting the same file (soffice --headless, its start included).
 //
-// Usage: csv_load_bench [folder for the temporary files] [--no-ssconvert]
+// Usage: csv_load_bench [folder for the temporary files] [--no-ssconvert] [--no-soffice]
 // (the folder defaults to the system's temp folder)
 #include "platform/core/streams.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -16,9 +18,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +102,67 @@ double LoadOnce(const QByteArray& ABytes, long& ACells)
   return result;
 }
 
+// One column of 1,000,000 cells: short texts ("k3f9 x") or numbers.
+QByteArray GenerateColumn(bool ATexts)
+{
+  QByteArray data;
+  data.reserve(12 * 1000 * 1000);
+  for (int r = 0; r < 1000000; ++r) {
+    if (ATexts)
+      data += "k" + QByteArray::number(r * 7919 % 1000003, 36) + " x\r\n";
+    else
+      data += QByteArray::number(double(r) * 1.25 + 0.5, 'g', 10) + "\r\n";
+  }
+  return data;
+}
+
+// The seconds LibreOffice takes to convert the file to CSV, or a negative number when it cannot.
+double SofficeSeconds(const QString& AInput, const QString& AFolder)
+{
+  const QString outDir = QDir(AFolder).filePath(QStringLiteral("hx_csv_load_bench_soffice"));
+  QDir().mkpath(outDir);
+  const QByteArray command = "soffice -env:UserInstallation=file://" + outDir.toLocal8Bit() +
+                             "/profile --headless --convert-to csv --outdir '" + outDir.toLocal8Bit() + "' '" +
+                             AInput.toLocal8Bit() + "' >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.constData());
+  const double seconds = Seconds(start);
+  const bool made = QFile::exists(QDir(outDir).filePath(QFileInfo(AInput).fileName()));
+  QDir(outDir).removeRecursively();
+  return status == 0 && made ? seconds : -1;
+}
+
+// Opens each one-column file as a user does and prints its row beside LibreOffice's.
+void TimeOneColumnFiles(const QString& AFolder, bool ARunSoffice)
+{
+  for (const bool texts : {true, false}) {
+    const char* what = texts ? "1,000,000 short texts" : "1,000,000 numbers";
+    const QString input = QDir(AFolder).filePath(texts ? QStringLiteral("hx_csv_texts.csv") : QStringLiteral("hx_csv_numbers.csv"));
+    {
+      QFile file(input);
+      const QByteArray bytes = GenerateColumn(texts);
+      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(input));
+        return;
+      }
+    }
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      auto spreadSheet = ThxCustomSpreadSheet::Create();
+      const auto start = std::chrono::steady_clock::now();
+      spreadSheet->LoadFromFile(input);
+      best = std::min(best, Seconds(start));
+    }
+    std::printf("%s, one column, opened: best of 3 %.3f s", what, best);
+    const double soffice = ARunSoffice ? SofficeSeconds(input, AFolder) : -1;
+    if (soffice > 0)
+      std::printf("; LibreOffice converts it in %.3f s, %.1fx ours\n", soffice, soffice / best);
+    else
+      std::printf("\n");
+    QFile::remove(input);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -106,7 +171,11 @@ int main(int argc, char** argv)
   QGuiApplication app(argc, argv);
   RegisterSpreadsheetUnits();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
-  const bool runSsconvert = !(argc > 2 && qstrcmp(argv[2], "--no-ssconvert") == 0);
+  bool runSsconvert = true, runSoffice = true;
+  for (int i = 2; i < argc; ++i) {
+    if (qstrcmp(argv[i], "--no-ssconvert") == 0) runSsconvert = false;
+    if (qstrcmp(argv[i], "--no-soffice") == 0) runSoffice = false;
+  }
   const QString input = QDir(folder).filePath(QStringLiteral("hx_csv_load_bench.csv"));
   const QString output = QDir(folder).filePath(QStringLiteral("hx_csv_load_bench_ssconvert.csv"));
 
@@ -138,6 +207,8 @@ int main(int argc, char** argv)
     const double seconds = Seconds(start);
     std::printf("LoadFromFile (with the load frame): %.3f s, %.1f MB/s\n", seconds, megabytes / seconds);
   }
+
+  TimeOneColumnFiles(folder, runSoffice);
 
   if (!runSsconvert) {
     QFile::remove(input);

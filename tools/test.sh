@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds once with -O1 -g1, AddressSanitizer and UndefinedBehaviorSanitizer
-# (sources in batches: see HX_UNITY_BUILD in CMakeLists.txt), and runs every test through ctest.
+# (sources in batches: see HX_UNITY_BUILD in CMakeLists.txt), and runs every test through ctest; the
+# tests of the code that runs on worker threads also run built with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,15 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Check -DHX_SANITIZE=ON "${LAUNCHER[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
+# The code that runs on worker threads once more under ThreadSanitizer, in a folder of its own: only
+# the engine and the one program of threaded tests are built there (tests/CMakeLists.txt).
+TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
+cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Check -DHX_THREAD_SANITIZE=ON "${LAUNCHER[@]}"
+cmake --build "$TSAN_BUILD_DIR" -j "$JOBS" --target test_threads
+
 export QT_QPA_PLATFORM=offscreen
+(cd "$TSAN_BUILD_DIR" && ctest --output-on-failure)
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -67,6 +67,7 @@ void TkxFormatController::SetSettings(const FormatSettings& ASettings)
 
 void TkxFormatController::Refresh()
 {
+  hxRefreshUserFormatSettings();
   FSettings = std::make_unique<FormatSettings>(hxGetUserFormatSettings());
   NotifyListeners();
 }

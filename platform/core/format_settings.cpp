@@ -8,6 +8,9 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -650,13 +653,54 @@ FormatSettings hxGetLocaleFormatSettings(int lcid)
   return *cache.insert(lcid, DeriveFromEntry(*entry));
 }
 
-FormatSettings hxGetUserFormatSettings()
+namespace {
+
+FormatSettings ReadUserFormatSettings()
 {
   const QLocale system = QLocale::system();
   // The C (POSIX) locale has no conventions of its own.
   if (system.language() == QLocale::C) return *FixedSettings(LOCALE_ENGLISH_US);
   return DeriveFromLocale(system);
 }
+
+// The user's settings as last read. Readers take the current ones with one atomic load; each reading
+// is kept to the end, so that a reference handed out never dangles (the locale changes seldom, and a
+// reading equal to the current one is not kept again).
+struct TKeptUserFormatSettings {
+  QMutex Lock;  // the writers'
+  std::vector<std::unique_ptr<const FormatSettings>> Readings;
+  std::atomic<const FormatSettings*> Current{nullptr};
+
+  const FormatSettings& Publish(bool AOnlyFirst)
+  {
+    QMutexLocker lock(&Lock);
+    const FormatSettings* current = Current.load(std::memory_order_acquire);
+    if (AOnlyFirst && current) return *current;
+    FormatSettings read = ReadUserFormatSettings();
+    if (current && *current == read) return *current;
+    Readings.push_back(std::make_unique<const FormatSettings>(std::move(read)));
+    current = Readings.back().get();
+    Current.store(current, std::memory_order_release);
+    return *current;
+  }
+};
+
+TKeptUserFormatSettings& KeptUserFormatSettings()
+{
+  static TKeptUserFormatSettings kept;
+  return kept;
+}
+
+}  // namespace
+
+const FormatSettings& hxGetUserFormatSettings()
+{
+  TKeptUserFormatSettings& kept = KeptUserFormatSettings();
+  if (const FormatSettings* current = kept.Current.load(std::memory_order_acquire)) return *current;
+  return kept.Publish(true);
+}
+
+void hxRefreshUserFormatSettings() { KeptUserFormatSettings().Publish(false); }
 
 int hxGetUserLocaleId()
 {

@@ -52,8 +52,13 @@ struct FormatSettings {
 // of its own for takes its neighbour's). Unknown ids give the 1033 settings.
 FormatSettings hxGetLocaleFormatSettings(int lcid);
 // The user's locale (QLocale::system()); the list separator is derived (";" when the decimal
-// separator is ",", else ","). The C (POSIX) locale gives the 1033 settings.
-FormatSettings hxGetUserFormatSettings();
+// separator is ",", else ","). The C (POSIX) locale gives the 1033 settings. They are read once and
+// kept: any thread may read them at any time, without a lock. The reference stays valid until the
+// program ends, also after hxRefreshUserFormatSettings.
+const FormatSettings& hxGetUserFormatSettings();
+// Reads the user's locale again, after the system told of a change; what hxGetUserFormatSettings
+// gives from then on. Settings handed out before stay as they were.
+void hxRefreshUserFormatSettings();
 // Locale id of the user's locale (0 when no LCID matches); 1033 for the C (POSIX) locale, whose
 // settings those are.
 int hxGetUserLocaleId();

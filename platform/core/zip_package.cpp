@@ -608,9 +608,13 @@ private:
       return;
     }
     FPending.push_back(block);
+    // The block goes to its thread through our own lock too, not only through the pool's queue, so
+    // that the thread checker (which sees only our own locks) sees it handed over whole.
+    { std::lock_guard<std::mutex> handOver(FShared->Lock); }
     // Only a free thread takes the block (so a save running on a pool thread never waits for
     // itself); otherwise it is deflated here.
     const bool started = QThreadPool::globalInstance()->tryStart([level = FLevel, block, shared = FShared] {
+      { std::lock_guard<std::mutex> handOver(shared->Lock); }
       try {
         DeflateBlock(level, *block);
       } catch (...) {

@@ -1030,20 +1030,27 @@ std::unique_ptr<ThxNumberFormat> ParsePattern(const QString& ATemplate)
 
 }  // namespace
 
-ThxNumberFormat* ThxDateTimeSystemDateTimeNumberFormat::Formatter(const QString& ATemplate) const
+const ThxNumberFormat& ThxDateTimeSystemDateTimeNumberFormat::Formatter(const QString& ATemplate) const
 {
-  if (!FFormatter || ATemplate != FFormatTemplate) {
-    FFormatter = ParsePattern(ATemplate);
-    FFormatTemplate = ATemplate;
-  }
-  return FFormatter.get();
+  auto find = [&ATemplate](const TPatternFormatter* AFirst) -> const ThxNumberFormat* {
+    for (const TPatternFormatter* p = AFirst; p; p = p->Next)
+      if (p->Template == ATemplate) return p->Format.get();
+    return nullptr;
+  };
+  if (const ThxNumberFormat* found = find(FFormatters.load(std::memory_order_acquire))) return *found;
+  std::lock_guard<std::mutex> lock(FFormattersLock);
+  const TPatternFormatter* first = FFormatters.load(std::memory_order_acquire);
+  if (const ThxNumberFormat* found = find(first)) return *found;
+  FFormattersKept.push_back(std::make_unique<const TPatternFormatter>(TPatternFormatter{ATemplate, ParsePattern(ATemplate), first}));
+  FFormatters.store(FFormattersKept.back().get(), std::memory_order_release);
+  return *FFormattersKept.back()->Format;
 }
 
 void ThxDateTimeSystemDateTimeNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
                                                    const ThxSpreadSheetCustomFormatSettings& AFormatSettings,
                                                    ThxNumberFormatResult& AResult) const
 {
-  Formatter(GetFormatTemplate(AFormatSettings.Data()))->Format(AValue, AValueType, AFormatSettings, AResult);
+  Formatter(GetFormatTemplate(AFormatSettings.Data())).Format(AValue, AValueType, AFormatSettings, AResult);
 }
 
 void ThxDateTimeSystemDateTimeNumberFormat::BuildCode(ThxNumberFormatCodeAbstractBuilder& ABuilder) const
@@ -1057,9 +1064,7 @@ void ThxDateTimeSystemDateTimeNumberFormat::BuildCode(ThxNumberFormatCodeAbstrac
 
 bool ThxDateTimeSystemDateTimeNumberFormat::IsTimeFormat() const
 {
-  if (!FFormatter)
-    Formatter(GetFormatTemplate(hxGetUserFormatSettings()));
-  return FFormatter->IsTimeFormat();
+  return Formatter(GetFormatTemplate(hxGetUserFormatSettings())).IsTimeFormat();
 }
 
 ThxDateTimeSystemLongDateNumberFormat::ThxDateTimeSystemLongDateNumberFormat(ThxNumberFormatElementList* AElements)

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "spreadsheet/foundation/spreadsheet_cell_data_type.h"
@@ -624,12 +626,20 @@ public:
   virtual QString GetFormatTemplate(const ::FormatSettings& ASettings) const = 0;
 
 protected:
-  // The formatter of the pattern (parsed again when the pattern changes).
-  ThxNumberFormat* Formatter(const QString& ATemplate) const;
+  // The formatter of the pattern. A format is shared by every cell of its style, and cells are
+  // formatted on worker threads too: each pattern met is parsed once and kept as long as the format,
+  // in a list that only grows, so that a reader finds its formatter without a lock.
+  const ThxNumberFormat& Formatter(const QString& ATemplate) const;
 
 private:
-  mutable QString FFormatTemplate;
-  mutable std::unique_ptr<ThxNumberFormat> FFormatter;
+  struct TPatternFormatter {
+    QString Template;
+    std::unique_ptr<const ThxNumberFormat> Format;
+    const TPatternFormatter* Next;
+  };
+  mutable std::mutex FFormattersLock;  // the writers'
+  mutable std::vector<std::unique_ptr<const TPatternFormatter>> FFormattersKept;
+  mutable std::atomic<const TPatternFormatter*> FFormatters{nullptr};
 };
 
 class ThxDateTimeSystemLongDateNumberFormat : public ThxDateTimeSystemDateTimeNumberFormat {

@@ -50,19 +50,19 @@ const TLocaleLetters& DefaultLetters()
   return letters;
 }
 
-std::unique_ptr<TLetterTable>& LetterTableHolder()
-{
-  static std::unique_ptr<TLetterTable> table;
-  return table;
-}
+// Built once, on the first thread that asks, and only read from then on: number formats are parsed on
+// the calculation's worker threads too.
+TLetterTable BuildLetterTable();
 
 const TLetterTable& LetterTable()
 {
-  std::unique_ptr<TLetterTable>& holder = LetterTableHolder();
-  if (holder)
-    return *holder;
-  holder = std::make_unique<TLetterTable>();
-  TLetterTable& table = *holder;
+  static const TLetterTable table = BuildLetterTable();
+  return table;
+}
+
+TLetterTable BuildLetterTable()
+{
+  TLetterTable table;
   auto add = [&table](std::initializer_list<int> ALocales, const TLocaleLetters* ALetters) {
     for (int lcid : ALocales)
       table.insert(lcid, ALetters);
@@ -145,7 +145,8 @@ void ThxNumberFormatDesignatorFactory::Initialize(int ALocaleID, ThxNumberFormat
 
 void ThxNumberFormatDesignatorFactory::Finalize()
 {
-  LetterTableHolder().reset();
+  // The letter table lives as long as the program: a worker may still parse a format while the units
+  // are taken down, and the table's few entries point at constant data.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -271,7 +271,7 @@ void ThxSpreadSheetNumberFormatSplitter::Split(const QString& AFormatCode, QStri
 
 QString ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(double AValue)
 {
-  const FormatSettings settings = hxGetUserFormatSettings();
+  const FormatSettings& settings = hxGetUserFormatSettings();
   QString pattern;
   if (std::trunc(AValue) == 0)
     pattern = hxNumberFormatPictureToDisplayFormat(settings.ShortTimeFormat);
@@ -291,7 +291,7 @@ QString ThxSpreadSheetDisplayFormatConverter::ConvertDateTimeDisplayFormat(const
     if (depth > 2)
       return QString();
     ++depth;
-    const FormatSettings settings = hxGetUserFormatSettings();
+    const FormatSettings& settings = hxGetUserFormatSettings();
     const QString result = ConvertDateTimeDisplayFormat(hxNumberFormatPictureToDisplayFormat(settings.*AField), 0);
     --depth;
     return result;
