@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -30,15 +31,26 @@ bool ReadNumber(const QString& text, qsizetype& pos, int maxDigits, int& value, 
   return digits > 0;
 }
 
+// A character as a case-insensitive comparison sees it (ASCII without a call into Qt).
+char16_t FoldedChar(QChar c)
+{
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+  return c.toCaseFolded().unicode();
+}
+
 // The longest of the names that the text holds at pos, not followed by a letter; 1..12 or 0.
 int ReadMonthName(const QString& text, qsizetype& pos, const FormatSettings& settings)
 {
   int month = 0;
   qsizetype length = 0;
+  // Most texts that begin with a letter are no date: the first letter turns away most names.
+  const char16_t first = FoldedChar(text.at(pos));
   const auto consider = [&](const std::array<QString, 12>& names) {
     for (int m = 0; m < 12; ++m) {
       const QString& name = names[m];
       if (name.isEmpty() || name.size() <= length || pos + name.size() > text.size()) continue;
+      if (FoldedChar(name.at(0)) != first) continue;
       if (QStringView(text).mid(pos, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
       if (pos + name.size() < text.size() && text.at(pos + name.size()).isLetter()) continue;
       month = m + 1;
@@ -335,4 +347,20 @@ bool hxTryReadDateTime(const QString& source, const FormatSettings& settings, QC
 bool hxTryReadDateTime(const QString& text, const FormatSettings& settings, TDateTime& result)
 {
   return hxTryReadDateTime(text, settings, settings.DateSeparator, result);
+}
+
+bool hxMayBeDateOrTime(const QString& text, const FormatSettings& settings)
+{
+  if (std::none_of(text.begin(), text.end(), IsAsciiDigit)) return false;
+  qsizetype pos = 0;
+  while (pos < text.size() && text.at(pos).isSpace()) ++pos;
+  if (pos == text.size()) return false;
+  const QChar c = text.at(pos);
+  if (IsAsciiDigit(c)) return true;
+  if (!c.isLetter()) return false;
+  const char16_t first = FoldedChar(c);
+  const auto begins = [first](const QString& AName) { return !AName.isEmpty() && FoldedChar(AName.at(0)) == first; };
+  return std::any_of(settings.LongMonthNames.begin(), settings.LongMonthNames.end(), begins) ||
+         std::any_of(settings.ShortMonthNames.begin(), settings.ShortMonthNames.end(), begins) ||
+         begins(settings.TimeAMString) || begins(settings.TimePMString) || first == u'a' || first == u'p';
 }

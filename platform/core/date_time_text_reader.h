@@ -75,3 +75,8 @@ bool hxTryReadTime(const QString& text, const FormatSettings& settings, TDateTim
 // settings' own.
 bool hxTryReadDateTime(const QString& text, const FormatSettings& settings, QChar dateSeparator, TDateTime& result);
 bool hxTryReadDateTime(const QString& text, const FormatSettings& settings, TDateTime& result);
+
+// False for a text that none of the readings above with these settings takes, whatever the
+// separator: every date and time holds a digit and begins, after blanks, with a digit, a month's
+// name or an AM/PM designator. A quick test for callers that try many texts.
+bool hxMayBeDateOrTime(const QString& text, const FormatSettings& settings);

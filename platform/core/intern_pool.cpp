@@ -75,12 +75,10 @@ hxKeyBuilder& hxKeyBuilder::AddInt(std::int64_t value, int width)
 
 hxPooledItem::~hxPooledItem() = default;
 
-std::uint32_t hxPooledItem::Key() const
+std::uint32_t hxPooledItem::ComputeKey() const
 {
-  if (!FKeyComputed) {
-    FKey = CalculateKey();
-    FKeyComputed = true;
-  }
+  FKey = CalculateKey();
+  FKeyComputed = true;
   return FKey;
 }
 
@@ -116,7 +114,7 @@ hxPooledItem* hxInternPool::FindItem(const hxPooledItem& candidate) const
 {
   const std::uint32_t key = candidate.Key();
   for (hxPooledItem* item = FBuckets[key % FBucketCount]; item; item = item->FNext) {
-    const std::uint32_t itemKey = item->Key();
+    const std::uint32_t itemKey = item->FKey;  // every pooled item's key is computed
     if (itemKey > key) break;
     if (itemKey == key && (item == &candidate || item->IsEqual(candidate))) return item;
   }

@@ -60,7 +60,7 @@ public:
   int RefCount() const noexcept { return FRefCount; }
 
   // The key, computed on the first call and then kept.
-  std::uint32_t Key() const;
+  std::uint32_t Key() const { return FKeyComputed ? FKey : ComputeKey(); }
   // The pool the item belongs to, nil when unpooled or detached.
   hxInternPool* Pool() const noexcept { return FPool; }
 
@@ -82,6 +82,8 @@ protected:
 
 private:
   friend class hxInternPool;
+
+  std::uint32_t ComputeKey() const;
 
   mutable std::uint32_t FKey = 0;
   mutable bool FKeyComputed = false;

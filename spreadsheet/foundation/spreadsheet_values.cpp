@@ -296,6 +296,8 @@ bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const 
 bool hxSpreadSheetTryStrToDateTime(const QString& AText, TDateTime& AValue,
                                    const ThxSpreadSheetCustomFormatSettings& AFormatSettings)
 {
+  // Most texts are turned away here, before the date is read with each of the separators.
+  if (!hxMayBeDateOrTime(AText, AFormatSettings.Data())) return false;
   try {
     const FormatSettings& settings = AFormatSettings.Data();
     TDateTime value;

@@ -245,8 +245,10 @@ void ThxSpreadSheetCSVReaderCustomParser::DoValue(const QString& AValue, bool AQ
   if (!quoted) {
     // Columns repeat their values (dates, categories): a text met recently is not converted again.
     if (FConversions.empty()) FConversions.resize(ConversionCacheSize);
-    TConversion& conversion = FConversions[qHash(AValue) & (ConversionCacheSize - 1)];
-    if (conversion.Text.isNull() || conversion.Text != AValue) {
+    const std::size_t hash = qHash(AValue);
+    TConversion& conversion = FConversions[hash & (ConversionCacheSize - 1)];
+    if (conversion.Text.isNull() || conversion.Hash != hash || conversion.Text != AValue) {
+      conversion.Hash = hash;
       conversion.Text = AValue;
       conversion.Value = Variant();
       conversion.IsValue = hxSpreadSheetTextToValue(AValue, conversion.Value, FormatSettings());

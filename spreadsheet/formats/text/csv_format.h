@@ -149,6 +149,7 @@ protected:
 
 private:
   struct TConversion {
+    std::size_t Hash = 0;  // of Text, looked at before the text itself
     QString Text;
     Variant Value;
     bool IsValue = false;

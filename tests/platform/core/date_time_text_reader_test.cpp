@@ -287,3 +287,28 @@ TEST(DateTimeTextReader, GregorianCalendarTable)
 }
 
 }  // namespace
+
+TEST(DateTimeTextReader, TheQuickTestLetsThroughEveryTextAReaderTakes)
+{
+  FormatSettings s = hxGetLocaleFormatSettings(LOCALE_ENGLISH_US);
+  s.TimeAMString = QStringLiteral("a.m.");
+  s.TimePMString = QStringLiteral("p.m.");
+  const FormatSettings de = hxGetLocaleFormatSettings(LOCALE_GERMAN);
+  const char* const taken[] = {"12/31/2020", " 12/31/2020 1:45 PM", "Dec 31, 2020", "december 31 2020", "31-Dec-2020",
+                               "13:45", "p.m. 1:45", "PM 1:45", "AM 1:45", "1:45 a.m."};
+  for (const char* text : taken) {
+    SCOPED_TRACE(text);
+    const QString t = QString::fromLatin1(text);
+    TDateTime value = 0;
+    EXPECT_TRUE(hxTryReadDateTime(t, s, value) || hxTryReadDateTime(t, s, u'-', value) || hxTryReadTime(t, s, value));
+    EXPECT_TRUE(hxMayBeDateOrTime(t, s));
+  }
+  TDateTime value = 0;
+  ASSERT_TRUE(hxTryReadDate(QStringLiteral("31. Dezember 2020"), de, value));
+  EXPECT_TRUE(hxMayBeDateOrTime(QStringLiteral("31. Dezember 2020"), de));
+  EXPECT_TRUE(hxMayBeDateOrTime(QStringLiteral("Dezember 31 2020"), de));
+  for (const char* text : {"", "   ", "k63z x", "hello", "x 12/31/2020", "-12/31/2020", "(13:45)", "Dec"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(hxMayBeDateOrTime(QString::fromLatin1(text), s));
+  }
+}
