@@ -49,6 +49,8 @@ const hxResourceString shxODSUnknownMapStyle{"shxODSUnknownMapStyle",
                                              QStringLiteral("The \"%s\" number style maps to an unknown style; that section is left out")};
 const hxResourceString shxODSLinkedTable{
   "shxODSLinkedTable", QStringLiteral("The \"%s\" sheet is linked to \"%s\"; its cells are loaded as stored, without the link")};
+const hxResourceString shxODSEncrypted{"shxODSEncrypted",
+                                       QStringLiteral("The document is encrypted with a password; encrypted ODS documents cannot be opened")};
 const hxResourceString shxODSInvalidName{"shxODSInvalidName", QStringLiteral("The \"%s\" name cannot be added: %s")};
 const hxResourceString shxODSInvalidMergedCells{"shxODSInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
 const hxResourceString shxODSNestedTooDeep{"shxODSNestedTooDeep",
@@ -824,6 +826,28 @@ bool ThxSpreadSheetODSReader::CheckMimeType()
   return text == kMimeTypeSpreadSheet || text == kMimeTypeTemplate;
 }
 
+bool ThxSpreadSheetODSReader::IsEncrypted()
+{
+  // The manifest gives the content's encryption; the content itself is then no XML.
+  const int index = PackageReader().Find(QStringLiteral("META-INF/manifest.xml"));
+  if (index < 0) return false;
+  try {
+    std::unique_ptr<hxStream> stream = PackageReader().OpenFile(index);
+    ThxXmlReader reader(*stream);
+    QString path;
+    while (reader.Read()) {
+      if (reader.NodeType() != xntElement) continue;
+      if (reader.Name() == u"manifest:file-entry")
+        path = reader.GetAttribute(u"manifest:full-path");
+      else if (reader.Name() == u"manifest:encryption-data" && path == u"content.xml")
+        return true;
+    }
+  } catch (const EhxException&) {
+    // A manifest that does not read tells nothing: the content decides.
+  }
+  return false;
+}
+
 void ThxSpreadSheetODSReader::Warn(const hxResourceString& AMessage, const QVariantList& AArgs)
 {
   if (OnWarning) OnWarning(hxFormatResString(AMessage, AArgs));
@@ -1149,7 +1173,6 @@ void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QStr
 
 void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope)
 {
-  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
   ANode.ForEach([&](ThxXMLNode* AChild) {
     const QString caption = AChild->Attributes().GetValueAsString(u"table:name");
     if (AChild->Name() == u"table:named-expression") {
@@ -1161,18 +1184,15 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
       FNamedExpressions.push_back({caption, expression, AScope});
       return;
     }
-    QString attribute;
-    if (AChild->Name() == u"table:named-range")
-      attribute = QStringLiteral("table:cell-range-address");
-    else if (AChild->Name() == u"table:database-range") {
-      // The unnamed range a sheet's filter or sort uses is no name of the workbook.
-      if (caption.startsWith(u"__Anonymous_Sheet_DB__", Qt::CaseInsensitive)) return;
-      attribute = QStringLiteral("table:target-range-address");
-    } else
-      return;
-    const QString address = AChild->Attributes().GetValueAsString(attribute);
-    const QString reference = address.isEmpty() ? QString() : ThxSpreadSheetODSFormula::ConvertAddress(address, settings);
-    AddDefinedName(caption, reference, AScope);
+    // A database range (the data of a filter, a sort or a data pilot) is no name of the workbook.
+    if (AChild->Name() != u"table:named-range") return;
+    // Read as a bracketed reference of a formula, the way cells read theirs: over several sheets,
+    // whatever the sheets are named.
+    const QString address = AChild->Attributes().GetValueAsString(u"table:cell-range-address").trimmed();
+    if (address.isEmpty())
+      AddDefinedName(caption, QString(), AScope);
+    else
+      FNamedExpressions.push_back({caption, QStringLiteral("of:=[") + address + u']', AScope});
   });
 }
 
@@ -1284,6 +1304,7 @@ void ThxSpreadSheetODSReader::ReadData()
     DoError(shxErrorInvalidDocumentType, {}, ssmtError);
     return;
   }
+  if (IsEncrypted()) throw EhxSpreadSheetReaderError(hxFormatResString(shxODSEncrypted, {}));
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   spreadSheet->OptionsView().SetDateTimeSystem(dts1900);
   spreadSheet->OptionsBehavior().SetIterativeCalculation(false);

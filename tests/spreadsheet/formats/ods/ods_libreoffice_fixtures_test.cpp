@@ -344,3 +344,32 @@ TEST(ODSFixtures, NumberStylesShowWhatLibreOfficeShows)
     for (int column = 0; column < 4; ++column)
       EXPECT_EQ(Table(*S, 1)->GetCell(row, column)->DisplayText(), QString::fromUtf8(shown[row][column])) << row << "," << column;
 }
+
+TEST(ODSFixtures, NamesOverSheetsNamedLikeCellsAndDatabaseRanges)
+{
+  // lo/sources/names_over_sheets.fods saved by LibreOffice: sheets named Q1, Q2 and AB12, names
+  // over one and over two of them, and a database range; the sums are LibreOffice's.
+  QStringList warnings;
+  std::unique_ptr<ThxCustomSpreadSheet> S;
+  ASSERT_NO_THROW(S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/names_over_sheets.ods")), warnings));
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  S->FormulaController().Calculate();
+  ThxSpreadSheetTableView* sums = Table(*S, 3);
+  const char* const shown[] = {"110", "30", "200", "110"};
+  for (int column = 0; column < 4; ++column)
+    EXPECT_EQ(sums->GetCell(0, column)->DisplayText(), QString::fromUtf8(shown[column]))
+      << column << ": " << sums->GetCell(0, column)->AsFormula()->AsText().toStdString();
+  // A database range is no name of the workbook.
+  EXPECT_EQ(S->DefinedNames().GetItemByName(QStringLiteral("Orders"), nullptr), nullptr);
+  EXPECT_EQ(S->DefinedNames().Count(), 3);
+}
+
+TEST(ODSFixtures, AnEncryptedWorkbookSaysSo)
+{
+  // lo/sources/encrypted.fods saved by LibreOffice with the password "secret" (by a macro, as
+  // tools/make_ods_libreoffice_fixtures.sh does).
+  auto S = ThxCustomSpreadSheet::Create();
+  const QString message = Message([&] { S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/refused/encrypted.ods")); });
+  EXPECT_TRUE(message.contains(QStringLiteral("encrypted"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("XML"))) << message.toStdString();
+}
