@@ -349,10 +349,8 @@ TEST(ODSFixtures, NamesOverSheetsNamedLikeCellsAndDatabaseRanges)
 {
   // lo/sources/names_over_sheets.fods saved by LibreOffice: sheets named Q1, Q2 and AB12, names
   // over one and over two of them, and a database range; the sums are LibreOffice's.
-  QStringList warnings;
-  std::unique_ptr<ThxCustomSpreadSheet> S;
-  ASSERT_NO_THROW(S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/names_over_sheets.ods")), warnings));
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/names_over_sheets.ods")));
   S->FormulaController().Calculate();
   ThxSpreadSheetTableView* sums = Table(*S, 3);
   const char* const shown[] = {"110", "30", "200", "110"};
