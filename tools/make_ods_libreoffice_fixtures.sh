@@ -5,7 +5,9 @@
 #   lo/odf12/*.ods    the same corpus workbooks saved as ODF 1.2, which writes conditional formats
 #                     only in the older form (style:map conditions of cell styles);
 #   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts, a
-#                     linked table, formulas that do not read).
+#                     linked table, formulas that do not read);
+#   lo/refused/*.ods  workbooks the reader refuses with a message of its own (encrypted.ods: saved
+#                     with the password "secret" by a macro of the profile, as the command line cannot).
 # objects_resaved.ods is tests/data/ods/objects.ods opened and saved by LibreOffice.
 # Run from the repository root: bash tools/make_ods_libreoffice_fixtures.sh
 set -euo pipefail
@@ -37,6 +39,33 @@ for f in "$OUT"/*.ods; do
   [ -f "$CORPUS/xlsx-excel/$name.xlsx" ] && originals+=("$CORPUS/xlsx-excel/$name.xlsx")
 done
 convert default "$OUT" "${originals[@]}"
-convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods
+convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods \
+  "$OUT"/sources/number_styles.fods "$OUT"/sources/names_over_sheets.fods
 convert odf12 "$OUT/odf12" "$CORPUS"/xlsx-excel/cond_format0{1,3,5,7}.xlsx
 convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods "$OUT"/sources/interchange.fods
+
+# A password is given only through the document's store call: a Basic macro of the profile makes it.
+mkdir -p "$WORK/default/user/basic/Standard"
+cat > "$WORK/default/user/basic/Standard/Module1.xba" <<'XBA'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub SaveWithPassword(ASource As String, ATarget As String, APassword As String)
+  Dim load(0) As New com.sun.star.beans.PropertyValue
+  load(0).Name = &quot;Hidden&quot;
+  load(0).Value = True
+  Dim doc As Object
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(ASource), &quot;_blank&quot;, 0, load())
+  Dim store(1) As New com.sun.star.beans.PropertyValue
+  store(0).Name = &quot;FilterName&quot;
+  store(0).Value = &quot;calc8&quot;
+  store(1).Name = &quot;Password&quot;
+  store(1).Value = APassword
+  doc.storeToURL(ConvertToURL(ATarget), store())
+  doc.close(True)
+End Sub
+</script:module>
+XBA
+mkdir -p "$OUT/refused"
+timeout 600 soffice -env:UserInstallation="file://$WORK/default" --headless \
+  "macro:///Standard.Module1.SaveWithPassword(\"$PWD/$OUT/sources/encrypted.fods\",\"$PWD/$OUT/refused/encrypted.ods\",\"secret\")" >/dev/null

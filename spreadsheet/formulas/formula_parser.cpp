@@ -655,7 +655,27 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseToken(int& A
   if (APos >= AEnd) return nullptr;
   ThxSpreadSheetFormulaToken* token = ParsePiece(APos, AEnd);
   if (token && AJoinRanges && FIsRangeOperatorSupported) token = JoinRange(token, APos, AEnd);
+  if (token && AJoinRanges && token->TokenKind() == ftkReference) token = WholeItemArea(token);
   return token;
+}
+
+ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::WholeItemArea(ThxSpreadSheetFormulaToken* AToken)
+{
+  // A whole row or column written alone (R1C1's "C7") is the area of that one row or column,
+  // which every notation writes again ("$G:$G").
+  auto* reference = static_cast<ThxSpreadSheetFormulaReferenceToken*>(AToken);
+  if (!reference->FRow.IsAllItems() && !reference->FColumn.IsAllItems()) return AToken;
+  ThxSpreadSheet3DReferenceCustomLink* link = reference->CellSheetLink();
+  std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> copy = link ? link->Clone() : nullptr;
+  ThxSpreadSheetFormulaToken* area;
+  if (copy)
+    area = new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(copy), nullptr, reference->FRow, reference->FColumn, reference->FRow,
+                                                         reference->FColumn);
+  else
+    area = new ThxSpreadSheetFormulaAreaReferenceToken(reference->FRow, reference->FColumn, reference->FRow, reference->FColumn);
+  Finish(area, AToken->SourceStart() - 2, AToken->SourceFinish() - 2);
+  delete AToken;
+  return area;
 }
 
 namespace {

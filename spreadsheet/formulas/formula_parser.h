@@ -189,6 +189,7 @@ private:
                                                 bool AKnownOnly);
   ThxSpreadSheetFormulaToken* CreateIdentifierToken(int AStart, int AEnd);
   ThxSpreadSheetFormulaToken* JoinRange(ThxSpreadSheetFormulaToken* AFirst, int& APos, int AEnd);
+  ThxSpreadSheetFormulaToken* WholeItemArea(ThxSpreadSheetFormulaToken* AToken);
   bool ParseNumber(int APos, int AEnd, int& AFinish, bool& AIsInteger) const;
   // A reference piece of the form the reader accepts from APos; parts made relative in A1 style.
   bool ReadReference(int& APos, int AEnd, ThxSpreadSheetReference& ARow, ThxSpreadSheetReference& AColumn) const;

@@ -49,6 +49,8 @@ const hxResourceString shxODSUnknownMapStyle{"shxODSUnknownMapStyle",
                                              QStringLiteral("The \"%s\" number style maps to an unknown style; that section is left out")};
 const hxResourceString shxODSLinkedTable{
   "shxODSLinkedTable", QStringLiteral("The \"%s\" sheet is linked to \"%s\"; its cells are loaded as stored, without the link")};
+const hxResourceString shxODSEncrypted{"shxODSEncrypted",
+                                       QStringLiteral("The document is encrypted with a password; encrypted ODS documents cannot be opened")};
 const hxResourceString shxODSInvalidName{"shxODSInvalidName", QStringLiteral("The \"%s\" name cannot be added: %s")};
 const hxResourceString shxODSInvalidMergedCells{"shxODSInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
 const hxResourceString shxODSNestedTooDeep{"shxODSNestedTooDeep",
@@ -116,7 +118,7 @@ enum class TValueKind { None, Float, Currency, Boolean, Date, String };
 struct TCellData {
   int Column = 0;
   int Count = 1;
-  ThxSpreadSheetCellStyleHandle* Style = nullptr;
+  ThxSpreadSheetCellStyleHandle* Style = nullptr;  // its own; none takes its column's or its row's default
   TValueKind Kind = TValueKind::None;
   double Number = 0;
   Currency Money;
@@ -299,11 +301,11 @@ private:
     if (size == columns.DefaultSize()) size = 0;
     const int first = FColumnIndex;
     FColumnIndex = int(std::min<qint64>(qint64(FColumnIndex) + count, hxSpreadSheetMaxColumnCount * 2LL));
-    if (FOwner->HasStyleMaps() && first <= hxSpreadSheetMaxColumnIndex)
-      if (const int index = MapStyleIndex(styleName); index >= 0)
-        FColumnMapStyles.push_back({index, first, std::min(FColumnIndex - 1, hxSpreadSheetMaxColumnIndex)});
-    if (!style && size <= 0 && visible) return;
     const int last = std::min(FColumnIndex - 1, hxSpreadSheetMaxColumnIndex);
+    // The style the column's cells without one of their own take.
+    if (first <= last && (style || !styleName.isEmpty()))
+      FColumnDefaults.push_back({first, last, style, FOwner->HasStyleMaps() ? MapStyleIndex(styleName) : -1});
+    if (!style && size <= 0 && visible) return;
     if (last < first) return;
     FOwner->CountRepeatedItems(last - first + 1);
     for (int index = first; index <= last; ++index) {
@@ -312,6 +314,28 @@ private:
       if (size > 0) column->SetSize(size);
       if (!visible) column->SetVisible(false);
     }
+  }
+
+  // The column default that holds AColumn; none when the column names no default style.
+  struct TColumnDefault {
+    int First, Last;
+    ThxSpreadSheetCellStyleHandle* Style;  // none when the name is not a known cell style
+    int MapIndex;                          // the style's areas of conditions, -1 without
+  };
+  const TColumnDefault* ColumnDefault(int AColumn) const
+  {
+    auto it = std::upper_bound(FColumnDefaults.begin(), FColumnDefaults.end(), AColumn,
+                               [](int AIndex, const TColumnDefault& ADefault) { return AIndex < ADefault.First; });
+    if (it == FColumnDefaults.begin()) return nullptr;
+    --it;
+    return AColumn <= it->Last ? &*it : nullptr;
+  }
+
+  // The style a cell without a style of its own shows: its column's default, else its row's.
+  ThxSpreadSheetCellStyleHandle* InheritedStyle(int AColumn) const
+  {
+    if (const TColumnDefault* column = ColumnDefault(AColumn)) return column->Style;
+    return FRowDefaultStyle;
   }
 
   // The cell style named by "table:style-name": the last name's style again without a look-up.
@@ -392,7 +416,8 @@ private:
     }
     const bool wantText = untyped || (valueType == sovtString && !hasStringValue);
     bool firstParagraph = true;
-    ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : FOwner->GetCellStyles().DefaultStyle();
+    ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : InheritedStyle(cell.Column);
+    if (!fontStyle) fontStyle = FOwner->GetCellStyles().DefaultStyle();
     ThxSpreadSheetODSRichText text(FOwner, fontStyle ? fontStyle->Font() : nullptr);
     text.Collect = wantText;  // a typed value's paragraphs only show it
     ForEachChild(R, [&](ThxXmlReader& C) {
@@ -415,7 +440,9 @@ private:
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
     }
-    if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty()) cell.Style = nullptr;
+    if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty() &&
+        !InheritedStyle(cell.Column))
+      cell.Style = nullptr;
     if (cell.HasContent()) ACells.push_back(std::move(cell));
   }
 
@@ -425,6 +452,7 @@ private:
     const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindRowStyle(R.GetAttribute(u"table:style-name"));
     const QString rowCellStyleName = R.GetAttribute(u"table:default-cell-style-name");
     ThxSpreadSheetCellStyleHandle* rowCellStyle = FOwner->FindCellStyle(rowCellStyleName);
+    FRowDefaultStyle = rowCellStyle;
     const bool visible = R.GetAttribute(u"table:visibility") != u"collapse";
     const bool styleMaps = FOwner->HasStyleMaps();
     const int rowMapStyle = !styleMaps ? -1 : rowCellStyleName.isEmpty() ? kNoRowStyle : MapStyleIndex(rowCellStyleName);
@@ -484,7 +512,8 @@ private:
   {
     // The cell takes its own style at once: the row's, the column's and the neighbours' borders,
     // which a new cell of an edit is given, would only be replaced.
-    ThxSpreadSheetCellStyleHandle* style = AData.Style ? AData.Style : FOwner->GetCellStyles().DefaultStyle();
+    ThxSpreadSheetCellStyleHandle* style = AData.Style ? AData.Style : InheritedStyle(AColumn);
+    if (!style) style = FOwner->GetCellStyles().DefaultStyle();
     ThxCustomSpreadSheet* spreadSheet = FOwner->SpreadSheet();
     const bool reading = spreadSheet->State().Contains(sssReadingCells);
     spreadSheet->IncludeState(sssReadingCells);
@@ -499,7 +528,11 @@ private:
     cell->SetStyleHandle(style);
     switch (AData.Kind) {
       case TValueKind::Float: cell->SetAsFloat(AData.Number); break;
-      case TValueKind::Currency: cell->SetAsCurrency(AData.Money); break;
+      case TValueKind::Currency:
+        cell->SetAsCurrency(AData.Money);
+        // An amount takes the default currency format only where its style has no number format.
+        if (style->DataFormat() != FOwner->GetCellStyles().DefaultStyle()->DataFormat()) cell->SetStyleHandle(style);
+        break;
       case TValueKind::Boolean: cell->SetAsBoolean(AData.Boolean); break;
       case TValueKind::Date: {
         TDateTime value = AData.Number;
@@ -574,7 +607,7 @@ private:
     FRowMapSegments.push_back({AIndex, ALeft, ARight});
   }
 
-  // The style a cell element shows: its own, else the row's default, else its column's.
+  // The style a cell element shows: its own, else its column's default, else the row's.
   void NoteStyleMaps(const ThxXmlReader& C, int AColumn, int ARowMapStyle)
   {
     if (AColumn > hxSpreadSheetMaxColumnIndex) return;
@@ -588,11 +621,19 @@ private:
       }
       AddMapSegment(FLastMapStyleIndex, AColumn, last);
     }
-    else if (ARowMapStyle != kNoRowStyle)
-      AddMapSegment(ARowMapStyle, AColumn, last);
-    else
-      for (const TMapSegment& column : FColumnMapStyles)
-        AddMapSegment(column.Index, std::max(column.Left, AColumn), std::min(column.Right, last));
+    else {
+      // The columns' defaults where they have one, the row's between them.
+      int next = AColumn;
+      auto it = std::upper_bound(FColumnDefaults.begin(), FColumnDefaults.end(), AColumn,
+                                 [](int AIndex, const TColumnDefault& ADefault) { return AIndex < ADefault.First; });
+      if (it != FColumnDefaults.begin() && std::prev(it)->Last >= AColumn) --it;
+      for (; it != FColumnDefaults.end() && it->First <= last; ++it) {
+        if (ARowMapStyle != kNoRowStyle) AddMapSegment(ARowMapStyle, next, it->First - 1);
+        AddMapSegment(it->MapIndex, std::max(it->First, AColumn), std::min(it->Last, last));
+        next = std::max(next, it->Last + 1);
+      }
+      if (ARowMapStyle != kNoRowStyle) AddMapSegment(ARowMapStyle, next, last);
+    }
   }
 
   // The row's segments over the rows AFirst to ALast.
@@ -636,7 +677,8 @@ private:
   };
   std::vector<TStyleMapAreas> FMapStyleAreas;
   QHash<QString, int> FMapStyleIndexes;
-  std::vector<TMapSegment> FColumnMapStyles;  // columns whose default style has conditions
+  std::vector<TColumnDefault> FColumnDefaults;  // the columns that name a default style, in order
+  ThxSpreadSheetCellStyleHandle* FRowDefaultStyle = nullptr;  // the default style of the row being read
   std::vector<TMapSegment> FRowMapSegments;   // the row being read
   QString FLastMapStyleName;
   int FLastMapStyleIndex = -1;
@@ -782,6 +824,28 @@ bool ThxSpreadSheetODSReader::CheckMimeType()
   if (bytes.size() > 256) return false;
   const QString text = QString::fromLatin1(bytes);
   return text == kMimeTypeSpreadSheet || text == kMimeTypeTemplate;
+}
+
+bool ThxSpreadSheetODSReader::IsEncrypted()
+{
+  // The manifest gives the content's encryption; the content itself is then no XML.
+  const int index = PackageReader().Find(QStringLiteral("META-INF/manifest.xml"));
+  if (index < 0) return false;
+  try {
+    std::unique_ptr<hxStream> stream = PackageReader().OpenFile(index);
+    ThxXmlReader reader(*stream);
+    QString path;
+    while (reader.Read()) {
+      if (reader.NodeType() != xntElement) continue;
+      if (reader.Name() == u"manifest:file-entry")
+        path = reader.GetAttribute(u"manifest:full-path");
+      else if (reader.Name() == u"manifest:encryption-data" && path == u"content.xml")
+        return true;
+    }
+  } catch (const EhxException&) {
+    // A manifest that does not read tells nothing: the content decides.
+  }
+  return false;
 }
 
 void ThxSpreadSheetODSReader::Warn(const hxResourceString& AMessage, const QVariantList& AArgs)
@@ -1109,7 +1173,6 @@ void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QStr
 
 void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope)
 {
-  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
   ANode.ForEach([&](ThxXMLNode* AChild) {
     const QString caption = AChild->Attributes().GetValueAsString(u"table:name");
     if (AChild->Name() == u"table:named-expression") {
@@ -1121,18 +1184,15 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
       FNamedExpressions.push_back({caption, expression, AScope});
       return;
     }
-    QString attribute;
-    if (AChild->Name() == u"table:named-range")
-      attribute = QStringLiteral("table:cell-range-address");
-    else if (AChild->Name() == u"table:database-range") {
-      // The unnamed range a sheet's filter or sort uses is no name of the workbook.
-      if (caption.startsWith(u"__Anonymous_Sheet_DB__", Qt::CaseInsensitive)) return;
-      attribute = QStringLiteral("table:target-range-address");
-    } else
-      return;
-    const QString address = AChild->Attributes().GetValueAsString(attribute);
-    const QString reference = address.isEmpty() ? QString() : ThxSpreadSheetODSFormula::ConvertAddress(address, settings);
-    AddDefinedName(caption, reference, AScope);
+    // A database range (the data of a filter, a sort or a data pilot) is no name of the workbook.
+    if (AChild->Name() != u"table:named-range") return;
+    // Read as a bracketed reference of a formula, the way cells read theirs: over several sheets,
+    // whatever the sheets are named.
+    const QString address = AChild->Attributes().GetValueAsString(u"table:cell-range-address").trimmed();
+    if (address.isEmpty())
+      AddDefinedName(caption, QString(), AScope);
+    else
+      FNamedExpressions.push_back({caption, QStringLiteral("of:=[") + address + u']', AScope});
   });
 }
 
@@ -1244,6 +1304,7 @@ void ThxSpreadSheetODSReader::ReadData()
     DoError(shxErrorInvalidDocumentType, {}, ssmtError);
     return;
   }
+  if (IsEncrypted()) throw EhxSpreadSheetReaderError(hxFormatResString(shxODSEncrypted, {}));
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   spreadSheet->OptionsView().SetDateTimeSystem(dts1900);
   spreadSheet->OptionsBehavior().SetIterativeCalculation(false);

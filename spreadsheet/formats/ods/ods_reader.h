@@ -62,6 +62,8 @@ public:
   void ReadData() override;
   // Whether the "mimetype" member is exactly the spreadsheet or spreadsheet-template type.
   bool CheckMimeType();
+  // Whether the manifest says the content is encrypted.
+  bool IsEncrypted();
 
   // The pooled cell style of that name (or display name); nullptr when unknown.
   ThxSpreadSheetCellStyleHandle* FindCellStyle(const QString& AName) const;

@@ -1,5 +1,6 @@
 #include "spreadsheet/formats/ods/ods_styles.h"
 
+#include "platform/core/format_settings.h"
 #include "platform/core/xml_document.h"
 #include "spreadsheet/formats/ods/ods_helper.h"
 #include "spreadsheet/formats/ods/ods_reader.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -149,18 +151,74 @@ QString Literal(const QString& AText)
   return u'"' + quoted + u'"';
 }
 
+// The integer digits; without a required digit a "#" stands for them ("#", "#.00").
 QString IntegerPart(int AMinDigits, bool AGrouping)
 {
   QString digits(std::clamp(AMinDigits, 0, 30), u'0');
-  if (!AGrouping) return digits;
+  if (!AGrouping) return digits.isEmpty() ? QStringLiteral("#") : digits;
   while (digits.size() < 4) digits.prepend(u'#');
   digits.insert(digits.size() - 3, u',');
   return digits;
 }
 
-QString Decimals(int APlaces) { return APlaces > 0 ? u'.' + QString(std::min(APlaces, 30), u'0') : QString(); }
+// APlaces decimals, the first AMinPlaces of them always shown ("0.#" shows 3 as "3.").
+QString Decimals(int APlaces, int AMinPlaces = -1)
+{
+  if (APlaces <= 0) return QString();
+  const int places = std::min(APlaces, 30);
+  const int required = AMinPlaces < 0 ? places : std::min(AMinPlaces, places);
+  return u'.' + QString(required, u'0') + QString(places - required, u'#');
+}
 
-QString Piece(const ThxXMLNode& AChild, bool ANumberStyle)
+// The texts embedded in a number's integer digits ("number:embedded-text"), each placed as many
+// digits from the right of the integer part as its position says; digits are added for a text
+// further left than the digits the number has.
+QString WithEmbeddedTexts(const ThxXMLNode& ANumber, QString AInteger)
+{
+  std::vector<std::pair<int, QString>> texts;  // digits to their right, text
+  ANumber.ForEach([&texts](ThxXMLNode* AChild) {
+    if (AChild->Name() == u"number:embedded-text")
+      texts.emplace_back(std::clamp(AChild->Attributes().GetValueAsInteger(u"number:position", 0), 0, 30), AChild->Text());
+  });
+  if (texts.empty()) return AInteger;
+  const auto isDigit = [](QChar c) { return c == u'0' || c == u'#'; };
+  int furthest = 0;
+  for (const auto& text : texts) furthest = std::max(furthest, text.first);
+  while (std::count_if(AInteger.begin(), AInteger.end(), isDigit) < furthest) AInteger.prepend(u'#');
+  QString result;
+  // Texts of one position stand in the order the style gives them.
+  const auto prependTexts = [&](int APosition) {
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+      if (it->first == APosition) result.prepend(Literal(it->second));
+  };
+  int seen = 0;
+  for (qsizetype i = AInteger.size() - 1; i >= 0; --i) {
+    if (isDigit(AInteger[i])) prependTexts(seen++);
+    result.prepend(AInteger[i]);
+  }
+  prependTexts(seen);
+  return result;
+}
+
+// The currency symbol as a locale element ("[$£-809]"), with the locale of its language and
+// country; a symbol the element cannot hold is a quoted literal.
+QString CurrencySymbol(const ThxXMLNode& ASymbol)
+{
+  const QString symbol = ASymbol.Text();
+  if (symbol.isEmpty()) return QString();
+  if (symbol.contains(u'-') || symbol.contains(u']') || symbol.contains(u'"') || symbol.contains(u'[')) return u'"' + symbol + u'"';
+  const ThxXMLNodeAttributes& a = ASymbol.Attributes();
+  const QString language = a.GetValueAsString(u"number:language");
+  const QString country = a.GetValueAsString(u"number:country");
+  int localeId = 0;
+  if (!language.isEmpty()) localeId = hxLocaleNameToId(country.isEmpty() ? language : language + u'-' + country);
+  if (localeId == 0) return QStringLiteral("[$%1]").arg(symbol);
+  return QStringLiteral("[$%1-%2]").arg(symbol, QString::number(localeId, 16).toUpper());
+}
+
+// One element of a number style as format code. AElapsed is set while the style's first time
+// part is still to come and the style shows it past its range ("[h]:mm" shows 36 hours as 36:00).
+QString Piece(const ThxXMLNode& AChild, bool ANumberStyle, bool& AElapsed)
 {
   const ThxXMLNodeAttributes& a = AChild.Attributes();
   const QString& name = AChild.Name();
@@ -170,9 +228,13 @@ QString Piece(const ThxXMLNode& AChild, bool ANumberStyle)
     if (ANumberStyle && !a.Exists(u"number:decimal-places") && !a.Exists(u"number:min-decimal-places") &&
         !a.GetValueAsBoolean(u"number:grouping", false) && a.GetValueAsInteger(u"number:min-integer-digits", 0) > 0)
       return QStringLiteral("General");
+    // Nothing said of its digits at all: no format of its own either.
+    if (a.Count() == 0) return QString();
     const int places = a.GetValueAsInteger(u"number:decimal-places", 0);
+    const int minPlaces = a.Exists(u"number:min-decimal-places") ? a.GetValueAsInteger(u"number:min-decimal-places", 0) : -1;
     const bool grouping = a.GetValueAsBoolean(u"number:grouping", false);
-    return IntegerPart(a.GetValueAsInteger(u"number:min-integer-digits", 0), grouping) + Decimals(places);
+    return WithEmbeddedTexts(AChild, IntegerPart(a.GetValueAsInteger(u"number:min-integer-digits", 0), grouping)) +
+           Decimals(places, minPlaces);
   }
   if (name == u"number:scientific-number")
     return IntegerPart(std::max(1, a.GetValueAsInteger(u"number:min-integer-digits", 1)), false) +
@@ -187,7 +249,7 @@ QString Piece(const ThxXMLNode& AChild, bool ANumberStyle)
     return (integer > 0 ? QString(integer, u'#') + u' ' : QStringLiteral("# ")) + QString(numerator, u'?') + u'/' + denominator;
   }
   if (name == u"number:text") return Literal(AChild.Text());
-  if (name == u"number:currency-symbol") return AChild.Text().isEmpty() ? QString() : u'"' + AChild.Text() + u'"';
+  if (name == u"number:currency-symbol") return CurrencySymbol(AChild);
   if (name == u"number:text-content") return QStringLiteral("@");
   if (name == u"number:day") return isLong ? QStringLiteral("dd") : QStringLiteral("d");
   if (name == u"number:day-of-week") return isLong ? QStringLiteral("dddd") : QStringLiteral("ddd");
@@ -196,11 +258,16 @@ QString Piece(const ThxXMLNode& AChild, bool ANumberStyle)
     return isLong ? QStringLiteral("mm") : QStringLiteral("m");
   }
   if (name == u"number:year") return isLong ? QStringLiteral("yyyy") : QStringLiteral("yy");
-  if (name == u"number:hours") return isLong ? QStringLiteral("hh") : QStringLiteral("h");
-  if (name == u"number:minutes") return isLong ? QStringLiteral("mm") : QStringLiteral("m");
+  const auto elapsed = [&AElapsed](const QString& APart) {
+    if (!AElapsed) return APart;
+    AElapsed = false;
+    return u'[' + APart + u']';
+  };
+  if (name == u"number:hours") return elapsed(isLong ? QStringLiteral("hh") : QStringLiteral("h"));
+  if (name == u"number:minutes") return elapsed(isLong ? QStringLiteral("mm") : QStringLiteral("m"));
   if (name == u"number:seconds") {
     const int places = a.GetValueAsInteger(u"number:decimal-places", 0);
-    return (isLong ? QStringLiteral("ss") : QStringLiteral("s")) + Decimals(places);
+    return elapsed(isLong ? QStringLiteral("ss") : QStringLiteral("s")) + Decimals(places);
   }
   if (name == u"number:am-pm") return QStringLiteral("AM/PM");
   if (name == u"number:boolean") return QStringLiteral("\"TRUE\";\"TRUE\";\"FALSE\"");
@@ -219,9 +286,12 @@ QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QH
   QString own;
   QHash<QString, QString> maps;
   const bool numberStyle = ANode.Name() == u"number:number-style";
+  bool elapsed = ANode.Name() == u"number:time-style" && !ANode.Attributes().GetValueAsBoolean(u"number:truncate-on-overflow", true);
   ANode.ForEach([&](ThxXMLNode* AChild) {
     if (AChild->Name() == u"style:map") {
-      const QString condition = AChild->Attributes().GetValueAsString(u"style:condition").toLower();
+      QString condition = AChild->Attributes().GetValueAsString(u"style:condition").toLower().remove(u' ');
+      // "Every number" (the largest number or more): the number section of a text style.
+      if (condition.startsWith(u"value()<=") && condition.mid(9).toDouble() >= 1e308) condition = QStringLiteral("value()<=max");
       auto it = AFormats.constFind(AChild->Attributes().GetValueAsString(u"style:apply-style-name"));
       if (it == AFormats.constEnd()) {
         if (AUnknownMap) *AUnknownMap = true;
@@ -229,11 +299,12 @@ QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QH
         maps.insert(condition, *it);
       return;
     }
-    own += Piece(*AChild, numberStyle);
+    own += Piece(*AChild, numberStyle, elapsed);
   });
   if (own.isEmpty()) return own;
   auto has = [&](const char16_t* ACondition) { return maps.contains(QString::fromUtf16(ACondition)); };
   auto m = [&](const char16_t* ACondition) { return maps.value(QString::fromUtf16(ACondition)); };
+  if (has(u"value()<=max")) return m(u"value()<=max") + u';' + own;
   if (has(u"value()>=0")) return m(u"value()>=0") + u';' + own;
   if (has(u"value()<=0")) return own + u';' + m(u"value()<=0");
   if (has(u"value()>0") && has(u"value()<0")) return m(u"value()>0") + u';' + m(u"value()<0") + u';' + own;

@@ -15,6 +15,7 @@
 namespace {
 
 const hxResourceString shxCSVInvalidRowIndex{"shxCSVInvalidRowIndex", QStringLiteral("The \"%s\" row index is invalid")};
+const hxResourceString shxCSVCut{"shxCSVCut", QStringLiteral("The file holds more than %s rows or %s columns; the values beyond them were not loaded")};
 
 std::unique_ptr<ThxSpreadSheetCSVFormatSettings>& DefaultSettingsInstance()
 {
@@ -280,10 +281,7 @@ void ThxSpreadSheetCSVReaderParser::DoRowEnd()
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = FReader->ProgressHelper()) progress->SetTaskNumber(ClampToInt(Position()));
 }
 
-void ThxSpreadSheetCSVReaderParser::DoIndexError(const hxResourceString& AMessage, int AIndex)
-{
-  FReader->DoError(AMessage, {QString::number(qint64(AIndex) + 1)}, ssmtError);
-}
+void ThxSpreadSheetCSVReaderParser::DoIndexError(const hxResourceString& /*AMessage*/, int /*AIndex*/) { FCut = true; }
 
 // ---------------------------------------------------------------------------------------------
 // ThxSpreadSheetCSVReader
@@ -330,6 +328,9 @@ void ThxSpreadSheetCSVReader::ReadData()
   if (progress) progress->BeginStage(std::max(1, ClampToInt(text.size())));
   parser->Parse();
   if (progress) progress->EndStage();
+  // What fits a sheet is kept, as other programs keep it.
+  if (auto* own = dynamic_cast<ThxSpreadSheetCSVReaderParser*>(parser.get()); own && own->Cut())
+    DoError(shxCSVCut, {QString::number(hxSpreadSheetMaxRowCount), QString::number(hxSpreadSheetMaxColumnCount)}, ssmtWarning);
 }
 
 // ---------------------------------------------------------------------------------------------

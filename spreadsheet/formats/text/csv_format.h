@@ -167,11 +167,13 @@ private:
   bool FKeepSourceNumberFormat = false;
 };
 
-// The reader's parser: reports progress by characters at every row end and reports errors
-// through the reader.
+// The reader's parser: reports progress by characters at every row end; values beyond the last
+// row or column of a sheet are dropped, and the reader warns once the parse is done.
 class ThxSpreadSheetCSVReaderParser : public ThxSpreadSheetCSVReaderCustomParser {
 public:
   ThxSpreadSheetCSVReaderParser(ThxSpreadSheetCSVReader* AReader, ThxSpreadSheetTableView* AView, const QChar* AChars, qsizetype ACount);
+  // Whether values were dropped.
+  bool Cut() const { return FCut; }
 
 protected:
   void DoRowEnd() override;
@@ -179,6 +181,7 @@ protected:
 
 private:
   ThxSpreadSheetCSVReader* FReader;  // not owned
+  bool FCut = false;
 };
 
 class ThxSpreadSheetCSVReader : public ThxSpreadSheetCustomReader {

@@ -10,6 +10,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view_merged_cell_style_helper.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
@@ -29,6 +30,8 @@ namespace {
 
 const hxResourceString shxXMLSSInvalidFormula{"shxXMLSSInvalidFormula",
                                               QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
+const hxResourceString shxXMLSSFormulaTooLong{"shxXMLSSFormulaTooLong",
+                                              QStringLiteral("The \"%s\" formula is too long or nested too deeply; the stored value is kept")};
 const hxResourceString shxXMLSSDuplicateStyle{"shxXMLSSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
 
 // A date and time as the XML date-time parser gives it (before 1899-12-30 the time of day counts
@@ -38,6 +41,13 @@ TDateTime hxXMLSSSerialOfDateTime(TDateTime AValue)
   if (AValue >= 0) return AValue;
   const double day = std::trunc(AValue);
   return day + (day - AValue);
+}
+
+// A formula's text as a message quotes it: its start only when it is long.
+QString hxXMLSSFormulaForMessage(const QString& AFormula)
+{
+  constexpr qsizetype kShown = 256;
+  return AFormula.size() <= kShown ? AFormula : AFormula.left(kShown) + QStringLiteral("...");
 }
 
 // The text of a Data element with the formatting runs found inside it.
@@ -796,7 +806,10 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
     // The stored value stays when the formula does not parse.
     if (FValueType != cdtBlank) ApplyPlainValue(ACell, text);
     const bool array = !FFormulaArrayRange.isEmpty();
-    Owner()->FormulasRefs().Add(ACell, FFormula, array ? ArrayArea() : TRect(FColumn, FRow, FColumn, FRow), false, array);
+    ThxSpreadSheetFormulaAsTextInfo* info =
+      Owner()->FormulasRefs().Add(ACell, FFormula, array ? ArrayArea() : TRect(FColumn, FRow, FColumn, FRow), false, array);
+    // The stored value stays the result of a function the engine cannot compute.
+    if (FValueType != cdtBlank && info) info->FormulaResult = ACell->AsVariant();
     return;
   }
   ApplyPlainValue(ACell, text);
@@ -1065,10 +1078,12 @@ void ThxSpreadSheetXMLSSReader::ResolveFormulas()
     ThxSpreadSheetFormulaAsTextInfo* info = FFormulasRefs->Items(i);
     try {
       info->Resolve(parser);
+    } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
+      DoError(shxXMLSSFormulaTooLong, {hxXMLSSFormulaForMessage(info->Formula)}, ssmtWarning);
     } catch (const EhxSpreadSheetError& E) {
-      // Only a text that does not parse; a formula too large still fails the read.
+      // Only a text that does not parse; any other failure fails the read.
       if (E.Message() != hxFormatResString(shxErrorInvalidFormula, {info->Formula})) throw;
-      DoError(shxXMLSSInvalidFormula, {info->Formula.left(256)}, ssmtWarning);
+      DoError(shxXMLSSInvalidFormula, {hxXMLSSFormulaForMessage(info->Formula)}, ssmtWarning);
     }
   }
   FFormulasRefs->Clear();

@@ -300,3 +300,74 @@ TEST(ODSFixtures, NumberStylesFormulasAndNamesOfOtherProducers)
   EXPECT_EQ(warnings.filter(QStringLiteral("Linked")).size(), 1) << warnings.join(u'|').toStdString();
   EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
 }
+
+TEST(ODSFixtures, NumberStylesShowWhatLibreOfficeShows)
+{
+  // lo/sources/number_styles.fods saved by LibreOffice, which gives every column of the first
+  // sheet its cells' style as the column's default and leaves the cells without a style; the
+  // texts are those LibreOffice wrote beside each value.
+  QStringList warnings;
+  std::unique_ptr<ThxCustomSpreadSheet> S;
+  ASSERT_NO_THROW(S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/number_styles.ods")), warnings));
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  const struct {
+    const char* Style;
+    const char* Shown[2];  // the first row's and the second's
+  } columns[] = {
+    {"[$£-809]#,##0.00", {"£12.50", "-£12.50"}},
+    {"#,##0.00 [$€-407]", {"12.50 €", "-12.50 €"}},
+    {"[$¥-411]#,##0;[RED]-[$¥-411]#,##0", {"¥1,234", "-¥1,234"}},
+    {"[$₹-4009] #,##0.00;([$₹-4009] #,##0.00)", {"₹ 1,234.50", "(₹ 1,234.50)"}},
+    {"#,##0.00 AUD", {"7.00 AUD", "-7.00 AUD"}},
+    {"DD/MM/YY;@", {"18/01/08", "pending"}},
+    {"[H]:MM", {"1088442:00", "36:00"}},
+    {"0 ;(0)", {"5 ", "(5)"}},
+    {"#", {"12346", ""}},
+    // LibreOffice drops the separator of a whole number here ("3"); the format shows it, as
+    // Excel shows it.
+    {"0.#", {"2.5", "3."}},
+    {"00-00", {"12-34", "-00-56"}},
+  };
+  ThxSpreadSheetTableView* styles = Table(*S, 0);
+  for (int column = 0; column < int(std::size(columns)); ++column)
+    for (int row = 0; row < 2; ++row) {
+      ThxSpreadSheetCell* cell = styles->GetCell(row, column);
+      ASSERT_NE(cell, nullptr) << columns[column].Style;
+      const ThxSpreadSheetFormatHandle* format = cell->StyleHandle()->DataFormat();
+      EXPECT_EQ(cell->DisplayText(), QString::fromUtf8(columns[column].Shown[row]))
+        << columns[column].Style << " row " << row + 1 << ", read as " << (format ? format->FormatCode().toStdString() : "General");
+    }
+  // The second sheet: columns of "0.00", "0.0" (twice) and Default; the second row styles its
+  // cells "0.00" but for the first, which takes its column's.
+  const char* const shown[2][4] = {{"5.00", "5.0", "5", "5.00"}, {"7.00", "7.00", "7.00", "7.00"}};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_EQ(Table(*S, 1)->GetCell(row, column)->DisplayText(), QString::fromUtf8(shown[row][column])) << row << "," << column;
+}
+
+TEST(ODSFixtures, NamesOverSheetsNamedLikeCellsAndDatabaseRanges)
+{
+  // lo/sources/names_over_sheets.fods saved by LibreOffice: sheets named Q1, Q2 and AB12, names
+  // over one and over two of them, and a database range; the sums are LibreOffice's.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/names_over_sheets.ods")));
+  S->FormulaController().Calculate();
+  ThxSpreadSheetTableView* sums = Table(*S, 3);
+  const char* const shown[] = {"110", "30", "200", "110"};
+  for (int column = 0; column < 4; ++column)
+    EXPECT_EQ(sums->GetCell(0, column)->DisplayText(), QString::fromUtf8(shown[column]))
+      << column << ": " << sums->GetCell(0, column)->AsFormula()->AsText().toStdString();
+  // A database range is no name of the workbook.
+  EXPECT_EQ(S->DefinedNames().GetItemByName(QStringLiteral("Orders"), nullptr), nullptr);
+  EXPECT_EQ(S->DefinedNames().Count(), 3);
+}
+
+TEST(ODSFixtures, AnEncryptedWorkbookSaysSo)
+{
+  // lo/sources/encrypted.fods saved by LibreOffice with the password "secret" (by a macro, as
+  // tools/make_ods_libreoffice_fixtures.sh does).
+  auto S = ThxCustomSpreadSheet::Create();
+  const QString message = Message([&] { S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/refused/encrypted.ods")); });
+  EXPECT_TRUE(message.contains(QStringLiteral("encrypted"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("XML"))) << message.toStdString();
+}

@@ -121,6 +121,29 @@ TEST(ODSStyles, NumberStylesBecomeFormatCodes)
     {"<number:number-style style:name=\"N1\"><number:text>days </number:text><number:number number:decimal-places=\"0\""
      " number:min-decimal-places=\"0\" number:min-integer-digits=\"1\"/></number:number-style>",
      QStringLiteral("\"days \"0")},
+    // No required integer digit; optional decimals after the required ones.
+    {"<number:number-style style:name=\"N1\"><number:number number:decimal-places=\"0\" number:min-decimal-places=\"0\""
+     " number:min-integer-digits=\"0\"/></number:number-style>",
+     QStringLiteral("#")},
+    {"<number:number-style style:name=\"N1\"><number:number number:decimal-places=\"3\" number:min-decimal-places=\"1\""
+     " number:min-integer-digits=\"1\"/></number:number-style>",
+     QStringLiteral("0.0##")},
+    // Texts inside the digits, counted from the right of the integer part; one further left
+    // than the digits adds digits.
+    {"<number:number-style style:name=\"N1\"><number:number number:decimal-places=\"0\" number:min-integer-digits=\"1\">"
+     "<number:embedded-text number:position=\"0\">)</number:embedded-text><number:embedded-text number:position=\"3\">x</number:embedded-text>"
+     "</number:number></number:number-style>",
+     QStringLiteral("\"x\"##0)")},
+    // The hours shown past a day; the currency with its locale, or quoted when it cannot stand in one.
+    {"<number:time-style style:name=\"N1\" number:truncate-on-overflow=\"false\"><number:hours number:style=\"long\"/><number:text>:</number:text>"
+     "<number:minutes number:style=\"long\"/></number:time-style>",
+     QStringLiteral("[hh]:mm")},
+    {"<number:currency-style style:name=\"N1\"><number:number number:decimal-places=\"2\" number:min-integer-digits=\"1\"/><number:text> </number:text>"
+     "<number:currency-symbol number:language=\"de\" number:country=\"DE\">€</number:currency-symbol></number:currency-style>",
+     QStringLiteral("0.00 [$€-407]")},
+    {"<number:currency-style style:name=\"N1\"><number:currency-symbol>A-$</number:currency-symbol><number:number number:decimal-places=\"0\""
+     " number:min-integer-digits=\"1\"/></number:currency-style>",
+     QStringLiteral("\"A-$\"0")},
     {"<number:number-style style:name=\"N1\"><number:scientific-number number:decimal-places=\"2\" number:min-integer-digits=\"1\""
      " number:min-exponent-digits=\"2\"/></number:number-style>",
      QStringLiteral("0.00E+00")},
@@ -137,6 +160,40 @@ TEST(ODSStyles, NumberStylesBecomeFormatCodes)
                        "</number:number-style>",
                        formats),
             QStringLiteral("-0.00;(0.00)"));
+  // LibreOffice's "every number" condition of a text style: the date section before the text's.
+  EXPECT_EQ(NumberCode("<number:text-style style:name=\"N\"><number:text-content/>"
+                       "<style:map style:condition=\"value()&lt;=1.7976931348623157E+308\" style:apply-style-name=\"D\"/></number:text-style>",
+                       {{QStringLiteral("D"), QStringLiteral("dd/mm/yy")}}),
+            QStringLiteral("dd/mm/yy;@"));
+}
+
+TEST(ODSStyles, CellsWithoutAStyleShowTheirColumnsThenTheirRowsDefault)
+{
+  // Written as other producers write "0 ;(0)": the closing bracket and the space inside the
+  // number's digits.
+  const QByteArray styles =
+    "<number:number-style style:name=\"NP0\" style:volatile=\"true\"><number:number number:decimal-places=\"0\" number:min-integer-digits=\"1\">"
+    "<number:embedded-text number:position=\"0\"> </number:embedded-text></number:number></number:number-style>"
+    "<number:number-style style:name=\"N\"><number:text>(</number:text><number:number number:decimal-places=\"0\" number:min-integer-digits=\"1\">"
+    "<number:embedded-text number:position=\"0\">)</number:embedded-text></number:number>"
+    "<style:map style:condition=\"value()&gt;=0\" style:apply-style-name=\"NP0\"/></number:number-style>"
+    "<number:number-style style:name=\"NTwo\"><number:number number:decimal-places=\"2\" number:min-integer-digits=\"1\"/></number:number-style>"
+    "<style:style style:name=\"ceBrackets\" style:family=\"table-cell\" style:data-style-name=\"N\"/>"
+    "<style:style style:name=\"ceTwo\" style:family=\"table-cell\" style:data-style-name=\"NTwo\"/>";
+  auto S = Load(OneTable("<table:table-column table:default-cell-style-name=\"ceBrackets\" table:number-columns-repeated=\"2\"/>"
+                         "<table:table-column/>"
+                         "<table:table-row>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"5\"/>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"-5\"/>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"5\"/></table:table-row>"
+                         "<table:table-row table:default-cell-style-name=\"ceTwo\">"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"-5\" table:number-columns-repeated=\"3\"/></table:table-row>",
+                         styles)
+                  .Build());
+  const char* const shown[2][3] = {{"5 ", "(5)", "5"}, {"(5)", "(5)", "-5.00"}};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_EQ(Table(*S)->GetCell(row, column)->DisplayText(), QString::fromUtf8(shown[row][column])) << row << "," << column;
 }
 
 TEST(ODSStyles, AttributeConversions)

@@ -5,6 +5,8 @@
 #include "tests/test_support.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -189,17 +191,30 @@ TEST(CSVReader, EmptyFileOpensAsOneEmptySheet)
   }
 }
 
-TEST(CSVReader, ValuesBeyondTheSheetAreAClearError)
+TEST(CSVReader, WhatFitsASheetIsLoadedAndTheRestIsCutWithAWarning)
 {
-  const QByteArray wide = QByteArray(hxSpreadSheetMaxColumnCount, ',') + "x";
-  EXPECT_EQ(Message([&] { LoadCSV(wide); }), QStringLiteral("The \"16385\" column index is invalid"));
-  const QByteArray tall = QByteArray(hxSpreadSheetMaxRowCount, '\n') + "x";
-  EXPECT_EQ(Message([&] { LoadCSV(tall); }), QStringLiteral("The \"1048577\" row index is invalid"));
-  // With errors ignored the rest of the file is still read.
-  auto spreadSheet = LoadCSV("a" + wide + "\nb", {ssmtWarning, ssmtError});
-  EXPECT_EQ(Table(*spreadSheet)->GetCell(0, 0)->AsString(), QStringLiteral("a"));
-  EXPECT_EQ(Table(*spreadSheet)->GetCell(1, 0)->AsString(), QStringLiteral("b"));
-  EXPECT_EQ(Table(*spreadSheet)->Dimensions().Right, 0);
+  // A value past the last column on the first line, one on the last row of a sheet and one a row
+  // further.
+  const QByteArray bytes = "a" + QByteArray(hxSpreadSheetMaxColumnCount - 1, ',') + "last,far\n" +
+                           QByteArray(hxSpreadSheetMaxRowCount - 2, '\n') + "bottom\nbelow";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("tall.csv"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(spreadSheet->LoadFromFile(path));
+  ThxSpreadSheetTableView* view = Table(*spreadSheet);
+  EXPECT_EQ(view->GetCell(0, 0)->AsString(), QStringLiteral("a"));
+  EXPECT_EQ(view->GetCell(0, hxSpreadSheetMaxColumnIndex)->AsString(), QStringLiteral("last"));
+  EXPECT_EQ(view->GetCell(hxSpreadSheetMaxRowIndex, 0)->AsString(), QStringLiteral("bottom"));
+  EXPECT_EQ(view->Dimensions().Right, hxSpreadSheetMaxColumnIndex);
+  EXPECT_EQ(view->Dimensions().Bottom, hxSpreadSheetMaxRowIndex);
+  // A reader that takes warnings as failures says what was cut, after reading the rest.
+  EXPECT_EQ(Message([&] { LoadCSV(bytes, {}); }),
+            QStringLiteral("The file holds more than 1048576 rows or 16384 columns; the values beyond them were not loaded"));
 }
 
 TEST(CSVReader, ReportsProgressByCharacters)

@@ -644,3 +644,54 @@ TEST(XMLSSReader, StylesWithoutAnIDOrTwiceDefinedDoNotRefuseTheDocument)
   EXPECT_TRUE(style->Font()->Style().Contains(fsItalic));
   EXPECT_FALSE(style->Font()->Style().Contains(fsBold));
 }
+
+TEST(XMLSSReader, FormulasTheEngineCannotComputeKeepTheirStoredValues)
+{
+  // Hand-written as Excel writes it: functions the engine has no implementation of, with the
+  // results the file stored, and the cells that depend on them.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xmlss/stored_results.xml")));
+  ThxSpreadSheetTableView& view = *Table(*S);
+  S->FormulaController().Calculate();
+  const char* const shown[] = {"XIV", "6", "7", "3"};
+  for (int column = 0; column < 4; ++column) {
+    ASSERT_TRUE(view.GetCell(0, column)->IsFormula()) << column;
+    EXPECT_EQ(Text(view, 0, column), QString::fromUtf8(shown[column])) << column;
+  }
+  // A name and a formula of one whole column read back as that column.
+  EXPECT_EQ(Text(view, 0, 4), QStringLiteral("9"));
+  EXPECT_EQ(Text(view, 0, 5), QStringLiteral("9"));
+  EXPECT_EQ(S->DefinedNames().GetItemByName(QStringLiteral("Seventh"), nullptr)->Reference(), QStringLiteral("=sheet2!$G:$G"));
+  EXPECT_EQ(view.GetCell(0, 5)->AsFormula()->AsText(), QStringLiteral("=SUM(sheet2!$G:$G)"));
+  // Saved again, the values go with the formulas.
+  const QString written = Write(*S);
+  EXPECT_TRUE(written.contains(QStringLiteral("<Data ss:Type=\"String\">XIV</Data>"))) << written.toStdString();
+  EXPECT_TRUE(written.contains(QStringLiteral("<Data ss:Type=\"Number\">7</Data>"))) << written.toStdString();
+  // A formula over the size limits keeps its stored value, and the rest is read.
+  EXPECT_FALSE(view.GetCell(1, 0)->IsFormula());
+  EXPECT_EQ(Text(view, 1, 0), QStringLiteral("256"));
+  EXPECT_EQ(Text(view, 1, 1), QStringLiteral("after"));
+}
+
+TEST(XMLSSReader, AFormulaOverTheLimitsIsNamedBrieflyAndTheRestIsRead)
+{
+  // A formula of a million characters.
+  const QString formula = QStringLiteral("=1") + QString(1000000, u'+').replace(QStringLiteral("+"), QStringLiteral("+1")).left(1000008);
+  const QByteArray xml = Document(QStringLiteral("<Row><Cell ss:Formula=\"%1\"><Data ss:Type=\"Number\">5</Data></Cell>"
+                                                 "<Cell ss:Formula=\"=RC[-1]*2\"><Data ss:Type=\"Number\">10</Data></Cell></Row>")
+                                    .arg(formula));
+  auto S = Load(xml);
+  S->FormulaController().Calculate();
+  EXPECT_EQ(Text(*Table(*S), 0, 0), QStringLiteral("5"));
+  EXPECT_EQ(Text(*Table(*S), 0, 1), QStringLiteral("10"));
+  // A reader that takes warnings as failures says why, quoting the formula's start only.
+  auto strict = ThxCustomSpreadSheet::Create();
+  hxMemoryStream stream(xml);
+  auto reader = std::make_unique<ThxSpreadSheetXMLSSReader>(strict.get(), &stream);
+  reader->Initialize();
+  reader->SetIgnoreMessages({});
+  const QString message = Message([&] { reader->ReadData(); });
+  EXPECT_TRUE(message.contains(QStringLiteral("too long"))) << message.left(300).toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("=1+1+1"))) << message.left(300).toStdString();
+  EXPECT_LT(message.size(), 400);
+}
