@@ -406,6 +406,9 @@ void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)
 
 void TSpreadSheetRLForm::actOpenExecute()
 {
+  // Another workbook replaces this one: its unsaved edits are offered for saving first, as on
+  // closing; Cancel keeps it and opens nothing.
+  if (!CanCloseWorkbook()) return;
   const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
   const QString filter = repository ? hxSpreadSheetDialogFilterToQtFilter(repository->GetOpenDialogFilter()) : QString();
   const QString fileName = hxUserPrompts().GetOpenFileName(this, filter);

@@ -104,7 +104,7 @@ public:
   const QString& SettingsIniFilename() const { return FSettingsIniFilename; }
   ThxPrintingSettingsStream& PrintingSettings() { return FPrintingSettings; }
 
-  // Asks to save a modified workbook: True when the window may close.
+  // Asks to save a modified workbook: True when the window may close or open another workbook.
   bool CanCloseWorkbook();
 
 protected:

@@ -158,6 +158,7 @@ TEST_F(CellEditBox, AnOpenedWorkbookOrAnotherSheetShowsItsOwnActiveCell)
   Sheet->Selection().SelectCell(0, 5);
   QTest::keyClicks(Window.edtCellEdit, QStringLiteral("stale"));
 
+  Prompts.SaveAnswers.push_back(scaDontSave);
   Prompts.FileNames.push_back(fileName);
   Window.actOpen->trigger();
   ASSERT_TRUE(Prompts.Errors.isEmpty());

@@ -246,6 +246,58 @@ TEST_F(WindowCommands, OpenLoadsTheChosenFileAndAFailedOpenKeepsTheWorkbook)
   EXPECT_EQ(Window.SpreadSheet().SheetCount(), 2);
 }
 
+TEST_F(WindowCommands, OpenAsksToSaveAModifiedWorkbookFirst)
+{
+  const QString other = Dir.filePath(QStringLiteral("other.xlsx"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->ActiveSheetAsTable()->CreateCell(0, 0)->SetText(QStringLiteral("other"));
+    workbook->SaveToFile(other);
+  }
+  Window.show();
+  // Typed into the box, as a user edits.
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("typed"));
+  ASSERT_TRUE(Window.SpreadSheet().Modified());
+  const auto a1 = [this] {
+    const ThxSpreadSheetCell* cell = Window.SpreadSheet().ActiveSheetAsTable()->GetCell(0, 0);
+    return cell ? cell->AsString() : QString();
+  };
+
+  // Cancel: the edits stay and no file dialog opens.
+  Prompts.FileNames.push_back(other);
+  Window.actOpen->trigger();
+  ASSERT_EQ(Prompts.SaveQuestions, QStringList{QStringLiteral("Do you want to save the changes you made to the workbook?")});
+  EXPECT_EQ(a1(), QStringLiteral("typed"));
+  EXPECT_TRUE(Window.SpreadSheet().Modified());
+  EXPECT_EQ(Prompts.FileNames.size(), 1u);
+
+  // Save: the edits go to the chosen file, then the other workbook opens.
+  const QString saved = Dir.filePath(QStringLiteral("saved.xlsx"));
+  Prompts.FileNames.push_front(saved);
+  Prompts.SaveAnswers.push_back(scaSave);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 2);
+  EXPECT_EQ(a1(), QStringLiteral("other"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->LoadFromFile(saved);
+    EXPECT_EQ(workbook->ActiveSheetAsTable()->GetCell(0, 0)->AsString(), QStringLiteral("typed"));
+  }
+
+  // An unmodified workbook opens the next one without asking; Don't Save drops the edits.
+  Prompts.FileNames.push_back(saved);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 2);
+  EXPECT_EQ(a1(), QStringLiteral("typed"));
+  Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0)->SetText(QStringLiteral("dropped"));
+  Prompts.SaveAnswers.push_back(scaDontSave);
+  Prompts.FileNames.push_back(other);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 3);
+  EXPECT_EQ(a1(), QStringLiteral("other"));
+  EXPECT_TRUE(Prompts.Errors.isEmpty());
+}
+
 TEST_F(WindowCommands, ClosingAModifiedWorkbookAsksToSave)
 {
   Window.show();
