@@ -617,7 +617,7 @@ ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValue() { return Upd
 ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::UpdateDisplayValue()
 {
   ThxSpreadSheetCellDisplayValue& cache = DisplayValueCache();
-  if (!cache.IsDirty) return cache.FFormattedValue;
+  if (!cache.IsDirty && cache.FDateTimeSystem == SpreadSheet()->FormatSettings().DateTimeSystem()) return cache.FFormattedValue;
   cache.IsDirty = false;
   cache.SetFont(nullptr);
   FormatDisplayValue(cache.FFormattedValue, &cache);
@@ -640,8 +640,9 @@ void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AR
   const Variant value = AsVariant();
   const ThxSpreadSheetFormatHandle* format = AFormat ? AFormat : StyleHandle()->DataFormat();
   // The cache keeps the text of the value and format it was made for.
+  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
   bool unchanged = ACache && ACache->FFormatCode == format->FormatCode() && ACache->FValue.Kind() == value.Kind() &&
-                   ACache->FValue == value && !AResult.Text.isNull();
+                   ACache->FValue == value && ACache->FDateTimeSystem == settings.DateTimeSystem() && !AResult.Text.isNull();
   const bool isZero = hxSpreadSheetIsNumericValue(value) && !value.IsBoolean() && FDataType != cdtBoolean &&
                       value.ToDouble() == 0;
   if (isZero && !View()->Options().ActualZeroValues()) {
@@ -659,10 +660,11 @@ void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AR
     if (ACache) {
       ACache->FValue = value;
       ACache->FFormatCode = format->FormatCode();
+      ACache->FDateTimeSystem = settings.DateTimeSystem();
     }
     ThxSpreadSheetNumberFormatResult result;
     const ThxSpreadSheetCellDataType type = FDataType == cdtFormula ? DataTypeOfVariant(value) : FDataType;
-    format->Format(value, type, result, SpreadSheet()->FormatSettings());
+    format->Format(value, type, result, settings);
     AResult = result;
   }
   const bool isText = AResult.IsText == bTrue || (AResult.IsText == bDefault && FDataType == cdtString);
@@ -695,7 +697,8 @@ ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayValueDataType()
 ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValueOnce(ThxSpreadSheetCellDataType* ADataType) const
 {
   ThxSpreadSheetNumberFormatResult result;
-  if (const TExtras* extras = Extras(); extras && extras->DisplayValue && !extras->DisplayValue->IsDirty)
+  if (const TExtras* extras = Extras(); extras && extras->DisplayValue && !extras->DisplayValue->IsDirty &&
+                                       extras->DisplayValue->FDateTimeSystem == SpreadSheet()->FormatSettings().DateTimeSystem())
     result = extras->DisplayValue->FFormattedValue;
   else
     FormatDisplayValue(result, nullptr);

@@ -47,6 +47,9 @@ public:
   QString FFormatCode;
   ThxSpreadSheetNumberFormatResult FFormattedValue;
   Variant FValue;
+  // The date system the text was made in: a workbook read in the 1904 system shows its dates
+  // again once the control's settings hold it.
+  ThxSpreadSheetDateTimeSystem FDateTimeSystem = dts1900;
   bool IsDirty = true;
   int ShrinkToFitCacheContentWidth = 0;
 
