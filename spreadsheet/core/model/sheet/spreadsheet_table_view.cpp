@@ -1230,6 +1230,17 @@ ThxSpreadSheetTableView* ThxSpreadSheetTableView::GetNextSheet(bool ACycle)
   return this;
 }
 
+void ThxSpreadSheetTableView::Loaded()
+{
+  ThxSpreadSheetTableViewSelection& selection = Selection();
+  for (int i = 0; i < selection.Count(); ++i) {
+    const TRect area = selection.Items(i);
+    if (!hxSpreadSheetIsValidArea(area) || hxSpreadSheetIsEntireRowOrColumn(area)) continue;
+    const TRect merged = MergedCells().ExpandArea(area);
+    if (merged != area) selection.SetItem(i, merged);
+  }
+}
+
 void ThxSpreadSheetTableView::Pack()
 {
   // Packing drops only what holds nothing: it records nothing and keeps the history.
