@@ -301,7 +301,10 @@ void ThxSpreadSheetTableView::ProcessChanges()
   if (FChanges.Empty()) return;
   const bool zoom = FChanges.Contains(sscZoom);
   ThxSpreadSheetCustomView::ProcessChanges();
-  if (zoom) FChanges.Exclude(sscZoom);
+  if (!zoom) return;
+  FChanges.Exclude(sscZoom);
+  // The focused cell stays in sight at the new zoom (a file's zoom keeps the file's scrolling).
+  if (!SpreadSheet()->State().Contains(sssReading)) MakeFocusedCellVisible();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1232,6 +1235,8 @@ ThxSpreadSheetTableView* ThxSpreadSheetTableView::GetNextSheet(bool ACycle)
 
 void ThxSpreadSheetTableView::Loaded()
 {
+  // The zoom read from the file comes with the file's own scrolling.
+  FChanges.Exclude(sscZoom);
   ThxSpreadSheetTableViewSelection& selection = Selection();
   for (int i = 0; i < selection.Count(); ++i) {
     const TRect area = selection.Items(i);
