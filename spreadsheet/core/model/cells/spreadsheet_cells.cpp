@@ -463,10 +463,10 @@ void ThxSpreadSheetCell::Clear()
   Changed(hadValue ? ThxSpreadSheetChanges{sscData, sscModified} : ThxSpreadSheetChanges{sscData});
 }
 
-void ThxSpreadSheetCell::ApplyDefaultNumberFormat()
+void ThxSpreadSheetCell::ApplyDefaultNumberFormat(const QString& ATypedText)
 {
   if (FDataType != cdtCurrency && FDataType != cdtDateTime) return;
-  if (FDataType == cdtDateTime && StyleHandle()->DataFormat()->IsDateTime()) return;
+  if (FDataType == cdtDateTime && StyleHandle()->DataFormat()->IsDateTime() && ATypedText.isNull()) return;
   // The style object made for the change goes again afterwards, so that a column of dates or
   // amounts costs no more per cell than a column of numbers.
   const bool hadStyleObject = HasStyleObject();
@@ -474,9 +474,11 @@ void ThxSpreadSheetCell::ApplyDefaultNumberFormat()
     Style().DataFormat().SetFormatCodeID(7);
   } else {
     const double value = FData.Float;
-    if (value == 0 || value != std::trunc(value))
-      Style().DataFormat().SetFormatCode(ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value));
-    else
+    if (value == 0 || value != std::trunc(value)) {
+      const QString code = ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value, ATypedText);
+      if (code == StyleHandle()->DataFormat()->FormatCode()) return;
+      Style().DataFormat().SetFormatCode(code);
+    } else
       Style().DataFormat().SetFormatCodeID(14);
   }
   if (hadStyleObject) return;
@@ -526,8 +528,13 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     SetAsError(code);
   else if (StyleHandle()->DataFormat()->IsText())
     SetAsString(AText);
-  else if (hxSpreadSheetTextToValue(AText, value, SpreadSheet()->FormatSettings()))
+  else if (hxSpreadSheetTextToValue(AText, value, SpreadSheet()->FormatSettings())) {
+    const bool hadDateTimeFormat = StyleHandle()->DataFormat()->IsDateTime();
     SetAsVariant(value);
+    // The default format of a typed date or time keeps the precision typed (14:30:15 shows its
+    // seconds); a date-time format the cell had stays.
+    if (FDataType == cdtDateTime && !hadDateTimeFormat) ApplyDefaultNumberFormat(AText);
+  }
   else if (AFormulaChecking)
     FormulaStep(AText, AIsArrayFormula);
   else
