@@ -304,7 +304,8 @@ void ThxSpreadSheetTableView::ProcessChanges()
   if (!zoom) return;
   FChanges.Exclude(sscZoom);
   // The focused cell stays in sight at the new zoom (a file's zoom keeps the file's scrolling).
-  if (!SpreadSheet()->State().Contains(sssReading)) MakeFocusedCellVisible();
+  if (!SpreadSheet()->State().Contains(sssReading) && FSelection->FocusedRow() >= 0 && FSelection->FocusedColumn() >= 0)
+    MakeFocusedCellVisible();
 }
 
 // ---------------------------------------------------------------------------------------------
