@@ -197,9 +197,9 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
   connect(edtCellEdit, &QLineEdit::textEdited, this,
           [this](const QString& AText) { hxRunCommand(this, [&] { edtCellEditChange(AText); }); });
 
-  SpreadSheet().OnActiveCellChanging = [this](ThxSpreadSheetTableView* ASheet, const TPoint& ACell, bool& ACanSelect) {
-    hxSpreadSheet1ActiveCellChanging(ASheet, ACell, ACanSelect);
-  };
+  // The box shows the cell it writes into, the top-left cell of the selection: every change of the
+  // selection shows it again (a move of the active cell, Shift with the arrows, a mouse drag).
+  SpreadSheet().OnSelectionChanged = [this](ThxSpreadSheetCustomView* AView) { hxSpreadSheet1SelectionChanged(AView); };
 
   // Another sheet brings its own active cell.
   SpreadSheet().OnActiveSheetChanged = [this](ThxCustomSpreadSheet*) {
@@ -220,7 +220,7 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
 
 TSpreadSheetRLForm::~TSpreadSheetRLForm()
 {
-  SpreadSheet().OnActiveCellChanging = nullptr;
+  SpreadSheet().OnSelectionChanged = nullptr;
   SpreadSheet().OnActiveSheetChanged = nullptr;
   SpreadSheet().OnDataChanged = nullptr;
   try {
@@ -350,23 +350,30 @@ QString TSpreadSheetRLForm::CellEditText(int ARow, int AColumn) const
   return cell->AsFormula()->AsText();
 }
 
-void TSpreadSheetRLForm::hxSpreadSheet1ActiveCellChanging(ThxSpreadSheetTableView*, const TPoint& ANewActiveCell, bool&)
+void TSpreadSheetRLForm::hxSpreadSheet1SelectionChanged(ThxSpreadSheetCustomView* AView)
 {
   // A reader placing the selection moves through cells of a workbook that is not complete yet; the
-  // box shows the active cell once the load is over.
-  if (SpreadSheet().State().Contains(sssReading)) return;
-  edtCellEdit->setText(CellEditText(ANewActiveCell.Y, ANewActiveCell.X));
+  // box shows its cell once the load is over.
+  if (SpreadSheet().State().Contains(sssReading) || AView != SpreadSheet().ActiveSheet()) return;
+  RefreshCellEdit();
+}
+
+bool TSpreadSheetRLForm::CellEditTarget(TPoint& ACell) const
+{
+  const ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  if (!sheet) return false;
+  const TRect area = sheet->Selection().Area();
+  if (area.Left < 0 || area.Top < 0) return false;
+  ACell = TPoint(area.Left, area.Top);
+  return true;
 }
 
 void TSpreadSheetRLForm::RefreshCellEdit()
 {
-  const ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
-  if (!sheet || sheet->Selection().FocusedRow() < 0 || sheet->Selection().FocusedColumn() < 0) {
-    edtCellEdit->clear();
-    return;
-  }
-  const TPoint cell = sheet->Selection().FocusedCellPosition();
-  edtCellEdit->setText(CellEditText(cell.Y, cell.X));
+  TPoint cell;
+  const QString text = CellEditTarget(cell) ? CellEditText(cell.Y, cell.X) : QString();
+  // The same text again leaves the box as it is, its cursor with it.
+  if (text != edtCellEdit->text()) edtCellEdit->setText(text);
 }
 
 void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
@@ -385,18 +392,17 @@ void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
 
 void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)
 {
-  ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
-  if (!sheet) return;
-  const TRect area = sheet->Selection().Area();
-  if (area.Left < 0 || area.Top < 0) return;
+  TPoint cell;
+  if (!CellEditTarget(cell)) return;
+  ThxSpreadSheetTableView& sheet = ActiveSheet();
   try {
-    sheet->CheckCanModifyDataInArea(cmmReplace, TRect(area.Left, area.Top, area.Left, area.Top));
+    sheet.CheckCanModifyDataInArea(cmmReplace, TRect(cell.X, cell.Y, cell.X, cell.Y));
     FWritingCellEdit = true;
     struct TDone { bool& Flag; ~TDone() { Flag = false; } } done{FWritingCellEdit};
-    sheet->CreateCell(area.Top, area.Left)->SetText(AText, true);
+    sheet.CreateCell(cell.Y, cell.X)->SetText(AText, true);
   } catch (...) {
     // The cell keeps what it held, and the box shows it again.
-    edtCellEdit->setText(CellEditText(area.Top, area.Left));
+    edtCellEdit->setText(CellEditText(cell.Y, cell.X));
     throw;
   }
 }
@@ -406,6 +412,9 @@ void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)
 
 void TSpreadSheetRLForm::actOpenExecute()
 {
+  // Another workbook replaces this one: its unsaved edits are offered for saving first, as on
+  // closing; Cancel keeps it and opens nothing.
+  if (!CanCloseWorkbook()) return;
   const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
   const QString filter = repository ? hxSpreadSheetDialogFilterToQtFilter(repository->GetOpenDialogFilter()) : QString();
   const QString fileName = hxUserPrompts().GetOpenFileName(this, filter);

@@ -18,6 +18,7 @@ class QLineEdit;
 class ThxSpreadSheetCustomReportLink;
 class ThxCustomSpreadSheet;
 class ThxSpreadSheetCell;
+class ThxSpreadSheetCustomView;
 class ThxSpreadSheetTableView;
 
 
@@ -104,7 +105,7 @@ public:
   const QString& SettingsIniFilename() const { return FSettingsIniFilename; }
   ThxPrintingSettingsStream& PrintingSettings() { return FPrintingSettings; }
 
-  // Asks to save a modified workbook: True when the window may close.
+  // Asks to save a modified workbook: True when the window may close or open another workbook.
   bool CanCloseWorkbook();
 
 protected:
@@ -115,13 +116,16 @@ private:
   void LoadBuiltInWorkbook();
   // Opens a workbook file and shows its active cell in the edit box.
   void LoadWorkbook(const QString& AFileName);
-  // Shows the active sheet's focused cell in the edit box.
+  // Shows the edit box's cell in the box.
   void RefreshCellEdit();
+  // The cell the edit box shows and writes into: the top-left cell of the active sheet's selection
+  // (the area that holds every selected area and the focused cell). False without one.
+  bool CellEditTarget(TPoint& ACell) const;
   // The existing cell of the active sheet there, never creating one.
   ThxSpreadSheetCell* FindActiveSheetCell(int ARow, int AColumn) const;
   // What the edit box shows for a cell of the active sheet.
   QString CellEditText(int ARow, int AColumn) const;
-  void hxSpreadSheet1ActiveCellChanging(ThxSpreadSheetTableView* ASheet, const TPoint& ANewActiveCell, bool& ACanSelect);
+  void hxSpreadSheet1SelectionChanged(ThxSpreadSheetCustomView* AView);
   void edtCellEditChange(const QString& AText);
   ThxSpreadSheetTableView& ActiveSheet() const;
   // The protection items' captions follow the protection of the active sheet and the workbook.

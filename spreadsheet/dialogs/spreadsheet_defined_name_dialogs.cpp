@@ -440,9 +440,9 @@ void ThxSpreadSheetDefinedNameEditDialogForm::ApplyChanges()
     std::unique_ptr<ThxSpreadSheetHistoryActionScope> action;
     if (history)
       action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryCreateDefinedNameAction>());
+    // The names record their making and their comment themselves, in this one step.
     ThxSpreadSheetDefinedName* name = names.Add(caption, reference, scope);
     name->SetComment(comment);
-    if (history) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryCreateDefinedNameCommand>(name));
     return;
   }
   // Everything is checked before anything changes: the caption here, the reference by setting it
@@ -760,10 +760,8 @@ void ThxSpreadSheetDefinedNameManagerDialogForm::DeleteSelected()
   if (history)
     action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryDeleteDefinedNameAction>());
   ThxSpreadSheetDefinedNames& list = SpreadSheet()->DefinedNames();
-  for (ThxSpreadSheetDefinedName* name : names) {
-    if (history) history->AddCommand(std::make_unique<ThxSpreadSheetHistoryDeleteDefinedNameCommand>(name));
-    list.Delete(static_cast<ThxSpreadSheetObjectList&>(list).IndexOf(name));
-  }
+  // Each name records its going itself, in this one step.
+  for (ThxSpreadSheetDefinedName* name : names) list.Delete(static_cast<ThxSpreadSheetObjectList&>(list).IndexOf(name));
 }
 
 void ThxSpreadSheetDefinedNameManagerDialogForm::SortBy(int AColumn)

@@ -269,12 +269,14 @@ void ThxSpreadSheetNumberFormatSplitter::Split(const QString& AFormatCode, QStri
 // ---------------------------------------------------------------------------------------------
 // Date-time codes
 
-QString ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(double AValue)
+QString ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(double AValue, const QString& ATypedText)
 {
   const FormatSettings& settings = hxGetUserFormatSettings();
   QString pattern;
+  // Hours, minutes and seconds: two separators.
+  const bool withSeconds = ATypedText.count(settings.TimeSeparator) >= 2;
   if (std::trunc(AValue) == 0)
-    pattern = hxNumberFormatPictureToDisplayFormat(settings.ShortTimeFormat);
+    pattern = hxNumberFormatPictureToDisplayFormat(withSeconds ? settings.LongTimeFormat : settings.ShortTimeFormat);
   else if (AValue != std::trunc(AValue))
     pattern = QStringLiteral("C");
   else

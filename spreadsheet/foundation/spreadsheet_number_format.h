@@ -115,8 +115,10 @@ public:
 
 class ThxSpreadSheetDateTimeFormatHelper {
 public:
-  // The code for a date-time value typed into a cell: short time, short date, or both.
-  static QString GetDefaultFormat(double AValue);
+  // The code for a date-time value typed into a cell: short time, short date, or both. A time
+  // typed with its seconds (ATypedText, when given, is what was typed) gets the long time, which
+  // shows them.
+  static QString GetDefaultFormat(double AValue, const QString& ATypedText = QString());
 };
 
 class ThxSpreadSheetDisplayFormatConverter {

@@ -90,6 +90,59 @@ TEST_F(CellEditBox, WritesIntoTheTopLeftCellOfTheWholeSelection)
   EXPECT_EQ(Cell(5, 3), nullptr);
 }
 
+TEST_F(CellEditBox, ShowsTheCellTypingWritesIntoAfterShiftArrowsAndDrags)
+{
+  // What the box shows is what a keystroke in it changes: the selection's top-left cell.
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("one"));    // A1
+  Sheet->CreateCell(0, 2)->SetText(QStringLiteral("three"));  // C1
+  Sheet->CreateCell(2, 0)->SetText(QStringLiteral("aaa"));    // A3
+  Sheet->CreateCell(2, 1)->SetText(QStringLiteral("bbb"));    // B3
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  ThxSpreadSheetTableViewInfo* layout = Window.hxSpreadSheet1->ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  const auto center = [layout](int ARow, int AColumn) {
+    const TRect bounds = layout->GetCellBounds(ARow, AColumn);
+    return QPoint((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2);
+  };
+  // Types an "x" at the end of the box.
+  const auto typeX = [this] {
+    Window.edtCellEdit->setFocus();
+    Window.edtCellEdit->end(false);
+    QTest::keyClick(Window.edtCellEdit, Qt::Key_X);
+  };
+
+  // A3, then Shift+Right.
+  QTest::mouseClick(Window.hxSpreadSheet1, Qt::LeftButton, {}, center(2, 0));
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 2, 1, 2));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("aaa"));
+  typeX();
+  EXPECT_EQ(Cell(2, 0)->AsString(), QStringLiteral("aaax"));
+  EXPECT_EQ(Cell(2, 1)->AsString(), QStringLiteral("bbb"));
+
+  // Mouse drags along row 1, either way.
+  const struct {
+    int From, To;
+    QString Shown, Written;
+  } drags[] = {
+    {0, 2, QStringLiteral("one"), QStringLiteral("onex")},
+    {2, 0, QStringLiteral("onex"), QStringLiteral("onexx")},
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.From);
+    QTest::mousePress(Window.hxSpreadSheet1, Qt::LeftButton, {}, center(0, d.From));
+    QTest::mouseMove(Window.hxSpreadSheet1, center(0, 1));
+    QTest::mouseMove(Window.hxSpreadSheet1, center(0, d.To));
+    QTest::mouseRelease(Window.hxSpreadSheet1, Qt::LeftButton, {}, center(0, d.To));
+    ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 0, 2, 0));
+    EXPECT_EQ(Window.edtCellEdit->text(), d.Shown);
+    typeX();
+    EXPECT_EQ(Cell(0, 0)->AsString(), d.Written);
+    EXPECT_EQ(Cell(0, 2)->AsString(), QStringLiteral("three"));
+  }
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
 TEST_F(CellEditBox, RespectsProtectionAndHiddenFormulas)
 {
   ThxSpreadSheetCell* hidden = Sheet->CreateCell(0, 0);
@@ -158,6 +211,7 @@ TEST_F(CellEditBox, AnOpenedWorkbookOrAnotherSheetShowsItsOwnActiveCell)
   Sheet->Selection().SelectCell(0, 5);
   QTest::keyClicks(Window.edtCellEdit, QStringLiteral("stale"));
 
+  Prompts.SaveAnswers.push_back(scaDontSave);
   Prompts.FileNames.push_back(fileName);
   Window.actOpen->trigger();
   ASSERT_TRUE(Prompts.Errors.isEmpty());
@@ -196,17 +250,17 @@ TEST_F(CellEditBox, FollowsTheActiveCellThroughEveryChangeOfItsContent)
   Window.actDeleteCells->trigger();
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("text"));
 
-  // A merge empties the active cell B7.
+  // A merge of A7:B7 empties B7 and keeps A7, the box's cell.
   Sheet->CreateCell(6, 0)->SetText(QStringLiteral("keep"));
   Sheet->CreateCell(6, 1)->SetText(QStringLiteral("lost"));
-  // A7 chosen, then Shift+Right: A7:B7 with B7 active.
   Sheet->Selection().SelectCell(6, 0);
   QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Right, Qt::ShiftModifier);
   ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 6, 1, 6));
-  ASSERT_EQ(Window.edtCellEdit->text(), QStringLiteral("lost"));
+  ASSERT_EQ(Window.edtCellEdit->text(), QStringLiteral("keep"));
   Sheet->MergeSelected();
   ASSERT_EQ(Sheet->MergedCells().Count(), 1);
-  EXPECT_NE(Window.edtCellEdit->text(), QStringLiteral("lost"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("keep"));
+  EXPECT_TRUE(Cell(6, 1) == nullptr || Cell(6, 1)->IsEmpty());
 
   // A paste into the active cell A10.
   Sheet->CreateCell(9, 3)->SetText(QStringLiteral("pasted"));

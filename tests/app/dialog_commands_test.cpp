@@ -128,6 +128,45 @@ TEST_F(DialogCommands, OpeningAnEncryptedWorkbookAsksForItsPassword)
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("hidden text"));
 }
 
+TEST_F(DialogCommands, AWrongPasswordIsAskedForAgainAndCancelKeepsTheWorkbook)
+{
+  for (const char* extension : {"xlsx", "xls"}) {
+    SCOPED_TRACE(extension);
+    const QString fileName = Dir.filePath(QStringLiteral("secret.") + QLatin1String(extension));
+    {
+      auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+      workbook->ActiveSheetAsTable()->CreateCell(0, 0)->SetText(QStringLiteral("hidden text"));
+      workbook->SetPassword(QStringLiteral("Open sesame"));
+      workbook->SaveToFile(fileName);
+    }
+    // The window's own workbook (without the password of the one opened before).
+    Sheet().CreateCell(0, 0)->SetText(QStringLiteral("mine"));
+    Window.SpreadSheet().ClearPassword();
+    Window.SpreadSheet().SetModified(false);
+    const auto a1 = [this] { return Sheet().GetCell(0, 0) ? Sheet().GetCell(0, 0)->AsString() : QString(); };
+
+    // A wrong password, then Cancel: no message, and the window keeps its workbook.
+    int requests = PasswordRequests;
+    Prompts.FileNames = {fileName};
+    Passwords = {QStringLiteral("wrong")};
+    Window.actOpen->trigger();
+    EXPECT_EQ(PasswordRequests - requests, 2);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+    EXPECT_EQ(a1(), QStringLiteral("mine"));
+    EXPECT_EQ(Window.SpreadSheet().SheetCount(), 1);
+
+    // Two wrong passwords, then the right one.
+    requests = PasswordRequests;
+    Prompts.FileNames = {fileName};
+    Passwords = {QStringLiteral("wrong"), QStringLiteral("still wrong"), QStringLiteral("Open sesame")};
+    Window.actOpen->trigger();
+    EXPECT_EQ(PasswordRequests - requests, 3);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+    EXPECT_EQ(a1(), QStringLiteral("hidden text"));
+    Prompts.Errors.clear();
+  }
+}
+
 TEST_F(DialogCommands, FindReplaceAndTheirKeysOpenTheOneDialog)
 {
   Window.show();

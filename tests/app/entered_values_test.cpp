@@ -170,6 +170,32 @@ TEST_F(EnteredValues, TypedTimesAndTextsKeepTheirValueInEveryFormat)
             QStringLiteral("[True, True, '00123']"));
 }
 
+TEST_F(EnteredValues, ATypedTimeKeepsThePrecisionItWasTypedWith)
+{
+  const struct {
+    QString Typed, Shown;
+  } cases[] = {
+    {QStringLiteral("14:30:15"), QStringLiteral("2:30:15 PM")},
+    {QStringLiteral("14:30"), QStringLiteral("2:30 PM")},
+    {QStringLiteral("3/15/2024 14:30:15"), QStringLiteral("3/15/2024 2:30:15 PM")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
+  // A cell formatted before keeps its format.
+  Sheet->CreateCell(0, 1)->Style().DataFormat().SetFormatCode(QStringLiteral("h:mm"));
+  Type(0, 1, QStringLiteral("9:05:30"));
+  EXPECT_EQ(Cell(0, 1)->DisplayText(), QStringLiteral("9:05"));
+
+  const QString csv = Dir.filePath(QStringLiteral("times.csv"));
+  SaveAs(csv);
+  const QString text = QString::fromUtf8(FileBytes(csv));
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown);
+    EXPECT_TRUE(text.contains(cases[i].Shown)) << text.toStdString();
+  }
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
 TEST_F(EnteredValues, LibreOfficeReadsTheTypedValuesBack)
 {
   if (!QFile::exists(QStringLiteral("/usr/bin/soffice"))) GTEST_SKIP() << "no LibreOffice";

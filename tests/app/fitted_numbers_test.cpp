@@ -1,6 +1,7 @@
 // A workbook with numbers too wide for their columns, opened through the window: the sheet, the
 // print preview's report and the PDF saved through Save As show the same shortened texts and "#",
-// never a number cut at its cell's edge.
+// never a number cut at its cell's edge; the dates of a workbook in the 1904 date system show and
+// print in that system.
 #include "app/pdf_export_dialog.h"
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
@@ -84,4 +85,38 @@ TEST(FittedNumbersInTheWindow, SheetPreviewAndPdfShowTheSameFittedTexts)
   // Cut forms of the values never show.
   for (const char* cut : {"1234567 ", "6185725 ", "1.23457E ", "2020-01- ", "3832.7648"})
     EXPECT_FALSE(text.contains(QLatin1String(cut))) << cut << "\n" << text.toStdString();
+}
+
+TEST(FittedNumbersInTheWindow, DatesOfA1904WorkbookShowAndPrintInItsDateSystem)
+{
+  // LibreOffice's XLS of a workbook in the 1904 date system (tests/data/xls/peers): A1 0 and A2
+  // 1000 with a date format, which LibreOffice shows as 01/01/1904 and 09/27/1906.
+  ThxTemporaryHome home;
+  ThxScriptedUserPrompts prompts;
+  TSpreadSheetRLForm window(CommandLine());
+  prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/xls/peers/libreoffice_date_1904.xls"));
+  window.actOpen->trigger();
+  ASSERT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join(QStringLiteral("; ")).toStdString();
+
+  window.hxSpreadSheet1->resize(800, 600);
+  window.hxSpreadSheet1->UpdateGeometry();
+  window.hxSpreadSheet1->Grab();
+  ThxSpreadSheetTableViewInfo* layout = window.hxSpreadSheet1->ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  layout->Validate();
+  const struct {
+    int Row;
+    QString Shown;
+  } dates[] = {{0, QStringLiteral("1/1/1904")}, {1, QStringLiteral("9/27/1906")}};
+  for (const auto& d : dates) {
+    ASSERT_NE(layout->Cells().Find(d.Row, 0), nullptr);
+    EXPECT_EQ(layout->Cells().Find(d.Row, 0)->DisplayText(), d.Shown);
+  }
+
+  QTimer::singleShot(0, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  window.actPreview->trigger();
+  ASSERT_NE(window.ReportLink0().ReportCells(), nullptr);
+  for (const auto& d : dates) EXPECT_EQ(ItemText(*window.ReportLink0().ReportCells(), d.Row, 0), d.Shown);
 }

@@ -140,6 +140,8 @@ TEST_F(PrintingCommands, DamagedPicturesAreReportedOnceAfterTheExportOrThePrint)
     {"a damaged picture", {2}, 2},
     {"damaged pictures on two pages", {1, 0, 3}, 4},
   };
+  // The first open drops the fixture's cells.
+  Prompts.SaveAnswers.push_back(scaDontSave);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString book = Dir.filePath(QStringLiteral("pictures%1.xlsx").arg(&c - cases));

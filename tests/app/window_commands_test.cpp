@@ -10,6 +10,8 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/core/view/spreadsheet_control_widget.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
 #include <QAction>
 #include <QApplication>
@@ -244,6 +246,85 @@ TEST_F(WindowCommands, OpenLoadsTheChosenFileAndAFailedOpenKeepsTheWorkbook)
   Window.actOpen->trigger();
   EXPECT_EQ(Prompts.Errors.size(), 1);
   EXPECT_EQ(Window.SpreadSheet().SheetCount(), 2);
+}
+
+TEST_F(WindowCommands, OpenAsksToSaveAModifiedWorkbookFirst)
+{
+  const QString other = Dir.filePath(QStringLiteral("other.xlsx"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->ActiveSheetAsTable()->CreateCell(0, 0)->SetText(QStringLiteral("other"));
+    workbook->SaveToFile(other);
+  }
+  Window.show();
+  // Typed into the box, as a user edits.
+  QTest::keyClicks(Window.edtCellEdit, QStringLiteral("typed"));
+  ASSERT_TRUE(Window.SpreadSheet().Modified());
+  const auto a1 = [this] {
+    const ThxSpreadSheetCell* cell = Window.SpreadSheet().ActiveSheetAsTable()->GetCell(0, 0);
+    return cell ? cell->AsString() : QString();
+  };
+
+  // Cancel: the edits stay and no file dialog opens.
+  Prompts.FileNames.push_back(other);
+  Window.actOpen->trigger();
+  ASSERT_EQ(Prompts.SaveQuestions, QStringList{QStringLiteral("Do you want to save the changes you made to the workbook?")});
+  EXPECT_EQ(a1(), QStringLiteral("typed"));
+  EXPECT_TRUE(Window.SpreadSheet().Modified());
+  EXPECT_EQ(Prompts.FileNames.size(), 1u);
+
+  // Save: the edits go to the chosen file, then the other workbook opens.
+  const QString saved = Dir.filePath(QStringLiteral("saved.xlsx"));
+  Prompts.FileNames.push_front(saved);
+  Prompts.SaveAnswers.push_back(scaSave);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 2);
+  EXPECT_EQ(a1(), QStringLiteral("other"));
+  {
+    auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
+    workbook->LoadFromFile(saved);
+    EXPECT_EQ(workbook->ActiveSheetAsTable()->GetCell(0, 0)->AsString(), QStringLiteral("typed"));
+  }
+
+  // An unmodified workbook opens the next one without asking; Don't Save drops the edits.
+  Prompts.FileNames.push_back(saved);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 2);
+  EXPECT_EQ(a1(), QStringLiteral("typed"));
+  Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0)->SetText(QStringLiteral("dropped"));
+  Prompts.SaveAnswers.push_back(scaDontSave);
+  Prompts.FileNames.push_back(other);
+  Window.actOpen->trigger();
+  EXPECT_EQ(Prompts.SaveQuestions.size(), 3);
+  EXPECT_EQ(a1(), QStringLiteral("other"));
+  EXPECT_TRUE(Prompts.Errors.isEmpty());
+}
+
+TEST_F(WindowCommands, AnOpenedWorkbookFramesTheWholeMergeOfItsActiveCell)
+{
+  // LibreOffice's XLSX with A1:B2 merged, its selection "A1".
+  Window.show();
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/libreoffice_merged_a1_b2.xlsx"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  const ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  ASSERT_EQ(sheet->MergedCells().Count(), 1);
+  EXPECT_EQ(sheet->Selection().Area(), TRect(0, 0, 1, 1));
+
+  // The cell cursor runs along the merge's bottom edge, below B2 (the text stays in A).
+  ThxSpreadSheetControlWidget& control = *Window.hxSpreadSheet1;
+  control.resize(800, 600);
+  control.UpdateGeometry();
+  ThxSpreadSheetTableViewInfo* layout = control.ActiveViewInfo();
+  ASSERT_NE(layout, nullptr);
+  layout->Validate();
+  const TRect b2 = layout->ContentRectToScreenRect(layout->GetCellBounds(1, 1));
+  const QImage image = control.Grab();
+  const int x = (b2.Left + b2.Right) / 2;
+  int dark = 0;
+  for (int y = b2.Bottom - 2; y <= b2.Bottom + 2; ++y)
+    if (qGray(image.pixel(x, y)) < 96) ++dark;
+  EXPECT_GE(dark, 2) << "no cell cursor below B2";
 }
 
 TEST_F(WindowCommands, ClosingAModifiedWorkbookAsksToSave)

@@ -1,6 +1,7 @@
 // Comments made in the window: Shift+F2 on a cell opens the object dialog on a new comment, its
 // text is typed there, and the comment is saved; openpyxl reads it back from XLSX, xlrd from XLS.
 // Ctrl+Shift+O selects the commented cells.
+// A focused comment box's context menu leaves out the hyperlink items of the focused cell.
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
@@ -9,8 +10,12 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
+#include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -119,4 +124,48 @@ for (r, c), note in sorted(sh.cell_note_map.items()): print(r, c, note.text.stri
   Sheet().Selection().SetFocused(4, 2, {});
   Sheet().DeleteComments();
   EXPECT_EQ(Sheet().Containers().CommentCount(), 1);
+}
+
+TEST_F(WindowComments, AFocusedCommentBoxOffersNoHyperlinkItems)
+{
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  TypeComment(1, 1, QStringLiteral("A note"));
+  ThxSpreadSheetCommentContainer* comment = Sheet().Containers().FindCommentContainer(1, 1);
+  ASSERT_NE(comment, nullptr);
+  // The box shown at sheet pixels (200, 100)-(300, 160), the cell cursor on E9, far from B2.
+  comment->SetVisible(true);
+  comment->SetAnchorType(catAbsolute);
+  comment->Calculator().UpdateAnchors(TRect(200, 100, 300, 160));
+  Sheet().Selection().SetFocused(8, 4, {});
+  Window.hxSpreadSheet1->repaint();
+  QCoreApplication::processEvents();
+  const QPoint first = [this] {
+    const TRect bounds = Window.hxSpreadSheet1->ActiveViewInfo()->GetCellBounds(0, 0);
+    return QPoint(bounds.Left, bounds.Top);
+  }();
+  const QPoint box = first + QPoint(250, 130);
+
+  QStringList captions;
+  Window.SpreadSheet().OnTableViewContextPopup = [&](ThxSpreadSheetTableView*, const QPoint&, QMenu* AMenu, bool& AHandled) {
+    captions.clear();
+    for (const QAction* action : AMenu->actions())
+      if (!action->isSeparator()) captions << action->text();
+    AHandled = true;  // the menu does not show
+  };
+  const auto rightClick = [this](const QPoint& AAt) {
+    QTest::mouseClick(Control(), Qt::LeftButton, {}, AAt);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, AAt, Control()->mapToGlobal(AAt));
+    QApplication::sendEvent(Control(), &event);
+  };
+
+  // The cell E9 offers its hyperlink; the comment box, focused, does not.
+  const TRect e9 = Window.hxSpreadSheet1->ActiveViewInfo()->GetCellBounds(8, 4);
+  rightClick(QPoint((e9.Left + e9.Right) / 2, (e9.Top + e9.Bottom) / 2));
+  EXPECT_TRUE(captions.contains(QStringLiteral("&Hyperlink..."))) << captions.join(u'|').toStdString();
+  Sheet().Selection().SetFocused(8, 4, {});
+  rightClick(box);
+  ASSERT_EQ(Sheet().Containers().FocusedContainer(), comment);
+  EXPECT_FALSE(captions.isEmpty());
+  for (const QString& caption : captions) EXPECT_FALSE(caption.contains(QStringLiteral("yperlink"))) << caption.toStdString();
+  Window.SpreadSheet().OnTableViewContextPopup = nullptr;
 }

@@ -426,7 +426,10 @@ void ThxSpreadSheetTableViewEditingController::EditKeyDown(int& AKey, Qt::Keyboa
   switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      if (!(shift & Qt::ControlModifier) && !HideEdit(true)) {
+      if (shift & Qt::ControlModifier) break;
+      // Tab commits as Enter does.
+      if (FEdit) FEdit->CloseFormulaBrackets();
+      if (!HideEdit(true)) {
         AKey = 0;
         return;
       }

@@ -293,17 +293,21 @@ bool ThxSpreadSheetInplaceEdit::AcceptAutoComplete()
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+void ThxSpreadSheetInplaceEdit::CloseFormulaBrackets()
+{
+  if (!IsFormula()) return;
+  const QString text = toPlainText();
+  IhxSpreadSheetFormulaEngine* engine = hxSpreadSheetFormulaEngine();
+  const int balance = engine ? engine->GetBracketsBalance(text) : int(text.count(u'(') - text.count(u')'));
+  if (balance > 0) SetTextSilently(text + QString(balance, u')'));
+}
+
 bool ThxSpreadSheetInplaceEdit::ProcessEnterKey(Qt::KeyboardModifiers AShift)
 {
   if (!FController) return false;
   const Qt::KeyboardModifiers shift = AShift & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
   if (shift == Qt::NoModifier || shift == Qt::ShiftModifier) {
-    if (IsFormula()) {
-      const QString text = toPlainText();
-      IhxSpreadSheetFormulaEngine* engine = hxSpreadSheetFormulaEngine();
-      const int balance = engine ? engine->GetBracketsBalance(text) : int(text.count(u'(') - text.count(u')'));
-      if (balance > 0) SetTextSilently(text + QString(balance, u')'));
-    }
+    CloseFormulaBrackets();
     ThxSpreadSheetTableViewEditingController* controller = FController;
     if (controller->ApplyEdit(false)) {
       int key = Qt::Key_Return;

@@ -62,6 +62,8 @@ public:
   void CloseAutoComplete();
   void UpdateAutoComplete();
 
+  // A formula's open parentheses closed at its end, as a commit by Enter or Tab does.
+  void CloseFormulaBrackets();
   // Enter with its modifiers: commit and move, commit in place, commit as an array formula, or a
   // line break (Alt). Answers whether the key was used.
   bool ProcessEnterKey(Qt::KeyboardModifiers AShift);

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/input/spreadsheet_popup_menus.h"
 
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
+#include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
@@ -289,7 +290,10 @@ void ThxSpreadSheetBuiltInTableViewPopupMenu::PopulateContainerItems()
   AddSeparator();
   AddItem(shxBuiltInPopupMenuCustomizeObject, 9, nullptr, nullptr, view->CanEditContainers(),
           OnFocusedContainer(spreadSheet, [](ThxSpreadSheetContainer* c) { hxSpreadSheetShowContainerCustomizationDialog(c, 0); }));
-  if (!hxSpreadSheetInputCommands().HasComment(view)) {
+  // The hyperlink items act on the focused cell: a comment box's menu leaves them out, as does the
+  // menu of any object over a cell with a comment.
+  const bool commentFocused = dynamic_cast<const ThxSpreadSheetCommentContainer*>(view->Containers().FocusedContainer());
+  if (!commentFocused && !hxSpreadSheetInputCommands().HasComment(view)) {
     AddSeparator();
     PopulateHyperlinkItems();
   }

@@ -655,7 +655,8 @@ void ThxSpreadSheetXLSReader::ReadFilePass()
       hxOleCryptoContainerError(shxOleCryptoContainerDamagedHeader);
     }
   }
-  // The password the control had, then the default one, then one request to the user.
+  // The password the control had, then the default one, then the user's, asked again after a wrong
+  // one until Cancel (the same wrong answer twice ends it).
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   QString password = hxSpreadSheetPasswordBeforeLoad(*spreadSheet);
   bool accepted = !password.isEmpty() && encryptor->CheckPassword(password);
@@ -665,13 +666,25 @@ void ThxSpreadSheetXLSReader::ReadFilePass()
     accepted = encryptor->CheckPassword(password);
   }
   if (!accepted) {
-    QString typed;
     if (!spreadSheet->CanGetPassword()) hxOleCryptoContainerError(shxOleCryptoContainerPasswordNeeded);
-    if (!spreadSheet->DoGetPassword(typed)) hxAbort();
-    if (!encryptor->CheckPassword(typed)) {
+    QString typed, previous;
+    for (bool first = true;; first = false) {
+      if (!spreadSheet->DoGetPassword(typed)) {
+        hxWipe(previous);
+        hxAbort();
+      }
+      if (encryptor->CheckPassword(typed)) break;
+      if (!first && typed == previous) {
+        hxWipe(typed);
+        hxWipe(previous);
+        hxOleCryptoContainerError(shxOleCryptoContainerInvalidPassword);
+      }
+      hxWipe(previous);
+      previous = typed;
       hxWipe(typed);
-      hxOleCryptoContainerError(shxOleCryptoContainerInvalidPassword);
+      typed.clear();
     }
+    hxWipe(previous);
     password = typed;
     hxWipe(typed);
   }

@@ -9,6 +9,8 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 
+#include <limits>
+
 namespace {
 // Whether the stream begins as a ZIP package does (a local header).
 bool StartsAsZIP(hxStream& AStream)
@@ -75,15 +77,22 @@ std::unique_ptr<ThxSpreadSheetCustomReader> ThxSpreadSheetXLSXFormat::CreateRead
   if (!ASpreadSheet || !AStream) return ThxSpreadSheetCustomFormat::CreateReader(ASpreadSheet, AStream);
   QString password = hxSpreadSheetPasswordBeforeLoad(*ASpreadSheet);
   const QString defaultPassword = hxOfficeDefaultPassword();
-  // The default password first, then one request to the user.
+  // The default password first, then the user's, asked again after a wrong one until Cancel (the
+  // same wrong answer twice ends it).
+  bool asked = false;
   const ThxOLECryptoContainerGetPasswordFunc getPassword = [&](QString& APassword) {
-    if (APassword != defaultPassword) {
+    if (!asked && APassword != defaultPassword) {
       APassword = defaultPassword;
       return true;
     }
     if (!ASpreadSheet->CanGetPassword()) hxOleCryptoContainerError(shxOleCryptoContainerPasswordNeeded);
     QString typed;
     const bool result = ASpreadSheet->DoGetPassword(typed);
+    if (result && asked && typed == APassword) {
+      hxWipe(typed);
+      hxOleCryptoContainerError(shxOleCryptoContainerInvalidPassword);
+    }
+    asked = true;
     hxWipe(APassword);
     APassword = typed;
     hxWipe(typed);
@@ -92,7 +101,7 @@ std::unique_ptr<ThxSpreadSheetCustomReader> ThxSpreadSheetXLSXFormat::CreateRead
   std::unique_ptr<hxMemoryStream> package;
   bool decrypted = false;
   try {
-    decrypted = ThxOLECryptoContainer::Decrypt(*AStream, package, password, getPassword, 2);
+    decrypted = ThxOLECryptoContainer::Decrypt(*AStream, package, password, getPassword, std::numeric_limits<int>::max());
   } catch (...) {
     hxWipe(password);
     throw;

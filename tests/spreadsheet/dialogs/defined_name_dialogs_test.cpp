@@ -188,6 +188,8 @@ TEST_F(DefinedNameDialogs, ANewNameTakesTheSelectionAndItsHeader)
   QCoreApplication::processEvents();
   Sheet().Selection().Add(TRect(1, 1, 2, 2));
   EXPECT_EQ(editor->beReference->text(), QStringLiteral("Sheet1!$B$2:$C$3"));
+  editor->meComment->setPlainText(QStringLiteral("Monthly"));
+  const int actions = History().UndoActionCount();
   Click(editor->btnOK);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ThxSpreadSheetDefinedName* name = Book->DefinedNames().GetItemByName(QStringLiteral("Sales_2024"), nullptr);
@@ -196,6 +198,15 @@ TEST_F(DefinedNameDialogs, ANewNameTakesTheSelectionAndItsHeader)
   EXPECT_EQ(manager.EditDialog(), nullptr);
   EXPECT_TRUE(manager.isVisible());
   EXPECT_EQ(Sheet().Selection().Area(), TRect(0, 0, 0, 2));
+  // The new name with its comment is one step of the history.
+  EXPECT_EQ(History().UndoActionCount(), actions + 1);
+  History().Undo();
+  EXPECT_EQ(Book->DefinedNames().GetItemByName(QStringLiteral("Sales_2024"), nullptr), nullptr);
+  History().Redo();
+  name = Book->DefinedNames().GetItemByName(QStringLiteral("Sales_2024"), nullptr);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->Reference(), QStringLiteral("=Sheet1!$B$2:$C$3"));
+  EXPECT_EQ(name->Comment(), QStringLiteral("Monthly"));
 }
 
 TEST_F(DefinedNameDialogs, AnEditThatFailsChangesNothingAndAProtectedSheetOnlyCloses)

@@ -463,10 +463,10 @@ void ThxSpreadSheetCell::Clear()
   Changed(hadValue ? ThxSpreadSheetChanges{sscData, sscModified} : ThxSpreadSheetChanges{sscData});
 }
 
-void ThxSpreadSheetCell::ApplyDefaultNumberFormat()
+void ThxSpreadSheetCell::ApplyDefaultNumberFormat(const QString& ATypedText)
 {
   if (FDataType != cdtCurrency && FDataType != cdtDateTime) return;
-  if (FDataType == cdtDateTime && StyleHandle()->DataFormat()->IsDateTime()) return;
+  if (FDataType == cdtDateTime && StyleHandle()->DataFormat()->IsDateTime() && ATypedText.isNull()) return;
   // The style object made for the change goes again afterwards, so that a column of dates or
   // amounts costs no more per cell than a column of numbers.
   const bool hadStyleObject = HasStyleObject();
@@ -474,9 +474,11 @@ void ThxSpreadSheetCell::ApplyDefaultNumberFormat()
     Style().DataFormat().SetFormatCodeID(7);
   } else {
     const double value = FData.Float;
-    if (value == 0 || value != std::trunc(value))
-      Style().DataFormat().SetFormatCode(ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value));
-    else
+    if (value == 0 || value != std::trunc(value)) {
+      const QString code = ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value, ATypedText);
+      if (code == StyleHandle()->DataFormat()->FormatCode()) return;
+      Style().DataFormat().SetFormatCode(code);
+    } else
       Style().DataFormat().SetFormatCodeID(14);
   }
   if (hadStyleObject) return;
@@ -526,8 +528,13 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     SetAsError(code);
   else if (StyleHandle()->DataFormat()->IsText())
     SetAsString(AText);
-  else if (hxSpreadSheetTextToValue(AText, value, SpreadSheet()->FormatSettings()))
+  else if (hxSpreadSheetTextToValue(AText, value, SpreadSheet()->FormatSettings())) {
+    const bool hadDateTimeFormat = StyleHandle()->DataFormat()->IsDateTime();
     SetAsVariant(value);
+    // The default format of a typed date or time keeps the precision typed (14:30:15 shows its
+    // seconds); a date-time format the cell had stays.
+    if (FDataType == cdtDateTime && !hadDateTimeFormat) ApplyDefaultNumberFormat(AText);
+  }
   else if (AFormulaChecking)
     FormulaStep(AText, AIsArrayFormula);
   else
@@ -617,7 +624,7 @@ ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValue() { return Upd
 ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::UpdateDisplayValue()
 {
   ThxSpreadSheetCellDisplayValue& cache = DisplayValueCache();
-  if (!cache.IsDirty) return cache.FFormattedValue;
+  if (!cache.IsDirty && cache.FDateTimeSystem == SpreadSheet()->FormatSettings().DateTimeSystem()) return cache.FFormattedValue;
   cache.IsDirty = false;
   cache.SetFont(nullptr);
   FormatDisplayValue(cache.FFormattedValue, &cache);
@@ -640,8 +647,9 @@ void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AR
   const Variant value = AsVariant();
   const ThxSpreadSheetFormatHandle* format = AFormat ? AFormat : StyleHandle()->DataFormat();
   // The cache keeps the text of the value and format it was made for.
+  const ThxSpreadSheetFormatSettings& settings = SpreadSheet()->FormatSettings();
   bool unchanged = ACache && ACache->FFormatCode == format->FormatCode() && ACache->FValue.Kind() == value.Kind() &&
-                   ACache->FValue == value && !AResult.Text.isNull();
+                   ACache->FValue == value && ACache->FDateTimeSystem == settings.DateTimeSystem() && !AResult.Text.isNull();
   const bool isZero = hxSpreadSheetIsNumericValue(value) && !value.IsBoolean() && FDataType != cdtBoolean &&
                       value.ToDouble() == 0;
   if (isZero && !View()->Options().ActualZeroValues()) {
@@ -659,10 +667,11 @@ void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AR
     if (ACache) {
       ACache->FValue = value;
       ACache->FFormatCode = format->FormatCode();
+      ACache->FDateTimeSystem = settings.DateTimeSystem();
     }
     ThxSpreadSheetNumberFormatResult result;
     const ThxSpreadSheetCellDataType type = FDataType == cdtFormula ? DataTypeOfVariant(value) : FDataType;
-    format->Format(value, type, result, SpreadSheet()->FormatSettings());
+    format->Format(value, type, result, settings);
     AResult = result;
   }
   const bool isText = AResult.IsText == bTrue || (AResult.IsText == bDefault && FDataType == cdtString);
@@ -695,7 +704,8 @@ ThxSpreadSheetCellDataType ThxSpreadSheetCell::DisplayValueDataType()
 ThxSpreadSheetNumberFormatResult ThxSpreadSheetCell::DisplayValueOnce(ThxSpreadSheetCellDataType* ADataType) const
 {
   ThxSpreadSheetNumberFormatResult result;
-  if (const TExtras* extras = Extras(); extras && extras->DisplayValue && !extras->DisplayValue->IsDirty)
+  if (const TExtras* extras = Extras(); extras && extras->DisplayValue && !extras->DisplayValue->IsDirty &&
+                                       extras->DisplayValue->FDateTimeSystem == SpreadSheet()->FormatSettings().DateTimeSystem())
     result = extras->DisplayValue->FFormattedValue;
   else
     FormatDisplayValue(result, nullptr);

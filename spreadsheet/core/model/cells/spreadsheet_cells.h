@@ -47,6 +47,9 @@ public:
   QString FFormatCode;
   ThxSpreadSheetNumberFormatResult FFormattedValue;
   Variant FValue;
+  // The date system the text was made in: a workbook read in the 1904 system shows its dates
+  // again once the control's settings hold it.
+  ThxSpreadSheetDateTimeSystem FDateTimeSystem = dts1900;
   bool IsDirty = true;
   int ShrinkToFitCacheContentWidth = 0;
 
@@ -249,7 +252,9 @@ private:
   bool BeginSet(ThxSpreadSheetCellDataType AType, const TData& AData);
   void ReleaseValue();
   void StoreValue(ThxSpreadSheetCellDataType AType, const TData& AData, bool AApplyDefaultFormat);
-  void ApplyDefaultNumberFormat();
+  // A currency or date-time value without a format of its kind gets the default one; ATypedText,
+  // when given, is what the user typed, and replaces a date-time format given before.
+  void ApplyDefaultNumberFormat(const QString& ATypedText = QString());
   ThxSpreadSheetNumberFormatResult UpdateDisplayValue();
   // The shown value into AResult; with ACache, a text made before for the same value and format
   // is kept and the value and format are recorded.

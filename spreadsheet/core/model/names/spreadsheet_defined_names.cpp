@@ -15,6 +15,8 @@
 
 #include <QLocale>
 
+#include <optional>
+
 namespace {
 
 // The comment is stored from this stream version on.
@@ -53,6 +55,13 @@ bool HistoryIsReplaying(ThxCustomSpreadSheet* ASpreadSheet)
   return history && history->IsReplaying();
 }
 
+// The workbook's history when a name made or destroyed now is recorded, else nullptr.
+ThxSpreadSheetHistory* RecordingHistory(ThxCustomSpreadSheet* ASpreadSheet)
+{
+  auto* history = ASpreadSheet ? dynamic_cast<ThxSpreadSheetHistory*>(&ASpreadSheet->History()) : nullptr;
+  return history && history->CanAddCommand() && !hxSpreadSheetRecordsExplicitly() ? history : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -62,6 +71,17 @@ ThxSpreadSheetDefinedName::ThxSpreadSheetDefinedName(ThxSpreadSheetDefinedNames*
 
 ThxSpreadSheetDefinedName::~ThxSpreadSheetDefinedName()
 {
+  // A name of the list that goes while the history records: undo makes it again.
+  if (ThxSpreadSheetDefinedNames* owner = Owner(); owner && owner->IndexOf(this) >= 0) {
+    try {
+      if (ThxSpreadSheetHistory* history = RecordingHistory(SpreadSheet())) {
+        ThxSpreadSheetHistoryActionScope action(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryDeleteDefinedNameAction>());
+        history->AddCommand(std::make_unique<ThxSpreadSheetHistoryDeleteDefinedNameCommand>(this));
+      }
+    } catch (...) {
+      // The name goes all the same.
+    }
+  }
   // Formulas that used the name are evaluated again.
   if (ThxCustomSpreadSheet* spreadSheet = SpreadSheet()) spreadSheet->FormulaController().ClearResults();
   FFormula.reset();
@@ -378,13 +398,25 @@ ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::CreateName(const QString&
   name->FCaption = ACaption;
   name->FScope = AScope;
   try {
+    // The first reference is part of the making, not a change of its own.
+    std::optional<ThxSpreadSheetHistorySuspend> quiet;
+    if (FSpreadSheet) quiet.emplace(FSpreadSheet->History());
     name->SetReference(AReference);
   } catch (...) {
-    // A name whose reference does not parse is not kept.
-    delete name;
+    // A name whose reference does not parse is not kept (nor recorded).
+    {
+      std::optional<ThxSpreadSheetHistorySuspend> quiet;
+      if (FSpreadSheet) quiet.emplace(FSpreadSheet->History());
+      delete name;
+    }
     throw;
   }
   AddToIndex(name);
+  // With the history recording, undo frees the name again.
+  if (ThxSpreadSheetHistory* history = RecordingHistory(FSpreadSheet)) {
+    ThxSpreadSheetHistoryActionScope action(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryCreateDefinedNameAction>());
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryCreateDefinedNameCommand>(name));
+  }
   return name;
 }
 

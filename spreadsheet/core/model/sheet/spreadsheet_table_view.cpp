@@ -301,7 +301,11 @@ void ThxSpreadSheetTableView::ProcessChanges()
   if (FChanges.Empty()) return;
   const bool zoom = FChanges.Contains(sscZoom);
   ThxSpreadSheetCustomView::ProcessChanges();
-  if (zoom) FChanges.Exclude(sscZoom);
+  if (!zoom) return;
+  FChanges.Exclude(sscZoom);
+  // The focused cell stays in sight at the new zoom (a file's zoom keeps the file's scrolling).
+  if (!SpreadSheet()->State().Contains(sssReading) && FSelection->FocusedRow() >= 0 && FSelection->FocusedColumn() >= 0)
+    MakeFocusedCellVisible();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1228,6 +1232,19 @@ ThxSpreadSheetTableView* ThxSpreadSheetTableView::GetNextSheet(bool ACycle)
       if (auto* table = dynamic_cast<ThxSpreadSheetTableView*>(sheet)) return table;
   }
   return this;
+}
+
+void ThxSpreadSheetTableView::Loaded()
+{
+  // The zoom read from the file comes with the file's own scrolling.
+  FChanges.Exclude(sscZoom);
+  ThxSpreadSheetTableViewSelection& selection = Selection();
+  for (int i = 0; i < selection.Count(); ++i) {
+    const TRect area = selection.Items(i);
+    if (!hxSpreadSheetIsValidArea(area) || hxSpreadSheetIsEntireRowOrColumn(area)) continue;
+    const TRect merged = MergedCells().ExpandArea(area);
+    if (merged != area) selection.SetItem(i, merged);
+  }
 }
 
 void ThxSpreadSheetTableView::Pack()

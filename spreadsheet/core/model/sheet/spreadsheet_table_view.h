@@ -259,6 +259,9 @@ public:
   void SaveSelectionToStream(hxStream& AStream) override;
   void LoadSelectionFromStream(hxStream& AStream) override;
   void Pack() override;
+  // A file places the selection before its merged cells exist: each selected area takes in the
+  // merges it touches, as a selection made on the sheet does. The file's zoom keeps its scrolling.
+  void Loaded() override;
 
   // --- Text parsing of the overloads ---
   TRect StringToArea(const QString& AArea) const;

@@ -97,6 +97,41 @@ TEST_F(WidgetInput, CtrlWheelZooms)
   EXPECT_EQ(Sheet().Options().ZoomFactor(), 115);
 }
 
+TEST_F(WidgetInput, ZoomingKeepsTheFocusedCellInView)
+{
+  // The cell cursor near the bottom right corner of the window, then a zoom that pushes it out.
+  const struct {
+    const char* Name;
+    std::function<void()> Zoom;
+  } zooms[] = {
+    {"Ctrl and the wheel",
+     [this] {
+       for (int i = 0; i < 10; ++i) {
+         QWheelEvent wheel(QPointF(Center(1, 1)), Widget->mapToGlobal(QPointF(Center(1, 1))), QPoint(), QPoint(0, 120),
+                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(Widget.get(), &wheel);
+       }
+     }},
+    {"the zoom factor set", [this] { Sheet().Options().SetZoomFactor(250); }},
+  };
+  for (const auto& zoom : zooms) {
+    SCOPED_TRACE(zoom.Name);
+    Sheet().Options().SetZoomFactor(100);
+    QTest::keyClick(Widget.get(), Qt::Key_Home, Qt::ControlModifier);
+    const int row = Sheet().BottomRow() - 1, column = Sheet().RightColumn() - 1;
+    ASSERT_GT(row, 4);
+    ASSERT_GT(column, 2);
+    Sheet().Selection().SetFocused(row, column, {});
+    ASSERT_EQ(Sheet().TopRow(), 0);
+    zoom.Zoom();
+    ASSERT_GT(Sheet().Options().ZoomFactor(), 200);
+    EXPECT_LE(Sheet().TopRow(), row);
+    EXPECT_GE(Sheet().BottomRow(), row);
+    EXPECT_LE(Sheet().LeftColumn(), column);
+    EXPECT_GE(Sheet().RightColumn(), column);
+  }
+}
+
 TEST_F(WidgetInput, DragsHeldPastTheEdgeScroll)
 {
   // Held below the cells (over the tab bar) or right of them (over the scroll bar).

@@ -31,6 +31,7 @@ struct TUndoFixture : TWorkbook {
     sheet.Rows().Groups().Add(2, 4);
     sheet.MergedCells().Add(TRect(11, 1, 12, 2));
     Book->DefinedNames().Add(QStringLiteral("Block"), QStringLiteral("=Sheet1!$C$3:$E$5"));
+    Book->DefinedNames().Add(QStringLiteral("Rate"), QStringLiteral("=0.05"));
     sheet.Hyperlinks().Add(TRect(1, 1, 1, 1))->SetValue(QStringLiteral("https://example.com"));
     sheet.OptionsPrint().Source().Area().SetRect(TRect(1, 1, 5, 5));
     sheet.OptionsPrint().Source().Area().SetAssigned(true);
@@ -64,6 +65,12 @@ const TUndoCase UndoCases[] = {
   {"sort", [](ThxSpreadSheetTableView& S) { S.SortByColumnValues(TRect(0, 0, 9, 9), {soDescending}, {0}); }},
   {"fill right", [](ThxSpreadSheetTableView& S) { S.FillData(TRect(0, 0, 1, 9), dirRight, 12); }},
   {"fill down", [](ThxSpreadSheetTableView& S) { S.FillCells(true); }, TRect(0, 0, 3, 14)},
+  {"add a defined name", [](ThxSpreadSheetTableView& S) { S.SpreadSheet()->DefinedNames().Add(QStringLiteral("Total"), QStringLiteral("=SUM(Sheet1!$A$1:$A$10)")); }},
+  {"add a sheet's defined name", [](ThxSpreadSheetTableView& S) { S.SpreadSheet()->DefinedNames().Add(QStringLiteral("Block"), QStringLiteral("=Sheet1!$A$1"), &S); }},
+  {"delete the first defined name", [](ThxSpreadSheetTableView& S) {
+     ThxSpreadSheetDefinedNames& names = S.SpreadSheet()->DefinedNames();
+     names.Delete(names.IndexOf(QStringLiteral("Block")));
+   }},
 };
 
 TEST(EditingUndoTest, EveryCommandUndoesAndRedoesToTheSameBytes)
