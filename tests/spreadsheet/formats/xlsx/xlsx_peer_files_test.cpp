@@ -10,6 +10,8 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
 #include "tests/test_support.h"
@@ -520,3 +522,75 @@ TEST(XLSXPeerFiles, ConditionalFormatKindsWithoutAClassBecomeFormulaRules)
   if (!openpyxl) GTEST_SKIP() << "no openpyxl";
   EXPECT_EQ(*openpyxl, QStringLiteral("['FLOOR(A1,1)=TODAY()-1', 'ISERROR(A1)', 'ISERROR(SEARCH(\"x\",A1))', 'LEN(TRIM(A1))=0']\n"));
 }
+
+namespace {
+// Whether each of B1:B5 (none, single, double, single and double accounting) and each run of the
+// text in A1 of the runs file is underlined.
+QString UnderlinedCells(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  QString flags;
+  for (int row = 0; row < 5; ++row) {
+    const ThxSpreadSheetCellStyleHandle* style = Table(ASpreadSheet, 0)->GetCell(row, 1)->StyleHandle();
+    flags += style->Font() && style->Font()->Style().Contains(fsUnderline) ? u'u' : u'-';
+  }
+  return flags;
+}
+
+QString UnderlinedRuns(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetCell* cell = Table(ASpreadSheet, 0)->GetCell(0, 0);
+  if (!cell || !cell->IsFormattedSharedString()) return QStringLiteral("no runs");
+  const auto* rich = static_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString());
+  QStringList runs;
+  for (int i = 0; i < rich->Runs().Count(); ++i)
+    runs << QStringLiteral("%1%2").arg(rich->Runs().Items(i).StartIndex()).arg(rich->Runs().Items(i).FontHandle()->Style().Contains(fsUnderline) ? QStringLiteral("u") : QStringLiteral("-"));
+  return runs.join(u' ');
+}
+
+std::unique_ptr<ThxCustomSpreadSheet> ThroughXLS(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* AData = nullptr)
+{
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(ASpreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  if (AData) *AData = xls.Data();
+  auto back = ThxCustomSpreadSheet::Create();
+  xls.SetPosition(0);
+  back->LoadFromStream(xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  return back;
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, EveryKindOfUnderlineIsReadAndSaved)
+{
+  // openpyxl's fonts name the kind of line ("single", "double", "singleAccounting",
+  // "doubleAccounting"); LibreOffice's text runs too ("plain ", "single", " mid ", "double"; the
+  // runs after the first, which has the cell's font, begin at their 1-based character).
+  std::unique_ptr<ThxCustomSpreadSheet> cells = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_underlines.xlsx")));
+  std::unique_ptr<ThxCustomSpreadSheet> runs = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_underlined_runs.xlsx")));
+  EXPECT_EQ(UnderlinedCells(*cells), QStringLiteral("-uuuu"));
+  EXPECT_EQ(UnderlinedRuns(*runs), QStringLiteral("7u 13- 18u"));
+
+  // They stay underlined through XLSX and XLS.
+  const QByteArray cellsPackage = xlsxwritetest::Save(*cells);
+  const QByteArray runsPackage = xlsxwritetest::Save(*runs);
+  EXPECT_EQ(UnderlinedCells(*xlsxtest::Load(cellsPackage)), QStringLiteral("-uuuu"));
+  EXPECT_EQ(UnderlinedRuns(*xlsxtest::Load(runsPackage)), QStringLiteral("7u 13- 18u"));
+  QByteArray xls;
+  EXPECT_EQ(UnderlinedCells(*ThroughXLS(*cells, &xls)), QStringLiteral("-uuuu"));
+  EXPECT_EQ(UnderlinedRuns(*ThroughXLS(*runs)), QStringLiteral("7u 13- 18u"));
+
+  // openpyxl and xlrd read the underlines we saved.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([ws.cell(r, 2).font.u for r in range(1, 6)]))\n"),
+      cellsPackage, QStringLiteral("xlsx"));
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                     "s = b.sheet_by_index(0)\n"
+                     "print(repr([b.font_list[b.xf_list[s.cell_xf_index(r, 1)].font_index].underline_type for r in range(5)]))\n"),
+      xls, QStringLiteral("xls"));
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[None, 'single', 'single', 'single', 'single']\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("[0, 1, 1, 1, 1]\n"));
+}
+
