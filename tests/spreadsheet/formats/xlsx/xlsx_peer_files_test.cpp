@@ -6,6 +6,8 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -594,3 +596,49 @@ TEST(XLSXPeerFiles, EveryKindOfUnderlineIsReadAndSaved)
   EXPECT_EQ(*xlrd, QStringLiteral("[0, 1, 1, 1, 1]\n"));
 }
 
+namespace {
+// A1:B3 of the uncomputed errors fixture as the cells show them, with whether A1:A3 hold errors.
+QString UncomputedErrorsText(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
+  QStringList texts;
+  for (int row = 0; row < 3; ++row) {
+    ThxSpreadSheetCell* cell = sheet->GetCell(row, 0);
+    const bool error = cell && cell->IsFormula() && cell->AsFormula()->ActualErrorCode() != ecNone;
+    texts << (cell ? cell->DisplayText() : QStringLiteral("(none)")) + (error ? QStringLiteral("(error)") : QString())
+          << (sheet->GetCell(row, 1) ? sheet->GetCell(row, 1)->DisplayText() : QStringLiteral("(none)"));
+  }
+  return texts.join(u' ');
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, ErrorResultsOfFunctionsWithoutProcedureStayErrorsThroughTheNativeFormat)
+{
+  // LibreOffice's results of =ROMAN("x") (#VALUE!), =NOSUCHFN(1) (#NAME?) and =ROMAN(12) ("XII"),
+  // with =ISERROR of each beside them.
+  const QString expected = QStringLiteral("#VALUE!(error) TRUE #NAME?(error) TRUE XII FALSE");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_uncomputed_errors.xlsx")));
+  EXPECT_EQ(UncomputedErrorsText(*spreadSheet), expected);
+
+  // Saved in the native format and opened again they are still errors, so ISERROR stays TRUE,
+  // also when everything is calculated again.
+  hxMemoryStream native;
+  spreadSheet->SaveToStream(native);
+  auto back = ThxCustomSpreadSheet::Create();
+  native.SetPosition(0);
+  back->LoadFromStream(native);
+  EXPECT_EQ(UncomputedErrorsText(*back), expected);
+  back->FormulaController().Calculate();
+  EXPECT_EQ(UncomputedErrorsText(*back), expected);
+
+  // An XLSX saved from it stores errors, as openpyxl reads.
+  const QByteArray package = xlsxwritetest::Save(*back);
+  EXPECT_TRUE(xlsxwritetest::Part(package, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QStringLiteral("t=\"e\"")));
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                     "print(repr([(c.value, c.data_type) for row in ws['A1:B3'] for c in row]))\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[('#VALUE!', 'e'), (True, 'b'), ('#NAME?', 'e'), (True, 'b'), ('XII', 's'), (False, 'b')]\n"));
+}
