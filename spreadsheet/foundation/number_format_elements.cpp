@@ -1511,23 +1511,40 @@ void ThxNumericNumberFormatExponent::Format(const ThxNumberFormatValue& AValue, 
   TDigits r;
   ToDigits(AValue.Number, r);
   const bool negative = r.Negative;
+  const int mantissaEnd = std::min(FExpIndex, FList.Count());
+  const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
+  // Engineering notation: with more than one integer placeholder of which one is "#" or "?"
+  // (##0.0E+0), the exponent is a multiple of the placeholder count and the mantissa has as many
+  // integer digits as that leaves (1.2E+3, 12.3E+3, 123.5E+3).
+  bool engineering = false;
+  if (FIntegerCount > 1)
+    for (int i = 0; i < std::min(integerEnd, FList.Count()) && !engineering; ++i)
+      engineering = FList[i]->IsDigit() && FList[i]->Designator() != nfdDigitZero;
   int exponent = 0;
   if (!r.IsZero()) {
-    exponent = r.E >= 1 ? r.E - FIntegerCount : r.E - 1;
+    if (engineering) {
+      const int leading = r.E - 1;  // the power of ten of the first digit
+      exponent = (leading >= 0 ? leading / FIntegerCount : -((-leading + FIntegerCount - 1) / FIntegerCount)) * FIntegerCount;
+    } else {
+      exponent = r.E >= 1 ? r.E - FIntegerCount : r.E - 1;
+    }
     r.E -= exponent;
     const int e = r.E;
     RoundDigits(r, FDecimalCount);
-    if (r.E > e && !r.IsZero()) {  // rounded up into one more integer digit: 9.999 -> 1.00E+01
-      ++exponent;
-      --r.E;
+    if (r.E > e && !r.IsZero()) {
+      // Rounded up into one more integer digit: 9.999 -> 1.00E+01; in engineering notation only
+      // when the mantissa outgrows its placeholders (999.96 -> 1.0E+3).
+      const int step = engineering ? FIntegerCount : 1;
+      if (!engineering || r.E > FIntegerCount) {
+        exponent += step;
+        r.E -= step;
+      }
     }
     r.Count = r.E + FDecimalCount;
   }
-  const int mantissaEnd = std::min(FExpIndex, FList.Count());
   char digits[TDigits::kCapacity];
   const int digitCount = IntegerDigitsOf(r, digits);
   TIntegerWriter writer{FList, AFormatSettings, AResult};
-  const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
   writer.Write(digits, digitCount, 0, integerEnd, FGrouping, true);
   if (FDecimalSeparatorIndex >= 0) {
     AResult.Append(AFormatSettings.Data().DecimalSeparator);
