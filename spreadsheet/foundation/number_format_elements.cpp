@@ -964,8 +964,19 @@ void ThxDateTimeNumberFormatBase::Format(const ThxNumberFormatValue& AValue, Thx
     AResult.Append(u'#');
     return;
   }
-  if (!HasMilliseconds())
+  if (!HasMilliseconds()) {
     value += k499Milliseconds;
+  } else {
+    // Fractions of a second round to the digits shown (23:59:59.999 under ss.00 is the next
+    // day's 00:00:00.00): half of the last digit's unit, less the half millisecond the time's
+    // own rounding to milliseconds adds.
+    int digits = 3;
+    for (int i = 0; i < FList.Count(); ++i)
+      if (const auto* milliseconds = dynamic_cast<const ThxNumberFormatElementMilliseconds*>(FList[i]))
+        digits = std::min(digits, std::max(milliseconds->Count(), 1));
+    if (digits < 3)
+      value += (0.5 * std::pow(10.0, 3 - digits) - 0.5) / 86400000.0;
+  }
   FormatElements(ThxNumberFormatValue::FromNumber(value), AValueType, AFormatSettings, AResult);
   AResult.SetIsText(bFalse);
 }
@@ -1685,7 +1696,12 @@ void ThxNumericFractionNumberFormat::Format(const ThxNumberFormatValue& AValue, 
     fraction = CalculateFraction(hasInteger ? x - whole : x);
   }
   const std::int64_t denominator = fraction.first;
-  const std::int64_t numerator = hugeNumerator ? 1 : fraction.second;
+  std::int64_t numerator = hugeNumerator ? 1 : fraction.second;
+  // A fraction that rounds to a whole one adds to the integer part (-0.99999 under 0 ?/? is -1).
+  if (hasInteger && !hugeNumerator && denominator > 0 && numerator >= denominator) {
+    whole += double(numerator / denominator);
+    numerator %= denominator;
+  }
 
   const int preFraction = PreFractionIndex();
   const int separator = std::min(FractionSeparatorIndex(), FList.Count());
