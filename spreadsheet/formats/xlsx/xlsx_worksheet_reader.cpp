@@ -822,7 +822,7 @@ public:
     QString value;
     if (AReader.TryGetAttribute(u"location", text))
       value = hxSpreadSheetFormulaTextWithPrefix(text);
-    else if (const ThxXLSXRelationship* relationship = FSheet->Rels().Find(AReader.GetAttribute(u"r:id")))
+    else if (const ThxXLSXRelationship* relationship = FSheet->Rels().Find(ThxXLSXUtils::RelationshipAttribute(AReader, u"id")))
       value = relationship->Target;
     Reader()->AddHyperlinkValue(hyperlink, value);
   }
@@ -1241,11 +1241,11 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
   });
   // "drawing" and "legacyDrawing" (the comments' shapes): read once the sheet is complete.
   AHandlers.Add(QStringLiteral("drawing"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-    FDrawingId = AReader.GetAttribute(u"r:id");
+    FDrawingId = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     return nullptr;
   });
   AHandlers.Add(QStringLiteral("legacyDrawing"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-    FLegacyDrawingId = AReader.GetAttribute(u"r:id");
+    FLegacyDrawingId = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     return nullptr;
   });
   // "conditionalFormatting", and the extended conditional formats in "extLst".

@@ -642,3 +642,31 @@ TEST(XLSXPeerFiles, ErrorResultsOfFunctionsWithoutProcedureStayErrorsThroughTheN
   if (!openpyxl) GTEST_SKIP() << "no openpyxl";
   EXPECT_EQ(*openpyxl, QStringLiteral("[('#VALUE!', 'e'), (True, 'b'), ('#NAME?', 'e'), (True, 'b'), ('XII', 's'), (False, 'b')]\n"));
 }
+
+TEST(XLSXPeerFiles, PackagesWithPrefixedElementsOrWithoutSharedStringsOpen)
+{
+  // An openpyxl workbook whose parts were written again through Python's ElementTree, which gives
+  // every element a prefix (ns0:) and the relationship ids another one (ns1:id).
+  std::unique_ptr<ThxCustomSpreadSheet> prefixed = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_prefixed_elements.xlsx")));
+  ASSERT_EQ(prefixed->SheetCount(), 2);
+  EXPECT_EQ(prefixed->Sheet(1)->Caption(), QStringLiteral("More"));
+  ThxSpreadSheetTableView* data = Table(*prefixed, 0);
+  EXPECT_EQ(data->GetCell(0, 0)->DisplayText(), QStringLiteral("name"));
+  EXPECT_EQ(data->GetCell(1, 1)->DisplayText(), QStringLiteral("84"));  // =B1*2
+  EXPECT_EQ(Table(*prefixed, 1)->GetCell(0, 0)->DisplayText(), QStringLiteral("3.5"));
+
+  // A workbook that names a shared strings part the package lacks opens with a warning.
+  const QByteArray numbers = PeerFixture(QStringLiteral("openpyxl_named_shared_strings_missing.xlsx"));
+  EXPECT_EQ(Table(*xlsxtest::Load(numbers), 0)->GetCell(0, 2)->DisplayText(), QStringLiteral("3.5"));  // =A1+B1
+  EXPECT_EQ(xlsxtest::FirstMessageLine(numbers),
+            QStringLiteral("\nfirst message: The package has no \"xl/sharedStrings.xml\" part; it was not read"));
+
+  // A package of the shared corpus names its parts "xl\sharedstrings.xml" and its relationship ids
+  // "d3p1:id".
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> poi = xlsxtest::Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/49609.xlsx")));
+  ASSERT_EQ(poi->SheetCount(), 2);
+  EXPECT_EQ(poi->Sheet(1)->Caption(), QStringLiteral("VIC"));
+  EXPECT_EQ(Table(*poi, 0)->GetCell(0, 1)->DisplayText(), QStringLiteral("Cycle"));
+}
