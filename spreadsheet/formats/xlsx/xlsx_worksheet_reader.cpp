@@ -437,7 +437,8 @@ public:
       case sxctString: FCell->SetAsString(AText.toString()); break;
       case sxctDateTime: {
         TDateTime value;
-        if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value)) {
+        // A time of day alone ("10:10:10") is that time of no day.
+        if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value) || ThxXMLHelper::TryDecodeTime(AText.trimmed(), value)) {
           try {
             FCell->SetAsDateTime(value);
           } catch (const EhxConvertError&) {

@@ -670,3 +670,25 @@ TEST(XLSXPeerFiles, PackagesWithPrefixedElementsOrWithoutSharedStringsOpen)
   EXPECT_EQ(poi->Sheet(1)->Caption(), QStringLiteral("VIC"));
   EXPECT_EQ(Table(*poi, 0)->GetCell(0, 1)->DisplayText(), QStringLiteral("Cycle"));
 }
+
+TEST(XLSXPeerFiles, IsoTimesOfNoDayAreKept)
+{
+  // openpyxl with ISO dates writes times of day as t="d" cells holding "10:10:10" and
+  // "23:59:59.500", beside a date and time.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_iso_times.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_NE(sheet->GetCell(0, 0), nullptr);
+  ASSERT_NE(sheet->GetCell(2, 0), nullptr);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(0, 0)->AsFloat(), 36610.0 / 86400);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(2, 0)->AsFloat(), 86399.5 / 86400);
+  EXPECT_EQ(sheet->GetCell(0, 0)->DisplayText(), QStringLiteral("10:10:10"));
+  EXPECT_EQ(sheet->GetCell(1, 0)->DisplayText(), QStringLiteral("2002-07-01 12:30:00"));
+
+  // Saved, openpyxl reads the times back.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([ws.cell(r, 1).value for r in range(1, 4)]))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[datetime.time(10, 10, 10), datetime.datetime(2002, 7, 1, 12, 30), datetime.time(23, 59, 59, 500000)]\n"));
+}
