@@ -654,6 +654,10 @@ TEST(XLSXPeerFiles, PackagesWithPrefixedElementsOrWithoutSharedStringsOpen)
   EXPECT_EQ(data->GetCell(0, 0)->DisplayText(), QStringLiteral("name"));
   EXPECT_EQ(data->GetCell(1, 1)->DisplayText(), QStringLiteral("84"));  // =B1*2
   EXPECT_EQ(Table(*prefixed, 1)->GetCell(0, 0)->DisplayText(), QStringLiteral("3.5"));
+  // LibreOffice's text runs so written again.
+  std::unique_ptr<ThxCustomSpreadSheet> runs = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_underlined_runs_prefixed.xlsx")));
+  EXPECT_EQ(Table(*runs, 0)->GetCell(0, 0)->DisplayText(), QStringLiteral("plain single mid double"));
+  EXPECT_EQ(UnderlinedRuns(*runs), QStringLiteral("7u 13- 18u"));
 
   // A workbook that names a shared strings part the package lacks opens with a warning.
   const QByteArray numbers = PeerFixture(QStringLiteral("openpyxl_named_shared_strings_missing.xlsx"));
