@@ -6,8 +6,14 @@
 xlwt_features.xls: fonts, fills, borders and number formats, merged cells, column widths, row
 heights, hidden rows and columns, outline groups, frozen panes, page setup, sheet protection and a
 second, hidden sheet.
+
+xlwt_east_asian_dates.xls: 37438 (1 July 2002) and 0.5 under the built-in formats 31, 32, 57 and 14,
+which East Asian versions of Excel name by their IDs alone: xlwt writes them under FORMAT records
+of its own, whose IDs in the XF records are then set to the built-in ones.
 """
+import io
 import os
+import struct
 import sys
 
 import xlwt
@@ -49,6 +55,42 @@ def main():
     hidden.write(0, 0, 'on a hidden sheet')
     hidden.visibility = 1
     book.save(os.path.join(target, 'xlwt_features.xls'))
+    write_east_asian_dates(os.path.join(target, 'xlwt_east_asian_dates.xls'))
+
+
+def write_east_asian_dates(path):
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Dates')
+    codes = {'yyyy-mm-dd "a"': 31, 'h:mm "b"': 32, 'yyyy-mm-dd "c"': 57}
+    for row, (code, value) in enumerate([('yyyy-mm-dd "a"', 37438), ('h:mm "b"', 0.5), ('yyyy-mm-dd "c"', 37438)]):
+        sheet.write(row, 0, value, xlwt.easyxf(num_format_str=code))
+    sheet.write(3, 0, 37438, xlwt.easyxf(num_format_str='M/D/YY'))
+    stream = io.BytesIO()
+    book.save(stream)
+    data = bytearray(stream.getvalue())
+    # The FORMAT records (0x041E) give xlwt's IDs; each XF record (0x00E0, 20 bytes) names its
+    # format by ID at offset 2 of its data.
+    ids = {}
+    pos = data.find(b'\x09\x08\x10\x00')  # the workbook stream's BOF
+    while pos + 4 <= len(data):
+        kind, size = struct.unpack_from('<HH', data, pos)
+        body = pos + 4
+        if kind == 0x041E:
+            number, length, flags = struct.unpack_from('<HHB', data, body)
+            text = bytes(data[body + 5:body + 5 + length * (2 if flags & 1 else 1)]).decode('utf-16-le' if flags & 1 else 'latin-1')
+            if text in codes:
+                ids[number] = codes[text]
+        elif kind == 0x00E0 and size == 20:
+            number = struct.unpack_from('<H', data, body + 2)[0]
+            if number in ids:
+                struct.pack_into('<H', data, body + 2, ids[number])
+        elif kind == 0x000A:  # EOF of the globals
+            break
+        pos = body + size
+    if len(ids) != len(codes):
+        sys.exit('FORMAT records not found')
+    with open(path, 'wb') as f:
+        f.write(data)
 
 
 if __name__ == '__main__':

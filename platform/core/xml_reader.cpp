@@ -296,42 +296,60 @@ QString ThxXMLHelper::EncodeString(QStringView AValue)
   return result;
 }
 
+namespace {
+// "hh:mm[:ss[.fff]]" at APos of AText as a fraction of a day.
+bool ReadTimeOfDay(QStringView s, qsizetype& pos, TDateTime& time)
+{
+  int hour = 0, minute = 0, second = 0;
+  double fraction = 0;
+  if (!Digits(s, pos, 2, 2, hour) || !Expect(s, pos, u':') || !Digits(s, pos, 2, 2, minute)) return false;
+  if (Expect(s, pos, u':')) {
+    if (!Digits(s, pos, 2, 2, second)) return false;
+    if (Expect(s, pos, u'.')) {
+      // The digits are read as one integer and divided once, so "30.5" is exactly 30.5 seconds.
+      qint64 digits = 0;
+      double scale = 1;
+      const qsizetype start = pos;
+      while (pos < s.size() && s[pos].unicode() >= '0' && s[pos].unicode() <= '9') {
+        if (pos - start < 15) {
+          digits = digits * 10 + (s[pos].unicode() - '0');
+          scale *= 10;
+        }
+        ++pos;
+      }
+      if (pos == start) return false;
+      fraction = double(digits) / scale;
+    }
+  }
+  if (!TryEncodeTime(hour, minute, second, 0, time)) return false;
+  // One division of the whole seconds keeps the time of day as near to the text as a double can.
+  time = (double((hour * 60 + minute) * 60 + second) + fraction) / 86400.0;
+  return true;
+}
+}  // namespace
+
+bool ThxXMLHelper::TryDecodeTime(QStringView AValue, TDateTime& AResult)
+{
+  const QStringView s = XmlTrimmed(AValue);
+  qsizetype pos = 0;
+  TDateTime time = 0;
+  if (!ReadTimeOfDay(s, pos, time) || pos != s.size()) return false;
+  AResult = time;
+  return true;
+}
+
 bool ThxXMLHelper::TryDecodeDateTime(QStringView AValue, TDateTime& AResult)
 {
   const QStringView s = XmlTrimmed(AValue);
   qsizetype pos = 0;
-  int year, month, day, hour = 0, minute = 0, second = 0;
-  double fraction = 0;
+  int year, month, day;
   if (!Digits(s, pos, 4, 4, year) || !Expect(s, pos, u'-') || !Digits(s, pos, 2, 2, month) || !Expect(s, pos, u'-') ||
       !Digits(s, pos, 2, 2, day))
     return false;
   TDateTime date;
   if (!TryEncodeDate(year, month, day, date)) return false;
   TDateTime time = 0;
-  if (Expect(s, pos, u'T')) {
-    if (!Digits(s, pos, 2, 2, hour) || !Expect(s, pos, u':') || !Digits(s, pos, 2, 2, minute)) return false;
-    if (Expect(s, pos, u':')) {
-      if (!Digits(s, pos, 2, 2, second)) return false;
-      if (Expect(s, pos, u'.')) {
-        // The digits are read as one integer and divided once, so "30.5" is exactly 30.5 seconds.
-        qint64 digits = 0;
-        double scale = 1;
-        const qsizetype start = pos;
-        while (pos < s.size() && s[pos].unicode() >= '0' && s[pos].unicode() <= '9') {
-          if (pos - start < 15) {
-            digits = digits * 10 + (s[pos].unicode() - '0');
-            scale *= 10;
-          }
-          ++pos;
-        }
-        if (pos == start) return false;
-        fraction = double(digits) / scale;
-      }
-    }
-    if (!TryEncodeTime(hour, minute, second, 0, time)) return false;
-    // One division of the whole seconds keeps the time of day as near to the text as a double can.
-    time = (double((hour * 60 + minute) * 60 + second) + fraction) / 86400.0;
-  }
+  if (Expect(s, pos, u'T') && !ReadTimeOfDay(s, pos, time)) return false;
   double offsetMinutes = 0;
   if (Expect(s, pos, u'Z')) {
   } else if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) {

@@ -79,6 +79,8 @@ public:
   static bool TryDecodeDateTime(QStringView AValue, TDateTime& AResult);
   // The same; text that is not a date-time raises EhxConvertError.
   static TDateTime DecodeDateTime(QStringView AValue);
+  // A time of day alone, "hh:mm[:ss[.fff]]", as a fraction of a day (no zone).
+  static bool TryDecodeTime(QStringView AValue, TDateTime& AResult);
   // An integer, a boolean and a float ("." as decimal separator) in the forms the readers accept.
   static bool TryStrToInt(QStringView AValue, int& AResult);
   static bool TryStrToFloat(QStringView AValue, double& AResult);

@@ -964,8 +964,19 @@ void ThxDateTimeNumberFormatBase::Format(const ThxNumberFormatValue& AValue, Thx
     AResult.Append(u'#');
     return;
   }
-  if (!HasMilliseconds())
+  if (!HasMilliseconds()) {
     value += k499Milliseconds;
+  } else {
+    // Fractions of a second round to the digits shown (23:59:59.999 under ss.00 is the next
+    // day's 00:00:00.00): half of the last digit's unit, less the half millisecond the time's
+    // own rounding to milliseconds adds.
+    int digits = 3;
+    for (int i = 0; i < FList.Count(); ++i)
+      if (const auto* milliseconds = dynamic_cast<const ThxNumberFormatElementMilliseconds*>(FList[i]))
+        digits = std::min(digits, std::max(milliseconds->Count(), 1));
+    if (digits < 3)
+      value += (0.5 * std::pow(10.0, 3 - digits) - 0.5) / 86400000.0;
+  }
   FormatElements(ThxNumberFormatValue::FromNumber(value), AValueType, AFormatSettings, AResult);
   AResult.SetIsText(bFalse);
 }
@@ -1516,23 +1527,40 @@ void ThxNumericNumberFormatExponent::Format(const ThxNumberFormatValue& AValue, 
   TDigits r;
   ToDigits(AValue.Number, r);
   const bool negative = r.Negative;
+  const int mantissaEnd = std::min(FExpIndex, FList.Count());
+  const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
+  // Engineering notation: with more than one integer placeholder of which one is "#" or "?"
+  // (##0.0E+0), the exponent is a multiple of the placeholder count and the mantissa has as many
+  // integer digits as that leaves (1.2E+3, 12.3E+3, 123.5E+3).
+  bool engineering = false;
+  if (FIntegerCount > 1)
+    for (int i = 0; i < std::min(integerEnd, FList.Count()) && !engineering; ++i)
+      engineering = FList[i]->IsDigit() && FList[i]->Designator() != nfdDigitZero;
   int exponent = 0;
   if (!r.IsZero()) {
-    exponent = r.E >= 1 ? r.E - FIntegerCount : r.E - 1;
+    if (engineering) {
+      const int leading = r.E - 1;  // the power of ten of the first digit
+      exponent = (leading >= 0 ? leading / FIntegerCount : -((-leading + FIntegerCount - 1) / FIntegerCount)) * FIntegerCount;
+    } else {
+      exponent = r.E >= 1 ? r.E - FIntegerCount : r.E - 1;
+    }
     r.E -= exponent;
     const int e = r.E;
     RoundDigits(r, FDecimalCount);
-    if (r.E > e && !r.IsZero()) {  // rounded up into one more integer digit: 9.999 -> 1.00E+01
-      ++exponent;
-      --r.E;
+    if (r.E > e && !r.IsZero()) {
+      // Rounded up into one more integer digit: 9.999 -> 1.00E+01; in engineering notation only
+      // when the mantissa outgrows its placeholders (999.96 -> 1.0E+3).
+      const int step = engineering ? FIntegerCount : 1;
+      if (!engineering || r.E > FIntegerCount) {
+        exponent += step;
+        r.E -= step;
+      }
     }
     r.Count = r.E + FDecimalCount;
   }
-  const int mantissaEnd = std::min(FExpIndex, FList.Count());
   char digits[TDigits::kCapacity];
   const int digitCount = IntegerDigitsOf(r, digits);
   TIntegerWriter writer{FList, AFormatSettings, AResult};
-  const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
   writer.Write(digits, digitCount, 0, integerEnd, FGrouping, true);
   if (FDecimalSeparatorIndex >= 0) {
     AResult.Append(AFormatSettings.Data().DecimalSeparator);
@@ -1673,7 +1701,12 @@ void ThxNumericFractionNumberFormat::Format(const ThxNumberFormatValue& AValue, 
     fraction = CalculateFraction(hasInteger ? x - whole : x);
   }
   const std::int64_t denominator = fraction.first;
-  const std::int64_t numerator = hugeNumerator ? 1 : fraction.second;
+  std::int64_t numerator = hugeNumerator ? 1 : fraction.second;
+  // A fraction that rounds to a whole one adds to the integer part (-0.99999 under 0 ?/? is -1).
+  if (hasInteger && !hugeNumerator && denominator > 0 && numerator >= denominator) {
+    whole += double(numerator / denominator);
+    numerator %= denominator;
+  }
 
   const int preFraction = PreFractionIndex();
   const int separator = std::min(FractionSeparatorIndex(), FList.Count());

@@ -10,6 +10,10 @@ ThxSpreadSheetCustomPackedReader::ThxSpreadSheetCustomPackedReader(ThxCustomSpre
 {
   if (!AStream) throw EhxZIPError(QStringLiteral("The package stream is missing"));
   FPackageReader = std::make_unique<ThxZIPStreamReader>(*AStream);
+  for (int i = 0; i < FPackageReader->Count(); ++i) {
+    const QString folded = FPackageReader->Items(i).Name.toLower();
+    if (!FFoldedNames.contains(folded)) FFoldedNames.insert(folded, i);
+  }
 }
 
 ThxSpreadSheetCustomPackedReader::~ThxSpreadSheetCustomPackedReader() = default;
@@ -21,9 +25,12 @@ QString ThxSpreadSheetCustomPackedReader::ConvertFileName(const QString& AFileNa
   return result;
 }
 
-bool ThxSpreadSheetCustomPackedReader::FileExists(const QString& AFileName) const
+int ThxSpreadSheetCustomPackedReader::FindFile(const QString& AFileName) const { return FindPackageName(ConvertFileName(AFileName)); }
+
+int ThxSpreadSheetCustomPackedReader::FindPackageName(const QString& AName) const
 {
-  return FPackageReader->FileExists(ConvertFileName(AFileName));
+  const int index = FPackageReader->Find(AName);
+  return index >= 0 ? index : FFoldedNames.value(AName.toLower(), -1);
 }
 
 std::unique_ptr<hxMemoryStream> ThxSpreadSheetCustomPackedReader::ReadFile(const QString& AFileName)
@@ -34,7 +41,7 @@ std::unique_ptr<hxMemoryStream> ThxSpreadSheetCustomPackedReader::ReadFile(const
 std::unique_ptr<hxMemoryStream> ThxSpreadSheetCustomPackedReader::ReadFileCore(const QString& AFileName, const QString& APackageName)
 {
   auto result = std::make_unique<hxMemoryStream>();
-  const int index = FPackageReader->Find(APackageName);
+  const int index = FindPackageName(APackageName);
   if (index < 0) {
     DoError(shxErrorFileCannotBeFoundInPackage, {AFileName}, ssmtError);
     return result;

@@ -8,6 +8,7 @@
 
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -25,7 +26,11 @@ public:
   ThxSpreadSheetCustomPackedReader(ThxCustomSpreadSheet* AOwner, hxStream* AStream);
   ~ThxSpreadSheetCustomPackedReader() override;
 
-  bool FileExists(const QString& AFileName) const;
+  bool FileExists(const QString& AFileName) const { return FindFile(AFileName) >= 0; }
+  // The index of the package entry of that name (see ConvertFileName), or -1. A name no entry
+  // holds exactly finds the first entry whose name differs from it only in the case of its
+  // letters: some producers write "xl/sharedstrings.xml" and refer to "xl/sharedStrings.xml".
+  int FindFile(const QString& AFileName) const;
   // A new memory stream with the entry's bytes, positioned at 0. A missing entry is reported as
   // the error "File "%s" cannot be found in the package" (the name as asked for); when errors are
   // ignored, an empty stream comes back.
@@ -40,7 +45,11 @@ protected:
   virtual std::unique_ptr<hxMemoryStream> ReadFileCore(const QString& AFileName, const QString& APackageName);
 
 private:
+  // FindFile of a name converted already.
+  int FindPackageName(const QString& AName) const;
+
   std::unique_ptr<ThxZIPStreamReader> FPackageReader;
+  QHash<QString, int> FFoldedNames;  // the entries by their names in lower case (the first of each)
 };
 
 class ThxSpreadSheetCustomPackedWriter : public ThxSpreadSheetCustomWriter {

@@ -916,6 +916,12 @@ Ref<ThxSpreadSheetFormatHandle> ThxSpreadSheetXLSReader::GetNumberFormat(int AFo
   if (it != FNumberFormats.constEnd()) return it.value();
   ThxSpreadSheetPredefinedFormats& predefined = GetCellStyles().Formats().PredefinedFormats();
   if (ThxSpreadSheetFormatHandle* format = predefined.GetFormatHandleByID(AFormatID)) return Ref<ThxSpreadSheetFormatHandle>(format);
+  // The dates and times East Asian versions of Excel know by their IDs alone.
+  if (const QString code = hxXLSEastAsianBuiltInFormatCode(AFormatID); !code.isEmpty()) {
+    const Ref<ThxSpreadSheetFormatHandle> format = AddNumberFormat(code);
+    FNumberFormats.insert(AFormatID, format);
+    return format;
+  }
   return Ref<ThxSpreadSheetFormatHandle>(predefined.GetFormatHandleByID(0));
 }
 

@@ -61,3 +61,25 @@ bool hxXLSFillStyle(int APattern, ThxSpreadSheetCellFillStyle& AStyle)
     }
   return false;
 }
+
+QString hxXLSEastAsianBuiltInFormatCode(int AFormatID)
+{
+  static const char16_t* const EraDate = u"[$-411]ge.m.d";
+  static const char16_t* const EraLongDate = u"[$-411]ggge\"\u5E74\"m\"\u6708\"d\"\u65E5\"";
+  static const char16_t* const LongDate = u"yyyy\"\u5E74\"m\"\u6708\"d\"\u65E5\"";
+  static const char16_t* const YearMonth = u"yyyy\"\u5E74\"m\"\u6708\"";
+  static const char16_t* const MonthDay = u"m\"\u6708\"d\"\u65E5\"";
+  const char16_t* code = nullptr;
+  switch (AFormatID) {
+    case 27: case 36: case 50: case 57: code = EraDate; break;
+    case 28: case 29: case 51: case 54: case 58: code = EraLongDate; break;
+    case 30: code = u"m/d/yy"; break;
+    case 31: code = LongDate; break;
+    case 32: code = u"h\"\u6642\"mm\"\u5206\""; break;
+    case 33: code = u"h\"\u6642\"mm\"\u5206\"ss\"\u79D2\""; break;
+    case 34: case 52: case 55: code = YearMonth; break;
+    case 35: case 53: case 56: code = MonthDay; break;
+    default: return QString();
+  }
+  return QString::fromUtf16(code);
+}

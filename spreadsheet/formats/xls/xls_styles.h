@@ -93,3 +93,8 @@ private:
 ThxSpreadSheetCellBorderStyle hxXLSBorderStyle(int ALineStyle);
 // False for a pattern number the table does not have (0, no fill, among them).
 bool hxXLSFillStyle(int APattern, ThxSpreadSheetCellFillStyle& AStyle);
+
+// The code of a built-in number format that only East Asian versions of Excel know (IDs 27-36 and
+// 50-58: dates and times in the forms of Japanese Excel), which a file names by its ID without a
+// FORMAT record; empty for any other ID.
+QString hxXLSEastAsianBuiltInFormatCode(int AFormatID);

@@ -115,7 +115,7 @@ void ThxXLSXMetadataReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 void ThxXLSXExternalLinkReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
   AHandlers.Add(QStringLiteral("externalBook"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-    const QString id = AReader.GetAttribute(u"r:id");
+    const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     const ThxXLSXRelationship* relationship = Rels().Find(id);
     if (!relationship) {
       DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);

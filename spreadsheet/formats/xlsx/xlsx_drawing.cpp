@@ -467,7 +467,7 @@ void TContainerHandler::ReadAnchorSize(const ThxXmlReader& AReader, bool APositi
 
 void TContainerHandler::ReadHyperlink(const ThxXmlReader& AReader)
 {
-  const ThxXLSXRelationship* relationship = Owner()->Rels().Find(AReader.GetAttribute(u"r:id"));
+  const ThxXLSXRelationship* relationship = Owner()->Rels().Find(ThxXLSXUtils::RelationshipAttribute(AReader, u"id"));
   FHasHyperlink = true;
   FHasTooltip = AReader.TryGetAttribute(u"tooltip", FHyperlinkTooltip);
   if (relationship) {
@@ -478,7 +478,7 @@ void TContainerHandler::ReadHyperlink(const ThxXmlReader& AReader)
 
 void TContainerHandler::ReadPicture(const ThxXmlReader& AReader)
 {
-  const QString id = AReader.GetAttribute(u"r:embed");
+  const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"embed");
   const ThxXLSXRelationship* relationship = Owner()->Rels().Find(id);
   if (!relationship) {
     DoError(shxErrorPictureCannotBeFound, {Owner()->FileName() + u':' + id}, ssmtWarning);

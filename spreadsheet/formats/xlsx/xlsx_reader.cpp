@@ -134,7 +134,13 @@ public:
       progress->EndStage();
     } else
       progress->SkipStage();
-    if (const ThxXLSXRelationship* strings = Rels().FindByType(hxXLSX::RelationshipTypeSharedStrings)) {
+    const ThxXLSXRelationship* strings = Rels().FindByType(hxXLSX::RelationshipTypeSharedStrings);
+    // The shared strings are optional: a part that is named but missing is only told.
+    if (strings && !reader->FileExists(strings->Target)) {
+      DoError(shxXLSXPartNotFound, {strings->Target}, ssmtWarning);
+      strings = nullptr;
+    }
+    if (strings) {
       progress->BeginStage(1000);
       reader->ReadPart(std::make_unique<ThxXLSXSharedStringReader>(strings->Target, reader, progress));
       progress->EndStage();
@@ -223,7 +229,7 @@ protected:
     AHandlers.Add(QStringLiteral("externalReferences"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
       auto* references = new ThxXMLNodeHandler(AParent);
       references->Handlers().Add(QStringLiteral("externalReference"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-        const QString id = AReader.GetAttribute(u"r:id");
+        const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
         const ThxXLSXRelationship* relationship = Rels().Find(id);
         if (!relationship)
           DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
@@ -238,7 +244,7 @@ protected:
 private:
   void ReadSheet(ThxXmlReader& AReader)
   {
-    const QString id = AReader.GetAttribute(u"r:id");
+    const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     const ThxXLSXRelationship* relationship = Rels().Find(id);
     if (!relationship) {
       DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
@@ -315,8 +321,7 @@ void ThxXLSXCustomDocumentReader::Execute()
 
 std::unique_ptr<hxStream> ThxXLSXCustomDocumentReader::OpenPart()
 {
-  const QString name = ThxSpreadSheetCustomPackedReader::ConvertFileName(FFileName);
-  const int index = FReader->PackageReader().Find(name);
+  const int index = FReader->FindFile(FFileName);
   if (index < 0) {
     FReader->DoError(shxErrorFileCannotBeFoundInPackage, {FFileName}, ssmtError);
     return nullptr;

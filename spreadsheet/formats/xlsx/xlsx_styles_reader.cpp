@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace {
-// "b", "i", "u", "strike": on when "val" is absent, empty or true.
+// "b", "i", "strike": on when "val" is absent, empty or true.
 bool FlagValue(const ThxXmlReader& AReader)
 {
   QString value;
@@ -18,6 +18,19 @@ bool FlagValue(const ThxXmlReader& AReader)
   int number = 0;
   if (ThxXMLHelper::TryStrToInt(value, number)) return number != 0;
   return value.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+// "u": its "val" names the kind of line, "single", "double", "singleAccounting" or
+// "doubleAccounting" (each shown as the one underline a font has), or "none"; otherwise it reads
+// as the other flags.
+bool UnderlineValue(const ThxXmlReader& AReader)
+{
+  QString value;
+  if (!AReader.TryGetAttribute(u"val", value)) return true;
+  value = value.trimmed();
+  for (const QStringView kind : {u"single", u"double", u"singleAccounting", u"doubleAccounting"})
+    if (value.compare(kind, Qt::CaseInsensitive) == 0) return true;
+  return FlagValue(AReader);
 }
 
 // A handler whose children are made by a function.
@@ -264,7 +277,7 @@ void ThxXLSXFontHandler::ApplyFontElement(const ThxXmlReader& AReader, ThxSpread
 {
   const QStringView name = AReader.LocalName();
   auto setFlag = [&](TFontStyle AStyle) {
-    if (!FlagValue(AReader)) return;
+    if (!(AStyle == fsUnderline ? UnderlineValue(AReader) : FlagValue(AReader))) return;
     TFontStyles styles = AFont.Style();
     styles.Include(AStyle);
     AFont.SetStyle(styles);

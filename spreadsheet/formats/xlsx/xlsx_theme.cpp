@@ -443,7 +443,7 @@ private:
   // "a:blip" of a picture fill.
   void ReadBlip(ThxXmlReader& AReader)
   {
-    const QString id = AReader.GetAttribute(u"r:embed");
+    const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"embed");
     const ThxXLSXRelationship* relationship = FDocument ? FDocument->Rels().Find(id) : nullptr;
     if (!relationship) {
       FContext.Warning(shxErrorPictureCannotBeFound, {(FDocument ? FDocument->FileName() : QString()) + u':' + id});

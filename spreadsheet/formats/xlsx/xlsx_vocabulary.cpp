@@ -310,6 +310,21 @@ QString ThxXLSXUtils::GetRelsFileNameForFile(const QString& AFileName)
   return AFileName.left(slash + 1) + QStringLiteral("_rels/") + AFileName.mid(slash + 1) + QStringLiteral(".rels");
 }
 
+QString ThxXLSXUtils::RelationshipAttribute(const ThxXmlReader& AReader, QStringView ALocalName)
+{
+  QString value;
+  if (AReader.TryGetAttribute(QStringLiteral("r:") + ALocalName.toString(), value)) return value;
+  for (int i = 0; i < AReader.AttributeCount(); ++i) {
+    const QString& name = AReader.AttributeName(i);
+    const qsizetype colon = name.indexOf(u':');
+    if (colon <= 0) continue;
+    const QStringView prefix = QStringView(name).left(colon);
+    if (prefix == u"xmlns" || prefix == u"xml") continue;
+    if (QStringView(name).mid(colon + 1) == ALocalName) return AReader.AttributeValue(i);
+  }
+  return QString();
+}
+
 QString ThxXLSXUtils::GetRootPath(const QString& AFileName)
 {
   const qsizetype position = std::max(AFileName.lastIndexOf(u'/'), AFileName.lastIndexOf(u':'));

@@ -16,6 +16,7 @@
 #include <vector>
 
 class hxStream;
+class ThxXmlReader;
 
 // --- Namespaces, relationship types, content types -----------------------------------------
 namespace hxXLSX {
@@ -163,6 +164,10 @@ public:
   static QString GetRelsFileNameForFile(const QString& AFileName);
   // The folder of a part name, up to and including the last "/" or ":" (empty when none).
   static QString GetRootPath(const QString& AFileName);
+  // An attribute of the relationships namespace ("id" for r:id, "embed" for r:embed) of the
+  // current element: "r:" as most producers write it, else the attribute of that local name
+  // under any other prefix (d3p1:id); empty when there is none.
+  static QString RelationshipAttribute(const ThxXmlReader& AReader, QStringView ALocalName);
   // A target resolved against a root path: a leading "/" means the package root; "folder/../"
   // steps are removed.
   static QString ResolvePath(const QString& ARootPath, const QString& ATarget);

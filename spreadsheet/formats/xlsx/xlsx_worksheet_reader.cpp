@@ -437,7 +437,8 @@ public:
       case sxctString: FCell->SetAsString(AText.toString()); break;
       case sxctDateTime: {
         TDateTime value;
-        if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value)) {
+        // A time of day alone ("10:10:10") is that time of no day.
+        if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value) || ThxXMLHelper::TryDecodeTime(AText.trimmed(), value)) {
           try {
             FCell->SetAsDateTime(value);
           } catch (const EhxConvertError&) {
@@ -822,7 +823,7 @@ public:
     QString value;
     if (AReader.TryGetAttribute(u"location", text))
       value = hxSpreadSheetFormulaTextWithPrefix(text);
-    else if (const ThxXLSXRelationship* relationship = FSheet->Rels().Find(AReader.GetAttribute(u"r:id")))
+    else if (const ThxXLSXRelationship* relationship = FSheet->Rels().Find(ThxXLSXUtils::RelationshipAttribute(AReader, u"id")))
       value = relationship->Target;
     Reader()->AddHyperlinkValue(hyperlink, value);
   }
@@ -1241,11 +1242,11 @@ void ThxXLSXWorksheetReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
   });
   // "drawing" and "legacyDrawing" (the comments' shapes): read once the sheet is complete.
   AHandlers.Add(QStringLiteral("drawing"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-    FDrawingId = AReader.GetAttribute(u"r:id");
+    FDrawingId = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     return nullptr;
   });
   AHandlers.Add(QStringLiteral("legacyDrawing"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
-    FLegacyDrawingId = AReader.GetAttribute(u"r:id");
+    FLegacyDrawingId = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     return nullptr;
   });
   // "conditionalFormatting", and the extended conditional formats in "extLst".

@@ -198,6 +198,8 @@ void FnTEXT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   if (!AResult.ExtractParameterDef(value, Variant(0), AParams, 0) ||
       !AResult.ExtractParameterDef(format, Variant(QString()), AParams, 1))
     return;
+  // A blank cell is formatted as 0.
+  if (value.IsEmptyOrNull()) value = Variant(0);
   if (!format.IsString()) {
     AResult.SetError(ecValue);
     return;

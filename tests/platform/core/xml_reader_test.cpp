@@ -410,6 +410,13 @@ TEST(XmlReaderTest, EscapesAndDatesDecode)
     TDateTime value;
     EXPECT_FALSE(ThxXMLHelper::TryDecodeDateTime(bad, value)) << QString::fromUtf16(bad).toStdString();
   }
+  // A time of day alone.
+  TDateTime time = -1;
+  EXPECT_TRUE(ThxXMLHelper::TryDecodeTime(u"10:10:10", time));
+  EXPECT_DOUBLE_EQ(time, 36610.0 / 86400);
+  EXPECT_TRUE(ThxXMLHelper::TryDecodeTime(u"23:59:59.5", time));
+  EXPECT_DOUBLE_EQ(time, 86399.5 / 86400);
+  for (const char16_t* bad : {u"", u"25:00:00", u"10:10:10Z", u"2021-03-04", u"10"}) EXPECT_FALSE(ThxXMLHelper::TryDecodeTime(bad, time));
   EXPECT_THROW(ThxXMLHelper::DecodeDateTime(u"soon"), EhxConvertError);
 }
 

@@ -83,6 +83,35 @@ TEST(TypedNumberFormats, SectionsChooseAsTheirKindsSay)
   EXPECT_EQ(Shown(QStringLiteral("=-0.3"), "[>=1]0;0"), QStringLiteral("0"));
 }
 
+TEST(TypedNumberFormats, FractionsOfSecondsAndFractionsRoundToWhatTheyShow)
+{
+  struct FormatCase {
+    const char* Typed;
+    const char* Format;
+    const char* Expected;  // without the spaces a fraction pads with
+  };
+  const FormatCase cases[] = {
+    // 23:59:59.999 rounds to the next day, not down to .99.
+    {"=4018+86399.999/86400", "mm/dd/yyyy hh:mm:ss.00", "01/01/1911 00:00:00.00"},
+    {"=86399.999/86400", "[hh]:mm:ss.00", "24:00:00.00"},
+    {"=86399.999/86400", "[mm]:ss.00", "1440:00.00"},
+    {"=86399.999/86400", "[ss].00", "86400.00"},
+    {"=59.96/86400", "hh:mm:ss.0", "00:01:00.0"},
+    {"=0.444/86400", "hh:mm:ss.00", "00:00:00.44"},
+    // A fraction that rounds to a whole one is the next whole number.
+    {"=-0.99999", "0 ?/?", "-1"},
+    {"=2.99999", "0 ?/?", "3"},
+    {"=-1.99999", "0 ??/??", "-2"},
+    {"=1.5", "0 ?/?", "1 1/2"},
+  };
+  for (const FormatCase& item : cases)
+    EXPECT_EQ(Shown(QString::fromUtf8(item.Typed), item.Format).trimmed(), QString::fromUtf8(item.Expected)) << item.Typed << " " << item.Format;
+
+  // TEXT of a blank cell formats 0.
+  EXPECT_EQ(Shown(QStringLiteral("=TEXT(B1,\"0.00\")")), QStringLiteral("0.00"));
+  EXPECT_EQ(Shown(QStringLiteral("=TEXT(B1,\"hh:mm\")")), QStringLiteral("00:00"));
+}
+
 TEST(TypedNumberFormats, ElapsedUnitsAgreeAtEveryBoundary)
 {
   // Values just around whole seconds, minutes and hours: "[h]:mm:ss" must spell the same number of

@@ -96,7 +96,15 @@ TEST(NumberFormatFormatting, WritesExponents)
     {"0.00E+00", -12345, "-1.23E+04"},
     {"0.00E-00", 12345, "1.23E04"},
     {"0.00E+00", 9.999, "1.00E+01"},  // the carry moves into the exponent
-    {"##0.0E+0", 12345, "123.5E+2"},
+    // Engineering notation: the exponent a multiple of the integer placeholders, the mantissa 1 to 999.
+    {"##0.0E+0", 12345, "12.3E+3"},
+    {"##0.0E+0", 1, "1.0E+0"},
+    {"##0.0E+0", 1234.567, "1.2E+3"},
+    {"##0.0E+0", 1000000, "1.0E+6"},
+    {"##0.0E+0", 0.5, "500.0E-3"},
+    {"##0.0E+0", 999.96, "1.0E+3"},
+    {"##0.0E+0", -1234.567, "-1.2E+3"},
+    {"#0.0E+0", 1234, "12.3E+2"},
   });
 }
 

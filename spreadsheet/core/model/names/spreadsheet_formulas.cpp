@@ -249,8 +249,15 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
     formula->Formula().OffsetReferences(Cell->GetFormulaRowIndex() - Anchor.Y, Cell->GetFormulaColumnIndex() - Anchor.X);
   formula->Formula().SetSourceText(formula->ErrorIndex() == 0 ? QString() : formula->AsText());
   // The stored result stays the result of a function the engine cannot compute (an array
-  // formula's, with the values of the other cells of its area, once the sheet registers it).
-  if (!IsShared && (FormulaResult.IsNumeric() || FormulaResult.IsString()) && formula->Formula().KeepStoredResult(FormulaResult, ecNone))
+  // formula's, with the values of the other cells of its area, once the sheet registers it). An
+  // error result was stored as its text: it stays that error.
+  Variant stored = FormulaResult;
+  ThxSpreadSheetFormulaErrorCode storedError = ecNone;
+  if (stored.IsString() && hxSpreadSheetTryStringToErrorCode(stored.ToString(), storedError) && storedError != ecNone)
+    stored = Variant();
+  else
+    storedError = ecNone;
+  if (!IsShared && (FormulaResult.IsNumeric() || FormulaResult.IsString()) && formula->Formula().KeepStoredResult(stored, storedError))
     Cell->FormulaResultChanged();
   auto* cells = dynamic_cast<IhxSpreadSheetFormulaCells*>(Cell->GetFormulaView());
   if (IsArray) {

@@ -194,3 +194,30 @@ TEST(XLSPeerFiles, WhatIsNotLoadedIsTold)
   // A chart sheet.
   EXPECT_TRUE(warnings(QStringLiteral("44010-SingleChart.xls")).contains(QStringLiteral("Chart sheets were not loaded")));
 }
+
+TEST(XLSPeerFiles, EastAsianBuiltInDateFormatsReadAsDates)
+{
+  // 1 July 2002 (37438) and noon under the formats 31, 32 and 57, named by their IDs alone as
+  // East Asian versions of Excel write them (made by tools/make_xls_fixtures.py), and under 14.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet =
+      LoadPeerXLS(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_east_asian_dates.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  QStringList kinds;
+  for (int row = 0; row < 4; ++row) {
+    const ThxSpreadSheetFormatHandle* format = sheet->GetCell(row, 0)->StyleHandle()->DataFormat();
+    kinds << (format->IsTime() ? QStringLiteral("time") : format->IsDateTime() ? QStringLiteral("date") : format->FormatCode());
+  }
+  EXPECT_EQ(kinds.join(u' '), QStringLiteral("date time date date"));
+  EXPECT_EQ(sheet->GetCell(0, 0)->DisplayText(), QStringLiteral("2002\u5E747\u67081\u65E5"));
+  EXPECT_EQ(sheet->GetCell(1, 0)->DisplayText(), QStringLiteral("12\u664200\u5206"));
+
+  // Saved, they stay dates for python3-xlrd.
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                     "s = b.sheet_by_index(0)\n"
+                     "print([(s.cell(r, 0).ctype, s.cell(r, 0).value) for r in range(4)])\n"),
+      SaveAsXLS(*spreadSheet), QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[(3, 37438.0), (3, 0.5), (3, 37438.0), (3, 37438.0)]\n"));
+}

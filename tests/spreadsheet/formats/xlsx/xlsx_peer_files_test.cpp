@@ -6,10 +6,14 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/foundation/spreadsheet_cell_style_handles.h"
+#include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_writer_test_support.h"
 #include "tests/test_support.h"
@@ -519,4 +523,176 @@ TEST(XLSXPeerFiles, ConditionalFormatKindsWithoutAClassBecomeFormulaRules)
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
   if (!openpyxl) GTEST_SKIP() << "no openpyxl";
   EXPECT_EQ(*openpyxl, QStringLiteral("['FLOOR(A1,1)=TODAY()-1', 'ISERROR(A1)', 'ISERROR(SEARCH(\"x\",A1))', 'LEN(TRIM(A1))=0']\n"));
+}
+
+namespace {
+// Whether each of B1:B5 (none, single, double, single and double accounting) and each run of the
+// text in A1 of the runs file is underlined.
+QString UnderlinedCells(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  QString flags;
+  for (int row = 0; row < 5; ++row) {
+    const ThxSpreadSheetCellStyleHandle* style = Table(ASpreadSheet, 0)->GetCell(row, 1)->StyleHandle();
+    flags += style->Font() && style->Font()->Style().Contains(fsUnderline) ? u'u' : u'-';
+  }
+  return flags;
+}
+
+QString UnderlinedRuns(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetCell* cell = Table(ASpreadSheet, 0)->GetCell(0, 0);
+  if (!cell || !cell->IsFormattedSharedString()) return QStringLiteral("no runs");
+  const auto* rich = static_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString());
+  QStringList runs;
+  for (int i = 0; i < rich->Runs().Count(); ++i)
+    runs << QStringLiteral("%1%2").arg(rich->Runs().Items(i).StartIndex()).arg(rich->Runs().Items(i).FontHandle()->Style().Contains(fsUnderline) ? QStringLiteral("u") : QStringLiteral("-"));
+  return runs.join(u' ');
+}
+
+std::unique_ptr<ThxCustomSpreadSheet> ThroughXLS(ThxCustomSpreadSheet& ASpreadSheet, QByteArray* AData = nullptr)
+{
+  hxMemoryStream xls;
+  hxSpreadSheetSaveToStream(ASpreadSheet, xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  if (AData) *AData = xls.Data();
+  auto back = ThxCustomSpreadSheet::Create();
+  xls.SetPosition(0);
+  back->LoadFromStream(xls, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  return back;
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, EveryKindOfUnderlineIsReadAndSaved)
+{
+  // openpyxl's fonts name the kind of line ("single", "double", "singleAccounting",
+  // "doubleAccounting"); LibreOffice's text runs too ("plain ", "single", " mid ", "double"; the
+  // runs after the first, which has the cell's font, begin at their 1-based character).
+  std::unique_ptr<ThxCustomSpreadSheet> cells = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_underlines.xlsx")));
+  std::unique_ptr<ThxCustomSpreadSheet> runs = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_underlined_runs.xlsx")));
+  EXPECT_EQ(UnderlinedCells(*cells), QStringLiteral("-uuuu"));
+  EXPECT_EQ(UnderlinedRuns(*runs), QStringLiteral("7u 13- 18u"));
+
+  // They stay underlined through XLSX and XLS.
+  const QByteArray cellsPackage = xlsxwritetest::Save(*cells);
+  const QByteArray runsPackage = xlsxwritetest::Save(*runs);
+  EXPECT_EQ(UnderlinedCells(*xlsxtest::Load(cellsPackage)), QStringLiteral("-uuuu"));
+  EXPECT_EQ(UnderlinedRuns(*xlsxtest::Load(runsPackage)), QStringLiteral("7u 13- 18u"));
+  QByteArray xls;
+  EXPECT_EQ(UnderlinedCells(*ThroughXLS(*cells, &xls)), QStringLiteral("-uuuu"));
+  EXPECT_EQ(UnderlinedRuns(*ThroughXLS(*runs)), QStringLiteral("7u 13- 18u"));
+
+  // openpyxl and xlrd read the underlines we saved.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([ws.cell(r, 2).font.u for r in range(1, 6)]))\n"),
+      cellsPackage, QStringLiteral("xlsx"));
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                     "s = b.sheet_by_index(0)\n"
+                     "print(repr([b.font_list[b.xf_list[s.cell_xf_index(r, 1)].font_index].underline_type for r in range(5)]))\n"),
+      xls, QStringLiteral("xls"));
+  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[None, 'single', 'single', 'single', 'single']\n"));
+  EXPECT_EQ(*xlrd, QStringLiteral("[0, 1, 1, 1, 1]\n"));
+}
+
+namespace {
+// A1:B3 of the uncomputed errors fixture as the cells show them, with whether A1:A3 hold errors.
+QString UncomputedErrorsText(ThxCustomSpreadSheet& ASpreadSheet)
+{
+  ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
+  QStringList texts;
+  for (int row = 0; row < 3; ++row) {
+    ThxSpreadSheetCell* cell = sheet->GetCell(row, 0);
+    const bool error = cell && cell->IsFormula() && cell->AsFormula()->ActualErrorCode() != ecNone;
+    texts << (cell ? cell->DisplayText() : QStringLiteral("(none)")) + (error ? QStringLiteral("(error)") : QString())
+          << (sheet->GetCell(row, 1) ? sheet->GetCell(row, 1)->DisplayText() : QStringLiteral("(none)"));
+  }
+  return texts.join(u' ');
+}
+}  // namespace
+
+TEST(XLSXPeerFiles, ErrorResultsOfFunctionsWithoutProcedureStayErrorsThroughTheNativeFormat)
+{
+  // LibreOffice's results of =ROMAN("x") (#VALUE!), =NOSUCHFN(1) (#NAME?) and =ROMAN(12) ("XII"),
+  // with =ISERROR of each beside them.
+  const QString expected = QStringLiteral("#VALUE!(error) TRUE #NAME?(error) TRUE XII FALSE");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_uncomputed_errors.xlsx")));
+  EXPECT_EQ(UncomputedErrorsText(*spreadSheet), expected);
+
+  // Saved in the native format and opened again they are still errors, so ISERROR stays TRUE,
+  // also when everything is calculated again.
+  hxMemoryStream native;
+  spreadSheet->SaveToStream(native);
+  auto back = ThxCustomSpreadSheet::Create();
+  native.SetPosition(0);
+  back->LoadFromStream(native);
+  EXPECT_EQ(UncomputedErrorsText(*back), expected);
+  back->FormulaController().Calculate();
+  EXPECT_EQ(UncomputedErrorsText(*back), expected);
+
+  // An XLSX saved from it stores errors, as openpyxl reads.
+  const QByteArray package = xlsxwritetest::Save(*back);
+  EXPECT_TRUE(xlsxwritetest::Part(package, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QStringLiteral("t=\"e\"")));
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                     "print(repr([(c.value, c.data_type) for row in ws['A1:B3'] for c in row]))\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[('#VALUE!', 'e'), (True, 'b'), ('#NAME?', 'e'), (True, 'b'), ('XII', 's'), (False, 'b')]\n"));
+}
+
+TEST(XLSXPeerFiles, PackagesWithPrefixedElementsOrWithoutSharedStringsOpen)
+{
+  // An openpyxl workbook whose parts were written again through Python's ElementTree, which gives
+  // every element a prefix (ns0:) and the relationship ids another one (ns1:id).
+  std::unique_ptr<ThxCustomSpreadSheet> prefixed = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_prefixed_elements.xlsx")));
+  ASSERT_EQ(prefixed->SheetCount(), 2);
+  EXPECT_EQ(prefixed->Sheet(1)->Caption(), QStringLiteral("More"));
+  ThxSpreadSheetTableView* data = Table(*prefixed, 0);
+  EXPECT_EQ(data->GetCell(0, 0)->DisplayText(), QStringLiteral("name"));
+  EXPECT_EQ(data->GetCell(1, 1)->DisplayText(), QStringLiteral("84"));  // =B1*2
+  EXPECT_EQ(Table(*prefixed, 1)->GetCell(0, 0)->DisplayText(), QStringLiteral("3.5"));
+  // LibreOffice's text runs so written again.
+  std::unique_ptr<ThxCustomSpreadSheet> runs = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_underlined_runs_prefixed.xlsx")));
+  EXPECT_EQ(Table(*runs, 0)->GetCell(0, 0)->DisplayText(), QStringLiteral("plain single mid double"));
+  EXPECT_EQ(UnderlinedRuns(*runs), QStringLiteral("7u 13- 18u"));
+
+  // A workbook that names a shared strings part the package lacks opens with a warning.
+  const QByteArray numbers = PeerFixture(QStringLiteral("openpyxl_named_shared_strings_missing.xlsx"));
+  EXPECT_EQ(Table(*xlsxtest::Load(numbers), 0)->GetCell(0, 2)->DisplayText(), QStringLiteral("3.5"));  // =A1+B1
+  EXPECT_EQ(xlsxtest::FirstMessageLine(numbers),
+            QStringLiteral("\nfirst message: The package has no \"xl/sharedStrings.xml\" part; it was not read"));
+
+  // A package of the shared corpus names its parts "xl\sharedstrings.xml" and its relationship ids
+  // "d3p1:id".
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> poi = xlsxtest::Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/49609.xlsx")));
+  ASSERT_EQ(poi->SheetCount(), 2);
+  EXPECT_EQ(poi->Sheet(1)->Caption(), QStringLiteral("VIC"));
+  EXPECT_EQ(Table(*poi, 0)->GetCell(0, 1)->DisplayText(), QStringLiteral("Cycle"));
+}
+
+TEST(XLSXPeerFiles, IsoTimesOfNoDayAreKept)
+{
+  // openpyxl with ISO dates writes times of day as t="d" cells holding "10:10:10" and
+  // "23:59:59.500", beside a date and time.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_iso_times.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  ASSERT_NE(sheet->GetCell(0, 0), nullptr);
+  ASSERT_NE(sheet->GetCell(2, 0), nullptr);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(0, 0)->AsFloat(), 36610.0 / 86400);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(2, 0)->AsFloat(), 86399.5 / 86400);
+  EXPECT_EQ(sheet->GetCell(0, 0)->DisplayText(), QStringLiteral("10:10:10"));
+  EXPECT_EQ(sheet->GetCell(1, 0)->DisplayText(), QStringLiteral("2002-07-01 12:30:00"));
+
+  // Saved, openpyxl reads the times back.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([ws.cell(r, 1).value for r in range(1, 4)]))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[datetime.time(10, 10, 10), datetime.datetime(2002, 7, 1, 12, 30), datetime.time(23, 59, 59, 500000)]\n"));
 }

@@ -155,7 +155,7 @@ TEST(XLSXStyles, StyleCases)
   ThxSpreadSheetCellStyleHandle* a1 = view->GetCell(0, 0)->StyleHandle();
   EXPECT_EQ(a1->Font()->Size(), 12);  // 11.5 rounds to even
   EXPECT_TRUE(a1->Font()->Style().Contains(fsBold));
-  EXPECT_FALSE(a1->Font()->Style().Contains(fsUnderline));  // "double" is no underline
+  EXPECT_TRUE(a1->Font()->Style().Contains(fsUnderline));  // "double" shows as the one underline
   EXPECT_EQ(a1->Font()->Color(), clBlue);
   EXPECT_EQ(a1->Brush()->BackgroundColor(), clYellow);  // solid: the foreground colour
   EXPECT_EQ(a1->Borders()->BorderStyle(bLeft), sscbsThin);
