@@ -100,10 +100,13 @@ TEST(XLSXEncryption, PasswordOrderOfAnOpen)
   const std::vector<TCase> cases = {
     {"the control's password opens it", CorpusPassword, {}, QString(), 0},
     {"a wrong control password, then the user's", QStringLiteral("nope"), {CorpusPassword}, QString(), 1},
-    {"a wrong typed password", QString(), {QStringLiteral("nope")}, wrong, 1},
+    // A wrong typed password is asked for again, until the right one or a cancel.
+    {"a wrong typed password, then the right one", QString(), {QStringLiteral("nope"), CorpusPassword}, QString(), 2},
+    {"a wrong typed password, then a cancel", QString(), {QStringLiteral("nope")}, QStringLiteral("<abort>"), 2},
+    {"the same wrong password twice", QString(), {QStringLiteral("nope"), QStringLiteral("nope")}, wrong, 2},
     {"a declined request cancels silently", QString(), {}, QStringLiteral("<abort>"), 1},
     {"the default password as the control's: asked, then the default again", hxOfficeDefaultPassword(),
-     {QStringLiteral("nope")}, wrong, 1},
+     {QStringLiteral("nope"), QStringLiteral("nope")}, wrong, 2},
   };
   for (const TCase& c : cases) {
     TPromptedSheet sheet;
