@@ -408,11 +408,13 @@ ThxSpreadSheetTableView* ThxSpreadSheetCustomReader::AddTableView(const QString&
   if (!caption.isEmpty() && spreadSheet->GetSheetByName(caption)) {
     // "Sheet" and "SHEET" are two sheets of the file: keep both and say so.
     DoError(hxCoreLoadLocalizedResString(shxErrorCannotRenameSheet), ssmtWarning);
-    for (int number = 2;; ++number) {
+    int& next = FNextSheetNumbers[ACaption];
+    for (int number = std::max(next, 2);; ++number) {
       const QString suffix = QStringLiteral(" (%1)").arg(number);
       const QString candidate = ACaption.left(31 - suffix.size()) + suffix;
       if (!spreadSheet->GetSheetByName(candidate)) {
         caption = candidate;
+        next = number + 1;
         break;
       }
     }

@@ -15,6 +15,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_persistent_objects.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -339,6 +340,11 @@ public:
 
   ThxSpreadSheetCellStyles& GetCellStyles() const;
   ThxSpreadSheetSharedStringTable& GetStringTable() const;
+
+private:
+  // The number AddTableView tries next for a caption a sheet had already, so that many sheets of
+  // one caption are numbered without trying every number taken before.
+  QHash<QString, int> FNextSheetNumbers;
 };
 
 class ThxSpreadSheetCustomWriter : public ThxSpreadSheetCustomFiler {
