@@ -340,7 +340,12 @@ bool ThxCustomSpreadSheet::CreateSheet(ThxSpreadSheetCustomView*& AView, const Q
 
 void ThxCustomSpreadSheet::AddSheetToList(std::unique_ptr<ThxSpreadSheetCustomView> AView)
 {
-  FinishEditing();
+  // The load frame finishes editing before a file is read and nothing is edited while it is
+  // read: the sheets of a file are added without asking every sheet again.
+  if (!FState.Contains(sssReading))
+    FinishEditing();
+  else if (FUpdateMetadataHelper)
+    FUpdateMetadataHelper->Flush();
   ThxSpreadSheetHistoryLock lock(*FHistory);
   ThxSpreadSheetCustomView* view = AView.get();
   const QCollatorSortKey key = hxSpreadSheetTextSortKey(view->Caption());
