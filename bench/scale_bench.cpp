@@ -4,12 +4,13 @@
 //   nested    an XLSX worksheet of n nested extension elements, opened
 //   sheets    an XML Spreadsheet of n sheets of distinct names, opened
 //   alike     an XML Spreadsheet of n sheets all of one name, opened (each gets a numbered name)
+//   unnamed   an XML Spreadsheet of n sheets of an empty name, opened (each gets a default name)
 //   xls       an XLS of n sheet records (written by our writer), opened
 //   rows      an XML Spreadsheet of n rows in descending order, opened
 //
 //   scale_bench [CASE [N]]   one case (default every case, at the sizes below) at N and 2N
 //   scale_bench write DIR    writes each case's file at its n into DIR (names.xml, nested.xlsx,
-//                            sheets.xml, alike.xml, xls.xls, rows.xml), to time other programs on
+//                            sheets.xml, alike.xml, unnamed.xml, xls.xls, rows.xml), to time other programs on
 //
 // The files are written into a temporary folder and removed again; each load runs in this process.
 #include "platform/core/streams.h"
@@ -47,6 +48,7 @@ const TCase kCases[] = {
   {"nested", 1000000, "nested elements in an XLSX worksheet"},
   {"sheets", 20000, "sheets of distinct names"},
   {"alike", 2000, "sheets of one name"},
+  {"unnamed", 20000, "sheets of an empty name"},
   {"xls", 20000, "XLS sheet records"},
   {"rows", 200000, "rows in descending order"},
 };
@@ -72,11 +74,14 @@ QByteArray NamesWorkbook(int ACount)
   return result + "</Names>\n<Worksheet ss:Name=\"Sheet1\"><Table/></Worksheet>\n</Workbook>\n";
 }
 
-QByteArray SheetsWorkbook(int ACount, bool AAlike)
+QByteArray SheetsWorkbook(int ACount, bool AAlike, bool AUnnamed = false)
 {
   QByteArray result = kXmlssHead;
   for (int i = 1; i <= ACount; ++i)
-    result += "<Worksheet ss:Name=\"" + (AAlike ? QByteArray("Data") : "Sheet_" + QByteArray::number(i)) + "\"><Table/></Worksheet>\n";
+    if (AUnnamed)
+      result += "<Worksheet ss:Name=\"\"><Table/></Worksheet>\n";
+    else
+      result += "<Worksheet ss:Name=\"" + (AAlike ? QByteArray("Data") : "Sheet_" + QByteArray::number(i)) + "\"><Table/></Worksheet>\n";
   return result + "</Workbook>\n";
 }
 
@@ -152,8 +157,8 @@ QString WriteCase(const QString& ACase, int ASize, const QString& ADir)
     WriteFile(base + QStringLiteral(".xlsx"), NestedWorksheetPackage(ASize));
     return base + QStringLiteral(".xlsx");
   }
-  if (ACase == u"sheets" || ACase == u"alike") {
-    WriteFile(base + QStringLiteral(".xml"), SheetsWorkbook(ASize, ACase == u"alike"));
+  if (ACase == u"sheets" || ACase == u"alike" || ACase == u"unnamed") {
+    WriteFile(base + QStringLiteral(".xml"), SheetsWorkbook(ASize, ACase == u"alike", ACase == u"unnamed"));
     return base + QStringLiteral(".xml");
   }
   if (ACase == u"xls") {

@@ -9,7 +9,7 @@ and column groups and row wrappers nested 300,000 deep, no styles.xml, 33 MB of 
 fuzz/corpus/xmlss_reader: a position that is not a number. The seeds of costs that grew with the
 square of the file and of misleading refusals (scale_seeds): numbers beyond an Integer as a row,
 a cell's row and a shared string index, and extension elements nested 20,000 deep (xlsx_reader);
-defined names, sheets of one caption and rows in descending order (xmlss_reader); a shared string
+defined names, sheets of one caption and of an empty one, rows in descending order (xmlss_reader); a shared string
 index of 0xFFFFFFFF (xls_records). Run from the repository root:
     python3 tools/make_hostile_fuzz_seeds.py
 """
@@ -159,6 +159,7 @@ def scale_seeds(root):
                         for i in range(2000, 0, -1)))
         f.write('</Table></Worksheet>')
         f.write('<Worksheet ss:Name="Data"><Table/></Worksheet>' * 200)
+        f.write('<Worksheet ss:Name=""><Table/></Worksheet>' * 200)
         f.write('</Workbook>')
     import make_xls_fuzz_seeds as xls  # noqa: E402
     import struct

@@ -386,7 +386,8 @@ TEST(XMLSSReader, CellsReadWholeMatchCellsMergedOneByOne)
 }
 
 // Sheets of one caption (ignoring case) are all kept, each numbered past the captions taken
-// before; rows written bottom up land where their index says, with their cells.
+// before, and sheets of an empty caption take default captions; rows written bottom up land where
+// their index says, with their cells.
 TEST(XMLSSReader, SheetsOfOneNameAndRowsInDescendingOrder)
 {
   QString sheets;
@@ -415,6 +416,19 @@ TEST(XMLSSReader, SheetsOfOneNameAndRowsInDescendingOrder)
   EXPECT_EQ(book->GetSheetByName(QStringLiteral("Data")), book->Sheet(5));
   book->DeleteSheet(book->Sheet(5));
   EXPECT_EQ(book->GetSheetByName(QStringLiteral("data")), nullptr);
+
+  // Sheets of an empty caption take the first default captions that are free.
+  QString unnamed;
+  for (const char* name : {"", "Sheet2", "", "sheet4", ""})
+    unnamed += QStringLiteral("<Worksheet ss:Name=\"%1\"><Table/></Worksheet>").arg(QString::fromLatin1(name));
+  auto defaults = Load((QStringLiteral("<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                                       "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">") +
+                        unnamed + QStringLiteral("</Workbook>"))
+                         .toUtf8());
+  captions.clear();
+  for (int i = 0; i < defaults->SheetCount(); ++i) captions << defaults->Sheet(i)->Caption();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3"), QStringLiteral("sheet4"),
+                                   QStringLiteral("Sheet5")}));
 
   ThxSpreadSheetTableView& view = *Table(*book);
   std::vector<int> indexes;
