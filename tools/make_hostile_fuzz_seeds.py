@@ -6,7 +6,11 @@ fuzz/corpus/xlsx_reader: formulas nested 20,000 deep (parentheses, IF calls), 28
 unions in a cell and a name, 33 MB of blanks between elements, a 33 MB shared string and attribute
 value (just past the 32 MB a reader takes), an Excel Binary Workbook. fuzz/corpus/ods_reader: row
 and column groups and row wrappers nested 300,000 deep, no styles.xml, 33 MB of blanks.
-fuzz/corpus/xmlss_reader: a position that is not a number. Run from the repository root:
+fuzz/corpus/xmlss_reader: a position that is not a number. The seeds of costs that grew with the
+square of the file and of misleading refusals (scale_seeds): numbers beyond an Integer as a row,
+a cell's row and a shared string index, and extension elements nested 20,000 deep (xlsx_reader);
+defined names, sheets of one caption and of an empty one, rows in descending order (xmlss_reader); a shared string
+index of 0xFFFFFFFF (xls_records). Run from the repository root:
     python3 tools/make_hostile_fuzz_seeds.py
 """
 import os
@@ -133,6 +137,34 @@ def main():
         f.write('<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
                 'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Worksheet ss:Name="S"><Table>'
                 '<Row ss:Index="x"><Cell><Data ss:Type="Number">1</Data></Cell></Row></Table></Worksheet></Workbook>')
+    scale_seeds(root)
+
+
+def scale_seeds(root):
+    x = os.path.join(root, 'xlsx_reader')
+    xlsx(os.path.join(x, 'hostile_numbers_beyond_integer.xlsx'),
+         sheet('<row r="1"><c r="A99999999999"><v>1</v></c><c r="B1" t="s"><v>4294967295</v></c></row>'
+               '<row r="99999999999"><c><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>'))
+    depth = 20000
+    xlsx(os.path.join(x, 'hostile_nested_extensions.xlsx'),
+         sheet('<row r="1"><c r="A1"><v>1</v></c></row>').replace(
+             '</worksheet>', '<extLst>' + '<ext>' * depth + '</ext>' * depth + '</extLst></worksheet>'))
+    s = os.path.join(root, 'xmlss_reader')
+    with open(os.path.join(s, 'hostile_names_sheets_and_descending_rows.xml'), 'w') as f:
+        f.write('<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
+                'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Names>')
+        f.write(''.join('<NamedRange ss:Name="N%d" ss:RefersTo="=Rows!R%dC1"/>' % (i, i) for i in range(1, 1001)))
+        f.write('</Names><Worksheet ss:Name="Rows"><Table>')
+        f.write(''.join('<Row ss:Index="%d"><Cell><Data ss:Type="Number">%d</Data></Cell></Row>' % (i, i)
+                        for i in range(2000, 0, -1)))
+        f.write('</Table></Worksheet>')
+        f.write('<Worksheet ss:Name="Data"><Table/></Worksheet>' * 200)
+        f.write('<Worksheet ss:Name=""><Table/></Worksheet>' * 200)
+        f.write('</Workbook>')
+    import make_xls_fuzz_seeds as xls  # noqa: E402
+    import struct
+    with open(os.path.join(root, 'xls_records', 'hostile_string_index.biff'), 'wb') as f:
+        f.write(xls.workbook(['Sheet1'], [xls.rec(0x00FD, struct.pack('<HHHI', 0, 0, 15, 0xFFFFFFFF))]))
 
 
 if __name__ == '__main__':

@@ -1687,9 +1687,9 @@ ThxXMLNodeHandler* ThxXMLNodeHandler::CreateHandler(ThxXmlReader& AReader)
 void ThxXMLNodeHandlerStack::Push(ThxXMLNodeHandler* AHandler)
 {
   if (!AHandler) throw EhxXMLError(QStringLiteral("No handler to push"));
-  FItems.reserve(FItems.size() + 1);
-  AHandler->AddRef();
+  // The stack grows by the vector's own steps; a push that cannot grow it takes no reference.
   FItems.push_back(AHandler);
+  AHandler->AddRef();
 }
 
 ThxXMLNodeHandler* ThxXMLNodeHandlerStack::Peek() const

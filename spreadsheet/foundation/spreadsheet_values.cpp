@@ -391,6 +391,13 @@ int hxSpreadSheetCompareText(const QString& S1, const QString& S2)
   return Sign(CaseInsensitiveCollator().compare(S1, S2));
 }
 
+QCollatorSortKey hxSpreadSheetTextSortKey(const QString& S)
+{
+  // Folded first: a collator of the C locale makes its keys of the text as it stands, whatever
+  // its case sensitivity.
+  return CaseInsensitiveCollator().sortKey(S.toCaseFolded());
+}
+
 QString hxSpreadSheetUpperCase(const QString& S) { return S.toUpper(); }
 
 QString hxSpreadSheetErrorCodeToString(ThxSpreadSheetFormulaErrorCode ACode)

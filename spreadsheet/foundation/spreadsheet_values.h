@@ -11,6 +11,7 @@
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
+#include <QCollatorSortKey>
 #include <QSize>
 #include <QString>
 
@@ -184,6 +185,10 @@ bool hxSpreadSheetIsNumericValue(const Variant& AValue);
 bool hxSpreadSheetSameText(const QString& S1, const QString& S2);
 // The user's locale ordering ignoring case: -1, 0 or 1.
 int hxSpreadSheetCompareText(const QString& S1, const QString& S2);
+// A key of a text under that ordering ignoring case: texts that are the same text
+// (hxSpreadSheetSameText) have equal keys, so an ordered index of keys finds every text the same
+// as another among those of its key.
+QCollatorSortKey hxSpreadSheetTextSortKey(const QString& S);
 QString hxSpreadSheetUpperCase(const QString& S);
 
 // The localized error literal ("#N/A" ...); empty for ecNone.

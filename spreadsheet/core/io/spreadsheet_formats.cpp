@@ -405,14 +405,28 @@ ThxSpreadSheetTableView* ThxSpreadSheetCustomReader::AddTableView(const QString&
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   QString caption = ACaption;
-  if (!caption.isEmpty() && spreadSheet->GetSheetByName(caption)) {
+  if (caption.isEmpty()) {
+    // The first default caption that is free, counted on from the one the last sheet without a
+    // caption took (no caption of the file's sheets is freed while it is read).
+    int& next = FNextSheetNumbers[QString()];
+    for (int number = std::max(next, 1);; ++number) {
+      const QString candidate = hxFormatResString(shxDefaultSheetCaption, {number});
+      if (!spreadSheet->GetSheetByName(candidate)) {
+        caption = candidate;
+        next = number + 1;
+        break;
+      }
+    }
+  } else if (spreadSheet->GetSheetByName(caption)) {
     // "Sheet" and "SHEET" are two sheets of the file: keep both and say so.
     DoError(hxCoreLoadLocalizedResString(shxErrorCannotRenameSheet), ssmtWarning);
-    for (int number = 2;; ++number) {
+    int& next = FNextSheetNumbers[ACaption];
+    for (int number = std::max(next, 2);; ++number) {
       const QString suffix = QStringLiteral(" (%1)").arg(number);
       const QString candidate = ACaption.left(31 - suffix.size()) + suffix;
       if (!spreadSheet->GetSheetByName(candidate)) {
         caption = candidate;
+        next = number + 1;
         break;
       }
     }

@@ -15,6 +15,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_persistent_objects.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -332,13 +333,20 @@ public:
   std::unique_ptr<ThxSpreadSheetFormattedSharedString> CreateFormattedSharedString(const QString& AText) const;
   // The shared picture of the data in the stream (from its position on).
   Ref<ThxSpreadSheetSharedImageHandle> AddImage(hxStream& AStream);
-  // A new table view with that caption at the end. Sheets of a file are never merged: when a
-  // sheet of that caption (compared case-insensitively) exists already, the new one gets a unique
-  // caption made from it and a warning is reported.
+  // A new table view with that caption at the end (an empty one: the first default caption that is
+  // free). Sheets of a file are never merged: when a sheet of that caption (compared
+  // case-insensitively) exists already, the new one gets a unique caption made from it and a
+  // warning is reported.
   ThxSpreadSheetTableView* AddTableView(const QString& ACaption);
 
   ThxSpreadSheetCellStyles& GetCellStyles() const;
   ThxSpreadSheetSharedStringTable& GetStringTable() const;
+
+private:
+  // The number AddTableView tries next for a caption a sheet had already (and, under the empty
+  // caption, for a default caption), so that many sheets of one caption are numbered without
+  // trying every number taken before.
+  QHash<QString, int> FNextSheetNumbers;
 };
 
 class ThxSpreadSheetCustomWriter : public ThxSpreadSheetCustomFiler {

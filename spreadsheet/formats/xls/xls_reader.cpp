@@ -1205,10 +1205,11 @@ void ThxSpreadSheetXLSReader::ReadLabel()
 
 void ThxSpreadSheetXLSReader::ReadLabelSST()
 {
-  const qint32 index = FReader->IntegerAt(6);
-  if (index < 0 || index >= qint32(FStrings.size())) {
+  // The index is unsigned in the file: 0xFFFFFFFF is string 4294967295, not -1.
+  const quint32 index = quint32(FReader->IntegerAt(6));
+  if (index >= FStrings.size()) {
     FlushCells();
-    if (CreateCellFromRecord()) DoError(shxXLSInvalidStringIndex, {index}, ssmtError);
+    if (CreateCellFromRecord()) DoError(shxXLSInvalidStringIndex, {qint64(index)}, ssmtError);
     return;
   }
   const int row = FReader->WordAt(0), column = FReader->WordAt(2), xf = FReader->WordAt(4);

@@ -537,7 +537,11 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   AWriter.Word(1200);
   AWriter.End();
   AWriter.Begin(0x013D);  // TABID
-  for (std::size_t i = 0; i < FSheets.size(); ++i) AWriter.Word(int(i) + 1);
+  for (std::size_t i = 0; i < FSheets.size(); ++i) {
+    // More than 4,112 sheets go on in CONTINUE records.
+    if (AWriter.Room() < 2) AWriter.Continue();
+    AWriter.Word(int(i) + 1);
+  }
   AWriter.End();
   ThxSpreadSheetWorkbookProtectionOptions& protection = spreadSheet->OptionsProtection();
   AWriter.Begin(0x0012);
@@ -641,12 +645,15 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   }
   AWriter.Begin(0x0017);
   AWriter.Word(int(FSheets.size() + FSheetRanges.size()));
+  // Many sheets go on in CONTINUE records, each entry whole in one of them.
   for (std::size_t i = 0; i < FSheets.size(); ++i) {
+    if (AWriter.Room() < 6) AWriter.Continue();
     AWriter.Word(0);
     AWriter.Word(int(i));
     AWriter.Word(int(i));
   }
   for (const auto& [first, last] : FSheetRanges) {
+    if (AWriter.Room() < 6) AWriter.Continue();
     const bool addIn = first == kAddInEntry;
     AWriter.Word(addIn ? 1 : 0);
     AWriter.Word(addIn ? 0xFFFE : first);

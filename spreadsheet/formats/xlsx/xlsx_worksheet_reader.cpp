@@ -90,6 +90,23 @@ int IntegerOf(const TAttribute& AAttribute, int ADefault)
   return ThxXMLHelper::TryStrToInt(QString::fromUtf8(AAttribute.Value), value) ? value : ADefault;
 }
 
+// A whole number written in digits only (white space around it aside), however many there are:
+// a row number too large for any sheet is still a row number.
+bool IsDigitsOnly(QStringView AText)
+{
+  AText = AText.trimmed();
+  if (AText.isEmpty()) return false;
+  for (const QChar c : AText)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+bool IsNumberBeyondInteger(QStringView AText)
+{
+  int value = 0;
+  return IsDigitsOnly(AText) && !ThxXMLHelper::TryStrToInt(AText.trimmed(), value);
+}
+
 bool BooleanOf(const TAttribute& AAttribute, bool ADefault)
 {
   if (!AAttribute.Present) return ADefault;
@@ -214,9 +231,8 @@ public:
           // A valid column with a row outside the sheet (row 0 most often) names the row.
           qsizetype letters = 0;
           while (letters < reference.size() && reference[letters].isLetter()) ++letters;
-          int rowNumber = 0;
           if (letters > 0 && ThxSpreadSheetColumnReferences::TryIndexByName(QStringView(reference).first(letters), column) &&
-              ThxXMLHelper::TryStrToInt(QStringView(reference).mid(letters), rowNumber))
+              IsDigitsOnly(QStringView(reference).mid(letters)))
             DoError(shxXLSXInvalidCellRowIndex, {reference, reference.mid(letters)}, ssmtError);
           else
             DoError(shxErrorInvalidColumnIndex, {reference}, ssmtError);
@@ -428,9 +444,12 @@ public:
         int index = -1;
         if (!ThxXMLHelper::TryStrToInt(AText.trimmed(), index)) index = -1;
         auto& strings = Reader()->SharedStrings();
-        if (index < 0 || index >= int(strings.size()))
-          DoError(shxErrorInvalidSharedStringIndex, {index}, ssmtWarning);
-        else
+        if (index < 0 || index >= int(strings.size())) {
+          // The index as the file wrote it, when it is a number beyond an Integer.
+          bool wide = false;
+          const qint64 written = AText.trimmed().toLongLong(&wide);
+          DoError(shxErrorInvalidSharedStringIndex, {wide ? written : qint64(index)}, ssmtWarning);
+        } else
           FCell->SetAsSharedString(strings[std::size_t(index)].Get());
         break;
       }
@@ -579,7 +598,8 @@ public:
     int index = -1;
     if (AAttributes.Index.Present) {
       const int r = IntegerOf(AAttributes.Index, 0);
-      if (r > hxSpreadSheetMaxRowCount) {
+      // A number beyond an Integer is a row beyond the sheet, not a row without a number.
+      if (r > hxSpreadSheetMaxRowCount || (r == 0 && IsNumberBeyondInteger(QString::fromUtf8(AAttributes.Index.Value)))) {
         DoError(shxXLSXInvalidRowIndex, {QString::fromUtf8(AAttributes.Index.Value)}, ssmtError);
         return;  // errors ignored: the row is passed over
       }

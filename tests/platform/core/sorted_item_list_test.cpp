@@ -5,6 +5,7 @@
 #include <chrono>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -143,6 +144,60 @@ TEST(SortedItemList, AddedItemsAreAnnounced)
   list.GetOrCreate(5, [] { return std::make_unique<Row>(5); });
   list.GetOrCreate(1, [] { return std::make_unique<Row>(1); });
   EXPECT_EQ(list.FAdded, (std::vector<int>{5, 1}));
+}
+
+// Items in descending order go in before the first one, and any mix of insertions and removals at
+// the front, the back and in between keeps the list sorted (compared with a std::set).
+TEST(SortedItemList, ItemsInAnyOrderStaySorted)
+{
+  hxSortedItemList<Row> list;
+  for (int i = 20000; i >= 1; --i) list.Insert(std::make_unique<Row>(i * 3));
+  ASSERT_EQ(list.Count(), 20000);
+  for (int i = 1; i <= 20000; i += 97) {
+    ASSERT_EQ(list.Find(i * 3)->Index(), i * 3);
+    ASSERT_EQ(list.ItemAt(i - 1)->Index(), i * 3);
+    ASSERT_EQ(list.Find(i * 3 + 1), nullptr);
+  }
+  EXPECT_EQ(list.First()->Index(), 3);
+  EXPECT_EQ(list.Last()->Index(), 60000);
+  // The front emptied item by item, then filled again from before.
+  for (int i = 1; i <= 20000; ++i) ASSERT_TRUE(list.Delete(i * 3));
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.First(), nullptr);
+  Fill(list, {5, 4, 3});
+  EXPECT_EQ(Indexes(list), (std::vector<int>{3, 4, 5}));
+  list.Clear();
+
+  std::set<int> model;
+  std::mt19937 random(11);
+  for (int step = 0; step < 20000; ++step) {
+    const int kind = int(random() % 10);
+    const int index = int(random() % 400);
+    if (kind < 6) {
+      if (model.insert(index).second)
+        list.Insert(std::make_unique<Row>(index));
+      else
+        ASSERT_THROW(list.Insert(std::make_unique<Row>(index)), EhxException);
+    } else if (kind < 9) {
+      ASSERT_EQ(list.Delete(index), model.erase(index) == 1);
+    } else if (step % 7 == 0) {
+      const int last = index + int(random() % 40);
+      list.DeleteRange(index, last);
+      model.erase(model.lower_bound(index), model.upper_bound(last));
+    }
+    if (step % 500 == 0 || list.Count() != int(model.size())) {
+      ASSERT_EQ(Indexes(list), std::vector<int>(model.begin(), model.end())) << step;
+      for (int probe = 0; probe < 400; probe += 13) {
+        const auto at = model.lower_bound(probe);
+        Row* found = list.FindAtOrAfter(probe);
+        ASSERT_EQ(found ? found->Index() : -1, at == model.end() ? -1 : *at) << step;
+      }
+    }
+  }
+  list.ShiftIndexes(0, 1000);
+  std::vector<int> shifted;
+  for (const int i : model) shifted.push_back(i + 1000);
+  EXPECT_EQ(Indexes(list), shifted);
 }
 
 // A million rows: filled in order, probed at random, shifted as a whole, deleted from the front.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The nodes of a document as one line each: "<name a=v>", "</name>", "'text'", "<name/>".
@@ -331,6 +333,51 @@ TEST(XmlReaderTest, RootElementIsLookedUpUnlessSkipped)
     document.Run();
     EXPECT_EQ(log, skip ? QStringList({"wb attributes inner", "wb end"}) : QStringList({"wb attributes ", "wb end"}));
   }
+}
+
+// Every level of a deeply nested document gets a handler of its own on the stack; each ends in
+// turn from the innermost out and is freed when it is popped.
+TEST(XmlReaderTest, DeeplyNestedElementsEachHaveAHandler)
+{
+  struct TCounts {
+    int Alive = 0, Deepest = 0, Ends = 0;
+    bool Ordered = true;
+  } counts;
+  class Nested : public ThxXMLNodeHandler {
+  public:
+    Nested(ThxXMLNodeHandler* AParent, TCounts* ACounts, int ADepth) : ThxXMLNodeHandler(AParent), FCounts(ACounts), FDepth(ADepth)
+    {
+      ++FCounts->Alive;
+      FCounts->Deepest = std::max(FCounts->Deepest, ADepth);
+    }
+    ~Nested() override { --FCounts->Alive; }
+    ThxXMLNodeHandler* CreateHandler(ThxXmlReader&) override { return new Nested(this, FCounts, FDepth + 1); }
+    void OnEnd() override
+    {
+      // The innermost level ends first.
+      if (FDepth != FCounts->Deepest - FCounts->Ends) FCounts->Ordered = false;
+      ++FCounts->Ends;
+    }
+
+  private:
+    TCounts* FCounts;
+    int FDepth;
+  };
+  const int depth = 200000;
+  QByteArray xml;
+  xml.reserve(depth * 7);
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  hxMemoryStream stream(xml);
+  {
+    ThxXMLDocumentHandler document(stream);
+    document.Handlers().Add<Nested>(QStringLiteral("a"), &counts, 1);
+    document.Run();
+  }
+  EXPECT_EQ(counts.Deepest, depth);
+  EXPECT_EQ(counts.Ends, depth);
+  EXPECT_TRUE(counts.Ordered);
+  EXPECT_EQ(counts.Alive, 0);
 }
 
 TEST(XmlReaderTest, StackAndHandlerLifetimeFailures)

@@ -71,8 +71,11 @@ ThxSpreadSheetDefinedName::ThxSpreadSheetDefinedName(ThxSpreadSheetDefinedNames*
 
 ThxSpreadSheetDefinedName::~ThxSpreadSheetDefinedName()
 {
-  // A name of the list that goes while the history records: undo makes it again.
-  if (ThxSpreadSheetDefinedNames* owner = Owner(); owner && owner->IndexOf(this) >= 0) {
+  ThxSpreadSheetDefinedNames* names = Owner();
+  const bool clearing = names && names->FClearing;
+  // A name of the list that goes while the history records: undo makes it again (a whole list that
+  // is cleared goes with its workbook and records nothing).
+  if (!clearing && names && names->IndexOf(this) >= 0) {
     try {
       if (ThxSpreadSheetHistory* history = RecordingHistory(SpreadSheet())) {
         ThxSpreadSheetHistoryActionScope action(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryDeleteDefinedNameAction>());
@@ -82,8 +85,9 @@ ThxSpreadSheetDefinedName::~ThxSpreadSheetDefinedName()
       // The name goes all the same.
     }
   }
-  // Formulas that used the name are evaluated again.
-  if (ThxCustomSpreadSheet* spreadSheet = SpreadSheet()) spreadSheet->FormulaController().ClearResults();
+  // Formulas that used the name are evaluated again (once for a whole list that is cleared).
+  if (ThxCustomSpreadSheet* spreadSheet = SpreadSheet(); spreadSheet && !clearing)
+    spreadSheet->FormulaController().ClearResults();
   FFormula.reset();
   if (ThxSpreadSheetDefinedNames* owner = Owner()) owner->RemoveFromIndex(this);
 }
@@ -293,26 +297,35 @@ ThxSpreadSheetObjectListItem* ThxSpreadSheetDefinedNames::CreateItem() { return 
 
 void ThxSpreadSheetDefinedNames::ClearItems()
 {
-  ThxSpreadSheetObjectList::ClearItems();
+  if (Count() == 0) {
+    FIndex.clear();
+    return;
+  }
+  // One pass: the names leave without each of them clearing the workbook's results and
+  // announcing the change; both happen once when the list is empty.
+  FClearing = true;
+  try {
+    ThxSpreadSheetObjectList::ClearItems();
+  } catch (...) {
+    FClearing = false;
+    throw;
+  }
+  FClearing = false;
   FIndex.clear();
+  if (FSpreadSheet) FSpreadSheet->FormulaController().ClearResults();
+  Changed();
 }
 
 void ThxSpreadSheetDefinedNames::Changed()
 {
-  if (FSpreadSheet) FSpreadSheet->DoDefinedNamesChanged();
+  if (FSpreadSheet && !FClearing) FSpreadSheet->DoDefinedNamesChanged();
 }
 
 void ThxSpreadSheetDefinedNames::Remove(ThxSpreadSheetObjectListItem* AItem)
 {
-  // Also reached from a name's destruction, when only the item part is left: the index is
-  // searched by address (a dying name has already left it).
-  for (auto it = FIndex.begin(); it != FIndex.end();) {
-    std::vector<ThxSpreadSheetDefinedName*>& list = it->second;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [AItem](ThxSpreadSheetDefinedName* AName) { return static_cast<ThxSpreadSheetObjectListItem*>(AName) == AItem; }),
-               list.end());
-    it = list.empty() ? FIndex.erase(it) : std::next(it);
-  }
+  // Also reached from a name's destruction, when only the item part is left: the cast then finds
+  // no name, and the dying name has already left the index. A live name leaves it under its key.
+  if (auto* name = dynamic_cast<ThxSpreadSheetDefinedName*>(AItem)) RemoveFromIndex(name);
   ThxSpreadSheetObjectList::Remove(AItem);
 }
 

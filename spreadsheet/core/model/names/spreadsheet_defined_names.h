@@ -180,5 +180,6 @@ private:
   TIndex::const_iterator FindInIndex(const QString& ACaption) const;
 
   TIndex FIndex;  // caption lower-cased under the default locale
+  bool FClearing = false;  // ClearItems is freeing every name
 
 };

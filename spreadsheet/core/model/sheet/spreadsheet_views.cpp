@@ -234,17 +234,15 @@ void ThxSpreadSheetCustomView::SetCaption(const QString& AValue)
     FCaption = previous;
     throw;
   }
-  if (FSpreadSheet) FSpreadSheet->AddChanges({sscLayout, sscModified});
+  if (FSpreadSheet) {
+    FSpreadSheet->SheetCaptionChanged(this, previous);
+    FSpreadSheet->AddChanges({sscLayout, sscModified});
+  }
 }
 
 void ThxSpreadSheetCustomView::ValidateCaption()
 {
-  if (FSpreadSheet) {
-    for (int i = 0; i < FSpreadSheet->SheetCount(); ++i) {
-      const ThxSpreadSheetCustomView* other = FSpreadSheet->Sheet(i);
-      if (other != this && hxSpreadSheetSameText(other->Caption(), FCaption)) hxAbort();
-    }
-  }
+  if (FSpreadSheet && FSpreadSheet->FindSheetByCaption(FCaption, this)) hxAbort();
   QString breakChars;
   if (FSpreadSheet) {
     const ThxSpreadSheetFormatSettings& settings = FSpreadSheet->FormatSettings();

@@ -82,6 +82,7 @@ void ThxCustomSpreadSheet::CreateWorkbookObjects()
   FUpdateMetadataHelper = CreateUpdateMetadataHelper();
   FFormattedSharedStringCache = CreateFormattedSharedStringCache();
   FSheets = std::make_unique<ThxSpreadSheetViewList>();
+  FSheetsByCaption.clear();
   FVisibleSheets.clear();
   FFormatSettings = CreateFormatSettings();
   FDefinedNames = CreateDefinedNames();
@@ -99,6 +100,7 @@ void ThxCustomSpreadSheet::DestroyWorkbookObjects()
   if (FFormattedSharedStringCache) FFormattedSharedStringCache->Clear();
   if (FDefinedNames) FDefinedNames->Clear();
   // Sheets go before the pools their cells refer to.
+  FSheetsByCaption.clear();
   FSheets.reset();
   FVisibleSheets.clear();
   FDefinedNames.reset();
@@ -232,9 +234,58 @@ int ThxCustomSpreadSheet::SheetCount() const { return FSheets ? FSheets->Count()
 
 ThxSpreadSheetCustomView* ThxCustomSpreadSheet::GetSheetByName(const QString& ACaption) const
 {
-  for (int i = 0; i < SheetCount(); ++i)
-    if (hxSpreadSheetSameText(Sheet(i)->Caption(), ACaption)) return Sheet(i);
-  return nullptr;
+  return FindSheetByCaption(ACaption, nullptr);
+}
+
+ThxSpreadSheetCustomView* ThxCustomSpreadSheet::FindSheetByCaption(const QString& ACaption, const ThxSpreadSheetCustomView* AExcept) const
+{
+  if (!FSheets) return nullptr;
+  const auto [first, last] = FSheetsByCaption.equal_range(hxSpreadSheetTextSortKey(ACaption));
+  ThxSpreadSheetCustomView* result = nullptr;
+  int resultIndex = -1;
+  for (auto it = first; it != last; ++it) {
+    ThxSpreadSheetCustomView* view = it->second;
+    if (view == AExcept || !hxSpreadSheetSameText(view->Caption(), ACaption)) continue;
+    if (!result) {
+      result = view;
+      continue;
+    }
+    // Two sheets of the same text (only a caption set around the checks): the first tab wins.
+    if (resultIndex < 0) resultIndex = FSheets->IndexOf(result);
+    const int index = FSheets->IndexOf(view);
+    if (index < resultIndex) {
+      result = view;
+      resultIndex = index;
+    }
+  }
+  return result;
+}
+
+void ThxCustomSpreadSheet::SheetCaptionChanged(ThxSpreadSheetCustomView* AView, const QString& APrevious)
+{
+  // Only a sheet of the list is in the index.
+  const auto [first, last] = FSheetsByCaption.equal_range(hxSpreadSheetTextSortKey(APrevious));
+  for (auto it = first; it != last; ++it)
+    if (it->second == AView) {
+      FSheetsByCaption.erase(it);
+      FSheetsByCaption.emplace(hxSpreadSheetTextSortKey(AView->Caption()), AView);
+      return;
+    }
+}
+
+std::unique_ptr<ThxSpreadSheetCustomView> ThxCustomSpreadSheet::ExtractSheet(ThxSpreadSheetCustomView* AView)
+{
+  std::unique_ptr<ThxSpreadSheetCustomView> result = FSheets->Extract(AView);
+  if (!result) return result;
+  // Found under its caption's key; a full pass only when that fails (it should not).
+  const auto [first, last] = FSheetsByCaption.equal_range(hxSpreadSheetTextSortKey(AView->Caption()));
+  for (auto it = first; it != last; ++it)
+    if (it->second == AView) {
+      FSheetsByCaption.erase(it);
+      return result;
+    }
+  std::erase_if(FSheetsByCaption, [AView](const auto& AEntry) { return AEntry.second == AView; });
+  return result;
 }
 
 QString ThxCustomSpreadSheet::GetUniqueSheetCaption(const QString& ACaption) const
@@ -289,10 +340,17 @@ bool ThxCustomSpreadSheet::CreateSheet(ThxSpreadSheetCustomView*& AView, const Q
 
 void ThxCustomSpreadSheet::AddSheetToList(std::unique_ptr<ThxSpreadSheetCustomView> AView)
 {
-  FinishEditing();
+  // The load frame finishes editing before a file is read and nothing is edited while it is
+  // read: the sheets of a file are added without asking every sheet again.
+  if (!FState.Contains(sssReading))
+    FinishEditing();
+  else if (FUpdateMetadataHelper)
+    FUpdateMetadataHelper->Flush();
   ThxSpreadSheetHistoryLock lock(*FHistory);
   ThxSpreadSheetCustomView* view = AView.get();
+  const QCollatorSortKey key = hxSpreadSheetTextSortKey(view->Caption());
   FSheets->Add(std::move(AView));
+  FSheetsByCaption.emplace(key, view);
   if (view->Visible()) FVisibleSheets.push_back(view);
 }
 
@@ -329,7 +387,7 @@ void ThxCustomSpreadSheet::DeleteSheet(ThxSpreadSheetCustomView* AView)
   if (index < 0) return;
   AView->FIsDestroying = true;
   if (FIsDestroying) {
-    FSheets->Extract(AView).reset();
+    ExtractSheet(AView).reset();
     return;
   }
   std::unique_ptr<ThxSpreadSheetCustomView> owned;
@@ -342,7 +400,7 @@ void ThxCustomSpreadSheet::DeleteSheet(ThxSpreadSheetCustomView* AView)
     // Ranges of sheets that begin or end with it shrink to the sheets that remain (it still has
     // its place in the tab order).
     if (!FIsClearing && FFormulaController->HasFormulas()) FFormulaController->ViewRemoving(AView);
-    owned = FSheets->Extract(AView);
+    owned = ExtractSheet(AView);
     FDefinedNames->ViewRemoving(AView);
     // The active sheet keeps its place when a sheet before it goes.
     if (index < FActiveSheetIndex) --FActiveSheetIndex;

@@ -20,11 +20,13 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
 #include "spreadsheet/foundation/spreadsheet_cell_style.h"
 
+#include <QCollatorSortKey>
 #include <QImage>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -393,6 +395,12 @@ private:
   ThxSpreadSheetCellStyles* GetCellStyles() override;
 
   void AddSheetToList(std::unique_ptr<ThxSpreadSheetCustomView> AView);
+  // The sheet list hands the sheet over; it leaves the index of captions.
+  std::unique_ptr<ThxSpreadSheetCustomView> ExtractSheet(ThxSpreadSheetCustomView* AView);
+  // The first sheet (in the tab order) other than AExcept whose caption is the same text.
+  ThxSpreadSheetCustomView* FindSheetByCaption(const QString& ACaption, const ThxSpreadSheetCustomView* AExcept) const;
+  // A sheet of the list took a new caption: it moves in the index of captions.
+  void SheetCaptionChanged(ThxSpreadSheetCustomView* AView, const QString& APrevious);
   void RebuildVisibleSheets();
   void CellStylesChanged();
   void ApplyBiDiMode();
@@ -421,6 +429,12 @@ private:
   std::unique_ptr<ThxSpreadSheetFormattedSharedStringCache> FFormattedSharedStringCache;
   std::unique_ptr<ThxSpreadSheetViewList> FSheets;
   std::vector<ThxSpreadSheetCustomView*> FVisibleSheets;  // not owned
+  // The sheets by the collation key of their caption (ignoring case), so that a caption is found
+  // without comparing it with every sheet's; not owned.
+  struct TSheetKeyLess {
+    bool operator()(const QCollatorSortKey& A, const QCollatorSortKey& B) const { return A.compare(B) < 0; }
+  };
+  std::multimap<QCollatorSortKey, ThxSpreadSheetCustomView*, TSheetKeyLess> FSheetsByCaption;
   std::unique_ptr<ThxSpreadSheetFormatSettings> FFormatSettings;
   std::unique_ptr<ThxSpreadSheetDefinedNames> FDefinedNames;
   std::unique_ptr<ThxSpreadSheetExternalLinks> FExternalLinks;

@@ -66,9 +66,10 @@ void ThxSpreadSheetObjectList::Delete(int AIndex)
 
 void ThxSpreadSheetObjectList::Remove(ThxSpreadSheetObjectListItem* AItem)
 {
-  const auto it = std::find(FItems.begin(), FItems.end(), AItem);
-  if (it == FItems.end()) return;
-  FItems.erase(it);
+  // Searched from the end: the list is freed last first, so each item is found at once.
+  const auto it = std::find(FItems.rbegin(), FItems.rend(), AItem);
+  if (it == FItems.rend()) return;
+  FItems.erase(std::next(it).base());
   Changed();
 }
 

@@ -27,6 +27,11 @@ const hxResourceString shxOleCryptoContainerDamagedContent{
   QStringLiteral("The password-protected document is damaged: its encrypted content is shorter than it declares.")};
 const hxResourceString shxOleCryptoContainerUnsupportedMethod{
   "shxOleCryptoContainerUnsupportedMethod", QStringLiteral("The document is encrypted with a method that cannot be decrypted here.")};
+const hxResourceString shxOleCryptoContainerUnsupportedEncryption{
+  "shxOleCryptoContainerUnsupportedEncryption",
+  QStringLiteral("The document is encrypted with %s (version %d.%d), which cannot be decrypted here.")};
+const hxResourceString shxOleCryptoContainerEmptyContent{
+  "shxOleCryptoContainerEmptyContent", QStringLiteral("The password-protected document is damaged: its encrypted content is empty.")};
 const hxResourceString shxOleCryptoContainerPasswordNeeded{
   "shxOleCryptoContainerPasswordNeeded",
   QStringLiteral("The document is protected by a password to open, and no password can be asked for here: it opens only with its password.")};
@@ -535,8 +540,17 @@ bool ThxOLECryptoContainerEncryptors::FindByID(quint32 AID, const ThxOLECryptoCo
 const ThxOLECryptoContainerEncryptorClass& ThxOLECryptoContainerEncryptors::GetByID(quint32 AID)
 {
   const ThxOLECryptoContainerEncryptorClass* result = nullptr;
-  if (!FindByID(AID, result)) hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryptor, {qint64(AID)});
-  return *result;
+  if (FindByID(AID, result)) return *result;
+  // The version is the major number in the low word and the minor one in the high word; the
+  // published kinds are named, any other version keeps its code.
+  const quint32 major = AID & 0xFFFF, minor = AID >> 16;
+  const char* kind = nullptr;
+  if (minor == 2 && major >= 2 && major <= 4) kind = "Standard Encryption";
+  else if (minor == 3 && (major == 3 || major == 4)) kind = "Extensible Encryption";
+  else if (minor == 4 && major == 4) kind = "Agile Encryption";
+  if (kind)
+    hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryption, {QString::fromLatin1(kind), qint64(major), qint64(minor)});
+  hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryptor, {qint64(AID)});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -574,7 +588,10 @@ bool ThxOLECryptoContainer::Decrypt(hxStream& ASourceStream, std::unique_ptr<hxM
   ThxOLEDocument document(&ASourceStream, dmReading);
   ThxOLEDocumentDirectoryEntry* info = document.FindByName(EncryptionInfoName);
   ThxOLEDocumentDirectoryEntry* package = document.FindByName(EncryptedPackageName);
-  if (!info || !package || !info->Data() || !package->Data()) return false;
+  if (!info || !package) return false;
+  // Both streams are there but hold nothing: a damaged document, not one of another kind.
+  if (!info->Data()) DamagedHeader();
+  if (!package->Data()) hxOleCryptoContainerError(shxOleCryptoContainerEmptyContent);
 
   hxStream& infoStream = *info->Data();
   infoStream.Seek(0, hxsoBeginning);
@@ -731,6 +748,8 @@ void AddContainerTexts(ThxProductResourceStrings& AProduct)
   AProduct.Add(&shxOleCryptoContainerDamagedContent);
   AProduct.Add(&shxOleCryptoContainerUnsupportedMethod);
   AProduct.Add(&shxOleCryptoContainerPasswordNeeded);
+  AProduct.Add(&shxOleCryptoContainerUnsupportedEncryption);
+  AProduct.Add(&shxOleCryptoContainerEmptyContent);
 }
 
 int GRegistrationCount = 0;

@@ -32,6 +32,10 @@ extern const hxResourceString shxOleCryptoContainerUnsupportedEncryptor;
 extern const hxResourceString shxOleCryptoContainerIntegrityError;
 extern const hxResourceString shxOleCryptoContainerDamagedHeader;
 extern const hxResourceString shxOleCryptoContainerUnsupportedMethod;
+// A published encryption other than Agile 4.4 and Standard 4.2, by its name and version.
+extern const hxResourceString shxOleCryptoContainerUnsupportedEncryption;
+// "EncryptedPackage" is there but empty.
+extern const hxResourceString shxOleCryptoContainerEmptyContent;
 // An encrypted document opened where nobody can be asked for its password.
 extern const hxResourceString shxOleCryptoContainerPasswordNeeded;
 
@@ -203,7 +207,8 @@ public:
   static void Register(const ThxOLECryptoContainerEncryptorClass& AClass);
   static void Unregister(const ThxOLECryptoContainerEncryptorClass& AClass);
   static bool FindByID(quint32 AID, const ThxOLECryptoContainerEncryptorClass*& AClass);
-  // Raises "Unsupported encryptor (Code: %d)." for an unknown version.
+  // Raises shxOleCryptoContainerUnsupportedEncryption for a published encryption that is not
+  // registered, and "Unsupported encryptor (Code: %d)." for any other unknown version.
   static const ThxOLECryptoContainerEncryptorClass& GetByID(quint32 AID);
 };
 
@@ -216,7 +221,8 @@ public:
   // position is restored.
   static bool IsOurStream(hxStream& AStream);
 
-  // False (and no target) when the source is no encrypted package. Otherwise tries APassword when
+  // False (and no target) when the source is no encrypted package; both streams there but one of
+  // them empty raises the damaged header or the empty content message. Otherwise tries APassword when
   // it is not empty, then asks AGetPasswordFunc at most AGetPasswordAttemptCount times; a declined
   // request aborts silently (EhxAbort), a wrong last password raises "The password you supplied is
   // not correct.". On success ATarget holds the package, positioned at 0, and APassword the

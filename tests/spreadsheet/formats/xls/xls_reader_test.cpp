@@ -384,6 +384,13 @@ TEST(XLSReader, DamagedStreamsAreRefusedWithAClearMessage)
     EXPECT_TRUE(message(s.Data).contains(QStringLiteral("shared string"))) << message(s.Data).toStdString();
   }
   {
+    // The index is unsigned: the last one a record can hold is named as such, not as -1.
+    xlstest::Stream s;
+    s.Globals({QStringLiteral("Sheet1")}).SST({QStringLiteral("a")}).EOF_();
+    s.BeginSheet(0).LabelSST(0, 0, -1).EOF_();
+    EXPECT_EQ(message(s.Data), QStringLiteral("The file is damaged: the shared string 4294967295 does not exist"));
+  }
+  {
     xlstest::Stream s;
     s.BOF(0x0005).Record(0x00FC, Bytes().I(0x7FFFFFFF).I(0x7FFFFFFF)).EOF_();
     EXPECT_TRUE(message(s.Data).contains(QStringLiteral("damaged")));

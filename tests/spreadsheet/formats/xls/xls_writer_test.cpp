@@ -270,6 +270,21 @@ TEST(XLSWriter, MergedAreasLongStringsAndLongResultsSplitIntoRecordsThatFit)
   EXPECT_EQ(again->GetCell(8999, 5)->AsString(), QStringLiteral("unique 8999"));
 }
 
+// A workbook of more sheets than one TABID record holds saves (the record goes on in a CONTINUE
+// record) and reads back with every sheet.
+TEST(XLSWriter, ManySheetsSaveAndReadBack)
+{
+  auto spreadSheet = NewWorkbook(4200);
+  Table(*spreadSheet, 4199)->CreateCell(0, 0)->SetAsFloat(7);
+  const QByteArray file = SaveXLS(*spreadSheet);
+  const std::vector<TRecord> records = Records(file);
+  for (const TRecord& record : records) EXPECT_LE(record.Data.size(), 8224) << std::hex << record.ID;
+  auto loaded = ReadBackXLS(file);
+  ASSERT_EQ(loaded->SheetCount(), 4200);
+  EXPECT_EQ(loaded->Sheet(4199)->Caption(), QStringLiteral("Sheet4200"));
+  EXPECT_EQ(Table(*loaded, 4199)->GetCell(0, 0)->AsFloat(), 7);
+}
+
 TEST(XLSWriter, FormulaTokensTakeTheClassesOfTheirPlaces)
 {
   auto spreadSheet = NewWorkbook(2);

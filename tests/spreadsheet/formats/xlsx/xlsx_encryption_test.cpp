@@ -192,3 +192,32 @@ TEST(XLSXEncryption, SavedWithAPasswordIsAnEncryptedPackageThatOpensAgain)
     EXPECT_TRUE(output.endsWith(QStringLiteral("secret text 42.5 =B2*2"))) << output.toStdString();
   }
 }
+
+// An encrypted package whose "EncryptedPackage" stream is empty is refused as damaged (not as an
+// encrypted workbook of a kind that cannot be opened), and the workbook keeps what it held.
+TEST(XLSXEncryption, EmptyEncryptedPackageIsDamaged)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  hxMemoryStream package(QByteArray("PK\x03\x04", 4));
+  hxMemoryStream encrypted;
+  ThxOLECryptoContainer::Encrypt(package, encrypted, QStringLiteral("x"), ThxOLECryptoContainerEncryptorStandard::Class());
+  ThxOLEDocument read(&encrypted, dmReading);
+  hxMemoryStream emptied;
+  {
+    ThxOLEDocument write(&emptied, dmWriting);
+    write.CreateDirEntry(QStringLiteral("Root Entry"), ET_ROOT);
+    write.CreateStream(nullptr, QStringLiteral("EncryptionInfo"))->WriteBuffer(read.FindByName(QStringLiteral("EncryptionInfo"))->ReadData());
+    write.CreateStream(nullptr, QStringLiteral("EncryptedPackage"));
+    write.Commit();
+  }
+  const QString path = dir.filePath(QStringLiteral("empty_package.xlsx"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(emptied.Data());
+  file.close();
+  TPromptedSheet sheet;
+  EXPECT_EQ(sheet.Load(path), QStringLiteral("The password-protected document is damaged: its encrypted content is empty."));
+  EXPECT_EQ(sheet.Requests, 0);
+  EXPECT_EQ(sheet.A1(), QStringLiteral("previous"));
+}

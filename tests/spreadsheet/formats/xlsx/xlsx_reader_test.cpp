@@ -242,12 +242,20 @@ TEST(XLSXReader, BadIndexesAreClearErrors)
     {"<row r=\"1048577\"><c><v>1</v></c></row>", "The \"1048577\" row index is invalid"},
     {"<row r=\"1\"><c r=\"A1\" t=\"n\"><v>x</v></c></row>", "'x' is not a valid floating point value"},
     {"<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>", "The \"A0\" cell reference names the row \"0\", which is not in the sheet"},
+    // Row numbers beyond an Integer are still row numbers, named as the file wrote them.
+    {"<row r=\"1\"><c r=\"A99999999999\"><v>1</v></c></row>",
+     "The \"A99999999999\" cell reference names the row \"99999999999\", which is not in the sheet"},
+    {"<row r=\"99999999999\"><c><v>1</v></c></row>", "The \"99999999999\" row index is invalid"},
   };
   for (const auto& item : cases) {
     Package package;
     package.AddSheet(QStringLiteral("S"), Sheet(item.Sheet));
     EXPECT_EQ(Message([&] { Load(package.Build()); }), QString::fromUtf8(item.Message)) << item.Sheet;
   }
+  // A shared string index beyond an Integer (a warning) names the index the file wrote.
+  Package strings;
+  strings.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>4294967295</v></c></row>"));
+  EXPECT_EQ(Message([&] { Load(strings.Build(), {}); }), QStringLiteral("The \"4294967295\" shared string index is invalid"));
   Package columns;
   columns.AddSheet(QStringLiteral("S"), Sheet("", "<cols><col max=\"3\" width=\"5\"/></cols>"));
   EXPECT_EQ(Message([&] { Load(columns.Build()); }), QStringLiteral("The \"\" column index is invalid"));

@@ -385,6 +385,59 @@ TEST(XMLSSReader, CellsReadWholeMatchCellsMergedOneByOne)
   }
 }
 
+// Sheets of one caption (ignoring case) are all kept, each numbered past the captions taken
+// before, and sheets of an empty caption take default captions; rows written bottom up land where
+// their index says, with their cells.
+TEST(XMLSSReader, SheetsOfOneNameAndRowsInDescendingOrder)
+{
+  QString sheets;
+  for (const char* name : {"Data", "Data (2)", "data", "DATA", "Other", "Data", "other"})
+    sheets += QStringLiteral("<Worksheet ss:Name=\"%1\"><Table/></Worksheet>").arg(QString::fromLatin1(name));
+  QString rows;
+  for (const int row : {9, 7, 4, 3, 1}) rows += QStringLiteral("<Row ss:Index=\"%1\"><Cell><Data ss:Type=\"Number\">%1</Data></Cell></Row>").arg(row);
+  const QByteArray file = (QStringLiteral("<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                                          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Rows\"><Table>") +
+                           rows + QStringLiteral("</Table></Worksheet>") + sheets + QStringLiteral("</Workbook>"))
+                            .toUtf8();
+  auto book = Load(file);
+  QStringList captions;
+  for (int i = 0; i < book->SheetCount(); ++i) captions << book->Sheet(i)->Caption();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Rows"), QStringLiteral("Data"), QStringLiteral("Data (2)"), QStringLiteral("data (3)"),
+                                   QStringLiteral("DATA (4)"), QStringLiteral("Other"), QStringLiteral("Data (5)"),
+                                   QStringLiteral("other (2)")}));
+  EXPECT_EQ(book->GetSheetByName(QStringLiteral("DATA (3)")), book->Sheet(3));
+  EXPECT_EQ(book->GetSheetByName(QStringLiteral("data (6)")), nullptr);
+  // The captions stay unique after a rename, and the old caption is free again.
+  EXPECT_THROW(book->Sheet(5)->SetCaption(QStringLiteral("data")), EhxException);
+  book->Sheet(1)->SetCaption(QStringLiteral("Renamed"));
+  EXPECT_EQ(book->GetSheetByName(QStringLiteral("data")), nullptr);
+  EXPECT_EQ(book->GetSheetByName(QStringLiteral("RENAMED")), book->Sheet(1));
+  book->Sheet(5)->SetCaption(QStringLiteral("data"));
+  EXPECT_EQ(book->GetSheetByName(QStringLiteral("Data")), book->Sheet(5));
+  book->DeleteSheet(book->Sheet(5));
+  EXPECT_EQ(book->GetSheetByName(QStringLiteral("data")), nullptr);
+
+  // Sheets of an empty caption take the first default captions that are free.
+  QString unnamed;
+  for (const char* name : {"", "Sheet2", "", "sheet4", ""})
+    unnamed += QStringLiteral("<Worksheet ss:Name=\"%1\"><Table/></Worksheet>").arg(QString::fromLatin1(name));
+  auto defaults = Load((QStringLiteral("<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                                       "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">") +
+                        unnamed + QStringLiteral("</Workbook>"))
+                         .toUtf8());
+  captions.clear();
+  for (int i = 0; i < defaults->SheetCount(); ++i) captions << defaults->Sheet(i)->Caption();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3"), QStringLiteral("sheet4"),
+                                   QStringLiteral("Sheet5")}));
+
+  ThxSpreadSheetTableView& view = *Table(*book);
+  std::vector<int> indexes;
+  for (const ThxSpreadSheetTableItem& row : view.Rows()) indexes.push_back(row.Index());
+  EXPECT_EQ(indexes, (std::vector<int>{0, 2, 3, 6, 8}));
+  for (const int row : {9, 7, 4, 3, 1}) EXPECT_EQ(Text(view, row - 1, 0), QString::number(row)) << row;
+  EXPECT_EQ(view.GetCell(1, 0), nullptr);
+}
+
 TEST(XMLSSReader, BadPositionsFailWithAClearError)
 {
   // The message names the attribute and its value (once left as "%1 \"%2\"").

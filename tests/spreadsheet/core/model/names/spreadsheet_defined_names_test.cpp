@@ -344,6 +344,36 @@ TEST_P(TDefinedNamesTest, DestroyingANameClearsTheResults)
   EXPECT_EQ(FakeController().ClearResultsCount, before + 1);
 }
 
+// Clearing the list (closing the workbook) frees every name in one pass: the results are cleared
+// and the change announced once, not once per name; a name deleted alone leaves the others found.
+TEST_P(TDefinedNamesTest, ClearingFreesEveryNameInOnePass)
+{
+  if (!IsFake()) GTEST_SKIP() << "reads the fake's records";
+  struct TNamesListener : IhxSpreadSheetListener2 {
+    void ActiveSheetChanged(ThxCustomSpreadSheet*) override {}
+    void DefinedNamesChanged(ThxCustomSpreadSheet*) override { ++Count; }
+    int Count = 0;
+  } listener;
+  for (int i = 0; i < 50; ++i) Names().Add(QStringLiteral("Name_%1").arg(i), QStringLiteral("=%1").arg(i), i % 2 ? Data : nullptr);
+  Names().Delete(Names().IndexOf(QStringLiteral("name_10")));
+  EXPECT_EQ(Names().GetItemByName(QStringLiteral("NAME_10"), nullptr), nullptr);
+  for (const int i : {0, 9, 11, 49}) {
+    ThxSpreadSheetDefinedName* name = Names().GetItemByName(QStringLiteral("name_%1").arg(i), i % 2 ? Data : nullptr);
+    ASSERT_NE(name, nullptr) << i;
+    EXPECT_EQ(name->Reference(), QStringLiteral("=%1").arg(i));
+  }
+  SpreadSheet->AddListener(&listener);
+  const int before = FakeController().ClearResultsCount;
+  Names().Clear();
+  SpreadSheet->RemoveListener(&listener);
+  EXPECT_EQ(Names().Count(), 0);
+  EXPECT_EQ(Names().IndexOf(QStringLiteral("Name_0")), -1);
+  EXPECT_EQ(FakeController().ClearResultsCount, before + 1);
+  EXPECT_EQ(listener.Count, 1);
+  // The index is empty too: the captions can be given again.
+  EXPECT_NE(Names().Add(QStringLiteral("Name_0"), QStringLiteral("=1")), nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stream form
 

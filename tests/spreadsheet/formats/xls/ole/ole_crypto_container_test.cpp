@@ -240,8 +240,32 @@ TEST(OLECryptoContainer, UnknownVersionsAndDamagedDescriptors)
     });
   };
   EXPECT_EQ(decrypt(rewriteInfo([](QByteArray&) {})), QString());
-  EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { qToLittleEndian<quint32>(0x00020003, b.data()); })),
-            QStringLiteral("Unsupported encryptor (Code: 131075)."));
+  // A published encryption this reader does not decrypt is named with its version; any other
+  // version keeps its code.
+  const struct {
+    quint32 Version;
+    const char* Message;
+  } versions[] = {
+    {0x00020003, "The document is encrypted with Standard Encryption (version 3.2), which cannot be decrypted here."},
+    {0x00020002, "The document is encrypted with Standard Encryption (version 2.2), which cannot be decrypted here."},
+    {0x00030004, "The document is encrypted with Extensible Encryption (version 4.3), which cannot be decrypted here."},
+    {0x00090001, "Unsupported encryptor (Code: 589825)."},
+  };
+  for (const auto& item : versions)
+    EXPECT_EQ(decrypt(rewriteInfo([&](QByteArray& b) { qToLittleEndian<quint32>(item.Version, b.data()); })),
+              QString::fromLatin1(item.Message));
+  // An empty encrypted package is a damaged document, not an encrypted one of another kind.
+  {
+    hxMemoryStream source(file);
+    ThxOLEDocument read(&source, dmReading);
+    hxMemoryStream target;
+    ThxOLEDocument write(&target, dmWriting);
+    write.CreateDirEntry(QStringLiteral("Root Entry"), ET_ROOT);
+    write.CreateStream(nullptr, QStringLiteral("EncryptionInfo"))->WriteBuffer(read.FindByName(QStringLiteral("EncryptionInfo"))->ReadData());
+    write.CreateStream(nullptr, QStringLiteral("EncryptedPackage"));
+    write.Commit();
+    EXPECT_EQ(decrypt(target.Data()), QStringLiteral("The password-protected document is damaged: its encrypted content is empty."));
+  }
   // A header cut short or claiming more than it holds is damage; an unknown cipher is a method not read.
   const QString damaged = QStringLiteral("The password-protected document is damaged: its encryption header cannot be read.");
   EXPECT_EQ(decrypt(rewriteInfo([](QByteArray& b) { b.truncate(40); })), damaged);
