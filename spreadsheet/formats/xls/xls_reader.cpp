@@ -334,12 +334,18 @@ void ThxSpreadSheetXLSReader::ReadBOF()
     return;
   }
   const qint64 position = FRecordReader->StartPosition();
-  for (TSheet& sheet : FSheets)
+  // Sheets mostly follow in the order of their BOUNDSHEET records: the search starts after the last
+  // one found, so that a file of many sheets is not searched whole for each.
+  for (std::size_t n = 0; n < FSheets.size(); ++n) {
+    const std::size_t i = (FNextSheet + n) % FSheets.size();
+    TSheet& sheet = FSheets[i];
     if (sheet.Offset == position && sheet.View) {
       FCurrentSheet = sheet.View;
       sheet.Found = true;
+      FNextSheet = i + 1;
       break;
     }
+  }
   if (!FCurrentSheet) {
     // A chart sheet, a module or a substream no BOUNDSHEET names: passed over.
     FNestedDepth = 1;

@@ -257,6 +257,7 @@ private:
   std::vector<Ref<ThxSpreadSheetSharedString>> FStrings;
   std::vector<std::pair<std::size_t, ThxXLSRichString>> FRichStrings;
   std::vector<TSheet> FSheets;
+  std::size_t FNextSheet = 0;  // where the search for the next sheet's start begins
   std::vector<TSupportingBook> FBooks;
   std::vector<TExternSheet> FExternSheets;
   std::vector<TName> FNames;
