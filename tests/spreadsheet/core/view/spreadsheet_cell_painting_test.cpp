@@ -209,3 +209,39 @@ TEST_F(ViewFixture, ZoomScalesThePaintedCells)
     EXPECT_NE(image.pixel((r.Right + 10) * zoom / 100, y), qRgb(255, 0, 0)) << zoom;
   }
 }
+
+TEST_F(ViewFixture, TextRunningIntoEmptyNeighboursIsDrawnWhole)
+{
+  // Each text twice: in column A, running on into the empty B and C, and below it in the wide
+  // column D, where nothing can cut it. Texts a font kerns ("Te", "AV", "11") are the ones at risk.
+  Sheet().Columns().CreateItem(3)->SetSize(320);
+  const struct {
+    const char* Text;
+    const char* Font;
+  } texts[] = {{"Font: Arial plain 11", "Arial"}, {"Test.xlsx", "Calibri"}, {"AVAVAVAVAVAV", "Arial"}, {"Tahoma plain 11", "Tahoma"}};
+  int row = 0;
+  for (const auto& text : texts)
+    for (const int column : {0, 3}) {
+      ThxSpreadSheetCell* cell = Cell(column == 0 ? row : row + 1, column);
+      cell->SetAsString(QLatin1String(text.Text));
+      ThxSpreadSheetCellStyle& style = cell->Style();
+      style.BeginUpdate();
+      style.Font().SetName(QLatin1String(text.Font));
+      style.EndUpdate();
+      if (column == 3) row += 2;
+    }
+  const QImage image = Picture("spilled_text");
+  row = 0;
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.Text);
+    const TRect spilled = CellRect(row, 0), wide = CellRect(row + 1, 3);
+    const auto [spilledFirst, spilledLast] = DarkSpan(image, TRect(spilled.Left + 1, spilled.Top + 2, spilled.Left + 300, spilled.Bottom - 1));
+    const auto [wideFirst, wideLast] = DarkSpan(image, TRect(wide.Left + 1, wide.Top + 2, wide.Right - 1, wide.Bottom - 1));
+    ASSERT_GE(spilledFirst, 0);
+    ASSERT_GE(wideFirst, 0);
+    EXPECT_EQ(spilledLast - spilledFirst, wideLast - wideFirst);
+    // The text's rectangle holds all of its ink.
+    EXPECT_LT(spilledLast, Layout().ContentRectToScreenRect(Layout().Cells().Find(row, 0)->ContentBounds()).Right);
+    row += 2;
+  }
+}
