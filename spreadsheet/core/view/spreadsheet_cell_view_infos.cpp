@@ -328,6 +328,12 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   FMultiline = ACell->IsMultiline();
   FRotation = FStyle ? FStyle->TextAngle() : 0;
   TRect r = FContentBounds;
+  // A number on one line has the room it has on paper, 2 pixels in from either side of its cell:
+  // the pixel more on the left lets a default-width column hold 8 digits on screen as on paper.
+  if (FIsNumeric && FRotation == 0 && !FMultiline) {
+    r.Left -= 1;
+    FContentBounds.Left = std::min(FContentBounds.Left, r.Left);
+  }
   const int indent = FStyle ? FStyle->AlignHorzIndent() : 0;
   if (alignHorz == ssahLeft || alignHorz == ssahDistributed) r.Left += indent;
   if (alignHorz == ssahRight || alignHorz == ssahDistributed) r.Right -= indent;
@@ -610,6 +616,7 @@ void ThxSpreadSheetTableViewCellViewInfo::CalculateCellBounds()
   ThxSpreadSheetCell* cell = FMergedCell ? nullptr : FCell;
   CalculateStyle();
   CalculateDisplayParams(cell);
+  FOwnContentBounds.Left = std::min(FOwnContentBounds.Left, FContentBounds.Left);
   if (FConditionalStyle && !FMergedCell) {
     // The icon takes the start of the content; the text gives way, or goes when hidden.
     FConditionalStyle->SetBackgroundColor(FBackgroundColor);
