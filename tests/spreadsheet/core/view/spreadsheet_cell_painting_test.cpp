@@ -1,4 +1,5 @@
 #include "tests/spreadsheet/core/view/view_test_support.h"
+#include "tests/test_support.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -244,4 +245,25 @@ TEST_F(ViewFixture, TextRunningIntoEmptyNeighboursIsDrawnWhole)
     EXPECT_LT(spilledLast, Layout().ContentRectToScreenRect(Layout().Cells().Find(row, 0)->ContentBounds()).Right);
     row += 2;
   }
+}
+
+TEST_F(ViewFixture, TheCornerBetweenRowAndColumnOutlinesTakesTheirBackground)
+{
+  // rows_and_columns.xlsx (openpyxl): rows 2-4 and columns B-C grouped.
+  Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/outline/rows_and_columns.xlsx"));
+  Widget->UpdateGeometry();
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  ASSERT_NE(layout.GroupingAreaTop(), nullptr);
+  ASSERT_NE(layout.GroupingAreaLeft(), nullptr);
+  const QImage image = Picture("outline_corner");
+  const TRect top = layout.GroupingAreaTop()->Bounds(), left = layout.GroupingAreaLeft()->Bounds();
+  const QRgb background = Rgb(hxLookAndFeelPainter().DefaultHeaderColor());
+  // Every pixel of the corner left of the column outline and above the row outline.
+  int others = 0;
+  for (int y = top.Top; y < top.Bottom; ++y)
+    for (int x = left.Left; x < left.Right; ++x)
+      if (image.pixel(x, y) != background) ++others;
+  EXPECT_EQ(others, 0);
+  EXPECT_GT(left.Width(), 4);
+  EXPECT_GT(top.Height(), 4);
 }
