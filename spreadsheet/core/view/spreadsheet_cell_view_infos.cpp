@@ -3,6 +3,7 @@
 #include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
+#include "spreadsheet/core/view/spreadsheet_formatted_text.h"
 
 #include "platform/core/font_metrics.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -291,6 +292,11 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   if (!font && defaultStyle) font = defaultStyle->Font();
   if (!font) font = View()->CellStyles().Fonts().DefaultFont();
   FTextFont = font->GraphicObject();
+  // A superscript or subscript cell is drawn in the smaller size its rich-text runs take (their
+  // own script is laid out with the runs).
+  FScript = ACell && !ThxSpreadSheetFormattedTextService::IsFormattedTextValue(ACell) ? font->Script() : fsNone;
+  FScriptBaseSize = FTextFont.Size;
+  if (FScript != fsNone) FTextFont.Size = hxSpreadSheetScriptFontSize(FTextFont.Size);
   TColor color = clDefault;
   ThxSpreadSheetNumberFormatResult value;
   ThxSpreadSheetCellDataType valueType = cdtBlank;
@@ -409,6 +415,24 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
     bounds.Top = (R.Top + R.Bottom) / 2 - height / 2;
     if (FMultiline) bounds.Top = std::max(bounds.Top, R.Top);
     bounds.Bottom = bounds.Top + height;
+  }
+  if (FScript != fsNone && FRotation == 0 && !FMultiline) {
+    // Raised by a third of the style font's ascent above the baseline the style font would have,
+    // or lowered by a quarter, and kept inside the rectangle.
+    ThxCanvasFont full = FTextFont;
+    full.Size = FScriptBaseSize;
+    canvas.SetFont(full);
+    const ThxCanvasTextMetrics line = canvas.TextMetrics();
+    canvas.SetFont(FTextFont);
+    const int ascent = canvas.TextMetrics().Ascent;
+    int lineTop = R.Top;
+    if (FAlignVert == taBottom) lineTop = R.Bottom - line.Height();
+    else if (FAlignVert == taCenterY) lineTop = (R.Top + R.Bottom) / 2 - line.Height() / 2;
+    const int baseline = lineTop + line.Ascent + (FScript == fsSuperscript ? -line.Ascent / 3 : line.Ascent / 4);
+    bounds.Top = baseline - ascent;
+    bounds.Bottom = bounds.Top + height;
+    if (bounds.Bottom > R.Bottom) bounds = bounds.Offset(0, R.Bottom - bounds.Bottom);
+    if (bounds.Top < R.Top) bounds = bounds.Offset(0, R.Top - bounds.Top);
   }
   // A number never extends left of its rectangle.
   if (FIsNumeric) bounds.Left = std::max(bounds.Left, R.Left);

@@ -242,6 +242,10 @@ protected:
   TRect FTextBounds;
   int FRotation = 0;
   ThxCanvasFont FTextFont;
+  // The style font's superscript or subscript (the text font is then the smaller one), and the
+  // style font's own size.
+  ThxSpreadSheetFontScript FScript = fsNone;
+  int FScriptBaseSize = 0;
   // The layout's paint in which a custom draw painted the cell: its text is not drawn over that.
   int FCustomDrawnPaint = -1;
 };

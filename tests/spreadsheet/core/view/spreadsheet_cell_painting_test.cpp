@@ -267,3 +267,52 @@ TEST_F(ViewFixture, TheCornerBetweenRowAndColumnOutlinesTakesTheirBackground)
   EXPECT_GT(left.Width(), 4);
   EXPECT_GT(top.Height(), 4);
 }
+
+namespace {
+
+// The topmost and bottommost rows of dark pixels inside R, or -1.
+std::pair<int, int> DarkRows(const QImage& AImage, const TRect& R)
+{
+  int first = -1, last = -1;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x)
+      if (ViewFixture::IsDark(AImage.pixel(x, y))) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST_F(ViewFixture, SuperscriptAndSubscriptCellsAreSmallerAndRaisedOrLowered)
+{
+  // "xxxx" plain, superscript and subscript in rows 1-3, in Calibri 11 (A) and Arial 16 (B): the
+  // openpyxl file and LibreOffice Calc's copy of it.
+  for (const char* file : {"scripts.xlsx", "scripts.ods"}) {
+    SCOPED_TRACE(file);
+    Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/scripts/") + QLatin1String(file));
+    Sheet().Selection().SetFocused(8, 5, {});
+    Widget->UpdateGeometry();
+    const QImage image = Picture(file);
+    for (int column : {0, 1}) {
+      SCOPED_TRACE(column);
+      int top[3], bottom[3], height[3];
+      for (int row = 0; row < 3; ++row) {
+        const TRect r = CellRect(row, column);
+        std::tie(top[row], bottom[row]) = DarkRows(image, TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom));
+        ASSERT_GE(top[row], 0) << row;
+        // Counted up from the cell's bottom (the rows differ in height).
+        top[row] = r.Bottom - top[row], bottom[row] = r.Bottom - bottom[row];
+        height[row] = top[row] - bottom[row] + 1;
+      }
+      // Smaller than the plain text, ...
+      EXPECT_LT(height[1], height[0] * 5 / 6);
+      EXPECT_LT(height[2], height[0] * 5 / 6);
+      // ... standing above its baseline, or reaching below it.
+      EXPECT_GT(bottom[1], bottom[0] + 1);
+      EXPECT_LT(bottom[2], bottom[0]);
+    }
+  }
+}
