@@ -680,6 +680,10 @@ void ThxSpreadSheetTableViewCellViewInfo::CalculateDrawingStages()
   FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsFirst};
   for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
     if (FBorderStyle[side] != sscbsNone && FBorderStyle[side] != sscbsDefault) FSupportedDrawingStages.Include(dsSecond);
+  const ThxSpreadSheetBordersHandle* borders = FStyle ? FStyle->Borders() : nullptr;
+  FHasDiagonals = borders && borders->HasDiagonals() && !FIsOverflowCell &&
+                  (!FMergedCell || (FRow == FMergedCell->Area().Top && FColumn == FMergedCell->Area().Left));
+  if (FHasDiagonals) FSupportedDrawingStages.Include(dsSecond);
 }
 
 bool ThxSpreadSheetTableViewCellViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
@@ -701,12 +705,15 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawStage(hxCanvas& ACanvas, ThxSpread
   // The text comes in a pass of its own after every cell's borders (DrawText), so that no border
   // of a later cell paints over text running into it.
   DrawBorders(ACanvas, AStage);
+  if (AStage == dsSecond && FHasDiagonals) DrawDiagonals(ACanvas);
 }
 
 bool ThxSpreadSheetTableViewCellViewInfo::DrawsOnAnyThread() const
 {
   // Patterned fills and lines take their images from a cache shared by every canvas.
   if (typeid(*this) != typeid(ThxSpreadSheetTableViewCellViewInfo) || FConditionalStyle) return false;
+  // A merged area's diagonals reach beyond the band of its first cell.
+  if (FHasDiagonals && FMergedCell) return false;
   const ThxSpreadSheetBrushHandle* brush = FStyle ? FStyle->Brush() : nullptr;
   if (brush && brush->Style() != sscfsSolid) return false;
   for (ThxSpreadSheetCellBorderStyle style : FBorderStyle)
@@ -737,6 +744,41 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas, ThxSpre
     if ((style == sscbsDefault) != (AStage == dsFirst)) continue;
     hxSpreadSheetDrawCellBorder(ACanvas, r, FBorderColor[side], FBorderStyle, side, FBackgroundColor);
   }
+  hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DrawDiagonals(hxCanvas& ACanvas)
+{
+  const ThxSpreadSheetBordersHandle* borders = FStyle ? FStyle->Borders() : nullptr;
+  if (!borders || !borders->HasDiagonals()) return;
+  // From corner to corner of the cell inside its left and top grid lines, as wide as the style's
+  // line, in device pixels whatever the zoom.
+  TRect r = FCellBounds;
+  QTransform saved;
+  hxSpreadSheetResetCanvasScale(ACanvas, r, saved);
+  const ThxSpreadSheetCellBorderStyle style = borders->DiagonalStyle();
+  const TColor color = hxIsValidColor(borders->DiagonalColor()) ? hxColorToRGB(borders->DiagonalColor()) : clBlack;
+  QPen pen(QColor(hxGetRValue(color), hxGetGValue(color), hxGetBValue(color)), std::max(1, hxSpreadSheetBorderStyleWidth(style)));
+  switch (style) {
+  case sscbsHair:
+  case sscbsDotted: pen.setStyle(Qt::DotLine); break;
+  case sscbsDashed:
+  case sscbsMediumDashed: pen.setStyle(Qt::DashLine); break;
+  case sscbsDashDot:
+  case sscbsMediumDashDot:
+  case sscbsSlantedDashDot: pen.setStyle(Qt::DashDotLine); break;
+  case sscbsDashDotDot:
+  case sscbsMediumDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+  default: break;
+  }
+  QPainter& p = ACanvas.PreparedPainter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(pen);
+  const QRectF box(r.Left + 0.5, r.Top + 0.5, r.Width() - 1.0, r.Height() - 1.0);
+  if (borders->DiagonalDown()) p.drawLine(box.topLeft(), box.bottomRight());
+  if (borders->DiagonalUp()) p.drawLine(box.bottomLeft(), box.topRight());
+  p.restore();
   hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
 }
 

@@ -308,6 +308,8 @@ protected:
   void CalculateDrawingStages();
   void DrawBackground(hxCanvas& ACanvas);
   void DrawBorders(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage);
+  // The style's diagonal lines across the cell, or across a merged area from its top-left cell.
+  void DrawDiagonals(hxCanvas& ACanvas);
   void DrawCommentMark(hxCanvas& ACanvas);
 
   int FRow = -1;
@@ -319,6 +321,7 @@ protected:
   ThxSpreadSheetCellBordersColors FBorderColor{clDefault, clDefault, clDefault, clDefault};
   bool FHasComment = false;
   bool FIsOverflowCell = false;
+  bool FHasDiagonals = false;
   std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> FConditionalStyle;
 };
 

@@ -316,3 +316,41 @@ TEST_F(ViewFixture, SuperscriptAndSubscriptCellsAreSmallerAndRaisedOrLowered)
     }
   }
 }
+
+TEST_F(ViewFixture, DiagonalBordersAreDrawnAcrossTheirCells)
+{
+  // format09.xlsx of the corpus (saved by a desktop spreadsheet program): thin red diagonals, up
+  // in B4, down in B6, both in B8.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  Book().LoadFromFile(corpus + QStringLiteral("/xlsx-excel/format09.xlsx"));
+  Sheet().Selection().SetFocused(20, 6, {});
+  Widget->UpdateGeometry();
+  const QImage image = Picture("diagonals");
+  auto reddish = [&image](int X, int Y) {
+    // Anti-aliased: some pixel of the 3 x 3 around the point is clearly red.
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb p = image.pixel(X + dx, Y + dy);
+        if (qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60) return true;
+      }
+    return false;
+  };
+  const struct {
+    int Row;
+    bool Down, Up;
+  } cells[] = {{3, false, true}, {5, true, false}, {7, true, true}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.Row + 1);
+    const TRect r = CellRect(c.Row, 1);
+    const int w = r.Width(), h = r.Height();
+    for (const double t : {0.25, 0.5, 0.75}) {
+      const int x = r.Left + int(w * t);
+      EXPECT_EQ(reddish(x, r.Top + int(h * t)), c.Down || t == 0.5) << t;
+      EXPECT_EQ(reddish(x, r.Bottom - int(h * t)), c.Up || t == 0.5) << t;
+    }
+  }
+  // The cell without borders beside them has none.
+  const TRect c4 = CellRect(3, 2);
+  EXPECT_FALSE(reddish((c4.Left + c4.Right) / 2, (c4.Top + c4.Bottom) / 2));
+}
