@@ -71,7 +71,7 @@ QLineEdit* AddEdit(QFormLayout* ALayout, const char* AName, QLabel*& ALabel)
 std::function<void(QWidget*, const QString&)>& ThxPSPDFExportDialogForm::ShowWarning()
 {
   static std::function<void(QWidget*, const QString&)> show = [](QWidget* AParent, const QString& AText) {
-    QMessageBox::warning(AParent, QApplication::applicationName(), AText, QMessageBox::Ok);
+    QMessageBox::warning(AParent, QApplication::applicationDisplayName(), AText, QMessageBox::Ok);
   };
   return show;
 }

@@ -164,6 +164,11 @@ ThxPSPageSetupDialog::ThxPSPageSetupDialog(const ThxPrinterPage& APage, QWidget*
   fit->addWidget(seFitWide);
   fit->addWidget(seFitTall);
   scaleLayout->addRow(rbFit, fit);
+  // Each pair of choices in the box is a group of its own: one choice of the page order must not
+  // clear the scaling's.
+  auto* scaling = new QButtonGroup(scaleBox);
+  scaling->addButton(rbAdjust);
+  scaling->addButton(rbFit);
   (APage.ScaleMode == smFit ? rbFit : rbAdjust)->setChecked(true);
   chbCenterH = new QCheckBox(QStringLiteral("Center &horizontally"), scaleBox);
   chbCenterV = new QCheckBox(QStringLiteral("Center &vertically"), scaleBox);
@@ -172,10 +177,10 @@ ThxPSPageSetupDialog::ThxPSPageSetupDialog(const ThxPrinterPage& APage, QWidget*
   scaleLayout->addRow(chbCenterH, chbCenterV);
   rbOverThenDown = new QRadioButton(QStringLiteral("&Over, then down"), scaleBox);
   rbDownThenOver = new QRadioButton(QStringLiteral("&Down, then over"), scaleBox);
-  (APage.PageOrder == poDownThenOver ? rbDownThenOver : rbOverThenDown)->setChecked(true);
   auto* order = new QButtonGroup(scaleBox);
   order->addButton(rbOverThenDown);
   order->addButton(rbDownThenOver);
+  (APage.PageOrder == poDownThenOver ? rbDownThenOver : rbOverThenDown)->setChecked(true);
   scaleLayout->addRow(rbOverThenDown, rbDownThenOver);
   layout->addWidget(scaleBox);
 

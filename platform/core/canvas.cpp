@@ -69,7 +69,8 @@ QFont ThxCanvasFont::ToQFont() const
   font.setStrikeOut(Style.Contains(fsStrikeOut));
   if (Pitch == fpFixed)
     font.setFixedPitch(true);
-  font.setKerning(false);
+  // Kerned, as the font metrics measure texts: a text drawn wider than measured would be cut by
+  // its cell's clip.
   return font;
 }
 

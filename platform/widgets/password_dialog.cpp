@@ -52,7 +52,7 @@ void UnregisterPasswordDialogTexts() { hxResourceStringsRepository().UnRegisterP
 std::function<void(QWidget*, const QString&)>& ThxPasswordDialogForm::ShowWarning()
 {
   static std::function<void(QWidget*, const QString&)> show = [](QWidget* AParent, const QString& AText) {
-    QMessageBox::warning(AParent, QApplication::applicationName(), AText, QMessageBox::Ok);
+    QMessageBox::warning(AParent, QApplication::applicationDisplayName(), AText, QMessageBox::Ok);
   };
   return show;
 }

@@ -23,6 +23,8 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -537,6 +539,8 @@ void ThxSpreadSheetContainerCustomizationDialogForm::Initialize(ThxSpreadSheetCo
   pcMain->setTabVisible(ccpLine, isShape);
   pcMain->setTabVisible(ccpText, hasText);
   pcMain->setTabVisible(ccpTextBox, hasText);
+  // Wide enough for every shown tab, so that the bar needs no scroll arrows.
+  pcMain->setMinimumWidth(pcMain->tabBar()->sizeHint().width() + 2 * pcMain->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, pcMain) + 8);
   for (QWidget* widget : {static_cast<QWidget*>(rbNoLine), static_cast<QWidget*>(rbSolidLine), static_cast<QWidget*>(rbGradientLine),
                           static_cast<QWidget*>(btnGradientFillAddStop), static_cast<QWidget*>(btnGradientFillRemoveStop)})
     widget->setVisible(!isComment);

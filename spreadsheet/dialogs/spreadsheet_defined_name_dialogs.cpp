@@ -585,7 +585,7 @@ bool ThxSpreadSheetDefinedNameManagerDialogForm::eventFilter(QObject* AObject, Q
 std::function<bool(QWidget*, const QString&)>& ThxSpreadSheetDefinedNameManagerDialogForm::Confirm()
 {
   static std::function<bool(QWidget*, const QString&)> confirm = [](QWidget* AParent, const QString& AText) {
-    return QMessageBox::question(AParent, QApplication::applicationName(), AText, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(AParent, QApplication::applicationDisplayName(), AText, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   return confirm;
 }

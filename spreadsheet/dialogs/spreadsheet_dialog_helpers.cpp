@@ -52,10 +52,11 @@ void hxSpreadSheetAddDialogButtons(QDialog* ADialog, QBoxLayout* ALayout, QPushB
 
 namespace {
 
+// Titled with the program's name as it is shown (the system adds no second name to that title).
 ThxSpreadSheetDialogMessages StandardMessages()
 {
-  return {[](QWidget* AParent, const QString& AText) { QMessageBox::warning(AParent, QApplication::applicationName(), AText); },
-          [](QWidget* AParent, const QString& AText) { QMessageBox::information(AParent, QApplication::applicationName(), AText); }};
+  return {[](QWidget* AParent, const QString& AText) { QMessageBox::warning(AParent, QApplication::applicationDisplayName(), AText); },
+          [](QWidget* AParent, const QString& AText) { QMessageBox::information(AParent, QApplication::applicationDisplayName(), AText); }};
 }
 
 }  // namespace

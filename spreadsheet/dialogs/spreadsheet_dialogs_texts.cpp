@@ -149,8 +149,8 @@ const hxResourceString shxHyperlinkEditorCancel{"shxHyperlinkEditorCancel", QStr
 const hxResourceString shxHyperlinkEditorOK{"shxHyperlinkEditorOK", QStringLiteral("OK")};
 const hxResourceString shxHyperlinkEditorRemoveLink{"shxHyperlinkEditorRemoveLink", QStringLiteral("Remove link")};
 const hxResourceString shxHyperlinkEditorLinkTo{"shxHyperlinkEditorLinkTo", QStringLiteral("Link to:")};
-const hxResourceString shxHyperlinkEditorFileOrWebPageLink{"shxHyperlinkEditorFileOrWebPageLink", QStringLiteral("Existing File or")};
-const hxResourceString shxHyperlinkEditorPlaceInThisDocumentLink{"shxHyperlinkEditorPlaceInThisDocumentLink", QStringLiteral("Place in This")};
+const hxResourceString shxHyperlinkEditorFileOrWebPageLink{"shxHyperlinkEditorFileOrWebPageLink", QStringLiteral("Existing File or\r\nWeb Page")};
+const hxResourceString shxHyperlinkEditorPlaceInThisDocumentLink{"shxHyperlinkEditorPlaceInThisDocumentLink", QStringLiteral("Place in This\r\nDocument")};
 const hxResourceString shxHyperlinkEditorEmailAddressLink{"shxHyperlinkEditorEmailAddressLink", QStringLiteral("E-mail Address")};
 const hxResourceString shxHyperlinkEditorTextToDisplay{"shxHyperlinkEditorTextToDisplay", QStringLiteral("Text to display:")};
 const hxResourceString shxHyperlinkEditorScreenTip{"shxHyperlinkEditorScreenTip", QStringLiteral("ScreenTip:")};

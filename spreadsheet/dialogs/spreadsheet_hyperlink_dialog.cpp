@@ -209,8 +209,9 @@ void ThxSpreadSheetEditHyperlinkDialogForm::LoadTranslation()
   btnRemoveLink->setText(Text(shxHyperlinkEditorRemoveLink));
   btnRemoveLink->setVisible(FHyperlink != nullptr);
   lbLinkTo->setText(Text(shxHyperlinkEditorLinkTo));
-  pnFileOrWebPage->setText(Text(shxHyperlinkEditorFileOrWebPageLink));
-  pnPlaceInDocument->setText(Text(shxHyperlinkEditorPlaceInThisDocumentLink));
+  // The two-line captions break where their texts do.
+  pnFileOrWebPage->setText(Text(shxHyperlinkEditorFileOrWebPageLink).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  pnPlaceInDocument->setText(Text(shxHyperlinkEditorPlaceInThisDocumentLink).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   pnEMail->setText(Text(shxHyperlinkEditorEmailAddressLink));
   lbTextToDisplay->setText(Text(shxHyperlinkEditorTextToDisplay));
   lbScreenTip->setText(Text(shxHyperlinkEditorScreenTip));

@@ -196,6 +196,10 @@ void ThxSpreadSheetBordersHandle::Assign(const ThxSpreadSheetBordersHandle& ASou
   FColors = ASource.FColors;
   FIsAuto = ASource.FIsAuto;
   FStyles = ASource.FStyles;
+  FDiagonalStyle = ASource.FDiagonalStyle;
+  FDiagonalColor = ASource.FDiagonalColor;
+  FDiagonalDown = ASource.FDiagonalDown;
+  FDiagonalUp = ASource.FDiagonalUp;
   Changed();
 }
 
@@ -245,7 +249,8 @@ void ThxSpreadSheetBordersHandle::SaveToStream(hxStreamWriter& AWriter) const
 bool ThxSpreadSheetBordersHandle::IsEqual(const hxPooledItem& AOther) const
 {
   const auto& other = static_cast<const ThxSpreadSheetBordersHandle&>(AOther);
-  return FColors == other.FColors && FIsAuto == other.FIsAuto && FStyles == other.FStyles;
+  return FColors == other.FColors && FIsAuto == other.FIsAuto && FStyles == other.FStyles && FDiagonalStyle == other.FDiagonalStyle &&
+         FDiagonalColor == other.FDiagonalColor && FDiagonalDown == other.FDiagonalDown && FDiagonalUp == other.FDiagonalUp;
 }
 
 std::uint32_t ThxSpreadSheetBordersHandle::CalculateKey() const
@@ -253,6 +258,7 @@ std::uint32_t ThxSpreadSheetBordersHandle::CalculateKey() const
   hxKeyBuilder key;
   for (int side = 0; side < hxBorderCount; ++side)
     key.AddInt(FIsAuto[side] ? 1 : 0, 1).AddInt(FColors[side], 4).AddInt(FStyles[side], 1);
+  key.AddInt(FDiagonalStyle, 1).AddInt(FDiagonalColor, 4).AddInt((FDiagonalDown ? 1 : 0) | (FDiagonalUp ? 2 : 0), 1);
   return key.Key();
 }
 

@@ -159,6 +159,19 @@ public:
   void SetBorderIsAuto(TkxBorder ABorder, bool AValue) { FIsAuto[ABorder] = AValue; Changed(); }
   ThxSpreadSheetCellBorderStyle BorderStyle(TkxBorder ABorder) const { return FStyles[ABorder]; }
   void SetBorderStyle(TkxBorder ABorder, ThxSpreadSheetCellBorderStyle AValue) { FStyles[ABorder] = AValue; Changed(); }
+  // The diagonal lines across the cell, as workbook files keep them: one style and colour, and a
+  // flag for each line (down from the top-left corner, up from the bottom-left). The native
+  // stream does not hold them.
+  ThxSpreadSheetCellBorderStyle DiagonalStyle() const { return FDiagonalStyle; }
+  void SetDiagonalStyle(ThxSpreadSheetCellBorderStyle AValue) { FDiagonalStyle = AValue; Changed(); }
+  TColor DiagonalColor() const { return FDiagonalColor; }
+  void SetDiagonalColor(TColor AValue) { FDiagonalColor = AValue; Changed(); }
+  bool DiagonalDown() const { return FDiagonalDown; }
+  void SetDiagonalDown(bool AValue) { FDiagonalDown = AValue; Changed(); }
+  bool DiagonalUp() const { return FDiagonalUp; }
+  void SetDiagonalUp(bool AValue) { FDiagonalUp = AValue; Changed(); }
+  // A diagonal line is drawn: a flag set and a style that draws.
+  bool HasDiagonals() const { return (FDiagonalDown || FDiagonalUp) && FDiagonalStyle != sscbsNone && FDiagonalStyle != sscbsDefault; }
 
   void Assign(const ThxSpreadSheetBordersHandle& ASource);
   // Copies one side (colour, style and auto flag).
@@ -184,6 +197,10 @@ private:
   std::array<TColor, hxBorderCount> FColors;
   std::array<bool, hxBorderCount> FIsAuto;
   std::array<ThxSpreadSheetCellBorderStyle, hxBorderCount> FStyles;
+  ThxSpreadSheetCellBorderStyle FDiagonalStyle = sscbsNone;
+  TColor FDiagonalColor = clDefault;
+  bool FDiagonalDown = false;
+  bool FDiagonalUp = false;
 };
 
 // ---------------------------------------------------------------------------------------------

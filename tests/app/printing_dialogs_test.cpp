@@ -215,6 +215,29 @@ TEST_F(PrintPreview, LandscapeInPageSetupRepaginatesThePreview)
   EXPECT_EQ(DifferingPixels(shown, PaintedPage(Link, 0, Pages().PageRect(0).size()), Pages().PageRect(0).topLeft()), 0);
 }
 
+TEST_F(PrintPreview, PageSetupShowsTheScalingAndThePageOrderChosen)
+{
+  // Each of the four ways: the scaling's choice and the page order's, both shown, and kept by OK.
+  for (const TdxScaleMode mode : {smAdjust, smFit})
+    for (const TdxPageOrder order : {poOverThenDown, poDownThenOver}) {
+      SCOPED_TRACE(int(mode) * 10 + int(order));
+      Link.PrinterPage().ScaleMode = mode;
+      Link.PrinterPage().PageOrder = order;
+      WorkNextModalDialog([mode, order](QWidget* AModal) {
+        auto* setup = dynamic_cast<ThxPSPageSetupDialog*>(AModal);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->rbAdjust->isChecked(), mode == smAdjust);
+        EXPECT_EQ(setup->rbFit->isChecked(), mode == smFit);
+        EXPECT_EQ(setup->rbOverThenDown->isChecked(), order == poOverThenDown);
+        EXPECT_EQ(setup->rbDownThenOver->isChecked(), order == poDownThenOver);
+        setup->accept();
+      });
+      Window.actPageSetup->trigger();
+      EXPECT_EQ(Link.PrinterPage().ScaleMode, mode);
+      EXPECT_EQ(Link.PrinterPage().PageOrder, order);
+    }
+}
+
 TEST_F(PrintPreview, PrintWithoutAPrinterAndExportToPDFFromTheToolbar)
 {
   // A short report: the export writes every page.

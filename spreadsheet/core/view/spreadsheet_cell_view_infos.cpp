@@ -3,6 +3,7 @@
 #include "platform/widgets/unmirrored_canvas_scope.h"
 
 #include "spreadsheet/core/view/spreadsheet_conditional_formatting_painter.h"
+#include "spreadsheet/core/view/spreadsheet_formatted_text.h"
 
 #include "platform/core/font_metrics.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -291,6 +292,11 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   if (!font && defaultStyle) font = defaultStyle->Font();
   if (!font) font = View()->CellStyles().Fonts().DefaultFont();
   FTextFont = font->GraphicObject();
+  // A superscript or subscript cell is drawn in the smaller size its rich-text runs take (their
+  // own script is laid out with the runs).
+  FScript = ACell && !ThxSpreadSheetFormattedTextService::IsFormattedTextValue(ACell) ? font->Script() : fsNone;
+  FScriptBaseSize = FTextFont.Size;
+  if (FScript != fsNone) FTextFont.Size = hxSpreadSheetScriptFontSize(FTextFont.Size);
   TColor color = clDefault;
   ThxSpreadSheetNumberFormatResult value;
   ThxSpreadSheetCellDataType valueType = cdtBlank;
@@ -328,6 +334,12 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   FMultiline = ACell->IsMultiline();
   FRotation = FStyle ? FStyle->TextAngle() : 0;
   TRect r = FContentBounds;
+  // A number on one line has the room it has on paper, 2 pixels in from either side of its cell:
+  // the pixel more on the left lets a default-width column hold 8 digits on screen as on paper.
+  if (FIsNumeric && FRotation == 0 && !FMultiline) {
+    r.Left -= 1;
+    FContentBounds.Left = std::min(FContentBounds.Left, r.Left);
+  }
   const int indent = FStyle ? FStyle->AlignHorzIndent() : 0;
   if (alignHorz == ssahLeft || alignHorz == ssahDistributed) r.Left += indent;
   if (alignHorz == ssahRight || alignHorz == ssahDistributed) r.Right -= indent;
@@ -403,6 +415,24 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
     bounds.Top = (R.Top + R.Bottom) / 2 - height / 2;
     if (FMultiline) bounds.Top = std::max(bounds.Top, R.Top);
     bounds.Bottom = bounds.Top + height;
+  }
+  if (FScript != fsNone && FRotation == 0 && !FMultiline) {
+    // Raised by a third of the style font's ascent above the baseline the style font would have,
+    // or lowered by a quarter, and kept inside the rectangle.
+    ThxCanvasFont full = FTextFont;
+    full.Size = FScriptBaseSize;
+    canvas.SetFont(full);
+    const ThxCanvasTextMetrics line = canvas.TextMetrics();
+    canvas.SetFont(FTextFont);
+    const int ascent = canvas.TextMetrics().Ascent;
+    int lineTop = R.Top;
+    if (FAlignVert == taBottom) lineTop = R.Bottom - line.Height();
+    else if (FAlignVert == taCenterY) lineTop = (R.Top + R.Bottom) / 2 - line.Height() / 2;
+    const int baseline = lineTop + line.Ascent + (FScript == fsSuperscript ? -line.Ascent / 3 : line.Ascent / 4);
+    bounds.Top = baseline - ascent;
+    bounds.Bottom = bounds.Top + height;
+    if (bounds.Bottom > R.Bottom) bounds = bounds.Offset(0, R.Bottom - bounds.Bottom);
+    if (bounds.Top < R.Top) bounds = bounds.Offset(0, R.Top - bounds.Top);
   }
   // A number never extends left of its rectangle.
   if (FIsNumeric) bounds.Left = std::max(bounds.Left, R.Left);
@@ -610,6 +640,7 @@ void ThxSpreadSheetTableViewCellViewInfo::CalculateCellBounds()
   ThxSpreadSheetCell* cell = FMergedCell ? nullptr : FCell;
   CalculateStyle();
   CalculateDisplayParams(cell);
+  FOwnContentBounds.Left = std::min(FOwnContentBounds.Left, FContentBounds.Left);
   if (FConditionalStyle && !FMergedCell) {
     // The icon takes the start of the content; the text gives way, or goes when hidden.
     FConditionalStyle->SetBackgroundColor(FBackgroundColor);
@@ -649,6 +680,10 @@ void ThxSpreadSheetTableViewCellViewInfo::CalculateDrawingStages()
   FSupportedDrawingStages = ThxSpreadSheetDrawingStages{dsFirst};
   for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
     if (FBorderStyle[side] != sscbsNone && FBorderStyle[side] != sscbsDefault) FSupportedDrawingStages.Include(dsSecond);
+  const ThxSpreadSheetBordersHandle* borders = FStyle ? FStyle->Borders() : nullptr;
+  FHasDiagonals = borders && borders->HasDiagonals() && !FIsOverflowCell &&
+                  (!FMergedCell || (FRow == FMergedCell->Area().Top && FColumn == FMergedCell->Area().Left));
+  if (FHasDiagonals) FSupportedDrawingStages.Include(dsSecond);
 }
 
 bool ThxSpreadSheetTableViewCellViewInfo::InitHitTest(ThxSpreadSheetHitTest& AHitTest)
@@ -670,12 +705,15 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawStage(hxCanvas& ACanvas, ThxSpread
   // The text comes in a pass of its own after every cell's borders (DrawText), so that no border
   // of a later cell paints over text running into it.
   DrawBorders(ACanvas, AStage);
+  if (AStage == dsSecond && FHasDiagonals) DrawDiagonals(ACanvas);
 }
 
 bool ThxSpreadSheetTableViewCellViewInfo::DrawsOnAnyThread() const
 {
   // Patterned fills and lines take their images from a cache shared by every canvas.
   if (typeid(*this) != typeid(ThxSpreadSheetTableViewCellViewInfo) || FConditionalStyle) return false;
+  // A merged area's diagonals reach beyond the band of its first cell.
+  if (FHasDiagonals && FMergedCell) return false;
   const ThxSpreadSheetBrushHandle* brush = FStyle ? FStyle->Brush() : nullptr;
   if (brush && brush->Style() != sscfsSolid) return false;
   for (ThxSpreadSheetCellBorderStyle style : FBorderStyle)
@@ -706,6 +744,41 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas, ThxSpre
     if ((style == sscbsDefault) != (AStage == dsFirst)) continue;
     hxSpreadSheetDrawCellBorder(ACanvas, r, FBorderColor[side], FBorderStyle, side, FBackgroundColor);
   }
+  hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
+}
+
+void ThxSpreadSheetTableViewCellViewInfo::DrawDiagonals(hxCanvas& ACanvas)
+{
+  const ThxSpreadSheetBordersHandle* borders = FStyle ? FStyle->Borders() : nullptr;
+  if (!borders || !borders->HasDiagonals()) return;
+  // From corner to corner of the cell inside its left and top grid lines, as wide as the style's
+  // line, in device pixels whatever the zoom.
+  TRect r = FCellBounds;
+  QTransform saved;
+  hxSpreadSheetResetCanvasScale(ACanvas, r, saved);
+  const ThxSpreadSheetCellBorderStyle style = borders->DiagonalStyle();
+  const TColor color = hxIsValidColor(borders->DiagonalColor()) ? hxColorToRGB(borders->DiagonalColor()) : clBlack;
+  QPen pen(QColor(hxGetRValue(color), hxGetGValue(color), hxGetBValue(color)), std::max(1, hxSpreadSheetBorderStyleWidth(style)));
+  switch (style) {
+  case sscbsHair:
+  case sscbsDotted: pen.setStyle(Qt::DotLine); break;
+  case sscbsDashed:
+  case sscbsMediumDashed: pen.setStyle(Qt::DashLine); break;
+  case sscbsDashDot:
+  case sscbsMediumDashDot:
+  case sscbsSlantedDashDot: pen.setStyle(Qt::DashDotLine); break;
+  case sscbsDashDotDot:
+  case sscbsMediumDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+  default: break;
+  }
+  QPainter& p = ACanvas.PreparedPainter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(pen);
+  const QRectF box(r.Left + 0.5, r.Top + 0.5, r.Width() - 1.0, r.Height() - 1.0);
+  if (borders->DiagonalDown()) p.drawLine(box.topLeft(), box.bottomRight());
+  if (borders->DiagonalUp()) p.drawLine(box.bottomLeft(), box.topRight());
+  p.restore();
   hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
 }
 

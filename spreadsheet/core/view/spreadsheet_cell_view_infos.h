@@ -242,6 +242,10 @@ protected:
   TRect FTextBounds;
   int FRotation = 0;
   ThxCanvasFont FTextFont;
+  // The style font's superscript or subscript (the text font is then the smaller one), and the
+  // style font's own size.
+  ThxSpreadSheetFontScript FScript = fsNone;
+  int FScriptBaseSize = 0;
   // The layout's paint in which a custom draw painted the cell: its text is not drawn over that.
   int FCustomDrawnPaint = -1;
 };
@@ -304,6 +308,8 @@ protected:
   void CalculateDrawingStages();
   void DrawBackground(hxCanvas& ACanvas);
   void DrawBorders(hxCanvas& ACanvas, ThxSpreadSheetDrawingStage AStage);
+  // The style's diagonal lines across the cell, or across a merged area from its top-left cell.
+  void DrawDiagonals(hxCanvas& ACanvas);
   void DrawCommentMark(hxCanvas& ACanvas);
 
   int FRow = -1;
@@ -315,6 +321,7 @@ protected:
   ThxSpreadSheetCellBordersColors FBorderColor{clDefault, clDefault, clDefault, clDefault};
   bool FHasComment = false;
   bool FIsOverflowCell = false;
+  bool FHasDiagonals = false;
   std::unique_ptr<ThxSpreadSheetConditionalFormattingStyleViewInfo> FConditionalStyle;
 };
 

@@ -14,7 +14,7 @@ ThxCanvasFont CanvasFontOf(const ThxFormattedTextCharProps& AProps, TColor ADefa
 {
   ThxCanvasFont font;
   font.Name = AProps.FontName;
-  font.Size = AProps.Script == ftsNone ? AProps.Size : std::max(1, AProps.Size * 2 / 3);
+  font.Size = AProps.Script == ftsNone ? AProps.Size : hxSpreadSheetScriptFontSize(AProps.Size);
   font.Style = AProps.Style;
   font.Color = hxIsValidColor(AProps.Color) ? hxColorToRGB(AProps.Color) : ADefaultColor;
   return font;
@@ -26,7 +26,8 @@ struct TPiece {
   ThxCanvasFont Font;
   int X = 0;
   int Width = 0;
-  ThxFormattedTextScript Script = ftsNone;
+  // How far a superscript piece stands above the line's baseline (negative) or a subscript one below it.
+  int Raise = 0;
 };
 struct TLine {
   std::vector<TPiece> Pieces;
@@ -85,9 +86,19 @@ std::vector<TLine> LayOut(const TRichMeasure& AMeasure, const ThxFormattedText& 
     TPiece piece;
     piece.Text = AText2;
     piece.Font = CanvasFontOf(ASpan.Props, ADefaultColor);
-    piece.Script = ASpan.Props.Script;
     piece.Width = AMeasure.Width(piece.Font, AText2);
-    const auto [ascent, height] = AMeasure.AscentAndHeight(piece.Font);
+    auto [ascent, height] = AMeasure.AscentAndHeight(piece.Font);
+    if (ASpan.Props.Script != ftsNone) {
+      // The smaller text stands a third of its run's full-size ascent above the baseline, or a
+      // quarter below it; the line keeps the full size's height, and room for the lowered text.
+      ThxCanvasFont full = piece.Font;
+      full.Size = ASpan.Props.Size;
+      const auto [fullAscent, fullHeight] = AMeasure.AscentAndHeight(full);
+      const int descent = height - ascent;
+      piece.Raise = ASpan.Props.Script == ftsSuperscript ? -fullAscent / 3 : fullAscent / 4;
+      ascent = fullAscent;
+      height = std::max(fullHeight, fullAscent + std::max(0, piece.Raise) + descent);
+    }
     TLine& line = lines.back();
     piece.X = line.Width;
     line.Width += piece.Width;
@@ -347,10 +358,7 @@ void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSh
     for (const TPiece& piece : line.Pieces) {
       ACanvas.SetFont(piece.Font);
       const int ascent = ACanvas.TextMetrics().Ascent;
-      int top = y + line.Ascent - ascent;
-      if (piece.Script == ftsSuperscript) top -= line.Ascent / 3;
-      if (piece.Script == ftsSubscript) top += line.Ascent / 4;
-      ACanvas.TextOut(x + piece.X, top, piece.Text);
+      ACanvas.TextOut(x + piece.X, y + line.Ascent - ascent + piece.Raise, piece.Text);
     }
     y += line.Height;
   }

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/view/spreadsheet_cell_view_infos.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 
+#include <algorithm>
 #include <memory>
 
 class ThxSpreadSheetCell;
@@ -26,6 +27,9 @@ public:
   static std::unique_ptr<ThxSpreadSheetFormattedSharedString> FromRtf(const QString& ARtf, const ThxSpreadSheetFontHandle& ADefaultFont,
                                                                       ThxSpreadSheetFonts& AFontTable);
 };
+
+// The size in points of superscript and subscript text in a font of ASize points.
+inline int hxSpreadSheetScriptFontSize(int ASize) { return std::max(1, ASize * 2 / 3); }
 
 // The prefix of an RTF edit value (case-sensitive).
 inline const QString hxRtfPrefix = QStringLiteral("{\\rtf");

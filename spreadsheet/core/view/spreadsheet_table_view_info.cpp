@@ -1255,6 +1255,10 @@ void ThxSpreadSheetTableViewInfo::DrawPane(hxCanvas& ACanvas, const TPoint& AOff
   ACanvas.RestoreClipRegion();
   ACanvas.SetWorldTransform(saved);
   if (FColumnsHeader.Count() > 0) FColumnsHeader.Item(0)->Draw(ACanvas, dsFirst);
+  // The corner between the two grouping areas belongs to neither: it takes their background.
+  if (FGroupingAreaTop && FGroupingAreaLeft)
+    ACanvas.FillRect(TRect(FBounds.Left, FBounds.Top, FGroupingAreaLeft->Bounds().Right, FGroupingAreaTop->Bounds().Bottom),
+                     hxLookAndFeelPainter().DefaultHeaderColor());
   ACanvas.RestoreClipRegion();
   ACanvas.ExcludeClipRect(R);
 }

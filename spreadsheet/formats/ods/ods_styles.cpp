@@ -61,6 +61,21 @@ void ThxSpreadSheetODSStyleBuilder::ApplyTextProperties(ThxSpreadSheetFontHandle
   if (a.Exists(u"style:text-line-through-style")) set(fsStrikeOut, a.GetValueAsString(u"style:text-line-through-style") != u"none");
   if (a.Exists(u"fo:font-weight")) set(fsBold, ThxSpreadSheetODSHelper::IsBoldFontStyle(a.GetValueAsString(u"fo:font-weight")));
   AFont.SetStyle(fontStyle);
+  if (a.Exists(u"style:text-position")) {
+    // "super", "sub" or the raise as a percentage (below the baseline when negative), then the
+    // optional relative size, which the script's own size stands for.
+    const QString position = a.GetValueAsString(u"style:text-position").trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty);
+    ThxSpreadSheetFontScript script = fsNone;
+    if (position == u"super") script = fsSuperscript;
+    else if (position == u"sub") script = fsSubscript;
+    else if (position.endsWith(u'%')) {
+      bool ok = false;
+      const double raise = position.chopped(1).toDouble(&ok);
+      if (ok && raise > 0) script = fsSuperscript;
+      else if (ok && raise < 0) script = fsSubscript;
+    }
+    AFont.SetScript(script);
+  }
 }
 
 Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetODSStyleBuilder::Build(const ThxXMLNode& ANode)

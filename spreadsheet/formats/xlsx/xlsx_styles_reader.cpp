@@ -112,16 +112,29 @@ private:
   std::unique_ptr<ThxSpreadSheetBrushHandle> FBrush;
 };
 
-// "border" with its side elements ("left", "top", "right", "bottom").
+// "border" with its side elements ("left", "top", "right", "bottom") and its "diagonal", whose
+// lines the border's "diagonalDown" and "diagonalUp" ask for.
 class TBorderHandler : public ThxXLSXNodeHandler {
 public:
-  TBorderHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, std::vector<Ref<ThxSpreadSheetBordersHandle>>* ATarget)
+  TBorderHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, std::vector<Ref<ThxSpreadSheetBordersHandle>>* ATarget,
+                 ThxXmlReader& AReader)
     : ThxXLSXNodeHandler(AParent, AOwner), FTarget(ATarget), FBorders(Reader()->CreateBorders())
   {
     for (int side = bLeft; side <= bBottom; ++side) FBorders->SetBorderColor(TkxBorder(side), clDefault);
+    FBorders->SetDiagonalDown(AReader.GetAttributeAsBoolean(u"diagonalDown", false));
+    FBorders->SetDiagonalUp(AReader.GetAttributeAsBoolean(u"diagonalUp", false));
   }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
+    if (AReader.LocalName() == u"diagonal") {
+      // (An empty "diagonal" leaves the lines off, as a new handle has them.)
+      const QString style = AReader.GetAttribute(u"style");
+      if (!style.isEmpty()) FBorders->SetDiagonalStyle(ThxSpreadSheetXLSXHelper::StringToBorderStyle(style));
+      return new TListHandler(this, [this](ThxXMLNodeHandler*, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
+        if (AChild.LocalName() == u"color") FBorders->SetDiagonalColor(hxXLSXReadColor(AChild, Reader()->ColorContext()));
+        return nullptr;
+      });
+    }
     const int side = ThxSpreadSheetXLSXHelper::StringToBorderSide(AReader.LocalName().toString());
     if (side < 0) return nullptr;
     const TkxBorder border = TkxBorder(side);
@@ -227,7 +240,7 @@ public:
     }
     if (name == u"font") return new TFontHandler(this, Owner(), &FFonts, Reader()->CreateFont());
     if (name == u"fill") return new TFillHandler(this, Owner(), &FFills, true);
-    if (name == u"border") return new TBorderHandler(this, Owner(), &FBorders);
+    if (name == u"border") return new TBorderHandler(this, Owner(), &FBorders, AReader);
     if (name == u"numFmt") {
       FFormats.push_back(Reader()->AddNumberFormat(AReader.GetAttribute(u"formatCode"), AReader.GetAttributeAsInteger(u"numFmtId", -1)));
       return nullptr;
@@ -352,7 +365,7 @@ void ThxXLSXStyleReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
   // "borders" with one "border" each.
   AHandlers.Add(QStringLiteral("borders"), [this, reader](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
     return new TListHandler(AParent, [this, reader](ThxXMLNodeHandler* AList, ThxXmlReader& AChild) -> ThxXMLNodeHandler* {
-      return AChild.LocalName() == u"border" ? new TBorderHandler(AList, this, &reader->Borders()) : nullptr;
+      return AChild.LocalName() == u"border" ? new TBorderHandler(AList, this, &reader->Borders(), AChild) : nullptr;
     });
   });
   // "cellStyleXfs" and "cellXfs" with one "xf" each.

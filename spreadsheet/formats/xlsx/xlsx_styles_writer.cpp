@@ -136,6 +136,8 @@ void ThxXLSXWriterStylesBuilder::WriteFill(ThxXmlWriter& AWriter, const ThxSprea
 void ThxXLSXWriterStylesBuilder::WriteBorders(ThxXmlWriter& AWriter, const ThxSpreadSheetBordersHandle* ABorders)
 {
   AWriter.WriteStartElement(QStringLiteral("border"));
+  if (ABorders->DiagonalDown()) AWriter.WriteAttributeString(QStringLiteral("diagonalDown"), QStringLiteral("1"));
+  if (ABorders->DiagonalUp()) AWriter.WriteAttributeString(QStringLiteral("diagonalUp"), QStringLiteral("1"));
   static const std::pair<const char*, TkxBorder> Sides[] = {{"left", bLeft}, {"right", bRight}, {"top", bTop}, {"bottom", bBottom}};
   for (const auto& [name, side] : Sides) {
     AWriter.WriteStartElement(QString::fromLatin1(name));
@@ -147,6 +149,11 @@ void ThxXLSXWriterStylesBuilder::WriteBorders(ThxXmlWriter& AWriter, const ThxSp
     AWriter.WriteEndElement();
   }
   AWriter.WriteStartElement(QStringLiteral("diagonal"));
+  if (ABorders->DiagonalDown() || ABorders->DiagonalUp()) {
+    const QString style = ThxSpreadSheetXLSXHelper::BorderStyleToString(ABorders->DiagonalStyle());
+    if (!style.isEmpty()) AWriter.WriteAttributeString(QStringLiteral("style"), style);
+    WriteColor(AWriter, QStringLiteral("color"), ABorders->DiagonalColor());
+  }
   AWriter.WriteEndElement();
   AWriter.WriteEndElement();
 }

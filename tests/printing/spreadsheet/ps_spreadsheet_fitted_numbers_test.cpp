@@ -118,3 +118,21 @@ TEST(SpreadSheetFittedNumbers, AnOpenedWorkbookPrintsNumbersWholeShortenedOrAsHa
     EXPECT_EQ(turned, QStringList({"-1.23E-05", "1.23E+07"}));
   }
 }
+
+TEST(SpreadSheetFittedNumbers, ADefaultWidthColumnPrintsEightDigitsAsTheScreenShowsThem)
+{
+  // The workbook of the screen's test of the same name: eight digits whole, nine shortened.
+  std::unique_ptr<ThxCustomSpreadSheet> book = ThxCustomSpreadSheet::Create();
+  book->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/fitted_numbers/default_width.xlsx"));
+  ThxSpreadSheetReportLnk link;
+  link.SetSpreadSheet(book.get(), QStringLiteral("hxSpreadSheet1"));
+  link.ReportTitle.Mode = tmNone;
+  link.RebuildReport();
+  ASSERT_NE(link.ReportCells(), nullptr);
+  const char* expected[] = {"12345678", "99999999", "1.23E+08"};
+  for (int row = 0; row < 3; ++row) {
+    const ThxReportCellSSString* item = ItemOf(*link.ReportCells(), row, 0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Text, QLatin1String(expected[row])) << row;
+  }
+}

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -282,4 +284,26 @@ TEST_F(CustomizeObject, TheTextureIsSavedUnderItsOwnExtension)
   QFile kept(other);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("not ours"));
+}
+
+TEST_F(CustomizeObject, InsertCommentShowsEveryTabAndItsTitleWhole)
+{
+  // The dialog a new comment opens (Insert Comment), and the one of a picture.
+  Sheet().Selection().SelectCell(1, 1);
+  bool shown = false;
+  Answer<TCustomize>([&shown](TCustomize& AForm) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&AForm));
+    shown = true;
+    EXPECT_EQ(AForm.windowTitle(), QStringLiteral("Customize Object"));
+    QTabBar* tabs = AForm.pcMain->tabBar();
+    int visible = 0;
+    for (int i = 0; i < tabs->count(); ++i) visible += tabs->isTabVisible(i) ? 1 : 0;
+    EXPECT_GE(visible, 5);
+    // Every tab in the bar, so no scroll arrows; the title's text fits the dialog's width.
+    EXPECT_LE(tabs->sizeHint().width(), tabs->width());
+    EXPECT_LE(QFontMetrics(AForm.font()).horizontalAdvance(AForm.windowTitle() + QStringLiteral(" \u2014 HX5 Preview")), AForm.width());
+    Click(AForm.btnCancel);
+  });
+  Sheet().EditComment();
+  EXPECT_TRUE(shown);
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTreeView>
@@ -318,4 +319,33 @@ TEST_F(FindAndReplace, OneDialogServesEveryControlAndGoesWithTheLast)
   Book.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(TFind::Instance(), nullptr);
+}
+
+TEST_F(FindAndReplace, TheResultBoxIsTitledWithTheProgramsShownName)
+{
+  // The program's names as the window sets them; the system adds the shown name to any other title.
+  const QString name = QCoreApplication::applicationName(), shown = QGuiApplication::applicationDisplayName();
+  QCoreApplication::setApplicationName(QStringLiteral("HX5Preview"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("HX5 Preview"));
+  hxSpreadSheetResetDialogMessages();
+  Sheet().CreateCell(0, 0)->SetText(QStringLiteral("aa"));
+  TFind& form = Open(1);
+  Type(form, QStringLiteral("a"), QStringLiteral("b"));
+  QString title, text;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      title = box->windowTitle();
+      text = box->text();
+      box->accept();
+    }
+  });
+  watch.start(20);
+  Click(form.btnReplaceAll);
+  watch.stop();
+  QCoreApplication::setApplicationName(name);
+  QGuiApplication::setApplicationDisplayName(shown);
+  EXPECT_EQ(Text(0, 0), QStringLiteral("bb"));
+  EXPECT_EQ(text, QStringLiteral("All done. 2 replacement(s) were made."));
+  EXPECT_EQ(title, QStringLiteral("HX5 Preview"));
 }

@@ -203,3 +203,26 @@ TEST_F(HyperlinkDialog, RemoveLinkIsOneUndoStepAndASelectionElsewhereShowsNoText
   });
   Edit();
 }
+
+TEST_F(HyperlinkDialog, ThePageItemsShowTheirWholeCaptions)
+{
+  Sheet().Selection().SelectCell(1, 1);
+  Answer<TLink>([](TLink& AForm) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&AForm));
+    const struct {
+      QToolButton* Item;
+      QStringList Lines;
+    } items[] = {{AForm.pnFileOrWebPage, {QStringLiteral("Existing File or"), QStringLiteral("Web Page")}},
+                 {AForm.pnPlaceInDocument, {QStringLiteral("Place in This"), QStringLiteral("Document")}},
+                 {AForm.pnEMail, {QStringLiteral("E-mail Address")}}};
+    for (const auto& item : items) {
+      EXPECT_EQ(item.Item->text().split(u'\n'), item.Lines);
+      // Each line within the item, which is as tall as its lines.
+      const QFontMetrics metrics(item.Item->font());
+      for (const QString& line : item.Lines) EXPECT_LE(metrics.horizontalAdvance(line), item.Item->width()) << line.toStdString();
+      EXPECT_GE(item.Item->height(), metrics.height() * int(item.Lines.size())) << item.Lines.join(u' ').toStdString();
+    }
+    Click(AForm.btnCancel);
+  });
+  Edit();
+}

@@ -1,4 +1,5 @@
 #include "tests/spreadsheet/core/view/view_test_support.h"
+#include "tests/test_support.h"
 
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -208,4 +209,148 @@ TEST_F(ViewFixture, ZoomScalesThePaintedCells)
     EXPECT_EQ(image.pixel(x, y), qRgb(255, 0, 0)) << zoom;
     EXPECT_NE(image.pixel((r.Right + 10) * zoom / 100, y), qRgb(255, 0, 0)) << zoom;
   }
+}
+
+TEST_F(ViewFixture, TextRunningIntoEmptyNeighboursIsDrawnWhole)
+{
+  // Each text twice: in column A, running on into the empty B and C, and below it in the wide
+  // column D, where nothing can cut it. Texts a font kerns ("Te", "AV", "11") are the ones at risk.
+  Sheet().Columns().CreateItem(3)->SetSize(320);
+  const struct {
+    const char* Text;
+    const char* Font;
+  } texts[] = {{"Font: Arial plain 11", "Arial"}, {"Test.xlsx", "Calibri"}, {"AVAVAVAVAVAV", "Arial"}, {"Tahoma plain 11", "Tahoma"}};
+  int row = 0;
+  for (const auto& text : texts)
+    for (const int column : {0, 3}) {
+      ThxSpreadSheetCell* cell = Cell(column == 0 ? row : row + 1, column);
+      cell->SetAsString(QLatin1String(text.Text));
+      ThxSpreadSheetCellStyle& style = cell->Style();
+      style.BeginUpdate();
+      style.Font().SetName(QLatin1String(text.Font));
+      style.EndUpdate();
+      if (column == 3) row += 2;
+    }
+  const QImage image = Picture("spilled_text");
+  row = 0;
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.Text);
+    const TRect spilled = CellRect(row, 0), wide = CellRect(row + 1, 3);
+    const auto [spilledFirst, spilledLast] = DarkSpan(image, TRect(spilled.Left + 1, spilled.Top + 2, spilled.Left + 300, spilled.Bottom - 1));
+    const auto [wideFirst, wideLast] = DarkSpan(image, TRect(wide.Left + 1, wide.Top + 2, wide.Right - 1, wide.Bottom - 1));
+    ASSERT_GE(spilledFirst, 0);
+    ASSERT_GE(wideFirst, 0);
+    EXPECT_EQ(spilledLast - spilledFirst, wideLast - wideFirst);
+    // The text's rectangle holds all of its ink.
+    EXPECT_LT(spilledLast, Layout().ContentRectToScreenRect(Layout().Cells().Find(row, 0)->ContentBounds()).Right);
+    row += 2;
+  }
+}
+
+TEST_F(ViewFixture, TheCornerBetweenRowAndColumnOutlinesTakesTheirBackground)
+{
+  // rows_and_columns.xlsx (openpyxl): rows 2-4 and columns B-C grouped.
+  Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/outline/rows_and_columns.xlsx"));
+  Widget->UpdateGeometry();
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  ASSERT_NE(layout.GroupingAreaTop(), nullptr);
+  ASSERT_NE(layout.GroupingAreaLeft(), nullptr);
+  const QImage image = Picture("outline_corner");
+  const TRect top = layout.GroupingAreaTop()->Bounds(), left = layout.GroupingAreaLeft()->Bounds();
+  const QRgb background = Rgb(hxLookAndFeelPainter().DefaultHeaderColor());
+  // Every pixel of the corner left of the column outline and above the row outline.
+  int others = 0;
+  for (int y = top.Top; y < top.Bottom; ++y)
+    for (int x = left.Left; x < left.Right; ++x)
+      if (image.pixel(x, y) != background) ++others;
+  EXPECT_EQ(others, 0);
+  EXPECT_GT(left.Width(), 4);
+  EXPECT_GT(top.Height(), 4);
+}
+
+namespace {
+
+// The topmost and bottommost rows of dark pixels inside R, or -1.
+std::pair<int, int> DarkRows(const QImage& AImage, const TRect& R)
+{
+  int first = -1, last = -1;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x)
+      if (ViewFixture::IsDark(AImage.pixel(x, y))) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST_F(ViewFixture, SuperscriptAndSubscriptCellsAreSmallerAndRaisedOrLowered)
+{
+  // "xxxx" plain, superscript and subscript in rows 1-3, in Calibri 11 (A) and Arial 16 (B): the
+  // openpyxl file and LibreOffice Calc's copy of it.
+  for (const char* file : {"scripts.xlsx", "scripts.ods"}) {
+    SCOPED_TRACE(file);
+    Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/scripts/") + QLatin1String(file));
+    Sheet().Selection().SetFocused(8, 5, {});
+    Widget->UpdateGeometry();
+    const QImage image = Picture(file);
+    for (int column : {0, 1}) {
+      SCOPED_TRACE(column);
+      int top[3], bottom[3], height[3];
+      for (int row = 0; row < 3; ++row) {
+        const TRect r = CellRect(row, column);
+        std::tie(top[row], bottom[row]) = DarkRows(image, TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom));
+        ASSERT_GE(top[row], 0) << row;
+        // Counted up from the cell's bottom (the rows differ in height).
+        top[row] = r.Bottom - top[row], bottom[row] = r.Bottom - bottom[row];
+        height[row] = top[row] - bottom[row] + 1;
+      }
+      // Smaller than the plain text, ...
+      EXPECT_LT(height[1], height[0] * 5 / 6);
+      EXPECT_LT(height[2], height[0] * 5 / 6);
+      // ... standing above its baseline, or reaching below it.
+      EXPECT_GT(bottom[1], bottom[0] + 1);
+      EXPECT_LT(bottom[2], bottom[0]);
+    }
+  }
+}
+
+TEST_F(ViewFixture, DiagonalBordersAreDrawnAcrossTheirCells)
+{
+  // format09.xlsx of the corpus (saved by a desktop spreadsheet program): thin red diagonals, up
+  // in B4, down in B6, both in B8.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  Book().LoadFromFile(corpus + QStringLiteral("/xlsx-excel/format09.xlsx"));
+  Sheet().Selection().SetFocused(20, 6, {});
+  Widget->UpdateGeometry();
+  const QImage image = Picture("diagonals");
+  auto reddish = [&image](int X, int Y) {
+    // Anti-aliased: some pixel of the 3 x 3 around the point is clearly red.
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb p = image.pixel(X + dx, Y + dy);
+        if (qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60) return true;
+      }
+    return false;
+  };
+  const struct {
+    int Row;
+    bool Down, Up;
+  } cells[] = {{3, false, true}, {5, true, false}, {7, true, true}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.Row + 1);
+    const TRect r = CellRect(c.Row, 1);
+    const int w = r.Width(), h = r.Height();
+    for (const double t : {0.25, 0.5, 0.75}) {
+      const int x = r.Left + int(w * t);
+      EXPECT_EQ(reddish(x, r.Top + int(h * t)), c.Down || t == 0.5) << t;
+      EXPECT_EQ(reddish(x, r.Bottom - int(h * t)), c.Up || t == 0.5) << t;
+    }
+  }
+  // The cell without borders beside them has none.
+  const TRect c4 = CellRect(3, 2);
+  EXPECT_FALSE(reddish((c4.Left + c4.Right) / 2, (c4.Top + c4.Bottom) / 2));
 }

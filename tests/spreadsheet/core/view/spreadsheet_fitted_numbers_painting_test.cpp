@@ -175,3 +175,45 @@ TEST_F(ViewFixture, ANumberWiderThanItsCellIsNeverCutAtTheEdge)
   EXPECT_EQ(Layout().Cells().Find(1, 1)->DisplayText(), QStringLiteral("1234567890"));
   EXPECT_EQ(Layout().Cells().Find(1, 2)->DisplayText(), QStringLiteral("1,234,567,890.125"));
 }
+
+TEST(FittedNumbersPainting, ADefaultWidthColumnHoldsEightDigits)
+{
+  // default_width.xlsx (openpyxl, no widths stored): A1 12345678, A2 99999999, A3 123456789 in
+  // Calibri 11. Eight digits show whole, as on paper and in the other programs; nine are shortened.
+  ThxSpreadSheetControlWidget widget;
+  widget.resize(800, 600);
+  widget.SpreadSheet().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/fitted_numbers/default_width.xlsx"));
+  // (The cell cursor away from the digits.)
+  widget.SpreadSheet().ActiveSheetAsTable()->Selection().SetFocused(5, 3, {});
+  widget.UpdateGeometry();
+  widget.ActiveViewInfo()->Validate();
+  QImage image;
+  const QMap<QString, TDrawn> drawn = DrawnTexts(widget, "default_width", &image);
+  EXPECT_EQ(drawn.value(QStringLiteral("0,0")).Text, QStringLiteral("12345678"));
+  EXPECT_EQ(drawn.value(QStringLiteral("1,0")).Text, QStringLiteral("99999999"));
+  EXPECT_EQ(drawn.value(QStringLiteral("2,0")).Text, QStringLiteral("1.23E+08"));
+  ThxSpreadSheetTableViewInfo& layout = *widget.ActiveViewInfo();
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    // Inside its own cell, its ink whole: the digits' columns lie within the cell's grid lines
+    // and are the columns the text paints alone, unclipped.
+    const TDrawn& d = drawn[QStringLiteral("%1,0").arg(row)];
+    const TRect cell = layout.ContentRectToScreenRect(layout.GetCellBounds(row, 0));
+    const TRect text = layout.ContentRectToScreenRect(d.TextBounds);
+    EXPECT_GE(text.Left, cell.Left + 1);
+    EXPECT_LE(text.Right, cell.Right - 1);
+    QImage alone(image.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+      hxCanvas canvas(alone);
+      canvas.SetFont(d.Font);
+      canvas.TextOut(text.Left, text.Top, d.Text);
+    }
+    const TRect band(cell.Left, cell.Top + 2, cell.Right, cell.Bottom - 1);
+    const QList<int> whole = InkColumns(alone, band, cell.Left - 40, cell.Right + 40);
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_GT(whole.first(), cell.Left);
+    EXPECT_LT(whole.last(), cell.Right - 1);
+    EXPECT_EQ(InkColumns(image, band, cell.Left + 1, cell.Right - 1), whole);
+  }
+}

@@ -205,3 +205,32 @@ TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
   EXPECT_EQ(same, compared);
   RecordProperty("workbooks", same);
 }
+
+TEST(XLSXCorpus, DiagonalBordersAreReadAndWrittenBack)
+{
+  // format09.xlsx: thin red diagonals, up in B4, down in B6, both in B8; B2's borders have none.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const std::unique_ptr<ThxCustomSpreadSheet> book = Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-excel/format09.xlsx")));
+  const std::unique_ptr<ThxCustomSpreadSheet> again = SaveAndLoad(*book);
+  for (ThxCustomSpreadSheet* b : {book.get(), again.get()}) {
+    const struct {
+      int Row;
+      bool Down, Up;
+    } cells[] = {{1, false, false}, {3, false, true}, {5, true, false}, {7, true, true}};
+    for (const auto& c : cells) {
+      SCOPED_TRACE(c.Row + 1);
+      const ThxSpreadSheetCell* cell = b->ActiveSheetAsTable()->GetCell(c.Row, 1);
+      ASSERT_NE(cell, nullptr);
+      const ThxSpreadSheetBordersHandle* borders = cell->StyleHandle()->Borders();
+      ASSERT_NE(borders, nullptr);
+      EXPECT_EQ(borders->DiagonalDown(), c.Down);
+      EXPECT_EQ(borders->DiagonalUp(), c.Up);
+      EXPECT_EQ(borders->HasDiagonals(), c.Down || c.Up);
+      if (c.Down || c.Up) {
+        EXPECT_EQ(borders->DiagonalStyle(), sscbsThin);
+        EXPECT_EQ(hxColorToRGB(borders->DiagonalColor()), hxRGB(255, 0, 0));
+      }
+    }
+  }
+}
