@@ -327,6 +327,36 @@ TEST_F(PrintedLikeTheScreen, TransparentPicturesAndUnfilledShapesShowTheCellsUnd
   }
 }
 
+// A PNG with transparent and half-transparent parts in an XLSX file that openpyxl wrote
+// (tests/data/printing/sources/transparent_png.py: the drawing's namespace as the part's default
+// one, a picture with no fill of its own) keeps its alpha channel as a soft mask with JPEG
+// compression on (the options' default): the red cells show under the transparent half and
+// through the half-transparent one.
+TEST_F(PrintedLikeTheScreen, ATransparentPngFromAnXlsxKeepsItsSoftMaskUnderJpegCompression)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  Open(SourceDir() + QStringLiteral("/tests/data/printing/transparent_png.xlsx"));
+  ASSERT_TRUE(LinkOptions().UseJPEGCompression);
+  const QString pdf = SaveAsPdf(QStringLiteral("picture.pdf"));
+  const QStringList images = PdfImageRows(pdf);
+  EXPECT_TRUE(images.contains(QStringLiteral("image jpeg"))) << images.join(u';').toStdString();
+  EXPECT_TRUE(images.contains(QStringLiteral("smask image"))) << images.join(u';').toStdString();
+  // The picture covers B2 to about D6; its left half shows the red cells as they are, its right
+  // half mixes blue into them (neither pure red nor pure blue).
+  const QImage page = RenderPdfPage(pdf, 1, 96);
+  ASSERT_FALSE(page.isNull());
+  QRect tinted;
+  for (int y = 0; y < page.height() / 3; ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb p = page.pixel(x, y);
+      if (qBlue(p) > 90 && qRed(p) > 90 && qGreen(p) < 60) tinted |= QRect(x, y, 1, 1);
+    }
+  ASSERT_GT(tinted.width(), 60);
+  const QPoint clear(tinted.left() - tinted.width() / 2, tinted.center().y());
+  EXPECT_TRUE(IsRedPixel(page.pixel(clear))) << std::hex << page.pixel(clear);
+}
+
 // Gray shading (the window's link has it on) prints every colour as its gray on every road; Page
 // Setup turns it off; the preview changes no setting.
 TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)
