@@ -148,8 +148,16 @@ void ThxPSPDFPageContent::SetCharSpacing(double ASpacing)
   AppendNumbers({ASpacing}, "Tc");
 }
 
+void ThxPSPDFPageContent::FreeContent()
+{
+  FContent = QByteArray();
+  FDeflated = QByteArray();
+  FFreed = true;
+}
+
 void ThxPSPDFPageContent::WriteContent(ThxPSPDFWriter& AWriter)
 {
+  if (FFreed) throw EhxPSPDFException(QStringLiteral("A page's content was written and let go already"));
   EndText();
   if (FPlainSize >= 0)
     AWriter.WriteDeflatedBytes(FDeflated, FPlainSize);
