@@ -357,6 +357,33 @@ TEST_F(PrintedLikeTheScreen, ATransparentPngFromAnXlsxKeepsItsSoftMaskUnderJpegC
   EXPECT_TRUE(IsRedPixel(page.pixel(clear))) << std::hex << page.pixel(clear);
 }
 
+// A character beyond the basic multilingual plane (a surrogate pair) is one character: one glyph,
+// from the cell's font or from one that has it, and one entry of the font's text map, so that the
+// text extracts as it was typed; with composite fonts and with simple ones, whose code pages lack
+// such characters. (U+1F363 is in no installed font: it prints as the font's empty glyph, once.)
+TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCharacter)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString texts[] = {QStringLiteral("Face\U0001F600Liberation"), QStringLiteral("Face\U0001F600DejaVu"),
+                           QStringLiteral("Sushi\U0001F363Sans")};
+  const char* fonts[] = {"Liberation Sans", "DejaVu Sans", "DejaVu Sans"};
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  for (int i = 0; i < 3; ++i) {
+    ThxSpreadSheetCell* cell = sheet->CreateCell(i, 0);
+    cell->SetAsString(texts[i]);
+    cell->Style().Font().SetName(QString::fromLatin1(fonts[i]));
+  }
+  for (bool cid : {true, false}) {
+    SCOPED_TRACE(cid ? "composite fonts" : "simple fonts");
+    LinkOptions().UseCIDFonts = cid;
+    const QString pdf = SaveAsPdf(cid ? QStringLiteral("cid.pdf") : QStringLiteral("simple.pdf"));
+    const auto text = PrintedTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    for (const QString& typed : texts) EXPECT_TRUE(text->contains(typed)) << typed.toStdString() << " in " << text->toStdString();
+    EXPECT_FALSE(text->contains(QChar(0xFFFD))) << text->toStdString();
+  }
+}
+
 // Gray shading (the window's link has it on) prints every colour as its gray on every road; Page
 // Setup turns it off; the preview changes no setting.
 TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)
