@@ -69,7 +69,8 @@ void hxRegisterProgramUnits()
   RegisterSpreadSheetReportLinks();
   RegisterSpreadSheetDesignWindow();
   // The printed sheet draws its objects as the screen paints them.
-  hxSetSpreadSheetReportContainerImage(hxSpreadSheetPaintContainerImage);
+  hxSetSpreadSheetReportContainerImage(
+    [](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) { return hxSpreadSheetPaintContainerImage(AContainer, ABounds, true); });
   // So do the pictures of copied objects and of saved web pages, whatever the object's kind.
   hxSpreadSheetSetContainerRenderer([](ThxSpreadSheetContainer* AContainer, const QSize& ASize) {
     return hxSpreadSheetPaintContainerImage(*AContainer, TRect(0, 0, ASize.width(), ASize.height()));

@@ -1208,8 +1208,21 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     // A metafile prints as its records; everything else as the container's painted image.
     const QByteArray file = PrintedPictureFile(*container);
     const bool metaFile = hxIsEnhancedMetaFile(file);
-    const QImage image = metaFile ? QImage() : CreateContainerImage(*container, sheetBounds);
+    QImage image = metaFile ? QImage() : CreateContainerImage(*container, sheetBounds);
     if (image.isNull() && !metaFile) continue;
+    // What it paints beyond its bounds (an outline's outer half) widens its item alike; a picture
+    // that prints its file's bytes keeps its own bounds.
+    const int marginX = std::max(0, (image.width() - sheetBounds.Width()) / 2);
+    const int marginY = std::max(0, (image.height() - sheetBounds.Height()) / 2);
+    if (marginX > 0 || marginY > 0) {
+      if (!file.isEmpty()) {
+        image = image.copy(marginX, marginY, sheetBounds.Width(), sheetBounds.Height());
+      } else {
+        const int dx = int(std::lround(double(marginX) * bounds.Width() / sheetBounds.Width()));
+        const int dy = int(std::lround(double(marginY) * bounds.Height() / sheetBounds.Height()));
+        bounds = bounds.Inflated(dx, dy);
+      }
+    }
     if (!FHostContainers) {
       // One host over the cells, inside the headings, that clips the pictures.
       FHostContainers = AReportCells.AddOverlay();

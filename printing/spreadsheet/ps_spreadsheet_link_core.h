@@ -32,7 +32,8 @@ class ThxSpreadSheetFontHandle;
 class ThxSpreadSheetTableView;
 
 // How a drawing object becomes a picture for the report (the drawing side installs it): an image of
-// the container's drawing, nullptr-like (null image) when it cannot be drawn.
+// the container's drawing, nullptr-like (null image) when it cannot be drawn. An image larger than
+// ABounds holds what the container paints beyond them: its bounds lie in its middle.
 using ThxSpreadSheetContainerImageFunc = std::function<QImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds)>;
 void hxSetSpreadSheetReportContainerImage(ThxSpreadSheetContainerImageFunc AFunc);
 

@@ -384,6 +384,51 @@ TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCh
   }
 }
 
+// The ellipse of a real workbook prints whole, its outline's outer half too: round at its left and
+// right ends as at its top and bottom, not cut flat where its box ends.
+TEST_F(PrintedLikeTheScreen, AnEllipsePrintsWhole)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xls-poi/DrawingAndComments.xls");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  Open(file);
+  const QString pdf = SaveAsPdf(QStringLiteral("ellipse.pdf"));
+  const QImage page = RenderPdfPage(pdf, 1, 96);
+  ASSERT_FALSE(page.isNull());
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) page.save(Dir.filePath(QStringLiteral("ellipse.png")));
+  // The ellipse's ink: its blue fill and, a few pixels around it, its darker outline (the sheet's
+  // rectangle has such an outline too, without a fill); at the leftmost and rightmost columns it
+  // touches only a few rows, as at its top and bottom rows a few columns.
+  const auto inked = [](QRgb APixel) { return qBlue(APixel) > qRed(APixel) + 40 && qBlue(APixel) < 235; };
+  QRect fill, box;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb p = page.pixel(x, y);
+      if (qBlue(p) > 150 && qRed(p) > 50 && qRed(p) < 120) fill |= QRect(x, y, 1, 1);
+    }
+  const QRect around = fill.adjusted(-4, -4, 4, 4).intersected(page.rect());
+  for (int y = around.top(); y <= around.bottom(); ++y)
+    for (int x = around.left(); x <= around.right(); ++x)
+      if (inked(page.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  ASSERT_GT(box.width(), 80);
+  ASSERT_GT(box.height(), 50);
+  const auto countInColumn = [&](int X) {
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) count += inked(page.pixel(X, y));
+    return count;
+  };
+  const auto countInRow = [&](int Y) {
+    int count = 0;
+    for (int x = box.left(); x <= box.right(); ++x) count += inked(page.pixel(x, Y));
+    return count;
+  };
+  EXPECT_LT(countInColumn(box.left()), box.height() / 4);
+  EXPECT_LT(countInColumn(box.right()), box.height() / 4);
+  EXPECT_LT(countInRow(box.top()), box.width() / 4);
+  EXPECT_LT(countInRow(box.bottom()), box.width() / 4);
+}
+
 // Gray shading (the window's link has it on) prints every colour as its gray on every road; Page
 // Setup turns it off; the preview changes no setting.
 TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)

@@ -879,17 +879,25 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
   return std::make_unique<ThxSpreadSheetContainerViewInfo>(AContainer, ALayout);
 }
 
-QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds)
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, bool AWithOutline)
 {
   ThxSpreadSheetTableView* view = AContainer.TableView();
   if (!view || ABounds.IsEmpty()) return QImage();
   ThxSpreadSheetTableViewInfo layout(view);
   std::unique_ptr<ThxSpreadSheetContainerViewInfo> info = hxSpreadSheetCreateContainerViewInfo(&AContainer, &layout);
   const TRect local(0, 0, ABounds.Width(), ABounds.Height());
-  info->SetBounds(local, local);
+  int margin = 0;
+  if (AWithOutline) {
+    info->SetBounds(local);
+    info->Calculate();
+    const TRect real = info->RealDrawingBounds();
+    margin = std::max({0, local.Left - real.Left, local.Top - real.Top, real.Right - local.Right, real.Bottom - local.Bottom});
+  }
+  const TRect painted = local.Offset(margin, margin);
+  info->SetBounds(painted, painted.Inflated(margin));
   info->Calculate();
   info->UpdateState();
-  QImage image(local.Width(), local.Height(), QImage::Format_ARGB32_Premultiplied);
+  QImage image(local.Width() + 2 * margin, local.Height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     hxCanvas canvas(image);

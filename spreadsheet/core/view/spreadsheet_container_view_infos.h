@@ -313,8 +313,10 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
 
 // A container painted as on screen (not selected) into an image of ABounds' size, ABounds being its
 // bounds on the sheet; transparent where it paints nothing; null for empty bounds or a container
-// without a sheet. The printed report takes its drawing objects from here.
-QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds);
+// without a sheet. With AWithOutline the image also holds what the container paints beyond its
+// bounds (the outer half of its outline, a turned shape's corners): it is larger by one margin on
+// every side, the bounds in its middle. The printed report takes its drawing objects from here.
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, bool AWithOutline = false);
 
 // Pictures whose bytes are an enhanced metafile (no pixels decoded) are painted by this function:
 // the bytes stretched into an image of the given size, null when it cannot. The program installs
