@@ -384,6 +384,22 @@ TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCh
   }
 }
 
+// The text box of a real workbook prints its text as text, in the PDF's fonts: pdftotext finds it.
+TEST_F(PrintedLikeTheScreen, ATextBoxPrintsItsTextAsText)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Open(file);
+  const QString pdf = SaveAsPdf(QStringLiteral("textbox.pdf"));
+  const auto text = PrintedTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                             QStringLiteral("1"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text);
+  const QString words = text->simplified();
+  for (const char* phrase : {"Sheet with various pictures", "(jpeg, png, wmf, emf", "and pict)"})
+    EXPECT_TRUE(words.contains(QLatin1String(phrase))) << phrase << " in " << words.toStdString();
+}
+
 // The ellipse of a real workbook prints whole, its outline's outer half too: round at its left and
 // right ends as at its top and bottom, not cut flat where its box ends.
 TEST_F(PrintedLikeTheScreen, AnEllipsePrintsWhole)

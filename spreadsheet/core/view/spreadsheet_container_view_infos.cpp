@@ -711,7 +711,7 @@ void ThxSpreadSheetCustomTextBoxContainerViewInfo::ContentBoundsChanged()
 
 void ThxSpreadSheetCustomTextBoxContainerViewInfo::DrawContent(hxCanvas& ACanvas)
 {
-  if (TextBox().IsEmpty()) return;
+  if (TextBox().IsEmpty() || FTextHidden) return;
   ACanvas.SaveClipRegion();
   hxCanvasIntersectClipPath(ACanvas, ShapePath());
   const QTransform saved = ACanvas.WorldTransform();
@@ -879,8 +879,10 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
   return std::make_unique<ThxSpreadSheetContainerViewInfo>(AContainer, ALayout);
 }
 
-QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, bool AWithOutline)
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, bool AWithOutline,
+                                        ThxSpreadSheetContainerText* AText)
 {
+  if (AText) *AText = ThxSpreadSheetContainerText();
   ThxSpreadSheetTableView* view = AContainer.TableView();
   if (!view || ABounds.IsEmpty()) return QImage();
   ThxSpreadSheetTableViewInfo layout(view);
@@ -897,6 +899,17 @@ QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, con
   info->SetBounds(painted, painted.Inflated(margin));
   info->Calculate();
   info->UpdateState();
+  auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainerViewInfo*>(info.get());
+  if (AText && textBox && textBox->TextUpright() && !textBox->TextBox().IsEmpty()) {
+    const ThxSpreadSheetTextBoxViewInfo& text = textBox->TextBoxViewInfo();
+    AText->Text = text.TextBox()->TextAsString();
+    AText->Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (ThxSpreadSheetFontHandle* handle = text.TextBox()->Font()) AText->Font = hxSpreadSheetCanvasFont(*handle);
+    if (AText->Font.Color == clDefault) AText->Font.Color = clWindowText;
+    AText->Bounds = text.Bounds();
+    AText->Flags = text.StringFormat();
+    textBox->SetTextHidden(true);
+  }
   QImage image(local.Width() + 2 * margin, local.Height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
