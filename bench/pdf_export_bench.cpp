@@ -8,11 +8,12 @@
 //       the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written by
 //       tools/make_xlsx_bench_files.py when missing; N runs of each (default 3); with --keep the
 //       last run's files stay in KEEP_DIR (ours.pdf compressed, qt.pdf, cells_1m.pdf) to be looked at
-//   pdf_export_bench --long-texts|--wide-numbers [OUT_DIR]
-//       one compressed export of a sheet made in memory: 100,000 rows of 10 cells of 300 characters
-//       of text each, or 100,000 rows of 10 numbers in columns 400 pixels wide; the file is written
-//       to OUT_DIR (default a temporary folder) and the seconds, pages and size are printed, or the
-//       export's message (run it under "ulimit -v" and /usr/bin/time -v to see its memory)
+//   pdf_export_bench --long-texts|--wide-numbers [--plain] [OUT_DIR]
+//       one export (compressed, or with --plain uncompressed) of a sheet made in memory: 100,000
+//       rows of 10 cells of 300 characters of text each, or 100,000 rows of 10 numbers in columns
+//       400 pixels wide; the file is written to OUT_DIR (default a temporary folder) and the
+//       seconds, pages and size are printed, or the export's message (run it under "ulimit -v" and
+//       /usr/bin/time -v to see its memory)
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
@@ -61,7 +62,7 @@ double Median(std::vector<double> AValues)
 namespace {
 
 // One compressed export of a big sheet made in memory (see the head of the file).
-int ExportBigSheet(bool ALongTexts, const QString& AOutDir)
+int ExportBigSheet(bool ALongTexts, bool ACompressed, const QString& AOutDir)
 {
   auto spreadSheet = ThxCustomSpreadSheet::Create();
   ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
@@ -87,7 +88,7 @@ int ExportBigSheet(bool ALongTexts, const QString& AOutDir)
   ThxSpreadSheetReportLnk link;
   link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("bench"));
   ThxPSPDFExportOptions options;
-  options.CompressStreams = true;
+  options.CompressStreams = ACompressed;
   const auto start = std::chrono::steady_clock::now();
   try {
     hxPSPDFExportToFile(link, pdf, options);
@@ -112,7 +113,14 @@ int main(int argc, char** argv)
     RegisterSpreadsheetUnits();
     RegisterPrintingUnits();
     RegisterPDFExport();
-    const int result = ExportBigSheet(arg == "--long-texts", i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString());
+    bool compressed = true;
+    QString outDir;
+    for (int j = i + 1; j < argc; ++j)
+      if (std::string(argv[j]) == "--plain")
+        compressed = false;
+      else
+        outDir = QString::fromLocal8Bit(argv[j]);
+    const int result = ExportBigSheet(arg == "--long-texts", compressed, outDir);
     UnregisterPDFExport();
     UnregisterPrintingUnits();
     UnregisterSpreadsheetUnits();
