@@ -69,7 +69,21 @@ void hxRegisterProgramUnits()
   RegisterSpreadSheetReportLinks();
   RegisterSpreadSheetDesignWindow();
   // The printed sheet draws its objects as the screen paints them.
-  hxSetSpreadSheetReportContainerImage(hxSpreadSheetPaintContainerImage);
+  hxSetSpreadSheetReportContainerImage(
+    [](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) { return hxSpreadSheetPaintContainerImage(AContainer, ABounds, true); });
+  // Their texts print as text.
+  hxSetSpreadSheetReportContainerTextImage(
+    [](ThxSpreadSheetContainer& AContainer, const TRect& ABounds, ThxSpreadSheetReportContainerText& AText) {
+      ThxSpreadSheetContainerText text;
+      QImage image = hxSpreadSheetPaintContainerImage(AContainer, ABounds, true, &text);
+      AText.Text = text.Text;
+      AText.Font = text.Font;
+      AText.Bounds = text.Bounds;
+      AText.AlignX = text.Flags & Qt::AlignRight ? taRight : text.Flags & Qt::AlignHCenter ? taCenterX : taLeft;
+      AText.AlignY = text.Flags & Qt::AlignBottom ? taBottom : text.Flags & Qt::AlignVCenter ? taCenterY : taTop;
+      AText.WordWrap = text.Flags & Qt::TextWordWrap;
+      return image;
+    });
   // So do the pictures of copied objects and of saved web pages, whatever the object's kind.
   hxSpreadSheetSetContainerRenderer([](ThxSpreadSheetContainer* AContainer, const QSize& ASize) {
     return hxSpreadSheetPaintContainerImage(*AContainer, TRect(0, 0, ASize.width(), ASize.height()));
@@ -92,6 +106,7 @@ void hxUnregisterProgramUnits()
   UnregisterPDFExport();
   hxSpreadSheetSetContainerRenderer(nullptr);
   hxSpreadSheetSetMetaFileRenderer(nullptr);
+  hxSetSpreadSheetReportContainerTextImage(nullptr);
   hxSetSpreadSheetReportContainerImage(nullptr);
   UnregisterSpreadSheetDesignWindow();
   UnregisterSpreadSheetReportLinks();

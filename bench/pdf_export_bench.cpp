@@ -8,11 +8,20 @@
 //       the workbook DIR/cells_1m.xlsx (default /tmp/xlsx_load_bench), written by
 //       tools/make_xlsx_bench_files.py when missing; N runs of each (default 3); with --keep the
 //       last run's files stay in KEEP_DIR (ours.pdf compressed, qt.pdf, cells_1m.pdf) to be looked at
+//   pdf_export_bench --long-texts|--wide-numbers [--plain] [OUT_DIR]
+//       one export (compressed, or with --plain uncompressed) of a sheet made in memory: 100,000
+//       rows of 10 cells of 300 characters of text each, or 100,000 rows of 10 numbers in columns
+//       400 pixels wide; the file is written to OUT_DIR (default a temporary folder) and the
+//       seconds, pages and size are printed, or the export's message (run it under "ulimit -v" and
+//       /usr/bin/time -v to see its memory)
 #include "platform/core/hx_exception.h"
 #include "printing/pdf/pdf_export.h"
 #include "printing/printing_units.h"
 #include "printing/ps_component_printer.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/spreadsheet_units.h"
 
@@ -50,8 +59,73 @@ double Median(std::vector<double> AValues)
 
 }  // namespace
 
+namespace {
+
+// One compressed export of a big sheet made in memory (see the head of the file).
+int ExportBigSheet(bool ALongTexts, bool ACompressed, const QString& AOutDir)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView& sheet = *spreadSheet->ActiveSheetAsTable();
+  QString text;
+  for (int i = 0; text.size() < 300; ++i) text += QStringLiteral("word%1 ").arg(i);
+  text.truncate(300);
+  spreadSheet->BeginUpdate();
+  for (int col = 0; col < 10; ++col)
+    if (!ALongTexts) sheet.Columns().CreateItem(col)->SetSize(400);
+  for (int row = 0; row < 100000; ++row)
+    for (int col = 0; col < 10; ++col) {
+      ThxSpreadSheetCell* cell = sheet.CreateCell(row, col);
+      if (ALongTexts)
+        cell->SetAsString(text);
+      else
+        cell->SetAsFloat(row * 10.0 + col + 0.25);
+    }
+  spreadSheet->EndUpdate();
+  QTemporaryDir temporary;
+  const QString dir = AOutDir.isEmpty() ? temporary.path() : AOutDir;
+  QDir().mkpath(dir);
+  const QString pdf = QDir(dir).filePath(ALongTexts ? QStringLiteral("long_texts.pdf") : QStringLiteral("wide_numbers.pdf"));
+  ThxSpreadSheetReportLnk link;
+  link.SetSpreadSheet(spreadSheet.get(), QStringLiteral("bench"));
+  ThxPSPDFExportOptions options;
+  options.CompressStreams = ACompressed;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    hxPSPDFExportToFile(link, pdf, options);
+  } catch (const EhxException& e) {
+    std::printf("%s after %.2f s\n", e.Message().toLocal8Bit().constData(), Seconds(start));
+    return 1;
+  }
+  std::printf("%s: %d pages in %.2f s, %lld KiB\n", ALongTexts ? "1,000,000 texts of 300 characters" : "1,000,000 numbers in wide columns",
+              link.PageCount(), Seconds(start), (long long)(QFile(pdf).size() / 1024));
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg != "--long-texts" && arg != "--wide-numbers") continue;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    RegisterSpreadsheetUnits();
+    RegisterPrintingUnits();
+    RegisterPDFExport();
+    bool compressed = true;
+    QString outDir;
+    for (int j = i + 1; j < argc; ++j)
+      if (std::string(argv[j]) == "--plain")
+        compressed = false;
+      else
+        outDir = QString::fromLocal8Bit(argv[j]);
+    const int result = ExportBigSheet(arg == "--long-texts", compressed, outDir);
+    UnregisterPDFExport();
+    UnregisterPrintingUnits();
+    UnregisterSpreadsheetUnits();
+    return result;
+  }
   bool peer = true;
   int runs = 3;
   std::string dir = "/tmp/xlsx_load_bench";

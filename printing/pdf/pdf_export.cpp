@@ -14,6 +14,7 @@
 #include "printing/pdf/pdf_page_content.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -21,7 +22,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,7 +51,16 @@ public:
       std::lock_guard<std::mutex> lock(FMutex);
       FQueue.push_back(AContent);
     }
-    FWake.notify_one();
+    FWake.notify_all();
+  }
+  // Waits until AContent is deflated (at once when nothing deflates); a failure is thrown here.
+  void WaitFor(ThxPSPDFPageContent* AContent)
+  {
+    if (FWorkers.empty()) return;
+    std::unique_lock<std::mutex> lock(FMutex);
+    FWake.wait(lock, [&] { return FError || FDeflated.count(AContent) > 0; });
+    FDeflated.erase(AContent);
+    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
   }
   // Waits for every content handed over; a failure of one is thrown here.
   void Finish()
@@ -81,15 +93,19 @@ private:
       }
       try {
         content->Deflate();
+        std::lock_guard<std::mutex> lock(FMutex);
+        FDeflated.insert(content);
       } catch (...) {
         std::lock_guard<std::mutex> lock(FMutex);
         if (!FError) FError = std::current_exception();
       }
+      FWake.notify_all();
     }
   }
 
   std::vector<std::thread> FWorkers;
   std::deque<ThxPSPDFPageContent*> FQueue;
+  std::unordered_set<ThxPSPDFPageContent*> FDeflated;
   std::mutex FMutex;
   std::condition_variable FWake;
   bool FDone = false;
@@ -98,7 +114,12 @@ private:
 
 }  // namespace
 
-QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
+namespace {
+
+// The pages of the link written to AStream as they are made: each page is drawn, deflated on the
+// other cores while the next ones are drawn (a compressed file), written and let go, so that memory
+// holds a few pages whatever the document's size. A lack of memory is told as such.
+void ExportToStream(TBasehxReportLink& ALink, hxStream& AStream, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
 {
   ALink.CheckRebuildReport();
   std::vector<int> pages;
@@ -108,50 +129,83 @@ QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOp
     for (int page : *AOptions.Pages)
       if (page >= 1 && page <= ALink.PageCount()) pages.push_back(page);
   if (pages.empty()) throw EhxPSPDFException(QStringLiteral("There are no pages to export."));
-
-  ThxPSPDFFile file;
-  file.CompressStreams = AOptions.CompressStreams;
-  file.UseJPEGCompression = AOptions.UseJPEGCompression;
-  file.SetJPEGQuality(AOptions.JPEGQuality);
-  file.EmbedFonts = AOptions.EmbedFonts;
-  file.UseCIDFonts = AOptions.UseCIDFonts;
-  file.SetSecurityOptions(AOptions.Security);
-  file.SetSignatureOptions(AOptions.Signature);
-  ThxPSPDFDocumentInfo& info = file.DocumentInfo();
-  info.Title = AOptions.Title.isEmpty() ? ALink.ReportTitle.Text : AOptions.Title;
-  info.Author = AOptions.Author;
-  info.Subject = AOptions.Subject;
-  info.Keywords = AOptions.Keywords;
-  info.Creator = AOptions.Creator;
-  info.Producer = QStringLiteral("ZuvirarAzazedIvivu Printing System");
-  info.Created = ALink.ReportCreated().isValid() ? ALink.ReportCreated() : QDateTime::currentDateTime();
-  const ThxPSRenderInfo& render = ALink.RenderInfo();
-  int skipped = 0;
-  // A compressed file's pages are deflated on other cores while the next ones are drawn.
-  TPageDeflater deflater(file.CompressStreams);
-  for (int number : pages) {
-    ThxPSPDFPage* page = file.AddPage();
-    page->PageWidth = MulDiv(render.PageSize.X, render.PointsPerInch, render.UnitsPerInch);
-    page->PageHeight = MulDiv(render.PageSize.Y, render.PointsPerInch, render.UnitsPerInch);
-    {
-      ThxPSPDFReportRenderCanvas canvas(file, *page);
-      ALink.Renderer().RenderPageEx(canvas, number - 1, TRect(0, 0, page->PageWidth, page->PageHeight));
-      skipped += canvas.SkippedMetaFileRecords();
+  try {
+    ThxPSPDFFile file;
+    file.CompressStreams = AOptions.CompressStreams;
+    file.UseJPEGCompression = AOptions.UseJPEGCompression;
+    file.SetJPEGQuality(AOptions.JPEGQuality);
+    file.EmbedFonts = AOptions.EmbedFonts;
+    file.UseCIDFonts = AOptions.UseCIDFonts;
+    file.SetSecurityOptions(AOptions.Security);
+    file.SetSignatureOptions(AOptions.Signature);
+    ThxPSPDFDocumentInfo& info = file.DocumentInfo();
+    info.Title = AOptions.Title.isEmpty() ? ALink.ReportTitle.Text : AOptions.Title;
+    info.Author = AOptions.Author;
+    info.Subject = AOptions.Subject;
+    info.Keywords = AOptions.Keywords;
+    info.Creator = AOptions.Creator;
+    info.Producer = QStringLiteral("ZuvirarAzazedIvivu Printing System");
+    info.Created = ALink.ReportCreated().isValid() ? ALink.ReportCreated() : QDateTime::currentDateTime();
+    const ThxPSRenderInfo& render = ALink.RenderInfo();
+    int skipped = 0;
+    file.BeginSave(AStream);
+    TPageDeflater deflater(file.CompressStreams);
+    // The pages drawn and not yet written, oldest first; a few wait while the others deflate.
+    std::deque<ThxPSPDFPage*> waiting;
+    const size_t ahead = size_t(std::clamp(std::thread::hardware_concurrency(), 2u, 9u)) + 1;
+    auto writeOldest = [&] {
+      ThxPSPDFPage* page = waiting.front();
+      deflater.WaitFor(&page->Content());
+      waiting.pop_front();
+      file.WritePage(*page, true);
+    };
+    for (int number : pages) {
+      ThxPSPDFPage* page = file.AddPage();
+      page->PageWidth = MulDiv(render.PageSize.X, render.PointsPerInch, render.UnitsPerInch);
+      page->PageHeight = MulDiv(render.PageSize.Y, render.PointsPerInch, render.UnitsPerInch);
+      {
+        ThxPSPDFReportRenderCanvas canvas(file, *page);
+        ALink.Renderer().RenderPageEx(canvas, number - 1, TRect(0, 0, page->PageWidth, page->PageHeight));
+        skipped += canvas.SkippedMetaFileRecords();
+      }
+      deflater.Add(&page->Content());
+      waiting.push_back(page);
+      while (waiting.size() > ahead) writeOldest();
     }
-    deflater.Add(&page->Content());
+    while (!waiting.empty()) writeOldest();
+    deflater.Finish();
+    file.EndSave();
+    if (ASkippedMetaFileRecords) *ASkippedMetaFileRecords = skipped;
+  } catch (const std::bad_alloc&) {
+    throw EhxPSPDFException(
+      QStringLiteral("not enough memory to export %1 pages").arg(QLocale(QLocale::English).toString(qlonglong(pages.size()))));
   }
-  deflater.Finish();
-  if (ASkippedMetaFileRecords) *ASkippedMetaFileRecords = skipped;
-  return file.SaveToBytes();
+}
+
+}  // namespace
+
+QByteArray hxPSPDFExportToBytes(TBasehxReportLink& ALink, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
+{
+  hxMemoryStream stream;
+  ExportToStream(ALink, stream, AOptions, ASkippedMetaFileRecords);
+  return stream.Data();
 }
 
 void hxPSPDFExportToFile(TBasehxReportLink& ALink, const QString& AFileName, const ThxPSPDFExportOptions& AOptions)
 {
   int skipped = 0;
-  const QByteArray data = hxPSPDFExportToBytes(ALink, AOptions, &skipped);
-  hxBufferedFileStream stream(AFileName, hxfmCreate);
-  stream.WriteBuffer(data.constData(), data.size());
-  stream.Commit();
+  {
+    // Written into a temporary file that takes the target's place once it is whole; a signed
+    // document is made in memory first (the signature reads the whole file back).
+    hxBufferedFileStream stream(AFileName, hxfmCreate);
+    if (AOptions.Signature.Enabled) {
+      const QByteArray data = hxPSPDFExportToBytes(ALink, AOptions, &skipped);
+      stream.WriteBuffer(data.constData(), data.size());
+    } else {
+      ExportToStream(ALink, stream, AOptions, &skipped);
+    }
+    stream.Commit();
+  }
   hxPSReportSkippedMetaFileRecords(skipped);
   if (AOptions.OpenAfterExport && hxPSOpenExportedDocumentProc()) hxPSOpenExportedDocumentProc()(AFileName);
 }

@@ -601,6 +601,23 @@ void ThxPSPDFCatalog::PopulateExportList(ThxPSPDFObjectList& AList)
 
 // --- The file
 
+struct ThxPSPDFFile::TSave {
+  hxStream* Stream = nullptr;
+  std::unique_ptr<ThxPSPDFEncryptCustomHelper> Encrypt;
+  std::unique_ptr<ThxPSPDFWriter> Writer;
+  // Every object numbered so far, in number order (an object is written once).
+  ThxPSPDFObjectList Objects;
+  bool Signing = false;
+  ThxPSPDFSignature* Signature = nullptr;
+  // Numbers the objects listed from AFirst on and writes those from AWriteFrom on.
+  void NumberAndWrite(int AFirst, int AWriteFrom)
+  {
+    for (int i = AFirst; i < Objects.Count(); ++i) Objects.Items(i)->SetIndex(i + 1);
+    for (int i = AWriteFrom; i < Objects.Count(); ++i) Objects.Items(i)->SaveTo(*Writer);
+  }
+};
+
+
 ThxPSPDFFile::ThxPSPDFFile()
   : FCatalog(std::make_unique<ThxPSPDFCatalog>(*this)), FDocumentInfo(std::make_unique<ThxPSPDFDocumentInfo>())
 {
@@ -632,27 +649,74 @@ void ThxPSPDFFile::SetSignatureOptions(const ThxPSPDFSignatureOptions& AOptions)
   FSignatureOptions = std::make_unique<ThxPSPDFSignatureOptions>(AOptions);
 }
 
-void ThxPSPDFFile::SaveToStream(hxStream& AStream)
+void ThxPSPDFFile::BeginSave(hxStream& AStream)
 {
-  FontList().RemoveUnusedFonts();
-  ThxPSPDFSignature* signature = nullptr;
-  if (FSignatureOptions && FSignatureOptions->Enabled) signature = &FCatalog->CreateSignature(*FSignatureOptions);
-  const std::unique_ptr<ThxPSPDFEncryptCustomHelper> encrypt = ThxPSPDFEncryptCustomHelper::Create(FSecurityOptions ? *FSecurityOptions : ThxPSPDFSecurityOptions());
-  ThxPSPDFObjectList list;
-  FDocumentInfo->PopulateExportList(list);
-  FCatalog->PopulateExportList(list);
-  encrypt->PopulateExportList(list);
-  ThxPSPDFWriter writer(AStream, CompressStreams);
-  writer.SetEncryptHelper(encrypt.get());
-  for (int i = 0; i < list.Count(); ++i) list.Items(i)->SetIndex(i + 1);
+  FSave.reset();
+  auto save = std::make_unique<TSave>();
+  save->Stream = &AStream;
+  save->Encrypt = ThxPSPDFEncryptCustomHelper::Create(FSecurityOptions ? *FSecurityOptions : ThxPSPDFSecurityOptions());
+  save->Signing = FSignatureOptions && FSignatureOptions->Enabled;
+  // The objects every page refers to are numbered first and written at the end.
+  for (ThxPSPDFCustomObject* object : std::initializer_list<ThxPSPDFCustomObject*>{
+         FDocumentInfo.get(), FCatalog.get(), &FCatalog->Resources(), &FCatalog->PageList()})
+    save->Objects.Add(object);
+  save->Writer = std::make_unique<ThxPSPDFWriter>(AStream, CompressStreams);
+  save->Writer->SetEncryptHelper(save->Encrypt.get());
+  save->NumberAndWrite(0, save->Objects.Count());
+  FSave = std::move(save);
+}
+
+void ThxPSPDFFile::WritePage(ThxPSPDFPage& APage, bool AFreeContent)
+{
+  if (!FSave) throw EhxPSPDFException(QStringLiteral("The document is not being saved"));
+  // The signature's widget lies on the first page.
+  if (FSave->Signing && !FSave->Signature && &APage == FCatalog->PageList().Page(0))
+    FSave->Signature = &FCatalog->CreateSignature(*FSignatureOptions);
+  const int first = FSave->Objects.Count();
+  APage.PopulateExportList(FSave->Objects);
   try {
-    list.SaveTo(writer);
+    FSave->NumberAndWrite(first, first);
+  } catch (...) {
+    FSave->Writer->WriteFileEnd();
+    FSave.reset();
+    throw;
+  }
+  if (AFreeContent) APage.Content().FreeContent();
+}
+
+void ThxPSPDFFile::EndSave()
+{
+  if (!FSave) throw EhxPSPDFException(QStringLiteral("The document is not being saved"));
+  std::unique_ptr<TSave> save = std::move(FSave);
+  FontList().RemoveUnusedFonts();
+  if (save->Signing && !save->Signature) save->Signature = &FCatalog->CreateSignature(*FSignatureOptions);
+  ThxPSPDFWriter& writer = *save->Writer;
+  try {
+    // Pages not written yet, then what the pages share, then the document's own objects.
+    for (int i = 0; i < FCatalog->PageList().PageCount(); ++i) {
+      ThxPSPDFPage& page = *FCatalog->PageList().Page(i);
+      const int first = save->Objects.Count();
+      page.PopulateExportList(save->Objects);
+      save->NumberAndWrite(first, first);
+    }
+    const int first = save->Objects.Count();
+    FDocumentInfo->PopulateExportList(save->Objects);
+    FCatalog->PopulateExportList(save->Objects);
+    save->Encrypt->PopulateExportList(save->Objects);
+    save->NumberAndWrite(first, first);
+    for (int i = 0; i < 4; ++i) save->Objects.Items(i)->SaveTo(writer);
   } catch (...) {
     writer.WriteFileEnd();
     throw;
   }
   writer.WriteFileEnd();
-  if (signature) signature->Write(AStream);
+  if (save->Signature) save->Signature->Write(*save->Stream);
+}
+
+void ThxPSPDFFile::SaveToStream(hxStream& AStream)
+{
+  BeginSave(AStream);
+  EndSave();
 }
 
 QByteArray ThxPSPDFFile::SaveToBytes()
@@ -764,7 +828,9 @@ QString ThxPSPDFWriter::EncodeObjectString(const QString& S, bool AHexArray) con
 
 void ThxPSPDFWriter::BeginObject(ThxPSPDFCustomObject* AObject)
 {
-  FObjectsOffsets.push_back(FStream.Position());
+  const size_t slot = size_t(std::max(AObject->Index(), 1) - 1);
+  if (FObjectsOffsets.size() <= slot) FObjectsOffsets.resize(slot + 1, -1);
+  FObjectsOffsets[slot] = FStream.Position();
   FCurrentObject = AObject;
   if (!FCatalog && dynamic_cast<ThxPSPDFCatalog*>(AObject)) FCatalog = AObject;
   if (!FDocumentInfo && dynamic_cast<ThxPSPDFDocumentInfo*>(AObject)) FDocumentInfo = AObject;
@@ -817,7 +883,8 @@ void ThxPSPDFWriter::WriteFileEnd()
   WriteString(QStringLiteral("xref"));
   WriteString(QStringLiteral("0 %1").arg(FObjectsOffsets.size() + 1));
   WriteString(QStringLiteral("0000000000 65535 f"));
-  for (qint64 offset : FObjectsOffsets) WriteString(QStringLiteral("%1 00000 n").arg(offset, 10, 10, QLatin1Char('0')));
+  for (qint64 offset : FObjectsOffsets)
+    WriteString(offset < 0 ? QStringLiteral("0000000000 65535 f") : QStringLiteral("%1 00000 n").arg(offset, 10, 10, QLatin1Char('0')));
   WriteString(QStringLiteral("trailer"));
   WriteString(QStringLiteral("<<"));
   WriteString(QStringLiteral("/Size %1").arg(FObjectsOffsets.size() + 1));

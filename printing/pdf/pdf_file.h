@@ -356,10 +356,23 @@ public:
   ThxPSPDFPage* AddPage() { return FCatalog->PageList().AddPage(); }
   ThxPSPDFCustomFont* AddFont(const ThxCanvasFont& AFont);
   void Reset() { FCatalog->Clear(); }
+  // The document written page by page: BeginSave writes the header and numbers the document's own
+  // objects; WritePage writes a finished page (its content, the first page's signature widget) and,
+  // with AFreeContent, lets its content's bytes go, so that memory holds only the pages not yet
+  // written; EndSave writes the rest (document information, catalog, resources with the fonts,
+  // images and patterns every page used, the page tree, the form, the encryption dictionary), the
+  // cross-reference table and the trailer, then signs the file. AStream stays the file's stream
+  // until EndSave. SaveToStream does all three for every page added.
+  void BeginSave(hxStream& AStream);
+  void WritePage(ThxPSPDFPage& APage, bool AFreeContent = false);
+  void EndSave();
   void SaveToStream(hxStream& AStream);
   QByteArray SaveToBytes();
 
 private:
+  // The state of one save.
+  struct TSave;
+  std::unique_ptr<TSave> FSave;
   int FJPEGQuality = 90;
   std::unique_ptr<ThxPSPDFCatalog> FCatalog;
   std::unique_ptr<ThxPSPDFDocumentInfo> FDocumentInfo;
@@ -410,7 +423,7 @@ private:
   hxStream& FStream;
   bool FCompressStreams;
   ThxPSPDFCustomObject* FCurrentObject = nullptr;
-  std::vector<qint64> FObjectsOffsets;
+  std::vector<qint64> FObjectsOffsets;  // by object number - 1 (objects are written in any order)
   bool FInStream = false;
   bool FDeflate = false;
   bool FStreamDeflated = false;  // the buffer holds deflated bytes already

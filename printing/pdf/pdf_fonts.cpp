@@ -8,8 +8,8 @@
 
 bool ThxPSPDFCustomFont::CanEncode(const QString& AText) const
 {
-  for (QChar c : AText)
-    if (!CanEncode(c)) return false;
+  for (qsizetype i = 0; i < AText.size(); i += hxPDFCharLength(AText, i))
+    if (!CanEncodeChar(hxPDFCharAt(AText, i))) return false;
   return true;
 }
 
@@ -54,19 +54,19 @@ ThxPSPDFCIDFont::ThxPSPDFCIDFont(const ThxCanvasFont& AFont, bool AEmbed) : ThxP
 
 ThxPSPDFCIDFont::~ThxPSPDFCIDFont() = default;
 
-int ThxPSPDFCIDFont::GlyphOf(QChar AChar) const
+int ThxPSPDFCIDFont::GlyphOf(char32_t AChar) const
 {
   if (!FTTF.Valid() || !FRawFont.isValid()) return 0;
   if (FGlyphs.empty()) FGlyphs.assign(0x10000, -1);
-  int& known = FGlyphs[AChar.unicode()];
+  int& known = AChar < 0x10000 ? FGlyphs[AChar] : FGlyphsBeyond.try_emplace(AChar, -1).first->second;
   if (known >= 0) return known;
-  const QList<quint32> glyphs = FRawFont.glyphIndexesForString(QString(AChar));
+  const QList<quint32> glyphs = FRawFont.glyphIndexesForString(QString::fromUcs4(&AChar, 1));
   const int glyph = glyphs.isEmpty() ? 0 : int(glyphs.front());
   known = glyph < FTTF.NumGlyphs() ? glyph : 0;
   return known;
 }
 
-bool ThxPSPDFCIDFont::CanEncode(QChar AChar) const { return GlyphOf(AChar) != 0; }
+bool ThxPSPDFCIDFont::CanEncodeChar(char32_t AChar) const { return GlyphOf(AChar) != 0; }
 
 QByteArray ThxPSPDFCIDFont::EncodeText(const QString& AText)
 {
@@ -74,10 +74,11 @@ QByteArray ThxPSPDFCIDFont::EncodeText(const QString& AText)
   QByteArray result;
   result.reserve(AText.size() * 4 + 2);
   result += '<';
-  for (QChar c : AText) {
-    const int glyph = GlyphOf(c);
+  for (qsizetype i = 0, length = 0; i < AText.size(); i += length) {
+    length = hxPDFCharLength(AText, i);
+    const int glyph = GlyphOf(hxPDFCharAt(AText, i));
     auto it = FUsedGlyphs.find(glyph);
-    if (it == FUsedGlyphs.end()) FUsedGlyphs.emplace(glyph, QString(c));
+    if (it == FUsedGlyphs.end()) FUsedGlyphs.emplace(glyph, AText.mid(i, length));
     if (glyph > 0xFFFF) {
       result += QByteArray::number(glyph, 16).toUpper();
       continue;
@@ -92,11 +93,11 @@ QByteArray ThxPSPDFCIDFont::EncodeText(const QString& AText)
 double ThxPSPDFCIDFont::TextWidth(const QString& AText) const
 {
   double width = 0;
-  for (QChar c : AText) width += FTTF.GlyphWidth(GlyphOf(c));
+  for (qsizetype i = 0; i < AText.size(); i += hxPDFCharLength(AText, i)) width += FTTF.GlyphWidth(GlyphOf(hxPDFCharAt(AText, i)));
   return width;
 }
 
-bool ThxPSPDFCIDFont::GlyphMetrics(QChar AChar, double& AAdvance, QRectF& ABox) const
+bool ThxPSPDFCIDFont::GlyphMetrics(char32_t AChar, double& AAdvance, QRectF& ABox) const
 {
   // The subset embedded keeps the glyph ids and their outlines.
   if (!FEmbed || !FTTF.HasTrueTypeOutlines()) return false;
@@ -242,10 +243,10 @@ ThxPSPDFTrueTypeFont::ThxPSPDFTrueTypeFont(const ThxCanvasFont& AFont, bool AEmb
 
 ThxPSPDFTrueTypeFont::~ThxPSPDFTrueTypeFont() = default;
 
-bool ThxPSPDFTrueTypeFont::CanEncode(QChar AChar) const
+bool ThxPSPDFTrueTypeFont::CanEncodeChar(char32_t AChar) const
 {
-  return Symbol() ? AChar.unicode() < 0x100 || (AChar.unicode() >= 0xF000 && AChar.unicode() <= 0xF0FF)
-                  : hxSingleByteCodePage::CanEncode(FCodePage, AChar);
+  if (AChar > 0xFFFF || QChar::isSurrogate(AChar)) return false;
+  return Symbol() ? AChar < 0x100 || (AChar >= 0xF000 && AChar <= 0xF0FF) : hxSingleByteCodePage::CanEncode(FCodePage, QChar(AChar));
 }
 
 QByteArray ThxPSPDFTrueTypeFont::Bytes(const QString& AText) const
@@ -413,15 +414,15 @@ ThxPSPDFCustomFont* ThxPSPDFFontList::Add(const ThxCanvasFont& AFont, bool ACanU
     font = std::make_unique<ThxPSPDFCIDFont>(key, FFile.EmbedFonts);
   else
     font = std::make_unique<ThxPSPDFTrueTypeFont>(key, FFile.EmbedFonts);
-  font->SetResourceName(QStringLiteral("F%1").arg(FItems.size()));
+  font->SetResourceName(QStringLiteral("F%1").arg(FNextName++));
   FItems.push_back({std::move(font), wantCID});
   return FItems.back().Font.get();
 }
 
 void ThxPSPDFFontList::RemoveUnusedFonts()
 {
+  // The fonts kept keep their names: the pages' contents name them already.
   FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const TItem& AItem) { return !AItem.Font->Used; }), FItems.end());
-  for (size_t i = 0; i < FItems.size(); ++i) FItems[i].Font->SetResourceName(QStringLiteral("F%1").arg(i));
 }
 
 void ThxPSPDFFontList::PopulateExportList(ThxPSPDFObjectList& AList)
@@ -445,26 +446,29 @@ const std::vector<std::pair<QString, QRawFont>>& ThxPSPDFFontList::OutlineFamili
   return *FOutlineFamilies;
 }
 
-ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(QChar AChar, ThxPSPDFCustomFont* ACurrent)
+ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(char32_t AChar, ThxPSPDFCustomFont* ACurrent)
 {
   // A simple font's own face first, as a composite font, when it has the character.
+  ThxPSPDFCustomFont* same = nullptr;
   if (ACurrent && dynamic_cast<ThxPSPDFTrueTypeFont*>(ACurrent)) {
-    ThxPSPDFCustomFont* same = Add(ACurrent->Font(), true);
-    if (same != ACurrent && same->CanEncode(AChar)) return same;
+    same = Add(ACurrent->Font(), true);
+    if (same != ACurrent && same->CanEncodeChar(AChar)) return same;
   }
-  auto cached = FFallbackFamilies.find(AChar.unicode());
+  auto cached = FFallbackFamilies.find(AChar);
   QString family;
   if (cached != FFallbackFamilies.end()) {
     family = cached->second;
   } else {
     for (const auto& [candidate, raw] : OutlineFamilies())
-      if (raw.supportsCharacter(AChar)) {
+      if (raw.supportsCharacter(uint(AChar))) {
         family = candidate;
         break;
       }
-    FFallbackFamilies.emplace(AChar.unicode(), family);
+    FFallbackFamilies.emplace(AChar, family);
   }
-  if (family.isEmpty()) return ACurrent;
+  // No face has it: the face's empty glyph, in a composite font when there is one (its text map
+  // still tells the character; a simple font's bytes cannot).
+  if (family.isEmpty()) return same && same != ACurrent ? same : ACurrent;
   ThxCanvasFont font = ACurrent ? ACurrent->Font() : ThxCanvasFont();
   font.Name = family;
   return Add(font, true);

@@ -21,6 +21,26 @@
 #include <utility>
 #include <vector>
 
+// The number of UTF-16 units (1 or 2) of the character at AIndex of AText: a surrogate pair is one
+// character; a lone surrogate stands for itself.
+inline qsizetype hxPDFCharLength(const QString& AText, qsizetype AIndex)
+{
+  return AIndex + 1 < AText.size() && AText[AIndex].isHighSurrogate() && AText[AIndex + 1].isLowSurrogate() ? 2 : 1;
+}
+// The code point of the character at AIndex.
+inline char32_t hxPDFCharAt(const QString& AText, qsizetype AIndex)
+{
+  return hxPDFCharLength(AText, AIndex) == 2 ? QChar::surrogateToUcs4(AText[AIndex], AText[AIndex + 1]) : AText[AIndex].unicode();
+}
+
+// The characters of AText (each surrogate pair counted once).
+inline qsizetype hxPDFCharCount(const QString& AText)
+{
+  qsizetype count = 0;
+  for (qsizetype i = 0; i < AText.size(); i += hxPDFCharLength(AText, i)) ++count;
+  return count;
+}
+
 class ThxPSPDFCustomFont : public ThxPSPDFObject {
 public:
   QString GetType() const override { return QStringLiteral("/Font"); }
@@ -30,7 +50,9 @@ public:
   const ThxCanvasFont& Font() const { return FFont; }
   bool Used = false;
 
-  virtual bool CanEncode(QChar AChar) const = 0;
+  // Characters are code points: a surrogate pair is one character (one glyph).
+  virtual bool CanEncodeChar(char32_t AChar) const = 0;
+  bool CanEncode(QChar AChar) const { return CanEncodeChar(AChar.unicode()); }
   bool CanEncode(const QString& AText) const;
   // The text as a complete PDF string token; the glyphs it uses are remembered.
   virtual QByteArray EncodeText(const QString& AText) = 0;
@@ -39,7 +61,7 @@ public:
   // A character's advance and the box of its glyph's outline, in 1/1000 em from the glyph's origin
   // (y upwards; an empty box for a glyph that draws nothing). False when a reader may draw the
   // glyph otherwise than the font's outline says (outlines not embedded, or not to be read).
-  virtual bool GlyphMetrics(QChar AChar, double& AAdvance, QRectF& ABox) const { return false; }
+  virtual bool GlyphMetrics(char32_t AChar, double& AAdvance, QRectF& ABox) const { return false; }
 
 protected:
   explicit ThxPSPDFCustomFont(const ThxCanvasFont& AFont) : FFont(AFont) {}
@@ -52,10 +74,10 @@ public:
   ThxPSPDFCIDFont(const ThxCanvasFont& AFont, bool AEmbed);
   ~ThxPSPDFCIDFont() override;
   QString GetSubType() const override { return QStringLiteral("/Type0"); }
-  bool CanEncode(QChar AChar) const override;
+  bool CanEncodeChar(char32_t AChar) const override;
   QByteArray EncodeText(const QString& AText) override;
   double TextWidth(const QString& AText) const override;
-  bool GlyphMetrics(QChar AChar, double& AAdvance, QRectF& ABox) const override;
+  bool GlyphMetrics(char32_t AChar, double& AAdvance, QRectF& ABox) const override;
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
   void PopulateExportList(ThxPSPDFObjectList& AList) override;
   // "HXABCD+Name": the six-letter tag of a subset and the PostScript name.
@@ -63,11 +85,12 @@ public:
   const ThxPSTTFFile& TTFFile() const { return FTTF; }
 
 private:
-  int GlyphOf(QChar AChar) const;
+  int GlyphOf(char32_t AChar) const;
   QRawFont FRawFont;
-  // The glyph of each UTF-16 unit asked for so far (-1: not looked up yet); texts repeat the same
-  // few hundred characters on every page.
+  // The glyph of each character of the basic plane asked for so far (-1: not looked up yet); texts
+  // repeat the same few hundred characters on every page. Those beyond it apart.
   mutable std::vector<int> FGlyphs;
+  mutable std::map<char32_t, int> FGlyphsBeyond;
   ThxPSTTFFile FTTF;
   bool FEmbed;
   std::map<int, QString> FUsedGlyphs;  // glyph id -> the text it stands for
@@ -80,7 +103,7 @@ public:
   ThxPSPDFTrueTypeFont(const ThxCanvasFont& AFont, bool AEmbed);
   ~ThxPSPDFTrueTypeFont() override;
   QString GetSubType() const override { return QStringLiteral("/TrueType"); }
-  bool CanEncode(QChar AChar) const override;
+  bool CanEncodeChar(char32_t AChar) const override;
   QByteArray EncodeText(const QString& AText) override;
   double TextWidth(const QString& AText) const override;
   void WriteHeader(ThxPSPDFWriter& AWriter) override;
@@ -119,9 +142,13 @@ public:
   ThxPSPDFCustomFont* Items(int AIndex) const { return FItems[size_t(AIndex)].Font.get(); }
   void RemoveUnusedFonts();
   void PopulateExportList(ThxPSPDFObjectList& AList);
-  void Clear() { FItems.clear(); }
+  void Clear()
+  {
+    FItems.clear();
+    FNextName = 0;
+  }
   // A font that has the character: the installed TrueType families in turn (cached per character).
-  ThxPSPDFCustomFont* GetFontForSymbol(QChar AChar, ThxPSPDFCustomFont* ACurrent);
+  ThxPSPDFCustomFont* GetFontForSymbol(char32_t AChar, ThxPSPDFCustomFont* ACurrent);
 
 private:
   // The installed families with TrueType outlines, each with its face, in the font database's
@@ -134,6 +161,7 @@ private:
   };
   ThxPSPDFFile& FFile;
   std::vector<TItem> FItems;
-  std::map<ushort, QString> FFallbackFamilies;
+  int FNextName = 0;  // "F" + the number of the next font made (names stay when unused fonts go)
+  std::map<char32_t, QString> FFallbackFamilies;
   std::optional<std::vector<std::pair<QString, QRawFont>>> FOutlineFamilies;
 };

@@ -148,8 +148,16 @@ void ThxPSPDFPageContent::SetCharSpacing(double ASpacing)
   AppendNumbers({ASpacing}, "Tc");
 }
 
+void ThxPSPDFPageContent::FreeContent()
+{
+  FContent = QByteArray();
+  FDeflated = QByteArray();
+  FFreed = true;
+}
+
 void ThxPSPDFPageContent::WriteContent(ThxPSPDFWriter& AWriter)
 {
+  if (FFreed) throw EhxPSPDFException(QStringLiteral("A page's content was written and let go already"));
   EndText();
   if (FPlainSize >= 0)
     AWriter.WriteDeflatedBytes(FDeflated, FPlainSize);
@@ -518,9 +526,11 @@ double ThxPSPDFPageContent::AbsoluteTextWidth(const QString& AText)
   if (Font->CanEncode(AText)) return 0.75 * Font->TextWidth(AText);
   ThxPSPDFFontList& fonts = FParent.Parent().Catalog().Resources().FontList();
   double width = 0;
-  for (QChar c : AText) {
-    ThxPSPDFCustomFont* font = Font->CanEncode(c) ? Font : fonts.GetFontForSymbol(c, Font);
-    width += 0.75 * font->TextWidth(QString(c));
+  for (qsizetype i = 0, length = 0; i < AText.size(); i += length) {
+    length = hxPDFCharLength(AText, i);
+    const char32_t c = hxPDFCharAt(AText, i);
+    ThxPSPDFCustomFont* font = Font->CanEncodeChar(c) ? Font : fonts.GetFontForSymbol(c, Font);
+    width += 0.75 * font->TextWidth(AText.mid(i, length));
   }
   return width;
 }
@@ -548,10 +558,10 @@ std::optional<QRectF> ThxPSPDFPageContent::TextInk(const QString& AText, double 
   const double scale = FontSize / 1000, baseline = Y_ + 0.92 * FontSize;
   double x = X, left = 0, top = 0, right = 0, bottom = 0;
   bool inked = false;
-  for (const QChar c : std::as_const(text)) {
+  for (qsizetype i = 0; i < text.size(); i += hxPDFCharLength(text, i)) {
     double advance = 0;
     QRectF box;
-    if (!Font->GlyphMetrics(c, advance, box)) return std::nullopt;
+    if (!Font->GlyphMetrics(hxPDFCharAt(text, i), advance, box)) return std::nullopt;
     if (!box.isNull()) {
       const double l = x + box.left() * scale, r = x + box.right() * scale;
       const double t = baseline - box.bottom() * scale, b = baseline - box.top() * scale;
@@ -649,7 +659,7 @@ double ThxPSPDFPageContentTextOutHelper::WriteChunk(const QString& AText)
   ThxPSPDFCustomFont* const first = FContent.Font;
   double width = 0;
   if (first->CanEncode(AText)) {
-    width = FContent.TextWidth(AText) + (AText.size() - 1) * FCharsSpacing;
+    width = FContent.TextWidth(AText) + (hxPDFCharCount(AText) - 1) * FCharsSpacing;
     FContent.WriteText(AText);
   } else {
     // Character by character, switching fonts only where the current one lacks the character.
@@ -659,10 +669,12 @@ double ThxPSPDFPageContentTextOutHelper::WriteChunk(const QString& AText)
       ThxPSPDFCustomFont* Font;
       ~TSwitchBack() { Helper->SwitchFont(Font); }
     } switchBack{this, first};
-    for (QChar c : AText) {
+    for (qsizetype i = 0, length = 0; i < AText.size(); i += length) {
+      length = hxPDFCharLength(AText, i);
+      const char32_t c = hxPDFCharAt(AText, i);
       ThxPSPDFCustomFont* current = FContent.Font;
-      if (!current->CanEncode(c)) SwitchFont(first->CanEncode(c) ? first : fonts.GetFontForSymbol(c, current));
-      const QString ch(c);
+      if (!current->CanEncodeChar(c)) SwitchFont(first->CanEncodeChar(c) ? first : fonts.GetFontForSymbol(c, current));
+      const QString ch = AText.mid(i, length);
       const double w = FContent.TextWidth(ch);
       FContent.WriteText(ch);
       width += w + FCharsSpacing;

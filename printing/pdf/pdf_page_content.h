@@ -44,6 +44,9 @@ public:
   // Deflates the finished content and frees its plain bytes (the export does it for each page it
   // has drawn, on other cores, while it draws the next); nothing may be drawn on it after.
   void Deflate();
+  // Lets the bytes go once the content is written (an export writes its pages as it makes them);
+  // writing it again raises EhxPSPDFException.
+  void FreeContent();
 
   ThxPSPDFPage& Parent() { return FParent; }
   double PageHeight() const;
@@ -179,6 +182,7 @@ private:
   QByteArray FContent;
   QByteArray FDeflated;  // after Deflate: the content deflated, from FPlainSize bytes
   qsizetype FPlainSize = -1;
+  bool FFreed = false;
   double FScaleFactor = 1.0;
   TColor FFontColor = clBlack;
   TColor FForeColor = clBlack;

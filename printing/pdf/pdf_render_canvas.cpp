@@ -401,7 +401,7 @@ void ThxPSPDFReportRenderCanvas::DrawTextLine(const QString& AText, TPoint AOffs
   ThxPSPDFPageContent& content = PageContent();
   // The PDF font may only narrow a row: a small excess becomes negative character spacing, a
   // larger one a smaller font.
-  double spacing = std::min((ATextWidth - content.TextWidth(AText)) / AText.size(), 0.0);
+  double spacing = std::min((ATextWidth - content.TextWidth(AText)) / hxPDFCharCount(AText), 0.0);
   if (spacing < -1 / FPointsPerUnit) {
     content.AdjustFontSize(AText, ATextWidth);
     spacing = 0;

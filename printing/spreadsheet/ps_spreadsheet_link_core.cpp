@@ -29,6 +29,12 @@ ThxSpreadSheetContainerImageFunc& ContainerImageFunc()
   return func;
 }
 
+ThxSpreadSheetContainerTextImageFunc& ContainerTextImageFunc()
+{
+  static ThxSpreadSheetContainerTextImageFunc func;
+  return func;
+}
+
 TColor OrWindow(TColor AColor) { return AColor == clDefault ? clWindow : AColor; }
 
 bool IsDefaultOrNone(int AStyle) { return AStyle == sscbsDefault || AStyle == sscbsNone; }
@@ -60,6 +66,7 @@ int ItemAtDistance(const ThxSpreadSheetTableItems& AItems, int APos, int* AOffse
 }  // namespace
 
 void hxSetSpreadSheetReportContainerImage(ThxSpreadSheetContainerImageFunc AFunc) { ContainerImageFunc() = std::move(AFunc); }
+void hxSetSpreadSheetReportContainerTextImage(ThxSpreadSheetContainerTextImageFunc AFunc) { ContainerTextImageFunc() = std::move(AFunc); }
 
 ThxSpreadSheetAbstractReportLink::ThxSpreadSheetAbstractReportLink() = default;
 
@@ -1147,10 +1154,13 @@ void ThxSpreadSheetAbstractReportLink::RemoveSpilledSides(const TRowItems& AItem
 
 bool ThxSpreadSheetAbstractReportLink::CanPrintContainer(ThxSpreadSheetContainer& AContainer) const { return AContainer.Visible(); }
 
-QImage ThxSpreadSheetAbstractReportLink::CreateContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds) const
+QImage ThxSpreadSheetAbstractReportLink::CreateContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds,
+                                                              ThxSpreadSheetReportContainerText* AText) const
 {
   const ThxSpreadSheetContainerImageFunc& func = ContainerImageFunc();
-  QImage image = func ? func(AContainer, ABounds) : QImage();
+  const ThxSpreadSheetContainerTextImageFunc& textFunc = ContainerTextImageFunc();
+  if (AText) *AText = ThxSpreadSheetReportContainerText();
+  QImage image = AText && textFunc ? textFunc(AContainer, ABounds, *AText) : func ? func(AContainer, ABounds) : QImage();
   if (!image.isNull() && GetGrayScalePictures()) image = image.convertToFormat(QImage::Format_Grayscale8);
   return image;
 }
@@ -1208,8 +1218,22 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     // A metafile prints as its records; everything else as the container's painted image.
     const QByteArray file = PrintedPictureFile(*container);
     const bool metaFile = hxIsEnhancedMetaFile(file);
-    const QImage image = metaFile ? QImage() : CreateContainerImage(*container, sheetBounds);
+    ThxSpreadSheetReportContainerText text;
+    QImage image = metaFile ? QImage() : CreateContainerImage(*container, sheetBounds, file.isEmpty() ? &text : nullptr);
     if (image.isNull() && !metaFile) continue;
+    // What it paints beyond its bounds (an outline's outer half) widens its item alike; a picture
+    // that prints its file's bytes keeps its own bounds.
+    const int marginX = std::max(0, (image.width() - sheetBounds.Width()) / 2);
+    const int marginY = std::max(0, (image.height() - sheetBounds.Height()) / 2);
+    if (marginX > 0 || marginY > 0) {
+      if (!file.isEmpty()) {
+        image = image.copy(marginX, marginY, sheetBounds.Width(), sheetBounds.Height());
+      } else {
+        const int dx = int(std::lround(double(marginX) * bounds.Width() / sheetBounds.Width()));
+        const int dy = int(std::lround(double(marginY) * bounds.Height() / sheetBounds.Height()));
+        bounds = bounds.Inflated(dx, dy);
+      }
+    }
     if (!FHostContainers) {
       // One host over the cells, inside the headings, that clips the pictures.
       FHostContainers = AReportCells.AddOverlay();
@@ -1230,6 +1254,23 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     graphic->DrawMode = gdmStretch;
     graphic->Image = image;
     (metaFile ? graphic->MetaFileData : graphic->JPEGData) = file;
+    if (!text.Text.isEmpty() && !image.isNull()) {
+      // The text over the picture, where the object lays it out, in its font: sharp, and found
+      // by a reader's search.
+      const double sx = double(bounds.Width()) / image.width(), sy = double(bounds.Height()) / image.height();
+      auto* label = cell->AddDataItem<ThxReportCellString>();
+      label->BoundsRect = TRect(int(std::lround(text.Bounds.left() * sx)) - hxPSTextOffset, int(std::lround(text.Bounds.top() * sy)),
+                                int(std::lround(text.Bounds.right() * sx)) + hxPSTextOffset, int(std::lround(text.Bounds.bottom() * sy)));
+      label->Text = text.Text;
+      label->Transparent = true;
+      label->CellSides = {};
+      label->Multiline = true;
+      label->TextAlignX = text.AlignX;
+      label->TextAlignY = text.AlignY;
+      label->PreventLeftTextExceed = false;
+      label->PreventTopTextExceed = false;
+      label->FontIndex = AReportCells.FontPool().Add(text.Font);
+    }
     if (!file.isEmpty()) {
       // The picture's own fill (under a metafile's records; a JPEG file covers it) and outline.
       const ThxSpreadSheetShape& shape = static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape();

@@ -15,6 +15,7 @@
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 
 #include <QImage>
+#include <QRectF>
 
 #include <functional>
 #include <map>
@@ -32,9 +33,26 @@ class ThxSpreadSheetFontHandle;
 class ThxSpreadSheetTableView;
 
 // How a drawing object becomes a picture for the report (the drawing side installs it): an image of
-// the container's drawing, nullptr-like (null image) when it cannot be drawn.
+// the container's drawing, nullptr-like (null image) when it cannot be drawn. An image larger than
+// ABounds holds what the container paints beyond them: its bounds lie in its middle.
 using ThxSpreadSheetContainerImageFunc = std::function<QImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds)>;
 void hxSetSpreadSheetReportContainerImage(ThxSpreadSheetContainerImageFunc AFunc);
+// A drawing object's text that the report writes as text (a text box's, a shape's): the rectangle
+// it is laid out in, relative to the object's image, its font with its colour, its alignment and
+// whether it wraps. Empty when the image holds it.
+struct ThxSpreadSheetReportContainerText {
+  QString Text;
+  ThxCanvasFont Font;
+  QRectF Bounds;
+  TkxTextAlignX AlignX = taLeft;
+  TkxTextAlignY AlignY = taTop;
+  bool WordWrap = true;
+};
+// The same as the image function, with the object's text handed over apart (the image then comes
+// without it); used instead when installed.
+using ThxSpreadSheetContainerTextImageFunc =
+  std::function<QImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, ThxSpreadSheetReportContainerText& AText)>;
+void hxSetSpreadSheetReportContainerTextImage(ThxSpreadSheetContainerTextImageFunc AFunc);
 
 class ThxSpreadSheetAbstractReportLink : public TAbstracthxGridReportLink {
 public:
@@ -109,7 +127,9 @@ protected:
 
   // The containers of the sheet as images over the cells.
   virtual void AddContainers(ThxReportCells& AReportCells);
-  virtual QImage CreateContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds) const;
+  // AText, when given, may take the object's text apart from the image.
+  virtual QImage CreateContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds,
+                                      ThxSpreadSheetReportContainerText* AText = nullptr) const;
   // Maps a container's sheet bounds (pixels from the sheet's origin) to the report; false when a
   // corner's cell is not printed.
   virtual bool GetContainerReportBounds(const TRect& ASheetBounds, TRect& AReportBounds) const;

@@ -327,6 +327,124 @@ TEST_F(PrintedLikeTheScreen, TransparentPicturesAndUnfilledShapesShowTheCellsUnd
   }
 }
 
+// A PNG with transparent and half-transparent parts in an XLSX file that openpyxl wrote
+// (tests/data/printing/sources/transparent_png.py: the drawing's namespace as the part's default
+// one, a picture with no fill of its own) keeps its alpha channel as a soft mask with JPEG
+// compression on (the options' default): the red cells show under the transparent half and
+// through the half-transparent one.
+TEST_F(PrintedLikeTheScreen, ATransparentPngFromAnXlsxKeepsItsSoftMaskUnderJpegCompression)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  Open(SourceDir() + QStringLiteral("/tests/data/printing/transparent_png.xlsx"));
+  ASSERT_TRUE(LinkOptions().UseJPEGCompression);
+  const QString pdf = SaveAsPdf(QStringLiteral("picture.pdf"));
+  const QStringList images = PdfImageRows(pdf);
+  EXPECT_TRUE(images.contains(QStringLiteral("image jpeg"))) << images.join(u';').toStdString();
+  EXPECT_TRUE(images.contains(QStringLiteral("smask image"))) << images.join(u';').toStdString();
+  // The picture covers B2 to about D6; its left half shows the red cells as they are, its right
+  // half mixes blue into them (neither pure red nor pure blue).
+  const QImage page = RenderPdfPage(pdf, 1, 96);
+  ASSERT_FALSE(page.isNull());
+  QRect tinted;
+  for (int y = 0; y < page.height() / 3; ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb p = page.pixel(x, y);
+      if (qBlue(p) > 90 && qRed(p) > 90 && qGreen(p) < 60) tinted |= QRect(x, y, 1, 1);
+    }
+  ASSERT_GT(tinted.width(), 60);
+  const QPoint clear(tinted.left() - tinted.width() / 2, tinted.center().y());
+  EXPECT_TRUE(IsRedPixel(page.pixel(clear))) << std::hex << page.pixel(clear);
+}
+
+// A character beyond the basic multilingual plane (a surrogate pair) is one character: one glyph,
+// from the cell's font or from one that has it, and one entry of the font's text map, so that the
+// text extracts as it was typed; with composite fonts and with simple ones, whose code pages lack
+// such characters. (U+1F363 is in no installed font: it prints as the font's empty glyph, once.)
+TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCharacter)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString texts[] = {QStringLiteral("Face\U0001F600Liberation"), QStringLiteral("Face\U0001F600DejaVu"),
+                           QStringLiteral("Sushi\U0001F363Sans")};
+  const char* fonts[] = {"Liberation Sans", "DejaVu Sans", "DejaVu Sans"};
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  for (int i = 0; i < 3; ++i) {
+    ThxSpreadSheetCell* cell = sheet->CreateCell(i, 0);
+    cell->SetAsString(texts[i]);
+    cell->Style().Font().SetName(QString::fromLatin1(fonts[i]));
+  }
+  for (bool cid : {true, false}) {
+    SCOPED_TRACE(cid ? "composite fonts" : "simple fonts");
+    LinkOptions().UseCIDFonts = cid;
+    const QString pdf = SaveAsPdf(cid ? QStringLiteral("cid.pdf") : QStringLiteral("simple.pdf"));
+    const auto text = PrintedTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    for (const QString& typed : texts) EXPECT_TRUE(text->contains(typed)) << typed.toStdString() << " in " << text->toStdString();
+    EXPECT_FALSE(text->contains(QChar(0xFFFD))) << text->toStdString();
+  }
+}
+
+// The text box of a real workbook prints its text as text, in the PDF's fonts: pdftotext finds it.
+TEST_F(PrintedLikeTheScreen, ATextBoxPrintsItsTextAsText)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Open(file);
+  const QString pdf = SaveAsPdf(QStringLiteral("textbox.pdf"));
+  const auto text = PrintedTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                             QStringLiteral("1"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text);
+  const QString words = text->simplified();
+  for (const char* phrase : {"Sheet with various pictures", "(jpeg, png, wmf, emf", "and pict)"})
+    EXPECT_TRUE(words.contains(QLatin1String(phrase))) << phrase << " in " << words.toStdString();
+}
+
+// The ellipse of a real workbook prints whole, its outline's outer half too: round at its left and
+// right ends as at its top and bottom, not cut flat where its box ends.
+TEST_F(PrintedLikeTheScreen, AnEllipsePrintsWhole)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xls-poi/DrawingAndComments.xls");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  Open(file);
+  const QString pdf = SaveAsPdf(QStringLiteral("ellipse.pdf"));
+  const QImage page = RenderPdfPage(pdf, 1, 96);
+  ASSERT_FALSE(page.isNull());
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) page.save(Dir.filePath(QStringLiteral("ellipse.png")));
+  // The ellipse's ink: its blue fill and, a few pixels around it, its darker outline (the sheet's
+  // rectangle has such an outline too, without a fill); at the leftmost and rightmost columns it
+  // touches only a few rows, as at its top and bottom rows a few columns.
+  const auto inked = [](QRgb APixel) { return qBlue(APixel) > qRed(APixel) + 40 && qBlue(APixel) < 235; };
+  QRect fill, box;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb p = page.pixel(x, y);
+      if (qBlue(p) > 150 && qRed(p) > 50 && qRed(p) < 120) fill |= QRect(x, y, 1, 1);
+    }
+  const QRect around = fill.adjusted(-4, -4, 4, 4).intersected(page.rect());
+  for (int y = around.top(); y <= around.bottom(); ++y)
+    for (int x = around.left(); x <= around.right(); ++x)
+      if (inked(page.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  ASSERT_GT(box.width(), 80);
+  ASSERT_GT(box.height(), 50);
+  const auto countInColumn = [&](int X) {
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) count += inked(page.pixel(X, y));
+    return count;
+  };
+  const auto countInRow = [&](int Y) {
+    int count = 0;
+    for (int x = box.left(); x <= box.right(); ++x) count += inked(page.pixel(x, Y));
+    return count;
+  };
+  EXPECT_LT(countInColumn(box.left()), box.height() / 4);
+  EXPECT_LT(countInColumn(box.right()), box.height() / 4);
+  EXPECT_LT(countInRow(box.top()), box.width() / 4);
+  EXPECT_LT(countInRow(box.bottom()), box.width() / 4);
+}
+
 // Gray shading (the window's link has it on) prints every colour as its gray on every road; Page
 // Setup turns it off; the preview changes no setting.
 TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)

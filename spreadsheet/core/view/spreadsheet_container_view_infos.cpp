@@ -711,7 +711,7 @@ void ThxSpreadSheetCustomTextBoxContainerViewInfo::ContentBoundsChanged()
 
 void ThxSpreadSheetCustomTextBoxContainerViewInfo::DrawContent(hxCanvas& ACanvas)
 {
-  if (TextBox().IsEmpty()) return;
+  if (TextBox().IsEmpty() || FTextHidden) return;
   ACanvas.SaveClipRegion();
   hxCanvasIntersectClipPath(ACanvas, ShapePath());
   const QTransform saved = ACanvas.WorldTransform();
@@ -879,17 +879,38 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
   return std::make_unique<ThxSpreadSheetContainerViewInfo>(AContainer, ALayout);
 }
 
-QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds)
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, bool AWithOutline,
+                                        ThxSpreadSheetContainerText* AText)
 {
+  if (AText) *AText = ThxSpreadSheetContainerText();
   ThxSpreadSheetTableView* view = AContainer.TableView();
   if (!view || ABounds.IsEmpty()) return QImage();
   ThxSpreadSheetTableViewInfo layout(view);
   std::unique_ptr<ThxSpreadSheetContainerViewInfo> info = hxSpreadSheetCreateContainerViewInfo(&AContainer, &layout);
   const TRect local(0, 0, ABounds.Width(), ABounds.Height());
-  info->SetBounds(local, local);
+  int margin = 0;
+  if (AWithOutline) {
+    info->SetBounds(local);
+    info->Calculate();
+    const TRect real = info->RealDrawingBounds();
+    margin = std::max({0, local.Left - real.Left, local.Top - real.Top, real.Right - local.Right, real.Bottom - local.Bottom});
+  }
+  const TRect painted = local.Offset(margin, margin);
+  info->SetBounds(painted, painted.Inflated(margin));
   info->Calculate();
   info->UpdateState();
-  QImage image(local.Width(), local.Height(), QImage::Format_ARGB32_Premultiplied);
+  auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainerViewInfo*>(info.get());
+  if (AText && textBox && textBox->TextUpright() && !textBox->TextBox().IsEmpty()) {
+    const ThxSpreadSheetTextBoxViewInfo& text = textBox->TextBoxViewInfo();
+    AText->Text = text.TextBox()->TextAsString();
+    AText->Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (ThxSpreadSheetFontHandle* handle = text.TextBox()->Font()) AText->Font = hxSpreadSheetCanvasFont(*handle);
+    if (AText->Font.Color == clDefault) AText->Font.Color = clWindowText;
+    AText->Bounds = text.Bounds();
+    AText->Flags = text.StringFormat();
+    textBox->SetTextHidden(true);
+  }
+  QImage image(local.Width() + 2 * margin, local.Height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     hxCanvas canvas(image);

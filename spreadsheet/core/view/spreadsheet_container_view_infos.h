@@ -249,6 +249,10 @@ public:
   ThxSpreadSheetCustomTextBoxContainer* Owner() const;
   ThxSpreadSheetCustomTextBox& TextBox() const;
   ThxSpreadSheetTextBoxViewInfo& TextBoxViewInfo() const { return *FTextBoxViewInfo; }
+  // The text is not painted (a printer writes it apart).
+  void SetTextHidden(bool AValue) { FTextHidden = AValue; }
+  // The text stands upright and unmirrored.
+  bool TextUpright() const { return FRotationAngle == 0 && !FFlipHorz && !FFlipVert; }
 
 protected:
   void DoCalculate() override;
@@ -256,6 +260,7 @@ protected:
   void DrawContent(hxCanvas& ACanvas) override;
 
   std::unique_ptr<ThxSpreadSheetTextBoxViewInfo> FTextBoxViewInfo;
+  bool FTextHidden = false;
 };
 
 class ThxSpreadSheetCommentContainerViewInfo : public ThxSpreadSheetCustomTextBoxContainerViewInfo {
@@ -313,8 +318,21 @@ std::unique_ptr<ThxSpreadSheetContainerViewInfo> hxSpreadSheetCreateContainerVie
 
 // A container painted as on screen (not selected) into an image of ABounds' size, ABounds being its
 // bounds on the sheet; transparent where it paints nothing; null for empty bounds or a container
-// without a sheet. The printed report takes its drawing objects from here.
-QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds);
+// without a sheet. With AWithOutline the image also holds what the container paints beyond its
+// bounds (the outer half of its outline, a turned shape's corners): it is larger by one margin on
+// every side, the bounds in its middle. The printed report takes its drawing objects from here.
+// With AText, a text box's or shape's text that stands upright and unmirrored is left out of the
+// image and described there instead, so that a printer writes it as text: its rectangle in the
+// image, its font (with its colour) and Qt's alignment and wrapping flags; AText->Text stays empty
+// when the image holds all there is.
+struct ThxSpreadSheetContainerText {
+  QString Text;
+  ThxCanvasFont Font;
+  QRectF Bounds;
+  int Flags = 0;
+};
+QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds, bool AWithOutline = false,
+                                        ThxSpreadSheetContainerText* AText = nullptr);
 
 // Pictures whose bytes are an enhanced metafile (no pixels decoded) are painted by this function:
 // the bytes stretched into an image of the given size, null when it cannot. The program installs

@@ -74,6 +74,14 @@ struct TAnchorPoint {
 
 class TContainerHandler;
 
+// The element's name with the drawing's prefix: openpyxl writes the spreadsheet drawing namespace
+// as the part's default one, so its elements come without a prefix.
+QString DrawingName(const ThxXmlReader& AReader)
+{
+  const QString& name = AReader.Name();
+  return name.contains(u':') ? name : QStringLiteral("xdr:") + name;
+}
+
 // An element whose children belong to the anchor's one table.
 class TThroughHandler : public ThxXMLNodeHandler {
 public:
@@ -196,7 +204,7 @@ public:
   }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    return new TTextHandler(this, FOwner, FFirst, AReader.Name());
+    return new TTextHandler(this, FOwner, FFirst, DrawingName(AReader));
   }
 
 private:
@@ -341,7 +349,7 @@ ThxXMLNodeHandler* TThroughHandler::CreateHandler(ThxXmlReader& AReader) { retur
 
 ThxXMLNodeHandler* TContainerHandler::CreateHandler(ThxXmlReader& AReader)
 {
-  const QString& name = AReader.Name();
+  const QString name = DrawingName(AReader);
   if (name == u"xdr:from" || name == u"xdr:to") {
     const bool first = name == u"xdr:from";
     (first ? FAnchor1 : FAnchor2).Reset();
@@ -553,7 +561,14 @@ void TContainerHandler::OnEnd()
   }
   ThxSpreadSheetShape& shape = container->Shape();
   shape.SetShapeType(FShapeType);
-  if (FShapeBrushIsSet) shape.Brush().Assign(ToBrush(FShapeBrush));
+  if (FShapeBrushIsSet) {
+    shape.Brush().Assign(ToBrush(FShapeBrush));
+  } else if (dynamic_cast<ThxSpreadSheetPictureContainer*>(container)) {
+    // A picture without a fill of its own (no fill, no fill reference) shows the cells through
+    // its transparent parts (as "a:noFill" reads).
+    shape.Brush().SetStyle(gpbsClear);
+    shape.Brush().SetColor(0);
+  }
   if (FShapePenIsSet) {
     ThxGPPen pen;
     pen.SetWidth(float(std::clamp(FShapePen.Width, 0.0, 1000.0)));
@@ -958,7 +973,8 @@ ThxXLSXDrawingReader::ThxXLSXDrawingReader(const QString& AFileName, ThxSpreadSh
 
 void ThxXLSXDrawingReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
-  for (const QString& name : {QStringLiteral("xdr:absoluteAnchor"), QStringLiteral("xdr:oneCellAnchor"), QStringLiteral("xdr:twoCellAnchor")})
+  for (const QString& name : {QStringLiteral("xdr:absoluteAnchor"), QStringLiteral("xdr:oneCellAnchor"), QStringLiteral("xdr:twoCellAnchor"),
+                              QStringLiteral("absoluteAnchor"), QStringLiteral("oneCellAnchor"), QStringLiteral("twoCellAnchor")})
     AHandlers.Add(name, [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* { return new TContainerHandler(AParent, this); });
 }
 

@@ -10,12 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QtEndian>
+
+#include <new>
 
 namespace {
 
@@ -136,6 +139,44 @@ TEST(PDFExport, PagesInTheOrderAskedAndNoFileWithoutPages)
   ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
   EXPECT_EQ(existing.readAll(), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pages.pdf")});
+}
+
+// A big report (its rows made as their pages are painted) that runs out of memory while its second
+// page is painted: the export says so with the number of pages, and the file that was there stays
+// as it was, with no temporary file left beside it.
+TEST(PDFExport, RunningOutOfMemorySaysSoAndLeavesTheFileAsItWas)
+{
+  class TFailingLink : public TGridLink {
+  public:
+    bool CanMakeRowsOnDemand() const override { return true; }
+    QString GetCellText(int ACol, int ARow) const override
+    {
+      if (FailAtRow > 0 && ARow == FailAtRow) throw std::bad_alloc();
+      return TGridLink::GetCellText(ACol, ARow);
+    }
+    int FailAtRow = 0;
+  } link;
+  link.Rows = 30000;  // 240,000 items: made page by page
+  link.CheckRebuildReport();
+  ASSERT_GT(link.PageCount(), 100);
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("big.pdf"));
+  {
+    QFile old(fileName);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old file");
+  }
+  link.FailAtRow = 80;
+  try {
+    hxPSPDFExportToFile(link, fileName);
+    ADD_FAILURE() << "the export did not fail";
+  } catch (const EhxException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("not enough memory to export %1 pages").arg(QLocale(QLocale::English).toString(link.PageCount())));
+  }
+  QFile old(fileName);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("the old file"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.pdf")});
 }
 
 TEST(PDFExport, TheComponentPrintersExportGoesThroughTheExporter)
