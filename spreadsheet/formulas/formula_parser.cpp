@@ -1008,6 +1008,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseReference(
   int finish = APos;
   if (!ReadReference(finish, AEnd, row, column)) return nullptr;
   if (R1C1Reference() || row.IsAbsolute() || (column.IsAbsolute() && !row.IsAllItems())) {
+    // A sheet named like a reference ("RC!A1" in R1C1 style, "R1:R4!A1"): read as the prefix.
+    if (!ASheetLink && SheetPrefixFollows(APos, finish, AEnd)) return nullptr;
     ThxSpreadSheetFormulaToken* token = NewCellReference(ASheetLink, row, column);
     Finish(token, ATokenStart, finish - 1);
     APos = finish;
@@ -1021,10 +1023,22 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseReference(
   SkipSpaces(finish, finish, AEnd);
   ThxSpreadSheetReference row2, column2;
   if (!ReadReference(finish, AEnd, row2, column2) || !row2.IsAllItems() || column2.IsAllItems()) return nullptr;
+  // Sheets named like columns ("Jan:Dec!A1", "A:C!A1"): a range of sheets, read as the prefix.
+  if (!ASheetLink && finish < AEnd && FFormulaText.at(finish) == u'!') return nullptr;
   ThxSpreadSheetFormulaToken* token = NewAreaReference(ASheetLink, row, column, row2, column2);
   Finish(token, ATokenStart, finish - 1);
   APos = finish;
   return token;
+}
+
+bool ThxSpreadSheetCustomFormulaParser::SheetPrefixFollows(int AStart, int APos, int AEnd) const
+{
+  if (APos >= AEnd || (FFormulaText.at(APos) != u'!' && FFormulaText.at(APos) != u':')) return false;
+  if (!IsPlainSheetName(FSource.mid(AStart, APos - AStart))) return false;  // "$A$1:Sheet3!B2" is a cube of cells
+  if (FFormulaText.at(APos) == u'!') return true;
+  int last = APos + 1;
+  while (last < AEnd && !IsBreakChar(FFormulaText.at(last))) ++last;
+  return last > APos + 1 && last < AEnd && FFormulaText.at(last) == u'!';
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall(QStringView AName, QStringView AUpperName,

@@ -182,6 +182,9 @@ private:
   // (nothing read, the link untouched) when none starts there.
   ThxSpreadSheetFormulaToken* ParseReference(int& APos, int AEnd, int ATokenStart,
                                              std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink);
+  // Whether what follows the reference AStart .. APos - 1, read without a sheet prefix, makes it
+  // the name of a sheet: it holds no "$" and "!" follows, or ":" and a second name with "!".
+  bool SheetPrefixFollows(int AStart, int APos, int AEnd) const;
   // AName is the name as typed; AUpperName, when not null, the same name upper-cased character
   // by character.
   ThxSpreadSheetFormulaToken* ParseFunctionCall(QStringView AName, QStringView AUpperName, int ANameStart, int AOpen, int& APos,
