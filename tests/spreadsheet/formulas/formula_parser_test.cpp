@@ -278,10 +278,11 @@ TEST_F(FormulaParserTest, ValidatesSizeLimits)
   EXPECT_THROW(Check(Nested(2049)), EhxSpreadSheetFormulaIsTooLongError);
   EXPECT_NO_THROW(Check(References(254)));
   EXPECT_THROW(Check(References(255)), EhxSpreadSheetFormulaIsTooLongError);
-  // Each call adds two levels: 32 nested calls reach depth 64, 33 exceed it.
+  // Each call is one level, as Excel counts them: 64 nested calls are the most a formula holds.
   auto Deep = [](int ACount) { return QStringLiteral("=") + QString(QStringLiteral("SUM(")).repeated(ACount) + u'1' + QString(ACount, u')'); };
-  EXPECT_NO_THROW(Check(Deep(32)));
-  EXPECT_THROW(Check(Deep(33)), EhxSpreadSheetFormulaIsTooLongError);
+  EXPECT_NO_THROW(Check(Deep(33)));
+  EXPECT_NO_THROW(Check(Deep(64)));
+  EXPECT_THROW(Check(Deep(65)), EhxSpreadSheetFormulaIsTooLongError);
 }
 
 TEST_F(FormulaParserTest, NestingBeyondTheSizeLimitsIsRefusedWithoutRunningOutOfStack)
