@@ -333,3 +333,37 @@ TEST(XLSFixtures, XlwtWorkbookLoadsAsItsProducerShowsIt)
   ASSERT_TRUE(view->OptionsProtection().ProtectionInfo());
   EXPECT_TRUE(view->OptionsProtection().ProtectionInfo()->CheckPassword(QStringLiteral("secret")));
 }
+
+TEST(XLSCorpus, EncryptedWorkbooksOfOtherCryptographicProvidersOpenWithTheirPassword)
+{
+  // RC4 CryptoAPI written with the DSS provider (40-bit key) and the enhanced RSA/AES provider
+  // (128-bit); msoffcrypto-tool decrypts both, and xlrd reads what it gives.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QString password = QStringLiteral("password"), wrong = QStringLiteral("Password");
+  for (const char* name : {"sheetjs_password_2002_40_dss.xls", "sheetjs_password_2002_128_enhrsa.xls"}) {
+    SCOPED_TRACE(name);
+    const QByteArray encrypted = ReadFileBytes(corpus + QStringLiteral("/encrypted/") + QString::fromLatin1(name));
+    ASSERT_FALSE(encrypted.isEmpty());
+    std::unique_ptr<ThxCustomSpreadSheet> opened = LoadXLS(encrypted, &password);
+    ThxSpreadSheetTableView* sheet = Table(*opened, 0);
+    QStringList values;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 2; ++column)
+        if (ThxSpreadSheetCell* cell = sheet->GetCell(row, column)) values << cell->GetReference() + u' ' + QString::number(cell->AsFloat());
+    EXPECT_EQ(values.join(u','), QStringLiteral("A1 1,A2 2,B2 10,A3 3,A4 4"));
+    EXPECT_EQ(Message([&] { LoadXLS(encrypted, &wrong); }), QStringLiteral("The password you supplied is not correct."));
+    const std::optional<QString> peer = RunPythonOnFile(
+        QStringLiteral("io, msoffcrypto, xlrd"),
+        QStringLiteral("f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+                       "f.load_key(password='password')\n"
+                       "out = io.BytesIO()\n"
+                       "f.decrypt(out)\n"
+                       "s = xlrd.open_workbook(file_contents=out.getvalue()).sheet_by_index(0)\n"
+                       "print(','.join('%s%d %g' % ('AB'[c], r + 1, s.cell_value(r, c)) for r in range(s.nrows) for c in range(s.ncols)\n"
+                       "               if s.cell_value(r, c) != ''))\n"),
+        encrypted, QStringLiteral("xls"));
+    if (!peer) continue;
+    EXPECT_EQ(*peer, values.join(u',') + u'\n');
+  }
+}
