@@ -6,8 +6,12 @@
 xlwt_features.xls: fonts, fills, borders and number formats, merged cells, column widths, row
 heights, hidden rows and columns, outline groups, frozen panes, page setup, sheet protection and a
 second, hidden sheet.
+
+xlwt_sst_count_too_large.xls: three texts whose shared string table says it holds 1000 unique
+strings (as some producers write a wrong count), patched in place after xlwt wrote the file.
 """
 import os
+import struct
 import sys
 
 import xlwt
@@ -49,6 +53,22 @@ def main():
     hidden.write(0, 0, 'on a hidden sheet')
     hidden.visibility = 1
     book.save(os.path.join(target, 'xlwt_features.xls'))
+
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Texts')
+    for row, text in enumerate(['alpha', 'beta', 'gamma']):
+        sheet.write(row, 0, text)
+        sheet.write(row, 1, row + 1)
+    path = os.path.join(target, 'xlwt_sst_count_too_large.xls')
+    book.save(path)
+    with open(path, 'rb') as f:
+        data = bytearray(f.read())
+    # The SST record (0x00FC) with its total and unique counts of three strings.
+    sst = data.find(struct.pack('<ii', 3, 3)) - 4
+    assert sst > 0 and struct.unpack_from('<H', data, sst)[0] == 0x00FC
+    data[sst + 8:sst + 12] = struct.pack('<i', 1000)
+    with open(path, 'wb') as f:
+        f.write(data)
 
 
 if __name__ == '__main__':

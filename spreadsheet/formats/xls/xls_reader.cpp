@@ -785,12 +785,15 @@ void ThxSpreadSheetXLSReader::ReadXFExt()
 
 void ThxSpreadSheetXLSReader::ReadSST()
 {
-  const qint32 count = FReader->IntegerAt(4);
+  qint32 count = FReader->IntegerAt(4);
   FReader->SetPosition(8);
   FStrings.clear();
   FRichStrings.clear();
-  // Every string takes at least 3 bytes: a count beyond that is damage.
-  if (count < 0 || qint64(count) * 3 > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
+  if (count < 0) ThxXLSReader::RaiseDamaged();
+  // Some producers write a wrong count of unique strings (as other readers do, the strings the
+  // record holds are read): every string takes at least 3 bytes, so no more than that are there.
+  // A text of the cells beyond the table is then refused as an index outside it.
+  if (qint64(count) * 3 > FReader->Remaining()) count = qint32(FReader->Remaining() / 3);
   FStrings.reserve(std::size_t(count));
   GetStringTable().Reserve(count);
   // Plain texts go into the workbook's table as they are read; formatted ones wait for the fonts
@@ -801,8 +804,13 @@ void ThxSpreadSheetXLSReader::ReadSST()
   ThxXLSRichString texts[batch];
   std::uint32_t keys[batch];
   for (qint32 first = 0; first < count; first += batch) {
-    const qint32 n = std::min(batch, count - first);
+    qint32 n = std::min(batch, count - first);
     for (qint32 j = 0; j < n; ++j) {
+      if (FReader->Remaining() <= 0) {
+        n = j;
+        count = first + j;
+        break;
+      }
       FReader->XLS_ReadSharedString(texts[j]);
       if (texts[j].Runs.empty()) {
         keys[j] = ThxSpreadSheetSharedStringTable::KeyOf(texts[j].Text);

@@ -367,3 +367,21 @@ TEST(XLSCorpus, EncryptedWorkbooksOfOtherCryptographicProvidersOpenWithTheirPass
     EXPECT_EQ(*peer, values.join(u',') + u'\n');
   }
 }
+
+TEST(XLSFixtures, AStringTableThatCountsMoreStringsThanItHoldsOpens)
+{
+  // Written by tools/make_xls_fixtures.py: three texts in a table that says it holds 1000, which
+  // LibreOffice opens as alpha, beta, gamma.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet =
+      LoadXLS(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_sst_count_too_large.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  QStringList rows;
+  for (int row = 0; row < 3; ++row) rows << sheet->GetCell(row, 0)->AsString() + u',' + sheet->GetCell(row, 1)->AsString();
+  EXPECT_EQ(rows.join(u'\n'), QStringLiteral("alpha,1\nbeta,2\ngamma,3"));
+  // A statistics file whose table holds no string at all but counts 1761 of them.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> statistics = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/57456.xls")));
+  ASSERT_EQ(statistics->SheetCount(), 1);
+  EXPECT_EQ(statistics->Sheet(0)->Caption(), QStringLiteral("Sheet2"));
+}
