@@ -806,8 +806,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
       if (inside.startsWith(u'[')) {
         const int bracket = inside.indexOf(u']');
         bool ok = false;
-        const int index = bracket > 1 ? inside.mid(1, bracket - 1).toInt(&ok) : 0;
-        if (!ok || index < 1) {
+        int index = bracket > 1 ? inside.mid(1, bracket - 1).toInt(&ok) : 0;
+        if (!ok && bracket > 1) index = ExternalLinkNumber(inside.mid(1, bracket - 1));
+        if (index < 1) {
           SetError(pecInvalidReference, start);
           return nullptr;
         }
@@ -874,8 +875,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     const int close = FindUnquotedChar(APos, AEnd, u']', pecUnexpectedEndOfExternalReference);
     if (close < 0) return nullptr;
     bool ok = false;
-    const int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
-    if (!ok || index < 1) {
+    int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
+    if (!ok && close > APos + 1) index = ExternalLinkNumber(FSource.mid(APos + 1, close - APos - 1).toString());
+    if (index < 1) {
       SetError(pecInvalidReference, APos);
       return nullptr;
     }
@@ -1180,6 +1182,11 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetFormulaParser
   ThxObject* link = FHost ? FHost->ExternalLink(AIndex - 1) : nullptr;
   if (!link) link = ThxSpreadSheetInvalidObject::Instance();
   return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(link, AName, FHost);
+}
+
+int ThxSpreadSheetFormulaParser::ExternalLinkNumber(const QString& ATarget) const
+{
+  return FHost ? FHost->ExternalLinkIndexByTarget(ATarget) + 1 : 0;
 }
 
 bool ThxSpreadSheetFormulaParser::MayHaveDefinedNames() const { return FHost && FHost->HasDefinedNames(); }

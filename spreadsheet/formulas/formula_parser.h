@@ -58,6 +58,9 @@ protected:
   {
     return nullptr;
   }
+  // The 1-based number of the external workbook written by its target between the brackets
+  // ("[Book2.xlsx]Sheet1!A1", as the edit box shows it); 0 when there is none.
+  virtual int ExternalLinkNumber(const QString& /*ATarget*/) const { return 0; }
   virtual ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& /*AName*/, const QString& /*ASourceName*/,
                                                                 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& /*ALink*/)
   {
@@ -261,6 +264,7 @@ public:
 protected:
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateDefaultLink() override;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateExternalLink(int AIndex, const QString& AName) override;
+  int ExternalLinkNumber(const QString& ATarget) const override;
   ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& AName, const QString& ASourceName,
                                                         std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink) override;
   bool FindViewByName(const QString& AName, ThxObject*& AView) override;

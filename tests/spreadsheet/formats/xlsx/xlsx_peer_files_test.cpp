@@ -567,3 +567,64 @@ TEST(XLSXPeerFiles, ConditionalFormatKindsWithoutAClassBecomeFormulaRules)
   if (!openpyxl) GTEST_SKIP() << "no openpyxl";
   EXPECT_EQ(*openpyxl, QStringLiteral("['FLOOR(A1,1)=TODAY()-1', 'ISERROR(A1)', 'ISERROR(SEARCH(\"x\",A1))', 'LEN(TRIM(A1))=0']\n"));
 }
+
+TEST(XLSXPeerFiles, ExternalReferencesReadTheValuesTheFileStored)
+{
+  // Apache POI's ref2-56737.xlsx: references to two other workbooks, to a cell and to names of
+  // them (in a sheet's scope and in the workbook's); LibreOffice shows what the file stored.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  auto values = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
+    QStringList lines;
+    for (int row : {2, 4})
+      for (int column : {4, 6, 8}) {
+        ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+        lines << (cell && cell->IsFormula() ? cell->AsFormula()->AsText() + u' ' + cell->AsString() : QStringLiteral("not a formula"));
+      }
+    return lines.join(u'\n');
+  };
+  const QString expected = QStringLiteral("=[56737.xlsx]Uses!$A$1 Hello!\n"
+                                          "=[56737.xlsx]Defines!NR_To_A1 Test A1\n"
+                                          "='[56737.xlsx]'!NR_Global_B2 142\n"
+                                          "=[56737.xls]Uses!$C$1 Hello!\n"
+                                          "=[56737.xls]Defines!NR_To_A1 Test A1\n"
+                                          "='[56737.xls]'!NR_Global_B2 142");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/ref2-56737.xlsx")));
+  spreadSheet->FormulaController().Calculate();
+  EXPECT_EQ(values(*spreadSheet), expected);
+
+  // The edit box's text of each formula commits again (F2, Enter).
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  for (int row : {2, 4})
+    for (int column : {4, 6, 8}) {
+      ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+      const QString text = cell->AsFormula()->AsText();
+      cell->SetText(text);
+      ASSERT_TRUE(sheet->GetCell(row, column)->IsFormula()) << text.toStdString();
+      EXPECT_EQ(sheet->GetCell(row, column)->AsFormula()->AsText(), text);
+    }
+  EXPECT_EQ(values(*spreadSheet), expected);
+
+  // Saved, the links keep those values: here, and for openpyxl.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> back = xlsxtest::Load(package);
+  back->FormulaController().Calculate();
+  EXPECT_EQ(values(*back), expected);
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("for flag in (False, True):\n"
+                     "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag).worksheets[0]\n"
+                     "    print(repr([ws.cell(r, c).value for r in (3, 5) for c in (5, 7, 9)]))\n"
+                     "import zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                     "print(sorted(n for n in z.namelist() if n.startswith('xl/externalLinks/externalLink')))\n"
+                     "print(b'<v>Test A1</v>' in z.read('xl/externalLinks/externalLink1.xml'))\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=[1]Uses!$A$1', '=[1]Defines!NR_To_A1', '=[1]!NR_Global_B2', '=[2]Uses!$C$1', "
+                                      "'=[2]Defines!NR_To_A1', '=[2]!NR_Global_B2']\n"
+                                      "['Hello!', 'Test A1', 142, 'Hello!', 'Test A1', 142]\n"
+                                      "['xl/externalLinks/externalLink1.xml', 'xl/externalLinks/externalLink2.xml']\n"
+                                      "True\n"));
+}
