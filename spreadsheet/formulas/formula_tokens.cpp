@@ -137,8 +137,14 @@ QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
   } else {
     S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(data) : -1) + 1) + u']';
   }
-  if (!FName.isEmpty()) S += FName + u'!';
-  return S;
+  if (FName.isEmpty()) return S;
+  // A sheet name that a plain prefix could not hold ("[1]'My sheet'" is no reference): the
+  // workbook and the sheet in one pair of quotes, as Excel writes them.
+  static const ThxSpreadSheetFormatSettings GDefaultSettings;
+  const QString breakChars = FOwner ? FOwner->FormatSettings().BreakChars() : GDefaultSettings.BreakChars();
+  if (FName.contains(u' ') || ThxSpreadSheetReferenceAsString::CheckIfViewNameMustBeEscaped(FName, breakChars))
+    return hxSpreadSheetQuoteString(S + FName, u'\'') + u'!';
+  return S + FName + u'!';
 }
 
 // ---------------------------------------------------------------------------------------------

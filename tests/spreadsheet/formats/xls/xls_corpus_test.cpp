@@ -6,6 +6,10 @@
 // a fixture written by python3-xlwt loads as its producer shows it.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/io/spreadsheet_load_save.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -384,4 +388,46 @@ TEST(XLSFixtures, AStringTableThatCountsMoreStringsThanItHoldsOpens)
   std::unique_ptr<ThxCustomSpreadSheet> statistics = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/57456.xls")));
   ASSERT_EQ(statistics->SheetCount(), 1);
   EXPECT_EQ(statistics->Sheet(0)->Caption(), QStringLiteral("Sheet2"));
+}
+
+TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
+{
+  // Apache POI's 52575_main.xls reads three cells of another workbook; the file keeps their
+  // values (CRN records), which xlrd and LibreOffice show: 10, "POI rocks!" and TRUE. The link's
+  // target is the one the file names.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/52575_main.xls")));
+  spreadSheet->FormulaController().Calculate();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  QStringList lines;
+  for (int row = 0; row < 3; ++row) {
+    ThxSpreadSheetCell* cell = sheet->GetCell(row, 0);
+    lines << (cell && cell->IsFormula() ? cell->AsFormula()->AsText() + u' ' + cell->AsString() : QStringLiteral("not a formula"));
+  }
+  ASSERT_EQ(spreadSheet->ExternalLinks().Count(), 1);
+  const QString target = spreadSheet->ExternalLinks().GetItem(0)->Target();
+  EXPECT_EQ(target, QStringLiteral("source_dummy.xls"));
+  EXPECT_EQ(lines.join(u'\n'), QStringLiteral("=[source_dummy.xls]Tabelle1!$A$1 10\n=[source_dummy.xls]Tabelle1!$A$2 POI rocks!\n"
+                                              "=[source_dummy.xls]Tabelle1!$A$3 True"));
+  EXPECT_TRUE(sheet->GetCell(2, 0)->AsBoolean());
+
+  // Saved, the references and the values read back here and in xlrd (which reads CRN records
+  // only for its formulas' text).
+  hxMemoryStream stream;
+  hxSpreadSheetSaveToStream(*spreadSheet, stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  const QByteArray saved = stream.Data();
+  std::unique_ptr<ThxCustomSpreadSheet> back = LoadXLS(saved);
+  back->FormulaController().Calculate();
+  ThxSpreadSheetTableView* backSheet = Table(*back, 0);
+  QStringList backLines;
+  for (int row = 0; row < 3; ++row) backLines << backSheet->GetCell(row, 0)->AsFormula()->AsText() + u' ' + backSheet->GetCell(row, 0)->AsString();
+  EXPECT_EQ(backLines, lines);
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                     "print(repr([s.cell_value(r, 0) for r in range(3)]))\n"),
+      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[10.0, 'POI rocks!', 1]\n"));
 }
