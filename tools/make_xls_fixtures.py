@@ -10,6 +10,9 @@ second, hidden sheet.
 xlwt_east_asian_dates.xls: 37438 (1 July 2002) and 0.5 under the built-in formats 31, 32, 57 and 14,
 which East Asian versions of Excel name by their IDs alone: xlwt writes them under FORMAT records
 of its own, whose IDs in the XF records are then set to the built-in ones.
+
+xlwt_sst_count_too_large.xls: three texts whose shared string table says it holds 1000 unique
+strings (as some producers write a wrong count), patched in place after xlwt wrote the file.
 """
 import io
 import os
@@ -89,6 +92,22 @@ def write_east_asian_dates(path):
         pos = body + size
     if len(ids) != len(codes):
         sys.exit('FORMAT records not found')
+    with open(path, 'wb') as f:
+        f.write(data)
+
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Texts')
+    for row, text in enumerate(['alpha', 'beta', 'gamma']):
+        sheet.write(row, 0, text)
+        sheet.write(row, 1, row + 1)
+    path = os.path.join(target, 'xlwt_sst_count_too_large.xls')
+    book.save(path)
+    with open(path, 'rb') as f:
+        data = bytearray(f.read())
+    # The SST record (0x00FC) with its total and unique counts of three strings.
+    sst = data.find(struct.pack('<ii', 3, 3)) - 4
+    assert sst > 0 and struct.unpack_from('<H', data, sst)[0] == 0x00FC
+    data[sst + 8:sst + 12] = struct.pack('<i', 1000)
     with open(path, 'wb') as f:
         f.write(data)
 

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 void* ThxSpreadSheetCustomFormula::operator new(std::size_t ASize)
 {
@@ -451,17 +452,24 @@ bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect
   return modified;
 }
 
-// Checks the size limits of one chain and below; false when exceeded.
-static bool CheckTree(const ThxSpreadSheetFormulaToken* AChain, int ADepth, int& AReferences)
+// Checks the size limits of one chain and below; false when exceeded. Nesting counts groups as
+// the parser does (a function call, parentheses, an array constant each one level): the holders
+// of parameters and the list of a union inside parentheses add none. The items of an array
+// constant are bounded by the formula's length alone, not by the length of a chain.
+static bool CheckTree(const ThxSpreadSheetFormulaToken* AChain, int ADepth, int& AReferences, bool AItemsOfArray = false)
 {
   if (ADepth > hxSpreadSheetMaxFormulaDepth) return false;
   int count = 0;
   for (const ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
-    if (++count > hxSpreadSheetMaxFormulaChainLength) return false;
+    if (!AItemsOfArray && ++count > hxSpreadSheetMaxFormulaChainLength) return false;
     // The reference classes, and only they, are of these two kinds.
     const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
     if ((kind == ftkReference || kind == ftkAreaReference) && ++AReferences > hxSpreadSheetMaxFormulaReferenceCount) return false;
-    if (T->FirstChild() && !CheckTree(T->FirstChild(), ADepth + 1, AReferences)) return false;
+    if (!T->FirstChild()) continue;
+    const std::type_info& type = typeid(*T);
+    const bool group = type != typeid(ThxSpreadSheetFormulaToken) && type != typeid(ThxSpreadSheetListToken);
+    if (!CheckTree(T->FirstChild(), ADepth + (group ? 1 : 0), AReferences, type == typeid(ThxSpreadSheetFormulaArrayToken)))
+      return false;
   }
   return true;
 }

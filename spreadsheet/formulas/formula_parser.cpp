@@ -826,8 +826,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
       if (inside.startsWith(u'[')) {
         const int bracket = inside.indexOf(u']');
         bool ok = false;
-        const int index = bracket > 1 ? inside.mid(1, bracket - 1).toInt(&ok) : 0;
-        if (!ok || index < 1) {
+        int index = bracket > 1 ? inside.mid(1, bracket - 1).toInt(&ok) : 0;
+        if (!ok && bracket > 1) index = ExternalLinkNumber(inside.mid(1, bracket - 1));
+        if (index < 1) {
           SetError(pecInvalidReference, start);
           return nullptr;
         }
@@ -894,8 +895,9 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     const int close = FindUnquotedChar(APos, AEnd, u']', pecUnexpectedEndOfExternalReference);
     if (close < 0) return nullptr;
     bool ok = false;
-    const int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
-    if (!ok || index < 1) {
+    int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
+    if (!ok && close > APos + 1) index = ExternalLinkNumber(FSource.mid(APos + 1, close - APos - 1).toString());
+    if (index < 1) {
       SetError(pecInvalidReference, APos);
       return nullptr;
     }
@@ -1028,6 +1030,8 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseReference(
   int finish = APos;
   if (!ReadReference(finish, AEnd, row, column)) return nullptr;
   if (R1C1Reference() || row.IsAbsolute() || (column.IsAbsolute() && !row.IsAllItems())) {
+    // A sheet named like a reference ("RC!A1" in R1C1 style, "R1:R4!A1"): read as the prefix.
+    if (!ASheetLink && SheetPrefixFollows(APos, finish, AEnd)) return nullptr;
     ThxSpreadSheetFormulaToken* token = NewCellReference(ASheetLink, row, column);
     Finish(token, ATokenStart, finish - 1);
     APos = finish;
@@ -1041,10 +1045,22 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseReference(
   SkipSpaces(finish, finish, AEnd);
   ThxSpreadSheetReference row2, column2;
   if (!ReadReference(finish, AEnd, row2, column2) || !row2.IsAllItems() || column2.IsAllItems()) return nullptr;
+  // Sheets named like columns ("Jan:Dec!A1", "A:C!A1"): a range of sheets, read as the prefix.
+  if (!ASheetLink && finish < AEnd && FFormulaText.at(finish) == u'!') return nullptr;
   ThxSpreadSheetFormulaToken* token = NewAreaReference(ASheetLink, row, column, row2, column2);
   Finish(token, ATokenStart, finish - 1);
   APos = finish;
   return token;
+}
+
+bool ThxSpreadSheetCustomFormulaParser::SheetPrefixFollows(int AStart, int APos, int AEnd) const
+{
+  if (APos >= AEnd || (FFormulaText.at(APos) != u'!' && FFormulaText.at(APos) != u':')) return false;
+  if (!IsPlainSheetName(FSource.mid(AStart, APos - AStart))) return false;  // "$A$1:Sheet3!B2" is a cube of cells
+  if (FFormulaText.at(APos) == u'!') return true;
+  int last = APos + 1;
+  while (last < AEnd && !IsBreakChar(FFormulaText.at(last))) ++last;
+  return last > APos + 1 && last < AEnd && FFormulaText.at(last) == u'!';
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParseFunctionCall(QStringView AName, QStringView AUpperName,
@@ -1186,6 +1202,11 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheetFormulaParser
   ThxObject* link = FHost ? FHost->ExternalLink(AIndex - 1) : nullptr;
   if (!link) link = ThxSpreadSheetInvalidObject::Instance();
   return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(link, AName, FHost);
+}
+
+int ThxSpreadSheetFormulaParser::ExternalLinkNumber(const QString& ATarget) const
+{
+  return FHost ? FHost->ExternalLinkIndexByTarget(ATarget) + 1 : 0;
 }
 
 bool ThxSpreadSheetFormulaParser::MayHaveDefinedNames() const { return FHost && FHost->HasDefinedNames(); }

@@ -58,6 +58,9 @@ protected:
   {
     return nullptr;
   }
+  // The 1-based number of the external workbook written by its target between the brackets
+  // ("[Book2.xlsx]Sheet1!A1", as the edit box shows it); 0 when there is none.
+  virtual int ExternalLinkNumber(const QString& /*ATarget*/) const { return 0; }
   virtual ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& /*AName*/, const QString& /*ASourceName*/,
                                                                 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& /*ALink*/)
   {
@@ -182,6 +185,9 @@ private:
   // (nothing read, the link untouched) when none starts there.
   ThxSpreadSheetFormulaToken* ParseReference(int& APos, int AEnd, int ATokenStart,
                                              std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>* ASheetLink);
+  // Whether what follows the reference AStart .. APos - 1, read without a sheet prefix, makes it
+  // the name of a sheet: it holds no "$" and "!" follows, or ":" and a second name with "!".
+  bool SheetPrefixFollows(int AStart, int APos, int AEnd) const;
   // AName is the name as typed; AUpperName, when not null, the same name upper-cased character
   // by character.
   ThxSpreadSheetFormulaToken* ParseFunctionCall(QStringView AName, QStringView AUpperName, int ANameStart, int AOpen, int& APos,
@@ -259,6 +265,7 @@ public:
 protected:
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateDefaultLink() override;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateExternalLink(int AIndex, const QString& AName) override;
+  int ExternalLinkNumber(const QString& ATarget) const override;
   ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& AName, const QString& ASourceName,
                                                         std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink) override;
   bool FindViewByName(const QString& AName, ThxObject*& AView) override;

@@ -541,7 +541,8 @@ ThxObject* ThxSpreadSheetFormula3DReferenceToken::View() const
 {
   if (FRangeSheet) return FRangeSheet;
   if (!FLink) return FormulaView();
-  if (dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(FLink.get())) return nullptr;
+  // Another workbook's sheet: the values the file stored of it.
+  if (auto* external = dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(FLink.get())) return external->CachedSheet();
   return FLink->ActualData();
 }
 
@@ -564,7 +565,7 @@ ThxObject* ThxSpreadSheetFormula3DAreaReferenceToken::View() const
   if (FRangeSheet) return FRangeSheet;
   ThxSpreadSheet3DReferenceCustomLink* link = FLink ? FLink.get() : FLink2.get();
   if (!link) return FormulaView();
-  if (dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(link)) return nullptr;
+  if (auto* external = dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(link)) return external->CachedSheet();
   return link->ActualData();
 }
 

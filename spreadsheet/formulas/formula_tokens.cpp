@@ -111,6 +111,18 @@ std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> ThxSpreadSheet3DExternalRef
   return std::make_unique<ThxSpreadSheet3DExternalReferenceLink>(Data(), FName, FHost);
 }
 
+ThxObject* ThxSpreadSheet3DExternalReferenceLink::CachedSheet(const QString& ASheet) const
+{
+  ThxObject* data = ActualData();
+  return data && FHost && !ASheet.isEmpty() ? FHost->ExternalLinkSheet(data, ASheet) : nullptr;
+}
+
+QString ThxSpreadSheet3DExternalReferenceLink::CachedName(const QString& AName) const
+{
+  ThxObject* data = ActualData();
+  return data && FHost ? FHost->ExternalLinkName(data, FName, AName) : QString();
+}
+
 QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
 {
   ThxObject* data = Data();
@@ -125,8 +137,14 @@ QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
   } else {
     S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(data) : -1) + 1) + u']';
   }
-  if (!FName.isEmpty()) S += FName + u'!';
-  return S;
+  if (FName.isEmpty()) return S;
+  // A sheet name that a plain prefix could not hold ("[1]'My sheet'" is no reference): the
+  // workbook and the sheet in one pair of quotes, as Excel writes them.
+  static const ThxSpreadSheetFormatSettings GDefaultSettings;
+  const QString breakChars = FOwner ? FOwner->FormatSettings().BreakChars() : GDefaultSettings.BreakChars();
+  if (FName.contains(u' ') || ThxSpreadSheetReferenceAsString::CheckIfViewNameMustBeEscaped(FName, breakChars))
+    return hxSpreadSheetQuoteString(S + FName, u'\'') + u'!';
+  return S + FName + u'!';
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -909,6 +927,49 @@ void ThxSpreadSheetFormulaUnknownToken::GetValue(Variant& AValue, ThxSpreadSheet
 {
   AValue = Variant(hxSpreadSheetErrorCodeToString(ecName));
   AErrorCode = ecName;
+}
+
+bool ThxSpreadSheetFormulaUnknownNameToken::GetCachedValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) const
+{
+  const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(FLink.get());
+  if (!external) return false;
+  const QString text = external->CachedName(FName);
+  // The file's text of a name of one cell: "='Sheet'!$B$2" or "=Sheet!B2".
+  QStringView body(text);
+  if (body.startsWith(u'=')) body = body.mid(1);
+  const qsizetype bang = body.lastIndexOf(u'!');
+  if (bang <= 0) return false;
+  QStringView sheet = body.left(bang);
+  const QString sheetName = sheet.size() >= 2 && sheet.front() == u'\'' && sheet.back() == u'\''
+                                ? hxSpreadSheetUnescapeQuotes(sheet.mid(1, sheet.size() - 2), u'\'')
+                                : sheet.toString();
+  int row, column;
+  if (!hxSpreadSheetTryStringToCellReference(body.mid(bang + 1), false, row, column) || !hxSpreadSheetIsValidRowIndex(row) ||
+      !hxSpreadSheetIsValidColumnIndex(column))
+    return false;
+  const auto* data = dynamic_cast<const IhxSpreadSheetViewData*>(external->CachedSheet(sheetName));
+  if (!data) return false;
+  const IhxSpreadSheetCellData* cell = data->GetCellData(row, column);
+  AErrorCode = cell ? cell->GetErrorCode() : ecNone;
+  AValue = AErrorCode != ecNone ? Variant(hxSpreadSheetErrorCodeToString(AErrorCode)) : cell ? cell->GetValue() : Variant();
+  return true;
+}
+
+void ThxSpreadSheetFormulaUnknownNameToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
+{
+  Variant value;
+  ThxSpreadSheetFormulaErrorCode code;
+  if (!GetCachedValue(value, code))
+    AResult.SetError(ecName);
+  else if (code != ecNone)
+    AResult.SetError(code);
+  else
+    AResult.AddValue(value);
+}
+
+void ThxSpreadSheetFormulaUnknownNameToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  if (!GetCachedValue(AValue, AErrorCode)) ThxSpreadSheetFormulaUnknownToken::GetValue(AValue, AErrorCode);
 }
 
 void ThxSpreadSheetFormulaUnknownFunctionToken::AddText(std::vector<QString>& AStack)

@@ -151,6 +151,13 @@ public:
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> Clone() const override;
   QString ToString() const override;
   const QString& Name() const { return FName; }
+  // The values the file stored of the linked sheet (read as a sheet's cells), or nullptr; of
+  // the sheet ASheet of the same workbook with the second form.
+  ThxObject* CachedSheet() const { return CachedSheet(FName); }
+  ThxObject* CachedSheet(const QString& ASheet) const;
+  // The formula text the file stored for the external name AName in the scope of the linked
+  // sheet (or of the workbook when the link names none), or a null string.
+  QString CachedName(const QString& AName) const;
 
 private:
   QString FName;
@@ -516,6 +523,13 @@ class ThxSpreadSheetFormulaUnknownNameToken : public ThxSpreadSheetFormulaUnknow
 public:
   using ThxSpreadSheetFormulaUnknownToken::ThxSpreadSheetFormulaUnknownToken;
   ThxSpreadSheetFormulaToken* NewCopy() const override;
+  // A name of another workbook reads the value the file stored of the cell it names; any other
+  // unknown name is #NAME?.
+  void Calculate(ThxSpreadSheetFormulaResult& AResult) override;
+  void GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) override;
+
+private:
+  bool GetCachedValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) const;
 };
 
 // A call of a function the registry does not know: its arguments are kept for printing only.

@@ -529,7 +529,12 @@ bool ThxSpreadSheetReferenceAsString::CheckIfViewNameMustBeEscaped(QStringView A
   if (!AName.front().isLetter()) return true;
   for (QChar c : AName)
     if (ABreakChars.contains(c)) return true;
-  return false;
+  // A name that reads as a cell ("A1", "XFD1048576") or, in R1C1 style, as any reference ("R1C1",
+  // "RC", "R", "C2") is no sheet name to other programs unless quoted. Names that read as columns
+  // ("Jan", "Tax") are written plainly, as Excel writes them.
+  ThxSpreadSheetReference row, column;
+  if (hxSpreadSheetTryParseReference(AName, false, row, column) && !row.IsAllItems() && !column.IsAllItems()) return true;
+  return hxSpreadSheetTryParseReference(AName, true, row, column);
 }
 
 // -------------------------------------------------------------------------------------------------

@@ -228,6 +228,8 @@ public:
   static QString BuildViewReference(const IhxSpreadSheetViewCaption* AView);
   static QString BuildViewReference(const QString& AViewName, ThxDefaultBoolean AEscape);
 
+  // Whether a sheet name must be quoted in a reference: it starts with no letter, holds a break
+  // character or reads as a cell reference.
   static bool CheckIfViewNameMustBeEscaped(QStringView AName, QStringView ABreakChars);
 };
 

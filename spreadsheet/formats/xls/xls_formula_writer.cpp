@@ -256,7 +256,10 @@ struct ThxXLSFormulaWriter::TState {
     bool error = AToken->IsError();
     if (is3D) {
       const ThxSpreadSheet3DSheetRangeLink* range = hxSpreadSheetSheetRange(link);
-      sheet = range ? Context->GetSheetRangeIndex(range->ActualData(), range->ActualLast()) : Context->GetSheetIndex(link->ActualData());
+      if (const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(link))
+        sheet = Context->GetExternalSheetIndex(external->ActualData(), external->Name());
+      else
+        sheet = range ? Context->GetSheetRangeIndex(range->ActualData(), range->ActualLast()) : Context->GetSheetIndex(link->ActualData());
       if (sheet < 0) {
         sheet = 0;
         error = true;

@@ -20,6 +20,9 @@ public:
   virtual int GetSheetIndex(ThxObject* AView) = 0;
   // The EXTERNSHEET entry of the sheets from AFirst to ALast; -1 when there is none.
   virtual int GetSheetRangeIndex(ThxObject* /*AFirst*/, ThxObject* /*ALast*/) { return -1; }
+  // The EXTERNSHEET entry of the sheet ASheet of another workbook (the external link ALink); -1
+  // when there is none.
+  virtual int GetExternalSheetIndex(ThxObject* /*ALink*/, const QString& /*ASheet*/) { return -1; }
   // The 1-based NAME index of the defined name of that caption seen from AScope (its own sheet
   // first, then the workbook); 0 when there is none.
   virtual int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) = 0;

@@ -1,11 +1,13 @@
 #include "spreadsheet/formats/xls/xls_reader.h"
 
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
 #include "spreadsheet/core/io/spreadsheet_print_areas.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
@@ -79,6 +81,8 @@ const hxResourceString shxXLSDamagedConditionalFormat{"shxXLSDamagedConditionalF
                                                       QStringLiteral("A conditional format of %s is damaged and was not loaded")};
 const hxResourceString shxXLSInvalidConditionalFormula{"shxXLSInvalidConditionalFormula",
                                                        QStringLiteral("The conditional format formula %s of %s could not be read")};
+const hxResourceString shxXLSDamagedExternalValues{"shxXLSDamagedExternalValues",
+                                                  QStringLiteral("The values stored of another workbook are damaged; some were not loaded")};
 const hxResourceString shxXLSUnknownFeature{"shxXLSUnknownFeature",
                                             QStringLiteral("A sheet feature of an unknown layout was passed over; the sheet protection options may differ")};
 
@@ -130,6 +134,7 @@ void ThxSpreadSheetXLSReader::RegisterReaders()
     {0x002B, &R::ReadPrintGridLines},   {0x002F, &R::ReadFilePass},
     {0x0031, &R::ReadFont},             {0x003D, &R::ReadWindow1},
     {0x0041, &R::ReadPane},             {0x0055, &R::ReadDefaultColumnWidth},
+    {0x0059, &R::ReadExternCount},      {0x005A, &R::ReadCachedRow},
     {0x005D, &R::ReadObject},          {0x007D, &R::ReadColumnInfo},
     {0x0081, &R::ReadWSBool},           {0x0083, &R::ReadHCenter},
     {0x0084, &R::ReadVCenter},          {0x0085, &R::ReadBoundSheet},
@@ -433,7 +438,95 @@ void ThxSpreadSheetXLSReader::ReadSupBook()
   const int kind = FReader->WordAt(2);
   book.Internal = FReader->Size() == 4 && kind == 0x0401;
   book.AddIn = FReader->Size() == 4 && kind == 0x3A01 && sheets == 1;
+  FCachedSheet = nullptr;
+  if (!book.Internal && !book.AddIn && FReader->Size() > 4) {
+    // Another workbook: its encoded path and its sheets' names (the values of the cells formulas
+    // read follow in XCT and CRN records).
+    try {
+      FReader->SetPosition(2);
+      const int length = FReader->ReadWord();
+      const quint8 options = FReader->ReadByte();
+      const QString path = FReader->XLS_ReadString(options, length);
+      QStringList names;
+      for (int i = 0; i < sheets && FReader->Remaining() >= 3; ++i) names << FReader->XLS_ReadUnicodeString();
+      // Not a link for a DDE or OLE source (a path of one blank) or a self-reference.
+      if (!path.isEmpty() && path != QStringLiteral(" ") && path.front() != QChar(0)) {
+        book.Link = SpreadSheet()->ExternalLinks().Add(DecodeExternalPath(path));
+        for (const QString& name : names) book.Link->AddSheet(name);
+      }
+    } catch (const EhxException&) {
+      Warning(shxXLSDamagedExternalValues);
+    }
+  }
   FBooks.push_back(std::move(book));
+}
+
+QString ThxSpreadSheetXLSReader::DecodeExternalPath(const QString& APath)
+{
+  // The encoded form of a workbook's path: a leading 1, then 1 and a drive letter (or "@" and a
+  // server's name), 2 (the
+  // volume's root), 3 (a folder separator), 4 (the parent folder), 5 and a count before a URL,
+  // 6, 7 and 8 (program folders).
+  QString result;
+  qsizetype i = APath.startsWith(QChar(1)) ? 1 : 0;
+  for (; i < APath.size(); ++i) {
+    const char16_t c = APath.at(i).unicode();
+    switch (c) {
+      case 1:
+        // A drive letter, or "@" before a server's share.
+        if (i + 1 < APath.size()) result += APath.at(i + 1) == u'@' ? QStringLiteral("//") : APath.at(i + 1) + QStringLiteral(":/");
+        ++i;
+        break;
+      case 2:
+      case 3: result += u'/'; break;
+      case 4: result += QStringLiteral("../"); break;
+      case 5: ++i; break;
+      case 6:
+      case 7:
+      case 8: break;
+      default: result += QChar(c);
+    }
+  }
+  return result;
+}
+
+void ThxSpreadSheetXLSReader::ReadExternCount()
+{
+  // XCT: the CRN records that follow hold cells of this sheet of the last SUPBOOK's workbook.
+  FCachedSheet = nullptr;
+  if (FBooks.empty() || !FBooks.back().Link || FReader->Size() < 4) return;
+  const int sheet = FReader->WordAt(2);
+  const auto& sheets = FBooks.back().Link->Sheets();
+  if (sheet >= 0 && sheet < int(sheets.size())) FCachedSheet = sheets[std::size_t(sheet)].get();
+}
+
+void ThxSpreadSheetXLSReader::ReadCachedRow()
+{
+  if (!FCachedSheet || FReader->Size() < 4) return;
+  const int last = FReader->ByteAt(0), first = FReader->ByteAt(1), row = FReader->WordAt(2);
+  FReader->SetPosition(4);
+  try {
+    for (int column = first; column <= last && FReader->Remaining() > 0; ++column) {
+      const quint8 type = FReader->ReadByte();
+      switch (type) {
+        case 0x01: FCachedSheet->SetCachedValue(row, column, Variant(FReader->ReadDouble())); break;
+        case 0x02: FCachedSheet->SetCachedValue(row, column, Variant(FReader->XLS_ReadUnicodeString())); break;
+        case 0x04:
+          FCachedSheet->SetCachedValue(row, column, Variant(FReader->ReadByte() != 0));
+          FReader->ReadBytes(7);
+          break;
+        case 0x10: {
+          const ThxSpreadSheetFormulaErrorCode code = hxXLSErrorCode(FReader->ReadByte());
+          FReader->ReadBytes(7);
+          if (code != ecNone) FCachedSheet->SetCachedValue(row, column, Variant(hxSpreadSheetErrorCodeToString(code)), code);
+          break;
+        }
+        default: FReader->ReadBytes(8); break;  // an empty value
+      }
+    }
+  } catch (const EhxException&) {
+    Warning(shxXLSDamagedExternalValues);
+  }
 }
 
 void ThxSpreadSheetXLSReader::ReadExternSheet()
@@ -455,6 +548,15 @@ bool ThxSpreadSheetXLSReader::GetSheetPrefix(int AIndex, QString& APrefix)
   if (AIndex < 0 || AIndex >= int(FExternSheets.size())) return false;
   const TExternSheet& entry = FExternSheets[std::size_t(AIndex)];
   // Without SUPBOOK records (some producers write none) the entries name this workbook's sheets.
+  if (!FBooks.empty() && entry.Book < int(FBooks.size()) && FBooks[std::size_t(entry.Book)].Link) {
+    // A sheet of another workbook: its number in the workbook's list of links.
+    const ThxSpreadSheetExternalLink* link = FBooks[std::size_t(entry.Book)].Link;
+    if (entry.First != entry.Last || entry.First < 0 || entry.First >= int(link->Sheets().size())) return false;
+    const int number = SpreadSheet()->ExternalLinks().IndexOf(link) + 1;
+    APrefix = hxSpreadSheetQuoteString(u'[' + QString::number(number) + u']' + link->Sheets()[std::size_t(entry.First)]->Name(),
+                                       u'\'') + u'!';
+    return true;
+  }
   if (!FBooks.empty() && (entry.Book >= int(FBooks.size()) || !FBooks[std::size_t(entry.Book)].Internal)) return false;
   if (entry.First < 0 || entry.First >= int(FSheets.size())) return false;
   const TSheet& sheet = FSheets[std::size_t(entry.First)];
@@ -804,12 +906,15 @@ void ThxSpreadSheetXLSReader::ReadXFExt()
 
 void ThxSpreadSheetXLSReader::ReadSST()
 {
-  const qint32 count = FReader->IntegerAt(4);
+  qint32 count = FReader->IntegerAt(4);
   FReader->SetPosition(8);
   FStrings.clear();
   FRichStrings.clear();
-  // Every string takes at least 3 bytes: a count beyond that is damage.
-  if (count < 0 || qint64(count) * 3 > FReader->Remaining()) ThxXLSReader::RaiseDamaged();
+  if (count < 0) ThxXLSReader::RaiseDamaged();
+  // Some producers write a wrong count of unique strings (as other readers do, the strings the
+  // record holds are read): every string takes at least 3 bytes, so no more than that are there.
+  // A text of the cells beyond the table is then refused as an index outside it.
+  if (qint64(count) * 3 > FReader->Remaining()) count = qint32(FReader->Remaining() / 3);
   FStrings.reserve(std::size_t(count));
   GetStringTable().Reserve(count);
   // Plain texts go into the workbook's table as they are read; formatted ones wait for the fonts
@@ -820,8 +925,13 @@ void ThxSpreadSheetXLSReader::ReadSST()
   ThxXLSRichString texts[batch];
   std::uint32_t keys[batch];
   for (qint32 first = 0; first < count; first += batch) {
-    const qint32 n = std::min(batch, count - first);
+    qint32 n = std::min(batch, count - first);
     for (qint32 j = 0; j < n; ++j) {
+      if (FReader->Remaining() <= 0) {
+        n = j;
+        count = first + j;
+        break;
+      }
       FReader->XLS_ReadSharedString(texts[j]);
       if (texts[j].Runs.empty()) {
         keys[j] = ThxSpreadSheetSharedStringTable::KeyOf(texts[j].Text);

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+class ThxSpreadSheetExternalLink;
+class ThxSpreadSheetExternalSheet;
 class ThxOLEDocument;
 class ThxSpreadSheetCell;
 class ThxXLSAbstractEncryptor;
@@ -80,6 +82,7 @@ private:
     bool Internal = false;
     bool AddIn = false;
     std::vector<std::pair<QString, bool>> Names;  // EXTERNNAME: text, is a function
+    ThxSpreadSheetExternalLink* Link = nullptr;   // another workbook: its link with the values stored of it
   };
   struct TExternSheet {
     int Book = 0, First = 0, Last = 0;
@@ -161,6 +164,10 @@ private:
   void ReadPassword();
   void ReadExternSheet();
   void ReadSupBook();
+  void ReadExternCount();
+  // A workbook's path as SUPBOOK encodes it, as a plain path or URL.
+  static QString DecodeExternalPath(const QString& APath);
+  void ReadCachedRow();
   void ReadName();
   void ReadExternName();
   void ReadDate1904();
@@ -259,6 +266,7 @@ private:
   std::vector<TSheet> FSheets;
   std::size_t FNextSheet = 0;  // where the search for the next sheet's start begins
   std::vector<TSupportingBook> FBooks;
+  ThxSpreadSheetExternalSheet* FCachedSheet = nullptr;  // the sheet the next CRN records belong to
   std::vector<TExternSheet> FExternSheets;
   std::vector<TName> FNames;
   std::vector<TFormula> FFormulas;

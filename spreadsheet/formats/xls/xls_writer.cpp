@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
@@ -311,6 +312,88 @@ int ThxSpreadSheetXLSWriter::GetSheetRangeIndex(ThxObject* AFirst, ThxObject* AL
   if (FExternSheetWritten) return -1;
   FSheetRanges.emplace_back(first, last);
   return int(FSheets.size() + FSheetRanges.size() - 1);
+}
+
+int ThxSpreadSheetXLSWriter::GetExternalSheetIndex(ThxObject* ALink, const QString& ASheet)
+{
+  auto* link = dynamic_cast<ThxSpreadSheetExternalLink*>(ALink);
+  const int sheet = link ? link->IndexOfSheet(ASheet) : -1;
+  if (sheet < 0) return -1;
+  auto book = std::find(FExternalBooks.begin(), FExternalBooks.end(), link);
+  const int bookIndex = int(book - FExternalBooks.begin());
+  const std::pair<int, int> entry(kExternalBook - bookIndex, sheet);
+  for (std::size_t i = 0; i < FSheetRanges.size(); ++i)
+    if (FSheetRanges[i] == entry) return int(FSheets.size() + i);
+  if (FExternSheetWritten) return -1;
+  if (book == FExternalBooks.end()) FExternalBooks.push_back(link);
+  FSheetRanges.push_back(entry);
+  return int(FSheets.size() + FSheetRanges.size() - 1);
+}
+
+// A SUPBOOK for each other workbook formulas read, with its sheets' names, and the values the
+// workbook keeps of them (an XCT and its CRN records for each sheet, a CRN for each run of cells
+// of a row).
+void ThxSpreadSheetXLSWriter::WriteExternalBooks(ThxXLSRecordWriter& AWriter)
+{
+  for (ThxSpreadSheetExternalLink* link : FExternalBooks) {
+    const auto& sheets = link->Sheets();
+    QString path = QChar(1);
+    for (QChar c : link->Target()) path += c == u'/' || c == u'\\' ? QChar(3) : c;
+    AWriter.Begin(0x01AE);
+    AWriter.Word(int(sheets.size()));
+    AWriter.String(path.left(255));
+    for (const auto& sheet : sheets) AWriter.String(sheet->Name().left(31));
+    AWriter.End();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      struct TValue {
+        int Row, Column;
+        Variant Value;
+        ThxSpreadSheetFormulaErrorCode ErrorCode;
+      };
+      std::vector<TValue> values;
+      sheets[i]->EnumCells([&](int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) {
+        if (ARow <= 0xFFFF && AColumn <= 0xFF) values.push_back({ARow, AColumn, AValue, AErrorCode});
+      });
+      std::vector<std::pair<std::size_t, std::size_t>> runs;
+      for (std::size_t k = 0; k < values.size(); ++k)
+        if (runs.empty() || values[k].Row != values[k - 1].Row || values[k].Column != values[k - 1].Column + 1 || k - runs.back().first >= 64)
+          runs.emplace_back(k, k + 1);
+        else
+          runs.back().second = k + 1;
+      AWriter.Begin(0x0059);
+      AWriter.Word(int(runs.size()));
+      AWriter.Word(int(i));
+      AWriter.End();
+      for (const auto& [first, end] : runs) {
+        AWriter.Begin(0x005A);
+        AWriter.Byte(values[end - 1].Column);
+        AWriter.Byte(values[first].Column);
+        AWriter.Word(values[first].Row);
+        for (std::size_t k = first; k < end; ++k) {
+          const TValue& value = values[k];
+          if (value.ErrorCode != ecNone) {
+            AWriter.Byte(0x10);
+            AWriter.Byte(hxXLSErrorByte(value.ErrorCode));
+            AWriter.Bytes(QByteArray(7, '\0'));
+          } else if (value.Value.IsString()) {
+            AWriter.Byte(0x02);
+            AWriter.String(value.Value.ToString().left(255));
+          } else if (value.Value.IsBoolean()) {
+            AWriter.Byte(0x04);
+            AWriter.Byte(value.Value.ToBoolean() ? 1 : 0);
+            AWriter.Bytes(QByteArray(7, '\0'));
+          } else if (value.Value.IsEmptyOrNull()) {
+            AWriter.Byte(0x00);
+            AWriter.Bytes(QByteArray(8, '\0'));
+          } else {
+            AWriter.Byte(0x01);
+            AWriter.Double(value.Value.ToDouble());
+          }
+        }
+        AWriter.End();
+      }
+    }
+  }
 }
 
 bool ThxSpreadSheetXLSWriter::GetAddInFunction(const QString& AName, int& ASheetIndex, int& ANameIndex)
@@ -643,6 +726,7 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
       AWriter.End();
     }
   }
+  WriteExternalBooks(AWriter);
   AWriter.Begin(0x0017);
   AWriter.Word(int(FSheets.size() + FSheetRanges.size()));
   // Many sheets go on in CONTINUE records, each entry whole in one of them.
@@ -652,8 +736,15 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
     AWriter.Word(int(i));
     AWriter.Word(int(i));
   }
+  const int firstExternalBook = FAddInFunctions.isEmpty() ? 1 : 2;
   for (const auto& [first, last] : FSheetRanges) {
     if (AWriter.Room() < 6) AWriter.Continue();
+    if (first <= kExternalBook) {
+      AWriter.Word(firstExternalBook + (kExternalBook - first));
+      AWriter.Word(last);
+      AWriter.Word(last);
+      continue;
+    }
     const bool addIn = first == kAddInEntry;
     AWriter.Word(addIn ? 1 : 0);
     AWriter.Word(addIn ? 0xFFFE : first);

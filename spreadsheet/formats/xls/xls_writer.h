@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class ThxSpreadSheetExternalLink;
 class ThxSpreadSheetCell;
 class ThxSpreadSheetCustomTextBox;
 class ThxSpreadSheetMSODrawingWriter;
@@ -61,6 +62,7 @@ public:
   int GetSheetIndex(ThxObject* AView) override;
   // Ranges of sheets get entries after the one of each sheet, until EXTERNSHEET is written.
   int GetSheetRangeIndex(ThxObject* AFirst, ThxObject* ALast) override;
+  int GetExternalSheetIndex(ThxObject* ALink, const QString& ASheet) override;
   int GetDefinedNameIndex(const QString& ACaption, ThxObject* AScope) override;
   int GetFunctionNameIndex(const QString& AName) override;
   // The add-in's EXTERNSHEET entry follows those of the ranges of sheets; until EXTERNSHEET is written.
@@ -134,6 +136,11 @@ private:
   // the entry of the add-in functions).
   std::vector<std::pair<int, int>> FSheetRanges;
   static constexpr int kAddInEntry = -2;
+  // An entry of a sheet of another workbook: (kExternalBook - the position of its link in
+  // FExternalBooks, the sheet's position in the link).
+  static constexpr int kExternalBook = -1000;
+  std::vector<ThxSpreadSheetExternalLink*> FExternalBooks;
+  void WriteExternalBooks(ThxXLSRecordWriter& AWriter);
   // The names of the add-in functions, in the order of their EXTERNNAME records.
   QStringList FAddInFunctions;
   bool FExternSheetWritten = false;

@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <cmath>
@@ -114,7 +115,7 @@ void ThxXLSXMetadataReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 
 void ThxXLSXExternalLinkReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers)
 {
-  AHandlers.Add(QStringLiteral("externalBook"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+  AHandlers.Add(QStringLiteral("externalBook"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     const ThxXLSXRelationship* relationship = Rels().Find(id);
     if (!relationship) {
@@ -123,9 +124,79 @@ void ThxXLSXExternalLinkReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers
     }
     QString target = relationship->Target;
     target.replace(u'\\', u'/');
-    Reader()->SpreadSheet()->ExternalLinks().Add(ThxXLSXUtils::RemoveParentSteps(target));
-    return nullptr;
+    ThxSpreadSheetExternalLink* link = Reader()->SpreadSheet()->ExternalLinks().Add(ThxXLSXUtils::RemoveParentSteps(target));
+    return ExternalBookHandler(AParent, link);
   });
+}
+
+// The values the other workbook last had, as the file keeps them: its sheets' names, its defined
+// names and the cells formulas here read ("sheetDataSet").
+ThxXMLNodeHandler* ThxXLSXExternalLinkReader::ExternalBookHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetExternalLink* ALink)
+{
+  auto* book = new ThxXMLNodeHandler(AParent);
+  book->Handlers().Add(QStringLiteral("sheetNames"), [ALink](ThxXMLNodeHandler* ABook, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    auto* names = new ThxXMLNodeHandler(ABook);
+    names->Handlers().Add(QStringLiteral("sheetName"), [ALink](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      ALink->AddSheet(AReader.GetAttribute(u"val"));
+      return nullptr;
+    });
+    return names;
+  });
+  book->Handlers().Add(QStringLiteral("definedNames"), [ALink](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    auto* names = new ThxXMLNodeHandler(AParent);
+    names->Handlers().Add(QStringLiteral("definedName"), [ALink](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      ThxSpreadSheetExternalName name;
+      name.Name = AReader.GetAttribute(u"name");
+      name.RefersTo = AReader.GetAttribute(u"refersTo");
+      bool ok = false;
+      const int sheet = AReader.GetAttribute(u"sheetId").toInt(&ok);
+      name.SheetIndex = ok && sheet >= 0 && sheet < int(ALink->Sheets().size()) ? sheet : -1;
+      if (!name.Name.isEmpty()) ALink->Names().push_back(std::move(name));
+      return nullptr;
+    });
+    return names;
+  });
+  book->Handlers().Add(QStringLiteral("sheetDataSet"), [ALink](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
+    auto* set = new ThxXMLNodeHandler(AParent);
+    set->Handlers().Add(QStringLiteral("sheetData"), [ALink](ThxXMLNodeHandler* ASet, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+      bool ok = false;
+      const int index = AReader.GetAttribute(u"sheetId").toInt(&ok);
+      if (!ok || index < 0 || index >= int(ALink->Sheets().size())) return nullptr;
+      ThxSpreadSheetExternalSheet* sheet = ALink->Sheets()[std::size_t(index)].get();
+      const QString refreshError = AReader.GetAttribute(u"refreshError");
+      sheet->SetRefreshError(refreshError == u"1" || refreshError == u"true");
+      auto* data = new ThxXMLNodeHandler(ASet);
+      data->Handlers().Add(QStringLiteral("row"), [sheet](ThxXMLNodeHandler* AData, ThxXmlReader&) -> ThxXMLNodeHandler* {
+        auto* row = new ThxXMLNodeHandler(AData);
+        row->Handlers().Add(QStringLiteral("cell"), [sheet](ThxXMLNodeHandler* ARow, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
+          int rowIndex = -1, column = -1;
+          hxSpreadSheetStringToCellReference(AReader.GetAttribute(u"r"), rowIndex, column);
+          if (rowIndex < 0 || column < 0) return nullptr;
+          const QString type = AReader.GetAttribute(u"t");
+          auto* cell = new ThxXMLNodeHandler(ARow);
+          cell->Handlers().AddText(QStringLiteral("v"), [sheet, rowIndex, column, type](const QString& AText) {
+            ThxSpreadSheetFormulaErrorCode code = ecNone;
+            if (type == u"e" && hxSpreadSheetTryStringToErrorCode(AText, code))
+              sheet->SetCachedValue(rowIndex, column, Variant(AText), code);
+            else if (type == u"str" || type == u"s" || type == u"inlineStr" || type == u"e")
+              sheet->SetCachedValue(rowIndex, column, Variant(AText));
+            else if (type == u"b")
+              sheet->SetCachedValue(rowIndex, column, Variant(AText == u"1" || AText == u"true"));
+            else {
+              bool number = false;
+              const double value = AText.toDouble(&number);
+              if (number) sheet->SetCachedValue(rowIndex, column, Variant(value));
+            }
+          }, true);
+          return cell;
+        });
+        return row;
+      });
+      return data;
+    });
+    return set;
+  });
+  return book;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,6 +234,65 @@ void ThxXLSXWriterExternalLinkBuilder::ExecuteCore(ThxXmlWriter& AWriter)
   AWriter.WriteAttributeString(QStringLiteral("xmlns:r"), hxXLSX::NamespaceRelationships);
   AWriter.WriteAttributeString(QStringLiteral("r:id"),
                                Rels().AddNew(FLink->Target(), hxXLSX::RelationshipTypeExternalLinkPath, QStringLiteral("External")));
+  // What the other workbook last held, for the formulas that read it.
+  const auto& sheets = FLink->Sheets();
+  if (!sheets.empty()) {
+    AWriter.WriteStartElement(QStringLiteral("sheetNames"));
+    for (const auto& sheet : sheets) {
+      AWriter.WriteStartElement(QStringLiteral("sheetName"));
+      AWriter.WriteAttributeString(QStringLiteral("val"), sheet->Name());
+      AWriter.WriteEndElement();
+    }
+    AWriter.WriteEndElement();
+  }
+  if (!FLink->Names().empty()) {
+    AWriter.WriteStartElement(QStringLiteral("definedNames"));
+    for (const ThxSpreadSheetExternalName& name : FLink->Names()) {
+      AWriter.WriteStartElement(QStringLiteral("definedName"));
+      AWriter.WriteAttributeString(QStringLiteral("name"), name.Name);
+      if (!name.RefersTo.isEmpty()) AWriter.WriteAttributeString(QStringLiteral("refersTo"), name.RefersTo);
+      if (name.SheetIndex >= 0) AWriter.WriteAttributeString(QStringLiteral("sheetId"), QString::number(name.SheetIndex));
+      AWriter.WriteEndElement();
+    }
+    AWriter.WriteEndElement();
+  }
+  if (!sheets.empty()) {
+    AWriter.WriteStartElement(QStringLiteral("sheetDataSet"));
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      AWriter.WriteStartElement(QStringLiteral("sheetData"));
+      AWriter.WriteAttributeString(QStringLiteral("sheetId"), QString::number(i));
+      if (sheets[i]->RefreshError()) AWriter.WriteAttributeString(QStringLiteral("refreshError"), QStringLiteral("1"));
+      int openRow = -1;
+      sheets[i]->EnumCells([&](int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) {
+        if (ARow != openRow) {
+          if (openRow >= 0) AWriter.WriteEndElement();
+          AWriter.WriteStartElement(QStringLiteral("row"));
+          AWriter.WriteAttributeString(QStringLiteral("r"), QString::number(ARow + 1));
+          openRow = ARow;
+        }
+        AWriter.WriteStartElement(QStringLiteral("cell"));
+        AWriter.WriteAttributeString(QStringLiteral("r"), hxSpreadSheetCellReference(ARow, AColumn, false));
+        QString text;
+        if (AErrorCode != ecNone) {
+          AWriter.WriteAttributeString(QStringLiteral("t"), QStringLiteral("e"));
+          text = hxSpreadSheetErrorCodeToString(AErrorCode);
+        } else if (AValue.IsString()) {
+          AWriter.WriteAttributeString(QStringLiteral("t"), QStringLiteral("str"));
+          text = AValue.ToString();
+        } else if (AValue.IsBoolean()) {
+          AWriter.WriteAttributeString(QStringLiteral("t"), QStringLiteral("b"));
+          text = AValue.ToBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+        } else {
+          text = ThxXmlWriter::FloatToText(AValue.ToDouble());
+        }
+        AWriter.WriteElementString(QStringLiteral("v"), text);
+        AWriter.WriteEndElement();
+      });
+      if (openRow >= 0) AWriter.WriteEndElement();
+      AWriter.WriteEndElement();
+    }
+    AWriter.WriteEndElement();
+  }
   AWriter.WriteEndElement();
   AWriter.WriteEndElement();
 }

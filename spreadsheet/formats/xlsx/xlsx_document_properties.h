@@ -31,6 +31,9 @@ public:
 
 protected:
   void InitializeHandlers(ThxXMLNodeHandlers& AHandlers) override;
+
+private:
+  static ThxXMLNodeHandler* ExternalBookHandler(ThxXMLNodeHandler* AParent, ThxSpreadSheetExternalLink* ALink);
 };
 
 // "docProps/core.xml"; registered with the package relationships.

@@ -76,6 +76,40 @@ TEST_F(FormulaParserTest, RoundTripsR1C1References)
   EXPECT_EQ(F->AsText(), QStringLiteral("=B2"));
 }
 
+TEST_F(FormulaParserTest, SheetsNamedLikeReferences)
+{
+  // Names that read as columns stay plain, as Excel writes them; names that read as a cell in
+  // either style ("A1", "R", "C", "RC") are quoted when printed; both read back in A1 and R1C1 style.
+  TFakeSheet jan(QStringLiteral("Jan")), dec(QStringLiteral("Dec")), a(QStringLiteral("A")), c(QStringLiteral("C")),
+      cell(QStringLiteral("A1")), rc(QStringLiteral("RC")), r(QStringLiteral("R"));
+  jan.SetNumber(0, 0, 1);
+  dec.SetNumber(0, 0, 12);
+  a.SetNumber(0, 0, 3);
+  c.SetNumber(0, 0, 4);
+  for (TFakeSheet* sheet : {&jan, &dec, &a, &c, &cell, &rc, &r}) W.Host.Sheets.push_back(sheet);
+  const std::pair<const char*, const char*> cases[] = {
+      {"=SUM(Jan:Dec!A1)", "=SUM(Jan:Dec!A1)"}, {"=SUM(A:C!A1:B2)", "=SUM('A:C'!A1:B2)"}, {"=Jan!A1:B2", "=Jan!A1:B2"},
+      {"=A!A1", "=A!A1"},  {"=A1!B2", "='A1'!B2"}, {"=RC!A1", "='RC'!A1"}, {"=R!A1+RC!A:A", "='R'!A1+'RC'!A:A"},
+      {"=A:C", "=A:C"},  {"=$A:$C", "=$A:$C"},   {"=SUM(A:C,A1)", "=SUM(A:C,A1)"},
+  };
+  for (const auto& [text, printed] : cases) {
+    auto F = W.Parse(QString::fromUtf8(text));
+    EXPECT_EQ(F->ErrorIndex(), 0) << text;
+    EXPECT_EQ(F->AsText(), QString::fromUtf8(printed)) << text;
+    EXPECT_EQ(W.Parse(F->AsText())->AsText(), QString::fromUtf8(printed)) << text;
+  }
+  EXPECT_EQ(W.Eval(QStringLiteral("=Jan!A1+Dec!A1*C!A1")), QStringLiteral("49"));
+  W.Host.Settings.SetR1C1Reference(true);
+  W.Host.Settings.UpdateBreakChars();
+  for (const char* text : {"=SUM(Jan:Dec!R1C1)", "='RC'!R1C1", "='R'!R1C1+'RC'!R1C1:R2C2", "=RC+R1C1"}) {
+    auto F = W.Parse(QString::fromUtf8(text), 4, 4);
+    EXPECT_EQ(F->ErrorIndex(), 0) << text;
+    EXPECT_EQ(F->AsText(), QString::fromUtf8(text)) << text;
+  }
+  EXPECT_EQ(W.Parse(QStringLiteral("=RC!R1C1"), 4, 4)->AsText(), QStringLiteral("='RC'!R1C1"));
+  EXPECT_EQ(W.Parse(QStringLiteral("=R:RC!R1C1"), 4, 4)->AsText(), QStringLiteral("='R:RC'!R1C1"));
+}
+
 TEST_F(FormulaParserTest, NumbersPrintWithTheShortestExactText)
 {
   for (double AValue : {0.1, 1.0 / 3, 2.0 / 3 * 1e-9, 123456.789012345678, 9007199254740993.0, 5e-324, 1.7976931348623157e308}) {
@@ -244,10 +278,11 @@ TEST_F(FormulaParserTest, ValidatesSizeLimits)
   EXPECT_THROW(Check(Nested(2049)), EhxSpreadSheetFormulaIsTooLongError);
   EXPECT_NO_THROW(Check(References(254)));
   EXPECT_THROW(Check(References(255)), EhxSpreadSheetFormulaIsTooLongError);
-  // Each call adds two levels: 32 nested calls reach depth 64, 33 exceed it.
+  // Each call is one level, as Excel counts them: 64 nested calls are the most a formula holds.
   auto Deep = [](int ACount) { return QStringLiteral("=") + QString(QStringLiteral("SUM(")).repeated(ACount) + u'1' + QString(ACount, u')'); };
-  EXPECT_NO_THROW(Check(Deep(32)));
-  EXPECT_THROW(Check(Deep(33)), EhxSpreadSheetFormulaIsTooLongError);
+  EXPECT_NO_THROW(Check(Deep(33)));
+  EXPECT_NO_THROW(Check(Deep(64)));
+  EXPECT_THROW(Check(Deep(65)), EhxSpreadSheetFormulaIsTooLongError);
 }
 
 TEST_F(FormulaParserTest, NestingBeyondTheSizeLimitsIsRefusedWithoutRunningOutOfStack)

@@ -216,6 +216,17 @@ public:
   virtual ThxObject* ExternalLink(int /*AIndex*/) const { return nullptr; }
   virtual int ExternalLinkIndex(const ThxObject* /*ALink*/) const { return -1; }
   virtual QString ExternalLinkTarget(const ThxObject* /*ALink*/) const { return QString(); }
+  // The position of the first external link whose target equals ATarget ignoring case; -1: none.
+  virtual int ExternalLinkIndexByTarget(const QString& /*ATarget*/) const { return -1; }
+  // The values the file stored of the sheet ASheet of an external link: an object that is an
+  // IhxSpreadSheetViewData, or nullptr when the link keeps none of that sheet.
+  virtual ThxObject* ExternalLinkSheet(const ThxObject* /*ALink*/, const QString& /*ASheet*/) const { return nullptr; }
+  // The formula text the file stored for the name AName of an external link, in the scope of its
+  // sheet ASheet (empty: the workbook's); a null string when there is none.
+  virtual QString ExternalLinkName(const ThxObject* /*ALink*/, const QString& /*ASheet*/, const QString& /*AName*/) const
+  {
+    return QString();
+  }
   // The date system of the workbook.
   virtual ThxSpreadSheetDateTimeSystem DateTimeSystem() const { return dts1900; }
 };

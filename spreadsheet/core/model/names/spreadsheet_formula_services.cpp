@@ -374,6 +374,25 @@ QString ThxSpreadSheetFormulaController::ExternalLinkTarget(const ThxObject* ALi
   return link ? link->ActualTarget() : QString();
 }
 
+int ThxSpreadSheetFormulaController::ExternalLinkIndexByTarget(const QString& ATarget) const
+{
+  if (!FSpreadSheet) return -1;
+  const ThxSpreadSheetExternalLink* link = FSpreadSheet->ExternalLinks().GetLinkByTarget(ATarget);
+  return link ? FSpreadSheet->ExternalLinks().IndexOf(link) : -1;
+}
+
+ThxObject* ThxSpreadSheetFormulaController::ExternalLinkSheet(const ThxObject* ALink, const QString& ASheet) const
+{
+  const auto* link = dynamic_cast<const ThxSpreadSheetExternalLink*>(ALink);
+  return link ? link->SheetByName(ASheet) : nullptr;
+}
+
+QString ThxSpreadSheetFormulaController::ExternalLinkName(const ThxObject* ALink, const QString& ASheet, const QString& AName) const
+{
+  const auto* link = dynamic_cast<const ThxSpreadSheetExternalLink*>(ALink);
+  return link ? link->NameRefersTo(ASheet, AName) : QString();
+}
+
 ThxSpreadSheetDateTimeSystem ThxSpreadSheetFormulaController::DateTimeSystem() const
 {
   return FSpreadSheet && FSpreadSheet->HasOptionsView() ? FSpreadSheet->OptionsView().ActualDateTimeSystem() : dts1900;

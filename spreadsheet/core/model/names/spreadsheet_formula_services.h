@@ -140,6 +140,9 @@ public:
   ThxObject* ExternalLink(int AIndex) const override;
   int ExternalLinkIndex(const ThxObject* ALink) const override;
   QString ExternalLinkTarget(const ThxObject* ALink) const override;
+  int ExternalLinkIndexByTarget(const QString& ATarget) const override;
+  ThxObject* ExternalLinkSheet(const ThxObject* ALink, const QString& ASheet) const override;
+  QString ExternalLinkName(const ThxObject* ALink, const QString& ASheet, const QString& AName) const override;
   ThxSpreadSheetDateTimeSystem DateTimeSystem() const override;
 
 protected:

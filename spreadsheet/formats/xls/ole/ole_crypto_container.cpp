@@ -227,7 +227,9 @@ void ThxOLECryptoContainerEncryptorStandard::Load(hxStream& AStream)
   FEncryptedVerifier = ReadBytes(AStream, 16);
   FVerifierHashSize = int(ReadLE32(AStream));
   if (FVerifierHashSize <= 0 || FVerifierHashSize > 64) DamagedHeader();
-  FEncryptedVerifierHash = ReadBytes(AStream, FCipherProvider == 1 ? 20 : 32);
+  // RC4 encrypts the 20 bytes of the SHA-1 hash as they are; a block cipher pads them to whole
+  // blocks. The provider's type tells nothing of it: DSS and AES providers write RC4 too.
+  FEncryptedVerifierHash = ReadBytes(AStream, FCipherAlgorithm == hxCryptoAPIAlgRC4 ? 20 : 32);
 }
 
 void ThxOLECryptoContainerEncryptorStandard::Save(hxStream& AStream)

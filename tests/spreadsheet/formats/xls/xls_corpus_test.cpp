@@ -6,6 +6,10 @@
 // a fixture written by python3-xlwt loads as its producer shows it.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/io/spreadsheet_load_save.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -332,4 +336,98 @@ TEST(XLSFixtures, XlwtWorkbookLoadsAsItsProducerShowsIt)
   EXPECT_TRUE(view->OptionsProtection().Protected());
   ASSERT_TRUE(view->OptionsProtection().ProtectionInfo());
   EXPECT_TRUE(view->OptionsProtection().ProtectionInfo()->CheckPassword(QStringLiteral("secret")));
+}
+
+TEST(XLSCorpus, EncryptedWorkbooksOfOtherCryptographicProvidersOpenWithTheirPassword)
+{
+  // RC4 CryptoAPI written with the DSS provider (40-bit key) and the enhanced RSA/AES provider
+  // (128-bit); msoffcrypto-tool decrypts both, and xlrd reads what it gives.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QString password = QStringLiteral("password"), wrong = QStringLiteral("Password");
+  for (const char* name : {"sheetjs_password_2002_40_dss.xls", "sheetjs_password_2002_128_enhrsa.xls"}) {
+    SCOPED_TRACE(name);
+    const QByteArray encrypted = ReadFileBytes(corpus + QStringLiteral("/encrypted/") + QString::fromLatin1(name));
+    ASSERT_FALSE(encrypted.isEmpty());
+    std::unique_ptr<ThxCustomSpreadSheet> opened = LoadXLS(encrypted, &password);
+    ThxSpreadSheetTableView* sheet = Table(*opened, 0);
+    QStringList values;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 2; ++column)
+        if (ThxSpreadSheetCell* cell = sheet->GetCell(row, column)) values << cell->GetReference() + u' ' + QString::number(cell->AsFloat());
+    EXPECT_EQ(values.join(u','), QStringLiteral("A1 1,A2 2,B2 10,A3 3,A4 4"));
+    EXPECT_EQ(Message([&] { LoadXLS(encrypted, &wrong); }), QStringLiteral("The password you supplied is not correct."));
+    const std::optional<QString> peer = RunPythonOnFile(
+        QStringLiteral("io, msoffcrypto, xlrd"),
+        QStringLiteral("f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+                       "f.load_key(password='password')\n"
+                       "out = io.BytesIO()\n"
+                       "f.decrypt(out)\n"
+                       "s = xlrd.open_workbook(file_contents=out.getvalue()).sheet_by_index(0)\n"
+                       "print(','.join('%s%d %g' % ('AB'[c], r + 1, s.cell_value(r, c)) for r in range(s.nrows) for c in range(s.ncols)\n"
+                       "               if s.cell_value(r, c) != ''))\n"),
+        encrypted, QStringLiteral("xls"));
+    if (!peer) continue;
+    EXPECT_EQ(*peer, values.join(u',') + u'\n');
+  }
+}
+
+TEST(XLSFixtures, AStringTableThatCountsMoreStringsThanItHoldsOpens)
+{
+  // Written by tools/make_xls_fixtures.py: three texts in a table that says it holds 1000, which
+  // LibreOffice opens as alpha, beta, gamma.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet =
+      LoadXLS(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_sst_count_too_large.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  QStringList rows;
+  for (int row = 0; row < 3; ++row) rows << sheet->GetCell(row, 0)->AsString() + u',' + sheet->GetCell(row, 1)->AsString();
+  EXPECT_EQ(rows.join(u'\n'), QStringLiteral("alpha,1\nbeta,2\ngamma,3"));
+  // A statistics file whose table holds no string at all but counts 1761 of them.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> statistics = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/57456.xls")));
+  ASSERT_EQ(statistics->SheetCount(), 1);
+  EXPECT_EQ(statistics->Sheet(0)->Caption(), QStringLiteral("Sheet2"));
+}
+
+TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
+{
+  // Apache POI's 52575_main.xls reads three cells of another workbook; the file keeps their
+  // values (CRN records), which xlrd and LibreOffice show: 10, "POI rocks!" and TRUE. The link's
+  // target is the one the file names.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/52575_main.xls")));
+  spreadSheet->FormulaController().Calculate();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  QStringList lines;
+  for (int row = 0; row < 3; ++row) {
+    ThxSpreadSheetCell* cell = sheet->GetCell(row, 0);
+    lines << (cell && cell->IsFormula() ? cell->AsFormula()->AsText() + u' ' + cell->AsString() : QStringLiteral("not a formula"));
+  }
+  ASSERT_EQ(spreadSheet->ExternalLinks().Count(), 1);
+  const QString target = spreadSheet->ExternalLinks().GetItem(0)->Target();
+  EXPECT_EQ(target, QStringLiteral("source_dummy.xls"));
+  EXPECT_EQ(lines.join(u'\n'), QStringLiteral("=[source_dummy.xls]Tabelle1!$A$1 10\n=[source_dummy.xls]Tabelle1!$A$2 POI rocks!\n"
+                                              "=[source_dummy.xls]Tabelle1!$A$3 True"));
+  EXPECT_TRUE(sheet->GetCell(2, 0)->AsBoolean());
+
+  // Saved, the references and the values read back here and in xlrd (which reads CRN records
+  // only for its formulas' text).
+  hxMemoryStream stream;
+  hxSpreadSheetSaveToStream(*spreadSheet, stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  const QByteArray saved = stream.Data();
+  std::unique_ptr<ThxCustomSpreadSheet> back = LoadXLS(saved);
+  back->FormulaController().Calculate();
+  ThxSpreadSheetTableView* backSheet = Table(*back, 0);
+  QStringList backLines;
+  for (int row = 0; row < 3; ++row) backLines << backSheet->GetCell(row, 0)->AsFormula()->AsText() + u' ' + backSheet->GetCell(row, 0)->AsString();
+  EXPECT_EQ(backLines, lines);
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                     "print(repr([s.cell_value(r, 0) for r in range(3)]))\n"),
+      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("[10.0, 'POI rocks!', 1]\n"));
 }

@@ -392,8 +392,15 @@ TEST(XLSReader, DamagedStreamsAreRefusedWithAClearMessage)
   }
   {
     xlstest::Stream s;
-    s.BOF(0x0005).Record(0x00FC, Bytes().I(0x7FFFFFFF).I(0x7FFFFFFF)).EOF_();
+    s.BOF(0x0005).Record(0x00FC, Bytes().I(-1).I(-1)).EOF_();
     EXPECT_TRUE(message(s.Data).contains(QStringLiteral("damaged")));
+  }
+  {
+    // A count of strings the table does not hold is no damage (producers write wrong ones): the
+    // strings that are there are read.
+    xlstest::Stream s;
+    s.BOF(0x0005).Record(0x00FC, Bytes().I(0x7FFFFFFF).I(0x7FFFFFFF)).EOF_();
+    EXPECT_EQ(message(s.Data), QString());
   }
   {
     xlstest::Stream s;

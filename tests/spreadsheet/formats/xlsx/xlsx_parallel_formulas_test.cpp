@@ -100,8 +100,9 @@ TEST(XLSXParallelFormulas, EveryKindOfTextGivesTheFormulaOfTheSerialRead)
   const TLoads loads = LoadThreeWays(package.Build());
   EXPECT_EQ(loads.Serial, loads.OneTextATask) << xlsxwritetest::TextDiff(loads.Serial, loads.OneTextATask);
   EXPECT_EQ(loads.Serial, loads.Default) << xlsxwritetest::TextDiff(loads.Serial, loads.Default);
-  // Most kinds are read on the workers, both times (names are looked up there too).
-  EXPECT_GT(loads.OnWorkers, 2 * rowCount * 3 / 4);
+  // Most kinds are read on the workers, both times (names are looked up there too); the range
+  // of sheets T:T!A1 is left to the model's thread as other texts that name a sheet may be.
+  EXPECT_GT(loads.OnWorkers, 2 * rowCount * 7 / 10);
   // What the serial read gives (so that a fault in both would show).
   EXPECT_TRUE(loads.Serial.contains(QStringLiteral("=SUM(A7:B11)"))) << loads.Serial.left(2000).toStdString();
   EXPECT_TRUE(loads.Serial.contains(QStringLiteral("first message: ")));

@@ -192,12 +192,13 @@ TEST(XLSXPeerFiles, ArrayFormulasOfFunctionsWithoutProcedureKeepTheResultsTheFil
 
 namespace {
 // The formulas and values of the Totals sheet's column A.
-QString TotalsText(ThxCustomSpreadSheet& ASpreadSheet)
+// The formulas of column A of ASheet, rows 1 to ARows, each with its value.
+QString FormulasText(ThxCustomSpreadSheet& ASpreadSheet, const QString& ASheet, int ARows)
 {
-  ThxSpreadSheetTableView* totals = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.GetSheetByName(QStringLiteral("Totals")));
-  if (!totals) return QStringLiteral("no Totals");
+  ThxSpreadSheetTableView* totals = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet.GetSheetByName(ASheet));
+  if (!totals) return QStringLiteral("no ") + ASheet;
   QStringList lines;
-  for (int row = 0; row < 6; ++row) {
+  for (int row = 0; row < ARows; ++row) {
     ThxSpreadSheetCell* cell = totals->GetCell(row, 0);
     if (!cell || !cell->IsFormula()) {
       lines << QStringLiteral("not a formula");
@@ -207,6 +208,8 @@ QString TotalsText(ThxCustomSpreadSheet& ASpreadSheet)
   }
   return lines.join(u'\n');
 }
+
+QString TotalsText(ThxCustomSpreadSheet& ASpreadSheet) { return FormulasText(ASpreadSheet, QStringLiteral("Totals"), 6); }
 }  // namespace
 
 TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
@@ -278,6 +281,50 @@ TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
   EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Sheet1:Sheet3!A1:A1)', '=SUM(Sheet2:Sheet4!B2:C5)', '=COUNT(Sheet1:Sheet4!A1:A1)', "
                                       "'=AVERAGE(Sheet1:Sheet3!A1:A1)', '=MAX(Sheet2:Sheet4!B2:C5)', '=MIN(Sheet1:Sheet4!A1:A1)']\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("[6.0, 930.0, 4.0, 2.0, 55.0, 1.0]\n"));
+}
+
+TEST(XLSXPeerFiles, SheetsNamedLikeColumnsOrCellsInFormulas)
+{
+  // Jan..Dec hold 1..12 in A1, Sum and Tax 100 and 7, A, B and C 1..3; the sheet A1 holds 5 in
+  // B2 and R1C1 holds 9 in A1. openpyxl wrote the formulas of Summary as Excel writes them (the
+  // names of ranges of sheets unquoted); LibreOffice wrote its copy with their results and every
+  // name unquoted.
+  const QString expected = QStringLiteral("=SUM(Jan:Dec!A1) 78\n"
+                                          "=SUM(Sum:Tax!A1) 107\n"
+                                          "=SUM('A:C'!A1) 6\n"
+                                          "=Jan!A1+Dec!A1 13\n"
+                                          "='A1'!B2 5\n"
+                                          "='R1C1'!A1 9\n"
+                                          "=AVERAGE(Jan:Mar!A1) 2");
+  const QString summary = QStringLiteral("Summary");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_month_sheets.xlsx")));
+  EXPECT_EQ(FormulasText(*spreadSheet, summary, 7), expected);
+  std::unique_ptr<ThxCustomSpreadSheet> fromLibreOffice = xlsxtest::Load(PeerFixture(QStringLiteral("libreoffice_month_sheets.xlsx")));
+  EXPECT_EQ(FormulasText(*fromLibreOffice, summary, 7), QString(expected).replace(QStringLiteral("!A1)"), QStringLiteral("!A1:A1)")));
+
+  // Typed (in either case), and written back so that they read again here and in openpyxl.
+  auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->GetSheetByName(summary));
+  sheet->CreateCell(7, 0)->SetText(QStringLiteral("=sum(jan:dec!A1)-SUM(Sum:Tax!A1)+SUM(a:c!A1)"));
+  EXPECT_EQ(sheet->GetCell(7, 0)->AsFormula()->AsText(), QStringLiteral("=SUM(Jan:Dec!A1)-SUM(Sum:Tax!A1)+SUM('A:C'!A1)"));
+  EXPECT_EQ(sheet->GetCell(7, 0)->AsFloat(), -23);
+  sheet->CreateCell(8, 0)->SetText(QStringLiteral("=A1!B2+SUM(B:B)"));
+  EXPECT_EQ(sheet->GetCell(8, 0)->AsFormula()->AsText(), QStringLiteral("='A1'!B2+SUM(B:B)"));
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> back = xlsxtest::Load(package);
+  EXPECT_EQ(FormulasText(*back, summary, 7), expected);
+  EXPECT_EQ(FormulasText(*back, summary, 9).section(u'\n', 7),
+            QStringLiteral("=SUM(Jan:Dec!A1)-SUM(Sum:Tax!A1)+SUM('A:C'!A1) -23\n='A1'!B2+SUM(B:B) 5"));
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("for flag in (False, True):\n"
+                     "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag)['Summary']\n"
+                     "    print(repr([ws.cell(r, 1).value for r in range(1, 10)]))\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Jan:Dec!A1)', '=SUM(Sum:Tax!A1)', \"=SUM('A:C'!A1)\", '=Jan!A1+Dec!A1', \"='A1'!B2\", "
+                                      "\"='R1C1'!A1\", '=AVERAGE(Jan:Mar!A1)', \"=SUM(Jan:Dec!A1)-SUM(Sum:Tax!A1)+SUM('A:C'!A1)\", "
+                                      "\"='A1'!B2+SUM(B:B)\"]\n"
+                                      "[78, 107, 6, 13, 5, 9, 2, -23, 5]\n"));
 }
 
 TEST(XLSXPeerFiles, FormulasOverSeveralSheetsFollowDeletedSheetsAndShiftsAsLibreOfficeDoes)
@@ -695,4 +742,65 @@ TEST(XLSXPeerFiles, IsoTimesOfNoDayAreKept)
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
   if (!openpyxl) GTEST_SKIP() << "no openpyxl";
   EXPECT_EQ(*openpyxl, QStringLiteral("[datetime.time(10, 10, 10), datetime.datetime(2002, 7, 1, 12, 30), datetime.time(23, 59, 59, 500000)]\n"));
+}
+
+TEST(XLSXPeerFiles, ExternalReferencesReadTheValuesTheFileStored)
+{
+  // Apache POI's ref2-56737.xlsx: references to two other workbooks, to a cell and to names of
+  // them (in a sheet's scope and in the workbook's); LibreOffice shows what the file stored.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  auto values = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
+    QStringList lines;
+    for (int row : {2, 4})
+      for (int column : {4, 6, 8}) {
+        ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+        lines << (cell && cell->IsFormula() ? cell->AsFormula()->AsText() + u' ' + cell->AsString() : QStringLiteral("not a formula"));
+      }
+    return lines.join(u'\n');
+  };
+  const QString expected = QStringLiteral("=[56737.xlsx]Uses!$A$1 Hello!\n"
+                                          "=[56737.xlsx]Defines!NR_To_A1 Test A1\n"
+                                          "='[56737.xlsx]'!NR_Global_B2 142\n"
+                                          "=[56737.xls]Uses!$C$1 Hello!\n"
+                                          "=[56737.xls]Defines!NR_To_A1 Test A1\n"
+                                          "='[56737.xls]'!NR_Global_B2 142");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/ref2-56737.xlsx")));
+  spreadSheet->FormulaController().Calculate();
+  EXPECT_EQ(values(*spreadSheet), expected);
+
+  // The edit box's text of each formula commits again (F2, Enter).
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  for (int row : {2, 4})
+    for (int column : {4, 6, 8}) {
+      ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+      const QString text = cell->AsFormula()->AsText();
+      cell->SetText(text);
+      ASSERT_TRUE(sheet->GetCell(row, column)->IsFormula()) << text.toStdString();
+      EXPECT_EQ(sheet->GetCell(row, column)->AsFormula()->AsText(), text);
+    }
+  EXPECT_EQ(values(*spreadSheet), expected);
+
+  // Saved, the links keep those values: here, and for openpyxl.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> back = xlsxtest::Load(package);
+  back->FormulaController().Calculate();
+  EXPECT_EQ(values(*back), expected);
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("for flag in (False, True):\n"
+                     "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag).worksheets[0]\n"
+                     "    print(repr([ws.cell(r, c).value for r in (3, 5) for c in (5, 7, 9)]))\n"
+                     "import zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                     "print(sorted(n for n in z.namelist() if n.startswith('xl/externalLinks/externalLink')))\n"
+                     "print(b'<v>Test A1</v>' in z.read('xl/externalLinks/externalLink1.xml'))\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['=[1]Uses!$A$1', '=[1]Defines!NR_To_A1', '=[1]!NR_Global_B2', '=[2]Uses!$C$1', "
+                                      "'=[2]Defines!NR_To_A1', '=[2]!NR_Global_B2']\n"
+                                      "['Hello!', 'Test A1', 142, 'Hello!', 'Test A1', 142]\n"
+                                      "['xl/externalLinks/externalLink1.xml', 'xl/externalLinks/externalLink2.xml']\n"
+                                      "True\n"));
 }

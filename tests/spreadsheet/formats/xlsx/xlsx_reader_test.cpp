@@ -696,3 +696,54 @@ TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
     EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(0, 0)->AsFloat(), 1);
   }
 }
+
+// Nesting counts as Excel counts it: 64 nested functions, 33 nested IFs and 22 nested unions read
+// and compute; array constants take any number of items. A formula nested deeper than that keeps
+// its stored result, and the load says which formula it could not read.
+TEST(XLSXReader, DeepFormulasAndLongArraysReadAsExcelWritesThem)
+{
+  const QByteArray ifs = QByteArray("IF(1,").repeated(33) + "7" + QByteArray(33, ')');
+  const QByteArray abs = QByteArray("ABS(").repeated(64) + "-3" + QByteArray(64, ')');
+  QByteArray unions = "B1";
+  for (int i = 0; i < 22; ++i) unions = "(B1," + unions + ")";
+  QByteArray items = "1", rows = "1";
+  for (int i = 2; i <= 300; ++i) {
+    if (i <= 255) items += ",1";
+    rows += ';' + QByteArray::number(i);
+  }
+  const QByteArray parens = QByteArray(65, '(') + "1" + QByteArray(65, ')');
+  auto cell = [](const char* ARef, const QByteArray& AFormula, const char* AValue) {
+    return QByteArray("<c r=\"") + ARef + "\"><f>" + AFormula + "</f><v>" + AValue + "</v></c>";
+  };
+  Package package;
+  package.AddSheet(QStringLiteral("S"),
+                   Sheet("<row r=\"1\">" + cell("A1", ifs, "7") + "<c r=\"B1\"><v>1</v></c></row><row r=\"2\">" + cell("A2", abs, "3") +
+                         "</row><row r=\"3\">" + cell("A3", "SUM" + unions, "23") + "</row><row r=\"4\">" +
+                         cell("A4", "SUM({" + items + "})", "255") + "</row><row r=\"5\">" + cell("A5", "SUM({" + rows + "})", "45150") +
+                         "</row><row r=\"6\">" + cell("A6", parens, "1") + "</row>"));
+  const QByteArray built = package.Build();
+  auto spreadSheet = Load(built);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  spreadSheet->FormulaController().Calculate();
+  const double values[] = {7, 3, 23, 255, 45150};
+  for (int row = 0; row < 5; ++row) {
+    ThxSpreadSheetCell* formula = sheet->GetCell(row, 0);
+    ASSERT_TRUE(formula && formula->IsFormula()) << row;
+    EXPECT_EQ(formula->AsFloat(), values[row]) << row;
+  }
+  EXPECT_EQ(sheet->GetCell(3, 0)->AsFormula()->AsText(), QStringLiteral("=SUM({") + QString::fromLatin1(items) + QStringLiteral("})"));
+  ASSERT_TRUE(sheet->GetCell(5, 0));
+  EXPECT_FALSE(sheet->GetCell(5, 0)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(5, 0)->AsFloat(), 1);
+  EXPECT_EQ(FirstMessageLine(built),
+            QStringLiteral("\nfirst message: The \"=") + QString::fromLatin1(parens) +
+                QStringLiteral("\" formula is invalid; the stored result is kept"));
+
+  // Typed, the same formulas are taken.
+  sheet->CreateCell(7, 0)->SetText(u'=' + QString::fromLatin1(ifs));
+  sheet->CreateCell(8, 0)->SetText(QStringLiteral("=SUM({") + QString::fromLatin1(rows) + QStringLiteral("})"));
+  ASSERT_TRUE(sheet->GetCell(7, 0)->IsFormula());
+  ASSERT_TRUE(sheet->GetCell(8, 0)->IsFormula());
+  EXPECT_EQ(sheet->GetCell(7, 0)->AsFloat(), 7);
+  EXPECT_EQ(sheet->GetCell(8, 0)->AsFloat(), 45150);
+}
