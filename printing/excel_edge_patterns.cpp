@@ -27,7 +27,10 @@ struct TEdgeData {
   std::array<std::uint32_t, 5> Masks;
 };
 
-constexpr std::uint32_t DashDotDot = 0xFF1C7FC7;
+// The dashed kinds run as the sheet's own border lines paint (bit x = pixel x from the band's start):
+// dashed XXX- and dash-dot-dot XXX---XXX---XXXXXX, as the screen's brushes have them.
+constexpr std::uint32_t DashDotDot = 0x0003F1C7;
+constexpr std::uint32_t DashDot = 0x00007FC7;
 
 QString NameOf(const TEdgeData& AData) { return AData.Name ? hxCoreLoadLocalizedResString(*AData.Name) : QString(); }
 
@@ -76,13 +79,13 @@ std::uint32_t BitsOf(const TEdgeData& AData, int AIndex)
 HX_DEFINE_PS_EDGE_PATTERN(ThxPSMediumSolidEdgePattern, ThxPSSolidEdgePattern, {&shxMediumSolidEdgePattern, 2, 1, 2, {~0u, ~0u}})
 HX_DEFINE_PS_EDGE_PATTERN(ThxPSThickSolidEdgePattern, ThxPSSolidEdgePattern, {&shxThickSolidEdgePattern, 3, 1, 3, {~0u, ~0u, ~0u}})
 HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDottedEdgePattern, {&shxDottedEdgePattern, 1, 8, 1, {0x33333333}})
-HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDashedEdgePattern, {&shxDashedEdgePattern, 1, 12, 1, {0x00FF0FF0}})
-HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDashDotDotEdgePattern, {&shxDashDotDotEdgePattern, 1, 24, 1, {DashDotDot}})
-HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDashDotEdgePattern, {&shxDashDotEdgePattern, 1, 18, 1, {0xFFFC7FC7}})
+HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDashedEdgePattern, {&shxDashedEdgePattern, 1, 4, 1, {0x0000000E}})
+HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDashDotDotEdgePattern, {&shxDashDotDotEdgePattern, 1, 18, 1, {DashDotDot}})
+HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDashDotEdgePattern, {&shxDashDotEdgePattern, 1, 18, 1, {DashDot}})
 HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSSlantedDashDotEdgePattern, {&shxSlantedDashDotEdgePattern, 2, 18, 2, {0xFFFFEFFE, 0xFFFCF3FF}})
-HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSMediumDashDotDotEdgePattern, {&shxMediumDashDotDotEdgePattern, 2, 24, 2, {DashDotDot, DashDotDot}})
+HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSMediumDashDotDotEdgePattern, {&shxMediumDashDotDotEdgePattern, 2, 18, 2, {DashDotDot, DashDotDot}})
 HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSHairEdgePattern, {&shxHairEdgePattern, 1, 8, 1, {0x55555555}})
-HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSMediumDashDotEdgePattern, {&shxMediumDashDotEdgePattern, 2, 18, 2, {0xFFFC71FF, 0xFFFC71FF}})
+HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSMediumDashDotEdgePattern, {&shxMediumDashDotEdgePattern, 2, 18, 2, {DashDot, DashDot}})
 HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSMediumDashedEdgePattern, {&shxMediumDashedEdgePattern, 2, 12, 2, {0xFFFFF1FF, 0xFFFFF1FF}})
 HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDoubleLineSolidEdgePattern, {&shxDoubleLineEdgePattern, 3, 8, 3, {0xFFFFFFFF, 0, 0xFFFFFFFF}})
 HX_DEFINE_PS_EDGE_PATTERN_ROOT(ThxPSDoubleWaveEdgePattern, {nullptr, 5, 4, 5, {17, 10, 21, 10, 4}})

@@ -23,6 +23,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
+#include "spreadsheet/foundation/spreadsheet_patterns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -266,6 +267,99 @@ TEST_F(PrintedLikeTheScreen, BordersOfEveryColourSpellingPrint)
       for (int y = int(box.bottom() * 2); y < int((box.bottom() + 8) * 2) && y < page.height(); ++y)
         darkest = std::min(darkest, qGray(page.pixel(x, y)));
       EXPECT_LT(darkest, 110) << c.Color;
+    }
+  }
+}
+
+// The patterned borders of a workbook (every Excel edge style) print as the sheet paints them: each
+// printed line of a border's band, in the PDF and on paper, runs through the pixels of a row of the
+// screen's brush of that style, one pixel a pixel at 96 dpi (a dash of three with a gap of one is
+// not a dash of eight with a gap of four).
+TEST_F(PrintedLikeTheScreen, PatternedBordersPrintAsTheScreenPaintsThem)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const struct {
+    const char* Word;
+    const char* Name;
+    ThxSpreadSheetCellBorderStyle Style;
+  } cases[] = {{"Hair", "hair", sscbsHair},
+               {"Dotted", "dotted", sscbsDotted},
+               {"Dashed", "dashed", sscbsDashed},
+               {"DashDot", "dashDot", sscbsDashDot},
+               {"DashDotDot", "dashDotDot", sscbsDashDotDot},
+               {"MediumDashed", "mediumDashed", sscbsMediumDashed},
+               {"MediumDashDot", "mediumDashDot", sscbsMediumDashDot},
+               {"MediumDashDotDot", "mediumDashDotDot", sscbsMediumDashDotDot},
+               {"SlantDashDot", "slantDashDot", sscbsSlantedDashDot}};
+  QByteArray borders, xfs, rows;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    borders += QByteArray("<border><left/><right/><top/><bottom style=\"") + cases[i].Name +
+               "\"><color rgb=\"FF000000\"/></bottom><diagonal/></border>";
+    xfs += "<xf borderId=\"" + QByteArray::number(int(i) + 1) + "\" applyBorder=\"1\"/>";
+    const QByteArray row = QByteArray::number(3 * int(i) + 2);
+    rows += "<row r=\"" + row + "\"><c r=\"B" + row + "\" s=\"" + QByteArray::number(int(i) + 1) + "\" t=\"inlineStr\"><is><t>" +
+            cases[i].Word + "</t></is></c></row>";
+  }
+  xlsxtest::Package package;
+  package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
+                   "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Arial\"/></font></fonts><borders><border/>" + borders +
+                   "</borders><cellXfs><xf/>" + xfs + "</cellXfs></styleSheet>";
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   xlsxtest::Sheet(rows, "<cols><col min=\"2\" max=\"2\" width=\"60\" customWidth=\"1\"/></cols>"));
+  const QString book = Dir.filePath(QStringLiteral("dashes.xlsx"));
+  WriteFile(book, package.Build());
+  Open(book);
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  const QString pdf = SaveAsPdf(QStringLiteral("dashes.pdf"));
+  // Poppler draws a tiling pattern of one-pixel steps unevenly at 96 dpi; at 192 dpi each pixel of
+  // the page is a square of four, of which the top-left one is taken.
+  const QImage fine = RenderPdfPage(pdf, 1, 192);
+  ASSERT_FALSE(fine.isNull());
+  QImage ours(fine.width() / 2, fine.height() / 2, QImage::Format_RGB32);
+  for (int y = 0; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) ours.setPixel(x, y, fine.pixel(2 * x, 2 * y));
+  QImage paper(ours.size(), QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  {
+    QPainter painter(&paper);
+    ThxPSReportRenderCanvas canvas(painter);
+    Window.ReportLink0().Renderer().RenderPageEx(canvas, 0, TRect(0, 0, paper.width(), paper.height()));
+  }
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) {
+    ours.save(Dir.filePath(QStringLiteral("dashes-pdf.png")));
+    paper.save(Dir.filePath(QStringLiteral("dashes-paper.png")));
+  }
+  const QHash<QString, QRectF> words = PdfWordBoxes(pdf);
+  const int span = 240;
+  const QImage* const pages[] = {&ours, &paper};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Word);
+    const QImage& brush = hxSpreadSheetBorderBrush(c.Style, false);
+    ASSERT_FALSE(brush.isNull());
+    ASSERT_TRUE(words.contains(QString::fromLatin1(c.Word)));
+    const QRectF box = words[QString::fromLatin1(c.Word)];
+    const int left = int(box.left() * 4 / 3) + 2;
+    for (const QImage* page : pages) {
+      SCOPED_TRACE(page == &ours ? "PDF" : "paper");
+      // The border's lines: the rows under the word that are dark along a good part of the span.
+      int lines = 0;
+      for (int y = int(box.bottom() * 4 / 3); y < int(box.bottom() * 4 / 3) + 16 && y < page->height(); ++y) {
+        std::string printed;
+        for (int x = left; x < left + span; ++x) printed += qGray(page->pixel(x, y)) < 128 ? '1' : '0';
+        if (std::count(printed.begin(), printed.end(), '1') < span / 3) continue;
+        ++lines;
+        // Some row of the screen's brush, at some phase, paints just these pixels.
+        int fewest = span;
+        for (int row = 0; row < brush.height(); ++row)
+          for (int phase = 0; phase < brush.width(); ++phase) {
+            int wrong = 0;
+            for (int x = 0; x < span; ++x)
+              wrong += (printed[size_t(x)] == '1') != (brush.pixelIndex((x + phase) % brush.width(), row) == 1);
+            fewest = std::min(fewest, wrong);
+          }
+        EXPECT_LE(fewest, span / 50) << "line " << y << ": " << printed;
+      }
+      EXPECT_EQ(lines, hxSpreadSheetBorderStyleWidth(c.Style));
     }
   }
 }
