@@ -720,8 +720,9 @@ TEST(XMLSSReader, FormulasTheEngineCannotComputeKeepTheirStoredValues)
   const QString written = Write(*S);
   EXPECT_TRUE(written.contains(QStringLiteral("<Data ss:Type=\"String\">XIV</Data>"))) << written.toStdString();
   EXPECT_TRUE(written.contains(QStringLiteral("<Data ss:Type=\"Number\">7</Data>"))) << written.toStdString();
-  // A formula over the size limits keeps its stored value, and the rest is read.
-  EXPECT_FALSE(view.GetCell(1, 0)->IsFormula());
+  // An array constant of 256 items is read as the formula it is, and the rest is read too (a
+  // formula over the size limits is the next test's).
+  EXPECT_TRUE(view.GetCell(1, 0)->IsFormula());
   EXPECT_EQ(Text(view, 1, 0), QStringLiteral("256"));
   EXPECT_EQ(Text(view, 1, 1), QStringLiteral("after"));
 }
