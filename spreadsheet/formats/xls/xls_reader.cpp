@@ -847,7 +847,9 @@ void ThxSpreadSheetXLSReader::ReadFont()
   font.Size = int(std::nearbyint(height / 20.0));
   font.Italic = flags & 0x02;
   font.StrikeOut = flags & 0x08;
-  font.Bold = weight >= 700;
+  // Excel writes 400 and 700 alone; other producers write the weights between (600 for a
+  // semibold face). A weight above regular takes the bold face, the nearest one fonts have.
+  font.Bold = weight > 400;
   font.Underline = underline != 0;
   font.Charset = charset == 0 ? 1 : charset;
   FFonts.push_back(std::move(font));

@@ -431,3 +431,35 @@ TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
   if (!xlrd) GTEST_SKIP() << "no xlrd";
   EXPECT_EQ(*xlrd, QStringLiteral("[10.0, 'POI rocks!', 1]\n"));
 }
+
+TEST(XLSCorpus, FontWeightsBetweenRegularAndBoldTakeTheBoldFace)
+{
+  // Apache POI's finance.xls heads its tables in Segoe UI of weight 600 (semibold) and writes
+  // their values in weight 400; LibreOffice shows and prints the heads bold.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  QStringList cells;
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 2; ++column) {
+      const ThxSpreadSheetFontHandle* font = sheet->GetCell(row, column)->StyleHandle()->Font();
+      cells << sheet->GetCell(row, column)->DisplayText() + u' ' + font->Name() + (font->Style().Contains(fsBold) ? QStringLiteral(" bold") : QString());
+    }
+  EXPECT_EQ(cells.join(u','), QStringLiteral("Data Segoe UI bold,Description Segoe UI bold,10% Segoe UI,Annual interest Segoe UI"));
+}
+
+TEST(XLSCorpus, AWorkbookStreamNamedInCapitalsOpens)
+{
+  // Some producers name the stream "WORKBOOK"; names in a compound file compare regardless of
+  // case, so the workbook opens as it does under its usual name.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  QByteArray data = ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls"));
+  const QByteArray usual(reinterpret_cast<const char*>(u"Workbook"), 16), capitals(reinterpret_cast<const char*>(u"WORKBOOK"), 16);
+  ASSERT_EQ(data.count(usual), 1);
+  data.replace(usual, capitals);
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(data);
+  ASSERT_EQ(spreadSheet->SheetCount(), 3);
+  EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(1, 1)->AsString(), QStringLiteral("Annual interest"));
+}
