@@ -1087,6 +1087,14 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetXLSReader::ConvertStyle(ThxXLSC
   borders->SetBorderStyle(bRight, hxXLSBorderStyle((AStyle.BordersStyle >> 4) & 0x0F));
   borders->SetBorderStyle(bTop, hxXLSBorderStyle((AStyle.BordersStyle >> 8) & 0x0F));
   borders->SetBorderStyle(bBottom, hxXLSBorderStyle((AStyle.BordersStyle >> 12) & 0x0F));
+  // The diagonal lines: bit 14 of the left and right word down from the top-left corner, bit 15 up
+  // from the bottom-left; their colour and style follow the top and bottom colours.
+  if (const int diagonalLine = int((topBottom >> 21) & 0x0F); diagonalLine != 0 && (AStyle.LeftRightBorders & 0xC000) != 0) {
+    borders->SetDiagonalDown(AStyle.LeftRightBorders & 0x4000);
+    borders->SetDiagonalUp(AStyle.LeftRightBorders & 0x8000);
+    borders->SetDiagonalStyle(hxXLSBorderStyle(diagonalLine));
+    borders->SetDiagonalColor(GetColor(int((topBottom >> 14) & 0x7F)));
+  }
 
   ThxSpreadSheetCellFillStyle fillStyle;
   if (hxXLSFillStyle(int(topBottom >> 26), fillStyle)) {
@@ -1106,6 +1114,7 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetXLSReader::ConvertStyle(ThxXLSC
     apply(xfextBorderColorBottom, [&](TColor AColor) { borders->SetBorderColor(bBottom, AColor); });
     apply(xfextBorderColorLeft, [&](TColor AColor) { borders->SetBorderColor(bLeft, AColor); });
     apply(xfextBorderColorRight, [&](TColor AColor) { borders->SetBorderColor(bRight, AColor); });
+    if (borders->HasDiagonals()) apply(xfextBorderColorDiag, [&](TColor AColor) { borders->SetDiagonalColor(AColor); });
     if (extension->IsAssigned(xfextIndent)) style->SetAlignHorzIndent(extension->DataValue(xfextIndent));
   }
   // BIFF keeps a solid fill's colour as the pattern colour, the model as the background.

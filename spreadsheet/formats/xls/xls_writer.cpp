@@ -533,7 +533,13 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
   auto line = [&](TkxBorder ASide) { return borders->BorderIsAuto(ASide) ? 0 : LineStyle(borders->BorderStyle(ASide)); };
   auto color = [&](TkxBorder ASide) { return line(ASide) == 0 ? 0 : GetColorIndex(borders->BorderColor(ASide), 64); };
   AWriter.Word(line(bLeft) | (line(bRight) << 4) | (line(bTop) << 8) | (line(bBottom) << 12));
-  AWriter.Word(color(bLeft) | (color(bRight) << 7));
+  // The diagonal lines: which of them (bit 14 down, bit 15 up), then their colour and style beside
+  // the top and bottom borders'.
+  const bool diagonals = borders->HasDiagonals();
+  const int diagonalLine = diagonals ? LineStyle(borders->DiagonalStyle()) : 0;
+  const int diagonalColor = diagonalLine == 0 ? 0 : GetColorIndex(borders->DiagonalColor(), 64);
+  const int diagonalKinds = diagonalLine == 0 ? 0 : (borders->DiagonalDown() ? 1 : 0) | (borders->DiagonalUp() ? 2 : 0);
+  AWriter.Word(color(bLeft) | (color(bRight) << 7) | (diagonalKinds << 14));
   const ThxSpreadSheetBrushHandle* brush = AStyle->Brush() ? AStyle->Brush() : pool.Brushes().DefaultBrush();
   int pattern = 0, foreground = 64, background = 65;
   if (brush->Style() != sscfsSolid || !IsNoColor(brush->BackgroundColor())) {
@@ -546,7 +552,8 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
       background = GetColorIndex(brush->BackgroundColor(), 65);
     }
   }
-  AWriter.Integer(qint64(color(bTop)) | (qint64(color(bBottom)) << 7) | (qint64(pattern) << 26));
+  AWriter.Integer(qint64(color(bTop)) | (qint64(color(bBottom)) << 7) | (qint64(diagonalColor) << 14) | (qint64(diagonalLine) << 21) |
+                  (qint64(pattern) << 26));
   AWriter.Word(foreground | (background << 7));
   AWriter.End();
 
@@ -569,6 +576,7 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
   keep(8, borders->BorderColor(bBottom), line(bBottom) != 0);
   keep(9, borders->BorderColor(bLeft), line(bLeft) != 0);
   keep(10, borders->BorderColor(bRight), line(bRight) != 0);
+  keep(11, borders->DiagonalColor(), diagonalLine != 0);
   if (AStyle->Font()) keep(13, AStyle->Font()->Color(), true);
   // XFEXT and the checksum that guards it cover the first 4,050 XFs only.
   if (exact.empty() || !AExtensions || AIndex >= kMaxExtendedXFCount) return;

@@ -221,3 +221,42 @@ TEST(XLSPeerFiles, EastAsianBuiltInDateFormatsReadAsDates)
   if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
   EXPECT_EQ(*xlrd, QStringLiteral("[(3, 37438.0), (3, 0.5), (3, 37438.0), (3, 37438.0)]\n"));
 }
+
+TEST(XLSPeerFiles, DiagonalBordersAreReadAndWrittenBack)
+{
+  // LibreOffice's XLS of the corpus's format09.xlsx: thin red diagonals up across B4, down across
+  // B6, both across B8; B2 has hair borders on its four sides and no diagonal.
+  auto diagonals = [](ThxCustomSpreadSheet& ASpreadSheet) {
+    QStringList result;
+    for (int row : {1, 3, 5, 7}) {
+      const ThxSpreadSheetBordersHandle* borders = Table(ASpreadSheet, 0)->GetCell(row, 1)->StyleHandle()->Borders();
+      if (!borders || !borders->HasDiagonals()) {
+        result << QStringLiteral("none");
+        continue;
+      }
+      result << QStringLiteral("%1%2 style %3 %4")
+                    .arg(borders->DiagonalDown() ? QStringLiteral("down") : QString(), borders->DiagonalUp() ? QStringLiteral("up") : QString())
+                    .arg(int(borders->DiagonalStyle()))
+                    .arg(borders->DiagonalColor() == clRed ? QStringLiteral("red") : QString::number(borders->DiagonalColor(), 16));
+    }
+    return result.join(u',');
+  };
+  const QString expected = QStringLiteral("none,up style %1 red,down style %1 red,downup style %1 red").arg(int(sscbsThin));
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_diagonal_borders.xls")));
+  EXPECT_EQ(diagonals(*spreadSheet), expected);
+
+  // Saved, they read back here and in python3-xlrd.
+  const QByteArray saved = SaveAsXLS(*spreadSheet);
+  std::unique_ptr<ThxCustomSpreadSheet> back = LoadPeerXLS(saved);
+  EXPECT_EQ(diagonals(*back), expected);
+  const std::optional<QString> xlrd = RunPythonOnFile(
+      QStringLiteral("xlrd"),
+      QStringLiteral("b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                     "s = b.sheet_by_index(0)\n"
+                     "for r in (1, 3, 5, 7):\n"
+                     "    x = b.xf_list[s.cell_xf_index(r, 1)].border\n"
+                     "    print(x.diag_down, x.diag_up, x.diag_line_style, b.colour_map.get(x.diag_colour_index))\n"),
+      saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(*xlrd, QStringLiteral("0 0 0 (0, 0, 0)\n0 1 1 (255, 0, 0)\n1 0 1 (255, 0, 0)\n1 1 1 (255, 0, 0)\n"));
+}
