@@ -1174,15 +1174,26 @@ TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintInTheirStyleAcrossMergedAreasAn
     ASSERT_EQ(up.Along.size(), 1u);
     EXPECT_GT(up.Along[0], 0.6);
     const QRect letters = QRectF(word.topLeft() * pixel * 4 / 3, word.bottomRight() * pixel * 4 / 3).toAlignedRect();
-    int black = 0;
+    // Across the word the line shows only between the letters' strokes.
+    int columns = 0, red = 0, black = 0;
     for (int x = letters.left(); x <= letters.right(); ++x) {
       // The line's row at x.
-      const double t = double(x - single.left()) / single.width();
-      const int y = int(single.bottom() - t * single.height());
+      const double t = (x + 0.5 - single.left()) / single.width();
+      const int y = int(single.bottom() + 0.5 - t * single.height());
       if (y < letters.top() || y > letters.bottom()) continue;
-      for (int dy = -1; dy <= 1; ++dy) black += qGray(page->pixel(x, y + dy)) < 60 && !IsReddishPixel(page->pixel(x, y + dy));
+      ++columns;
+      bool redHere = false, blackHere = false;
+      for (int dy = -int(1.5 * pixel); dy <= int(1.5 * pixel); ++dy) {
+        const QRgb p = page->pixel(x, y + dy);
+        redHere = redHere || IsReddishPixel(p);
+        blackHere = blackHere || (qGray(p) < 60 && !IsReddishPixel(p));
+      }
+      red += redHere;
+      black += blackHere;
     }
-    EXPECT_GT(black, 3) << "the letters over the line";
+    ASSERT_GT(columns, 20);
+    EXPECT_GT(black, columns / 5) << "the letters over the line";
+    EXPECT_LT(red, columns * 4 / 5) << "the line over the letters";
     // Medium dashed down B4: dashes of nine with gaps of three, as wide as a medium line.
     const TDiagonalInk dashes = DiagonalInk(*page, dashed, true, false, pixel);
     EXPECT_EQ(dashes.InkOff, 0);
