@@ -108,13 +108,14 @@ void ThxSpreadSheetAbstractReportLink::ScanUsedRange() const
       const ThxSpreadSheetBrushHandle* b = defaultStyle->Brush();
       return a->BackgroundColor() == b->BackgroundColor() && a->ForegroundColor() == b->ForegroundColor() && a->Style() == b->Style();
     };
-    // An empty cell prints nothing unless its format shows: a fill or a border of its own (a font,
-    // a number format or an alignment of an empty cell shows nothing).
+    // An empty cell prints nothing unless its format shows: a fill, a border or a diagonal of its
+    // own (a font, a number format or an alignment of an empty cell shows nothing).
     auto visibleFormat = [&](const ThxSpreadSheetCellStyleHandle* AStyle) {
       if (AStyle == defaultStyle) return false;
       if (!sameFill(AStyle)) return true;
       const ThxSpreadSheetBordersHandle* own = AStyle->Borders();
       const ThxSpreadSheetBordersHandle* def = defaultStyle->Borders();
+      if (own->HasDiagonals()) return true;
       for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
         if (own->BorderStyle(side) != def->BorderStyle(side) && own->BorderStyle(side) != sscbsDefault &&
             own->BorderStyle(side) != sscbsNone)
@@ -127,6 +128,7 @@ void ThxSpreadSheetAbstractReportLink::ScanUsedRange() const
       if (!emptyText(ACell) || !sameFill(style)) return false;
       const ThxSpreadSheetBordersHandle* own = style->Borders();
       const ThxSpreadSheetBordersHandle* def = defaultStyle->Borders();
+      if (own->HasDiagonals()) return false;
       for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
         const bool equal = own->BorderColor(side) == def->BorderColor(side) && own->BorderStyle(side) == def->BorderStyle(side);
         if (equal == (side == ASide)) return false;
@@ -645,6 +647,15 @@ void ThxSpreadSheetAbstractReportLink::InitializeCellBorders(int ACol, int ARow,
     }
     if (GetBlackAndWhite()) color = clWindowText;
     AItem.Borders[side] = ThxPSCellBorder{color, style == sscbsNone ? ThxPSSolidEdgePattern::Instance() : GetEdgePatternClass(style)};
+  }
+  // The diagonals cross the cell, or a merged area from the area's own item (not from the grid
+  // item under its first cell), in the edge kinds of the other borders.
+  if (borders->HasDiagonals() && (!AItem.IsMerged || FProcessingMerges)) {
+    TColor color = borders->DiagonalColor();
+    if (!hxIsValidColor(color) || GetBlackAndWhite()) color = clWindowText;
+    AItem.DiagonalDown = borders->DiagonalDown();
+    AItem.DiagonalUp = borders->DiagonalUp();
+    AItem.Diagonal = ThxPSCellBorder{color, GetEdgePatternClass(borders->DiagonalStyle())};
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_scales.h"
 
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 
@@ -319,6 +321,68 @@ void ThxReportCellSSString::DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, 
   ACanvas.SaveClipRgn();
   ACanvas.IntersectClipRgn(R);
   ACanvas.RotatedTextOut(textRect, Text, font, font.Color, TextAngle, alignX, alignY);
+  ACanvas.RestoreClipRgn();
+}
+
+void ThxReportCellSSString::Draw(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, TdxDrawStage AStage, int ALineThickness)
+{
+  ThxReportCellBaseSSString::Draw(ACanvas, R, AStage, ALineThickness);
+  if (AStage == dsBackground && Visible && !IsFixed && HasDiagonals() && ACanvas.IsRectVisible(R)) DrawDiagonals(ACanvas, R, ALineThickness);
+}
+
+void ThxReportCellSSString::DrawDiagonals(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) const
+{
+  const TThxPSEdgePatternClass pattern = Diagonal.Pattern ? Diagonal.Pattern : ThxPSSolidEdgePattern::Instance();
+  const double line = std::max(ALineThickness, 1);
+  const bool solid = pattern->Solid();
+  // A solid kind is one band of its thickness; any other lays its lines side by side across the
+  // diagonal and its bits along it, each bit one line long.
+  const int rows = solid ? std::max(pattern->Thickness(), 1) : std::max(pattern->Size().height(), 1);
+  const int period = solid ? 1 : std::max(pattern->Size().width(), 1);
+  const double bit = solid || !pattern->RequiredScaling() ? 1.0 : line;
+  const double width = rows * (solid ? line : bit);
+  // The item's left and top grid lines lie on its first line of units, its right and bottom ones on
+  // the first line past it (its neighbours' left and top lines).
+  const double half = line / 2;
+  const double left = R.Left + half, top = R.Top + half, right = R.Right + half, bottom = R.Bottom + half;
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  auto addLine = [&](QPointF AFrom, QPointF ATo) {
+    const QPointF delta = ATo - AFrom;
+    const double length = std::hypot(delta.x(), delta.y());
+    if (length <= 0) return;
+    const QPointF along = delta / length, across(-along.y(), along.x());
+    auto addRun = [&](double AStart, double AEnd, double ANear, double AFar) {
+      const QPointF a = AFrom + along * AStart, b = AFrom + along * std::min(AEnd, length);
+      path.addPolygon(QPolygonF({a + across * ANear, b + across * ANear, b + across * AFar, a + across * AFar, a + across * ANear}));
+      path.closeSubpath();
+    };
+    if (solid) {
+      addRun(0, length, -width / 2, width / 2);
+      return;
+    }
+    const int count = int(std::ceil(length / bit));
+    for (int row = 0; row < rows; ++row) {
+      const std::uint32_t mask = pattern->Bits(row);
+      const double nearSide = -width / 2 + row * bit;
+      int start = -1;
+      for (int i = 0; i <= count; ++i) {
+        const bool set = i < count && (mask >> (i % period) & 1u);
+        if (set && start < 0) start = i;
+        if (!set && start >= 0) {
+          addRun(start * bit, i * bit, nearSide, nearSide + bit);
+          start = -1;
+        }
+      }
+    }
+  };
+  if (DiagonalDown) addLine(QPointF(left, top), QPointF(right, bottom));
+  if (DiagonalUp) addLine(QPointF(left, bottom), QPointF(right, top));
+  if (path.isEmpty()) return;
+  // Not past the grid lines around the item.
+  ACanvas.SaveClipRgn();
+  ACanvas.IntersectClipRgn(TRect(R.Left, R.Top, R.Right + int(line), R.Bottom + int(line)));
+  ACanvas.DrawPath(path, clNone, Diagonal.Color, 0);
   ACanvas.RestoreClipRgn();
 }
 

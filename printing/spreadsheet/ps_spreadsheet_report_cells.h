@@ -114,7 +114,13 @@ public:
   // hxStackedTextAngle for characters stacked one above the other; a turned text is one line inside
   // the item and never spills (not streamed).
   int TextAngle = 0;
+  // The cell's diagonal lines, down from the top-left corner and up from the bottom-left, in one
+  // colour and edge kind (nullptr: solid), drawn across the item under every text (not streamed).
+  bool DiagonalDown = false;
+  bool DiagonalUp = false;
+  ThxPSCellBorder Diagonal{clNone, nullptr};
   bool IsNearMostTopOrLeft() const { return IsNearMostTop || IsNearMostLeft; }
+  bool HasDiagonals() const { return (DiagonalDown || DiagonalUp) && Diagonal.Color != clNone; }
 
   bool BorderSlant(TkxBorder ASide, ThxPSCellBorderCorner ACorner) const { return BorderSlants & (1u << (ASide * 4 + ACorner)); }
   void SetBorderSlant(TkxBorder ASide, ThxPSCellBorderCorner ACorner, bool AValue);
@@ -123,6 +129,12 @@ public:
 
   const ThxPSCellBorderPainter& BorderPainter() const override;
   TRect GetOuterBounds(const TRect& R, int ALineThickness) const override;
+  // The diagonals come with the background, after the fill: under the texts of this item and of
+  // those spilling into it, as the sheet paints them.
+  void Draw(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, TdxDrawStage AStage, int ALineThickness) override;
+  // The diagonal lines from where the item's grid lines cross at one corner to where they cross at
+  // the other, as wide as their edge kind, its dashes laid along the line from its start.
+  void DrawDiagonals(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) const;
   // A turned or stacked text as the screen shows it: its box placed by the alignments, centred in
   // the item when wider than it, clipped to the item.
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;

@@ -147,6 +147,90 @@ QRect InkBox(const QImage& AImage, const QRect& R, bool ARed = false)
 double Aspect(const QRect& ABox) { return ABox.isEmpty() ? 0 : double(ABox.height()) / ABox.width(); }
 bool IsBluePixel(QRgb APixel) { return qBlue(APixel) > 200 && qRed(APixel) < 80 && qGreen(APixel) < 80; }
 
+// Red, or a lighter red where a smoothed line covers part of a pixel.
+bool IsReddishPixel(QRgb APixel) { return qRed(APixel) > 150 && qRed(APixel) - qGreen(APixel) > 60 && qRed(APixel) - qBlue(APixel) > 60; }
+
+// The boxes of the red ink of AImage, one for each run of rows holding some (with gaps of no more
+// than six rows, as between the dots of a hair line), from the top.
+std::vector<QRect> RedBands(const QImage& AImage)
+{
+  std::vector<QRect> bands;
+  int lastRow = -10;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x) {
+      if (!IsReddishPixel(AImage.pixel(x, y))) continue;
+      if (y > lastRow + 7 || bands.empty()) bands.emplace_back();
+      bands.back() |= QRect(x, y, 1, 1);
+      lastRow = y;
+    }
+  return bands;
+}
+
+std::string Describe(const std::vector<QRect>& ABoxes)
+{
+  std::string text;
+  for (const QRect& box : ABoxes)
+    text += QStringLiteral("(%1,%2 %3x%4) ").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).toStdString();
+  return text;
+}
+
+double DistanceToSegment(QPointF AP, QPointF AA, QPointF AB)
+{
+  const QPointF d = AB - AA;
+  const double length2 = QPointF::dotProduct(d, d);
+  const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(AP - AA, d) / length2, 0.0, 1.0) : 0.0;
+  const QPointF q = AA + d * t - AP;
+  return std::hypot(q.x(), q.y());
+}
+
+// The red diagonals of a cell whose red ink has the box ABox in AImage, APixel image pixels to a
+// pixel of 96 dpi: the down one from the box's top-left corner to its bottom-right, the up one
+// from bottom-left to top-right. Along each line the share of red points (a solid line is red all
+// along); off the lines every pixel is white (AOthersWhite) or at least not red.
+struct TDiagonalInk {
+  std::vector<double> Along;  // per line drawn: the share of red points along it
+  int RedOff = 0;             // red pixels far off every line
+  int InkOff = 0;             // pixels not white far off every line
+};
+TDiagonalInk DiagonalInk(const QImage& AImage, const QRect& ABox, bool ADown, bool AUp, double APixel)
+{
+  std::vector<std::pair<QPointF, QPointF>> lines;
+  const QPointF topLeft(ABox.left() + 0.5, ABox.top() + 0.5), bottomRight(ABox.right() + 0.5, ABox.bottom() + 0.5);
+  const QPointF bottomLeft(topLeft.x(), bottomRight.y()), topRight(bottomRight.x(), topLeft.y());
+  if (ADown) lines.emplace_back(topLeft, bottomRight);
+  if (AUp) lines.emplace_back(bottomLeft, topRight);
+  TDiagonalInk ink;
+  for (const auto& [a, b] : lines) {
+    // Every half pixel from a tenth of the way to nine tenths, red within a pixel and a half across.
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    const QPointF across = QPointF(a.y() - b.y(), b.x() - a.x()) / length;
+    int points = 0, red = 0;
+    for (double u = length / 10; u < length * 9 / 10; u += APixel / 2) {
+      const QPointF p = a + (b - a) * (u / length);
+      bool hit = false;
+      for (double v = -1.5 * APixel; v <= 1.5 * APixel && !hit; v += 0.5) {
+        const QPoint q = (p + across * v).toPoint();
+        hit = AImage.rect().contains(q) && IsReddishPixel(AImage.pixel(q));
+      }
+      ++points;
+      red += hit;
+    }
+    ink.Along.push_back(points ? double(red) / points : 0);
+  }
+  // Everything in the box (and a margin of three pixels round it) farther than three pixels from the lines.
+  const QRect area = ABox.adjusted(-3 * APixel, -3 * APixel, 3 * APixel, 3 * APixel).intersected(AImage.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      double nearest = 1e9;
+      for (const auto& [a, b] : lines) nearest = std::min(nearest, DistanceToSegment(QPointF(x + 0.5, y + 0.5), a, b));
+      if (nearest <= 3 * APixel) continue;
+      const QRgb p = AImage.pixel(x, y);
+      ink.RedOff += IsReddishPixel(p);
+      ink.InkOff += qGray(p) < 230;
+    }
+  return ink;
+}
+
 class PrintedLikeTheScreen : public ::testing::Test {
 protected:
   PrintedLikeTheScreen() : Window(CommandLine()) { if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) Dir.setAutoRemove(false); }
@@ -205,6 +289,24 @@ protected:
     Window.hxComponentPrinter().Print(false, &Window.ReportLink0());
     Window.PrintingDialogs().TargetPrinter = nullptr;
     return file;
+  }
+
+  // The PDF's first page at 192 dpi and the paper's at 96 dpi (painted by the renderer).
+  std::pair<QImage, QImage> PdfAndPaperPages(const QString& APdf)
+  {
+    const QImage pdf = RenderPdfPage(APdf, 1, 192);
+    QImage paper(pdf.width() / 2, pdf.height() / 2, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+      QPainter painter(&paper);
+      ThxPSReportRenderCanvas canvas(painter);
+      Window.ReportLink0().Renderer().RenderPageEx(canvas, 0, TRect(0, 0, paper.width(), paper.height()));
+    }
+    if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) {
+      pdf.save(APdf + QStringLiteral("-pdf.png"));
+      paper.save(APdf + QStringLiteral("-paper.png"));
+    }
+    return {pdf, paper};
   }
 
   ThxTemporaryHome Home;
@@ -985,5 +1087,128 @@ TEST_F(PrintedLikeTheScreen, ATextCutAtItsCellsEdgeStaysCutAndTheCellsAfterItKee
     EXPECT_FALSE(InkBox(ours, pixels(reds[i]), true).isEmpty()) << "the red text after the cut one, row " << i;
     EXPECT_TRUE(InkBox(ours, pixels(sevens[i]), true).isEmpty()) << i;
     EXPECT_FALSE(InkBox(ours, pixels(sevens[i])).isEmpty()) << i;
+  }
+}
+
+// The diagonal borders of Excel's own workbook (thin red lines up in B4, down in B6, both ways in
+// B8, under a cell framed in red hair lines in B2) print as the sheet draws them: from corner to
+// corner of their cells, red all along, and nothing anywhere else in the cell, in the PDF and on
+// paper.
+TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintAcrossTheirCells)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  Open(corpus + QStringLiteral("/xlsx-excel/format09.xlsx"));
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  const QString pdf = SaveAsPdf(QStringLiteral("diagonals.pdf"));
+  const auto [ours, paper] = PdfAndPaperPages(pdf);
+  ASSERT_FALSE(ours.isNull());
+  const struct {
+    const char* Cell;
+    bool Down, Up;
+  } cases[] = {{"B4", false, true}, {"B6", true, false}, {"B8", true, true}};
+  for (const QImage* page : {&ours, &paper}) {
+    SCOPED_TRACE(page == &ours ? "PDF" : "paper");
+    const double pixel = page == &ours ? 2 : 1;
+    const std::vector<QRect> bands = RedBands(*page);
+    // The framed cell, then the three crossed ones.
+    ASSERT_EQ(bands.size(), 4u) << Describe(bands);
+    const QRect frame = bands[0];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].Cell);
+      const QRect box = bands[i + 1];
+      // As wide and as high as the framed cell of the same column.
+      EXPECT_NEAR(box.left(), frame.left(), 2 * pixel);
+      EXPECT_NEAR(box.right(), frame.right(), 2 * pixel);
+      EXPECT_NEAR(box.height(), frame.height(), 3 * pixel);
+      const TDiagonalInk ink = DiagonalInk(*page, box, cases[i].Down, cases[i].Up, pixel);
+      for (double share : ink.Along) EXPECT_GT(share, 0.97);
+      EXPECT_EQ(ink.InkOff, 0);
+    }
+  }
+}
+
+// The style of a diagonal prints as the other borders of its kind (a medium dashed line in dashes
+// with gaps), a merged area's diagonal runs across the whole area, and a cell's text prints over its
+// diagonal.
+TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintInTheirStyleAcrossMergedAreasAndUnderTheText)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QByteArray red = "<color rgb=\"FFFF0000\"/>";
+  xlsxtest::Package package;
+  package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
+                   "><fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Arial\"/></font>"
+                   "<font><b/><sz val=\"28\"/><name val=\"Arial\"/></font></fonts><borders><border/>"
+                   "<border diagonalUp=\"1\"><left/><right/><top/><bottom/><diagonal style=\"thin\">" + red + "</diagonal></border>"
+                   "<border diagonalDown=\"1\"><left/><right/><top/><bottom/><diagonal style=\"mediumDashed\">" + red + "</diagonal></border>"
+                   "<border diagonalDown=\"1\"><left/><right/><top/><bottom/><diagonal style=\"medium\">" + red + "</diagonal></border>"
+                   "</borders><cellXfs><xf/><xf borderId=\"1\" fontId=\"1\" applyBorder=\"1\" applyFont=\"1\"/>"
+                   "<xf borderId=\"2\" applyBorder=\"1\"/><xf borderId=\"3\" applyBorder=\"1\"/></cellXfs></styleSheet>";
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   xlsxtest::Sheet("<row r=\"2\" ht=\"45\" customHeight=\"1\"><c r=\"B2\" s=\"1\" t=\"inlineStr\"><is><t>MMMM</t></is></c></row>"
+                                   "<row r=\"4\" ht=\"45\" customHeight=\"1\"><c r=\"B4\" s=\"2\"/></row>"
+                                   "<row r=\"6\" ht=\"45\" customHeight=\"1\"><c r=\"B6\" s=\"3\"/><c r=\"C6\" s=\"3\"/></row>"
+                                   "<row r=\"7\" ht=\"45\" customHeight=\"1\"><c r=\"B7\" s=\"3\"/><c r=\"C7\" s=\"3\"/></row>"
+                                   "<row r=\"8\" ht=\"45\" customHeight=\"1\"><c r=\"B8\" s=\"3\"/><c r=\"C8\" s=\"3\"/></row>",
+                                   "<cols><col min=\"2\" max=\"3\" width=\"30\" customWidth=\"1\"/></cols>",
+                                   "<mergeCells count=\"1\"><mergeCell ref=\"B6:C8\"/></mergeCells>"));
+  const QString book = Dir.filePath(QStringLiteral("styled-diagonals.xlsx"));
+  WriteFile(book, package.Build());
+  Open(book);
+  Window.ReportLink0().PrinterPage().GrayShading = false;
+  const QString pdf = SaveAsPdf(QStringLiteral("styled-diagonals.pdf"));
+  const auto [ours, paper] = PdfAndPaperPages(pdf);
+  ASSERT_FALSE(ours.isNull());
+  const QRectF word = PdfWordBoxes(pdf).value(QStringLiteral("MMMM"));
+  ASSERT_FALSE(word.isEmpty());
+  for (const QImage* page : {&ours, &paper}) {
+    SCOPED_TRACE(page == &ours ? "PDF" : "paper");
+    const double pixel = page == &ours ? 2 : 1;
+    const std::vector<QRect> bands = RedBands(*page);
+    ASSERT_EQ(bands.size(), 3u) << Describe(bands);
+    const QRect single = bands[0], dashed = bands[1], merged = bands[2];
+    // The thin line up B2, under the text: where the word's letters lie on it they are black.
+    const TDiagonalInk up = DiagonalInk(*page, single, false, true, pixel);
+    EXPECT_EQ(up.RedOff, 0);
+    ASSERT_EQ(up.Along.size(), 1u);
+    EXPECT_GT(up.Along[0], 0.6);
+    const QRect letters = QRectF(word.topLeft() * pixel * 4 / 3, word.bottomRight() * pixel * 4 / 3).toAlignedRect();
+    // Across the word the line shows only between the letters' strokes.
+    int columns = 0, red = 0, black = 0;
+    for (int x = letters.left(); x <= letters.right(); ++x) {
+      // The line's row at x.
+      const double t = (x + 0.5 - single.left()) / single.width();
+      const int y = int(single.bottom() + 0.5 - t * single.height());
+      if (y < letters.top() || y > letters.bottom()) continue;
+      ++columns;
+      bool redHere = false, blackHere = false;
+      for (int dy = -int(1.5 * pixel); dy <= int(1.5 * pixel); ++dy) {
+        const QRgb p = page->pixel(x, y + dy);
+        redHere = redHere || IsReddishPixel(p);
+        blackHere = blackHere || (qGray(p) < 60 && !IsReddishPixel(p));
+      }
+      red += redHere;
+      black += blackHere;
+    }
+    ASSERT_GT(columns, 20);
+    EXPECT_GT(black, columns / 5) << "the letters over the line";
+    EXPECT_LT(red, columns * 4 / 5) << "the line over the letters";
+    // Medium dashed down B4: dashes of nine with gaps of three, as wide as a medium line.
+    const TDiagonalInk dashes = DiagonalInk(*page, dashed, true, false, pixel);
+    EXPECT_EQ(dashes.InkOff, 0);
+    ASSERT_EQ(dashes.Along.size(), 1u);
+    EXPECT_GT(dashes.Along[0], 0.55);
+    EXPECT_LT(dashes.Along[0], 0.92);
+    EXPECT_NEAR(dashed.left(), single.left(), 2 * pixel);
+    EXPECT_NEAR(dashed.width(), single.width(), 3 * pixel);
+    // The medium line down the merged B6:C8: twice as wide and three times as high as one cell.
+    EXPECT_NEAR(merged.left(), single.left(), 2 * pixel);
+    EXPECT_NEAR(merged.width(), 2 * single.width(), 4 * pixel);
+    EXPECT_NEAR(merged.height(), 3 * single.height(), 6 * pixel);
+    const TDiagonalInk across = DiagonalInk(*page, merged, true, false, pixel);
+    EXPECT_EQ(across.InkOff, 0);
+    ASSERT_EQ(across.Along.size(), 1u);
+    EXPECT_GT(across.Along[0], 0.97);
   }
 }
