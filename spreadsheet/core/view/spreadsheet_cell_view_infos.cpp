@@ -17,6 +17,7 @@
 #include "spreadsheet/core/view/spreadsheet_view_control.h"
 #include "spreadsheet/foundation/cell_text_fit.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
+#include "spreadsheet/foundation/spreadsheet_patterns.h"
 
 #include <QPolygon>
 
@@ -747,37 +748,82 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawBorders(hxCanvas& ACanvas, ThxSpre
   hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
 }
 
+namespace {
+// The dashes of a patterned border style as its straight borders paint them: the runs of painted and
+// empty pixels along the first row of the style's brush (painted where the solid brush paints), from
+// the first painted one, in units of the pen's width. None for a solid style.
+QVector<qreal> BorderDashes(ThxSpreadSheetCellBorderStyle AStyle, int APenWidth)
+{
+  const QImage& brush = hxSpreadSheetBorderBrush(AStyle, false);
+  const QImage& solid = hxSpreadSheetBorderBrush(sscbsThin, false);
+  if (brush.isNull() || solid.isNull() || brush.width() < 2) return {};
+  const QRgb painted = solid.pixel(0, 0);
+  const int period = brush.width();
+  int start = 0;
+  while (start < period && brush.pixel(start, 0) != painted) ++start;
+  if (start == period) return {};
+  QVector<qreal> runs;
+  bool on = true;
+  int length = 0;
+  for (int i = 0; i < period; ++i) {
+    const bool pixel = brush.pixel((start + i) % period, 0) == painted;
+    if (pixel != on) {
+      runs << qreal(length) / APenWidth;
+      on = pixel;
+      length = 0;
+    }
+    ++length;
+  }
+  runs << qreal(length) / APenWidth;
+  if (runs.size() < 2) return {};
+  // A last dash runs on into the first.
+  if (runs.size() % 2 != 0) {
+    runs[0] += runs.back();
+    runs.pop_back();
+  }
+  return runs;
+}
+}  // namespace
+
 void ThxSpreadSheetTableViewCellViewInfo::DrawDiagonals(hxCanvas& ACanvas)
 {
   const ThxSpreadSheetBordersHandle* borders = FStyle ? FStyle->Borders() : nullptr;
   if (!borders || !borders->HasDiagonals()) return;
   // From corner to corner of the cell inside its left and top grid lines, as wide as the style's
-  // line, in device pixels whatever the zoom.
+  // line, in device pixels whatever the zoom; dashed and dotted ones in the dashes of the style's
+  // straight borders, a double one as two thin lines a pixel apart.
   TRect r = FCellBounds;
   QTransform saved;
   hxSpreadSheetResetCanvasScale(ACanvas, r, saved);
   const ThxSpreadSheetCellBorderStyle style = borders->DiagonalStyle();
   const TColor color = hxIsValidColor(borders->DiagonalColor()) ? hxColorToRGB(borders->DiagonalColor()) : clBlack;
-  QPen pen(QColor(hxGetRValue(color), hxGetGValue(color), hxGetBValue(color)), std::max(1, hxSpreadSheetBorderStyleWidth(style)));
-  switch (style) {
-  case sscbsHair:
-  case sscbsDotted: pen.setStyle(Qt::DotLine); break;
-  case sscbsDashed:
-  case sscbsMediumDashed: pen.setStyle(Qt::DashLine); break;
-  case sscbsDashDot:
-  case sscbsMediumDashDot:
-  case sscbsSlantedDashDot: pen.setStyle(Qt::DashDotLine); break;
-  case sscbsDashDotDot:
-  case sscbsMediumDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
-  default: break;
+  const bool isDouble = style == sscbsDouble;
+  const int width = isDouble ? 1 : std::max(1, hxSpreadSheetBorderStyleWidth(style));
+  QPen pen(QColor(hxGetRValue(color), hxGetGValue(color), hxGetBValue(color)), width);
+  if (const QVector<qreal> dashes = isDouble ? QVector<qreal>() : BorderDashes(style, width); !dashes.isEmpty()) {
+    // Dashes as long as the pattern's, not lengthened by their caps.
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern(dashes);
   }
   QPainter& p = ACanvas.PreparedPainter();
   p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
+  // The two lines of a double one stay apart drawn crisp, as the straight double borders are.
+  p.setRenderHint(QPainter::Antialiasing, !isDouble);
   p.setPen(pen);
   const QRectF box(r.Left + 0.5, r.Top + 0.5, r.Width() - 1.0, r.Height() - 1.0);
-  if (borders->DiagonalDown()) p.drawLine(box.topLeft(), box.bottomRight());
-  if (borders->DiagonalUp()) p.drawLine(box.bottomLeft(), box.topRight());
+  auto draw = [&](QPointF AFrom, QPointF ATo) {
+    if (!isDouble) {
+      p.drawLine(AFrom, ATo);
+      return;
+    }
+    const QPointF along = ATo - AFrom;
+    const qreal length = std::hypot(along.x(), along.y());
+    if (length <= 0) return;
+    const QPointF normal(-along.y() / length, along.x() / length);
+    for (const qreal side : {-1.0, 1.0}) p.drawLine(AFrom + normal * side, ATo + normal * side);
+  };
+  if (borders->DiagonalDown()) draw(box.topLeft(), box.bottomRight());
+  if (borders->DiagonalUp()) draw(box.bottomLeft(), box.topRight());
   p.restore();
   hxSpreadSheetRestoreCanvasScale(ACanvas, saved);
 }

@@ -354,3 +354,46 @@ TEST_F(ViewFixture, DiagonalBordersAreDrawnAcrossTheirCells)
   const TRect c4 = CellRect(3, 2);
   EXPECT_FALSE(reddish((c4.Left + c4.Right) / 2, (c4.Top + c4.Bottom) / 2));
 }
+
+TEST_F(ViewFixture, StyledDiagonalsAreDrawnInTheirStraightBordersLines)
+{
+  // tests/data/borders/styled_diagonals.xlsx: red diagonals down across B2 (double), B4 (dashed)
+  // and B6 (medium dashed). A double one is two thin lines with a gap between them, as a double
+  // straight border and the printed diagonal are; the dashed ones have gaps along them.
+  Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/borders/styled_diagonals.xlsx"));
+  Sheet().Selection().SetFocused(20, 6, {});
+  Widget->UpdateGeometry();
+  const QImage image = Picture("styled-diagonals");
+  auto red = [&image](int X, int Y) {
+    const QRgb p = image.pixel(X, Y);
+    return qRed(p) - qGreen(p) > 100 && qRed(p) - qBlue(p) > 100;
+  };
+  const TRect b2 = CellRect(1, 1);
+  for (const double t : {0.3, 0.5, 0.7}) {
+    SCOPED_TRACE(t);
+    // Down the column through the line: the runs of red pixels.
+    const int x = b2.Left + int(b2.Width() * t), y = b2.Top + int(b2.Height() * t);
+    int runs = 0;
+    bool inside = false;
+    for (int dy = -8; dy <= 8; ++dy) {
+      const bool on = red(x, y + dy);
+      if (on && !inside) ++runs;
+      inside = on;
+    }
+    EXPECT_EQ(runs, 2);
+  }
+  for (const int row : {3, 5}) {
+    SCOPED_TRACE(row + 1);
+    const TRect r = CellRect(row, 1);
+    int samples = 0, on = 0;
+    for (int x = r.Left + 4; x < r.Right - 4; ++x) {
+      const int y = r.Top + int(std::lround(double(x - r.Left) * r.Height() / r.Width()));
+      bool any = false;
+      for (int dy = -1; dy <= 1; ++dy) any = any || red(x, y + dy);
+      ++samples;
+      on += any ? 1 : 0;
+    }
+    EXPECT_GT(on, samples / 3);
+    EXPECT_LT(on, samples * 19 / 20);
+  }
+}
