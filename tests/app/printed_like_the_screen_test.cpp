@@ -580,6 +580,23 @@ TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCh
   }
 }
 
+// A real workbook's semibold heads (Segoe UI of weight 600) print in a bold face, as LibreOffice
+// prints them, and its regular texts in a regular one.
+TEST_F(PrintedLikeTheScreen, SemiboldTextsPrintInABoldFace)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString file = CorpusDir() + QStringLiteral("/xls-poi/finance.xls");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Open(file);
+  const QString pdf = SaveAsPdf(QStringLiteral("semibold.pdf"));
+  // pdftohtml marks the texts of a bold face with <b>.
+  const auto xml = PrintedTool(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"),
+                                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf});
+  ASSERT_TRUE(xml);
+  for (const char* head : {"<b>Data</b>", "<b>Description</b>", "<b>Formula</b>"}) EXPECT_TRUE(xml->contains(QLatin1String(head))) << head;
+  EXPECT_TRUE(xml->contains(QLatin1String(">10% Annual interest rate<"))) << xml->toStdString();
+}
+
 // The text box of a real workbook prints its text as text, in the PDF's fonts: pdftotext finds it.
 TEST_F(PrintedLikeTheScreen, ATextBoxPrintsItsTextAsText)
 {
