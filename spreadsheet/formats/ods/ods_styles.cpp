@@ -118,6 +118,24 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetODSStyleBuilder::Build(const Th
       {u"fo:border-left", bLeft}, {u"fo:border-top", bTop}, {u"fo:border-right", bRight}, {u"fo:border-bottom", bBottom}};
     for (const auto& [name, side] : sides)
       if (a.Exists(name)) ReadBorder(*borders, side, a.GetValueAsString(name));
+    // The diagonal lines, down from the top-left corner and up from the bottom-left, each written as
+    // a border is; a cell has one style and colour for both, the first line's that draws.
+    bool diagonalRead = false;
+    for (const auto& [name, down] : {std::pair{u"style:diagonal-tl-br", true}, std::pair{u"style:diagonal-bl-tr", false}}) {
+      if (!a.Exists(name)) continue;
+      std::unique_ptr<ThxSpreadSheetBordersHandle> line = FReader->CreateBorders();
+      ReadBorder(*line, bLeft, a.GetValueAsString(name));
+      const ThxSpreadSheetCellBorderStyle lineStyle = line->BorderStyle(bLeft);
+      if (lineStyle == sscbsNone || lineStyle == sscbsDefault) continue;
+      if (down)
+        borders->SetDiagonalDown(true);
+      else
+        borders->SetDiagonalUp(true);
+      if (diagonalRead) continue;
+      diagonalRead = true;
+      borders->SetDiagonalStyle(lineStyle);
+      borders->SetDiagonalColor(line->BorderColor(bLeft));
+    }
     style->SetBorders(FReader->AddBorders(std::move(borders)).Get());
     ThxSpreadSheetCellStates states;
     if (a.Exists(u"style:vertical-align")) style->SetAlignVert(ThxSpreadSheetODSHelper::StringToAlignVert(a.GetValueAsString(u"style:vertical-align")));

@@ -371,3 +371,24 @@ TEST(ODSFixtures, AnEncryptedWorkbookSaysSo)
   EXPECT_TRUE(message.contains(QStringLiteral("encrypted"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("XML"))) << message.toStdString();
 }
+
+TEST(ODSFixtures, DiagonalBordersAreRead)
+{
+  // LibreOffice's ODS of the corpus's format09.xlsx: thin red diagonals up across B4, down across
+  // B6, both across B8; B2 is framed and has none.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/format09.ods")));
+  QStringList lines;
+  for (int row : {1, 3, 5, 7}) {
+    const ThxSpreadSheetBordersHandle* borders = Table(*S)->GetCell(row, 1)->StyleHandle()->Borders();
+    if (!borders || !borders->HasDiagonals()) {
+      lines << QStringLiteral("none");
+      continue;
+    }
+    lines << QStringLiteral("%1%2 %3 %4")
+                 .arg(borders->DiagonalDown() ? QStringLiteral("down") : QString(), borders->DiagonalUp() ? QStringLiteral("up") : QString(),
+                      borders->DiagonalStyle() == sscbsThin ? QStringLiteral("thin") : QString::number(int(borders->DiagonalStyle())),
+                      borders->DiagonalColor() == clRed ? QStringLiteral("red") : QString::number(borders->DiagonalColor(), 16));
+  }
+  EXPECT_EQ(lines.join(u','), QStringLiteral("none,up thin red,down thin red,downup thin red"));
+}
