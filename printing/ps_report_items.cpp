@@ -270,7 +270,7 @@ void ThxReportCellFormattedLabel::DrawContent(ThxPSReportRenderCustomCanvas& ACa
       // One baseline a line: each piece starts as far below the line's top as its font's ascent is
       // short of the largest.
       const ThxCanvasFont& font = cells->FontPool().Items(piece.FontIndex);
-      const int pieceTop = top + line.Ascent - piece.Ascent;
+      const int pieceTop = top + line.Ascent - piece.Ascent + piece.Raise;
       ACanvas.DrawText(TRect(x + piece.X, pieceTop, x + piece.X + piece.Width, pieceTop + line.Ascent + line.Descent), piece.Text, font,
                        hxTextFormat::SingleLine | hxTextFormat::NoClip, font.Color);
     }
@@ -284,13 +284,22 @@ std::vector<ThxReportCellFormattedLabel::TLine> ThxReportCellFormattedLabel::Lay
   const ThxReportCells* cells = ReportCells();
   const hxFontMetrics& metrics = hxGetFontMetrics();
   std::vector<TLine> lines(1);
-  auto addPiece = [&](const QString& AText, int AFontIndex, const hxFontDescription& ADescription) {
+  auto addPiece = [&](const QString& AText, const TRun& ARun, const hxFontDescription& ADescription) {
     if (AText.isEmpty()) return;
     TLine& line = lines.back();
-    const TPiece piece{AText, AFontIndex, line.Width, metrics.TextWidth(ADescription, AText), metrics.Ascent(ADescription)};
+    TPiece piece{AText, ARun.FontIndex, line.Width, metrics.TextWidth(ADescription, AText), metrics.Ascent(ADescription)};
+    int ascent = piece.Ascent, descent = metrics.Descent(ADescription);
+    if (ARun.BaseFontIndex >= 0) {
+      // The line is as high as the full-size text, with room for the lowered one.
+      const hxFontDescription full = cells->FontPool().Items(ARun.BaseFontIndex).Description();
+      const int fullAscent = metrics.Ascent(full);
+      piece.Raise = fullAscent * ARun.RaiseNumerator / std::max(1, ARun.RaiseDenominator);
+      descent = std::max(metrics.Descent(full), std::max(0, piece.Raise) + descent);
+      ascent = fullAscent;
+    }
     line.Width += piece.Width;
-    line.Ascent = std::max(line.Ascent, piece.Ascent);
-    line.Descent = std::max(line.Descent, metrics.Descent(ADescription));
+    line.Ascent = std::max(line.Ascent, ascent);
+    line.Descent = std::max(line.Descent, descent);
     line.Pieces.push_back(piece);
   };
   // Lines end at line breaks and, for a wrapped text, before a word that does not fit the width.
@@ -302,14 +311,14 @@ std::vector<ThxReportCellFormattedLabel::TLine> ThxReportCellFormattedLabel::Lay
     for (qsizetype i = 0; i < parts.size(); ++i) {
       if (i > 0) lines.emplace_back();
       if (!Multiline) {
-        addPiece(parts[i], run.FontIndex, description);
+        addPiece(parts[i], run, description);
         continue;
       }
       const QStringList words = parts[i].split(QLatin1Char(' '));
       for (qsizetype w = 0; w < words.size(); ++w) {
         const QString word = w + 1 < words.size() ? words[w] + QLatin1Char(' ') : words[w];
         if (lines.back().Width > 0 && lines.back().Width + metrics.TextWidth(description, word.trimmed()) > AWidth) lines.emplace_back();
-        addPiece(word, run.FontIndex, description);
+        addPiece(word, run, description);
       }
     }
   }

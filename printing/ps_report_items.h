@@ -177,6 +177,12 @@ public:
     int Start = 0;  // in Text, 0-based
     int Length = 0;
     int FontIndex = 0;
+    // Raised or lowered text (superscript, subscript) in the smaller FontIndex: its full-size font,
+    // whose line height it keeps, and how far it stands from that font's baseline as a part of its
+    // ascent (negative: above).
+    int BaseFontIndex = -1;
+    int RaiseNumerator = 0;
+    int RaiseDenominator = 1;
   };
   std::vector<TRun> Runs;
   void DrawContent(ThxPSReportRenderCustomCanvas& ACanvas, const TRect& R, int ALineThickness) override;
@@ -186,6 +192,7 @@ public:
     QString Text;
     int FontIndex = 0;
     int X = 0, Width = 0, Ascent = 0;
+    int Raise = 0;  // below the line's baseline (negative: above)
   };
   struct TLine {
     std::vector<TPiece> Pieces;

@@ -692,6 +692,8 @@ void ThxSpreadSheetAbstractReportLink::InitializeItem(ThxReportCellString& AItem
       item->TextAlignHorzIndent = style->AlignHorzIndent();
       item->IsRTF = cell->IsFormattedSharedString();
       item->TextAngle = item->IsRTF ? 0 : style->TextAngle();
+      // A whole text raised or lowered prints as a label of one run, as a rich text does.
+      if (!item->IsRTF && item->TextAngle == 0 && style->Font()) item->Script = style->Font()->Script();
     }
     if (const ThxSpreadSheetConditionalDisplay* display = GetConditionalDisplay(ACol, ARow)) {
       if (!display->DataBar.IsEmpty()) item->DataBar().Assign(display->DataBar);
@@ -767,6 +769,7 @@ void ThxSpreadSheetAbstractReportLink::ReleaseBuild()
   FConditionalDisplays.clear();
   FFontIndexes.clear();
   FColoredFontIndexes.clear();
+  FScriptFontIndexes.clear();
   // A report that makes its rows on demand keeps the adapter over its rows.
   if (!FOnDemand.Sheet) FGridAdapter.SetReportCells(nullptr);
   FHostMergedCells = FHostContainers = nullptr;
@@ -847,15 +850,35 @@ void ThxSpreadSheetAbstractReportLink::FinishRow(ThxReportCell& ARow, int AGridR
   RemoveSpilledSides(items);
   if (ARow.DataItemCount() > 0) ARow.BoundsRect.Right = ARow.DataItems(ARow.DataItemCount() - 1)->BoundsRect.Right;
   for (ThxReportCellSSString* item : items)
-    if (item && item->IsRTF && !item->IsFixed && !item->Text.isEmpty()) AddFormattedLabel(ARow, *item, AGridRow);
+    if (item && !item->IsFixed && !item->Text.isEmpty() && (item->IsRTF || item->Script != fsNone)) AddFormattedLabel(ARow, *item, AGridRow);
+}
+
+ThxReportCellFormattedLabel::TRun ThxSpreadSheetAbstractReportLink::LabelRun(int AStart, int ALength, int AFontIndex,
+                                                                              ThxSpreadSheetFontScript AScript) const
+{
+  ThxReportCellFormattedLabel::TRun run{AStart, ALength, AFontIndex};
+  if (AScript == fsNone || !FBuildingCells) return run;
+  auto it = FScriptFontIndexes.find(AFontIndex);
+  if (it == FScriptFontIndexes.end()) {
+    ThxCanvasFont font = FBuildingCells->FontPool().Items(AFontIndex);
+    font.Size = hxSpreadSheetScriptFontSize(font.Size);
+    it = FScriptFontIndexes.emplace(AFontIndex, FBuildingCells->FontPool().Add(font)).first;
+  }
+  const ThxSpreadSheetScriptRaise raise = hxSpreadSheetScriptRaiseRatio(AScript);
+  run.FontIndex = it->second;
+  run.BaseFontIndex = AFontIndex;
+  run.RaiseNumerator = raise.Numerator;
+  run.RaiseDenominator = raise.Denominator;
+  return run;
 }
 
 void ThxSpreadSheetAbstractReportLink::AddFormattedLabel(ThxReportCell& ARow, ThxReportCellSSString& AItem, int AGridRow)
 {
   const ThxSpreadSheetCell* cell = GetCellObject(AItem.RealCol, AGridRow);
-  const auto* formatted = cell ? dynamic_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString()) : nullptr;
+  const auto* formatted =
+    cell && AItem.IsRTF ? dynamic_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString()) : nullptr;
   // The runs count in the sheet's text: a shown text that differs from it prints plain.
-  if (!formatted || formatted->Runs().Count() == 0 || formatted->Value() != AItem.Text) return;
+  if (AItem.IsRTF && (!formatted || formatted->Runs().Count() == 0 || formatted->Value() != AItem.Text)) return;
   // The label lies over the item and the columns its text spills into, after the grid's items, and
   // paints the text in its runs; the item keeps its fill and borders.
   auto* label = ARow.AddDataItem<ThxReportCellFormattedLabel>();
@@ -869,6 +892,12 @@ void ThxSpreadSheetAbstractReportLink::AddFormattedLabel(ThxReportCell& ARow, Th
   label->FontIndex = AItem.FontIndex;
   label->Transparent = true;
   label->CellSides = {};
+  if (!formatted) {
+    // A whole text raised or lowered, as the sheet shows it on one line.
+    label->Runs.push_back(LabelRun(0, int(AItem.Text.size()), AItem.FontIndex, AItem.Multiline ? fsNone : ThxSpreadSheetFontScript(AItem.Script)));
+    AItem.Text.clear();
+    return;
+  }
   const QString& text = formatted->Value();
   const ThxSpreadSheetFormattedSharedStringRuns& runs = formatted->Runs();
   auto start = [&](int AIndex) { return std::clamp<int>(runs.Items(AIndex).StartIndex() - 1, 0, int(text.size())); };
@@ -876,7 +905,7 @@ void ThxSpreadSheetAbstractReportLink::AddFormattedLabel(ThxReportCell& ARow, Th
   for (int i = 0; i < runs.Count(); ++i) {
     const int from = start(i), to = i + 1 < runs.Count() ? std::max(from, start(i + 1)) : int(text.size());
     const ThxSpreadSheetFontHandle* font = runs.Items(i).FontHandle();
-    label->Runs.push_back({from, to - from, font ? FontIndexOf(font) : AItem.FontIndex});
+    label->Runs.push_back(font ? LabelRun(from, to - from, FontIndexOf(font), font->Script()) : ThxReportCellFormattedLabel::TRun{from, to - from, AItem.FontIndex});
   }
   AItem.Text.clear();
 }

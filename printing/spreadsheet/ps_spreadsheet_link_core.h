@@ -180,8 +180,12 @@ private:
   // The extra columns, the sides spilled texts cross and the row's width.
   void FinishRow(ThxReportCell& ARow, int AGridRow);
   void AppendRowExtraColumns(ThxReportCell& ARow, int AGridRow);
-  // A rich text's label over its item (the item keeps fill and borders and loses the text).
+  // A rich text's label over its item, and that of a text raised or lowered as a whole
+  // (superscript, subscript): the item keeps fill and borders and loses the text.
   void AddFormattedLabel(ThxReportCell& ARow, ThxReportCellSSString& AItem, int AGridRow);
+  // The label's run of ALength characters from AStart in the pool font AFontIndex, in the smaller
+  // size and raised or lowered when AScript is one.
+  ThxReportCellFormattedLabel::TRun LabelRun(int AStart, int ALength, int AFontIndex, ThxSpreadSheetFontScript AScript) const;
   // The pool index of a sheet font (added when new).
   int FontIndexOf(const ThxSpreadSheetFontHandle* AHandle) const;
   void RemoveSpilledSides(const TRowItems& AItems);
@@ -209,6 +213,8 @@ private:
   mutable std::unordered_map<const ThxSpreadSheetFontHandle*, int> FFontIndexes;
   // (pool index of a sheet font, a number format's colour) to the pool index of that font in it.
   mutable std::map<std::pair<int, TColor>, int> FColoredFontIndexes;
+  // The pool index of a font to that of the font in the size of superscript and subscript.
+  mutable std::unordered_map<int, int> FScriptFontIndexes;
   mutable std::unordered_map<qint64, ThxSpreadSheetConditionalDisplay> FConditionalDisplays;
   mutable ThxSpreadSheetConditionalDisplay FUnbuiltDisplay;
   int FSourceHeaderFontIndex = 0;

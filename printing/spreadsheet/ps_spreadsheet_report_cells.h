@@ -107,6 +107,8 @@ public:
   bool IsNearMostTop = false;
   bool ClipContent = false;
   bool IsRTF = false;
+  // A text of a superscript or subscript font (a ThxSpreadSheetFontScript; not streamed).
+  int Script = 0;
   bool IsVirtual = false;
   // A number or date fitted to its cell at build time: it never spills (not streamed).
   bool IsNumber = false;

@@ -43,6 +43,25 @@ struct ThxSpreadSheetNumberFormatResult;
 
 enum ThxSpreadSheetFontScript { fsNone, fsSuperscript, fsSubscript };
 
+// The size in points of superscript and subscript text in a font of ASize points.
+inline int hxSpreadSheetScriptFontSize(int ASize) { return std::max(1, ASize * 2 / 3); }
+// How far superscript text stands above the baseline of its full-size text (negative) and
+// subscript text below it, as a part of the full-size ascent: a third of it up, a quarter down.
+struct ThxSpreadSheetScriptRaise {
+  int Numerator = 0;
+  int Denominator = 1;
+};
+inline ThxSpreadSheetScriptRaise hxSpreadSheetScriptRaiseRatio(ThxSpreadSheetFontScript AScript)
+{
+  return AScript == fsSuperscript ? ThxSpreadSheetScriptRaise{-1, 3} : AScript == fsSubscript ? ThxSpreadSheetScriptRaise{1, 4} : ThxSpreadSheetScriptRaise{};
+}
+// The raise in the units of AAscent, the full-size text's ascent.
+inline int hxSpreadSheetScriptRaise(ThxSpreadSheetFontScript AScript, int AAscent)
+{
+  const ThxSpreadSheetScriptRaise ratio = hxSpreadSheetScriptRaiseRatio(AScript);
+  return AAscent * ratio.Numerator / ratio.Denominator;
+}
+
 inline constexpr int hxBorderCount = 4;
 
 // csQuotePrefix: the cell's text was typed after an apostrophe (as in '00123) and stays a text; the

@@ -580,6 +580,35 @@ TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCh
   }
 }
 
+// Superscript and subscript cells print smaller and raised or lowered, as the sheet shows them:
+// tests/data/scripts/scripts.xlsx has "xxxx" plain, superscript and subscript in rows 1-3 of
+// column A (Calibri 11) and column B (Arial 16).
+TEST_F(PrintedLikeTheScreen, SuperscriptAndSubscriptCellsPrintSmallerAndRaisedOrLowered)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Open(SourceDir() + QStringLiteral("/tests/data/scripts/scripts.xlsx"));
+  const QString pdf = SaveAsPdf(QStringLiteral("scripts.pdf"));
+  std::vector<QRectF> boxes;
+  for (const auto& [text, box] : PdfWords(pdf))
+    if (text == QLatin1String("xxxx")) boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 6u);
+  // Column by column, top to bottom.
+  std::sort(boxes.begin(), boxes.end(), [](const QRectF& A, const QRectF& B) {
+    return std::abs(A.left() - B.left()) > 2 ? A.left() < B.left() : A.top() < B.top();
+  });
+  for (int column = 0; column < 2; ++column) {
+    SCOPED_TRACE(column);
+    const QRectF& plain = boxes[size_t(3 * column)];
+    const QRectF& super = boxes[size_t(3 * column + 1)];
+    const QRectF& sub = boxes[size_t(3 * column + 2)];
+    EXPECT_LT(super.height(), plain.height() * 0.8);
+    EXPECT_LT(sub.height(), plain.height() * 0.8);
+    // The rows are one pitch apart: the superscript stands higher in its row than the subscript.
+    EXPECT_GT((sub.top() - super.top()) - (super.top() - plain.top()), plain.height() * 0.2)
+        << plain.top() << " " << super.top() << " " << sub.top();
+  }
+}
+
 // A real workbook's semibold heads (Segoe UI of weight 600) print in a bold face, as LibreOffice
 // prints them, and its regular texts in a regular one.
 TEST_F(PrintedLikeTheScreen, SemiboldTextsPrintInABoldFace)

@@ -295,7 +295,8 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   FTextFont = font->GraphicObject();
   // A superscript or subscript cell is drawn in the smaller size its rich-text runs take (their
   // own script is laid out with the runs).
-  FScript = ACell && !ThxSpreadSheetFormattedTextService::IsFormattedTextValue(ACell) ? font->Script() : fsNone;
+  const ThxSpreadSheetFontScript script = font->Script();
+  FScript = script != fsNone && ACell && !ThxSpreadSheetFormattedTextService::IsFormattedTextValue(ACell) ? script : fsNone;
   FScriptBaseSize = FTextFont.Size;
   if (FScript != fsNone) FTextFont.Size = hxSpreadSheetScriptFontSize(FTextFont.Size);
   TColor color = clDefault;
@@ -429,7 +430,7 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateTextBounds(const TR
     int lineTop = R.Top;
     if (FAlignVert == taBottom) lineTop = R.Bottom - line.Height();
     else if (FAlignVert == taCenterY) lineTop = (R.Top + R.Bottom) / 2 - line.Height() / 2;
-    const int baseline = lineTop + line.Ascent + (FScript == fsSuperscript ? -line.Ascent / 3 : line.Ascent / 4);
+    const int baseline = lineTop + line.Ascent + hxSpreadSheetScriptRaise(FScript, line.Ascent);
     bounds.Top = baseline - ascent;
     bounds.Bottom = bounds.Top + height;
     if (bounds.Bottom > R.Bottom) bounds = bounds.Offset(0, R.Bottom - bounds.Bottom);

@@ -95,7 +95,7 @@ std::vector<TLine> LayOut(const TRichMeasure& AMeasure, const ThxFormattedText& 
       full.Size = ASpan.Props.Size;
       const auto [fullAscent, fullHeight] = AMeasure.AscentAndHeight(full);
       const int descent = height - ascent;
-      piece.Raise = ASpan.Props.Script == ftsSuperscript ? -fullAscent / 3 : fullAscent / 4;
+      piece.Raise = hxSpreadSheetScriptRaise(ASpan.Props.Script == ftsSuperscript ? fsSuperscript : fsSubscript, fullAscent);
       ascent = fullAscent;
       height = std::max(fullHeight, fullAscent + std::max(0, piece.Raise) + descent);
     }

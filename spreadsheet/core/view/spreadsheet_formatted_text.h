@@ -28,9 +28,6 @@ public:
                                                                       ThxSpreadSheetFonts& AFontTable);
 };
 
-// The size in points of superscript and subscript text in a font of ASize points.
-inline int hxSpreadSheetScriptFontSize(int ASize) { return std::max(1, ASize * 2 / 3); }
-
 // The prefix of an RTF edit value (case-sensitive).
 inline const QString hxRtfPrefix = QStringLiteral("{\\rtf");
 
