@@ -210,10 +210,10 @@ void ThxSpreadSheetViewTextService::CalculateTextBounds(hxCanvas& ACanvas, ThxSp
   if (AViewInfo.Multiline()) {
     const hxFontDescription font = ACanvas.Font().Description();
     const QStringList rows = ThxSpreadSheetTextService::LayoutRows(hxGetFontMetrics(), font, text, std::max(1, ABounds.Width()), true);
-    int width = 0;
-    for (const QString& row : rows) width = std::max(width, ACanvas.TextWidth(row));
+    // The rows are drawn breaking at the same width they were laid out in: a rectangle only as
+    // wide as the widest row would break its last word again where drawing measures a little
+    // wider, and cut it off.
     const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
-    ABounds.Right = ABounds.Left + std::min(width, ABounds.Width());
     ABounds.Bottom = ABounds.Top + lineHeight * std::max<int>(1, int(rows.size()));
     return;
   }

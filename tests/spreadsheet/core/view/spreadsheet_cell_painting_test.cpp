@@ -397,3 +397,27 @@ TEST_F(ViewFixture, StyledDiagonalsAreDrawnInTheirStraightBordersLines)
     EXPECT_LT(on, samples * 19 / 20);
   }
 }
+
+TEST_F(ViewFixture, AWrappedTextThatFitsItsLineIsDrawnWhole)
+{
+  // A wrapped text much shorter than its wide column, in a row of one line: every word shows, as
+  // the preview prints it (the drawing breaks at the width the text was laid out in).
+  Sheet().Columns().CreateItem(1)->SetSize(320);
+  for (int row : {1, 2}) {
+    ThxSpreadSheetCell* cell = Cell(row, 1);
+    cell->SetAsString(row == 1 ? QStringLiteral("Annual interest rate") : QStringLiteral("Amount of loan"));
+    cell->Style().SetWordWrap(true);
+  }
+  Widget->UpdateGeometry();
+  const QImage image = Picture("wrapped_fits");
+  for (int row : {1, 2}) {
+    SCOPED_TRACE(row);
+    const TRect r = CellRect(row, 1);
+    const auto [first, last] = DarkSpan(image, r.Inflated(0, -2));
+    ASSERT_GT(last, first);
+    // The whole text's width as the sheet measures it, from the first dark pixel.
+    hxCanvas& canvas = hxScreenCanvas();
+    canvas.SetFont(Layout().Cells().Find(row, 1)->TextFont());
+    EXPECT_GE(last - first + 4, canvas.TextWidth(Cell(row, 1)->AsString())) << first << ".." << last;
+  }
+}
