@@ -322,13 +322,18 @@ private:
     ThxSpreadSheetCellStyleHandle* Style;  // none when the name is not a known cell style
     int MapIndex;                          // the style's areas of conditions, -1 without
   };
-  const TColumnDefault* ColumnDefault(int AColumn) const
+  // The first column default that ends at or after AColumn: the one that holds it, else the next.
+  std::vector<TColumnDefault>::const_iterator ColumnDefaultFrom(int AColumn) const
   {
     auto it = std::upper_bound(FColumnDefaults.begin(), FColumnDefaults.end(), AColumn,
                                [](int AIndex, const TColumnDefault& ADefault) { return AIndex < ADefault.First; });
-    if (it == FColumnDefaults.begin()) return nullptr;
-    --it;
-    return AColumn <= it->Last ? &*it : nullptr;
+    if (it != FColumnDefaults.begin() && std::prev(it)->Last >= AColumn) --it;
+    return it;
+  }
+  const TColumnDefault* ColumnDefault(int AColumn) const
+  {
+    const auto it = ColumnDefaultFrom(AColumn);
+    return it != FColumnDefaults.end() && it->First <= AColumn ? &*it : nullptr;
   }
 
   // The style a cell without a style of its own shows: its column's default, else its row's.
@@ -624,10 +629,7 @@ private:
     else {
       // The columns' defaults where they have one, the row's between them.
       int next = AColumn;
-      auto it = std::upper_bound(FColumnDefaults.begin(), FColumnDefaults.end(), AColumn,
-                                 [](int AIndex, const TColumnDefault& ADefault) { return AIndex < ADefault.First; });
-      if (it != FColumnDefaults.begin() && std::prev(it)->Last >= AColumn) --it;
-      for (; it != FColumnDefaults.end() && it->First <= last; ++it) {
+      for (auto it = ColumnDefaultFrom(AColumn); it != FColumnDefaults.end() && it->First <= last; ++it) {
         if (ARowMapStyle != kNoRowStyle) AddMapSegment(ARowMapStyle, next, it->First - 1);
         AddMapSegment(it->MapIndex, std::max(it->First, AColumn), std::min(it->Last, last));
         next = std::max(next, it->Last + 1);

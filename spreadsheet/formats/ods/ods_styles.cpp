@@ -10,22 +10,35 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// One border value ("0.06pt solid #000000") into a side of ABorders.
-void ReadBorder(ThxSpreadSheetBordersHandle& ABorders, TkxBorder ASide, const QString& AValue)
+// One border value ("0.06pt solid #000000"): its style, and its colour when it names a valid one.
+struct TBorderValue {
+  ThxSpreadSheetCellBorderStyle Style;
+  std::optional<TColor> Color;
+};
+
+TBorderValue ParseBorder(const QString& AValue)
 {
   const QStringList items = AValue.split(u' ');
-  if (items.size() == 1)
-    ABorders.SetBorderStyle(ASide, ThxSpreadSheetODSHelper::StringToBorderStyle(items[0], QStringView()));
-  else
-    ABorders.SetBorderStyle(ASide, ThxSpreadSheetODSHelper::StringToBorderStyle(items[0], items[1]));
+  TBorderValue result;
+  result.Style = ThxSpreadSheetODSHelper::StringToBorderStyle(items[0], items.size() == 1 ? QStringView() : QStringView(items[1]));
   if (items.size() >= 3) {
     const TColor color = ThxSpreadSheetODSHelper::StringToColor(items[2]);
-    if (hxIsValidColor(color)) ABorders.SetBorderColor(ASide, color);
+    if (hxIsValidColor(color)) result.Color = color;
   }
+  return result;
+}
+
+// One border value into a side of ABorders; the side keeps its colour when the value has no valid one.
+void ReadBorder(ThxSpreadSheetBordersHandle& ABorders, TkxBorder ASide, const QString& AValue)
+{
+  const TBorderValue border = ParseBorder(AValue);
+  ABorders.SetBorderStyle(ASide, border.Style);
+  if (border.Color) ABorders.SetBorderColor(ASide, *border.Color);
 }
 
 }  // namespace
@@ -123,18 +136,16 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetODSStyleBuilder::Build(const Th
     bool diagonalRead = false;
     for (const auto& [name, down] : {std::pair{u"style:diagonal-tl-br", true}, std::pair{u"style:diagonal-bl-tr", false}}) {
       if (!a.Exists(name)) continue;
-      std::unique_ptr<ThxSpreadSheetBordersHandle> line = FReader->CreateBorders();
-      ReadBorder(*line, bLeft, a.GetValueAsString(name));
-      const ThxSpreadSheetCellBorderStyle lineStyle = line->BorderStyle(bLeft);
-      if (lineStyle == sscbsNone || lineStyle == sscbsDefault) continue;
+      const TBorderValue line = ParseBorder(a.GetValueAsString(name));
+      if (line.Style == sscbsNone || line.Style == sscbsDefault) continue;
       if (down)
         borders->SetDiagonalDown(true);
       else
         borders->SetDiagonalUp(true);
       if (diagonalRead) continue;
       diagonalRead = true;
-      borders->SetDiagonalStyle(lineStyle);
-      borders->SetDiagonalColor(line->BorderColor(bLeft));
+      borders->SetDiagonalStyle(line.Style);
+      borders->SetDiagonalColor(line.Color.value_or(clDefault));  // without a colour, the default one
     }
     style->SetBorders(FReader->AddBorders(std::move(borders)).Get());
     ThxSpreadSheetCellStates states;
@@ -217,7 +228,8 @@ QString WithEmbeddedTexts(const ThxXMLNode& ANumber, QString AInteger)
   const auto isDigit = [](QChar c) { return c == u'0' || c == u'#'; };
   int furthest = 0;
   for (const auto& text : texts) furthest = std::max(furthest, text.first);
-  while (std::count_if(AInteger.begin(), AInteger.end(), isDigit) < furthest) AInteger.prepend(u'#');
+  const qsizetype digits = std::count_if(AInteger.begin(), AInteger.end(), isDigit);
+  if (digits < furthest) AInteger.prepend(QString(furthest - digits, u'#'));
   QString result;
   // Texts of one position stand in the order the style gives them.
   const auto prependTexts = [&](int APosition) {

@@ -1,6 +1,5 @@
 #include "spreadsheet/formats/xls/xls_reader.h"
 
-#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "platform/core/resource_strings.h"
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
@@ -513,15 +512,15 @@ void ThxSpreadSheetXLSReader::ReadCachedRow()
         case 0x02: FCachedSheet->SetCachedValue(row, column, Variant(FReader->XLS_ReadUnicodeString())); break;
         case 0x04:
           FCachedSheet->SetCachedValue(row, column, Variant(FReader->ReadByte() != 0));
-          FReader->ReadBytes(7);
+          FReader->Skip(7);
           break;
         case 0x10: {
           const ThxSpreadSheetFormulaErrorCode code = hxXLSErrorCode(FReader->ReadByte());
-          FReader->ReadBytes(7);
+          FReader->Skip(7);
           if (code != ecNone) FCachedSheet->SetCachedValue(row, column, Variant(hxSpreadSheetErrorCodeToString(code)), code);
           break;
         }
-        default: FReader->ReadBytes(8); break;  // an empty value
+        default: FReader->Skip(8); break;  // an empty value
       }
     }
   } catch (const EhxException&) {

@@ -374,17 +374,17 @@ void ThxSpreadSheetXLSWriter::WriteExternalBooks(ThxXLSRecordWriter& AWriter)
           if (value.ErrorCode != ecNone) {
             AWriter.Byte(0x10);
             AWriter.Byte(hxXLSErrorByte(value.ErrorCode));
-            AWriter.Bytes(QByteArray(7, '\0'));
+            AWriter.Zeros(7);
           } else if (value.Value.IsString()) {
             AWriter.Byte(0x02);
             AWriter.String(value.Value.ToString().left(255));
           } else if (value.Value.IsBoolean()) {
             AWriter.Byte(0x04);
             AWriter.Byte(value.Value.ToBoolean() ? 1 : 0);
-            AWriter.Bytes(QByteArray(7, '\0'));
+            AWriter.Zeros(7);
           } else if (value.Value.IsEmptyOrNull()) {
             AWriter.Byte(0x00);
-            AWriter.Bytes(QByteArray(8, '\0'));
+            AWriter.Zeros(8);
           } else {
             AWriter.Byte(0x01);
             AWriter.Double(value.Value.ToDouble());
