@@ -81,7 +81,6 @@ void hxRegisterProgramUnits()
       AText.Bounds = text.Bounds;
       AText.AlignX = text.Flags & Qt::AlignRight ? taRight : text.Flags & Qt::AlignHCenter ? taCenterX : taLeft;
       AText.AlignY = text.Flags & Qt::AlignBottom ? taBottom : text.Flags & Qt::AlignVCenter ? taCenterY : taTop;
-      AText.WordWrap = text.Flags & Qt::TextWordWrap;
       return image;
     });
   // So do the pictures of copied objects and of saved web pages, whatever the object's kind.

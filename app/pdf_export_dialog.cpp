@@ -1,5 +1,7 @@
 #include "app/pdf_export_dialog.h"
 
+#include "app/user_prompts.h"
+
 #include "printing/pdf/pdf_export.h"
 #include "printing/pdf/pdf_signature.h"
 #include "printing/pdf/pdf_texts.h"
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -71,7 +72,7 @@ QLineEdit* AddEdit(QFormLayout* ALayout, const char* AName, QLabel*& ALabel)
 std::function<void(QWidget*, const QString&)>& ThxPSPDFExportDialogForm::ShowWarning()
 {
   static std::function<void(QWidget*, const QString&)> show = [](QWidget* AParent, const QString& AText) {
-    QMessageBox::warning(AParent, QApplication::applicationDisplayName(), AText, QMessageBox::Ok);
+    hxUserPrompts().ShowWarning(AParent, AText);
   };
   return show;
 }

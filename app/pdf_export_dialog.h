@@ -38,7 +38,8 @@ public:
   // wrong password; nothing on Cancel).
   void LoadCertificateFromFile(const QString& AFileName);
 
-  // How warnings are shown (a message box with the application's title); tests replace them.
+  // How warnings are shown (the user prompts' warning box, with the application's title); tests
+  // replace them.
   static std::function<void(QWidget* AParent, const QString& AText)>& ShowWarning();
   // The file dialog of the ellipsis button: the chosen name or empty; tests replace it.
   static std::function<QString(QWidget* AParent, const QString& ATitle, const QString& AFilter, const QString& AFileName)>&

@@ -607,6 +607,8 @@ struct ThxPSPDFFile::TSave {
   std::unique_ptr<ThxPSPDFWriter> Writer;
   // Every object numbered so far, in number order (an object is written once).
   ThxPSPDFObjectList Objects;
+  // How many objects at the start of Objects every page refers to (numbered first, written last).
+  int SharedCount = 0;
   bool Signing = false;
   ThxPSPDFSignature* Signature = nullptr;
   // Numbers the objects listed from AFirst on and writes those from AWriteFrom on.
@@ -660,6 +662,7 @@ void ThxPSPDFFile::BeginSave(hxStream& AStream)
   for (ThxPSPDFCustomObject* object : std::initializer_list<ThxPSPDFCustomObject*>{
          FDocumentInfo.get(), FCatalog.get(), &FCatalog->Resources(), &FCatalog->PageList()})
     save->Objects.Add(object);
+  save->SharedCount = save->Objects.Count();
   save->Writer = std::make_unique<ThxPSPDFWriter>(AStream, CompressStreams);
   save->Writer->SetEncryptHelper(save->Encrypt.get());
   save->NumberAndWrite(0, save->Objects.Count());
@@ -704,7 +707,7 @@ void ThxPSPDFFile::EndSave()
     FCatalog->PopulateExportList(save->Objects);
     save->Encrypt->PopulateExportList(save->Objects);
     save->NumberAndWrite(first, first);
-    for (int i = 0; i < 4; ++i) save->Objects.Items(i)->SaveTo(writer);
+    for (int i = 0; i < save->SharedCount; ++i) save->Objects.Items(i)->SaveTo(writer);
   } catch (...) {
     writer.WriteFileEnd();
     throw;

@@ -38,15 +38,14 @@ class ThxSpreadSheetTableView;
 using ThxSpreadSheetContainerImageFunc = std::function<QImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds)>;
 void hxSetSpreadSheetReportContainerImage(ThxSpreadSheetContainerImageFunc AFunc);
 // A drawing object's text that the report writes as text (a text box's, a shape's): the rectangle
-// it is laid out in, relative to the object's image, its font with its colour, its alignment and
-// whether it wraps. Empty when the image holds it.
+// it is laid out in, relative to the object's image, its font with its colour and its alignment.
+// Empty when the image holds it.
 struct ThxSpreadSheetReportContainerText {
   QString Text;
   ThxCanvasFont Font;
   QRectF Bounds;
   TkxTextAlignX AlignX = taLeft;
   TkxTextAlignY AlignY = taTop;
-  bool WordWrap = true;
 };
 // The same as the image function, with the object's text handed over apart (the image then comes
 // without it); used instead when installed.

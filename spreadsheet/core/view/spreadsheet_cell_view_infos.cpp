@@ -21,6 +21,7 @@
 
 #include <QPolygon>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <typeinfo>
@@ -753,7 +754,7 @@ namespace {
 // The dashes of a patterned border style as its straight borders paint them: the runs of painted and
 // empty pixels along the first row of the style's brush (painted where the solid brush paints), from
 // the first painted one, in units of the pen's width. None for a solid style.
-QVector<qreal> BorderDashes(ThxSpreadSheetCellBorderStyle AStyle, int APenWidth)
+QVector<qreal> MeasureBorderDashes(ThxSpreadSheetCellBorderStyle AStyle, int APenWidth)
 {
   const QImage& brush = hxSpreadSheetBorderBrush(AStyle, false);
   const QImage& solid = hxSpreadSheetBorderBrush(sscbsThin, false);
@@ -784,6 +785,21 @@ QVector<qreal> BorderDashes(ThxSpreadSheetCellBorderStyle AStyle, int APenWidth)
   }
   return runs;
 }
+
+// The dashes of each style drawn at its own line width (at least a pixel), measured once: they
+// depend on the style alone.
+const QVector<qreal>& BorderDashes(ThxSpreadSheetCellBorderStyle AStyle)
+{
+  static const std::array<QVector<qreal>, hxSpreadSheetBorderStyleCount> dashes = [] {
+    std::array<QVector<qreal>, hxSpreadSheetBorderStyleCount> table;
+    for (int i = 0; i < hxSpreadSheetBorderStyleCount; ++i) {
+      const auto style = ThxSpreadSheetCellBorderStyle(i);
+      table[std::size_t(i)] = MeasureBorderDashes(style, std::max(1, hxSpreadSheetBorderStyleWidth(style)));
+    }
+    return table;
+  }();
+  return dashes[std::size_t(AStyle)];
+}
 }  // namespace
 
 void ThxSpreadSheetTableViewCellViewInfo::DrawDiagonals(hxCanvas& ACanvas)
@@ -801,7 +817,7 @@ void ThxSpreadSheetTableViewCellViewInfo::DrawDiagonals(hxCanvas& ACanvas)
   const bool isDouble = style == sscbsDouble;
   const int width = isDouble ? 1 : std::max(1, hxSpreadSheetBorderStyleWidth(style));
   QPen pen(QColor(hxGetRValue(color), hxGetGValue(color), hxGetBValue(color)), width);
-  if (const QVector<qreal> dashes = isDouble ? QVector<qreal>() : BorderDashes(style, width); !dashes.isEmpty()) {
+  if (const QVector<qreal>& dashes = BorderDashes(style); !isDouble && !dashes.isEmpty()) {
     // Dashes as long as the pattern's, not lengthened by their caps.
     pen.setCapStyle(Qt::FlatCap);
     pen.setDashPattern(dashes);

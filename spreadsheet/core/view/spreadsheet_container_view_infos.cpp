@@ -625,12 +625,26 @@ void ThxSpreadSheetTextBoxViewInfo::Calculate()
   CalculateStringFormat();
 }
 
-void ThxSpreadSheetTextBoxViewInfo::CalculateFont()
+ThxCanvasFont ThxSpreadSheetTextBoxViewInfo::CanvasFont() const
 {
   ThxCanvasFont font;
   if (ThxSpreadSheetFontHandle* handle = FTextBox->Font()) font = hxSpreadSheetCanvasFont(*handle);
+  if (font.Color == clDefault) font.Color = clWindowText;
+  return font;
+}
+
+QString ThxSpreadSheetTextBoxViewInfo::DisplayText() const
+{
+  QString text = FTextBox->TextAsString();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return text;
+}
+
+void ThxSpreadSheetTextBoxViewInfo::CalculateFont()
+{
+  const ThxCanvasFont font = CanvasFont();
   FFont = font.ToQFont();
-  FFontColor = hxColorToQColor(font.Color == clDefault ? clWindowText : font.Color);
+  FFontColor = hxColorToQColor(font.Color);
 }
 
 void ThxSpreadSheetTextBoxViewInfo::CalculateStringFormat()
@@ -655,8 +669,7 @@ void ThxSpreadSheetTextBoxViewInfo::Draw(hxCanvas& ACanvas)
   QPainter& p = ACanvas.PreparedPainter();
   p.setFont(FFont);
   p.setPen(FFontColor);
-  QString text = FTextBox->TextAsString();
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  const QString text = DisplayText();
   // Right to left, the alignment names the reading sides (Qt swaps left and right for it) and the
   // lines read from the right.
   const Qt::LayoutDirection direction = p.layoutDirection();
@@ -902,10 +915,8 @@ QImage hxSpreadSheetPaintContainerImage(ThxSpreadSheetContainer& AContainer, con
   auto* textBox = dynamic_cast<ThxSpreadSheetCustomTextBoxContainerViewInfo*>(info.get());
   if (AText && textBox && textBox->TextUpright() && !textBox->TextBox().IsEmpty()) {
     const ThxSpreadSheetTextBoxViewInfo& text = textBox->TextBoxViewInfo();
-    AText->Text = text.TextBox()->TextAsString();
-    AText->Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (ThxSpreadSheetFontHandle* handle = text.TextBox()->Font()) AText->Font = hxSpreadSheetCanvasFont(*handle);
-    if (AText->Font.Color == clDefault) AText->Font.Color = clWindowText;
+    AText->Text = text.DisplayText();
+    AText->Font = text.CanvasFont();
     AText->Bounds = text.Bounds();
     AText->Flags = text.StringFormat();
     textBox->SetTextHidden(true);

@@ -221,6 +221,10 @@ public:
   // Qt's alignment and wrapping flags.
   int StringFormat() const { return FStringFormat; }
   ThxSpreadSheetCustomTextBox* TextBox() const { return FTextBox; }
+  // The font the text is drawn in, with its colour (the window's text colour for a default one).
+  ThxCanvasFont CanvasFont() const;
+  // The text as drawn: its lines broken at "\n" alone.
+  QString DisplayText() const;
   // The text reads right to left (a box on a right-to-left sheet): its near side is the right, so
   // a left-justified text stands at the right edge and a right-justified one at the left.
   bool RightToLeft() const { return FRightToLeft; }
