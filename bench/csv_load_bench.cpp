@@ -119,17 +119,16 @@ QByteArray GenerateColumn(bool ATexts)
 // The seconds LibreOffice takes to convert the file to CSV, or a negative number when it cannot.
 double SofficeSeconds(const QString& AInput, const QString& AFolder)
 {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) return -1;
   const QString outDir = QDir(AFolder).filePath(QStringLiteral("hx_csv_load_bench_soffice"));
   QDir().mkpath(outDir);
-  const QByteArray command = "soffice -env:UserInstallation=file://" + outDir.toLocal8Bit() +
-                             "/profile --headless --convert-to csv --outdir '" + outDir.toLocal8Bit() + "' '" +
-                             AInput.toLocal8Bit() + "' >/dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.constData());
-  const double seconds = Seconds(start);
+  const std::string profile = "-env:UserInstallation=file://" + QDir(outDir).filePath(QStringLiteral("profile")).toStdString();
+  const hxBenchRun office = hxBenchRunProgram(
+      {soffice.toStdString(), profile, "--headless", "--convert-to", "csv", "--outdir", outDir.toStdString(), AInput.toStdString()});
   const bool made = QFile::exists(QDir(outDir).filePath(QFileInfo(AInput).fileName()));
   QDir(outDir).removeRecursively();
-  return status == 0 && made ? seconds : -1;
+  return office.Ok && made ? office.Seconds : -1;
 }
 
 // Opens each one-column file as a user does and prints its row beside LibreOffice's.

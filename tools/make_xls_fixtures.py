@@ -25,6 +25,12 @@ import xlwt
 def main():
     target = sys.argv[1]
     os.makedirs(target, exist_ok=True)
+    write_features(os.path.join(target, 'xlwt_features.xls'))
+    write_east_asian_dates(os.path.join(target, 'xlwt_east_asian_dates.xls'))
+    write_sst_count_too_large(os.path.join(target, 'xlwt_sst_count_too_large.xls'))
+
+
+def write_features(path):
     book = xlwt.Workbook()
     sheet = book.add_sheet('Styles')
     bold = xlwt.easyxf('font: bold on, height 280, colour red; pattern: pattern solid, fore_colour yellow;'
@@ -57,8 +63,7 @@ def main():
     hidden = book.add_sheet('Hidden')
     hidden.write(0, 0, 'on a hidden sheet')
     hidden.visibility = 1
-    book.save(os.path.join(target, 'xlwt_features.xls'))
-    write_east_asian_dates(os.path.join(target, 'xlwt_east_asian_dates.xls'))
+    book.save(path)
 
 
 def write_east_asian_dates(path):
@@ -95,12 +100,13 @@ def write_east_asian_dates(path):
     with open(path, 'wb') as f:
         f.write(data)
 
+
+def write_sst_count_too_large(path):
     book = xlwt.Workbook()
     sheet = book.add_sheet('Texts')
     for row, text in enumerate(['alpha', 'beta', 'gamma']):
         sheet.write(row, 0, text)
         sheet.write(row, 1, row + 1)
-    path = os.path.join(target, 'xlwt_sst_count_too_large.xls')
     book.save(path)
     with open(path, 'rb') as f:
         data = bytearray(f.read())

@@ -945,6 +945,14 @@ void ThxSimpleNumberFormat::FormatElementsEmpty(int AStart, int AEnd, const ThxS
 
 // Date and time
 
+ThxDateTimeNumberFormatBase::ThxDateTimeNumberFormatBase(ThxNumberFormatElementList* AElements)
+  : ThxSimpleNumberFormat(AElements), FMillisecondsDigits(3)
+{
+  for (int i = 0; i < FList.Count(); ++i)
+    if (const auto* milliseconds = dynamic_cast<const ThxNumberFormatElementMilliseconds*>(FList[i]))
+      FMillisecondsDigits = std::min(FMillisecondsDigits, std::max(milliseconds->Count(), 1));
+}
+
 void ThxDateTimeNumberFormatBase::Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
                                          const ThxSpreadSheetCustomFormatSettings& AFormatSettings,
                                          ThxNumberFormatResult& AResult) const
@@ -970,12 +978,8 @@ void ThxDateTimeNumberFormatBase::Format(const ThxNumberFormatValue& AValue, Thx
     // Fractions of a second round to the digits shown (23:59:59.999 under ss.00 is the next
     // day's 00:00:00.00): half of the last digit's unit, less the half millisecond the time's
     // own rounding to milliseconds adds.
-    int digits = 3;
-    for (int i = 0; i < FList.Count(); ++i)
-      if (const auto* milliseconds = dynamic_cast<const ThxNumberFormatElementMilliseconds*>(FList[i]))
-        digits = std::min(digits, std::max(milliseconds->Count(), 1));
-    if (digits < 3)
-      value += (0.5 * std::pow(10.0, 3 - digits) - 0.5) / 86400000.0;
+    if (FMillisecondsDigits < 3)
+      value += (0.5 * std::pow(10.0, 3 - FMillisecondsDigits) - 0.5) / 86400000.0;
   }
   FormatElements(ThxNumberFormatValue::FromNumber(value), AValueType, AFormatSettings, AResult);
   AResult.SetIsText(bFalse);
@@ -1502,8 +1506,13 @@ ThxNumericNumberFormatExponent::ThxNumericNumberFormatExponent(ThxNumberFormatEl
                                                                int AExpCount, bool AExplicitSign, bool AGrouping,
                                                                bool AIsNegativePart)
   : ThxSimpleNumericNumberFormat(AElements, 0, AIntegerCount, ADecimalCount, 0, ADecimalSeparatorIndex, AGrouping, AIsNegativePart),
-    FExpCount(AExpCount), FExpIndex(AExpIndex), FExplicitSign(AExplicitSign)
+    FExpCount(AExpCount), FExpIndex(AExpIndex), FExplicitSign(AExplicitSign), FEngineering(false)
 {
+  const int mantissaEnd = std::min(FExpIndex, FList.Count());
+  const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
+  if (FIntegerCount > 1)
+    for (int i = 0; i < std::min(integerEnd, FList.Count()) && !FEngineering; ++i)
+      FEngineering = FList[i]->IsDigit() && FList[i]->Designator() != nfdDigitZero;
 }
 
 void ThxNumericNumberFormatExponent::BuildCode(ThxNumberFormatCodeAbstractBuilder& ABuilder) const
@@ -1529,16 +1538,11 @@ void ThxNumericNumberFormatExponent::Format(const ThxNumberFormatValue& AValue, 
   const bool negative = r.Negative;
   const int mantissaEnd = std::min(FExpIndex, FList.Count());
   const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
-  // Engineering notation: with more than one integer placeholder of which one is "#" or "?"
-  // (##0.0E+0), the exponent is a multiple of the placeholder count and the mantissa has as many
-  // integer digits as that leaves (1.2E+3, 12.3E+3, 123.5E+3).
-  bool engineering = false;
-  if (FIntegerCount > 1)
-    for (int i = 0; i < std::min(integerEnd, FList.Count()) && !engineering; ++i)
-      engineering = FList[i]->IsDigit() && FList[i]->Designator() != nfdDigitZero;
   int exponent = 0;
   if (!r.IsZero()) {
-    if (engineering) {
+    if (FEngineering) {
+      // The exponent is a multiple of the placeholder count and the mantissa has as many integer
+      // digits as that leaves (1.2E+3, 12.3E+3, 123.5E+3).
       const int leading = r.E - 1;  // the power of ten of the first digit
       exponent = (leading >= 0 ? leading / FIntegerCount : -((-leading + FIntegerCount - 1) / FIntegerCount)) * FIntegerCount;
     } else {
@@ -1550,8 +1554,8 @@ void ThxNumericNumberFormatExponent::Format(const ThxNumberFormatValue& AValue, 
     if (r.E > e && !r.IsZero()) {
       // Rounded up into one more integer digit: 9.999 -> 1.00E+01; in engineering notation only
       // when the mantissa outgrows its placeholders (999.96 -> 1.0E+3).
-      const int step = engineering ? FIntegerCount : 1;
-      if (!engineering || r.E > FIntegerCount) {
+      const int step = FEngineering ? FIntegerCount : 1;
+      if (!FEngineering || r.E > FIntegerCount) {
         exponent += step;
         r.E -= step;
       }

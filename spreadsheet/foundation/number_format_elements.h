@@ -584,7 +584,7 @@ private:
 
 class ThxDateTimeNumberFormatBase : public ThxSimpleNumberFormat {
 public:
-  using ThxSimpleNumberFormat::ThxSimpleNumberFormat;
+  explicit ThxDateTimeNumberFormatBase(ThxNumberFormatElementList* AElements = nullptr);
   ThxNumberFormatType ValueType() const override { return nftDateTime; }
   void Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const override;
@@ -594,6 +594,10 @@ public:
 protected:
   virtual void FormatElements(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
                               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const;
+
+private:
+  // The fewest fraction-of-a-second digits the section shows (1 to 3), 3 without any.
+  int FMillisecondsDigits;
 };
 
 class ThxDateTimeNumberFormat : public ThxDateTimeNumberFormatBase {
@@ -760,6 +764,8 @@ private:
   int FExpCount;
   int FExpIndex;
   bool FExplicitSign;
+  // Engineering notation (##0.0E+0): more than one integer placeholder, one of them "#" or "?".
+  bool FEngineering;
 };
 
 class ThxNumericFractionNumberFormat : public ThxSimpleNumericNumberFormat {

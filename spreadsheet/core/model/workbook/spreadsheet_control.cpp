@@ -261,30 +261,30 @@ ThxSpreadSheetCustomView* ThxCustomSpreadSheet::FindSheetByCaption(const QString
   return result;
 }
 
-void ThxCustomSpreadSheet::SheetCaptionChanged(ThxSpreadSheetCustomView* AView, const QString& APrevious)
+bool ThxCustomSpreadSheet::RemoveFromCaptionIndex(ThxSpreadSheetCustomView* AView, const QString& ACaption)
 {
-  // Only a sheet of the list is in the index.
-  const auto [first, last] = FSheetsByCaption.equal_range(hxSpreadSheetTextSortKey(APrevious));
+  const auto [first, last] = FSheetsByCaption.equal_range(hxSpreadSheetTextSortKey(ACaption));
   for (auto it = first; it != last; ++it)
     if (it->second == AView) {
       FSheetsByCaption.erase(it);
-      FSheetsByCaption.emplace(hxSpreadSheetTextSortKey(AView->Caption()), AView);
-      return;
+      return true;
     }
+  return false;
+}
+
+void ThxCustomSpreadSheet::SheetCaptionChanged(ThxSpreadSheetCustomView* AView, const QString& APrevious)
+{
+  // Only a sheet of the list is in the index.
+  if (RemoveFromCaptionIndex(AView, APrevious))
+    FSheetsByCaption.emplace(hxSpreadSheetTextSortKey(AView->Caption()), AView);
 }
 
 std::unique_ptr<ThxSpreadSheetCustomView> ThxCustomSpreadSheet::ExtractSheet(ThxSpreadSheetCustomView* AView)
 {
   std::unique_ptr<ThxSpreadSheetCustomView> result = FSheets->Extract(AView);
-  if (!result) return result;
-  // Found under its caption's key; a full pass only when that fails (it should not).
-  const auto [first, last] = FSheetsByCaption.equal_range(hxSpreadSheetTextSortKey(AView->Caption()));
-  for (auto it = first; it != last; ++it)
-    if (it->second == AView) {
-      FSheetsByCaption.erase(it);
-      return result;
-    }
-  std::erase_if(FSheetsByCaption, [AView](const auto& AEntry) { return AEntry.second == AView; });
+  // A sheet of the list is in the index under its caption's key: it was put there when added and
+  // moves with each new caption.
+  if (result) RemoveFromCaptionIndex(AView, AView->Caption());
   return result;
 }
 

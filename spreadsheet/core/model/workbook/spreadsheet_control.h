@@ -401,6 +401,9 @@ private:
   ThxSpreadSheetCustomView* FindSheetByCaption(const QString& ACaption, const ThxSpreadSheetCustomView* AExcept) const;
   // A sheet of the list took a new caption: it moves in the index of captions.
   void SheetCaptionChanged(ThxSpreadSheetCustomView* AView, const QString& APrevious);
+  // Takes AView out of the index of captions, where it stands under ACaption's key; false when it
+  // is not there.
+  bool RemoveFromCaptionIndex(ThxSpreadSheetCustomView* AView, const QString& ACaption);
   void RebuildVisibleSheets();
   void CellStylesChanged();
   void ApplyBiDiMode();
