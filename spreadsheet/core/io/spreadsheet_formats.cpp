@@ -269,17 +269,19 @@ void ThxSpreadSheetCustomFiler::Initialize()
 void ThxSpreadSheetCustomFiler::DoError(const QString& AMessage, ThxSpreadSheetMessageType AType)
 {
   if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(AMessage);
+  // A warning that does not stop the read or write is still told to whoever listens.
+  if (AType == ssmtWarning && SpreadSheet() && SpreadSheet()->OnFileWarning) SpreadSheet()->OnFileWarning(SpreadSheet(), AMessage);
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const QString& AFormat, const QVariantList& AArgs, ThxSpreadSheetMessageType AType)
 {
-  if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(hxFormatMessage(AFormat, AArgs));
+  DoError(hxFormatMessage(AFormat, AArgs), AType);
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const hxResourceString& AFormat, const QVariantList& AArgs,
                                         ThxSpreadSheetMessageType AType)
 {
-  if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(hxFormatResString(AFormat, AArgs));
+  DoError(hxFormatResString(AFormat, AArgs), AType);
 }
 
 void ThxSpreadSheetCustomFiler::Check(bool ACondition, const QString& AMessage, ThxSpreadSheetMessageType AType)

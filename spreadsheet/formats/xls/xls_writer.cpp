@@ -901,11 +901,21 @@ void ThxSpreadSheetXLSWriter::WriteSharedStrings(ThxXLSRecordWriter& AWriter)
 void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  // The sheet's dimensions give the last used column and row; the first ones are looked up here.
   const TRect dimensions = AView->Dimensions();
-  const bool empty = dimensions.Left < 0 || dimensions.Top < 0;
+  const bool empty = dimensions.Right < 0 || dimensions.Bottom < 0;
   if (!empty && (dimensions.Right > hxXLSMaxColumn || dimensions.Bottom > hxXLSMaxRow)) Warning(shxXLSBeyondGrid, {AView->Caption()});
-  const TRect used = empty ? TRect(0, 0, -1, -1) : TRect(dimensions.Left, dimensions.Top, std::min(dimensions.Right, hxXLSMaxColumn),
-                                                         std::min(dimensions.Bottom, hxXLSMaxRow));
+  TRect used(0, 0, -1, -1);
+  if (!empty) {
+    used = TRect(hxXLSMaxColumn, hxXLSMaxRow, std::min(dimensions.Right, hxXLSMaxColumn), std::min(dimensions.Bottom, hxXLSMaxRow));
+    for (ThxSpreadSheetTableRow* row = AView->Rows().First(); row && row->Index() <= hxXLSMaxRow;
+         row = static_cast<ThxSpreadSheetTableRow*>(row->Next()))
+      if (row->HasCells()) {
+        used.Top = std::min(used.Top, row->Index());
+        used.Left = std::min(used.Left, row->Cells()->ItemAt(0)->ColumnIndex());
+      }
+    if (used.Left > used.Right || used.Top > used.Bottom) used = TRect(0, 0, used.Right, used.Bottom);
+  }
   WriteBOF(AWriter, 0x0010);
   const ThxSpreadSheetOptionsBehavior& behavior = spreadSheet->OptionsBehavior();
   AWriter.Begin(0x000D);
