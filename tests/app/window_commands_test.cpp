@@ -198,6 +198,26 @@ TEST_F(WindowCommands, SaveWritesTheFormatOfTheExtensionAndResetsModified)
   EXPECT_FALSE(QFileInfo::exists(unknown));
 }
 
+TEST_F(WindowCommands, ASaveSaysWhatItsFormatCannotHold)
+{
+  // A cell beyond XLS's 65,536 rows: the file is written without it, and the window says so once.
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("kept"));
+  Sheet->CreateCell(70000, 0)->SetText(QStringLiteral("beyond"));
+  const QString xls = Dir.filePath(QStringLiteral("book.xls"));
+  Prompts.FileNames.push_back(xls);
+  Window.actSave->trigger();
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  EXPECT_FALSE(Window.SpreadSheet().Modified());
+  ASSERT_EQ(Prompts.Warnings.size(), 1);
+  EXPECT_EQ(Prompts.Warnings[0], QStringLiteral("The workbook was saved, but its file format cannot hold all of it:\n"
+                                                "Cells beyond row 65,536 or column 256 of the sheet \"%1\" were left out")
+                                   .arg(Sheet->Caption()));
+  // A format that holds it all says nothing.
+  Prompts.FileNames.push_back(Dir.filePath(QStringLiteral("book.xlsx")));
+  Window.actSave->trigger();
+  EXPECT_EQ(Prompts.Warnings.size(), 1);
+}
+
 TEST_F(WindowCommands, ASaveOntoAFullDiskSaysSoAndKeepsTheOldFile)
 {
   // Each of these outputs is small enough to have once gone through a buffer whose failed flush

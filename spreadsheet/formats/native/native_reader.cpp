@@ -625,14 +625,29 @@ void ThxSpreadSheetBinaryReader::ReadDefinedNames()
     if (!comment.isEmpty()) item.Name->SetComment(comment);
     read.push_back(item);
   }
-  for (const TName& item : read) {
-    if (!item.HasReference) continue;
-    try {
-      item.Name->SetReference(item.Reference);
-    } catch (const EhxSpreadSheetError& E) {
-      // A formula the engine no longer reads leaves the name without one.
-      DoError(E.Message(), ssmtWarning);
+  // A formula that intersects names parses once those names have their formulas: what does not
+  // parse is tried again after the others, a few rounds at most; a formula the engine does not
+  // read at all leaves its name without one.
+  std::vector<const TName*> pending;
+  for (const TName& item : read)
+    if (item.HasReference) pending.push_back(&item);
+  constexpr int MaxRounds = 8;
+  for (int round = 0; !pending.empty(); ++round) {
+    std::vector<const TName*> failed;
+    QStringList messages;
+    for (const TName* item : pending) {
+      try {
+        item->Name->SetReference(item->Reference);
+      } catch (const EhxSpreadSheetError& E) {
+        failed.push_back(item);
+        messages << E.Message();
+      }
     }
+    if (failed.size() == pending.size() || round + 1 == MaxRounds) {
+      for (const QString& message : messages) DoError(message, ssmtWarning);
+      break;
+    }
+    pending.swap(failed);
   }
 }
 

@@ -51,13 +51,9 @@ QString PasswordOf(const QString& AName)
 const QHash<QString, QString>& KnownFailures()
 {
   static const QHash<QString, QString> failures = {
-    {QStringLiteral("xls-excel/namesdemo.xls|.bin"),
-     QStringLiteral("a name whose formula intersects two names (BottomLine, Intersection) reads back as #NAME?")},
-    {QStringLiteral("xls-excel/namesdemo.xls|.xlsx"),
-     QStringLiteral("a name whose formula intersects two names (BottomLine, Intersection) reads back as #NAME?")},
-    {QStringLiteral("xls-poi/30978-deleted.xls|.xls"), QStringLiteral("the XLS writer turns the name ON2 into #REF!")},
+    {QStringLiteral("xls-poi/30978-deleted.xls|.xls"),
+     QStringLiteral("the file's name ON2 loads as the cell ON2 of the larger grid, which XLS cannot hold (#REF!)")},
     {QStringLiteral("xlsx-poi/ref2-56737.xlsx|.xls"), QStringLiteral("the XLS writer drops the workbook of names in other workbooks")},
-    {QStringLiteral("xlsx-poi/58616.xlsx|.csv"), QStringLiteral("a formula's text result \"--\" is written unquoted and reads back as nothing")},
   };
   return failures;
 }
@@ -103,12 +99,13 @@ QStringList Differences(ThxCustomSpreadSheet& ASaved, ThxCustomSpreadSheet& AOpe
       const TValue expected = CellValue(ACell);
       const QString reference = ACell->GetReference(false, {});
       if (csv) {
-        // CSV keeps what cells show: a text as it is, anything else as a field that is not empty.
+        // CSV keeps what cells show: a text cell's text as it is, anything else as a field that
+        // is not empty when the cell shows something.
         const TValue actual = CellValue(other);
-        if (expected.Kind == TValue::vText && !expected.Text.isEmpty()) {
+        if (ACell->DataType() == cdtString && !expected.Text.isEmpty()) {
           if (!SameValue(expected, actual)) differ(reference + QStringLiteral(": ") + actual.ToString() + QStringLiteral(" instead of ") + expected.ToString());
-        } else if (expected.Kind != TValue::vBlank && actual.Kind == TValue::vBlank && !ACell->DisplayTextOnce().isEmpty())
-          differ(reference + QStringLiteral(": blank instead of ") + expected.ToString());
+        } else if (ACell->DataType() != cdtString && actual.Kind == TValue::vBlank && !ACell->DisplayTextOnce().trimmed().isEmpty())
+          differ(reference + QStringLiteral(": blank instead of ") + ACell->DisplayTextOnce());
         return true;
       }
       const TValue actual = CellValue(other);
