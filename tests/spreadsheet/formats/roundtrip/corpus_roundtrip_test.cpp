@@ -71,6 +71,12 @@ QStringList Differences(ThxCustomSpreadSheet& ASaved, ThxCustomSpreadSheet& AOpe
   ACut = false;
   const bool csv = AFormat == fCSV;
   const int sheetCount = csv ? 1 : ASaved.SheetCount();
+  // CSV holds the active sheet: any other sheet with cells is left out.
+  if (csv)
+    for (int i = 0; i < ASaved.SheetCount(); ++i) {
+      auto* table = dynamic_cast<ThxSpreadSheetTableView*>(ASaved.Sheet(i));
+      if (table && table != ASaved.ActiveSheetAsTable() && table->Dimensions().Right >= 0) ACut = true;
+    }
   if (!csv && AOpened.SheetCount() != ASaved.SheetCount())
     return {QStringLiteral("%1 sheets instead of %2").arg(AOpened.SheetCount()).arg(ASaved.SheetCount())};
   for (int i = 0; i < sheetCount; ++i) {
@@ -171,7 +177,7 @@ TEST_P(CorpusRoundTrip, EverySaveOpensWithTheValuesItHolds)
       continue;
     }
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
-    if (cut) EXPECT_FALSE(saveWarnings.isEmpty()) << "cells beyond the format's sheet were left out without a warning";
+    if (cut) EXPECT_FALSE(saveWarnings.isEmpty()) << "what the format cannot hold was left out without a warning";
   }
 }
 
