@@ -21,6 +21,12 @@ TEST(SavedValuesReopen, NumbersThatAreNoneAreNumErrorsInEveryFormat)
   ASSERT_TRUE(dir.isValid());
   // The file holds a NaN in A1; the cells below get an infinity and a NaN typed as values by a
   // caller, and a calculation that overflows.
+  // LibreOffice's ODS of the file writes the number as "NaN".
+  {
+    TBook ods;
+    ods.SpreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/xls/49761.ods"));
+    EXPECT_EQ(CellValue(static_cast<ThxSpreadSheetTableView*>(ods.SpreadSheet->Sheet(0))->GetCell(0, 0)).ToString(), QStringLiteral("#NUM!"));
+  }
   TBook book;
   book.SpreadSheet->LoadFromFile(corpus + QStringLiteral("/xls-poi/49761.xls"));
   ThxSpreadSheetTableView& view = *static_cast<ThxSpreadSheetTableView*>(book.SpreadSheet->Sheet(0));
