@@ -75,6 +75,7 @@ struct ThxXLSFormulaWriter::TState {
   bool Absolute;
   ThxXLSRecordWriter Tokens;
   ThxXLSRecordWriter Extra;
+  QString LostReference;  // why the first reference written as #REF! could not be written
   bool Offsets = false;
   int AnchorRow = 0;
   int AnchorColumn = 0;
@@ -277,8 +278,9 @@ struct ThxXLSFormulaWriter::TState {
           words[0] = RowWord(AToken->FRow, AToken->ActualRow(), false);
           words[1] = ColumnWord(AToken->FRow, AToken->FColumn, AToken->ActualColumn(), false);
         }
-      } catch (const ECannotWrite&) {
+      } catch (const ECannotWrite& E) {
         error = true;
+        if (LostReference.isEmpty()) LostReference = E.Reason;
       }
     int ptg = is3D ? (area ? 0x3B : 0x3A) : (area ? 0x25 : 0x24);
     if (!error && !is3D && Offsets) {
@@ -427,6 +429,7 @@ bool ThxXLSFormulaWriter::Write(const ThxSpreadSheetCustomFormula& AFormula, QBy
   state.Offsets = FOffsets;
   state.AnchorRow = FAnchorRow;
   state.AnchorColumn = FAnchorColumn;
+  FLostReference.clear();
   try {
     const ThxSpreadSheetCustomFormula::TTokenLease lease(&AFormula);
     if (!lease.Tokens()) Fail(QStringLiteral("no tokens"));
@@ -437,5 +440,6 @@ bool ThxXLSFormulaWriter::Write(const ThxSpreadSheetCustomFormula& AFormula, QBy
   }
   ATokens = state.Tokens.Data();
   AExtra = state.Extra.Data();
+  FLostReference = state.LostReference;
   return true;
 }

@@ -51,6 +51,10 @@ const hxResourceString shxXLSBeyondGrid{"shxXLSBeyondGrid",
 const hxResourceString shxXLSTextCut{"shxXLSTextCut", QStringLiteral("Texts longer than 32,767 characters were cut to that length")};
 const hxResourceString shxXLSFormulaNotSaved{
   "shxXLSFormulaNotSaved", QStringLiteral("The formula of the %s cell could not be written (%s); its result was saved instead")};
+const hxResourceString shxXLSReferenceLost{
+  "shxXLSReferenceLost", QStringLiteral("The formula of the %s cell refers beyond the format's sheet (%s); that reference was saved as #REF!")};
+const hxResourceString shxXLSNameReferenceLost{
+  "shxXLSNameReferenceLost", QStringLiteral("The defined name \"%s\" refers beyond the format's sheet (%s); that reference was saved as #REF!")};
 const hxResourceString shxXLSNameNotSaved{"shxXLSNameNotSaved", QStringLiteral("The defined name \"%s\" could not be written (%s)")};
 const hxResourceString shxXLSConditionalFormatsNotSaved{
   "shxXLSConditionalFormatsNotSaved", QStringLiteral("Colour scales, data bars, icon sets and other conditional formats BIFF8 has no record for were not saved")};
@@ -607,12 +611,14 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   for (TName& name : FNames) {
     auto* formula = dynamic_cast<ThxSpreadSheetCustomFormula*>(&name.Name->Formula()->Formula());
     QString reason;
-    if (!formula || !ThxXLSFormulaWriter(this, false).Write(*formula, name.Tokens, name.Extra, reason)) {
+    ThxXLSFormulaWriter writer(this, false);
+    if (!formula || !writer.Write(*formula, name.Tokens, name.Extra, reason)) {
       Warning(shxXLSNameNotSaved, {name.Name->Caption(), formula ? reason : QStringLiteral("no formula")});
       // A reference error keeps the name.
       name.Tokens = QByteArray("\x1C\x17", 2);
       name.Extra.clear();
-    }
+    } else if (!writer.LostReference().isEmpty())
+      Warning(shxXLSNameReferenceLost, {name.Name->Caption(), writer.LostReference()});
   }
   WriteBOF(AWriter, 0x0005);
   QString password = spreadSheet->Password();
@@ -1210,7 +1216,9 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
   const int row = ACell->RowIndex(), column = ACell->ColumnIndex();
   QByteArray tokens, extra;
   QString reason;
-  bool written = engine && ThxXLSFormulaWriter(this, true).Write(*engine, tokens, extra, reason);
+  ThxXLSFormulaWriter writer(this, true);
+  bool written = engine && writer.Write(*engine, tokens, extra, reason);
+  if (written && !writer.LostReference().isEmpty()) Warning(shxXLSReferenceLost, {ACell->GetReference(), writer.LostReference()});
   // FORMULA (or ARRAY) holds the tokens in one record.
   if (written && 22 + tokens.size() + extra.size() > ThxXLSRecordWriter::MaxRecordSize) {
     written = false;
