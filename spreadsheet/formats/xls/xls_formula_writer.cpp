@@ -132,6 +132,9 @@ struct ThxXLSFormulaWriter::TState {
     if (auto* unknown = dynamic_cast<ThxSpreadSheetFormulaUnknownToken*>(token)) {
       // A name the workbook does not define: a hidden name of that text keeps it (#NAME? as before).
       if (unknown->Name().isEmpty()) Fail(QStringLiteral("an empty name"));
+      // A name of another workbook is none of ours, whatever its caption: its result is kept.
+      if (dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(unknown->Link()))
+        Fail(QStringLiteral("the name ") + unknown->Name() + QStringLiteral(" of another workbook"));
       Tokens.Byte(WithClass(0x23, AClass));
       Tokens.Word(Context->GetFunctionNameIndex(unknown->Name()));
       Tokens.Word(0);

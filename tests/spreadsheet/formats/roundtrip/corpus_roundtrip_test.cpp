@@ -53,7 +53,6 @@ const QHash<QString, QString>& KnownFailures()
   static const QHash<QString, QString> failures = {
     {QStringLiteral("xls-poi/30978-deleted.xls|.xls"),
      QStringLiteral("the file's name ON2 loads as the cell ON2 of the larger grid, which XLS cannot hold (#REF!)")},
-    {QStringLiteral("xlsx-poi/ref2-56737.xlsx|.xls"), QStringLiteral("the XLS writer drops the workbook of names in other workbooks")},
   };
   return failures;
 }
