@@ -463,3 +463,41 @@ TEST(XLSCorpus, AWorkbookStreamNamedInCapitalsOpens)
   ASSERT_EQ(spreadSheet->SheetCount(), 3);
   EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(1, 1)->AsString(), QStringLiteral("Annual interest"));
 }
+
+TEST(XLSFixtures, NamesReferringToOtherWorkbooksInFoldersOfAnyNameOpen)
+{
+  // Written by tools/make_xls_fixtures.py: names of cells of other workbooks whose paths hold
+  // parentheses, an apostrophe and an unclosed parenthesis, or are a URL, which LibreOffice opens
+  // as links to those paths. The names keep their references to the links, and the texts they
+  // show read back as the same references.
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_external_name.xls"));
+  QStringList targets;
+  for (int i = 0; i < spreadSheet->ExternalLinks().Count(); ++i) targets << spreadSheet->ExternalLinks().GetItem(i)->Target();
+  EXPECT_EQ(targets.join(u','), QStringLiteral("//server/dir (team)/file.XLS,//server/Bob's (old/file.XLS,file:///srv/book.xls"));
+  ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
+  const struct {
+    const char* Caption;
+    const char* Reference;
+  } cases[] = {{"Rate", "=[//server/dir (team)/file.XLS]Sheet!$D$18"},
+               {"Old", "=[//server/Bob's (old/file.XLS]Sheet!$A$1"},
+               {"Local", "=Rates!$B$1"}};
+  for (const auto& item : cases) {
+    const int index = names.IndexOf(QLatin1String(item.Caption));
+    ASSERT_GE(index, 0) << item.Caption;
+    ThxSpreadSheetDefinedName* name = names.GetName(index);
+    EXPECT_EQ(name->Reference(), QLatin1String(item.Reference)) << item.Caption;
+    // Typed again as the name dialog would set it, the text is taken.
+    EXPECT_EQ(Message([&] {
+                name->SetReference(QStringLiteral("=1"));
+                name->SetReference(QLatin1String(item.Reference));
+              }),
+              QString())
+        << item.Caption;
+    EXPECT_EQ(name->Reference(), QLatin1String(item.Reference)) << item.Caption;
+  }
+  // A URL's text does not read back as a reference; the name keeps the one the file gave it.
+  const int web = names.IndexOf(QStringLiteral("Web"));
+  ASSERT_GE(web, 0);
+  EXPECT_TRUE(names.GetName(web)->IsCellReference());
+}
