@@ -464,6 +464,43 @@ TEST(XLSCorpus, AWorkbookStreamNamedInCapitalsOpens)
   EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(1, 1)->AsString(), QStringLiteral("Annual interest"));
 }
 
+TEST(XLSCorpus, TheRecordsOfAStreamNamedBookTellItsVersion)
+{
+  // Excel 5.0 and 95 named the stream "Book"; some producers write BIFF8 records under that name
+  // (xlrd reads them as BIFF 8.0): these open, while Apache POI's Excel 95 workbook is still
+  // refused by its version.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QByteArray original = ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls"));
+  const QByteArray usual(reinterpret_cast<const char*>(u"Workbook"), 18);
+  ASSERT_EQ(original.count(usual), 1);
+  QTemporaryDir dir;
+  for (const char16_t* name : {u"Book", u"BOOK"}) {
+    // The directory entry's name (64 bytes) and its size in bytes with the terminating zero.
+    QByteArray data = original;
+    const qsizetype entry = data.indexOf(usual);
+    QByteArray renamed(reinterpret_cast<const char*>(name), 8);
+    renamed.resize(18, '\0');
+    data.replace(entry, 18, renamed);
+    data[entry + 64] = 10;
+    const QString path = dir.filePath(QString::fromUtf16(name) + QStringLiteral(".xls"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    EXPECT_EQ(Message([&] { spreadSheet->LoadFromFile(path); }), QString()) << path.toStdString();
+    ASSERT_EQ(spreadSheet->SheetCount(), 3);
+    EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(1, 1)->AsString(), QStringLiteral("Annual interest"));
+    const std::optional<QString> xlrd =
+        RunPythonOnFile(QStringLiteral("xlrd"), QStringLiteral("print(xlrd.open_workbook(sys.argv[1]).biff_version)\n"), data, QStringLiteral("xls"));
+    if (xlrd) EXPECT_EQ(*xlrd, QStringLiteral("80\n"));
+  }
+  auto excel95 = ThxCustomSpreadSheet::Create();
+  EXPECT_EQ(Message([&] { excel95->LoadFromFile(corpus + QStringLiteral("/xls-poi/testEXCEL_95.xls")); }),
+            QStringLiteral("Unsupported Stream Version: workbooks of Excel 5.0/95 and older cannot be opened"));
+}
+
 TEST(XLSFixtures, NamesReferringToOtherWorkbooksInFoldersOfAnyNameOpen)
 {
   // Written by tools/make_xls_fixtures.py: names of cells of other workbooks whose paths hold
