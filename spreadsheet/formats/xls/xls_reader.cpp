@@ -61,6 +61,8 @@ const hxResourceString shxXLSInvalidStringIndex{"shxXLSInvalidStringIndex",
                                                 QStringLiteral("The file is damaged: the shared string %d does not exist")};
 const hxResourceString shxXLSInvalidCell{"shxXLSInvalidCell", QStringLiteral("The file is damaged: a cell lies outside the sheet (row %d, column %d)")};
 const hxResourceString shxXLSDuplicateFormat{"shxXLSDuplicateFormat", QStringLiteral("The number format %d is defined twice; the later one is used")};
+const hxResourceString shxXLSUncountedStrings{"shxXLSUncountedStrings",
+                                              QStringLiteral("The shared string table counts %d strings but holds %d; all of them were read")};
 const hxResourceString shxXLSInvalidName{"shxXLSInvalidName", QStringLiteral("The defined name \"%s\" was not loaded: %s")};
 const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
                                                   QStringLiteral("The shared formula of the %s cell is missing; the cell keeps its stored result")};
@@ -925,15 +927,29 @@ void ThxSpreadSheetXLSReader::ReadSST()
   constexpr qint32 batch = 16;
   ThxXLSRichString texts[batch];
   std::uint32_t keys[batch];
-  for (qint32 first = 0; first < count; first += batch) {
-    qint32 n = std::min(batch, count - first);
+  // Others count fewer strings than they write: the ones after the count are read as well (the
+  // cells use them), as long as they read whole.
+  const qint32 counted = count;
+  bool more = true;
+  for (qint32 first = 0, n = 0; first < count || (more && FReader->Remaining() > 0); first += n) {
+    n = first < count ? std::min(batch, count - first) : batch;
     for (qint32 j = 0; j < n; ++j) {
       if (FReader->Remaining() <= 0) {
         n = j;
         count = first + j;
         break;
       }
-      FReader->XLS_ReadSharedString(texts[j]);
+      if (first + j >= counted) {
+        try {
+          FReader->XLS_ReadSharedString(texts[j]);
+        } catch (const EhxException&) {
+          // Bytes after the counted strings that are no string: left as they are.
+          n = j;
+          more = false;
+          break;
+        }
+      } else
+        FReader->XLS_ReadSharedString(texts[j]);
       if (texts[j].Runs.empty()) {
         keys[j] = ThxSpreadSheetSharedStringTable::KeyOf(texts[j].Text);
         table.Prefetch(keys[j], 0);
@@ -954,6 +970,7 @@ void ThxSpreadSheetXLSReader::ReadSST()
       }
     }
   }
+  if (qint64(FStrings.size()) > counted) Warning(shxXLSUncountedStrings, {counted, qint64(FStrings.size())});
 }
 
 void ThxSpreadSheetXLSReader::ReadTheme()

@@ -21,6 +21,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/formats/xls/xls_reader.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "tests/spreadsheet/formats/format_test_support.h"
 #include "tests/test_support.h"
@@ -388,6 +389,32 @@ TEST(XLSFixtures, AStringTableThatCountsMoreStringsThanItHoldsOpens)
   std::unique_ptr<ThxCustomSpreadSheet> statistics = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/57456.xls")));
   ASSERT_EQ(statistics->SheetCount(), 1);
   EXPECT_EQ(statistics->Sheet(0)->Caption(), QStringLiteral("Sheet2"));
+}
+
+TEST(XLSFixtures, AStringTableThatCountsFewerStringsThanItHoldsOpensWhole)
+{
+  // Written by tools/make_xls_fixtures.py: five texts in a table that says it holds two. All five
+  // are read (LibreOffice blanks the cells of the last three, Gnumeric warns of them), and the
+  // load says that the count was wrong.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_sst_count_too_small.xls");
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(path);
+  QStringList texts;
+  for (int row = 0; row < 5; ++row) {
+    const ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(row, 0);
+    texts << (cell ? cell->AsString() : QStringLiteral("(none)"));
+  }
+  EXPECT_EQ(texts.join(u','), QStringLiteral("alpha,beta,gamma,delta,epsilon"));
+
+  QStringList warnings;
+  auto warned = ThxCustomSpreadSheet::Create();
+  warned->ClearAll();
+  hxFileStream stream(path, hxfmOpenRead);
+  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
+  reader->Initialize();
+  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
+  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  EXPECT_EQ(warnings.join(u'\n'), QStringLiteral("The shared string table counts 2 strings but holds 5; all of them were read"));
 }
 
 TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
