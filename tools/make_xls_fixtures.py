@@ -23,6 +23,10 @@ Old of one in a folder whose name holds an apostrophe and an unclosed parenthesi
 (//server/Bob's (old/file.XLS), Web of one given by its URL (file:///srv/book.xls); Local of a
 cell of its own sheet. xlwt writes no names nor other
 workbooks' links, so the link table (its SUPBOOK, EXTERNSHEET and NAME records) is written here.
+
+xlwt_unreadable_name.xls: a name Good of a cell of its own sheet and a name Broken whose formula is
+a token no version of the format knows (0xFF), which LibreOffice opens as a name of no formula and
+Gnumeric as an error; the link table is written here likewise.
 """
 import io
 import os
@@ -40,6 +44,7 @@ def main():
     write_sst_count_too_large(os.path.join(target, 'xlwt_sst_count_too_large.xls'))
     write_sst_count_too_small(os.path.join(target, 'xlwt_sst_count_too_small.xls'))
     write_external_name(os.path.join(target, 'xlwt_external_name.xls'))
+    write_unreadable_name(os.path.join(target, 'xlwt_unreadable_name.xls'))
 
 
 def write_features(path):
@@ -154,8 +159,17 @@ def biff_string(text):
     return struct.pack('<HB', len(text), 0) + text.encode('latin-1')
 
 
+def name_record(caption, rpn):
+    return biff_record(0x0018, struct.pack('<HBBHHHBBBBB', 0, 0, len(caption), len(rpn), 0, 0, 0, 0, 0, 0, 0)
+                       + caption.encode('latin-1') + rpn)
+
+
+def ref3d(ixti, row, column):
+    return struct.pack('<BHHH', 0x3A, ixti, row, column)  # absolute row and column
+
+
 class ExternalNameWorkbook(xlwt.Workbook):
-    """Writes its own link table: this workbook, another one and two names."""
+    """Writes its own link table: this workbook, three others and their names."""
 
     def _Workbook__all_links_rec(self):
         # The other workbooks' paths in their encoded form: 1 at the start, 1 and "@" before a
@@ -170,21 +184,31 @@ class ExternalNameWorkbook(xlwt.Workbook):
         refs = [(0, 0, 0)] + [(book, 0, 0) for book in range(1, len(paths) + 1)]
         links += biff_record(0x0017, struct.pack('<H', len(refs)) + b''.join(struct.pack('<HHH', *ref) for ref in refs))
 
-        def name(caption, rpn):
-            return biff_record(0x0018, struct.pack('<HBBHHHBBBBB', 0, 0, len(caption), len(rpn), 0, 0, 0, 0, 0, 0, 0)
-                               + caption.encode('latin-1') + rpn)
-
-        def ref3d(ixti, row, column):
-            return struct.pack('<BHHH', 0x3A, ixti, row, column)  # absolute row and column
-
         for caption, rpn in [('Rate', ref3d(1, 17, 3)), ('Old', ref3d(2, 0, 0)), ('Web', ref3d(3, 0, 0)),
                              ('Local', ref3d(0, 0, 1))]:
-            links += name(caption, rpn)
+            links += name_record(caption, rpn)
         return links
+
+
+class UnreadableNameWorkbook(xlwt.Workbook):
+    """Writes its own link table: this workbook and two names, one of a token no version knows."""
+
+    def _Workbook__all_links_rec(self):
+        links = biff_record(0x01AE, struct.pack('<HBB', 1, 0x01, 0x04))
+        links += biff_record(0x0017, struct.pack('<HHHH', 1, 0, 0, 0))
+        return links + name_record('Good', ref3d(0, 0, 1)) + name_record('Broken', b'\xff')
 
 
 def write_external_name(path):
     book = ExternalNameWorkbook()
+    sheet = book.add_sheet('Rates')
+    sheet.write(0, 0, 'rate')
+    sheet.write(0, 1, 0.25)
+    book.save(path)
+
+
+def write_unreadable_name(path):
+    book = UnreadableNameWorkbook()
     sheet = book.add_sheet('Rates')
     sheet.write(0, 0, 'rate')
     sheet.write(0, 1, 0.25)

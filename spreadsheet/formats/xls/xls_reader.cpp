@@ -64,6 +64,8 @@ const hxResourceString shxXLSDuplicateFormat{"shxXLSDuplicateFormat", QStringLit
 const hxResourceString shxXLSUncountedStrings{"shxXLSUncountedStrings",
                                               QStringLiteral("The shared string table counts %d strings but holds %d; all of them were read")};
 const hxResourceString shxXLSInvalidName{"shxXLSInvalidName", QStringLiteral("The defined name \"%s\" was not loaded: %s")};
+const hxResourceString shxXLSUnreadableName{"shxXLSUnreadableName",
+                                            QStringLiteral("The formula of the defined name \"%s\" could not be read (%s); the name refers to #REF!")};
 const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
                                                   QStringLiteral("The shared formula of the %s cell is missing; the cell keeps its stored result")};
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
@@ -692,7 +694,10 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
     ThxXLSFormulaReader reader(this);
     QString text;
     if (!reader.Read(name.Formula, 0, name.FormulaSize, 0, 0, text)) {
-      Warning(shxXLSInvalidName, {name.Text, text});
+      if (name.DefinedName)
+        SetUnreadableName(*name.DefinedName, text);
+      else
+        Warning(shxXLSInvalidName, {name.Text, text});
       continue;
     }
     try {
@@ -722,8 +727,18 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
     try {
       name->DefinedName->SetReference(text);
     } catch (const EhxSpreadSheetError& E) {
-      Warning(shxXLSInvalidName, {name->Text, E.Message()});
+      SetUnreadableName(*name->DefinedName, E.Message());
     }
+  }
+}
+
+void ThxSpreadSheetXLSReader::SetUnreadableName(ThxSpreadSheetDefinedName& AName, const QString& AReason)
+{
+  // The name stays, so that the formulas using it still name it; it refers to #REF!.
+  Warning(shxXLSUnreadableName, {AName.Caption(), AReason});
+  try {
+    AName.SetReference(QStringLiteral("=#REF!"));
+  } catch (const EhxSpreadSheetError&) {
   }
 }
 

@@ -565,3 +565,31 @@ TEST(XLSFixtures, NamesReferringToOtherWorkbooksInFoldersOfAnyNameOpen)
   ASSERT_GE(web, 0);
   EXPECT_TRUE(names.GetName(web)->IsCellReference());
 }
+
+TEST(XLSFixtures, ANameWhoseFormulaCannotBeReadStaysAndRefersToAnError)
+{
+  // Written by tools/make_xls_fixtures.py: Good refers to a cell, Broken's formula is a token no
+  // version knows; LibreOffice opens Broken as a name of no formula, Gnumeric as an error. Here it
+  // refers to #REF!, and the load says why.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_unreadable_name.xls");
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(path);
+  ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
+  QStringList references;
+  for (const char* caption : {"Good", "Broken"}) {
+    const int index = names.IndexOf(QLatin1String(caption));
+    references << QLatin1String(caption) + u' ' + (index >= 0 ? names.GetName(index)->Reference() : QStringLiteral("missing"));
+  }
+  EXPECT_EQ(references.join(u','), QStringLiteral("Good =Rates!$B$1,Broken =#REF!"));
+
+  QStringList warnings;
+  auto warned = ThxCustomSpreadSheet::Create();
+  warned->ClearAll();
+  hxFileStream stream(path, hxfmOpenRead);
+  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
+  reader->Initialize();
+  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
+  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The formula of the defined name \"Broken\" could not be read"))) << warnings[0].toStdString();
+}
