@@ -273,15 +273,22 @@ void ThxSpreadSheetCustomFiler::DoError(const QString& AMessage, ThxSpreadSheetM
   if (AType == ssmtWarning && SpreadSheet() && SpreadSheet()->OnFileWarning) SpreadSheet()->OnFileWarning(SpreadSheet(), AMessage);
 }
 
+// Whether a message of that type raises or is listened to: only then is its text made.
+static bool FilerMessageIsHeard(const ThxSpreadSheetCustomFiler& AFiler, ThxSpreadSheetMessageType AType)
+{
+  return !AFiler.IgnoreMessages().Contains(AType) ||
+         (AType == ssmtWarning && AFiler.SpreadSheet() && AFiler.SpreadSheet()->OnFileWarning);
+}
+
 void ThxSpreadSheetCustomFiler::DoError(const QString& AFormat, const QVariantList& AArgs, ThxSpreadSheetMessageType AType)
 {
-  DoError(hxFormatMessage(AFormat, AArgs), AType);
+  if (FilerMessageIsHeard(*this, AType)) DoError(hxFormatMessage(AFormat, AArgs), AType);
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const hxResourceString& AFormat, const QVariantList& AArgs,
                                         ThxSpreadSheetMessageType AType)
 {
-  DoError(hxFormatResString(AFormat, AArgs), AType);
+  if (FilerMessageIsHeard(*this, AType)) DoError(hxFormatResString(AFormat, AArgs), AType);
 }
 
 void ThxSpreadSheetCustomFiler::Check(bool ACondition, const QString& AMessage, ThxSpreadSheetMessageType AType)
