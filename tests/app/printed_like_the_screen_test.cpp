@@ -1258,3 +1258,69 @@ TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintInTheirStyleAcrossMergedAreasAn
     EXPECT_GT(across.Along[0], 0.97);
   }
 }
+
+// A left-to-right text with a right-to-left run prints its runs where the screen shows them: the
+// number after the Hebrew word stands left of it (the run "עברית 123" reads from the right), apart
+// from it, and the Latin words keep their places; in the PDF and on paper.
+TEST_F(PrintedLikeTheScreen, MixedRightToLeftTextPrintsItsRunsInTheScreensOrder)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  ThxSpreadSheetCell* cell = Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0);
+  cell->SetAsString(QStringLiteral("mixed עברית 123 text"));
+  cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("bidi-paper.pdf")) : SaveAsPdf(QStringLiteral("bidi.pdf"));
+    QRectF mixed, hebrew, number, text;
+    for (const auto& [word, box] : PdfWords(pdf)) {
+      const bool hasHebrew = word.contains(QRegularExpression(QStringLiteral("[\u05D0-\u05EA]")));
+      const bool hasNumber = word.contains(QStringLiteral("123"));
+      EXPECT_FALSE(hasHebrew && hasNumber) << word.toStdString();
+      if (hasHebrew) hebrew = box;
+      if (hasNumber) number = box;
+      if (word == QLatin1String("mixed")) mixed = box;
+      if (word == QLatin1String("text")) text = box;
+    }
+    ASSERT_FALSE(mixed.isEmpty() || hebrew.isEmpty() || number.isEmpty() || text.isEmpty());
+    EXPECT_LT(mixed.right(), number.left());
+    EXPECT_LT(number.right(), hebrew.left());
+    EXPECT_LT(hebrew.right(), text.left());
+  }
+}
+
+// Arabic prints in the joined forms the screen shows, at the cell's size: a word of letters that
+// all join inks without a gap between them, and its box is as high as a Latin word's of the same
+// font and size.
+TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  const QString texts[] = {QStringLiteral("\u0628\u064A\u0646\u0647\u0645"), QStringLiteral("Latin")};  // بينهم
+  for (int i = 0; i < 2; ++i) {
+    ThxSpreadSheetCell* cell = sheet->CreateCell(i, 0);
+    cell->SetAsString(texts[i]);
+    cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
+    cell->Style().Font().SetSize(20);
+  }
+  sheet->Rows().CreateItem(0)->SetSize(40);
+  sheet->Rows().CreateItem(1)->SetSize(40);
+  const QString pdf = SaveAsPdf(QStringLiteral("arabic.pdf"));
+  QRectF word, latin;
+  for (const auto& [text, box] : PdfWords(pdf)) {
+    if (text.contains(QRegularExpression(QStringLiteral("[\u0600-\u06FF]")))) word = box;
+    if (text == QLatin1String("Latin")) latin = box;
+  }
+  ASSERT_FALSE(word.isEmpty() || latin.isEmpty());
+  EXPECT_NEAR(word.height(), latin.height(), latin.height() * 0.05);
+  const QImage page = RenderPdfPage(pdf, 1, 192);
+  // (the word's box, past the cell's edge on its left)
+  const QRect ink = InkBox(page, QRectF(word.topLeft() * 8 / 3, word.bottomRight() * 8 / 3).toAlignedRect().adjusted(4, 0, 4, 0));
+  ASSERT_GT(ink.width(), 20);
+  int gaps = 0;
+  for (int x = ink.left(); x <= ink.right(); ++x) {
+    bool inked = false;
+    for (int y = ink.top(); y <= ink.bottom() && !inked; ++y) inked = qGray(page.pixel(x, y)) < 160;
+    gaps += !inked;
+  }
+  EXPECT_EQ(gaps, 0);
+}
