@@ -1324,3 +1324,45 @@ TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
   }
   EXPECT_EQ(gaps, 0);
 }
+
+// Every character extracts as itself, also those no installed font has (Hangul on a machine with
+// the fonts the build installs: each prints as the font's empty glyph under a code of its own),
+// and control characters print nothing: the shared corpus's shared_strings01.xlsx holds every
+// character from U+0000 up, one a cell.
+TEST_F(PrintedLikeTheScreen, CharactersWithoutAFontExtractAsThemselvesAndControlCharactersPrintNothing)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  Open(CorpusDir() + QStringLiteral("/xlsx-excel/shared_strings01.xlsx"));
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  const QString korean = QStringLiteral("한국어 텍스트");
+  ThxSpreadSheetCell* cell = sheet->CreateCell(0, 3);
+  cell->SetAsString(korean);
+  cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
+  sheet->Columns().CreateItem(3)->SetSize(200);
+  for (const char* road : {"composite fonts", "simple fonts", "paper"}) {
+    SCOPED_TRACE(road);
+    const bool paper = road == std::string("paper");
+    LinkOptions().UseCIDFonts = road == std::string("composite fonts");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("paper.pdf")) : SaveAsPdf(QString::fromLatin1(road) + QStringLiteral(".pdf"));
+    const auto text = PrintedTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    if (!paper) EXPECT_TRUE(text->contains(korean)) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("@"))) << text->toStdString();
+    QString controls;
+    for (const QChar c : *text)
+      if (c.unicode() < 0x20 && c != u'\n' && c != u'\f') controls += QStringLiteral("U+%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    EXPECT_TRUE(controls.isEmpty()) << controls.toStdString();
+    // Column A of rows 2 to 32 (U+0001 to U+001F, where "!" of row 34 starts) inks nothing.
+    std::optional<QRectF> first, last, bang;
+    for (const auto& [word, box] : PdfWords(pdf)) {
+      if (word == QLatin1String("2") && !first) first = box;
+      if (word == QLatin1String("32") && !last) last = box;
+      if (word == QLatin1String("!") && !bang) bang = box;
+    }
+    ASSERT_TRUE(first && last && bang);
+    const QImage page = RenderPdfPage(pdf, 1, 192);
+    const QRect column = QRectF(QPointF(bang->left(), first->top()) * 8 / 3, QPointF(bang->left() + 8, last->bottom()) * 8 / 3).toAlignedRect();
+    EXPECT_TRUE(InkBox(page, column).isEmpty()) << column.x() << "," << column.y() << " " << column.width() << "x" << column.height();
+  }
+}
