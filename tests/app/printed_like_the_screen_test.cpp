@@ -1366,3 +1366,34 @@ TEST_F(PrintedLikeTheScreen, CharactersWithoutAFontExtractAsThemselvesAndControl
     EXPECT_TRUE(InkBox(page, column).isEmpty()) << column.x() << "," << column.y() << " " << column.width() << "x" << column.height();
   }
 }
+
+// Opaque pictures print as their own pixels, at their own size, without a soft mask; pictures
+// that cannot be drawn (a PICT and a WMF file) embed no image. The shared corpus's
+// WithDrawing.xlsx holds a JPEG (192 x 176), a PNG (130 x 92), two EMFs (they print as their
+// records), a WMF and a filled text box (206 x 50 with its edge, the only image with a mask); with
+// and without JPEG compression.
+TEST_F(PrintedLikeTheScreen, OpaquePicturesPrintAtTheirOwnSizeWithoutAMaskAndUndrawableOnesEmbedNothing)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  Open(CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx"));
+  for (bool jpeg : {true, false}) {
+    SCOPED_TRACE(jpeg ? "JPEG compression" : "no JPEG compression");
+    LinkOptions().UseJPEGCompression = jpeg;
+    const QString pdf = SaveAsPdf(jpeg ? QStringLiteral("jpeg.pdf") : QStringLiteral("pixels.pdf"));
+    const auto list = PrintedTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(list);
+    // type, width and height of every image object (a picture cut by a page's edge is listed again)
+    std::map<QString, QString> images;
+    for (const QString& line : list->split(u'\n').mid(2)) {
+      const QStringList fields = line.simplified().split(u' ');
+      if (fields.size() > 10) images[fields[2] + u' ' + fields[10]] = fields[2] + u' ' + fields[3] + u'x' + fields[4];
+    }
+    QStringList found;
+    for (const auto& [object, image] : images) found << image;
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, QStringList({QStringLiteral("image 130x92"), QStringLiteral("image 192x176"), QStringLiteral("image 206x50"),
+                                  QStringLiteral("smask 206x50")}))
+      << list->toStdString();
+  }
+}
