@@ -445,10 +445,16 @@ int ThxPSPDFResources::AddImage(const QImage& AImage, const QByteArray& AJPEG, b
   const bool keepJPEG = useJPEG && !AJPEG.isEmpty();
   QByteArray key = QByteArray(useJPEG ? "" : "exact:") + QByteArray::number(AImage.width()) + 'x' +
                    QByteArray::number(AImage.height()) + ':' + QByteArray::number(int(AImage.format())) + ':';
-  if (keepJPEG)
+  if (keepJPEG) {
     key += "jpeg:" + AJPEG;
-  else
-    key += QByteArray::fromRawData(reinterpret_cast<const char*>(AImage.constBits()), AImage.sizeInBytes());
+  } else {
+    // The bytes of each row's pixels (not the padding at a row's end, which nothing sets) and the
+    // colour table of an indexed image.
+    const qsizetype rowBytes = (qsizetype(AImage.width()) * AImage.depth() + 7) / 8;
+    key.reserve(key.size() + rowBytes * AImage.height() + AImage.colorCount() * 4);
+    for (int y = 0; y < AImage.height(); ++y) key.append(reinterpret_cast<const char*>(AImage.constScanLine(y)), rowBytes);
+    for (const QRgb color : AImage.colorTable()) key.append(reinterpret_cast<const char*>(&color), sizeof(color));
+  }
   auto it = FImageIndexes.constFind(key);
   if (it != FImageIndexes.constEnd()) return *it;
   const int quality = useJPEG ? FFile.JPEGQuality() : -1;

@@ -1397,3 +1397,32 @@ TEST_F(PrintedLikeTheScreen, OpaquePicturesPrintAtTheirOwnSizeWithoutAMaskAndUnd
       << list->toStdString();
   }
 }
+
+// A centred title merged over B1:C1 and longer than the merge prints centred on it, as the sheet
+// shows it, cut on both sides; in the PDF and on paper.
+TEST_F(PrintedLikeTheScreen, AMergedTitleLongerThanItsMergePrintsCentred)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  xlsxtest::Package package;
+  package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
+                   "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"DejaVu Sans\"/></font></fonts>"
+                   "<cellXfs><xf/><xf applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf></cellXfs></styleSheet>";
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   xlsxtest::Sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>left</t></is></c>"
+                                   "<c r=\"B1\" s=\"1\" t=\"inlineStr\"><is><t>Quarterly figures of every branch office in the region</t></is></c>"
+                                   "<c r=\"D1\" t=\"inlineStr\"><is><t>right</t></is></c></row>",
+                                   "", "<mergeCells count=\"1\"><mergeCell ref=\"B1:C1\"/></mergeCells>"));
+  const QString book = Dir.filePath(QStringLiteral("merged-title.xlsx"));
+  WriteFile(book, package.Build());
+  Open(book);
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("merged-paper.pdf")) : SaveAsPdf(QStringLiteral("merged.pdf"));
+    const QHash<QString, QRectF> words = PdfWordBoxes(pdf);
+    const QRectF b = words.value(QStringLiteral("B")), c = words.value(QStringLiteral("C"));
+    const QRectF first = words.value(QStringLiteral("Quarterly")), last = words.value(QStringLiteral("region"));
+    ASSERT_FALSE(b.isEmpty() || c.isEmpty() || first.isEmpty() || last.isEmpty());
+    const double merge = (b.center().x() + c.center().x()) / 2, title = (first.left() + last.right()) / 2;
+    EXPECT_NEAR(title, merge, 3);
+  }
+}
