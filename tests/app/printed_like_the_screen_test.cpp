@@ -1426,3 +1426,19 @@ TEST_F(PrintedLikeTheScreen, AMergedTitleLongerThanItsMergePrintsCentred)
     EXPECT_NEAR(title, merge, 3);
   }
 }
+
+// Memory that runs out while the pages are compressed (on the deflating threads) ends the export
+// with the memory's message, not as a stream that could not be compressed.
+TEST_F(PrintedLikeTheScreen, MemoryRunningOutWhileCompressingSaysSo)
+{
+  Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0)->SetAsString(QStringLiteral("compressed"));
+  LinkOptions().CompressStreams = true;
+  hxPDFZlibAllocProc() = [](void*, unsigned, unsigned) -> void* { return nullptr; };
+  const QString pdf = Dir.filePath(QStringLiteral("memory.pdf"));
+  Prompts.FileNames.push_back(pdf);
+  ThxPSPDFExportDialogForm::OnShowModal() = [](QDialog* ADialog) { QTimer::singleShot(0, ADialog, [ADialog] { ADialog->accept(); }); };
+  Window.actSave->trigger();
+  hxPDFZlibAllocProc() = nullptr;
+  EXPECT_EQ(Prompts.Errors.join(u'|'), QStringLiteral("not enough memory to export 1 pages"));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+}
