@@ -466,7 +466,9 @@ ThxPSPDFCustomFont* ThxPSPDFFontList::Add(const ThxCanvasFont& AFont, bool ACanU
 
 void ThxPSPDFFontList::RemoveUnusedFonts()
 {
-  // The fonts kept keep their names: the pages' contents name them already.
+  // The fonts kept keep their names: the pages' contents name them already. Shaped texts may name
+  // fonts that go.
+  FShapedTexts.clear();
   FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const TItem& AItem) { return !AItem.Font->Used; }), FItems.end());
 }
 

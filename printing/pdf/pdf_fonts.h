@@ -173,6 +173,7 @@ public:
   void PopulateExportList(ThxPSPDFObjectList& AList);
   void Clear()
   {
+    FShapedTexts.clear();
     FItems.clear();
     FNextName = 0;
   }
