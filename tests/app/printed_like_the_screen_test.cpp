@@ -1288,9 +1288,9 @@ TEST_F(PrintedLikeTheScreen, MixedRightToLeftTextPrintsItsRunsInTheScreensOrder)
   }
 }
 
-// Arabic prints in the joined forms the screen shows, at the cell's size: a word of letters that
-// all join inks without a gap between them, and its box is as high as a Latin word's of the same
-// font and size.
+// Arabic prints in the joined forms the screen shows, at the cell's size, in the PDF and on
+// paper: a word of letters that all join inks without a gap between them, and its box is as high
+// as a Latin word's of the same font and size.
 TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
 {
   if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
@@ -1304,25 +1304,29 @@ TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
   }
   sheet->Rows().CreateItem(0)->SetSize(40);
   sheet->Rows().CreateItem(1)->SetSize(40);
-  const QString pdf = SaveAsPdf(QStringLiteral("arabic.pdf"));
-  QRectF word, latin;
-  for (const auto& [text, box] : PdfWords(pdf)) {
-    if (text.contains(QRegularExpression(QStringLiteral("[\u0600-\u06FF]")))) word = box;
-    if (text == QLatin1String("Latin")) latin = box;
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("arabic-paper.pdf")) : SaveAsPdf(QStringLiteral("arabic.pdf"));
+    QRectF word, latin;
+    for (const auto& [text, box] : PdfWords(pdf)) {
+      // (Qt's PDF engine places each glyph apart: a word of a presentation form each)
+      if (text.contains(QRegularExpression(QStringLiteral("[\u0600-\u06FF\uFB50-\uFDFF\uFE70-\uFEFC]")))) word |= box;
+      if (text == QLatin1String("Latin")) latin = box;
+    }
+    ASSERT_FALSE(word.isEmpty() || latin.isEmpty());
+    EXPECT_NEAR(word.height(), latin.height(), latin.height() * 0.05);
+    const QImage page = RenderPdfPage(pdf, 1, 192);
+    // (the word's box, past the cell's edge on its left)
+    const QRect ink = InkBox(page, QRectF(word.topLeft() * 8 / 3, word.bottomRight() * 8 / 3).toAlignedRect().adjusted(4, 0, 4, 0));
+    ASSERT_GT(ink.width(), 20);
+    int gaps = 0;
+    for (int x = ink.left(); x <= ink.right(); ++x) {
+      bool inked = false;
+      for (int y = ink.top(); y <= ink.bottom() && !inked; ++y) inked = qGray(page.pixel(x, y)) < 160;
+      gaps += !inked;
+    }
+    EXPECT_EQ(gaps, 0);
   }
-  ASSERT_FALSE(word.isEmpty() || latin.isEmpty());
-  EXPECT_NEAR(word.height(), latin.height(), latin.height() * 0.05);
-  const QImage page = RenderPdfPage(pdf, 1, 192);
-  // (the word's box, past the cell's edge on its left)
-  const QRect ink = InkBox(page, QRectF(word.topLeft() * 8 / 3, word.bottomRight() * 8 / 3).toAlignedRect().adjusted(4, 0, 4, 0));
-  ASSERT_GT(ink.width(), 20);
-  int gaps = 0;
-  for (int x = ink.left(); x <= ink.right(); ++x) {
-    bool inked = false;
-    for (int y = ink.top(); y <= ink.bottom() && !inked; ++y) inked = qGray(page.pixel(x, y)) < 160;
-    gaps += !inked;
-  }
-  EXPECT_EQ(gaps, 0);
 }
 
 // Every character extracts as itself, also those no installed font has (Hangul on a machine with
