@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -188,3 +189,13 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, ::testing::ValuesIn(CorpusFile
                            return name + '_' + std::to_string(AInfo.index);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
+
+namespace {
+// The threads the saves deflated on are joined before the program ends: the leak check that runs
+// at its end stops every thread, and one that the pool lets go of meanwhile breaks it.
+class TThreadPoolEnvironment : public ::testing::Environment {
+public:
+  void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+};
+const ::testing::Environment* const ThreadPoolEnvironment = ::testing::AddGlobalTestEnvironment(new TThreadPoolEnvironment);
+}  // namespace
