@@ -370,9 +370,29 @@ QImage ThxSpreadSheetControlWidget::Grab()
   return image;
 }
 
+ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ActiveController() const
+{
+  return FActiveControllerGuard.expired() ? nullptr : FActiveController;
+}
+
+void ThxSpreadSheetControlWidget::ReleaseActiveController()
+{
+  FActiveController = nullptr;
+  FActiveControllerGuard.reset();
+  FPressedButton = Qt::NoButton;
+}
+
+void ThxSpreadSheetControlWidget::EndLostPress(Qt::KeyboardModifiers AShift)
+{
+  ThxSpreadSheetCustomViewController* controller = ActiveController();
+  const Qt::MouseButton button = FPressedButton;
+  ReleaseActiveController();
+  if (controller) Guarded([&] { controller->DoMouseUp(button, AShift, FActivePoint); });
+}
+
 ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(const TPoint& P) const
 {
-  if (FActiveController) return FActiveController;
+  if (ThxSpreadSheetCustomViewController* active = ActiveController()) return active;
   ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
   if (sheet && FSpreadSheet->ClientBounds().Contains(P)) return &sheet->Controller();
   return nullptr;
@@ -431,12 +451,21 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
       return;
     }
   }
-  FActiveController = ControllerAt(p);
+  // The button of the press before pressed again, or no longer down: that release went elsewhere.
+  if (ActiveController() && (AEvent->button() == FPressedButton || !(AEvent->buttons() & FPressedButton)))
+    EndLostPress(AEvent->modifiers());
+  if (!ActiveController()) {
+    FActiveController = ControllerAt(p);
+    FActiveControllerGuard = FActiveController ? FActiveController->Guard() : std::weak_ptr<ThxSpreadSheetCustomController* const>();
+    FPressedButton = AEvent->button();
+  }
+  FActivePoint = p;
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-  if (FActiveController) Guarded([&] { FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
+  if (ThxSpreadSheetCustomViewController* controller = ActiveController())
+    Guarded([&] { controller->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
   // Without the keyboard and mouse controller of a worksheet a click still selects the cell.
-  if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
-      AEvent->button() == Qt::LeftButton) {
+  ThxSpreadSheetCustomViewController* active = ActiveController();
+  if (viewInfo && active && typeid(*active) == typeid(ThxSpreadSheetCustomViewController) && AEvent->button() == Qt::LeftButton) {
     const int zoom = viewInfo->View()->GetZoomFactor();
     int row = -1, column = -1;
     if (viewInfo->GetCellAtPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)), row, column, false, true))
@@ -452,11 +481,14 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
     update();
     return;
   }
+  // The mouse moves without the button the sheet holds on to: a modal box took its release.
+  if (ActiveController() && !(AEvent->buttons() & FPressedButton)) EndLostPress(AEvent->modifiers());
   // A drag that began on the sheet stays with the sheet over the tab bar.
-  if (!FActiveController && FPageControl->MouseMove(p)) {
+  if (!ActiveController() && FPageControl->MouseMove(p)) {
     setCursor(CursorAt(AEvent->position().toPoint()));
     return;
   }
+  if (ActiveController()) FActivePoint = p;
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p)) Guarded([&] { controller->DoMouseMove(AEvent->modifiers(), p); });
   setCursor(CursorAt(AEvent->position().toPoint()));
 }
@@ -471,10 +503,10 @@ void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
     update();
     return;
   }
-  if (!FActiveController && FPageControl->MouseUp(AEvent->button(), p)) return;
+  if (!ActiveController() && FPageControl->MouseUp(AEvent->button(), p)) return;
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
     Guarded([&] { controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p); });
-  FActiveController = nullptr;
+  ReleaseActiveController();
 }
 
 void ThxSpreadSheetControlWidget::mouseDoubleClickEvent(QMouseEvent* AEvent)
@@ -614,10 +646,12 @@ void ThxSpreadSheetControlWidget::contextMenuEvent(QContextMenuEvent* AEvent)
     menu = FTablePopupMenu.get();
   }
   if (!menu) return;
-  // Hints stay away while the menu is open.
+  // Hints stay away while the menu is open (its command may delete the sheet, and the controller with it).
   auto* controller = hxSpreadSheetTableViewController(dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet()));
+  const std::weak_ptr<ThxSpreadSheetCustomController* const> guard =
+    controller ? controller->Guard() : std::weak_ptr<ThxSpreadSheetCustomController* const>();
   if (controller) controller->CellHintController().LockHint();
   Guarded([&] { menu->Popup(ToPoint(AEvent->pos()), this); });
-  if (controller) controller->CellHintController().UnlockHint();
+  if (controller && !guard.expired()) controller->CellHintController().UnlockHint();
   update();
 }
