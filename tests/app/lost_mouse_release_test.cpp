@@ -46,11 +46,12 @@ protected:
     QApplication::sendEvent(Window.hxSpreadSheet1, &event);
   }
 
-  // Leaves a press on C3 without its release, in one of the two ways a user meets.
-  void LeavePressHanging(bool AInvalidFormula)
+  // The ways a user leaves a press without its release.
+  enum TWay { kInvalidFormula, kHeldThroughSave, kResizeHeldThroughSave };
+  void LeavePressHanging(TWay AWay)
   {
     Sheet().Selection().SelectCell(0, 0);
-    if (AInvalidFormula) {
+    if (AWay == kInvalidFormula) {
       // "=1)" typed into A1, then the press on C3: the sheet refuses the text and says so in a box,
       // which takes the release; the user presses OK, then Escape.
       QTest::keyClicks(Window.hxSpreadSheet1, QStringLiteral("=1)"));
@@ -59,12 +60,17 @@ protected:
       ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(&Sheet())->EditingController().Edit();
       ASSERT_NE(editor, nullptr);
       QTest::keyClick(editor, Qt::Key_Escape);
-    } else {
-      // The button held on C3 while Ctrl+S opens the save dialog (cancelled).
-      QTest::mousePress(Window.hxSpreadSheet1, Qt::LeftButton, {}, Center(2, 2));
-      QTest::keyClick(&Window, Qt::Key_S, Qt::ControlModifier);
-      ASSERT_FALSE(Prompts.LastFilter.isEmpty());
+      return;
     }
+    // The button held on C3 (or on the right edge of column B's header) while Ctrl+S opens the
+    // save dialog, which is cancelled.
+    ThxSpreadSheetTableViewInfo& layout = *Window.hxSpreadSheet1->ActiveViewInfo();
+    const TRect header = layout.ContentRectToScreenRect(layout.GetCellBounds(0, 1));
+    const QPoint edge(header.Right, layout.CellsArea().Top - 5);
+    QTest::mousePress(Window.hxSpreadSheet1, Qt::LeftButton, {}, AWay == kResizeHeldThroughSave ? edge : Center(2, 2));
+    Window.actSave->trigger();  // (its shortcut, Ctrl+S)
+    ASSERT_FALSE(Prompts.LastFilter.isEmpty());
+    Prompts.LastFilter.clear();
   }
 
   // Deletes the active sheet from its tab's menu.
@@ -99,14 +105,16 @@ protected:
 TEST_F(LostMouseRelease, MovesAfterwardsDragNothing)
 {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
-  for (const bool invalidFormula : {true, false}) {
-    SCOPED_TRACE(invalidFormula);
+  for (const TWay way : {kInvalidFormula, kHeldThroughSave, kResizeHeldThroughSave}) {
+    SCOPED_TRACE(way);
     Prompts.Messages.clear();
-    LeavePressHanging(invalidFormula);
+    LeavePressHanging(way);
     const TRect selected = Sheet().Selection().Area();
+    const int width = Sheet().Columns().GetItemSize(1);
     MoveWithoutButton(Center(5, 4));
     MoveWithoutButton(Center(8, 6));
     EXPECT_EQ(Sheet().Selection().Area(), selected);
+    EXPECT_EQ(Sheet().Columns().GetItemSize(1), width);
     // The next click selects its cell, as any click does.
     QTest::mouseClick(Window.hxSpreadSheet1, Qt::LeftButton, {}, Center(4, 1));
     EXPECT_EQ(Sheet().Selection().Area(), TRect(1, 4, 1, 4));
@@ -117,14 +125,15 @@ TEST_F(LostMouseRelease, TheSheetThatTookThePressIsNotReachedOnceItIsGone)
 {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
   const QString other = SourceDir() + QStringLiteral("/tests/data/csv/apostrophe_text.csv");
-  for (const bool invalidFormula : {true, false})
+  for (const TWay way : {kInvalidFormula, kHeldThroughSave, kResizeHeldThroughSave})
     for (const bool deleteSheet : {false, true}) {
-      SCOPED_TRACE(invalidFormula);
+      SCOPED_TRACE(way);
       SCOPED_TRACE(deleteSheet);
       Window.SpreadSheet().CreateNew();
       Window.SpreadSheet().AddSheet();
+      Window.hxSpreadSheet1->UpdateGeometry();
       Prompts.Messages.clear();
-      LeavePressHanging(invalidFormula);
+      LeavePressHanging(way);
       if (deleteSheet) {
         DeleteActiveSheetFromTabMenu();
         EXPECT_EQ(Window.SpreadSheet().SheetCount(), 1);
@@ -138,6 +147,7 @@ TEST_F(LostMouseRelease, TheSheetThatTookThePressIsNotReachedOnceItIsGone)
       // The mouse over the grid, with the button QTest still holds and without it.
       QTest::mouseMove(Window.hxSpreadSheet1, Center(3, 3));
       MoveWithoutButton(Center(4, 4));
+      Window.hxSpreadSheet1->Grab();
       QTest::mouseClick(Window.hxSpreadSheet1, Qt::LeftButton, {}, Center(1, 1));
       EXPECT_EQ(Sheet().Selection().Area(), TRect(1, 1, 1, 1));
     }

@@ -313,7 +313,7 @@ void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& AReg
     }
   }
   ACanvas.FillRect(TRect(0, 0, width(), height()), background);
-  if (FResizeDrag && !FResizeDrag->IsFinished()) {
+  if (ResizeDrag() && !FResizeDrag->IsFinished()) {
     // The guide lines: dotted, over everything.
     ACanvas.ResetClipRegion();
     const TRect client = FSpreadSheet->ClientBounds();
@@ -390,6 +390,12 @@ void ThxSpreadSheetControlWidget::EndLostPress(Qt::KeyboardModifiers AShift)
   if (controller) Guarded([&] { controller->DoMouseUp(button, AShift, FActivePoint); });
 }
 
+ThxSpreadSheetResizeTableItemDragAndDropObject* ThxSpreadSheetControlWidget::ResizeDrag()
+{
+  if (FResizeDrag && FResizeDragGuard.expired()) FResizeDrag.reset();
+  return FResizeDrag.get();
+}
+
 ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(const TPoint& P) const
 {
   if (ThxSpreadSheetCustomViewController* active = ActiveController()) return active;
@@ -401,7 +407,7 @@ ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(co
 QCursor ThxSpreadSheetControlWidget::CursorAt(const QPoint& AWidgetPoint)
 {
   const QPoint P = MirroredPoint(AWidgetPoint);
-  if (FResizeDrag && !FResizeDrag->IsFinished()) return SheetCursor(FResizeDrag->GetDragAndDropCursor() == Qt::SplitVCursor ? 2109 : 2110);
+  if (ResizeDrag() && !FResizeDrag->IsFinished()) return SheetCursor(FResizeDrag->GetDragAndDropCursor() == Qt::SplitVCursor ? 2109 : 2110);
   ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
   if (!viewInfo) return Qt::ArrowCursor;
   if (ThxSpreadSheetTableViewController* controller = hxSpreadSheetTableViewController(viewInfo->View()))
@@ -431,6 +437,7 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
     viewInfo->InitHitTest(hitTest);
     if (hitTest.GetHitCode(hcResizeArea) && (hitTest.GetHitCode(hcColumnHeader) || hitTest.GetHitCode(hcRowHeader))) {
       FResizeDrag = std::make_unique<ThxSpreadSheetResizeTableItemDragAndDropObject>(viewInfo->View(), hitTest, p);
+      FResizeDragGuard = viewInfo->View()->Controller().Guard();
       if (FResizeDrag->IsFinished()) FResizeDrag.reset();
       update();
       return;
@@ -476,8 +483,13 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
 void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
 {
   const TPoint p = LayoutPoint(AEvent->position());
-  if (FResizeDrag) {
-    FResizeDrag->DragAndDrop(p);
+  if (ResizeDrag()) {
+    // Without the button the resize ended where the grid did not see it: it is given up.
+    if (!(AEvent->buttons() & Qt::LeftButton)) {
+      std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> drag = std::move(FResizeDrag);
+      drag->EndDragAndDrop(false);
+    } else
+      FResizeDrag->DragAndDrop(p);
     update();
     return;
   }
@@ -496,7 +508,7 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
 void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
 {
   const TPoint p = LayoutPoint(AEvent->position());
-  if (FResizeDrag) {
+  if (ResizeDrag()) {
     std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> drag = std::move(FResizeDrag);
     drag->DragAndDrop(p);
     drag->EndDragAndDrop(true);

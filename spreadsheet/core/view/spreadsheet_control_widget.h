@@ -85,12 +85,15 @@ private:
   // A press whose release never came (a modal box took it): the controller hears the release
   // where it saw the mouse last, so that no drag outlives the press.
   void EndLostPress(Qt::KeyboardModifiers AShift);
+  // The row or column resize in progress; nullptr once its sheet is gone (the drag is dropped).
+  ThxSpreadSheetResizeTableItemDragAndDropObject* ResizeDrag();
   // Scrolls by the rows (columns) the panning finger has passed along one direction.
   void PanAlong(Qt::Orientation AKind, int& ARest);
 
   std::unique_ptr<ThxSpreadSheetViewControl> FSpreadSheet;
   std::unique_ptr<ThxSpreadSheetPageControl> FPageControl;
-  std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> FResizeDrag;
+  std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> FResizeDrag;  // read through ResizeDrag
+  std::weak_ptr<ThxSpreadSheetCustomController* const> FResizeDragGuard;        // its sheet's controller
   std::unique_ptr<ThxSpreadSheetBuiltInPageControlTabPopupMenu> FTabPopupMenu;
   std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
   ThxSpreadSheetCustomViewController* FActiveController = nullptr;  // read through ActiveController
