@@ -453,6 +453,9 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     QString name, reference;
+    // A paste writes cells into the target sheet: the names of the document's workbook (its sheets'
+    // print areas and titles among them) are not the target workbook's.
+    if (Merge()) return nullptr;
     // Added once every worksheet exists: the names of the workbook come before the sheets they
     // refer to.
     if (AReader.Name() == u"NamedRange" && HasAttribute(AReader, "ss", "Name", name) && HasAttribute(AReader, "ss", "RefersTo", reference))
