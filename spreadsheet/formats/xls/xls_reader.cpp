@@ -54,8 +54,6 @@ const hxResourceString shxXLSThemeNotLoaded{"shxXLSThemeNotLoaded",
                                             QStringLiteral("The theme is damaged; the default theme's colours are used")};
 const hxResourceString shxXLSSummaryNotLoaded{"shxXLSSummaryNotLoaded",
                                               QStringLiteral("The document properties are damaged and were not loaded")};
-const hxResourceString shxXLSInvalidFormula{"shxXLSInvalidFormula",
-                                            QStringLiteral("The formula of the %s cell could not be read (%s); the cell keeps its stored result")};
 const hxResourceString shxXLSFormulaWarning{"shxXLSFormulaWarning", QStringLiteral("A formula was read with a change: %s")};
 const hxResourceString shxXLSInvalidStringIndex{"shxXLSInvalidStringIndex",
                                                 QStringLiteral("The file is damaged: the shared string %d does not exist")};
@@ -1361,7 +1359,8 @@ void ThxSpreadSheetXLSReader::QueueFormula(ThxSpreadSheetCell* ACell, const QByt
   ThxXLSFormulaReader reader(this);
   QString text;
   if (!reader.Read(AData, AOffset, ASize, AAnchorRow, AAnchorColumn, text)) {
-    Warning(shxXLSInvalidFormula, {ACell->GetReference(), text});
+    const TUnreadFormula told = KeepCellOfUnreadFormula(ACell, text);
+    Warning(*told.Message, told.Args);
     return;
   }
   if (OnFormulaText) OnFormulaText(ACell, text);
@@ -1463,7 +1462,8 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
       formula.reset();
     }
     if (!formula) {
-      Warning(shxXLSInvalidFormula, {item.Cell->GetReference(), item.Text});
+      const TUnreadFormula told = KeepCellOfUnreadFormula(item.Cell, item.Text);
+      Warning(*told.Message, told.Args);
       continue;
     }
     ThxSpreadSheetFormula* stored = formula.get();

@@ -46,8 +46,6 @@ const hxResourceString shxXLSXDamagedPackageRelationships{
   QStringLiteral("The package relationships do not name the workbook; \"%s\" was read as the workbook by its content type")};
 const hxResourceString shxXLSXPartNotFound{"shxXLSXPartNotFound", QStringLiteral("The package has no \"%s\" part; it was not read")};
 const hxResourceString shxXLSXDamagedPart{"shxXLSXDamagedPart", QStringLiteral("The \"%s\" part is damaged and was read only in part: %s")};
-const hxResourceString shxXLSXInvalidFormula{"shxXLSXInvalidFormula",
-                                             QStringLiteral("The \"%s\" formula is invalid; the stored result is kept")};
 
 // The theme part into the reader's theme data.
 class TThemeReader : public ThxXLSXCustomDocumentReader {
@@ -445,7 +443,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     for (std::size_t k = 0; k < batch.size(); ++k) {
       const ThxXLSXFormulaAsTextInfo& item = Item(batch[k]);
       if (!ResolveItem(item.Cell, texts[k], std::move(formulas[k]), FReferences.value(batch[k], TRect(-1, -1, -1, -1)), item.IsArray))
-        FReader->DoError(shxXLSXInvalidFormula, {texts[k]}, ssmtWarning);
+        Unread(item.Cell, texts[k]);
     }
     batch.clear();
     cells.clear();
@@ -470,12 +468,17 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     if (!item.IsShared || !item.Cell) continue;
     const ThxXLSXFormulaAsTextInfo* master = FindMaster(item.SheetIndex, item.SharedIndex);
     if (!master || !master->Cell) {
-      FReader->DoError(shxXLSXInvalidFormula, {QString()}, ssmtWarning);
+      Unread(item.Cell, QString());
       continue;
     }
-    if (!ResolveFollower(item.Cell, *master->Cell))
-      FReader->DoError(shxXLSXInvalidFormula, {Text(*master)}, ssmtWarning);
+    if (!ResolveFollower(item.Cell, *master->Cell)) Unread(item.Cell, Text(*master));
   }
+}
+
+void ThxXLSXFormulaAsTextInfoList::Unread(ThxSpreadSheetCell* ACell, const QString& AFormula)
+{
+  const ThxSpreadSheetCustomReader::TUnreadFormula told = ThxSpreadSheetCustomReader::KeepCellOfUnreadFormula(ACell, AFormula);
+  FReader->DoError(*told.Message, told.Args, ssmtWarning);
 }
 
 bool ThxXLSXFormulaAsTextInfoList::ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster)

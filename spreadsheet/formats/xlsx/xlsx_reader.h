@@ -120,7 +120,7 @@ public:
   const ThxXLSXFormulaAsTextInfo* FindMaster(int ASheetIndex, int ASharedIndex) const;
   // First every unshared item, then every follower (a copy of its master cell's parsed formula,
   // its relative references counting from the follower). A formula that does not parse leaves
-  // the cell's stored result and is reported as a warning.
+  // the cell's stored result (#NAME? without one) and is reported as a warning.
   void ResolveReferences();
 
 private:
@@ -130,6 +130,9 @@ private:
                    const TRect& AReference, bool AIsArray);
   // False when the master holds no parsed formula (the follower keeps its stored result).
   bool ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster);
+  // A formula the engine could not take: the cell keeps its stored result or shows #NAME?; the
+  // warning names the cell.
+  void Unread(ThxSpreadSheetCell* ACell, const QString& AFormula);
   ThxXLSXFormulaAsTextInfo& Item(int AIndex) const
   {
     return FBlocks[std::size_t(AIndex / kItemsPerBlock)][std::size_t(AIndex % kItemsPerBlock)];
