@@ -74,7 +74,7 @@ TEST_F(WindowLoadMessages, AFileWithWarningsOpensAndOneMessageSaysWhatWasLeftOut
     {"formulas openpyxl wrote without results", PeerFile("xlsx_peers/openpyxl_unreadable_formulas.xlsx"),
      {QStringLiteral("- The formula of 'Data'!D1 cannot be read (=SUM(Sales[Qty])); the cell shows #NAME?"),
       QStringLiteral("  The formula of 'Data'!D2 cannot be read (=Sales[[#Headers],[Qty]]); the cell shows #NAME?"),
-      QStringLiteral("  and 3 more like these (6 in all)"), QStringLiteral("\"=Sales[Qty]\" reference")},
+      QStringLiteral("  and 3 more like these (6 in all)"), QStringLiteral("The defined name \"SalesQty\" was not loaded: The \"=Sales[Qty]\" reference")},
      [&] {
        for (int row : {0, 1, 3, 4, 5, 6}) EXPECT_EQ(Shown(QStringLiteral("Data"), row, 3), QStringLiteral("#NAME?")) << row;
        EXPECT_EQ(Shown(QStringLiteral("Data"), 0, 4), QStringLiteral("8"));
@@ -82,6 +82,12 @@ TEST_F(WindowLoadMessages, AFileWithWarningsOpensAndOneMessageSaysWhatWasLeftOut
     {"a chart in an Excel workbook", corpus + QStringLiteral("/xlsx-excel/chart_area01.xlsx"),
      {QStringLiteral("The chart \"Chart 1\" on the \"Sheet1\" sheet was not loaded; saving the workbook drops it")},
      [&] { EXPECT_EQ(Shown(QStringLiteral("Sheet1"), 0, 0), QStringLiteral("1")); }},
+    {"two charts in an Excel 97-2003 workbook", corpus + QStringLiteral("/xls-poi/WithTwoCharts.xls"),
+     {QStringLiteral("- A chart on the \"Sheet2\" sheet was not loaded; saving the workbook drops it\n"
+                     "  A chart on the \"Sheet3\" sheet was not loaded")},
+     [&] { EXPECT_EQ(Window.SpreadSheet().SheetCount(), 3); }},
+    {"a chart in a LibreOffice workbook", PeerFile("ods/lo/partial/chart_bar01.ods"),
+     {QStringLiteral("- Charts and embedded objects were not loaded")}, [&] { EXPECT_EQ(Shown(QStringLiteral("Sheet1"), 1, 0), QStringLiteral("2")); }},
     {"formulas over the XML Spreadsheet limits", xmlss,
      {QStringLiteral("- The formula of 'Deep'!A1 is too long or nested too deeply (=ABS(ABS("),
       QStringLiteral("the cell keeps its stored value"), QStringLiteral("- The formula of 'Deep'!B1 cannot be read (=1+*2); the cell shows #NAME?")},

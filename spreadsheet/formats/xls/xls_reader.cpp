@@ -63,7 +63,8 @@ const hxResourceString shxXLSInvalidName{"shxXLSInvalidName", QStringLiteral("Th
 const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
                                                   QStringLiteral("The shared formula of the %s cell is missing; the cell keeps its stored result")};
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
-const hxResourceString shxXLSChartsNotLoaded{"shxXLSChartsNotLoaded", QStringLiteral("Charts were not loaded")};
+const hxResourceString shxXLSChartNotLoaded{"shxXLSChartNotLoaded",
+                                            QStringLiteral("A chart on the \"%s\" sheet was not loaded; saving the workbook drops it")};
 const hxResourceString shxXLSControlsNotLoaded{"shxXLSControlsNotLoaded", QStringLiteral("Form controls were not loaded")};
 const hxResourceString shxXLSChartSheetsNotLoaded{"shxXLSChartSheetsNotLoaded", QStringLiteral("Chart sheets were not loaded")};
 const hxResourceString shxXLSNewConditionalFormatsNotLoaded{"shxXLSNewConditionalFormatsNotLoaded",
@@ -1881,7 +1882,8 @@ ThxSpreadSheetContainer* ThxSpreadSheetXLSReader::CreateObjectContainer(int AObj
       if (FDrawing->Blip(int(AShape.Value(hxXLSDrawing::Picture)))) return containers.Add<ThxSpreadSheetPictureContainer>();
       return containers.Add<ThxSpreadSheetShapeContainer>();
     case 5:
-      SkipKind(shxXLSChartsNotLoaded);
+      // Each chart told with its sheet.
+      Warning(shxXLSChartNotLoaded, {FCurrentSheet->Caption()});
       return nullptr;
     case 7: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
       SkipKind(shxXLSControlsNotLoaded);

@@ -47,6 +47,9 @@ const hxResourceString shxXLSXDamagedPackageRelationships{
 const hxResourceString shxXLSXPartNotFound{"shxXLSXPartNotFound", QStringLiteral("The package has no \"%s\" part; it was not read")};
 const hxResourceString shxXLSXDamagedPart{"shxXLSXDamagedPart", QStringLiteral("The \"%s\" part is damaged and was read only in part: %s")};
 
+const hxResourceString shxXLSXNameNotLoaded{"shxXLSXNameNotLoaded",
+                                            QStringLiteral("The defined name \"%s\" was not loaded: %s")};
+
 // The theme part into the reader's theme data.
 class TThemeReader : public ThxXLSXCustomDocumentReader {
 public:
@@ -93,8 +96,9 @@ public:
       else if (FName == u"_xlnm.Print_Titles")
         ThxSpreadSheetPrintAreasHelper::ImportPrintTitles(name);
     } catch (const EhxSpreadSheetError& E) {
-      // A name that does not parse is left out; the rest of the workbook loads.
-      Reader()->DoError(E.Message(), ssmtWarning);
+      // A name that does not parse (one over a table, "Sales[Qty]") is left out; the rest of the
+      // workbook loads.
+      DoError(shxXLSXNameNotLoaded, {FName, E.Message()}, ssmtWarning);
     }
   }
 
