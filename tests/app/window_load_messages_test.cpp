@@ -69,14 +69,15 @@ TEST_F(WindowLoadMessages, AFileWithWarningsOpensAndOneMessageSaysWhatWasLeftOut
     {"a CSV cut at the sheet's last column", wideCsv,
      {QStringLiteral("more than 1048576 rows or 16384 columns; the values beyond them were not loaded")},
      [&] { EXPECT_EQ(Shown(QStringLiteral("Sheet1"), 1, 0), QStringLiteral("second")); }},
-    // openpyxl stores no results: table references and formulas nested deeper than the engine
-    // takes show #NAME?, one by one, and the rest computes.
+    // openpyxl stores no results: formulas over a table or a name defined on one, and formulas
+    // nested deeper than the engine takes show #NAME?, each told, and the rest computes.
     {"formulas openpyxl wrote without results", PeerFile("xlsx_peers/openpyxl_unreadable_formulas.xlsx"),
      {QStringLiteral("- The formula of 'Data'!D1 cannot be read (=SUM(Sales[Qty])); the cell shows #NAME?"),
       QStringLiteral("  The formula of 'Data'!D2 cannot be read (=Sales[[#Headers],[Qty]]); the cell shows #NAME?"),
-      QStringLiteral("  and 3 more like these (6 in all)"), QStringLiteral("The defined name \"SalesQty\" was not loaded: The \"=Sales[Qty]\" reference")},
+      QStringLiteral("  The formula of 'Data'!D3 cannot be read (=ROWS(Sales)); the cell shows #NAME?"),
+      QStringLiteral("  and 5 more like these (8 in all)"), QStringLiteral("The defined name \"SalesQty\" was not loaded: The \"=Sales[Qty]\" reference")},
      [&] {
-       for (int row : {0, 1, 3, 4, 5, 6}) EXPECT_EQ(Shown(QStringLiteral("Data"), row, 3), QStringLiteral("#NAME?")) << row;
+       for (int row : {0, 1, 2, 3, 4, 5, 6, 7}) EXPECT_EQ(Shown(QStringLiteral("Data"), row, 3), QStringLiteral("#NAME?")) << row;
        EXPECT_EQ(Shown(QStringLiteral("Data"), 0, 4), QStringLiteral("8"));
      }},
     {"a chart in an Excel workbook", corpus + QStringLiteral("/xlsx-excel/chart_area01.xlsx"),

@@ -99,6 +99,7 @@ public:
       // A name that does not parse (one over a table, "Sales[Qty]") is left out; the rest of the
       // workbook loads.
       DoError(shxXLSXNameNotLoaded, {FName, E.Message()}, ssmtWarning);
+      Reader()->AddUnloadedName(FName);
     }
   }
 
@@ -416,9 +417,9 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
 {
   if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, AFormula);
   ThxSpreadSheetTableView* view = ACell->View();
-  // No formula: the text did not parse or is over the size limits, and the cell keeps its stored
-  // result.
-  std::unique_ptr<ThxSpreadSheetFormula> formula = view ? std::move(AParsed) : nullptr;
+  // No formula: the text did not parse, is over the size limits or names a table or a name
+  // the workbook has not, and the cell keeps its stored result.
+  std::unique_ptr<ThxSpreadSheetFormula> formula = view && AParsed && !FReader->NamesUnloaded(AFormula) ? std::move(AParsed) : nullptr;
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
   ACell->SetAsFormulaOfStoredResult(std::move(formula));
@@ -596,6 +597,44 @@ void ThxSpreadSheetXLSXReader::ReadOptionalPart(std::unique_ptr<ThxXLSXCustomDoc
   } catch (const EhxXMLError& E) {
     DoError(shxXLSXDamagedPart, {name, E.Message()}, ssmtWarning);
   }
+}
+
+void ThxSpreadSheetXLSXReader::AddUnloadedName(const QString& AName)
+{
+  if (!AName.isEmpty()) FUnloadedNames.insert(AName.toLower());
+}
+
+bool ThxSpreadSheetXLSXReader::NamesUnloaded(const QString& AFormula) const
+{
+  if (FUnloadedNames.isEmpty()) return false;
+  auto isNameChar = [](QChar C) { return C.isLetterOrNumber() || C == u'_' || C == u'.' || C == u'\\'; };
+  const qsizetype count = AFormula.size();
+  for (qsizetype i = 0; i < count;) {
+    const QChar c = AFormula[i];
+    if (c == u'"' || c == u'\'') {
+      // A string or a quoted sheet name: up to its closing quote (a doubled one stays inside).
+      for (++i; i < count; ++i) {
+        if (AFormula[i] != c) continue;
+        if (i + 1 < count && AFormula[i + 1] == c)
+          ++i;
+        else
+          break;
+      }
+      ++i;
+      continue;
+    }
+    if (!isNameChar(c)) {
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < count && isNameChar(AFormula[i])) ++i;
+    // A function's name, a sheet's name and a reference's part are no table.
+    const bool beforeSheet = i < count && (AFormula[i] == u'!' || AFormula[i] == u'(');
+    const bool afterSheet = start > 0 && AFormula[start - 1] == u'!';
+    if (!beforeSheet && !afterSheet && FUnloadedNames.contains(AFormula.mid(start, i - start).toLower())) return true;
+  }
+  return false;
 }
 
 void ThxSpreadSheetXLSXReader::SkipPartKind(const hxResourceString& AMessage)
