@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -216,6 +217,8 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
     hxRunCommand(this, [this] { RefreshCellEdit(); });
   };
 
+  SpreadSheet().OnLoadWarnings = [this](ThxCustomSpreadSheet*, const QString& AMessage) { FLoadWarnings = AMessage; };
+
   LoadBuiltInWorkbook();
   FormCreate();
 }
@@ -225,6 +228,7 @@ TSpreadSheetRLForm::~TSpreadSheetRLForm()
   SpreadSheet().OnSelectionChanged = nullptr;
   SpreadSheet().OnActiveSheetChanged = nullptr;
   SpreadSheet().OnDataChanged = nullptr;
+  SpreadSheet().OnLoadWarnings = nullptr;
   try {
     SaveSettings();
   } catch (...) {
@@ -382,14 +386,18 @@ void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
 {
   // The box shows the active cell of whichever workbook the window holds afterwards, also when the
   // load failed and the previous one came back.
+  FLoadWarnings.clear();
   try {
     SpreadSheet().LoadFromFile(AFileName);
   } catch (...) {
+    FLoadWarnings.clear();
     RefreshCellEdit();
     throw;
   }
   FWorkbookFileName = AFileName;
   RefreshCellEdit();
+  // The workbook is there, whatever the file held that it could not take.
+  if (!FLoadWarnings.isEmpty()) hxUserPrompts().ShowWarning(this, std::exchange(FLoadWarnings, QString()));
 }
 
 void TSpreadSheetRLForm::edtCellEditChange(const QString& AText)

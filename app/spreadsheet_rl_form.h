@@ -114,7 +114,8 @@ protected:
 private:
   void FormCreate();
   void LoadBuiltInWorkbook();
-  // Opens a workbook file and shows its active cell in the edit box.
+  // Opens a workbook file and shows its active cell in the edit box; then, when the load left
+  // parts of the file out, one warning that lists them.
   void LoadWorkbook(const QString& AFileName);
   // Shows the edit box's cell in the box.
   void RefreshCellEdit();
@@ -136,6 +137,8 @@ private:
   bool FWritingCellEdit = false;
   // The file the workbook was opened from or last saved to (empty for a new one).
   QString FWorkbookFileName;
+  // What the load in progress let pass, told when it is done.
+  QString FLoadWarnings;
   QString FSettingsIniFilename;
   ThxPrintingSettingsStream FPrintingSettings{hxComponentPrinter()};
   std::function<void(const TRect&)> FPrintAreaTarget;

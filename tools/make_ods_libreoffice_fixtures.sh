@@ -5,7 +5,9 @@
 #   lo/odf12/*.ods    the same corpus workbooks saved as ODF 1.2, which writes conditional formats
 #                     only in the older form (style:map conditions of cell styles);
 #   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts, a
-#                     linked table, formulas that do not read);
+#                     linked table, formulas that do not read; external_two_sheets_of_one_book.ods:
+#                     formulas over two sheets of one other workbook and one of a third, saved with
+#                     the other workbooks' cells by a macro that loads it with its links updated);
 #   lo/refused/*.ods  workbooks the reader refuses with a message of its own (encrypted.ods: saved
 #                     with the password "secret" by a macro of the profile, as the command line cannot);
 #   lo/xls/*.ods      workbooks of the XLS corpus (xls-poi/) of the same name (49761: a NaN number).
@@ -66,8 +68,39 @@ Sub SaveWithPassword(ASource As String, ATarget As String, APassword As String)
   doc.storeToURL(ConvertToURL(ATarget), store())
   doc.close(True)
 End Sub
+Sub SaveWithLinks(ASource As String, ATarget As String)
+  Dim load(1) As New com.sun.star.beans.PropertyValue
+  load(0).Name = &quot;Hidden&quot;
+  load(0).Value = True
+  load(1).Name = &quot;UpdateDocMode&quot;
+  load(1).Value = 3
+  Dim doc As Object
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(ASource), &quot;_blank&quot;, 0, load())
+  doc.calculateAll()
+  Dim store(0) As New com.sun.star.beans.PropertyValue
+  store(0).Name = &quot;FilterName&quot;
+  store(0).Value = &quot;calc8&quot;
+  doc.storeToURL(ConvertToURL(ATarget), store())
+  doc.close(True)
+End Sub
 </script:module>
 XBA
 mkdir -p "$OUT/refused"
 timeout 600 soffice -env:UserInstallation="file://$WORK/default" --headless \
   "macro:///Standard.Module1.SaveWithPassword(\"$PWD/$OUT/sources/encrypted.fods\",\"$PWD/$OUT/refused/encrypted.ods\",\"secret\")" >/dev/null
+
+# The other workbooks as ODS files beside the one that refers to them by their full names; a
+# profile of its own updates the links of the workbooks in that folder on loading.
+mkdir -p "$WORK/links/user"
+cat > "$WORK/links/user/registrymodifications.xcu" <<XCU
+<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="SecureURL" oor:op="fuse"><value><it>file://$WORK/books</it></value></prop></item>
+</oor:items>
+XCU
+convert links "$WORK/books" "$OUT"/sources/regional_sales_figures.fods "$OUT"/sources/other_book.fods
+cp "$WORK/default/user/basic/Standard/Module1.xba" "$WORK/links/user/basic/Standard/Module1.xba"
+sed "s#@DIR@#$WORK/books#g" "$OUT"/sources/external_two_sheets_of_one_book.fods > "$WORK/books/external_two_sheets_of_one_book.fods"
+timeout 600 soffice -env:UserInstallation="file://$WORK/links" --headless \
+  "macro:///Standard.Module1.SaveWithLinks(\"$WORK/books/external_two_sheets_of_one_book.fods\",\"$PWD/$OUT/partial/external_two_sheets_of_one_book.ods\")" >/dev/null

@@ -1,10 +1,12 @@
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 
 #include "platform/core/streams.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_predefined_formats.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_shared_strings.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
@@ -246,6 +248,67 @@ void ThxSpreadSheetCustomFilerProgressHelper::Report(int APercent)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Messages a read let pass
+
+namespace {
+
+const hxResourceString shxFilerMessagesHeader{"shxFilerMessagesHeader",
+                                              QStringLiteral("The file was opened, but not all of it could be loaded:")};
+const hxResourceString shxFilerMessagesMoreOfKind{"shxFilerMessagesMoreOfKind", QStringLiteral("and %d more like these (%d in all)")};
+const hxResourceString shxFilerMessagesMoreKinds{"shxFilerMessagesMoreKinds", QStringLiteral("and %d more messages of other kinds")};
+
+// Kinds told one by one; the rest are counted together.
+constexpr std::size_t MaxToldKinds = 12;
+// A text longer than this is cut (a formula can be very long).
+constexpr qsizetype MaxToldTextLength = 300;
+
+QString ToldText(const QString& AText)
+{
+  if (AText.size() <= MaxToldTextLength) return AText;
+  return AText.left(MaxToldTextLength) + QChar(0x2026);
+}
+
+}  // namespace
+
+void ThxSpreadSheetFilerMessages::Add(const QString& AKey, const std::function<QString()>& AText)
+{
+  auto it = FIndex.constFind(AKey);
+  if (it == FIndex.constEnd()) {
+    it = FIndex.insert(AKey, FKinds.size());
+    FKinds.push_back(TKind{AKey, 0, {}});
+  }
+  TKind& kind = FKinds[*it];
+  ++kind.Count;
+  if (kind.Texts.size() < KeptPerKind) kind.Texts.append(AText());
+}
+
+int ThxSpreadSheetFilerMessages::Count() const
+{
+  int result = 0;
+  for (const TKind& kind : FKinds) result += kind.Count;
+  return result;
+}
+
+QString ThxSpreadSheetFilerMessages::Text() const
+{
+  if (FKinds.empty()) return QString();
+  QStringList lines{hxCoreLoadLocalizedResString(shxFilerMessagesHeader)};
+  int untold = 0;
+  for (std::size_t i = 0; i < FKinds.size(); ++i) {
+    const TKind& kind = FKinds[i];
+    if (i >= MaxToldKinds) {
+      untold += kind.Count;
+      continue;
+    }
+    for (qsizetype k = 0; k < kind.Texts.size(); ++k) lines << (k == 0 ? QStringLiteral("- ") : QStringLiteral("  ")) + ToldText(kind.Texts[k]);
+    if (kind.Count > kind.Texts.size())
+      lines << QStringLiteral("  ") + hxFormatResString(shxFilerMessagesMoreOfKind, {kind.Count - int(kind.Texts.size()), kind.Count});
+  }
+  if (untold > 0) lines << QStringLiteral("- ") + hxFormatResString(shxFilerMessagesMoreKinds, {untold});
+  return lines.join(u'\n');
+}
+
+// ---------------------------------------------------------------------------------------------
 // Filer
 
 ThxSpreadSheetCustomFiler::ThxSpreadSheetCustomFiler(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream)
@@ -269,26 +332,34 @@ void ThxSpreadSheetCustomFiler::Initialize()
 void ThxSpreadSheetCustomFiler::DoError(const QString& AMessage, ThxSpreadSheetMessageType AType)
 {
   if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(AMessage);
+  if (FMessages) FMessages->Add(AMessage, [&] { return AMessage; });
   // A warning that does not stop the read or write is still told to whoever listens.
   if (AType == ssmtWarning && SpreadSheet() && SpreadSheet()->OnFileWarning) SpreadSheet()->OnFileWarning(SpreadSheet(), AMessage);
 }
 
-// Whether a message of that type raises or is listened to: only then is its text made.
-static bool FilerMessageIsHeard(const ThxSpreadSheetCustomFiler& AFiler, ThxSpreadSheetMessageType AType)
+// A message of a format: raised, collected (by its format, the kind it counts as) and told to a
+// listener; its text is made only when one of them needs it.
+template <class TMakeText>
+static void DoFilerMessage(ThxSpreadSheetCustomFiler& AFiler, const QString& AKind, ThxSpreadSheetMessageType AType,
+                           const TMakeText& AMakeText)
 {
-  return !AFiler.IgnoreMessages().Contains(AType) ||
-         (AType == ssmtWarning && AFiler.SpreadSheet() && AFiler.SpreadSheet()->OnFileWarning);
+  if (!AFiler.IgnoreMessages().Contains(AType)) throw EhxSpreadSheetReaderError(AMakeText());
+  const bool listened = AType == ssmtWarning && AFiler.SpreadSheet() && AFiler.SpreadSheet()->OnFileWarning;
+  if (!AFiler.Messages() && !listened) return;
+  const QString text = AMakeText();
+  if (AFiler.Messages()) AFiler.Messages()->Add(AKind, [&] { return text; });
+  if (listened) AFiler.SpreadSheet()->OnFileWarning(AFiler.SpreadSheet(), text);
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const QString& AFormat, const QVariantList& AArgs, ThxSpreadSheetMessageType AType)
 {
-  if (FilerMessageIsHeard(*this, AType)) DoError(hxFormatMessage(AFormat, AArgs), AType);
+  DoFilerMessage(*this, AFormat, AType, [&] { return hxFormatMessage(AFormat, AArgs); });
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const hxResourceString& AFormat, const QVariantList& AArgs,
                                         ThxSpreadSheetMessageType AType)
 {
-  if (FilerMessageIsHeard(*this, AType)) DoError(hxFormatResString(AFormat, AArgs), AType);
+  DoFilerMessage(*this, QLatin1String(AFormat.Name), AType, [&] { return hxFormatResString(AFormat, AArgs); });
 }
 
 void ThxSpreadSheetCustomFiler::Check(bool ACondition, const QString& AMessage, ThxSpreadSheetMessageType AType)
@@ -410,10 +481,43 @@ Ref<ThxSpreadSheetSharedImageHandle> ThxSpreadSheetCustomReader::AddImage(hxStre
   return SpreadSheet()->SharedImages().Add(AStream);
 }
 
+namespace {
+
+const hxResourceString shxSheetNameTaken{"shxSheetNameTaken",
+                                         QStringLiteral("Another sheet is named \"%s\" already; this one is named \"%s\"")};
+const hxResourceString shxUnreadFormulaKeepsValue{"shxUnreadFormulaKeepsValue",
+                                                  QStringLiteral("The formula of %s cannot be read (%s); the cell keeps its stored value")};
+const hxResourceString shxUnreadFormulaShowsNameError{"shxUnreadFormulaShowsNameError",
+                                                      QStringLiteral("The formula of %s cannot be read (%s); the cell shows #NAME?")};
+const hxResourceString shxLongFormulaKeepsValue{
+  "shxLongFormulaKeepsValue", QStringLiteral("The formula of %s is too long or nested too deeply (%s); the cell keeps its stored value")};
+const hxResourceString shxLongFormulaShowsNameError{
+  "shxLongFormulaShowsNameError", QStringLiteral("The formula of %s is too long or nested too deeply (%s); the cell shows #NAME?")};
+
+}  // namespace
+
+ThxSpreadSheetCustomReader::TUnreadFormula ThxSpreadSheetCustomReader::KeepCellOfUnreadFormula(ThxSpreadSheetCell* ACell,
+                                                                                               const QString& AFormula, bool AOverLimits)
+{
+  // The formula's start names it well enough (one may be a million characters long).
+  constexpr qsizetype shown = 100;
+  const QString formula = AFormula.size() <= shown ? AFormula : AFormula.left(shown) + QChar(0x2026);
+  const hxResourceString& kept = AOverLimits ? shxLongFormulaKeepsValue : shxUnreadFormulaKeepsValue;
+  if (!ACell) return {&kept, {QString(), formula}};
+  const QString cell = ACell->View() ? ACell->GetReference({croSheetName}) : ACell->GetReference();
+  if (!ACell->IsEmpty()) return {&kept, {cell, formula}};
+  ACell->SetAsError(ecName);
+  return {AOverLimits ? &shxLongFormulaShowsNameError : &shxUnreadFormulaShowsNameError, {cell, formula}};
+}
+
 ThxSpreadSheetTableView* ThxSpreadSheetCustomReader::AddTableView(const QString& ACaption)
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  // The caption as the sheet will hold it (no more than 31 characters, some characters replaced):
+  // two long names that shrink to the same caption are two sheets as well.
   QString caption = ACaption;
+  hxSpreadSheetValidateViewCaption(caption);
+  const QString shrunk = caption;
   if (caption.isEmpty()) {
     // The first default caption that is free, counted on from the one the last sheet without a
     // caption took (no caption of the file's sheets is freed while it is read).
@@ -428,17 +532,17 @@ ThxSpreadSheetTableView* ThxSpreadSheetCustomReader::AddTableView(const QString&
     }
   } else if (spreadSheet->GetSheetByName(caption)) {
     // "Sheet" and "SHEET" are two sheets of the file: keep both and say so.
-    DoError(hxCoreLoadLocalizedResString(shxErrorCannotRenameSheet), ssmtWarning);
-    int& next = FNextSheetNumbers[ACaption];
+    int& next = FNextSheetNumbers[shrunk];
     for (int number = std::max(next, 2);; ++number) {
       const QString suffix = QStringLiteral(" (%1)").arg(number);
-      const QString candidate = ACaption.left(31 - suffix.size()) + suffix;
+      const QString candidate = shrunk.left(31 - suffix.size()) + suffix;
       if (!spreadSheet->GetSheetByName(candidate)) {
         caption = candidate;
         next = number + 1;
         break;
       }
     }
+    DoError(shxSheetNameTaken, {shrunk, caption}, ssmtWarning);
   }
   return static_cast<ThxSpreadSheetTableView*>(spreadSheet->AddSheet(caption, &hxSpreadSheetCreateTableView));
 }

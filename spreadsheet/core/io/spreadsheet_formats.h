@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -27,6 +28,7 @@ class hxStream;
 class ThxCustomSpreadSheet;
 class ThxSpreadSheetBordersHandle;
 class ThxSpreadSheetBrushHandle;
+class ThxSpreadSheetCell;
 class ThxSpreadSheetCellStyleHandle;
 class ThxSpreadSheetCellStyles;
 class ThxSpreadSheetCustomFiler;
@@ -223,6 +225,34 @@ private:
 
 class ThxSpreadSheetCustomFilerSubTask;
 
+// The messages a read let pass (the types its filer ignores): counted by kind, the message format
+// they were made from, with the first few of each kind kept as the user reads them. The load frame
+// collects them and tells them once the workbook is there.
+class ThxSpreadSheetFilerMessages {
+public:
+  // The texts kept of each kind.
+  static constexpr int KeptPerKind = 3;
+  struct TKind {
+    QString Key;
+    int Count = 0;
+    QStringList Texts;  // the first KeptPerKind
+  };
+
+  // One more message of the kind AKey; AText makes its text, asked only while the kind keeps texts.
+  void Add(const QString& AKey, const std::function<QString()>& AText);
+  bool IsEmpty() const { return FKinds.empty(); }
+  // All messages, every kind counted.
+  int Count() const;
+  // In the order each kind first came.
+  const std::vector<TKind>& Kinds() const { return FKinds; }
+  // The one message the user gets: a line per kind (its first texts, then how many more there are).
+  QString Text() const;
+
+private:
+  std::vector<TKind> FKinds;
+  QHash<QString, std::size_t> FIndex;
+};
+
 class ThxSpreadSheetCustomFiler : public ThxSpreadSheetPersistentObject {
 public:
   ThxSpreadSheetCustomFiler(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream);
@@ -247,6 +277,9 @@ public:
 
   ThxSpreadSheetMessageTypes IgnoreMessages() const { return FIgnoreMessages; }
   void SetIgnoreMessages(ThxSpreadSheetMessageTypes AValue) { FIgnoreMessages = AValue; }
+  // Where the ignored messages go (not owned; nullptr: nowhere).
+  ThxSpreadSheetFilerMessages* Messages() const { return FMessages; }
+  void SetMessages(ThxSpreadSheetFilerMessages* AValue) { FMessages = AValue; }
   // Settings for locale-independent text in files (the invariant locale).
   const FormatSettings& InvariantFormatSettings() const { return FInvariantFormatSettings; }
   ThxSpreadSheetCustomFilerProgressHelper* ProgressHelper() const { return FProgressHelper.get(); }
@@ -262,6 +295,7 @@ protected:
 
 private:
   ThxSpreadSheetMessageTypes FIgnoreMessages{ssmtWarning};
+  ThxSpreadSheetFilerMessages* FMessages = nullptr;
   FormatSettings FInvariantFormatSettings;
   std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> FProgressHelper;
   hxStream* FStream;  // owned only when FStreamAutoFree
@@ -335,9 +369,19 @@ public:
   Ref<ThxSpreadSheetSharedImageHandle> AddImage(hxStream& AStream);
   // A new table view with that caption at the end (an empty one: the first default caption that is
   // free). Sheets of a file are never merged: when a sheet of that caption (compared
-  // case-insensitively) exists already, the new one gets a unique caption made from it and a
-  // warning is reported.
+  // case-insensitively, as the sheet holds it: shrunk to 31 characters) exists already, the new one
+  // gets a unique caption made from it and a warning is reported.
   ThxSpreadSheetTableView* AddTableView(const QString& ACaption);
+
+  // A cell formula of the file that the engine cannot take (its text does not parse, or is over
+  // the size limits, AOverLimits when the reader knows it): the cell keeps the value the file
+  // stored with it, or shows #NAME? when the file stored none. The message that tells it, with its
+  // arguments: the cell (with its sheet) and AFormula.
+  struct TUnreadFormula {
+    const hxResourceString* Message;
+    QVariantList Args;
+  };
+  static TUnreadFormula KeepCellOfUnreadFormula(ThxSpreadSheetCell* ACell, const QString& AFormula, bool AOverLimits = false);
 
   ThxSpreadSheetCellStyles& GetCellStyles() const;
   ThxSpreadSheetSharedStringTable& GetStringTable() const;

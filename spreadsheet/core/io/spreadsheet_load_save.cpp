@@ -162,6 +162,7 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
   auto* history = dynamic_cast<ThxSpreadSheetHistory*>(&ASpreadSheet.History());
   std::unique_ptr<ThxSpreadSheetHistory::TSnapshot> snapshot;
 
+  ThxSpreadSheetFilerMessages messages;  // the reader's warnings, told after a load that succeeded
   std::exception_ptr error;   // what the caller hears about: the first failure
   bool intact = true;         // the previous workbook was not touched yet
   bool restored = false;      // the previous workbook was rebuilt from the backup
@@ -194,6 +195,7 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
         std::unique_ptr<ThxSpreadSheetCustomReader> reader = AFormat->CreateReader(&ASpreadSheet, &AStream);
         if (!reader) RaiseUnsupportedFormat();
         reader->OnProgress = AProgress;
+        reader->SetMessages(&messages);
         reader->ReadData();
         reader.reset();
         if (ASpreadSheet.SheetCount() == 0) ASpreadSheet.AddSheet();
@@ -254,6 +256,8 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
     if (!error) error = std::current_exception();
   }
   if (error) std::rethrow_exception(error);
+  // (The backup that a failed load rebuilds has nothing to tell.)
+  if (AKeepBackup && !messages.IsEmpty() && ASpreadSheet.OnLoadWarnings) ASpreadSheet.OnLoadWarnings(&ASpreadSheet, messages.Text());
 }
 
 }  // namespace

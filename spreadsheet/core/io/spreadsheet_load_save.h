@@ -12,7 +12,9 @@
 // A load that fails gives the previous workbook back as it was (sheets, styles, names, the active
 // sheet, Modified, the password and the undo history) and raises the reader's error again. A
 // circular reference found while a loaded workbook is calculated does not fail the load: the
-// control announces it through OnCircularReferencesWarning afterwards.
+// control announces it through OnCircularReferencesWarning afterwards. The warnings of a load
+// that succeeds (what the reader dropped or cut) do not fail it either: they are counted by kind
+// and told once, as one text, through the control's OnLoadWarnings when the workbook is there.
 //
 // Saving to a file writes a temporary file next to the target and puts it in place only when the
 // writer has finished: a writer that fails leaves the old file as it was.

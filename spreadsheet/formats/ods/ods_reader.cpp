@@ -42,7 +42,6 @@
 #include <limits>
 
 namespace {
-const hxResourceString shxODSInvalidFormula{"shxODSInvalidFormula", QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
 const hxResourceString shxODSTooManyItems{
   "shxODSTooManyItems", QStringLiteral("The document repeats more rows, columns and cells than a workbook can hold")};
 const hxResourceString shxODSDuplicateStyle{"shxODSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
@@ -1288,7 +1287,10 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
         }
       }
     }
-    if (!done) Warn(shxODSInvalidFormula, {FFormulaTexts[item.TextIndex]});
+    if (!done) {
+      const TUnreadFormula told = KeepCellOfUnreadFormula(item.Cell, FFormulaTexts[item.TextIndex]);
+      Warn(*told.Message, told.Args);
+    }
   }
   FFormulas.clear();
 }

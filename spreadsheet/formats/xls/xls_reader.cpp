@@ -54,8 +54,6 @@ const hxResourceString shxXLSThemeNotLoaded{"shxXLSThemeNotLoaded",
                                             QStringLiteral("The theme is damaged; the default theme's colours are used")};
 const hxResourceString shxXLSSummaryNotLoaded{"shxXLSSummaryNotLoaded",
                                               QStringLiteral("The document properties are damaged and were not loaded")};
-const hxResourceString shxXLSInvalidFormula{"shxXLSInvalidFormula",
-                                            QStringLiteral("The formula of the %s cell could not be read (%s); the cell keeps its stored result")};
 const hxResourceString shxXLSFormulaWarning{"shxXLSFormulaWarning", QStringLiteral("A formula was read with a change: %s")};
 const hxResourceString shxXLSInvalidStringIndex{"shxXLSInvalidStringIndex",
                                                 QStringLiteral("The file is damaged: the shared string %d does not exist")};
@@ -69,7 +67,8 @@ const hxResourceString shxXLSUnreadableName{"shxXLSUnreadableName",
 const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
                                                   QStringLiteral("The shared formula of the %s cell is missing; the cell keeps its stored result")};
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
-const hxResourceString shxXLSChartsNotLoaded{"shxXLSChartsNotLoaded", QStringLiteral("Charts were not loaded")};
+const hxResourceString shxXLSChartNotLoaded{"shxXLSChartNotLoaded",
+                                            QStringLiteral("A chart on the \"%s\" sheet was not loaded; saving the workbook drops it")};
 const hxResourceString shxXLSControlsNotLoaded{"shxXLSControlsNotLoaded", QStringLiteral("Form controls were not loaded")};
 const hxResourceString shxXLSChartSheetsNotLoaded{"shxXLSChartSheetsNotLoaded", QStringLiteral("Chart sheets were not loaded")};
 const hxResourceString shxXLSNewConditionalFormatsNotLoaded{"shxXLSNewConditionalFormatsNotLoaded",
@@ -1393,7 +1392,8 @@ void ThxSpreadSheetXLSReader::QueueFormula(ThxSpreadSheetCell* ACell, const QByt
   ThxXLSFormulaReader reader(this);
   QString text;
   if (!reader.Read(AData, AOffset, ASize, AAnchorRow, AAnchorColumn, text)) {
-    Warning(shxXLSInvalidFormula, {ACell->GetReference(), text});
+    const TUnreadFormula told = KeepCellOfUnreadFormula(ACell, text);
+    Warning(*told.Message, told.Args);
     return;
   }
   if (OnFormulaText) OnFormulaText(ACell, text);
@@ -1495,7 +1495,8 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
       formula.reset();
     }
     if (!formula) {
-      Warning(shxXLSInvalidFormula, {item.Cell->GetReference(), item.Text});
+      const TUnreadFormula told = KeepCellOfUnreadFormula(item.Cell, item.Text);
+      Warning(*told.Message, told.Args);
       continue;
     }
     ThxSpreadSheetFormula* stored = formula.get();
@@ -1913,7 +1914,8 @@ ThxSpreadSheetContainer* ThxSpreadSheetXLSReader::CreateObjectContainer(int AObj
       if (FDrawing->Blip(int(AShape.Value(hxXLSDrawing::Picture)))) return containers.Add<ThxSpreadSheetPictureContainer>();
       return containers.Add<ThxSpreadSheetShapeContainer>();
     case 5:
-      SkipKind(shxXLSChartsNotLoaded);
+      // Each chart told with its sheet.
+      Warning(shxXLSChartNotLoaded, {FCurrentSheet->Caption()});
       return nullptr;
     case 7: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
       SkipKind(shxXLSControlsNotLoaded);

@@ -21,6 +21,8 @@
 
 namespace {
 const hxResourceString shxXLSXChartsNotLoaded{"shxXLSXChartsNotLoaded", QStringLiteral("Charts were not loaded")};
+const hxResourceString shxXLSXChartNotLoaded{
+  "shxXLSXChartNotLoaded", QStringLiteral("The chart \"%s\" on the \"%s\" sheet was not loaded; saving the workbook drops it")};
 
 const QString NamespaceDrawing = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing");
 const QString NamespaceDrawingMain = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
@@ -179,6 +181,7 @@ private:
   bool FPictureRelativeResize = true;
   bool FShapeIsSet = false;
   bool FUnsupported = false;
+  bool FChartFrame = false;  // the anchor holds a chart (or another object's) frame
   ThxSpreadSheetShapeType FShapeType = stRect;
   ThxXLSXBrush FShapeBrush;
   bool FShapeBrushIsSet = false;
@@ -367,6 +370,12 @@ ThxXMLNodeHandler* TContainerHandler::CreateHandler(ThxXmlReader& AReader)
   if (name == u"xdr:pic") FPictureIsSet = true;
   if (name == u"xdr:txBody") FTextIsSet = true;
   if (name == u"xdr:graphicFrame" || name == u"xdr:cxnSp" || name == u"mc:AlternateContent") FUnsupported = true;
+  // A chart frame: read through for its name.
+  if (name == u"xdr:graphicFrame" && !FPictureIsSet && !FShapeIsSet) {
+    FChartFrame = true;
+    return new TThroughHandler(this, this);
+  }
+  if (name == u"xdr:nvGraphicFramePr") return new TThroughHandler(this, this);
   if (name == u"xdr:sp" || name == u"xdr:nvSpPr" || name == u"xdr:spPr" || name == u"xdr:cNvSpPr" || name == u"xdr:nvPicPr" ||
       name == u"xdr:blipFill" || name == u"xdr:grpSp" || name == u"xdr:style" || name == u"xdr:pic" || name == u"xdr:txBody")
     return new TThroughHandler(this, this);
@@ -522,8 +531,11 @@ void TContainerHandler::OnEnd()
   if (FInvalid) return;
   if ((FUnsupported && !FPictureIsSet) || (!FShapeIsSet && !FPictureIsSet)) {
     // A chart, a connector or anything else the model cannot hold: no object, not even an empty
-    // one that the next save would write over the cells.
-    Reader()->SkipPartKind(shxXLSXChartsNotLoaded);
+    // one that the next save would write over the cells. A chart is named, with its sheet.
+    if (FChartFrame)
+      DoError(shxXLSXChartNotLoaded, {FName, FOwner->View()->Caption()}, ssmtWarning);
+    else
+      Reader()->SkipPartKind(shxXLSXChartsNotLoaded);
     return;
   }
   ThxSpreadSheetTableView* view = FOwner->View();

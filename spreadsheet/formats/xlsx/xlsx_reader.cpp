@@ -51,8 +51,9 @@ const hxResourceString shxXLSXDamagedPackageRelationships{
   QStringLiteral("The package relationships do not name the workbook; \"%s\" was read as the workbook by its content type")};
 const hxResourceString shxXLSXPartNotFound{"shxXLSXPartNotFound", QStringLiteral("The package has no \"%s\" part; it was not read")};
 const hxResourceString shxXLSXDamagedPart{"shxXLSXDamagedPart", QStringLiteral("The \"%s\" part is damaged and was read only in part: %s")};
-const hxResourceString shxXLSXInvalidFormula{"shxXLSXInvalidFormula",
-                                             QStringLiteral("The \"%s\" formula is invalid; the stored result is kept")};
+
+const hxResourceString shxXLSXNameNotLoaded{"shxXLSXNameNotLoaded",
+                                            QStringLiteral("The defined name \"%s\" was not loaded: %s")};
 
 // The theme part into the reader's theme data.
 class TThemeReader : public ThxXLSXCustomDocumentReader {
@@ -281,7 +282,12 @@ private:
       for (TDefinedNameText& name : FPendingNames)
         if (!AddDefinedName(Reader(), name)) failed.push_back(name);
       if (failed.size() == FPendingNames.size() || round + 1 == MaxRounds) {
-        for (const TDefinedNameText& name : failed) Reader()->DoError(name.Message, ssmtWarning);
+        // A name that does not parse at all (one over a table, "Sales[Qty]") is left out; the
+        // formulas that name it keep their cells.
+        for (const TDefinedNameText& name : failed) {
+          Reader()->DoError(shxXLSXNameNotLoaded, {name.Name, name.Message}, ssmtWarning);
+          Reader()->AddUnloadedName(name.Name);
+        }
         break;
       }
       FPendingNames.swap(failed);
@@ -467,9 +473,9 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
 {
   if (FReader->OnFormulaText) FReader->OnFormulaText(ACell, AFormula);
   ThxSpreadSheetTableView* view = ACell->View();
-  // No formula: the text did not parse or is over the size limits, and the cell keeps its stored
-  // result.
-  std::unique_ptr<ThxSpreadSheetFormula> formula = view ? std::move(AParsed) : nullptr;
+  // No formula: the text did not parse, is over the size limits or names a table or a name
+  // the workbook has not, and the cell keeps its stored result.
+  std::unique_ptr<ThxSpreadSheetFormula> formula = view && AParsed && !FReader->NamesUnloaded(AFormula) ? std::move(AParsed) : nullptr;
   if (!formula) return false;
   ThxSpreadSheetFormula* stored = formula.get();
   ACell->SetAsFormulaOfStoredResult(std::move(formula));
@@ -498,7 +504,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     for (std::size_t k = 0; k < batch.size(); ++k) {
       const ThxXLSXFormulaAsTextInfo& item = Item(batch[k]);
       if (!ResolveItem(item.Cell, texts[k], std::move(formulas[k]), FReferences.value(batch[k], TRect(-1, -1, -1, -1)), item.IsArray))
-        FReader->DoError(shxXLSXInvalidFormula, {texts[k]}, ssmtWarning);
+        Unread(item.Cell, texts[k]);
     }
     batch.clear();
     cells.clear();
@@ -523,12 +529,17 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     if (!item.IsShared || !item.Cell) continue;
     const ThxXLSXFormulaAsTextInfo* master = FindMaster(item.SheetIndex, item.SharedIndex);
     if (!master || !master->Cell) {
-      FReader->DoError(shxXLSXInvalidFormula, {QString()}, ssmtWarning);
+      Unread(item.Cell, QString());
       continue;
     }
-    if (!ResolveFollower(item.Cell, *master->Cell))
-      FReader->DoError(shxXLSXInvalidFormula, {Text(*master)}, ssmtWarning);
+    if (!ResolveFollower(item.Cell, *master->Cell)) Unread(item.Cell, Text(*master));
   }
+}
+
+void ThxXLSXFormulaAsTextInfoList::Unread(ThxSpreadSheetCell* ACell, const QString& AFormula)
+{
+  const ThxSpreadSheetCustomReader::TUnreadFormula told = ThxSpreadSheetCustomReader::KeepCellOfUnreadFormula(ACell, AFormula);
+  FReader->DoError(*told.Message, told.Args, ssmtWarning);
 }
 
 bool ThxXLSXFormulaAsTextInfoList::ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster)
@@ -642,6 +653,44 @@ void ThxSpreadSheetXLSXReader::ReadOptionalPart(std::unique_ptr<ThxXLSXCustomDoc
   } catch (const EhxXMLError& E) {
     DoError(shxXLSXDamagedPart, {name, E.Message()}, ssmtWarning);
   }
+}
+
+void ThxSpreadSheetXLSXReader::AddUnloadedName(const QString& AName)
+{
+  if (!AName.isEmpty()) FUnloadedNames.insert(AName.toLower());
+}
+
+bool ThxSpreadSheetXLSXReader::NamesUnloaded(const QString& AFormula) const
+{
+  if (FUnloadedNames.isEmpty()) return false;
+  auto isNameChar = [](QChar C) { return C.isLetterOrNumber() || C == u'_' || C == u'.' || C == u'\\'; };
+  const qsizetype count = AFormula.size();
+  for (qsizetype i = 0; i < count;) {
+    const QChar c = AFormula[i];
+    if (c == u'"' || c == u'\'') {
+      // A string or a quoted sheet name: up to its closing quote (a doubled one stays inside).
+      for (++i; i < count; ++i) {
+        if (AFormula[i] != c) continue;
+        if (i + 1 < count && AFormula[i + 1] == c)
+          ++i;
+        else
+          break;
+      }
+      ++i;
+      continue;
+    }
+    if (!isNameChar(c)) {
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < count && isNameChar(AFormula[i])) ++i;
+    // A function's name, a sheet's name and a reference's part are no table.
+    const bool beforeSheet = i < count && (AFormula[i] == u'!' || AFormula[i] == u'(');
+    const bool afterSheet = start > 0 && AFormula[start - 1] == u'!';
+    if (!beforeSheet && !afterSheet && FUnloadedNames.contains(AFormula.mid(start, i - start).toLower())) return true;
+  }
+  return false;
 }
 
 void ThxSpreadSheetXLSXReader::SkipPartKind(const hxResourceString& AMessage)

@@ -16,6 +16,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_vocabulary.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -120,7 +121,7 @@ public:
   const ThxXLSXFormulaAsTextInfo* FindMaster(int ASheetIndex, int ASharedIndex) const;
   // First every unshared item, then every follower (a copy of its master cell's parsed formula,
   // its relative references counting from the follower). A formula that does not parse leaves
-  // the cell's stored result and is reported as a warning.
+  // the cell's stored result (#NAME? without one) and is reported as a warning.
   void ResolveReferences();
 
 private:
@@ -130,6 +131,9 @@ private:
                    const TRect& AReference, bool AIsArray);
   // False when the master holds no parsed formula (the follower keeps its stored result).
   bool ResolveFollower(ThxSpreadSheetCell* ACell, const ThxSpreadSheetCell& AMaster);
+  // A formula the engine could not take: the cell keeps its stored result or shows #NAME?; the
+  // warning names the cell.
+  void Unread(ThxSpreadSheetCell* ACell, const QString& AFormula);
   ThxXLSXFormulaAsTextInfo& Item(int AIndex) const
   {
     return FBlocks[std::size_t(AIndex / kItemsPerBlock)][std::size_t(AIndex % kItemsPerBlock)];
@@ -198,6 +202,12 @@ public:
   // A part of a later kind was not read: one warning per kind and load.
   void SkipPartKind(const hxResourceString& AMessage);
 
+  // The names of the sheets' tables (which are not loaded) and of the defined names left out: a
+  // formula that names one is a formula the engine cannot take.
+  void AddUnloadedName(const QString& AName);
+  // Whether AFormula names one of them outside its strings and quoted sheet names.
+  bool NamesUnloaded(const QString& AFormula) const;
+
   // A step that needs every sheet to exist (the formulas of conditional formats, which may name
   // sheets read later): run after the cell formulas are resolved, in the order added.
   void AddAfterSheetsStep(std::function<void()> AStep) { FAfterSheetsSteps.push_back(std::move(AStep)); }
@@ -231,6 +241,7 @@ private:
   std::unique_ptr<ThxXLSXContentTypeIndex> FContentTypeIndex;
   std::unique_ptr<ThxSpreadSheetExcelColumnWidthHelper> FColumnWidthHelper;
   QList<const hxResourceString*> FSkippedKinds;
+  QSet<QString> FUnloadedNames;  // lower-cased
   std::vector<std::pair<QString, ThxSpreadSheetHyperlink*>> FHyperlinkValues;
   std::vector<std::function<void()>> FAfterSheetsSteps;
   QHash<QString, Ref<ThxSpreadSheetSharedImageHandle>> FEmbeddedImageIndex;

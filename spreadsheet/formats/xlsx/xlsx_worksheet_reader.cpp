@@ -2,6 +2,7 @@
 
 #include "platform/core/hx_exception.h"
 #include "platform/core/streams.h"
+#include "platform/core/zip_package.h"
 
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -1290,6 +1291,25 @@ void ThxXLSXWorksheetReader::AfterExecute()
 {
   FConditionalFormatting->Finish();
   ThxSpreadSheetXLSXReader* reader = Reader();
+  // The sheet's tables are not loaded, but their names tell the formulas that refer to them.
+  for (int i = 0; i < Rels().Count(); ++i) {
+    const ThxXLSXRelationship& relationship = Rels().Items(i);
+    if (!relationship.TargetType.endsWith(u"/table", Qt::CaseInsensitive)) continue;
+    const int index = reader->FindFile(relationship.Target);
+    if (index < 0) continue;
+    try {
+      std::unique_ptr<hxStream> part = reader->PackageReader().OpenFile(index);
+      ThxXmlReader xml(*part);
+      while (xml.Read())
+        if (xml.NodeType() == xntElement) {
+          reader->AddUnloadedName(xml.GetAttribute(u"displayName"));
+          reader->AddUnloadedName(xml.GetAttribute(u"name"));
+          break;
+        }
+    } catch (const EhxException&) {
+      // A damaged table part names nothing.
+    }
+  }
   if (!FDrawingId.isEmpty()) {
     if (const ThxXLSXRelationship* drawing = Rels().Find(FDrawingId))
       reader->ReadOptionalPart(std::make_unique<ThxXLSXDrawingReader>(drawing->Target, reader, FView));

@@ -28,10 +28,6 @@
 
 namespace {
 
-const hxResourceString shxXMLSSInvalidFormula{"shxXMLSSInvalidFormula",
-                                              QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
-const hxResourceString shxXMLSSFormulaTooLong{"shxXMLSSFormulaTooLong",
-                                              QStringLiteral("The \"%s\" formula is too long or nested too deeply; the stored value is kept")};
 const hxResourceString shxXMLSSDuplicateStyle{"shxXMLSSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
 const hxResourceString shxXMLSSForbiddenCharacters{
   "shxXMLSSForbiddenCharacters", QStringLiteral("The document holds %d control characters that XML does not allow; they were removed from its texts")};
@@ -1150,14 +1146,19 @@ void ThxSpreadSheetXMLSSReader::ResolveFormulas()
   ThxSpreadSheetControlFormulaParser parser(SpreadSheet());
   for (int i = 0; i < FFormulasRefs->Count(); ++i) {
     ThxSpreadSheetFormulaAsTextInfo* info = FFormulasRefs->Items(i);
+    auto unread = [this, info](bool AOverLimits) {
+      const TUnreadFormula told =
+        KeepCellOfUnreadFormula(dynamic_cast<ThxSpreadSheetCell*>(info->Cell), hxXMLSSFormulaForMessage(info->Formula), AOverLimits);
+      DoError(*told.Message, told.Args, ssmtWarning);
+    };
     try {
       info->Resolve(parser);
     } catch (const EhxSpreadSheetFormulaIsTooLongError&) {
-      DoError(shxXMLSSFormulaTooLong, {hxXMLSSFormulaForMessage(info->Formula)}, ssmtWarning);
+      unread(true);
     } catch (const EhxSpreadSheetError& E) {
       // Only a text that does not parse; any other failure fails the read.
       if (E.Message() != hxFormatResString(shxErrorInvalidFormula, {info->Formula})) throw;
-      DoError(shxXMLSSInvalidFormula, {hxXMLSSFormulaForMessage(info->Formula)}, ssmtWarning);
+      unread(false);
     }
   }
   FFormulasRefs->Clear();

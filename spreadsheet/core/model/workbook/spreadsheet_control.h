@@ -336,6 +336,9 @@ public:
   std::function<void(ThxCustomSpreadSheet*)> OnHistoryChanged;
   std::function<void(ThxCustomSpreadSheet*, ThxSpreadSheetHyperlink*, bool& AHandled)> OnHyperlinkExecute;
   std::function<void(ThxCustomSpreadSheet*)> OnLayoutChanged;
+  // After a load that succeeded with warnings (parts of the file dropped or cut), once the workbook
+  // is there: the one text that lists them, counted by kind.
+  std::function<void(ThxCustomSpreadSheet*, const QString& AMessage)> OnLoadWarnings;
   std::function<void(ThxCustomSpreadSheet*)> OnModifiedChanged;
   std::function<void(ThxCustomSpreadSheet*, int APercent)> OnProgress;
   std::function<void(ThxSpreadSheetCustomView*)> OnSelectionChanged;

@@ -340,3 +340,24 @@ TEST_F(SpreadSheetLoadSave, WithoutANativeFormatNothingIsLoadedOrSavedByDefault)
   hxMemoryStream out;
   EXPECT_THROW(hxSpreadSheetSaveToStream(*FSheet, out, nullptr), EhxSpreadSheetFormatError);
 }
+
+TEST_F(SpreadSheetLoadSave, NamesThatShrinkToOneCaptionStayTwoSheetsAndOnlyALoadThatSucceedsTellsIt)
+{
+  QStringList told;
+  FSheet->OnLoadWarnings = [&](ThxCustomSpreadSheet*, const QString& AMessage) { told << AMessage; };
+  // Two names alike in their first 31 characters, as a sheet holds them.
+  const QString common = QStringLiteral("Quarterly results of the region");
+  hxMemoryStream data(QStringLiteral("HXTESTWB\nsheet %1 North\nsheet %1 South\n").arg(common).toUtf8());
+  hxSpreadSheetLoadFromStream(*FSheet, data);
+  EXPECT_EQ(SheetCaptions(*FSheet), (QStringList{common, common.left(27) + QStringLiteral(" (2)")}));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0], QStringLiteral("The file was opened, but not all of it could be loaded:\n- Another sheet is named \"") + common +
+                       QStringLiteral("\" already; this one is named \"") + common.left(27) + QStringLiteral(" (2)\""));
+
+  // A load that fails tells its error alone.
+  told.clear();
+  hxMemoryStream corrupt(QByteArray("HXTESTWB\nsheet Twice\nsheet TWICE\ncorrupt\n"));
+  EXPECT_THROW(hxSpreadSheetLoadFromStream(*FSheet, corrupt), EhxSpreadSheetReaderError);
+  EXPECT_TRUE(told.isEmpty());
+  EXPECT_EQ(SheetCaptions(*FSheet), (QStringList{common, common.left(27) + QStringLiteral(" (2)")}));
+}

@@ -549,7 +549,7 @@ TEST(XLSXDrawings, WhatTheModelCannotHoldOrTrustIsLeftOut)
     const char* Warning;
     int Count;
   } cases[] = {
-    {"charts", chart + chart + shape, "Charts were not loaded", 1},
+    {"charts", chart + chart + shape, "The chart \"Chart 1\" on the \"S\" sheet was not loaded; saving the workbook drops it", 1},
     {"column not a number", "<xdr:twoCellAnchor><xdr:from><xdr:col>x</xdr:col></xdr:from>" + CellPoint("to", 1, 0, 1, 0) +
                               "<xdr:sp/><xdr:clientData/></xdr:twoCellAnchor>" + shape, "Invalid anchor definition", 1},
     {"beyond the sheet", "<xdr:twoCellAnchor>" + CellPoint("from", 0, 0, 0, 0) + CellPoint("to", 20000, 0, 1, 0) +

@@ -751,9 +751,10 @@ TEST(XLSXReader, DeepFormulasAndLongArraysReadAsExcelWritesThem)
   ASSERT_TRUE(sheet->GetCell(5, 0));
   EXPECT_FALSE(sheet->GetCell(5, 0)->IsFormula());
   EXPECT_EQ(sheet->GetCell(5, 0)->AsFloat(), 1);
-  EXPECT_EQ(FirstMessageLine(built),
-            QStringLiteral("\nfirst message: The \"=") + QString::fromLatin1(parens) +
-                QStringLiteral("\" formula is invalid; the stored result is kept"));
+  // (The message names the formula by its first 100 characters.)
+  EXPECT_EQ(FirstMessageLine(built), QStringLiteral("\nfirst message: The formula of 'S'!A6 cannot be read (=") +
+                                        QString::fromLatin1(parens.left(99)) + QChar(0x2026) +
+                                        QStringLiteral("); the cell keeps its stored value"));
 
   // Typed, the same formulas are taken.
   sheet->CreateCell(7, 0)->SetText(u'=' + QString::fromLatin1(ifs));
