@@ -284,3 +284,27 @@ TEST_F(EnteredValues, SaveAsTakesTheChosenFilterForANameWithoutExtension)
   }
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("book.xls"))));
 }
+
+TEST_F(EnteredValues, DatesTypedIntoA1904WorkbookKeepTheirDay)
+{
+  // LibreOffice's ODS of a workbook counting from 1904-01-01.
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/ods/lo/dates_1904.ods"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  Type(0, 2, QStringLiteral("1/2/1904"));
+  Type(1, 2, QStringLiteral("2/15/1904"));
+  Type(2, 2, QStringLiteral("3/1/1904"));
+  const double serials[] = {1, 45, 60};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, 2)->AsFloat(), serials[row]) << row;
+  EXPECT_EQ(Cell(1, 2)->DisplayText(), QStringLiteral("2/15/1904"));
+
+  const QString xlsx = Dir.filePath(QStringLiteral("typed_1904.xlsx"));
+  SaveAs(xlsx);
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(' '.join(ws.cell(r, 3).value.strftime('%Y-%m-%d') for r in (1, 2, 3)))"),
+                      {xlsx}),
+            QStringLiteral("1904-01-02 1904-02-15 1904-03-01"));
+}

@@ -384,7 +384,10 @@ private:
         TDateTime value = 0;
         if (ThxXMLHelper::TryDecodeDateTime(R.GetAttribute(u"office:date-value").trimmed(), value)) {
           cell.Kind = TValueKind::Date;
-          cell.Number = value;
+          // Before 30 December 1899 the date counts back but its time of day still runs forward:
+          // 1899-12-29T06:00 is -0.75, a quarter of a day after -1.
+          const double day = std::trunc(value);
+          cell.Number = value < 0 ? day + std::fabs(value - day) : value;
         }
         break;
       }

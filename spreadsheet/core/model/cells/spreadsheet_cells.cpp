@@ -355,9 +355,9 @@ void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
   // The value is kept whole: a typed 12:30 must stay exactly 12.5 / 24, or another program reading
   // the file shows 12:29.
   double value = AValue;
-  // Serials 1 to 60 count the 29 February 1900 that never was: every moment before 1 March 1900
-  // is one day less than its date value.
-  if (value >= 1 && value < 61) value -= 1;
+  // Serials 1 to 60 of the 1900 system count the 29 February 1900 that never was: every moment
+  // before 1 March 1900 is one day less than its date value. The 1904 system has no such day.
+  if (value >= 1 && value < 61 && SpreadSheet()->OptionsView().ActualDateTimeSystem() != dts1904) value -= 1;
   TData data{};
   data.Float = value;
   if (BeginSet(cdtDateTime, data)) StoreValue(cdtDateTime, data, true);

@@ -123,7 +123,7 @@ public:
   void SetAsBoolean(bool AValue);
   void SetAsCurrency(Currency AValue);
   // -700000 clears; else the value must lie in -657434..2958465.99999 (EhxConvertError otherwise),
-  // rounded to 9 decimals, and 1..60 are stored minus 1.
+  // rounded to 9 decimals, and 1..60 are stored minus 1 in the 1900 date system.
   void SetAsDateTime(TDateTime AValue);
   void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
   void SetAsFloat(double AValue);

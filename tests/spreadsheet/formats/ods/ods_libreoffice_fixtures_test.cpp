@@ -392,3 +392,34 @@ TEST(ODSFixtures, DiagonalBordersAreRead)
   }
   EXPECT_EQ(lines.join(u','), QStringLiteral("none,up thin red,down thin red,downup thin red"));
 }
+
+TEST(ODSFixtures, DatesHoldTheSerialsLibreOfficeGivesThem)
+{
+  // lo/sources/dates_1904.fods (null date 1904-01-01) and early_date_times.fods saved by
+  // LibreOffice; the serials are those of LibreOffice's own XLSX of them, the last one less the
+  // 29 February 1900 that the 1900 system counts.
+  const struct {
+    const char* File;
+    int Row;
+    double Serial;
+    const char* Shown;
+  } cases[] = {
+    {"dates_1904.ods", 0, 1, "1904-01-02"},
+    {"dates_1904.ods", 1, 45, "1904-02-15"},
+    {"dates_1904.ods", 2, 59, "1904-02-29"},
+    {"dates_1904.ods", 3, 60, "1904-03-01"},
+    // Dates before the first serial show no date, as in Excel.
+    {"early_date_times.ods", 0, -12344.678900463, nullptr},
+    {"early_date_times.ods", 1, -0.75, nullptr},
+    {"early_date_times.ods", 2, 2.75, "1900-01-02 18:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " row " + std::to_string(c.Row));
+    auto S = ThxCustomSpreadSheet::Create();
+    ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/") + QString::fromUtf8(c.File)));
+    ThxSpreadSheetCell* cell = Table(*S)->GetCell(c.Row, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NEAR(cell->AsFloat(), c.Serial, 1e-9);
+    if (c.Shown) EXPECT_EQ(cell->DisplayText(), QString::fromUtf8(c.Shown));
+  }
+}
