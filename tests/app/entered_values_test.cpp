@@ -308,3 +308,48 @@ TEST_F(EnteredValues, DatesTypedIntoA1904WorkbookKeepTheirDay)
                       {xlsx}),
             QStringLiteral("1904-01-02 1904-02-15 1904-03-01"));
 }
+
+TEST_F(EnteredValues, TypedPercentagesAndBracketedNumbersAreNumbers)
+{
+  // A rate typed into the percent-formatted cell of the corpus's finance.xls feeds its PPMT.
+  const QString file = CorpusDir() + QStringLiteral("/xls-poi/finance.xls");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Prompts.FileNames.push_back(file);
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  int index = 0;
+  while (index < Window.SpreadSheet().SheetCount() && Window.SpreadSheet().Sheet(index)->Caption() != u"PPMT") ++index;
+  ASSERT_LT(index, Window.SpreadSheet().SheetCount());
+  Window.SpreadSheet().SetActiveSheetIndex(index);
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  Type(12, 0, QStringLiteral("9%"));
+  EXPECT_EQ(Cell(12, 0)->AsFloat(), 0.09);
+  EXPECT_EQ(Cell(12, 0)->DisplayText(), QStringLiteral("9%"));
+  // PPMT(9%, 10, 10, 200000): the principal of the last year.
+  EXPECT_NEAR(Cell(16, 0)->AsFloat(), -28590.84, 0.01) << Cell(16, 0)->DisplayText().toStdString();
+
+  // Cells of the General format take the percent format typed.
+  const struct {
+    QString Typed;
+    double Value;
+    QString Shown;
+  } cases[] = {
+    {QStringLiteral("9%"), 0.09, QStringLiteral("9%")},
+    {QStringLiteral("12.5%"), 0.125, QStringLiteral("12.50%")},
+    {QStringLiteral("-3 %"), -0.03, QStringLiteral("-3%")},
+    {QStringLiteral("(4)"), -4, QStringLiteral("-4")},
+    {QStringLiteral("$3.10"), 3.1, QStringLiteral("$3.10 ")},
+  };
+  const int column = 10;
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, column, cases[i].Typed);
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    ASSERT_TRUE(Cell(i, column)->IsNumericValue());
+    EXPECT_EQ(Cell(i, column)->AsFloat(), cases[i].Value);
+    EXPECT_EQ(Cell(i, column)->DisplayText(), cases[i].Shown);
+  }
+  for (const QString& text : {QStringLiteral("9%%"), QStringLiteral("(-4)"), QStringLiteral("%")}) {
+    Type(8, column, text);
+    EXPECT_EQ(Cell(8, column)->DataType(), cdtString) << text.toStdString();
+  }
+}

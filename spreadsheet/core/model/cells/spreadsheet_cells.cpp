@@ -524,6 +524,7 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
   if (StyleHandle()->States().Contains(csQuotePrefix)) Style().SetQuotePrefix(false);
   ThxSpreadSheetFormulaErrorCode code = ecNone;
   Variant value;
+  int formatCodeID = -1;
   if (hxSpreadSheetTryStringToErrorCode(AText, code) && code != ecNone)
     SetAsError(code);
   else if (StyleHandle()->DataFormat()->IsText())
@@ -534,6 +535,8 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     // The default format of a typed date or time keeps the precision typed (14:30:15 shows its
     // seconds); a date-time format the cell had stays.
     if (FDataType == cdtDateTime && !hadDateTimeFormat) ApplyDefaultNumberFormat(AText);
+  } else if (double number = 0; hxSpreadSheetTryEnteredTextToNumber(AText, number, formatCodeID, SpreadSheet()->FormatSettings())) {
+    SetAsEnteredNumber(number, formatCodeID);
   }
   else if (AFormulaChecking)
     FormulaStep(AText, AIsArrayFormula);
@@ -541,6 +544,16 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     SetAsString(AText);
   if (FDataType == cdtString && (AText.contains(QLatin1Char('\r')) || AText.contains(QLatin1Char('\n'))))
     Style().SetWordWrap(true);
+}
+
+void ThxSpreadSheetCell::SetAsEnteredNumber(double AValue, int AFormatCodeID)
+{
+  SetAsFloat(AValue);
+  // A typed percentage shows as one, unless the cell has a number format of its own.
+  const ThxSpreadSheetFormatHandle* format = StyleHandle()->DataFormat();
+  if (AFormatCodeID >= 0 && (format->FormatCodeID() == 0 || format->FormatCode().isEmpty() ||
+                             format->FormatCode().compare(u"General", Qt::CaseInsensitive) == 0))
+    Style().DataFormat().SetFormatCodeID(AFormatCodeID);
 }
 
 void ThxSpreadSheetCell::FormulaStep(const QString& AText, bool AIsArrayFormula)

@@ -127,6 +127,9 @@ public:
   void SetAsDateTime(TDateTime AValue);
   void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
   void SetAsFloat(double AValue);
+  // A number typed or pasted as hxSpreadSheetTryEnteredTextToNumber read it: a cell of the General
+  // format takes the percent format AFormatCodeID (none when -1).
+  void SetAsEnteredNumber(double AValue, int AFormatCodeID);
   // The cell takes ownership and becomes the formula's cell (a formula of no cell is attached,
   // so its relative references count from here).
   void SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AValue) override;

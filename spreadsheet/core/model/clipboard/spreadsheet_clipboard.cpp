@@ -1181,8 +1181,10 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
   if (AView->OptionsProtection().Protected() && AView->GetLockedStateOfCellsInArea(area) != cbsUnchecked) hxSpreadSheetRaiseCellProtected();
   if (!AView->CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
-  // Values read the same whatever the user's conventions: those of the plain settings.
-  const ThxSpreadSheetFormatSettings settings;
+  // Values read the same whatever the user's conventions: those of the plain settings, with the
+  // dollar sign for their generic currency sign.
+  ThxSpreadSheetFormatSettings settings;
+  settings.SetCurrencyFormat(QStringLiteral("$"));
   ThxSpreadSheetUpdate update(*AView->SpreadSheet());
   for (int r = 0; r < int(rows.size()); ++r) {
     const qint64 row = qint64(ADestPoint.Y) + r;
@@ -1203,6 +1205,15 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
           continue;
         } catch (const EhxConvertError&) {
           // A date outside the sheet's range stays the text it was.
+        }
+      }
+      // "12%" and "(4)" read as they read when typed.
+      if (!field.Quoted && !cell->StyleHandle()->DataFormat()->IsText()) {
+        double number = 0;
+        int formatCodeID = -1;
+        if (hxSpreadSheetTryEnteredTextToNumber(field.Text, number, formatCodeID, settings)) {
+          cell->SetAsEnteredNumber(number, formatCodeID);
+          continue;
         }
       }
       cell->SetAsString(field.Text);
