@@ -117,7 +117,7 @@ TEST_F(EnteredValues, TypedTimesAndTextsKeepTheirValueInEveryFormat)
   // Whole doubles, not rounded to a billionth of a day.
   EXPECT_EQ(Cell(0, 0)->AsFloat(), 12.5 / 24);
   EXPECT_EQ(Cell(1, 0)->AsFloat(), 45366 + 14.5 / 24);
-  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("12:30 PM"));
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("12:30"));
   // The apostrophe is the style's, not the text's; it shows again for editing.
   for (const auto& [row, text] : {std::pair{2, QStringLiteral("00123")}, {3, QStringLiteral("=1+2")}, {4, QStringLiteral("007")}}) {
     SCOPED_TRACE(text.toStdString());
@@ -175,8 +175,11 @@ TEST_F(EnteredValues, ATypedTimeKeepsThePrecisionItWasTypedWith)
   const struct {
     QString Typed, Shown;
   } cases[] = {
-    {QStringLiteral("14:30:15"), QStringLiteral("2:30:15 PM")},
-    {QStringLiteral("14:30"), QStringLiteral("2:30 PM")},
+    // On the clock it was typed on.
+    {QStringLiteral("14:30:15"), QStringLiteral("14:30:15")},
+    {QStringLiteral("14:30"), QStringLiteral("14:30")},
+    {QStringLiteral("2:30:15 PM"), QStringLiteral("2:30:15 PM")},
+    {QStringLiteral("2:30 pm"), QStringLiteral("2:30 PM")},
     {QStringLiteral("3/15/2024 14:30:15"), QStringLiteral("3/15/2024 2:30:15 PM")},
   };
   for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
