@@ -356,3 +356,30 @@ TEST_F(EnteredValues, TypedPercentagesAndBracketedNumbersAreNumbers)
     EXPECT_EQ(Cell(8, column)->DataType(), cdtString) << text.toStdString();
   }
 }
+
+TEST_F(EnteredValues, EnterAndTabCloseOnlyTheBracketsOutsideTexts)
+{
+  const struct {
+    QString Typed;
+    Qt::Key Key;
+    QString Formula, Shown;
+  } cases[] = {
+    {QStringLiteral("=\"((\""), Qt::Key_Tab, QStringLiteral("=\"((\""), QStringLiteral("((")},
+    {QStringLiteral("=IF(1>0,\"x)\""), Qt::Key_Return, QStringLiteral("=IF(1>0,\"x)\")"), QStringLiteral("x)")},
+    {QStringLiteral("=LEN(\"a\"\"(\"&\"b\""), Qt::Key_Tab, QStringLiteral("=LEN(\"a\"\"(\"&\"b\")"), QStringLiteral("4")},
+    {QStringLiteral("=SUM((1+2"), Qt::Key_Return, QStringLiteral("=SUM((1+2))"), QStringLiteral("3")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    Sheet->Selection().SelectCell(i, 0);
+    QTest::keyClicks(Window.hxSpreadSheet1, cases[i].Typed);
+    ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, cases[i].Key);
+    ASSERT_TRUE(Cell(i, 0) && Cell(i, 0)->IsFormula());
+    EXPECT_EQ(Cell(i, 0)->AsFormula()->AsText(), cases[i].Formula);
+    EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown);
+  }
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
+}
