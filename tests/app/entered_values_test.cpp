@@ -383,3 +383,27 @@ TEST_F(EnteredValues, EnterAndTabCloseOnlyTheBracketsOutsideTexts)
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
   EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
 }
+
+TEST_F(EnteredValues, ACutFormulaKeepsPointingAtItsCells)
+{
+  // A1:A3 hold 1, 2, 3; B1 sums them, B2 doubles B1 (which moves with it).
+  Type(0, 0, QStringLiteral("1"));
+  Type(1, 0, QStringLiteral("2"));
+  Type(2, 0, QStringLiteral("3"));
+  Type(0, 1, QStringLiteral("=SUM(A1:A3)"));
+  Type(1, 1, QStringLiteral("=B1*2"));
+  // Cut B1:B2 and paste it at E4.
+  Sheet->Selection().SelectCell(0, 1);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Down, Qt::ShiftModifier);
+  Window.actCut->trigger();
+  Sheet->Selection().SelectCell(3, 4);
+  Window.actPaste->trigger();
+  ASSERT_TRUE(Cell(3, 4) && Cell(3, 4)->IsFormula());
+  ASSERT_TRUE(Cell(4, 4) && Cell(4, 4)->IsFormula());
+  EXPECT_EQ(Cell(3, 4)->AsFormula()->AsText(), QStringLiteral("=SUM(A1:A3)"));
+  EXPECT_EQ(Cell(4, 4)->AsFormula()->AsText(), QStringLiteral("=E4*2"));
+  EXPECT_EQ(Cell(3, 4)->DisplayText(), QStringLiteral("6"));
+  EXPECT_EQ(Cell(4, 4)->DisplayText(), QStringLiteral("12"));
+  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsEmpty());
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
