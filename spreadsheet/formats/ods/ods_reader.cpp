@@ -113,7 +113,7 @@ int Spans(const ThxXmlReader& AReader, QByteArrayView AName)
   return std::clamp(value, 0, hxSpreadSheetMaxRowCount);
 }
 
-enum class TValueKind { None, Float, Currency, Boolean, Date, String };
+enum class TValueKind { None, Float, Currency, Boolean, Date, String, Error };
 
 struct TCellData {
   int Column = 0;
@@ -123,6 +123,7 @@ struct TCellData {
   double Number = 0;
   Currency Money;
   bool Boolean = false;
+  ThxSpreadSheetFormulaErrorCode Error = ecNone;
   QString Text;
   Ref<ThxSpreadSheetSharedString> RichText;  // the text with its runs, when it has any
   QString Formula;
@@ -422,7 +423,11 @@ private:
         break;
       default: break;
     }
-    const bool wantText = untyped || (valueType == sovtString && !hasStringValue);
+    // A formula's error result is written as an empty text with the error shown in its paragraph.
+    QByteArrayView calcType;
+    const bool errorResult = !cell.Formula.isEmpty() && R.TryGetAttributeUtf8("calcext:value-type", calcType) && calcType == "error";
+    if (errorResult) hasStringValue = false;
+    const bool wantText = untyped || errorResult || (valueType == sovtString && !hasStringValue);
     bool firstParagraph = true;
     ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : InheritedStyle(cell.Column);
     if (!fontStyle) fontStyle = FOwner->GetCellStyles().DefaultStyle();
@@ -443,7 +448,14 @@ private:
       } else
         C.Skip();
     });
-    if (wantText && !firstParagraph && (valueType == sovtString || !text.Text.isEmpty())) {
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    if (errorResult) {
+      // LibreOffice's own codes ("Err:504") have no cell error of their own: #VALUE! stands for them.
+      if (!hxSpreadSheetTryStringToErrorCode(text.Text.trimmed(), error) || error == ecNone) error = ecValue;
+      cell.Kind = TValueKind::Error;
+      cell.Error = error;
+      cell.Text.clear();
+    } else if (wantText && !firstParagraph && (valueType == sovtString || !text.Text.isEmpty())) {
       cell.Kind = TValueKind::String;
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
@@ -554,6 +566,7 @@ private:
         else
           cell->SetAsString(AData.Text);
         break;
+      case TValueKind::Error: cell->SetAsError(AData.Error); break;
       case TValueKind::None: break;
     }
     if (!AData.Formula.isEmpty()) {

@@ -423,3 +423,23 @@ TEST(ODSFixtures, DatesHoldTheSerialsLibreOfficeGivesThem)
     if (c.Shown) EXPECT_EQ(cell->DisplayText(), QString::fromUtf8(c.Shown));
   }
 }
+
+TEST(ODSFixtures, ErrorResultsOfFunctionsWithoutProcedureStayErrors)
+{
+  // LibreOffice's ODS of tests/data/xlsx_peers/libreoffice_uncomputed_errors.xlsx: =ROMAN("x")
+  // (#VALUE!), =NOSUCHFN(1) (#NAME?) and =ROMAN(12) ("XII"), with =ISERROR of each beside them.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/libreoffice_uncomputed_errors.ods")));
+  for (const bool calculated : {false, true}) {
+    SCOPED_TRACE(calculated ? "calculated" : "as loaded");
+    if (calculated) S->FormulaController().Calculate();
+    QStringList texts;
+    for (int row = 0; row < 3; ++row) {
+      ThxSpreadSheetCell* cell = Table(*S)->GetCell(row, 0);
+      ASSERT_TRUE(cell && cell->IsFormula());
+      texts << cell->DisplayText() + (cell->AsFormula()->ActualErrorCode() != ecNone ? QStringLiteral("(error)") : QString())
+            << Table(*S)->GetCell(row, 1)->DisplayText();
+    }
+    EXPECT_EQ(texts.join(u' '), QStringLiteral("#VALUE!(error) TRUE #NAME?(error) TRUE XII FALSE"));
+  }
+}
