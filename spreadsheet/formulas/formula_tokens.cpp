@@ -132,8 +132,8 @@ QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
   QString S;
   bool expand = FOwner && FOwner->Owner() && FOwner->FormatSettings().ExpandExternalLinks();
   if (expand) {
-    QString target = FHost ? FHost->ExternalLinkTarget(data) : QString();
-    S = target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? target : u'[' + target + u']';
+    // Between brackets also when it is a URL ("file:///books/a.ods"), so the text reads back.
+    S = u'[' + (FHost ? FHost->ExternalLinkTarget(data) : QString()) + u']';
   } else {
     S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(data) : -1) + 1) + u']';
   }

@@ -407,3 +407,29 @@ TEST_F(EnteredValues, ACutFormulaKeepsPointingAtItsCells)
   EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsEmpty());
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
+
+TEST_F(EnteredValues, AFormulaReadingAnotherWorkbookEditsAgain)
+{
+  // LibreOffice's ODS whose formulas read another workbook's values, kept in the file.
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/ods/lo/external_links.ods"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  ASSERT_EQ(Window.SpreadSheet().SheetCount(), 1);
+  for (int column = 0; column < 2; ++column) {
+    SCOPED_TRACE(column);
+    const QString text = Cell(0, column)->AsFormula()->AsText();
+    Sheet->Selection().SelectCell(0, column);
+    QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_F2);
+    ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(Cell(0, column)->IsFormula());
+    EXPECT_EQ(Cell(0, column)->AsFormula()->AsText(), text);
+  }
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("8"));
+  EXPECT_EQ(Cell(0, 1)->DisplayText(), QStringLiteral("10"));
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join(u'\n').toStdString();
+}

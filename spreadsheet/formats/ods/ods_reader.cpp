@@ -181,7 +181,14 @@ public:
 
   void Execute()
   {
-    FView = FOwner->AddTableView(FReader.GetAttribute(u"table:name"));
+    // LibreOffice keeps the values its formulas read from another workbook in a table named
+    // 'URL'#Sheet (a name no sheet of its own can take): that table is the external link's sheet.
+    const QString caption = FReader.GetAttribute(u"table:name");
+    const qsizetype hash = caption.startsWith(u'\'') ? caption.indexOf(QStringLiteral("'#"), 1) : -1;
+    FCacheTarget = hash > 1 ? caption.mid(1, hash - 1) : QString();
+    FCacheSheet = hash > 1 ? caption.mid(hash + 2) : QString();
+    if (FCacheSheet.isEmpty()) FCacheTarget.clear();
+    FView = FOwner->AddTableView(FCacheTarget.isEmpty() ? caption : QString());
     if (FReader.GetAttributeAsBoolean(u"table:protected", false)) FView->OptionsProtection().SetProtected(true);
     FOwner->ApplyTableStyle(FView, FReader.GetAttribute(u"table:style-name"));
     const QString printRanges = FReader.GetAttribute(u"table:print-ranges").trimmed();
@@ -189,10 +196,30 @@ public:
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
     FDrawing->Finish();
     ApplyStyleMaps();
+    if (!FCacheTarget.isEmpty()) {
+      KeepAsExternalSheet();
+      return;
+    }
     FOwner->ImportPrintArea(FView, printRanges);
   }
 
 private:
+  // The cells read into the sheet become the values of the external link's sheet; the sheet goes.
+  void KeepAsExternalSheet()
+  {
+    ThxSpreadSheetExternalLink* link = FOwner->SpreadSheet()->ExternalLinks().GetItem(FOwner->ExternalWorkbookIndex(FCacheTarget) - 1);
+    ThxSpreadSheetExternalSheet* sheet = link->SheetByName(FCacheSheet);
+    if (!sheet) sheet = link->AddSheet(FCacheSheet);
+    FView->ForEachCell([sheet](ThxSpreadSheetCell* ACell) {
+      const ThxSpreadSheetFormulaErrorCode error = ACell->GetErrorCode();
+      if (error != ecNone || ACell->HasValue())
+        sheet->SetCachedValue(ACell->RowIndex(), ACell->ColumnIndex(), error != ecNone ? Variant() : ACell->AsVariant(), error);
+      return true;
+    });
+    FOwner->SpreadSheet()->DeleteSheet(FView);
+    FView = nullptr;
+  }
+
   void ProcessSubNode(ThxXmlReader& R)
   {
     const QString& name = R.Name();
@@ -233,6 +260,8 @@ private:
       }
     } else if (name == u"table:table-rows" || name == u"table:table-columns")
       ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
+    else if (name == u"table:table-source" && !FCacheTarget.isEmpty())
+      R.Skip();
     else if (name == u"table:table-source") {
       // A table linked to another file: its cells as the file stored them, without the link.
       FOwner->Warn(shxODSLinkedTable, {FView->Caption(), R.GetAttribute(u"xlink:href").left(256)});
@@ -689,6 +718,7 @@ private:
   ThxSpreadSheetODSReader* FOwner;
   ThxXmlReader& FReader;
   ThxSpreadSheetTableView* FView = nullptr;
+  QString FCacheTarget, FCacheSheet;  // the external link and sheet whose values the table holds
   std::unique_ptr<ThxSpreadSheetODSReaderDrawingParser> FDrawing;
   struct TMapSegment {
     int Index, Left, Right;  // the style's areas, the columns

@@ -443,3 +443,22 @@ TEST(ODSFixtures, ErrorResultsOfFunctionsWithoutProcedureStayErrors)
     EXPECT_EQ(texts.join(u' '), QStringLiteral("#VALUE!(error) TRUE #NAME?(error) TRUE XII FALSE"));
   }
 }
+
+TEST(ODSFixtures, TablesOfAnotherWorkbooksValuesAreItsLinksValues)
+{
+  // lo/sources/external_links.fods saved by LibreOffice: formulas reading three sheets of another
+  // workbook, whose values LibreOffice keeps in tables named 'URL'#Sheet; two of those names cut
+  // to a sheet's length would be the same.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/external_links.ods")));
+  ASSERT_EQ(S->SheetCount(), 1);
+  ASSERT_EQ(S->ExternalLinks().Count(), 1);
+  EXPECT_EQ(S->ExternalLinks().GetItem(0)->Sheets().size(), 3u);
+  for (const bool calculated : {false, true}) {
+    SCOPED_TRACE(calculated ? "calculated" : "as loaded");
+    if (calculated) S->FormulaController().Calculate();
+    QStringList texts;
+    for (int column = 0; column < 4; ++column) texts << Table(*S)->GetCell(0, column)->DisplayText();
+    EXPECT_EQ(texts.join(u' '), QStringLiteral("8 10 100 200"));
+  }
+}
