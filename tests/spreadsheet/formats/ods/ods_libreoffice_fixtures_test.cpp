@@ -462,3 +462,18 @@ TEST(ODSFixtures, TablesOfAnotherWorkbooksValuesAreItsLinksValues)
     EXPECT_EQ(texts.join(u' '), QStringLiteral("8 10 100 200"));
   }
 }
+
+TEST(ODSFixtures, NamesOverWholeColumnsAndRowsResolve)
+{
+  // lo/sources/whole_names.fods saved by LibreOffice: names over columns A:B, over row 1, over
+  // column A as an expression, and an OFFSET counting column A; the results are LibreOffice's.
+  QStringList warnings;
+  std::unique_ptr<ThxCustomSpreadSheet> S;
+  ASSERT_NO_THROW(S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/whole_names.ods")), warnings));
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  EXPECT_EQ(S->DefinedNames().Count(), 4);
+  S->FormulaController().Calculate();
+  QStringList texts;
+  for (int column = 0; column < 4; ++column) texts << Table(*S, 1)->GetCell(0, column)->DisplayText();
+  EXPECT_EQ(texts.join(u' '), QStringLiteral("20 11 55 55"));
+}
