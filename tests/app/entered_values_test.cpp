@@ -10,6 +10,7 @@
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -432,4 +433,38 @@ TEST_F(EnteredValues, AFormulaReadingAnotherWorkbookEditsAgain)
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
   EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
   EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(EnteredValues, TextFormatsWithTheYearAndWithABlankFormat)
+{
+  const struct {
+    QString Typed, Shown;
+  } cases[] = {
+    {QStringLiteral("=TEXT(DATE(1977,7,7),\"ee-mm-dd\")"), QStringLiteral("1977-07-07")},
+    {QStringLiteral("=TEXT(DATE(1977,7,7),\"e\")"), QStringLiteral("1977")},
+    {QStringLiteral("=TEXT(5,Z98)"), QString()},
+    {QStringLiteral("=LEN(TEXT(5,Z98))"), QStringLiteral("0")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
+  for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown) << cases[i].Typed.toStdString();
+
+  // The corpus's FormatChoiceTests.xlsx formats its values with TEXT, some with a blank format.
+  const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/FormatChoiceTests.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Window.SpreadSheet().ClearModified();
+  Prompts.FileNames.push_back(file);
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  Window.SpreadSheet().FormulaController().Calculate();
+  int formulas = 0;
+  QStringList errors;
+  Sheet->ForEachCell([&](ThxSpreadSheetCell* ACell) {
+    if (!ACell->IsFormula()) return true;
+    ++formulas;
+    if (ACell->AsFormula()->ActualErrorCode() != ecNone) errors << ACell->GetReference();
+    return true;
+  });
+  EXPECT_EQ(formulas, 51);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(u' ').toStdString();
 }
