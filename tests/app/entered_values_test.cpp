@@ -10,6 +10,7 @@
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -467,4 +468,17 @@ TEST_F(EnteredValues, TextFormatsWithTheYearAndWithABlankFormat)
   });
   EXPECT_EQ(formulas, 51);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(u' ').toStdString();
+}
+
+TEST_F(EnteredValues, AFormulaTypedBeforeItsNameReadsTheNameOnceDefined)
+{
+  Type(0, 1, QStringLiteral("5"));
+  Type(0, 0, QStringLiteral("=Rate*2"));
+  ASSERT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("#NAME?"));
+  // The name as the Define Name dialog (Ctrl+F3) adds it, then F9.
+  Window.SpreadSheet().DefinedNames().Add(QStringLiteral("Rate"), QStringLiteral("=Sheet1!$B$1"), nullptr);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_F9);
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("10"));
+  Type(0, 1, QStringLiteral("7"));
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("14"));
 }
