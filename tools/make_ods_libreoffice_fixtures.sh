@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves the ODS fixtures that LibreOffice makes (tests/data/ods/lo/) again with soffice:
 #   lo/*.ods          workbooks of the corpus of the same name (xlsx-excel/), in LibreOffice's own
-#                     form, and the hand-made workbooks of lo/sources/*.fods saved by it;
+#                     form, and the hand-made workbooks of lo/sources/*.fods and a few of
+#                     tests/data/xlsx_peers/ saved by it;
 #   lo/odf12/*.ods    the same corpus workbooks saved as ODF 1.2, which writes conditional formats
 #                     only in the older form (style:map conditions of cell styles);
 #   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts, a
@@ -43,7 +44,9 @@ for f in "$OUT"/*.ods; do
 done
 convert default "$OUT" "${originals[@]}"
 convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods \
-  "$OUT"/sources/number_styles.fods "$OUT"/sources/names_over_sheets.fods
+  "$OUT"/sources/number_styles.fods "$OUT"/sources/names_over_sheets.fods \
+  "$OUT"/sources/dates_1904.fods "$OUT"/sources/early_date_times.fods tests/data/xlsx_peers/libreoffice_uncomputed_errors.xlsx \
+  "$OUT"/sources/external_links.fods "$OUT"/sources/whole_names.fods
 convert odf12 "$OUT/odf12" "$CORPUS"/xlsx-excel/cond_format0{1,3,5,7}.xlsx
 convert default "$OUT/xls" "$CORPUS/xls-poi/49761.xls"
 convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods "$OUT"/sources/interchange.fods

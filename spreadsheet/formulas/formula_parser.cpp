@@ -1312,9 +1312,15 @@ bool hxSpreadSheetTryParseAreaReference(const QString& AText, ThxSpreadSheetCust
 
 int ThxModifyFormulasHelper::GetBracketsBalance(const QString& AFormula)
 {
+  // Brackets inside a text ("((") or a quoted sheet name ('Q (1)'!A1) are no brackets of the
+  // formula; a doubled quote inside either leaves it and enters it again, which counts the same.
   int balance = 0;
+  QChar quote;
   for (QChar C : AFormula) {
-    if (C == u'(') ++balance;
+    if (!quote.isNull()) {
+      if (C == quote) quote = QChar();
+    } else if (C == u'"' || C == u'\'') quote = C;
+    else if (C == u'(') ++balance;
     else if (C == u')') --balance;
   }
   return balance;

@@ -5,6 +5,7 @@
 #include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_result.h"
 #include "spreadsheet/formulas/formula_reference_tokens.h"
+#include "spreadsheet/formulas/functions/function_arguments.h"
 
 #include "platform/core/float_text.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_block_pool.h"
@@ -132,8 +133,8 @@ QString ThxSpreadSheet3DExternalReferenceLink::ToString() const
   QString S;
   bool expand = FOwner && FOwner->Owner() && FOwner->FormatSettings().ExpandExternalLinks();
   if (expand) {
-    QString target = FHost ? FHost->ExternalLinkTarget(data) : QString();
-    S = target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? target : u'[' + target + u']';
+    // Between brackets also when it is a URL ("file:///books/a.ods"), so the text reads back.
+    S = u'[' + (FHost ? FHost->ExternalLinkTarget(data) : QString()) + u']';
   } else {
     S = u'[' + QString::number((FHost ? FHost->ExternalLinkIndex(data) : -1) + 1) + u']';
   }
@@ -929,34 +930,63 @@ void ThxSpreadSheetFormulaUnknownToken::GetValue(Variant& AValue, ThxSpreadSheet
   AErrorCode = ecName;
 }
 
-bool ThxSpreadSheetFormulaUnknownNameToken::GetCachedValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) const
+namespace {
+// The sheet and cells of an external name's text as the file stored it: "='Sheet'!$B$2",
+// "=Sheet!B2:C4".
+const IhxSpreadSheetViewData* ExternalNameCells(const ThxSpreadSheet3DExternalReferenceLink& AExternal, const QString& AName, TRect& AArea)
 {
-  const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(FLink.get());
-  if (!external) return false;
-  const QString text = external->CachedName(FName);
-  // The file's text of a name of one cell: "='Sheet'!$B$2" or "=Sheet!B2".
+  const QString text = AExternal.CachedName(AName);
   QStringView body(text);
   if (body.startsWith(u'=')) body = body.mid(1);
   const qsizetype bang = body.lastIndexOf(u'!');
-  if (bang <= 0) return false;
+  if (bang <= 0) return nullptr;
   QStringView sheet = body.left(bang);
   const QString sheetName = sheet.size() >= 2 && sheet.front() == u'\'' && sheet.back() == u'\''
                                 ? hxSpreadSheetUnescapeQuotes(sheet.mid(1, sheet.size() - 2), u'\'')
                                 : sheet.toString();
   int row, column;
-  if (!hxSpreadSheetTryStringToCellReference(body.mid(bang + 1), false, row, column) || !hxSpreadSheetIsValidRowIndex(row) ||
-      !hxSpreadSheetIsValidColumnIndex(column))
-    return false;
-  const auto* data = dynamic_cast<const IhxSpreadSheetViewData*>(external->CachedSheet(sheetName));
-  if (!data) return false;
-  const IhxSpreadSheetCellData* cell = data->GetCellData(row, column);
+  if (hxSpreadSheetTryStringToCellReference(body.mid(bang + 1), false, row, column))
+    AArea = TRect(column, row, column, row);
+  else if (!hxSpreadSheetTryStringToArea(body.mid(bang + 1), false, AArea))
+    return nullptr;
+  if (!hxSpreadSheetIsValidArea(AArea) || !hxSpreadSheetIsValidRowIndex(AArea.Bottom) || !hxSpreadSheetIsValidColumnIndex(AArea.Right))
+    return nullptr;
+  return dynamic_cast<const IhxSpreadSheetViewData*>(AExternal.CachedSheet(sheetName));
+}
+
+void ExternalCellValue(const IhxSpreadSheetViewData* AData, int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
+{
+  const IhxSpreadSheetCellData* cell = AData->GetCellData(ARow, AColumn);
   AErrorCode = cell ? cell->GetErrorCode() : ecNone;
   AValue = AErrorCode != ecNone ? Variant(hxSpreadSheetErrorCodeToString(AErrorCode)) : cell ? cell->GetValue() : Variant();
+}
+}  // namespace
+
+bool ThxSpreadSheetFormulaUnknownNameToken::GetCachedValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) const
+{
+  const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(FLink.get());
+  TRect area;
+  const IhxSpreadSheetViewData* data = external ? ExternalNameCells(*external, FName, area) : nullptr;
+  // A name of one cell; a name of several is read by Calculate.
+  if (!data || area.Left != area.Right || area.Top != area.Bottom) return false;
+  ExternalCellValue(data, area.Top, area.Left, AValue, AErrorCode);
   return true;
 }
 
 void ThxSpreadSheetFormulaUnknownNameToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
 {
+  // A name of several cells of another workbook is the array of the values the file stored.
+  if (const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(FLink.get())) {
+    TRect area;
+    const IhxSpreadSheetViewData* data = ExternalNameCells(*external, FName, area);
+    if (data && (area.Left != area.Right || area.Top != area.Bottom)) {
+      hxArguments::hxPushArray(AResult, area.Bottom - area.Top + 1, area.Right - area.Left + 1,
+                  [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) {
+                    ExternalCellValue(data, area.Top + ARow, area.Left + AColumn, AValue, AErrorCode);
+                  });
+      return;
+    }
+  }
   Variant value;
   ThxSpreadSheetFormulaErrorCode code;
   if (!GetCachedValue(value, code))

@@ -451,11 +451,28 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetODSFormulaParser::ParseBracketedRefere
   };
   TODSPart first, second;
   if (const ThxSpreadSheetFormulaParserErrorCode code = readPart(first); code != pecNone) return fail(code);
-  if (first.Column < 0 || first.Row < 0) return fail(pecInvalidReference);
+  // Whole columns ($A:.$B) have no rows, whole rows ($1:.$1) no columns: their "$" is the row's.
+  const bool columns = first.Column >= 0 && first.Row < 0;
+  const bool rows = first.Column < 0 && first.Row >= 0;
+  if (!columns && !rows && (first.Column < 0 || first.Row < 0)) return fail(pecInvalidReference);
   bool area = false;
+  if ((columns || rows) && (pos >= S.size() || S[pos] != u':')) return fail(pecInvalidReference);
   if (pos < S.size() && S[pos] == u':') {
     ++pos;
     if (const ThxSpreadSheetFormulaParserErrorCode code = readPart(second); code != pecNone) return fail(code);
+    if (columns || rows) {
+      if (columns ? second.Column < 0 || second.Row >= 0 : second.Row < 0 || second.Column >= 0) return fail(pecInvalidReference);
+      for (TODSPart* part : {&first, &second}) {
+        if (columns) {
+          part->Row = part == &first ? 0 : hxSpreadSheetMaxRowIndex;
+          part->AbsRow = true;
+        } else {
+          part->AbsRow = part->AbsColumn;
+          part->Column = part == &first ? 0 : hxSpreadSheetMaxColumnIndex;
+          part->AbsColumn = true;
+        }
+      }
+    }
     area = second.Column >= 0 && second.Row >= 0;
     if (area && second.Link && second.SheetKey != first.SheetKey) {
       // An area over the sheets from the first part's to the second's, in tab order; another

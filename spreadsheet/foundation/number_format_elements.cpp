@@ -772,9 +772,8 @@ void ThxNumberFormatElementThaiYear::FormatPart(double AValue, const ThxSpreadSh
 void ThxNumberFormatElementInvariantYear::FormatPart(double AValue, const ThxSpreadSheetCustomFormatSettings&,
                                                      ThxNumberFormatResult& AResult) const
 {
-  const int year = DecodeDate(AValue).Year;
-  for (int i = 0; i < FCount; ++i)
-    AppendPadded(year, 4, AResult);
+  // "e" and "ee" alike are the whole year once: "ee-mm-dd" shows 1977-07-07.
+  AppendPadded(DecodeDate(AValue).Year, 4, AResult);
 }
 
 std::unique_ptr<ThxNumberFormatElementAmPm> ThxNumberFormatElementAmPm::CreateEx(bool AIsAMLower, bool AIsPMLower)

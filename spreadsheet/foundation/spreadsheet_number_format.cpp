@@ -3,6 +3,7 @@
 #include "spreadsheet/foundation/number_format_parser.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------------------------
@@ -275,6 +276,10 @@ QString ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(double AValue, cons
   QString pattern;
   // Hours, minutes and seconds: two separators.
   const bool withSeconds = ATypedText.count(settings.TimeSeparator) >= 2;
+  // A time of day typed on the 24-hour clock (no AM or PM) shows on it: 14:30:15, not 2:30:15 PM.
+  const bool twentyFourHours = !ATypedText.isEmpty() && std::none_of(ATypedText.begin(), ATypedText.end(), [](QChar c) { return c.isLetter(); });
+  if (std::trunc(AValue) == 0 && twentyFourHours)
+    return withSeconds ? QStringLiteral("h:mm:ss") : QStringLiteral("h:mm");
   if (std::trunc(AValue) == 0)
     pattern = hxNumberFormatPictureToDisplayFormat(withSeconds ? settings.LongTimeFormat : settings.ShortTimeFormat);
   else if (AValue != std::trunc(AValue))

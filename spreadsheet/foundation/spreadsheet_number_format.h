@@ -117,7 +117,7 @@ class ThxSpreadSheetDateTimeFormatHelper {
 public:
   // The code for a date-time value typed into a cell: short time, short date, or both. A time
   // typed with its seconds (ATypedText, when given, is what was typed) gets the long time, which
-  // shows them.
+  // shows them; one typed without AM or PM gets h:mm or h:mm:ss.
   static QString GetDefaultFormat(double AValue, const QString& ATypedText = QString());
 };
 

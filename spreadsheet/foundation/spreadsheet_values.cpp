@@ -270,6 +270,31 @@ bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSp
   return false;
 }
 
+bool hxSpreadSheetTryEnteredTextToNumber(const QString& AText, double& AValue, int& AFormatCodeID,
+                                         const ThxSpreadSheetFormatSettings& AFormatSettings)
+{
+  QString text = AText.trimmed();
+  if (text.size() < 2) return false;
+  int formatCodeID = -1;
+  bool negative = false;
+  if (text.endsWith(u'%')) {
+    text.chop(1);
+    formatCodeID = text.contains(AFormatSettings.Data().DecimalSeparator) ? 10 : 9;
+  } else if (text.startsWith(u'(') && text.endsWith(u')')) {
+    text = text.mid(1, text.size() - 2);
+    negative = true;
+  } else
+    return false;
+  text = text.trimmed();
+  // One sign only: "(-4)" and "9%%" stay text.
+  if (text.isEmpty() || text.contains(u'%') || (negative && (text.startsWith(u'-') || text.startsWith(u'+')))) return false;
+  double number;
+  if (!ReadFloat(text, AFormatSettings.Data(), number) || !std::isfinite(number)) return false;
+  AValue = negative ? -hxSpreadSheetEnteredNumber(number) : formatCodeID >= 0 ? number / 100 : number;
+  AFormatCodeID = formatCodeID;
+  return true;
+}
+
 bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings)
 {
   const QString& currency = AFormatSettings.CurrencyFormat();

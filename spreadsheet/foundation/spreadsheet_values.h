@@ -154,6 +154,12 @@ bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSp
 bool hxSpreadSheetReadsPlainNumbersAsWritten(const ThxSpreadSheetFormatSettings& AFormatSettings);
 // The number a typed entry read as ANumber gives: within 1E-16 of a whole number, that number.
 double hxSpreadSheetEnteredNumber(double ANumber);
+// A typed or pasted number that hxSpreadSheetTextToValue leaves as text: a percentage ("9%",
+// "-12.5 %") as its hundredth, with AFormatCodeID the percent format it shows with (9 "0%", or 10
+// "0.00%" when decimals were typed), or a number in parentheses ("(4)") as its negative, with
+// AFormatCodeID -1.
+bool hxSpreadSheetTryEnteredTextToNumber(const QString& AText, double& AValue, int& AFormatCodeID,
+                                         const ThxSpreadSheetFormatSettings& AFormatSettings);
 // A number written with the currency string: "$5", "($5)", "-$5", "$1,234.50".
 bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
 // A date, optionally followed by a time of day (retried with the other common separators), else

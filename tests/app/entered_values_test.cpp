@@ -10,6 +10,8 @@
 #include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -117,7 +119,7 @@ TEST_F(EnteredValues, TypedTimesAndTextsKeepTheirValueInEveryFormat)
   // Whole doubles, not rounded to a billionth of a day.
   EXPECT_EQ(Cell(0, 0)->AsFloat(), 12.5 / 24);
   EXPECT_EQ(Cell(1, 0)->AsFloat(), 45366 + 14.5 / 24);
-  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("12:30 PM"));
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("12:30"));
   // The apostrophe is the style's, not the text's; it shows again for editing.
   for (const auto& [row, text] : {std::pair{2, QStringLiteral("00123")}, {3, QStringLiteral("=1+2")}, {4, QStringLiteral("007")}}) {
     SCOPED_TRACE(text.toStdString());
@@ -175,8 +177,11 @@ TEST_F(EnteredValues, ATypedTimeKeepsThePrecisionItWasTypedWith)
   const struct {
     QString Typed, Shown;
   } cases[] = {
-    {QStringLiteral("14:30:15"), QStringLiteral("2:30:15 PM")},
-    {QStringLiteral("14:30"), QStringLiteral("2:30 PM")},
+    // On the clock it was typed on.
+    {QStringLiteral("14:30:15"), QStringLiteral("14:30:15")},
+    {QStringLiteral("14:30"), QStringLiteral("14:30")},
+    {QStringLiteral("2:30:15 PM"), QStringLiteral("2:30:15 PM")},
+    {QStringLiteral("2:30 pm"), QStringLiteral("2:30 PM")},
     {QStringLiteral("3/15/2024 14:30:15"), QStringLiteral("3/15/2024 2:30:15 PM")},
   };
   for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
@@ -283,4 +288,197 @@ TEST_F(EnteredValues, SaveAsTakesTheChosenFilterForANameWithoutExtension)
     EXPECT_TRUE(bytes.startsWith(c.Start)) << bytes.left(8).toHex().toStdString();
   }
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("book.xls"))));
+}
+
+TEST_F(EnteredValues, DatesTypedIntoA1904WorkbookKeepTheirDay)
+{
+  // LibreOffice's ODS of a workbook counting from 1904-01-01.
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/ods/lo/dates_1904.ods"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  Type(0, 2, QStringLiteral("1/2/1904"));
+  Type(1, 2, QStringLiteral("2/15/1904"));
+  Type(2, 2, QStringLiteral("3/1/1904"));
+  const double serials[] = {1, 45, 60};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, 2)->AsFloat(), serials[row]) << row;
+  EXPECT_EQ(Cell(1, 2)->DisplayText(), QStringLiteral("2/15/1904"));
+
+  const QString xlsx = Dir.filePath(QStringLiteral("typed_1904.xlsx"));
+  SaveAs(xlsx);
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(' '.join(ws.cell(r, 3).value.strftime('%Y-%m-%d') for r in (1, 2, 3)))"),
+                      {xlsx}),
+            QStringLiteral("1904-01-02 1904-02-15 1904-03-01"));
+}
+
+TEST_F(EnteredValues, TypedPercentagesAndBracketedNumbersAreNumbers)
+{
+  // A rate typed into the percent-formatted cell of the corpus's finance.xls feeds its PPMT.
+  const QString file = CorpusDir() + QStringLiteral("/xls-poi/finance.xls");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Prompts.FileNames.push_back(file);
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  int index = 0;
+  while (index < Window.SpreadSheet().SheetCount() && Window.SpreadSheet().Sheet(index)->Caption() != u"PPMT") ++index;
+  ASSERT_LT(index, Window.SpreadSheet().SheetCount());
+  Window.SpreadSheet().SetActiveSheetIndex(index);
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  Type(12, 0, QStringLiteral("9%"));
+  EXPECT_EQ(Cell(12, 0)->AsFloat(), 0.09);
+  EXPECT_EQ(Cell(12, 0)->DisplayText(), QStringLiteral("9%"));
+  // PPMT(9%, 10, 10, 200000): the principal of the last year.
+  EXPECT_NEAR(Cell(16, 0)->AsFloat(), -28590.84, 0.01) << Cell(16, 0)->DisplayText().toStdString();
+
+  // Cells of the General format take the percent format typed.
+  const struct {
+    QString Typed;
+    double Value;
+    QString Shown;
+  } cases[] = {
+    {QStringLiteral("9%"), 0.09, QStringLiteral("9%")},
+    {QStringLiteral("12.5%"), 0.125, QStringLiteral("12.50%")},
+    {QStringLiteral("-3 %"), -0.03, QStringLiteral("-3%")},
+    {QStringLiteral("(4)"), -4, QStringLiteral("-4")},
+    {QStringLiteral("$3.10"), 3.1, QStringLiteral("$3.10 ")},
+  };
+  const int column = 10;
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, column, cases[i].Typed);
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    ASSERT_TRUE(Cell(i, column)->IsNumericValue());
+    EXPECT_EQ(Cell(i, column)->AsFloat(), cases[i].Value);
+    EXPECT_EQ(Cell(i, column)->DisplayText(), cases[i].Shown);
+  }
+  for (const QString& text : {QStringLiteral("9%%"), QStringLiteral("(-4)"), QStringLiteral("%")}) {
+    Type(8, column, text);
+    EXPECT_EQ(Cell(8, column)->DataType(), cdtString) << text.toStdString();
+  }
+}
+
+TEST_F(EnteredValues, EnterAndTabCloseOnlyTheBracketsOutsideTexts)
+{
+  const struct {
+    QString Typed;
+    Qt::Key Key;
+    QString Formula, Shown;
+  } cases[] = {
+    {QStringLiteral("=\"((\""), Qt::Key_Tab, QStringLiteral("=\"((\""), QStringLiteral("((")},
+    {QStringLiteral("=IF(1>0,\"x)\""), Qt::Key_Return, QStringLiteral("=IF(1>0,\"x)\")"), QStringLiteral("x)")},
+    {QStringLiteral("=LEN(\"a\"\"(\"&\"b\""), Qt::Key_Tab, QStringLiteral("=LEN(\"a\"\"(\"&\"b\")"), QStringLiteral("4")},
+    {QStringLiteral("=SUM((1+2"), Qt::Key_Return, QStringLiteral("=SUM((1+2))"), QStringLiteral("3")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    Sheet->Selection().SelectCell(i, 0);
+    QTest::keyClicks(Window.hxSpreadSheet1, cases[i].Typed);
+    ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, cases[i].Key);
+    ASSERT_TRUE(Cell(i, 0) && Cell(i, 0)->IsFormula());
+    EXPECT_EQ(Cell(i, 0)->AsFormula()->AsText(), cases[i].Formula);
+    EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown);
+  }
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
+}
+
+TEST_F(EnteredValues, ACutFormulaKeepsPointingAtItsCells)
+{
+  // A1:A3 hold 1, 2, 3; B1 sums them, B2 doubles B1 (which moves with it).
+  Type(0, 0, QStringLiteral("1"));
+  Type(1, 0, QStringLiteral("2"));
+  Type(2, 0, QStringLiteral("3"));
+  Type(0, 1, QStringLiteral("=SUM(A1:A3)"));
+  Type(1, 1, QStringLiteral("=B1*2"));
+  // Cut B1:B2 and paste it at E4.
+  Sheet->Selection().SelectCell(0, 1);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Down, Qt::ShiftModifier);
+  Window.actCut->trigger();
+  Sheet->Selection().SelectCell(3, 4);
+  Window.actPaste->trigger();
+  ASSERT_TRUE(Cell(3, 4) && Cell(3, 4)->IsFormula());
+  ASSERT_TRUE(Cell(4, 4) && Cell(4, 4)->IsFormula());
+  EXPECT_EQ(Cell(3, 4)->AsFormula()->AsText(), QStringLiteral("=SUM(A1:A3)"));
+  EXPECT_EQ(Cell(4, 4)->AsFormula()->AsText(), QStringLiteral("=E4*2"));
+  EXPECT_EQ(Cell(3, 4)->DisplayText(), QStringLiteral("6"));
+  EXPECT_EQ(Cell(4, 4)->DisplayText(), QStringLiteral("12"));
+  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsEmpty());
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+TEST_F(EnteredValues, AFormulaReadingAnotherWorkbookEditsAgain)
+{
+  // LibreOffice's ODS whose formulas read another workbook's values, kept in the file.
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/ods/lo/external_links.ods"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  ASSERT_EQ(Window.SpreadSheet().SheetCount(), 1);
+  for (int column = 0; column < 2; ++column) {
+    SCOPED_TRACE(column);
+    const QString text = Cell(0, column)->AsFormula()->AsText();
+    Sheet->Selection().SelectCell(0, column);
+    QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_F2);
+    ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(Cell(0, column)->IsFormula());
+    EXPECT_EQ(Cell(0, column)->AsFormula()->AsText(), text);
+  }
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("8"));
+  EXPECT_EQ(Cell(0, 1)->DisplayText(), QStringLiteral("10"));
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(EnteredValues, TextFormatsWithTheYearAndWithABlankFormat)
+{
+  const struct {
+    QString Typed, Shown;
+  } cases[] = {
+    {QStringLiteral("=TEXT(DATE(1977,7,7),\"ee-mm-dd\")"), QStringLiteral("1977-07-07")},
+    {QStringLiteral("=TEXT(DATE(1977,7,7),\"e\")"), QStringLiteral("1977")},
+    {QStringLiteral("=TEXT(5,Z98)"), QString()},
+    {QStringLiteral("=LEN(TEXT(5,Z98))"), QStringLiteral("0")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
+  for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown) << cases[i].Typed.toStdString();
+
+  // The corpus's FormatChoiceTests.xlsx formats its values with TEXT, some with a blank format.
+  const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/FormatChoiceTests.xlsx");
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  Window.SpreadSheet().ClearModified();
+  Prompts.FileNames.push_back(file);
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  Window.SpreadSheet().FormulaController().Calculate();
+  int formulas = 0;
+  QStringList errors;
+  Sheet->ForEachCell([&](ThxSpreadSheetCell* ACell) {
+    if (!ACell->IsFormula()) return true;
+    ++formulas;
+    if (ACell->AsFormula()->ActualErrorCode() != ecNone) errors << ACell->GetReference();
+    return true;
+  });
+  EXPECT_EQ(formulas, 51);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(u' ').toStdString();
+}
+
+TEST_F(EnteredValues, AFormulaTypedBeforeItsNameReadsTheNameOnceDefined)
+{
+  Type(0, 1, QStringLiteral("5"));
+  Type(0, 0, QStringLiteral("=Rate*2"));
+  ASSERT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("#NAME?"));
+  // The name as the Define Name dialog (Ctrl+F3) adds it, then F9.
+  Window.SpreadSheet().DefinedNames().Add(QStringLiteral("Rate"), QStringLiteral("=Sheet1!$B$1"), nullptr);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_F9);
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("10"));
+  Type(0, 1, QStringLiteral("7"));
+  EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("14"));
 }

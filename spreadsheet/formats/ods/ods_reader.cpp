@@ -113,7 +113,7 @@ int Spans(const ThxXmlReader& AReader, QByteArrayView AName)
   return std::clamp(value, 0, hxSpreadSheetMaxRowCount);
 }
 
-enum class TValueKind { None, Float, Currency, Boolean, Date, String };
+enum class TValueKind { None, Float, Currency, Boolean, Date, String, Error };
 
 struct TCellData {
   int Column = 0;
@@ -123,6 +123,7 @@ struct TCellData {
   double Number = 0;
   Currency Money;
   bool Boolean = false;
+  ThxSpreadSheetFormulaErrorCode Error = ecNone;
   QString Text;
   Ref<ThxSpreadSheetSharedString> RichText;  // the text with its runs, when it has any
   QString Formula;
@@ -180,7 +181,14 @@ public:
 
   void Execute()
   {
-    FView = FOwner->AddTableView(FReader.GetAttribute(u"table:name"));
+    // LibreOffice keeps the values its formulas read from another workbook in a table named
+    // 'URL'#Sheet (a name no sheet of its own can take): that table is the external link's sheet.
+    const QString caption = FReader.GetAttribute(u"table:name");
+    const qsizetype hash = caption.startsWith(u'\'') ? caption.indexOf(QStringLiteral("'#"), 1) : -1;
+    FCacheTarget = hash > 1 ? caption.mid(1, hash - 1) : QString();
+    FCacheSheet = hash > 1 ? caption.mid(hash + 2) : QString();
+    if (FCacheSheet.isEmpty()) FCacheTarget.clear();
+    FView = FOwner->AddTableView(FCacheTarget.isEmpty() ? caption : QString());
     if (FReader.GetAttributeAsBoolean(u"table:protected", false)) FView->OptionsProtection().SetProtected(true);
     FOwner->ApplyTableStyle(FView, FReader.GetAttribute(u"table:style-name"));
     const QString printRanges = FReader.GetAttribute(u"table:print-ranges").trimmed();
@@ -188,10 +196,30 @@ public:
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
     FDrawing->Finish();
     ApplyStyleMaps();
+    if (!FCacheTarget.isEmpty()) {
+      KeepAsExternalSheet();
+      return;
+    }
     FOwner->ImportPrintArea(FView, printRanges);
   }
 
 private:
+  // The cells read into the sheet become the values of the external link's sheet; the sheet goes.
+  void KeepAsExternalSheet()
+  {
+    ThxSpreadSheetExternalLink* link = FOwner->SpreadSheet()->ExternalLinks().GetItem(FOwner->ExternalWorkbookIndex(FCacheTarget) - 1);
+    ThxSpreadSheetExternalSheet* sheet = link->SheetByName(FCacheSheet);
+    if (!sheet) sheet = link->AddSheet(FCacheSheet);
+    FView->ForEachCell([sheet](ThxSpreadSheetCell* ACell) {
+      const ThxSpreadSheetFormulaErrorCode error = ACell->GetErrorCode();
+      if (error != ecNone || ACell->HasValue())
+        sheet->SetCachedValue(ACell->RowIndex(), ACell->ColumnIndex(), error != ecNone ? Variant() : ACell->AsVariant(), error);
+      return true;
+    });
+    FOwner->SpreadSheet()->DeleteSheet(FView);
+    FView = nullptr;
+  }
+
   void ProcessSubNode(ThxXmlReader& R)
   {
     const QString& name = R.Name();
@@ -232,6 +260,8 @@ private:
       }
     } else if (name == u"table:table-rows" || name == u"table:table-columns")
       ForEachChild(R, [this](ThxXmlReader& C) { ProcessSubNode(C); });
+    else if (name == u"table:table-source" && !FCacheTarget.isEmpty())
+      R.Skip();
     else if (name == u"table:table-source") {
       // A table linked to another file: its cells as the file stored them, without the link.
       FOwner->Warn(shxODSLinkedTable, {FView->Caption(), R.GetAttribute(u"xlink:href").left(256)});
@@ -384,7 +414,10 @@ private:
         TDateTime value = 0;
         if (ThxXMLHelper::TryDecodeDateTime(R.GetAttribute(u"office:date-value").trimmed(), value)) {
           cell.Kind = TValueKind::Date;
-          cell.Number = value;
+          // Before 30 December 1899 the date counts back but its time of day still runs forward:
+          // 1899-12-29T06:00 is -0.75, a quarter of a day after -1.
+          const double day = std::trunc(value);
+          cell.Number = value < 0 ? day + std::fabs(value - day) : value;
         }
         break;
       }
@@ -426,7 +459,11 @@ private:
         break;
       default: break;
     }
-    const bool wantText = untyped || (valueType == sovtString && !hasStringValue);
+    // A formula's error result is written as an empty text with the error shown in its paragraph.
+    QByteArrayView calcType;
+    const bool errorResult = !cell.Formula.isEmpty() && R.TryGetAttributeUtf8("calcext:value-type", calcType) && calcType == "error";
+    if (errorResult) hasStringValue = false;
+    const bool wantText = untyped || errorResult || (valueType == sovtString && !hasStringValue);
     bool firstParagraph = true;
     ThxSpreadSheetCellStyleHandle* fontStyle = cell.Style ? cell.Style : InheritedStyle(cell.Column);
     if (!fontStyle) fontStyle = FOwner->GetCellStyles().DefaultStyle();
@@ -447,7 +484,14 @@ private:
       } else
         C.Skip();
     });
-    if (wantText && !firstParagraph && (valueType == sovtString || !text.Text.isEmpty())) {
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    if (errorResult) {
+      // LibreOffice's own codes ("Err:504") have no cell error of their own: #VALUE! stands for them.
+      if (!hxSpreadSheetTryStringToErrorCode(text.Text.trimmed(), error) || error == ecNone) error = ecValue;
+      cell.Kind = TValueKind::Error;
+      cell.Error = error;
+      cell.Text.clear();
+    } else if (wantText && !firstParagraph && (valueType == sovtString || !text.Text.isEmpty())) {
       cell.Kind = TValueKind::String;
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
@@ -558,6 +602,7 @@ private:
         else
           cell->SetAsString(AData.Text);
         break;
+      case TValueKind::Error: cell->SetAsError(AData.Error); break;
       case TValueKind::None: break;
     }
     if (!AData.Formula.isEmpty()) {
@@ -680,6 +725,7 @@ private:
   ThxSpreadSheetODSReader* FOwner;
   ThxXmlReader& FReader;
   ThxSpreadSheetTableView* FView = nullptr;
+  QString FCacheTarget, FCacheSheet;  // the external link and sheet whose values the table holds
   std::unique_ptr<ThxSpreadSheetODSReaderDrawingParser> FDrawing;
   struct TMapSegment {
     int Index, Left, Right;  // the style's areas, the columns

@@ -653,6 +653,9 @@ bool ThxSpreadSheetXLSReader::GetName(int AIndex, QString& AText, bool& AIsFunct
   const TName& name = FNames[std::size_t(AIndex)];
   AIsFunction = name.IsFunction;
   AText = name.DefinedName ? name.DefinedName->Caption() : name.Text;
+  // A sheet's own name is read with its sheet, so that formulas of the other sheets find it too.
+  if (!name.IsFunction && name.Scope >= 0 && name.Scope < int(FSheets.size()) && FSheets[std::size_t(name.Scope)].View)
+    AText.prepend(ThxSpreadSheetReferenceAsString::BuildViewReference(FSheets[std::size_t(name.Scope)].Caption, bTrue));
   return true;
 }
 

@@ -334,7 +334,8 @@ TEST_F(FormulaParserTest, NestedListsAreReadOnce)
 TEST_F(FormulaParserTest, TextHelpers)
 {
   EXPECT_EQ(ThxModifyFormulasHelper::GetBracketsBalance(QStringLiteral("=SUM((A1+2")), 2);
-  EXPECT_EQ(ThxModifyFormulasHelper::GetBracketsBalance(QStringLiteral("=\")\"")), -1);
+  // Brackets inside a text are not the formula's.
+  EXPECT_EQ(ThxModifyFormulasHelper::GetBracketsBalance(QStringLiteral("=\")\"")), 0);
   for (QChar C : QStringLiteral("({+-*/^&<=> ,:%")) EXPECT_TRUE(hxSpreadSheetIsFormulaDelimiter(C)) << QString(C).toStdString();
   for (QChar C : QStringLiteral(")}A1")) EXPECT_FALSE(hxSpreadSheetIsFormulaDelimiter(C)) << QString(C).toStdString();
   EXPECT_EQ(hxSpreadSheetFormulaTextWithPrefix(QStringLiteral("A1")), QStringLiteral("=A1"));

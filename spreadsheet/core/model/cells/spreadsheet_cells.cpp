@@ -368,9 +368,9 @@ void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
   // The value is kept whole: a typed 12:30 must stay exactly 12.5 / 24, or another program reading
   // the file shows 12:29.
   double value = AValue;
-  // Serials 1 to 60 count the 29 February 1900 that never was: every moment before 1 March 1900
-  // is one day less than its date value.
-  if (value >= 1 && value < 61) value -= 1;
+  // Serials 1 to 60 of the 1900 system count the 29 February 1900 that never was: every moment
+  // before 1 March 1900 is one day less than its date value. The 1904 system has no such day.
+  if (value >= 1 && value < 61 && SpreadSheet()->OptionsView().ActualDateTimeSystem() != dts1904) value -= 1;
   TData data{};
   data.Float = value;
   if (BeginSet(cdtDateTime, data)) StoreValue(cdtDateTime, data, true);
@@ -541,6 +541,7 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
   if (StyleHandle()->States().Contains(csQuotePrefix)) Style().SetQuotePrefix(false);
   ThxSpreadSheetFormulaErrorCode code = ecNone;
   Variant value;
+  int formatCodeID = -1;
   if (hxSpreadSheetTryStringToErrorCode(AText, code) && code != ecNone)
     SetAsError(code);
   else if (StyleHandle()->DataFormat()->IsText())
@@ -551,6 +552,8 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     // The default format of a typed date or time keeps the precision typed (14:30:15 shows its
     // seconds); a date-time format the cell had stays.
     if (FDataType == cdtDateTime && !hadDateTimeFormat) ApplyDefaultNumberFormat(AText);
+  } else if (double number = 0; hxSpreadSheetTryEnteredTextToNumber(AText, number, formatCodeID, SpreadSheet()->FormatSettings())) {
+    SetAsEnteredNumber(number, formatCodeID);
   }
   else if (AFormulaChecking)
     FormulaStep(AText, AIsArrayFormula);
@@ -558,6 +561,16 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     SetAsString(AText);
   if (FDataType == cdtString && (AText.contains(QLatin1Char('\r')) || AText.contains(QLatin1Char('\n'))))
     Style().SetWordWrap(true);
+}
+
+void ThxSpreadSheetCell::SetAsEnteredNumber(double AValue, int AFormatCodeID)
+{
+  SetAsFloat(AValue);
+  // A typed percentage shows as one, unless the cell has a number format of its own.
+  const ThxSpreadSheetFormatHandle* format = StyleHandle()->DataFormat();
+  if (AFormatCodeID >= 0 && (format->FormatCodeID() == 0 || format->FormatCode().isEmpty() ||
+                             format->FormatCode().compare(u"General", Qt::CaseInsensitive) == 0))
+    Style().DataFormat().SetFormatCodeID(AFormatCodeID);
 }
 
 void ThxSpreadSheetCell::FormulaStep(const QString& AText, bool AIsArrayFormula)

@@ -123,10 +123,13 @@ public:
   void SetAsBoolean(bool AValue);
   void SetAsCurrency(Currency AValue);
   // -700000 clears; else the value must lie in -657434..2958465.99999 (EhxConvertError otherwise),
-  // rounded to 9 decimals, and 1..60 are stored minus 1.
+  // rounded to 9 decimals, and 1..60 are stored minus 1 in the 1900 date system.
   void SetAsDateTime(TDateTime AValue);
   void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
   void SetAsFloat(double AValue);
+  // A number typed or pasted as hxSpreadSheetTryEnteredTextToNumber read it: a cell of the General
+  // format takes the percent format AFormatCodeID (none when -1).
+  void SetAsEnteredNumber(double AValue, int AFormatCodeID);
   // The cell takes ownership and becomes the formula's cell (a formula of no cell is attached,
   // so its relative references count from here).
   void SetAsFormula(std::unique_ptr<ThxSpreadSheetFormula> AValue) override;

@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/editing/spreadsheet_cells_modification.h"
 #include "spreadsheet/core/model/history/spreadsheet_history_commands.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -676,7 +677,7 @@ std::shared_ptr<ThxSpreadSheetBinaryClipboardFormatData> ThxSpreadSheetBinaryCli
 
 void ThxSpreadSheetBinaryClipboardFormatData::PasteRecord(ThxSpreadSheetTableView* AView, const TCellRecord& ARecord, int ARow, int AColumn,
                                                           ThxSpreadSheetClipboardPasteOptions AOptions,
-                                                          ThxSpreadSheetFormulaAsTextInfoList& AFormulas)
+                                                          ThxSpreadSheetFormulaAsTextInfoList& AFormulas, bool AMoving)
 {
   const bool blank = !ARecord.Cell.isEmpty() && quint8(ARecord.Cell[0]) == cdtBlank;
   if (blank && AOptions.Contains(cpoSkipBlanks)) return;
@@ -689,7 +690,8 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteRecord(ThxSpreadSheetTableVie
     cell->LoadFromStream(reader, [&](ThxSpreadSheetCell* ACell, const ThxSpreadSheetCellFormulaRecord& AFormula) {
       // Array formulas come from their own records, over the part that was copied.
       if (AOptions.Contains(cpoFormulas) && AFormula.IsArray) return;
-      if (AOptions.Contains(cpoFormulas)) AFormulas.Add(ACell, AFormula.Anchor, AFormula.Formula, AFormula.Reference, false, false);
+      if (AOptions.Contains(cpoFormulas))
+        AFormulas.Add(ACell, AMoving ? TPoint(AColumn, ARow) : AFormula.Anchor, AFormula.Formula, AFormula.Reference, false, false);
       else SetPlainValue(ACell, AFormula.FormulaResult);
     });
   }
@@ -837,6 +839,9 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
     }
   }
   ThxSpreadSheetFormulaAsTextInfoList formulas(spreadSheet);
+  // Cells cut from this sheet move: their formulas keep pointing at the cells they pointed at, but
+  // for those that move with them.
+  const bool moving = copiedCells && GetMode() == ccmCut && AView->GUID().compare(GetViewID(), Qt::CaseInsensitive) == 0;
   const bool hasLinks = AOptions.Contains(cpoValues) && !FHyperlinks.empty();
   if (!FCells.empty() || !FMergedCells.empty() || !FComments.empty() || hasLinks)
     for (qint64 top = R.Top; top + H - 1 <= R.Bottom || top == R.Top; top += ASize.Y) {
@@ -845,7 +850,7 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
           const qint64 row = top + record.Row;
           const qint64 column = left + record.Column;
           if (row > hxSpreadSheetMaxRowIndex || column > hxSpreadSheetMaxColumnIndex) continue;
-          PasteRecord(AView, record, int(row), int(column), AOptions, formulas);
+          PasteRecord(AView, record, int(row), int(column), AOptions, formulas, moving);
         }
         if (AOptions.Contains(cpoFormulas))
           for (const TArrayFormulaInfo& info : FArrayFormulas) {
@@ -856,7 +861,8 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
             if (bottom > hxSpreadSheetMaxRowIndex || right > hxSpreadSheetMaxColumnIndex) continue;
             hxSpreadSheetRecordCellChange(AView, int(row), int(column));
             ThxSpreadSheetCell* cell = AView->CreateCell(int(row), int(column));
-            formulas.Add(cell, info.Anchor, info.FormulaStr, TRect(int(column), int(row), int(right), int(bottom)), false, true);
+            formulas.Add(cell, moving ? TPoint(int(column), int(row)) : info.Anchor, info.FormulaStr,
+                         TRect(int(column), int(row), int(right), int(bottom)), false, true);
           }
         if (hasLinks)
           for (const TOffsetRecord& record : FHyperlinks) {
@@ -883,6 +889,15 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
     }
   if (AOptions.Contains(cpoFormulas)) formulas.ResolveReferences();
   else formulas.ResolveValues();
+  if (moving && AOptions.Contains(cpoFormulas) && spreadSheet->FormulaController().Engine()) {
+    std::vector<ThxSpreadSheetFormula*> moved;
+    AView->ForEachCell(R, [&](ThxSpreadSheetCell* ACell) {
+      if (ThxSpreadSheetFormula* formula = ACell->AsFormula()) moved.push_back(formula);
+      return true;
+    });
+    for (ThxSpreadSheetFormula* formula : moved)
+      spreadSheet->FormulaController().UpdateReferences(formula, AView, GetOriginalArea(), urmMove, TPoint(R.Left, R.Top));
+  }
   if (AOptions.Contains(cpoStyles) && copiedCells) MergeBordersForInsertedCells(AView, R);
   if (AOptions.Contains(cpoColumnWidths) && !FColumnWidths.empty()) {
     for (qint64 left = R.Left; left <= R.Right; left += W)
@@ -1181,8 +1196,10 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
   if (AView->OptionsProtection().Protected() && AView->GetLockedStateOfCellsInArea(area) != cbsUnchecked) hxSpreadSheetRaiseCellProtected();
   if (!AView->CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
-  // Values read the same whatever the user's conventions: those of the plain settings.
-  const ThxSpreadSheetFormatSettings settings;
+  // Values read the same whatever the user's conventions: those of the plain settings, with the
+  // dollar sign for their generic currency sign.
+  ThxSpreadSheetFormatSettings settings;
+  settings.SetCurrencyFormat(QStringLiteral("$"));
   ThxSpreadSheetUpdate update(*AView->SpreadSheet());
   for (int r = 0; r < int(rows.size()); ++r) {
     const qint64 row = qint64(ADestPoint.Y) + r;
@@ -1203,6 +1220,15 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
           continue;
         } catch (const EhxConvertError&) {
           // A date outside the sheet's range stays the text it was.
+        }
+      }
+      // "12%" and "(4)" read as they read when typed.
+      if (!field.Quoted && !cell->StyleHandle()->DataFormat()->IsText()) {
+        double number = 0;
+        int formatCodeID = -1;
+        if (hxSpreadSheetTryEnteredTextToNumber(field.Text, number, formatCodeID, settings)) {
+          cell->SetAsEnteredNumber(number, formatCodeID);
+          continue;
         }
       }
       cell->SetAsString(field.Text);

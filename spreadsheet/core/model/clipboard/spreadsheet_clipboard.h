@@ -161,7 +161,7 @@ public:
 protected:
   // Writes one record at (ARow, AColumn); formulas are queued to AFormulas.
   void PasteRecord(ThxSpreadSheetTableView* AView, const TCellRecord& ARecord, int ARow, int AColumn,
-                   ThxSpreadSheetClipboardPasteOptions AOptions, ThxSpreadSheetFormulaAsTextInfoList& AFormulas);
+                   ThxSpreadSheetClipboardPasteOptions AOptions, ThxSpreadSheetFormulaAsTextInfoList& AFormulas, bool AMoving);
   void PasteComments(ThxSpreadSheetTableView* AView, qint64 ALeft, qint64 ATop);
   void PasteContainer(ThxSpreadSheetTableView* AView, const TPoint& ADestPoint);
   void MergeBordersForInsertedCells(ThxSpreadSheetTableView* AView, const TRect& AArea);

@@ -430,6 +430,8 @@ ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::CreateName(const QString&
     ThxSpreadSheetHistoryActionScope action(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryCreateDefinedNameAction>());
     history->AddCommand(std::make_unique<ThxSpreadSheetHistoryCreateDefinedNameCommand>(name));
   }
+  // Formulas typed before the name existed read it now.
+  if (FSpreadSheet) FSpreadSheet->FormulaController().DefinedNamesChanged();
   return name;
 }
 

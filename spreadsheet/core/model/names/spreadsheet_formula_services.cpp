@@ -3,7 +3,9 @@
 
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/history/spreadsheet_custom_history.h"
+#include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
@@ -396,4 +398,23 @@ QString ThxSpreadSheetFormulaController::ExternalLinkName(const ThxObject* ALink
 ThxSpreadSheetDateTimeSystem ThxSpreadSheetFormulaController::DateTimeSystem() const
 {
   return FSpreadSheet && FSpreadSheet->HasOptionsView() ? FSpreadSheet->OptionsView().ActualDateTimeSystem() : dts1900;
+}
+
+void ThxSpreadSheetFormulaController::DefinedNamesChanged()
+{
+  if (!FEngine || !FSpreadSheet || FSpreadSheet->State().Contains(sssReading)) return;
+  std::vector<ThxSpreadSheetCell*> cells;
+  for (ThxSpreadSheetFormula* formula : LiveFormulas())
+    if (formula && !formula->IsArrayFormula() && formula->ActualErrorCode() == ecName)
+      if (auto* cell = dynamic_cast<ThxSpreadSheetCell*>(formula->Cell())) cells.push_back(cell);
+  for (ThxSpreadSheetCell* cell : cells) {
+    ThxSpreadSheetFormula* old = cell->AsFormula();
+    if (!old || !cell->View()) continue;
+    try {
+      if (std::unique_ptr<ThxSpreadSheetFormula> formula = cell->View()->CreateCellFormula(cell, old->AsText()))
+        cell->SetAsFormula(std::move(formula));
+    } catch (const EhxException&) {
+      // A text that no longer reads keeps its formula.
+    }
+  }
 }

@@ -57,6 +57,10 @@ public:
   // The iteration limit from OptionsBehavior, every formula calculated; adds [sscData] to the
   // control when there is at least one formula.
   virtual void Calculate();
+  // The cell formulas that give #NAME? are read again from their text, so that a formula typed
+  // before its name existed reads the name now (nothing while a file is read). Called when a
+  // name is made.
+  void DefinedNamesChanged();
   // Calculates what the changes since the last calculation reach (the automatic recalculation
   // after an edit): the results of Calculate, everything calculated when the changes call for it.
   // Runs through Calculate, which takes only the changes while it is called from here.

@@ -392,3 +392,88 @@ TEST(ODSFixtures, DiagonalBordersAreRead)
   }
   EXPECT_EQ(lines.join(u','), QStringLiteral("none,up thin red,down thin red,downup thin red"));
 }
+
+TEST(ODSFixtures, DatesHoldTheSerialsLibreOfficeGivesThem)
+{
+  // lo/sources/dates_1904.fods (null date 1904-01-01) and early_date_times.fods saved by
+  // LibreOffice; the serials are those of LibreOffice's own XLSX of them, the last one less the
+  // 29 February 1900 that the 1900 system counts.
+  const struct {
+    const char* File;
+    int Row;
+    double Serial;
+    const char* Shown;
+  } cases[] = {
+    {"dates_1904.ods", 0, 1, "1904-01-02"},
+    {"dates_1904.ods", 1, 45, "1904-02-15"},
+    {"dates_1904.ods", 2, 59, "1904-02-29"},
+    {"dates_1904.ods", 3, 60, "1904-03-01"},
+    // Dates before the first serial show no date, as in Excel.
+    {"early_date_times.ods", 0, -12344.678900463, nullptr},
+    {"early_date_times.ods", 1, -0.75, nullptr},
+    {"early_date_times.ods", 2, 2.75, "1900-01-02 18:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " row " + std::to_string(c.Row));
+    auto S = ThxCustomSpreadSheet::Create();
+    ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/") + QString::fromUtf8(c.File)));
+    ThxSpreadSheetCell* cell = Table(*S)->GetCell(c.Row, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NEAR(cell->AsFloat(), c.Serial, 1e-9);
+    if (c.Shown) EXPECT_EQ(cell->DisplayText(), QString::fromUtf8(c.Shown));
+  }
+}
+
+TEST(ODSFixtures, ErrorResultsOfFunctionsWithoutProcedureStayErrors)
+{
+  // LibreOffice's ODS of tests/data/xlsx_peers/libreoffice_uncomputed_errors.xlsx: =ROMAN("x")
+  // (#VALUE!), =NOSUCHFN(1) (#NAME?) and =ROMAN(12) ("XII"), with =ISERROR of each beside them.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/libreoffice_uncomputed_errors.ods")));
+  for (const bool calculated : {false, true}) {
+    SCOPED_TRACE(calculated ? "calculated" : "as loaded");
+    if (calculated) S->FormulaController().Calculate();
+    QStringList texts;
+    for (int row = 0; row < 3; ++row) {
+      ThxSpreadSheetCell* cell = Table(*S)->GetCell(row, 0);
+      ASSERT_TRUE(cell && cell->IsFormula());
+      texts << cell->DisplayText() + (cell->AsFormula()->ActualErrorCode() != ecNone ? QStringLiteral("(error)") : QString())
+            << Table(*S)->GetCell(row, 1)->DisplayText();
+    }
+    EXPECT_EQ(texts.join(u' '), QStringLiteral("#VALUE!(error) TRUE #NAME?(error) TRUE XII FALSE"));
+  }
+}
+
+TEST(ODSFixtures, TablesOfAnotherWorkbooksValuesAreItsLinksValues)
+{
+  // lo/sources/external_links.fods saved by LibreOffice: formulas reading three sheets of another
+  // workbook, whose values LibreOffice keeps in tables named 'URL'#Sheet; two of those names cut
+  // to a sheet's length would be the same.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/external_links.ods")));
+  ASSERT_EQ(S->SheetCount(), 1);
+  ASSERT_EQ(S->ExternalLinks().Count(), 1);
+  EXPECT_EQ(S->ExternalLinks().GetItem(0)->Sheets().size(), 3u);
+  for (const bool calculated : {false, true}) {
+    SCOPED_TRACE(calculated ? "calculated" : "as loaded");
+    if (calculated) S->FormulaController().Calculate();
+    QStringList texts;
+    for (int column = 0; column < 4; ++column) texts << Table(*S)->GetCell(0, column)->DisplayText();
+    EXPECT_EQ(texts.join(u' '), QStringLiteral("8 10 100 200"));
+  }
+}
+
+TEST(ODSFixtures, NamesOverWholeColumnsAndRowsResolve)
+{
+  // lo/sources/whole_names.fods saved by LibreOffice: names over columns A:B, over row 1, over
+  // column A as an expression, and an OFFSET counting column A; the results are LibreOffice's.
+  QStringList warnings;
+  std::unique_ptr<ThxCustomSpreadSheet> S;
+  ASSERT_NO_THROW(S = LoadWithWarnings(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/ods/lo/whole_names.ods")), warnings));
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  EXPECT_EQ(S->DefinedNames().Count(), 4);
+  S->FormulaController().Calculate();
+  QStringList texts;
+  for (int column = 0; column < 4; ++column) texts << Table(*S, 1)->GetCell(0, column)->DisplayText();
+  EXPECT_EQ(texts.join(u' '), QStringLiteral("20 11 55 55"));
+}

@@ -5,6 +5,7 @@
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -259,4 +260,15 @@ TEST(XLSPeerFiles, DiagonalBordersAreReadAndWrittenBack)
       saved, QStringLiteral("xls"));
   if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
   EXPECT_EQ(*xlrd, QStringLiteral("0 0 0 (0, 0, 0)\n0 1 1 (255, 0, 0)\n1 0 1 (255, 0, 0)\n1 1 1 (255, 0, 0)\n"));
+}
+
+TEST(XLSPeerFiles, AFormulaReadsAnotherSheetsLocalName)
+{
+  // =defines!nr_to_a1 on the sheet Uses, the name local to the sheet defines
+  // (make_libreoffice_local_names.sh beside it); LibreOffice and xlrd read "Test A1".
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadPeerXLS(PeerFixture(QStringLiteral("libreoffice_local_names.xls")));
+  spreadSheet->FormulaController().Calculate();
+  ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(0, 0);
+  ASSERT_TRUE(cell && cell->IsFormula());
+  EXPECT_EQ(cell->DisplayText(), QStringLiteral("Test A1")) << cell->AsFormula()->AsText().toStdString();
 }

@@ -835,7 +835,28 @@ TEST(XLSXPeerFiles, EmptyRelationshipIdsCostOnlyTheirParts)
   }
   // (LibreOffice numbers the links otherwise than it orders their parts: Rate's [1] is the
   // first part's path.) The second link has no part, so no sheets: its cell is #REF!.
-  EXPECT_EQ(references.join(u','), QStringLiteral("Rate =") + targets[0] + QStringLiteral("Sheet!$D$18,Old =#REF!,Web =[]Sheet!$A$1,Local =Rates!$B$1"));
+  EXPECT_EQ(references.join(u','), QStringLiteral("Rate =[") + targets[0] + QStringLiteral("]Sheet!$D$18,Old =#REF!,Web =[]Sheet!$A$1,Local =Rates!$B$1"));
   EXPECT_EQ(xlsxtest::FirstMessageLine(ReadFileBytes(path)),
             QStringLiteral("\nfirst message: The \"Second\" sheet names no part (its relationship ID is empty); it was loaded empty"));
+}
+
+TEST(XLSXPeerFiles, AnExternalNameOfSeveralCellsReadsTheirStoredValues)
+{
+  // =SUM([1]!Whole), the external workbook's Whole over three cells whose values the link keeps
+  // (make_openpyxl_external_range_name.py beside it), and =[1]Data!$A$2.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_external_range_name.xlsx")));
+  spreadSheet->FormulaController().Calculate();
+  ThxSpreadSheetTableView* use = Table(*spreadSheet, 0);
+  EXPECT_EQ(use->GetCell(0, 0)->DisplayText(), QStringLiteral("45.5"));
+  EXPECT_EQ(use->GetCell(1, 0)->DisplayText(), QStringLiteral("20.5"));
+
+  // Saved, the results are the values, as openpyxl reads them.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                     "print(repr([ws['A1'].value, ws['A2'].value]))\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[45.5, 20.5]\n"));
 }

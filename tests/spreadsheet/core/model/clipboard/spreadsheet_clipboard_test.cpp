@@ -575,6 +575,8 @@ TEST(ClipboardTest, TextIsQuotedWhereItMustBe)
     {"a line break ends a row", "text/plain;charset=utf-8", "a\rb\nc", {{{0, 0}, "a"}, {{0, 1}, "b"}, {{0, 2}, "c"}}},
     {"but not inside quotes", "text/plain;charset=utf-8", "\"two\r\nlines\"\tx", {{{0, 0}, "two\r\nlines"}, {{1, 0}, "x"}}},
     {"text without a character set, up to its zero", "text/plain", QByteArray("abc\0junk", 8), {{{0, 0}, "abc"}}},
+    {"percentages, amounts and numbers in parentheses", "text/plain;charset=utf-8", "x\r\n12%\t$3.10\t(4)\t(-4)",
+     {{{0, 1}, "#0.12"}, {{1, 1}, "#3.1"}, {{2, 1}, "#-4"}, {{3, 1}, "(-4)"}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
