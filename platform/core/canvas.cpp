@@ -11,6 +11,7 @@
 #include <QGlyphRun>
 #include <QPolygon>
 #include <QSemaphore>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QThread>
 #include <QThreadPool>
@@ -490,8 +491,51 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
   QPainter& p = PreparedPainter();
   p.setFont(CurrentQFont());
   p.setPen(Opaque(FFont.Color));
-  if (!DrawPlainNumber(p, QPointF(X, Y + ascent), AText) && !DrawPlacedText(p, QPointF(X, Y + ascent), AText))
+  if (!DrawPlainNumber(p, QPointF(X, Y + ascent), AText) && !DrawPlacedText(p, QPointF(X, Y + ascent), AText)) {
+    // A left-to-right line, also when the text starts with a right-to-left word (as printed).
+    const Qt::LayoutDirection direction = p.layoutDirection();
+    p.setLayoutDirection(Qt::LeftToRight);
     p.drawText(QPointF(X, Y + ascent), AText);
+    p.setLayoutDirection(direction);
+  }
+}
+
+void hxCanvas::TextPiecesOut(int X, int ABaseline, const std::vector<TTextPiece>& APieces)
+{
+  const ThxCanvasFont font = FFont;
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  for (const TTextPiece& piece : APieces) {
+    FFont = piece.Font;
+    QTextLayout::FormatRange range;
+    range.start = int(text.size());
+    range.length = int(piece.Text.size());
+    range.format.setFont(CurrentQFont());
+    formats.append(range);
+    text += piece.Text;
+  }
+  FFont = font;
+  if (text.isEmpty())
+    return;
+  QTextLayout layout(text, formats.front().format.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.setFormats(formats);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  QPainter& p = PreparedPainter();
+  for (qsizetype i = 0; i < formats.size(); ++i) {
+    const TTextPiece& piece = APieces[size_t(i)];
+    if (piece.Text.isEmpty() || piece.Font.Color == clNone)
+      continue;
+    p.setPen(Opaque(piece.Font.Color));
+    // The piece's glyphs where the whole line's layout puts them.
+    for (const QGlyphRun& run : layout.glyphRuns(formats[i].start, formats[i].length))
+      p.drawGlyphRun(QPointF(X, ABaseline + piece.Raise - line.ascent()), run);
+  }
 }
 
 bool hxCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText)

@@ -186,6 +186,15 @@ public:
   void SetFont(const ThxCanvasFont& AFont) { FFont = AFont; }
   // Draws the text with its top-left at (X, Y) in the font colour, background left alone.
   void TextOut(int X, int Y, const QString& AText);
+  // Draws pieces of text, each in a font of its own, as one line from X with its baseline at
+  // ABaseline (a piece's Raise moves it down, or up when negative): Qt lays out the whole line as
+  // left-to-right text, so a right-to-left run that goes across pieces reads as it does whole.
+  struct TTextPiece {
+    QString Text;
+    ThxCanvasFont Font;
+    int Raise = 0;
+  };
+  void TextPiecesOut(int X, int ABaseline, const std::vector<TTextPiece>& APieces);
   // The same, clipped to R.
   void TextRect(const TRect& R, int X, int Y, const QString& AText);
   // Draws the text placed in R by the flags.

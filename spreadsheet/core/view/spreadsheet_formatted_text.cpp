@@ -135,6 +135,18 @@ std::vector<TLine> LayOut(const TRichMeasure& AMeasure, const ThxFormattedText& 
   return lines;
 }
 
+// Whether a line holds a character of a right-to-left script (or a mark that makes one).
+bool HasRightToLeftText(const TLine& ALine)
+{
+  for (const TPiece& piece : ALine.Pieces)
+    for (QChar c : piece.Text)
+      if (c.unicode() >= 0x0590) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI) return true;
+      }
+  return false;
+}
+
 QSize ExtentOf(const std::vector<TLine>& ALines)
 {
   int width = 0, height = 0;
@@ -355,6 +367,14 @@ void ThxSpreadSheetFormattedTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSh
     else if (AViewInfo.AlignHorz() == taCenterX) x = ABounds.Left + (ABounds.Width() - line.Width) / 2;
     // The runs of a line keep their order on a mirrored sheet.
     const ThxUnmirroredCanvasScope unmirrored(ACanvas, TRect(x, y, x + line.Width, y + line.Height));
+    if (HasRightToLeftText(line)) {
+      // Laid out whole: a right-to-left run keeps its order across the pieces.
+      std::vector<hxCanvas::TTextPiece> pieces;
+      for (const TPiece& piece : line.Pieces) pieces.push_back({piece.Text, piece.Font, piece.Raise});
+      ACanvas.TextPiecesOut(x, y + line.Ascent, pieces);
+      y += line.Height;
+      continue;
+    }
     for (const TPiece& piece : line.Pieces) {
       ACanvas.SetFont(piece.Font);
       const int ascent = ACanvas.TextMetrics().Ascent;

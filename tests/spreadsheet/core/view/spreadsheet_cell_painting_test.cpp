@@ -4,6 +4,12 @@
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <vector>
+
 namespace {
 
 // The leftmost and rightmost columns of dark (text) pixels inside R, or -1.
@@ -419,5 +425,85 @@ TEST_F(ViewFixture, AWrappedTextThatFitsItsLineIsDrawnWhole)
     hxCanvas& canvas = hxScreenCanvas();
     canvas.SetFont(Layout().Cells().Find(row, 1)->TextFont());
     EXPECT_GE(last - first + 4, canvas.TextWidth(Cell(row, 1)->AsString())) << first << ".." << last;
+  }
+}
+
+namespace {
+
+// The runs of inked columns inside R (a pixel clearly darker than the white paper), apart where at
+// least AGap columns hold no ink: the words of a line of text, as [first, last] columns.
+std::vector<std::pair<int, int>> InkedWords(const QImage& AImage, const TRect& R, int AGap)
+{
+  std::vector<std::pair<int, int>> words;
+  int blank = AGap;
+  for (int x = R.Left; x < R.Right; ++x) {
+    bool inked = false;
+    for (int y = R.Top; y < R.Bottom && !inked; ++y) {
+      const QRgb p = AImage.pixel(x, y);
+      inked = qRed(p) + qGreen(p) + qBlue(p) < 3 * 180;
+    }
+    if (!inked) {
+      ++blank;
+      continue;
+    }
+    if (blank >= AGap) words.push_back({x, x});
+    words.back().second = x;
+    blank = 0;
+  }
+  return words;
+}
+
+} // namespace
+
+TEST_F(ViewFixture, RightToLeftRunsAreDrawnInTheOrderOfTheTextsLayout)
+{
+  // tests/data/bidi (LibreOffice Calc's XLSX and ODS), Liberation Sans 11: A1 "mixed עברית 123
+  // text", A2 the Arabic word "بينهم", A3 "עברית 123 text", A4 the text of A1 with "mixed" in red,
+  // A5 the same wrapped. Each cell shows its words where Qt's layout of the whole text as one
+  // left-to-right line puts them: the run "עברית 123" reads from the right, so "123" stands left of
+  // the Hebrew word, a space apart from it, whatever the runs of colour or the words of a wrapped
+  // line; a text that starts with Hebrew still starts at the left; the Arabic letters are joined.
+  for (const char* file : {"bidi.xlsx", "bidi.ods"}) {
+    SCOPED_TRACE(file);
+    Book().LoadFromFile(SourceDir() + QStringLiteral("/tests/data/bidi/") + QLatin1String(file));
+    Sheet().Selection().SetFocused(8, 5, {});
+    Widget->UpdateGeometry();
+    const QImage image = Picture(file);
+    const size_t words[] = {4, 1, 3, 4, 4};
+    for (int row = 0; row < 5; ++row) {
+      SCOPED_TRACE(row + 1);
+      const TRect r = CellRect(row, 0);
+      const QString text = Cell(row, 0)->AsString();
+      // The same text in the cell's font, laid out by Qt on one left-to-right line of a white picture.
+      hxCanvas& canvas = hxScreenCanvas();
+      canvas.SetFont(Layout().Cells().Find(row, 0)->TextFont());
+      const QFont font = canvas.Font().ToQFont();
+      QImage expected(r.Width(), r.Height(), QImage::Format_RGB32);
+      expected.fill(Qt::white);
+      {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QPainter painter(&expected);
+        painter.setPen(Qt::black);
+        layout.draw(&painter, QPointF(2, 1));
+      }
+      // A word gap is nearly a space wide (the letters of a word stand closer).
+      const int gap = std::max(2, QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')) - 1);
+      const auto want = InkedWords(expected, TRect(0, 0, r.Width(), r.Height()), gap);
+      const auto got = InkedWords(image, TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), gap);
+      ASSERT_EQ(want.size(), words[row]);
+      ASSERT_EQ(got.size(), want.size());
+      // Each word where the layout puts it, from the cell's first inked column, within a pixel.
+      for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].first - got[0].first, want[i].first - want[0].first, 1);
+        EXPECT_NEAR(got[i].second - got[0].first, want[i].second - want[0].first, 1);
+      }
+    }
   }
 }
