@@ -589,6 +589,11 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         .arg(kMostTokenBytes >> 20);
   }
 
+  static QString TooDeepText()
+  {
+    return QStringLiteral("The XML document nests elements more than %1 levels deep, which is not read").arg(kMostDepth);
+  }
+
   void FlushText()
   {
     BlanksDropped = false;
@@ -658,6 +663,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     if (self.Stopped()) return;
     if (self.HoldsTooLongToken(AName, AAttributes)) {
       self.Stop(TooLongText());
+      return;
+    }
+    if (self.Depth >= kMostDepth) {
+      self.Stop(TooDeepText());
       return;
     }
     try {
@@ -910,6 +919,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // No real document holds a longer text, name or attribute value (a cell holds 32,767
   // characters).
   static constexpr std::size_t kMostTokenBytes = std::size_t(32) << 20;
+  // Nor are elements nested deeper than this (workbook parts nest a few dozen levels; every level
+  // open costs the parser and the readers' handler stacks memory).
+  static constexpr int kMostDepth = 1000;
 
   ThxXmlReader& Owner;
   // Where queued nodes go.

@@ -18,6 +18,7 @@
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -396,7 +397,9 @@ void ThxCustomSpreadSheet::DeleteSheet(ThxSpreadSheetCustomView* AView)
     ThxSpreadSheetUpdate update(*this);
     if (FClipboardArea.View == AView) FClipboardArea.Reset();
     const ThxSpreadSheetCustomView* previousActive = ActiveSheet();
-    FVisibleSheets.erase(std::remove(FVisibleSheets.begin(), FVisibleSheets.end(), AView), FVisibleSheets.end());
+    // (Looked for from the end, where the sheets go from when every sheet goes.)
+    const auto visible = std::find(FVisibleSheets.rbegin(), FVisibleSheets.rend(), AView);
+    if (visible != FVisibleSheets.rend()) FVisibleSheets.erase(std::next(visible).base());
     // Ranges of sheets that begin or end with it shrink to the sheets that remain (it still has
     // its place in the tab order).
     if (!FIsClearing && FFormulaController->HasFormulas()) FFormulaController->ViewRemoving(AView);
@@ -471,14 +474,14 @@ void ThxCustomSpreadSheet::SetActiveSheet(ThxSpreadSheetCustomView* AValue)
 
 void ThxCustomSpreadSheet::SetActiveSheetIndex(int AValue)
 {
+  // The last visible sheet at or before AValue, else the first visible one after it: looked for
+  // from AValue outwards, so that a visible sheet asked for costs no walk over every sheet.
+  const int count = SheetCount();
   int snapped = -1;
-  int firstVisible = -1;
-  for (int i = 0; i < SheetCount(); ++i) {
-    if (!Sheet(i)->Visible()) continue;
-    if (firstVisible < 0) firstVisible = i;
-    if (i <= AValue) snapped = i;
-  }
-  if (snapped < 0) snapped = firstVisible;
+  for (int i = std::min(AValue, count - 1); i >= 0 && snapped < 0; --i)
+    if (Sheet(i)->Visible()) snapped = i;
+  for (int i = std::max(AValue + 1, 0); i < count && snapped < 0; ++i)
+    if (Sheet(i)->Visible()) snapped = i;
   if (snapped == FActiveSheetIndex) return;
   FActiveSheetIndex = snapped;
   DoActiveSheetChanged();

@@ -670,7 +670,8 @@ TEST(XLSXReader, HostileFormulasAndBinaryWorkbooksOpenOrFailClearly)
 }
 
 // The package fuzz target's seeds of parts that inflate past the XML reader's 32 MB bound: a text
-// or an attribute value that long is refused with a message, blanks between elements are passed.
+// or an attribute value that long is refused with a message, blanks between elements are passed;
+// elements nested too deep are refused too.
 TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
 {
   struct TCase {
@@ -681,6 +682,8 @@ TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
     {"hostile_long_string.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
     {"hostile_long_attribute.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
     {"hostile_blanks.xlsx", ""},
+    // 20,000 nested extensions: refused at the 1,001st level, before the levels cost memory.
+    {"hostile_nested_extensions.xlsx", "The XML document nests elements more than 1000 levels deep, which is not read"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
