@@ -176,7 +176,8 @@ double TimeWindow(const QString& AFileName, const char* AProgram)
 {
   TFirstPaint watch;
   watch.Start = std::chrono::steady_clock::now();
-  TSpreadSheetRLForm window({QString::fromLocal8Bit(AProgram), AFileName});
+  QTemporaryDir settings;  // each window starts with no settings file of its own
+  TSpreadSheetRLForm window({QString::fromLocal8Bit(AProgram), AFileName, QStringLiteral("/PP=") + settings.path()});
   window.installEventFilter(&watch);
   window.show();
   QCoreApplication::exec();

@@ -919,9 +919,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // No real document holds a longer text, name or attribute value (a cell holds 32,767
   // characters).
   static constexpr std::size_t kMostTokenBytes = std::size_t(32) << 20;
-  // Nor are elements nested deeper than this (workbook parts nest a few dozen levels; every level
-  // open costs the parser and the readers' handler stacks memory).
-  static constexpr int kMostDepth = 1000;
+  // Nor are elements nested deeper than this: every open level costs the parser and the readers'
+  // handler stacks memory (about 100 bytes), which this bounds to a few dozen megabytes; workbook
+  // parts nest a few dozen levels, and deep text (spans in spans) up to 200,000 is still read.
+  static constexpr int kMostDepth = 1 << 18;
 
   ThxXmlReader& Owner;
   // Where queued nodes go.

@@ -270,7 +270,7 @@ TEST(XmlReaderTest, LongTokensAreRefusedAndBlanksBetweenElementsAreNotKept)
   }
 }
 
-// Elements nested past 1,000 levels are refused before their levels cost memory, read and visited
+// Elements nested past 262,144 levels are refused before their levels cost memory, read and visited
 // (a visit of a large document runs its parser on a thread of its own), whatever follows them.
 TEST(XmlReaderTest, ElementsNestedTooDeepAreRefused)
 {
@@ -280,7 +280,7 @@ TEST(XmlReaderTest, ElementsNestedTooDeepAreRefused)
   const struct {
     int Depth;
     bool Refused;
-  } cases[] = {{1000, false}, {1001, true}, {4000000, true}};
+  } cases[] = {{262144, false}, {262145, true}, {4000000, true}};
   for (const auto& c : cases)
     for (const bool visit : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.Depth << (visit ? " visited" : " read"));
@@ -296,11 +296,11 @@ TEST(XmlReaderTest, ElementsNestedTooDeepAreRefused)
         message = e.Message();
       }
       if (c.Refused) {
-        EXPECT_EQ(message, QStringLiteral("The XML document nests elements more than 1000 levels deep, which is not read"));
-        EXPECT_LT(deepest, 1000);
+        EXPECT_EQ(message, QStringLiteral("The XML document nests elements more than 262144 levels deep, which is not read"));
+        EXPECT_LT(deepest, 262144);
       } else {
         EXPECT_EQ(message, QString());
-        EXPECT_EQ(deepest, 1000);  // the text inside the deepest element
+        EXPECT_EQ(deepest, 262144);  // the text inside the deepest element
       }
     }
 }

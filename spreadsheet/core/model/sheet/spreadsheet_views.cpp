@@ -340,7 +340,7 @@ void ThxSpreadSheetCustomView::ProcessChanges()
       FViewInfo->Recalculate();
     else
       FViewInfo->SetIsDirty(true);
-    FSpreadSheet->DoLayoutChanged();
+    FSpreadSheet->SheetLayoutChanged();
   }
 }
 

@@ -620,7 +620,16 @@ void ThxCustomSpreadSheet::ProcessChanges()
     throw;
   }
   FProcessingChanges = false;
-  FSheets->CheckChanges();
+  // Each sheet's own changes; the new layout of any number of them is told once (a load of many
+  // sheets changes every one).
+  ++FSheetLayoutDefer;
+  try {
+    FSheets->CheckChanges();
+  } catch (...) {
+    --FSheetLayoutDefer;
+    throw;
+  }
+  if (--FSheetLayoutDefer == 0 && std::exchange(FSheetLayoutPending, false)) DoLayoutChanged();
   CheckCircularReferences();
   if (dataChanged) FListeners->NotifyDataChanged(this);
 }
@@ -822,6 +831,14 @@ void ThxCustomSpreadSheet::DoDefinedNamesChanged()
 {
   FListeners->NotifyDefinedNamesChanged(this);
   AddChanges({sscData, sscModified});
+}
+
+void ThxCustomSpreadSheet::SheetLayoutChanged()
+{
+  if (FSheetLayoutDefer > 0)
+    FSheetLayoutPending = true;
+  else
+    DoLayoutChanged();
 }
 
 void ThxCustomSpreadSheet::DoLayoutChanged()

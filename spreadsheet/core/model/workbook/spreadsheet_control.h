@@ -142,6 +142,9 @@ public:
   void LayoutChanged() { AddChanges(sscLayout); }
   // Set while the pending changes are processed.
   bool ProcessingChanges() const { return FProcessingChanges; }
+  // A sheet's new layout: told to the workbook's listeners at once, or once for every sheet when
+  // the changes of all of them are processed together.
+  void SheetLayoutChanged();
   // Removes sscModified from the control and every sheet; Modified := False.
   void ClearModified();
 
@@ -450,6 +453,8 @@ private:
   ThxSpreadSheetChanges FChanges;
   int FLockCount = 0;
   bool FProcessingChanges = false;
+  int FSheetLayoutDefer = 0;           // the sheets' changes being processed together
+  bool FSheetLayoutPending = false;    // and one of them has a new layout
   bool FIsDestroying = false;
   bool FIsClearing = false;  // ClearAll deletes every sheet
   ThxSpreadSheetStates FState;

@@ -682,8 +682,9 @@ TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
     {"hostile_long_string.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
     {"hostile_long_attribute.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
     {"hostile_blanks.xlsx", ""},
-    // 20,000 nested extensions: refused at the 1,001st level, before the levels cost memory.
-    {"hostile_nested_extensions.xlsx", "The XML document nests elements more than 1000 levels deep, which is not read"},
+    // 16,000,000 nested extensions (250 KB): refused past 262,144 levels, before the levels cost
+    // memory.
+    {"hostile_nested_too_deep.xlsx", "The XML document nests elements more than 262144 levels deep, which is not read"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
