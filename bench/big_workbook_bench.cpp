@@ -286,7 +286,12 @@ int main(int argc, char** argv)
   if (only == u"open" && argc > 2) {
     auto spreadSheet = ThxCustomSpreadSheet::Create();
     auto start = std::chrono::steady_clock::now();
-    spreadSheet->LoadFromFile(QString::fromLocal8Bit(argv[2]));
+    try {
+      spreadSheet->LoadFromFile(QString::fromLocal8Bit(argv[2]));
+    } catch (const EhxException& E) {
+      std::printf("refused in %.3f s: %s\n", Seconds(start), qPrintable(E.Message()));
+      return 1;
+    }
     std::printf("open %.3f s", Seconds(start));
     if (argc > 3) {
       start = std::chrono::steady_clock::now();

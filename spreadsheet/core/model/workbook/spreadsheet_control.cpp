@@ -323,6 +323,7 @@ bool ThxCustomSpreadSheet::CreateSheet(ThxSpreadSheetCustomView*& AView, const Q
     AView = existing;
     return false;
   }
+  if (SheetCount() >= hxSpreadSheetMaxSheetCount) throw EhxSpreadSheetError(shxErrorTooManySheets, {hxSpreadSheetMaxSheetCount});
   const ThxSpreadSheetViewClass viewClass = AViewClass ? AViewClass : &hxSpreadSheetCreateTableView;
   const QString caption = GetUniqueSheetCaption(ACaption);
   std::unique_ptr<ThxSpreadSheetCustomView> view = viewClass(this);

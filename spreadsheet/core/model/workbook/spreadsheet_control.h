@@ -74,6 +74,11 @@ enum ThxLockedStateImageMode : int { lsimNever, lsimPending, lsimImmediate };
 
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
+// The most sheets a workbook holds (every sheet index of an XLS reference fits its 16 bits, and an
+// empty sheet costs some 15 KB): a sheet beyond them is refused with shxErrorTooManySheets, and so
+// is a file that declares more, before the memory they would take runs out.
+constexpr int hxSpreadSheetMaxSheetCount = 32767;
+
 class ThxCustomSpreadSheet : public ThxObject, private IhxSpreadSheetCellStyleOwner {
 public:
   // A new control of class T (ThxCustomSpreadSheet or a descendant) with its workbook objects and
