@@ -1,6 +1,6 @@
 // Times what grows with the number of parts, links, sheets and texts of a big workbook, each at n,
 // 2n and 4n, and prints the ratio per doubling (near 2 when the cost is linear, near 4 when it is
-// quadratic):
+// quadratic), each the best of three runs:
 //   links      an XLSX of one sheet with n external hyperlinks (a relationship each), opened
 //   save-xlsx  that workbook saved as XLSX
 //   save-xls   that workbook saved as XLS
@@ -307,7 +307,16 @@ int main(int argc, char** argv)
     if (!only.isEmpty() && only != name) continue;
     const int n = size > 0 ? size : item.Size;
     double times[3], loads[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k) times[k] = RunCase(name, n << k, dir.path(), argv[0], &loads[k]);
+    // Each figure is the best of three runs: the machine's other work only ever adds.
+    for (int k = 0; k < 3; ++k) {
+      times[k] = loads[k] = -1;
+      for (int run = 0; run < 3; ++run) {
+        double load = 0;
+        const double t = RunCase(name, n << k, dir.path(), argv[0], &load);
+        if (times[k] < 0 || t < times[k]) times[k] = t;
+        if (loads[k] < 0 || load < loads[k]) loads[k] = load;
+      }
+    }
     PrintRow(item.Name, n, times, item.What);
     if (name == u"closing") PrintRow("", n, loads, "of which the load, for comparison");
     if (peers && item.FileCase && name != u"window") {
