@@ -12,8 +12,11 @@
 //              beside it)
 //
 //   big_workbook_bench [CASE [N]] [--peers]  one case (default every case, at the sizes below);
-//                                  --peers also times LibreOffice (soffice --headless --convert-to
-//                                  csv, its start included) and Gnumeric (ssconvert) on the files
+//                                  --peers also times Gnumeric (ssconvert) on the files, and
+//                                  LibreOffice (soffice --headless --convert-to csv, its start
+//                                  included) on those of links and texts (it takes minutes on
+//                                  thousands of sheets: 113 s for 5,000, 404 s for 10,000, and
+//                                  refuses 20,000)
 //   big_workbook_bench write DIR   writes each opened case's files at n, 2n and 4n into DIR
 //   big_workbook_bench open FILE [TARGET]  the seconds of opening FILE (a file of another maker,
 //                                  tools/make_hyperlink_workbook.py's), and of saving it as TARGET
@@ -45,16 +48,17 @@ struct TCase {
   int Size;  // the n of the figures
   const char* What;
   const char* FileCase;  // the case whose file it opens (the peers convert it)
+  bool Office;           // LibreOffice converts it too
 };
 
 const TCase kCases[] = {
-  {"links", 10000, "external hyperlinks of one sheet, open", "links"},
-  {"save-xlsx", 10000, "external hyperlinks of one sheet, save as XLSX", nullptr},
-  {"save-xls", 10000, "external hyperlinks of one sheet, save as XLS", nullptr},
-  {"parts", 5000, "sheets each in a part of its own, open", "parts"},
-  {"failed", 10000, "sheets, the last of an unknown relationship id, refused", "failed"},
-  {"window", 2000, "sheets opened by the window to its first paint", "parts"},
-  {"closing", 250000, "distinct texts of a CSV, freeing the workbook", "closing"},
+  {"links", 40000, "external hyperlinks of one sheet, open", "links", true},
+  {"save-xlsx", 40000, "external hyperlinks of one sheet, save as XLSX", nullptr, false},
+  {"save-xls", 40000, "external hyperlinks of one sheet, save as XLS", nullptr, false},
+  {"parts", 5000, "sheets each in a part of its own, open", "parts", false},
+  {"failed", 10000, "sheets, the last of an unknown relationship id, refused", "failed", false},
+  {"window", 5000, "sheets opened by the window to its first paint", nullptr, false},
+  {"closing", 250000, "distinct texts of a CSV, freeing the workbook", "closing", true},
 };
 
 const QByteArray kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -319,15 +323,15 @@ int main(int argc, char** argv)
     }
     PrintRow(item.Name, n, times, item.What);
     if (name == u"closing") PrintRow("", n, loads, "of which the load, for comparison");
-    if (peers && item.FileCase && name != u"window") {
+    if (peers && item.FileCase) {
       double office[3], gnumeric[3];
       for (int k = 0; k < 3; ++k) {
         const QString file = WriteCase(QString::fromLatin1(item.FileCase), n << k, dir.path());
-        office[k] = SofficeSeconds(file, dir.path());
+        office[k] = item.Office ? SofficeSeconds(file, dir.path()) : -1;
         gnumeric[k] = SsconvertSeconds(file, dir.path());
         QFile::remove(file);
       }
-      PrintRow("", n, office, "LibreOffice converting the file to CSV (start included)");
+      if (item.Office) PrintRow("", n, office, "LibreOffice converting the file to CSV (start included)");
       PrintRow("", n, gnumeric, "Gnumeric (ssconvert) converting the file to CSV");
     }
   }
