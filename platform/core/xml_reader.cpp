@@ -12,6 +12,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <cmath>
@@ -828,6 +829,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     if (status != XML_STATUS_OK) {
       Done = true;
       if (!Error.isEmpty()) throw EhxXMLError(Error);
+      // Memory running out in the parser is no fault of the document.
+      if (XML_GetErrorCode(P) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       // After a hand-over from the scanner the parser began where it stopped: the positions
       // count from the document's start.
       const qint64 line = qint64(XML_GetCurrentLineNumber(P));
