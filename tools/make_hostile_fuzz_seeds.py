@@ -8,7 +8,8 @@ value (just past the 32 MB a reader takes), an Excel Binary Workbook. fuzz/corpu
 and column groups and row wrappers nested 300,000 deep, no styles.xml, 33 MB of blanks.
 fuzz/corpus/xmlss_reader: a position that is not a number. The seeds of costs that grew with the
 square of the file and of misleading refusals (scale_seeds): numbers beyond an Integer as a row,
-a cell's row and a shared string index, and extension elements nested 20,000 deep (xlsx_reader);
+a cell's row and a shared string index, extension elements nested 20,000 deep, and 16,000,000 deep
+(past the XML reader's depth, xlsx_reader);
 defined names, sheets of one caption and of an empty one, rows in descending order (xmlss_reader); a shared string
 index of 0xFFFFFFFF (xls_records). Run from the repository root:
     python3 tools/make_hostile_fuzz_seeds.py
@@ -149,6 +150,7 @@ def scale_seeds(root):
     xlsx(os.path.join(x, 'hostile_nested_extensions.xlsx'),
          sheet('<row r="1"><c r="A1"><v>1</v></c></row>').replace(
              '</worksheet>', '<extLst>' + '<ext>' * depth + '</ext>' * depth + '</extLst></worksheet>'))
+    nested_too_deep(x)
     s = os.path.join(root, 'xmlss_reader')
     with open(os.path.join(s, 'hostile_names_sheets_and_descending_rows.xml'), 'w') as f:
         f.write('<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
@@ -165,6 +167,17 @@ def scale_seeds(root):
     import struct
     with open(os.path.join(root, 'xls_records', 'hostile_string_index.biff'), 'wb') as f:
         f.write(xls.workbook(['Sheet1'], [xls.rec(0x00FD, struct.pack('<HHHI', 0, 0, 15, 0xFFFFFFFF))]))
+
+
+def nested_too_deep(x):
+    """16,000,000 nested elements in a worksheet of a 250 KB package, past the XML reader's depth."""
+    depth = 16000000
+    head, tail = sheet('<row r="1"><c r="A1"><v>1</v></c></row>').split('</worksheet>')
+
+    def write(member):
+        streamed((head + '<extLst>').encode(), depth * 5, b'<ext>', b'')(member)
+        streamed(b'', depth * 6, b'</ext>', ('</extLst></worksheet>' + tail).encode())(member)
+    xlsx(os.path.join(x, 'hostile_nested_too_deep.xlsx'), write)
 
 
 if __name__ == '__main__':

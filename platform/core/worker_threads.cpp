@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,22 +64,35 @@ public:
       ++FBatch;
     }
     FWake.notify_all();
-    TakeTasks(0);
-    if (AEach) AProc(0, 0);
+    Work(0);
     std::unique_lock<std::mutex> lock(FLock);
     FDone.wait(lock, [this] { return FBusy == 0; });
     FProc = nullptr;
     GRunningTasks = false;
+    // The first failure of a task (memory running out on a worker) reaches the caller, on its own
+    // thread, once every thread has left the batch.
+    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
   }
 
 private:
-  void TakeTasks(int AWorker)
+  // A thread's part of the batch: its tasks, or its one call. A task that throws stops the
+  // handing-out of the tasks not begun; the first exception is kept for the caller.
+  void Work(int AWorker) noexcept
   {
-    if (FEach) return;
-    for (;;) {
-      const int task = FNextTask.fetch_add(1, std::memory_order_relaxed);
-      if (task >= FTaskCount) return;
-      (*FProc)(task, AWorker);
+    try {
+      if (FEach) {
+        (*FProc)(0, AWorker);
+        return;
+      }
+      for (;;) {
+        const int task = FNextTask.fetch_add(1, std::memory_order_relaxed);
+        if (task >= FTaskCount) return;
+        (*FProc)(task, AWorker);
+      }
+    } catch (...) {
+      FNextTask.store(FTaskCount, std::memory_order_relaxed);
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FError) FError = std::current_exception();
     }
   }
 
@@ -94,8 +109,7 @@ private:
         // A worker past the batch's count sits it out.
         if (AWorker > FActive) continue;
       }
-      TakeTasks(AWorker);
-      if (FEach) (*FProc)(0, AWorker);
+      Work(AWorker);
       std::lock_guard<std::mutex> lock(FLock);
       if (--FBusy == 0) FDone.notify_one();
     }
@@ -113,6 +127,7 @@ private:
   int FActive = 0;
   int FBusy = 0;
   unsigned FBatch = 0;
+  std::exception_ptr FError;  // under FLock
 };
 
 }  // namespace

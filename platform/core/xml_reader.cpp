@@ -12,6 +12,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <cmath>
@@ -597,6 +598,11 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
         .arg(kMostTokenBytes >> 20);
   }
 
+  static QString TooDeepText()
+  {
+    return QStringLiteral("The XML document nests elements more than %1 levels deep, which is not read").arg(kMostDepth);
+  }
+
   void FlushText()
   {
     BlanksDropped = false;
@@ -666,6 +672,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     if (self.Stopped()) return;
     if (self.HoldsTooLongToken(AName, AAttributes)) {
       self.Stop(TooLongText());
+      return;
+    }
+    if (self.Depth >= kMostDepth) {
+      self.Stop(TooDeepText());
       return;
     }
     try {
@@ -827,6 +837,8 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     if (status != XML_STATUS_OK) {
       Done = true;
       if (!Error.isEmpty()) throw EhxXMLError(Error);
+      // Memory running out in the parser is no fault of the document.
+      if (XML_GetErrorCode(P) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       // After a hand-over from the scanner the parser began where it stopped: the positions
       // count from the document's start.
       const qint64 line = qint64(XML_GetCurrentLineNumber(P));
@@ -918,6 +930,10 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   // No real document holds a longer text, name or attribute value (a cell holds 32,767
   // characters).
   static constexpr std::size_t kMostTokenBytes = std::size_t(32) << 20;
+  // Nor are elements nested deeper than this: every open level costs the parser and the readers'
+  // handler stacks memory (about 100 bytes), which this bounds to a few dozen megabytes; workbook
+  // parts nest a few dozen levels, and deep text (spans in spans) up to 200,000 is still read.
+  static constexpr int kMostDepth = 1 << 18;
 
   ThxXmlReader& Owner;
   // Where queued nodes go.

@@ -6,7 +6,8 @@
 // text that is only white space is skipped unless xml:space="preserve" is in force. Names are the
 // qualified names as written ("x:row"); namespaces are not resolved. The reader never loads a DTD
 // or an external entity, and a document that declares entities (the way entity-expansion bombs are
-// built) is refused with EhxXMLError, as is every syntax error. Besides Read, ReadAll hands every
+// built) is refused with EhxXMLError, as are elements nested more than 262,144 levels deep and every
+// syntax error. Besides Read, ReadAll hands every
 // node to a visitor as it is parsed, without queueing; names, attribute values and text are also
 // offered as the parser's UTF-8 bytes, so that hot readers compare and convert them without
 // making strings.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -101,7 +102,9 @@ public:
   {
     if (FEntry.Method == kMethodDeflated) {
       std::memset(&FZ, 0, sizeof FZ);
-      if (inflateInit2(&FZ, -MAX_WBITS) != Z_OK) throw EhxZIPError(QStringLiteral("Cannot start to inflate a ZIP member"));
+      const int rc = inflateInit2(&FZ, -MAX_WBITS);
+      if (rc == Z_MEM_ERROR) throw std::bad_alloc();  // memory running out is no damage of the file
+      if (rc != Z_OK) throw EhxZIPError(QStringLiteral("Cannot start to inflate a ZIP member"));
       FZActive = true;
       FInput.resize(int(std::min<quint64>(kInflateInputSize, std::max<quint64>(FEntry.CompressedSize, 1))));
     }
@@ -198,7 +201,9 @@ private:
       done += produced;
       if (rc == Z_STREAM_END) {
         FEnded = true;
-      } else if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+      } else if (rc == Z_MEM_ERROR) {
+        throw std::bad_alloc();  // the inflater's window: memory running out, not damage
+      } else if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR) {
         Fail(QStringLiteral("invalid compressed data"));
       } else if (produced == 0 && inBefore == FZ.avail_in) {
         // No progress: the compressed data ended before the deflate stream did.

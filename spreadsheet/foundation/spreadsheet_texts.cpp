@@ -62,6 +62,7 @@ const hxResourceString shxErrorPictureCannotBeFound{"shxErrorPictureCannotBeFoun
 const hxResourceString shxErrorCannotExecuteActionOnProtectedSheet{"shxErrorCannotExecuteActionOnProtectedSheet", QStringLiteral("You cannot use this command on a protected sheet. To use this command you must first unprotect the sheet.")};
 const hxResourceString shxErrorUnsupportedDocumentFormat{"shxErrorUnsupportedDocumentFormat", QStringLiteral("Unsupported document format")};
 const hxResourceString shxErrorUnsupportedSheetType{"shxErrorUnsupportedSheetType", QStringLiteral("Unsupported sheet type")};
+const hxResourceString shxErrorTooManySheets{"shxErrorTooManySheets", QStringLiteral("A workbook holds at most %d sheets: no sheet can be added beyond them, and a file of more sheets cannot be opened")};
 const hxResourceString shxErrorCellAlreadyExists{"shxErrorCellAlreadyExists", QStringLiteral("Cell with \"%d\" index already exists")};
 const hxResourceString shxErrorPossibleDataLoss{"shxErrorPossibleDataLoss", QStringLiteral("To prevent possible loss of data, shifting non-blank cells off the worksheet has been canceled. Select another location in which to insert new cells, or delete data from the end of your worksheet.")};
 const hxResourceString shxErrorCannotMoveBecauseOfMergedCells{"shxErrorCannotMoveBecauseOfMergedCells", QStringLiteral("This operation will cause some merged cells to unmerge.")};
@@ -241,6 +242,7 @@ void hxSpreadSheetAddCoreResourceStrings(ThxProductResourceStrings& AProduct)
   AProduct.Add(QStringLiteral("shxErrorCannotExecuteActionOnProtectedSheet"), &shxErrorCannotExecuteActionOnProtectedSheet);
   AProduct.Add(QStringLiteral("shxErrorUnsupportedDocumentFormat"), &shxErrorUnsupportedDocumentFormat);
   AProduct.Add(QStringLiteral("shxErrorUnsupportedSheetType"), &shxErrorUnsupportedSheetType);
+  AProduct.Add(QStringLiteral("shxErrorTooManySheets"), &shxErrorTooManySheets);
   AProduct.Add(QStringLiteral("shxErrorCellAlreadyExists"), &shxErrorCellAlreadyExists);
   AProduct.Add(QStringLiteral("shxErrorPossibleDataLoss"), &shxErrorPossibleDataLoss);
   AProduct.Add(QStringLiteral("shxErrorCannotMoveBecauseOfMergedCells"), &shxErrorCannotMoveBecauseOfMergedCells);

@@ -87,6 +87,7 @@ extern const hxResourceString shxErrorPictureCannotBeFound;
 extern const hxResourceString shxErrorCannotExecuteActionOnProtectedSheet;
 extern const hxResourceString shxErrorUnsupportedDocumentFormat;
 extern const hxResourceString shxErrorUnsupportedSheetType;
+extern const hxResourceString shxErrorTooManySheets;
 extern const hxResourceString shxErrorCellAlreadyExists;
 extern const hxResourceString shxErrorPossibleDataLoss;
 extern const hxResourceString shxErrorCannotMoveBecauseOfMergedCells;

@@ -245,9 +245,12 @@ void ThxSpreadSheetPageControl::Calculate(const TRect& ABounds, bool AWithSplitt
   if (FFirstVisiblePageIndex > 0) FLeftScrollArea = TRect(FBounds.Left, FBounds.Top, firstNavigatorEnd + 15, FBounds.Bottom);
   FLastVisiblePageIndex = FFirstVisiblePageIndex;
   const int count = VisiblePageCount();
+  // The tabs that show, up to the one the strip's end cuts: a workbook of many sheets measures no
+  // more tabs than fit.
   for (int i = FFirstVisiblePageIndex; i < count; ++i) {
     AddTab(r, GetVisiblePage(i));
-    if (r.Right <= FClipRect.Right) FLastVisiblePageIndex = i;
+    if (r.Right > FClipRect.Right) break;
+    FLastVisiblePageIndex = i;
   }
   if (FLastVisiblePageIndex < count - 1) FRightScrollArea = TRect(FClipRect.Right - 15, FBounds.Top, FBounds.Right, FBounds.Bottom);
   AddButton(r, sspcbNew);

@@ -208,6 +208,51 @@ bool hxXLSXIsWorkbookContentType(const QString& AContentType)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// The text as a case-insensitive comparison sees it: each code point case-folded on its own.
+QString RelationshipKey(const QString& AText)
+{
+  QString result(AText.size(), Qt::Uninitialized);
+  QChar* out = result.data();
+  const QChar* in = AText.constData();
+  const qsizetype n = AText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = in[i].unicode();
+    if (c < 0x80) {
+      out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && in[i + 1].isLowSurrogate()) {
+      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1].unicode()));
+      out[i] = QChar(QChar::highSurrogate(folded));
+      out[++i] = QChar(QChar::lowSurrogate(folded));
+    } else {
+      out[i] = in[i].toCaseFolded();
+    }
+  }
+  return result;
+}
+}  // namespace
+
+void ThxXLSXRelationships::Clear()
+{
+  FByID.clear();
+  FByTarget.clear();
+  FByType.clear();
+  FItems.clear();
+}
+
+void ThxXLSXRelationships::IndexFirst(TIndex& AIndex, const QString& AText, const ThxXLSXRelationship* AItem)
+{
+  QString key = RelationshipKey(AText);
+  if (!AIndex.contains(key)) AIndex.insert(std::move(key), AItem);
+}
+
+void ThxXLSXRelationships::AddToIndexes(const ThxXLSXRelationship* AItem)
+{
+  IndexFirst(FByID, AItem->ID, AItem);
+  IndexFirst(FByTarget, AItem->Target, AItem);
+  IndexFirst(FByType, AItem->TargetType, AItem);
+}
+
 QString ThxXLSXRelationships::AddNew(const QString& ATarget, const QString& AType, const QString& AMode)
 {
   auto item = std::make_unique<ThxXLSXRelationship>();
@@ -216,39 +261,41 @@ QString ThxXLSXRelationships::AddNew(const QString& ATarget, const QString& ATyp
   item->TargetType = AType;
   item->Mode = AMode;
   FItems.push_back(std::move(item));
+  AddToIndexes(FItems.back().get());
   return FItems.back()->ID;
 }
 
 void ThxXLSXRelationships::AddOrUpdate(const QString& AID, const QString& ATarget, const QString& AType, const QString& AMode)
 {
-  for (auto& item : FItems)
-    if (item->ID.compare(AID, Qt::CaseInsensitive) == 0) {
-      item->Target = ATarget;
-      item->TargetType = AType;
-      item->Mode = AMode;
-      return;
+  if (const ThxXLSXRelationship* found = Find(AID)) {
+    auto* item = const_cast<ThxXLSXRelationship*>(found);
+    const bool moved = item->Target != ATarget || item->TargetType != AType;
+    item->Target = ATarget;
+    item->TargetType = AType;
+    item->Mode = AMode;
+    if (moved) {
+      // Rare (an ID given twice): the target and type indexes are made again in item order.
+      FByTarget.clear();
+      FByType.clear();
+      for (const auto& each : FItems) {
+        IndexFirst(FByTarget, each->Target, each.get());
+        IndexFirst(FByType, each->TargetType, each.get());
+      }
     }
+    return;
+  }
   FItems.push_back(std::make_unique<ThxXLSXRelationship>(ThxXLSXRelationship{AID, ATarget, AType, AMode}));
+  AddToIndexes(FItems.back().get());
 }
 
-namespace {
-template <class TField>
-const ThxXLSXRelationship* FindBy(const std::vector<std::unique_ptr<ThxXLSXRelationship>>& AItems, const QString& AText, TField AField)
-{
-  for (const auto& item : AItems)
-    if ((*item.*AField).compare(AText, Qt::CaseInsensitive) == 0) return item.get();
-  return nullptr;
-}
-}  // namespace
-
-const ThxXLSXRelationship* ThxXLSXRelationships::Find(const QString& AID) const { return FindBy(FItems, AID, &ThxXLSXRelationship::ID); }
+const ThxXLSXRelationship* ThxXLSXRelationships::Find(const QString& AID) const { return FByID.value(RelationshipKey(AID)); }
 const ThxXLSXRelationship* ThxXLSXRelationships::FindByTarget(const QString& ATarget) const
 {
-  return FindBy(FItems, ATarget, &ThxXLSXRelationship::Target);
+  return FByTarget.value(RelationshipKey(ATarget));
 }
 const ThxXLSXRelationship* ThxXLSXRelationships::FindByType(const QString& AType) const
 {
-  return FindBy(FItems, AType, &ThxXLSXRelationship::TargetType);
+  return FByType.value(RelationshipKey(AType));
 }
 
 QString ThxXLSXRelationships::GetIdByTarget(const QString& ATarget) const
@@ -274,6 +321,8 @@ void ThxXLSXRelationships::ConvertToRelativePaths(const QString& ARootPath)
     for (int i = common; i < parts.size(); ++i) result += parts[i] + u'/';
     item->Target = result + fileName;
   }
+  FByTarget.clear();
+  for (const auto& item : FItems) IndexFirst(FByTarget, item->Target, item.get());
 }
 
 // "Relationships" with one "Relationship" each.

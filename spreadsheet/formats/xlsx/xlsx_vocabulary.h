@@ -134,12 +134,14 @@ class ThxXLSXRelationships {
 public:
   int Count() const { return int(FItems.size()); }
   const ThxXLSXRelationship& Items(int AIndex) const { return *FItems[std::size_t(AIndex)]; }
-  void Clear() { FItems.clear(); }
+  void Clear();
 
   // A new relationship "rId" + (Count + 1); returns its ID.
   QString AddNew(const QString& ATarget, const QString& AType, const QString& AMode = QString());
   void AddOrUpdate(const QString& AID, const QString& ATarget, const QString& AType, const QString& AMode);
-  // The first item whose field equals the text ignoring case; nullptr when none.
+  // The first item whose field equals the text ignoring case; nullptr when none. Each field has
+  // an index, so that a part of many relationships (a link per cell) is read and written in time
+  // that grows with their number; the items keep the order they were added in.
   const ThxXLSXRelationship* Find(const QString& AID) const;
   const ThxXLSXRelationship* FindByTarget(const QString& ATarget) const;
   const ThxXLSXRelationship* FindByType(const QString& AType) const;
@@ -154,7 +156,13 @@ public:
   int LoadFromStream(hxStream& AStream, const QString& AOwnerFileName);
 
 private:
+  // A field's index: its case-folded text to the first item that holds it.
+  using TIndex = QHash<QString, const ThxXLSXRelationship*>;
+  void AddToIndexes(const ThxXLSXRelationship* AItem);
+  static void IndexFirst(TIndex& AIndex, const QString& AText, const ThxXLSXRelationship* AItem);
+
   std::vector<std::unique_ptr<ThxXLSXRelationship>> FItems;
+  TIndex FByID, FByTarget, FByType;
 };
 
 // --- Units and names --------------------------------------------------------------------------

@@ -270,6 +270,41 @@ TEST(XmlReaderTest, LongTokensAreRefusedAndBlanksBetweenElementsAreNotKept)
   }
 }
 
+// Elements nested past 262,144 levels are refused before their levels cost memory, read and visited
+// (a visit of a large document runs its parser on a thread of its own), whatever follows them.
+TEST(XmlReaderTest, ElementsNestedTooDeepAreRefused)
+{
+  auto nested = [](int ADepth, const QByteArray& AInner = QByteArray()) {
+    return QByteArray("<e>").repeated(ADepth) + AInner + QByteArray("</e>").repeated(ADepth);
+  };
+  const struct {
+    int Depth;
+    bool Refused;
+  } cases[] = {{262144, false}, {262145, true}, {4000000, true}};
+  for (const auto& c : cases)
+    for (const bool visit : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.Depth << (visit ? " visited" : " read"));
+      hxMemoryStream stream(nested(c.Depth, "x"));
+      ThxXmlReader reader(stream);
+      int deepest = 0;
+      QString message;
+      try {
+        if (visit) reader.ReadAll([&](ThxXmlReader& AReader) { deepest = std::max(deepest, AReader.Depth()); });
+        else
+          while (reader.Read()) deepest = std::max(deepest, reader.Depth());
+      } catch (const EhxXMLError& e) {
+        message = e.Message();
+      }
+      if (c.Refused) {
+        EXPECT_EQ(message, QStringLiteral("The XML document nests elements more than 262144 levels deep, which is not read"));
+        EXPECT_LT(deepest, 262144);
+      } else {
+        EXPECT_EQ(message, QString());
+        EXPECT_EQ(deepest, 262144);  // the text inside the deepest element
+      }
+    }
+}
+
 TEST(XmlReaderTest, HandlersFollowTheProtocol)
 {
   QStringList log;

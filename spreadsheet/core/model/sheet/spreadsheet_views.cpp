@@ -340,7 +340,7 @@ void ThxSpreadSheetCustomView::ProcessChanges()
       FViewInfo->Recalculate();
     else
       FViewInfo->SetIsDirty(true);
-    FSpreadSheet->DoLayoutChanged();
+    FSpreadSheet->SheetLayoutChanged();
   }
 }
 
@@ -372,7 +372,10 @@ void ThxSpreadSheetCustomView::InvalidateRect(const TRect& R)
 
 int ThxSpreadSheetViewList::IndexOf(const ThxSpreadSheetCustomView* AView) const
 {
-  for (std::size_t i = 0; i < FItems.size(); ++i)
+  // From the end: the sheet asked for is most often the last (the one a reader has just added, the
+  // next to go when every sheet goes), and a workbook of many sheets is built and cleared in time
+  // that grows with their number.
+  for (std::size_t i = FItems.size(); i-- > 0;)
     if (FItems[i].get() == AView) return int(i);
   return -1;
 }

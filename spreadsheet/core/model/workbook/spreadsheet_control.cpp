@@ -18,6 +18,7 @@
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -322,6 +323,7 @@ bool ThxCustomSpreadSheet::CreateSheet(ThxSpreadSheetCustomView*& AView, const Q
     AView = existing;
     return false;
   }
+  if (SheetCount() >= hxSpreadSheetMaxSheetCount) throw EhxSpreadSheetError(shxErrorTooManySheets, {hxSpreadSheetMaxSheetCount});
   const ThxSpreadSheetViewClass viewClass = AViewClass ? AViewClass : &hxSpreadSheetCreateTableView;
   const QString caption = GetUniqueSheetCaption(ACaption);
   std::unique_ptr<ThxSpreadSheetCustomView> view = viewClass(this);
@@ -396,7 +398,9 @@ void ThxCustomSpreadSheet::DeleteSheet(ThxSpreadSheetCustomView* AView)
     ThxSpreadSheetUpdate update(*this);
     if (FClipboardArea.View == AView) FClipboardArea.Reset();
     const ThxSpreadSheetCustomView* previousActive = ActiveSheet();
-    FVisibleSheets.erase(std::remove(FVisibleSheets.begin(), FVisibleSheets.end(), AView), FVisibleSheets.end());
+    // (Looked for from the end, where the sheets go from when every sheet goes.)
+    const auto visible = std::find(FVisibleSheets.rbegin(), FVisibleSheets.rend(), AView);
+    if (visible != FVisibleSheets.rend()) FVisibleSheets.erase(std::next(visible).base());
     // Ranges of sheets that begin or end with it shrink to the sheets that remain (it still has
     // its place in the tab order).
     if (!FIsClearing && FFormulaController->HasFormulas()) FFormulaController->ViewRemoving(AView);
@@ -495,14 +499,14 @@ void ThxCustomSpreadSheet::SetActiveSheet(ThxSpreadSheetCustomView* AValue)
 
 void ThxCustomSpreadSheet::SetActiveSheetIndex(int AValue)
 {
+  // The last visible sheet at or before AValue, else the first visible one after it: looked for
+  // from AValue outwards, so that a visible sheet asked for costs no walk over every sheet.
+  const int count = SheetCount();
   int snapped = -1;
-  int firstVisible = -1;
-  for (int i = 0; i < SheetCount(); ++i) {
-    if (!Sheet(i)->Visible()) continue;
-    if (firstVisible < 0) firstVisible = i;
-    if (i <= AValue) snapped = i;
-  }
-  if (snapped < 0) snapped = firstVisible;
+  for (int i = std::min(AValue, count - 1); i >= 0 && snapped < 0; --i)
+    if (Sheet(i)->Visible()) snapped = i;
+  for (int i = std::max(AValue + 1, 0); i < count && snapped < 0; ++i)
+    if (Sheet(i)->Visible()) snapped = i;
   if (snapped == FActiveSheetIndex) return;
   FActiveSheetIndex = snapped;
   DoActiveSheetChanged();
@@ -641,7 +645,16 @@ void ThxCustomSpreadSheet::ProcessChanges()
     throw;
   }
   FProcessingChanges = false;
-  FSheets->CheckChanges();
+  // Each sheet's own changes; the new layout of any number of them is told once (a load of many
+  // sheets changes every one).
+  ++FSheetLayoutDefer;
+  try {
+    FSheets->CheckChanges();
+  } catch (...) {
+    --FSheetLayoutDefer;
+    throw;
+  }
+  if (--FSheetLayoutDefer == 0 && std::exchange(FSheetLayoutPending, false)) DoLayoutChanged();
   CheckCircularReferences();
   if (dataChanged) FListeners->NotifyDataChanged(this);
 }
@@ -843,6 +856,14 @@ void ThxCustomSpreadSheet::DoDefinedNamesChanged()
 {
   FListeners->NotifyDefinedNamesChanged(this);
   AddChanges({sscData, sscModified});
+}
+
+void ThxCustomSpreadSheet::SheetLayoutChanged()
+{
+  if (FSheetLayoutDefer > 0)
+    FSheetLayoutPending = true;
+  else
+    DoLayoutChanged();
 }
 
 void ThxCustomSpreadSheet::DoLayoutChanged()

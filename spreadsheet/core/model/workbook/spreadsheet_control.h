@@ -74,6 +74,11 @@ enum ThxLockedStateImageMode : int { lsimNever, lsimPending, lsimImmediate };
 
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
+// The most sheets a workbook holds (every sheet index of an XLS reference fits its 16 bits, and an
+// empty sheet costs some 15 KB): a sheet beyond them is refused with shxErrorTooManySheets, and so
+// is a file that declares more, before the memory they would take runs out.
+constexpr int hxSpreadSheetMaxSheetCount = 32767;
+
 class ThxCustomSpreadSheet : public ThxObject, private IhxSpreadSheetCellStyleOwner {
 public:
   // A new control of class T (ThxCustomSpreadSheet or a descendant) with its workbook objects and
@@ -147,6 +152,9 @@ public:
   void LayoutChanged() { AddChanges(sscLayout); }
   // Set while the pending changes are processed.
   bool ProcessingChanges() const { return FProcessingChanges; }
+  // A sheet's new layout: told to the workbook's listeners at once, or once for every sheet when
+  // the changes of all of them are processed together.
+  void SheetLayoutChanged();
   // Removes sscModified from the control and every sheet; Modified := False.
   void ClearModified();
 
@@ -461,6 +469,8 @@ private:
   ThxSpreadSheetChanges FChanges;
   int FLockCount = 0;
   bool FProcessingChanges = false;
+  int FSheetLayoutDefer = 0;           // the sheets' changes being processed together
+  bool FSheetLayoutPending = false;    // and one of them has a new layout
   bool FIsDestroying = false;
   bool FIsClearing = false;  // ClearAll deletes every sheet
   ThxSpreadSheetStates FState;

@@ -15,7 +15,8 @@ const hxResourceString shxOleCryptoContainerInternalError{
 const hxResourceString shxOleCryptoContainerInvalidPassword{"shxOleCryptoContainerInvalidPassword",
                                                             QStringLiteral("The password you supplied is not correct.")};
 const hxResourceString shxOleCryptoContainerUnsupportedEncryptor{"shxOleCryptoContainerUnsupportedEncryptor",
-                                                                 QStringLiteral("Unsupported encryptor (Code: %d).")};
+                                                                 QStringLiteral("The document is encrypted with an unknown kind of encryption (version %d.%d, code %d); "
+                                                                                "the kinds that can be decrypted here are %s.")};
 const hxResourceString shxOleCryptoContainerIntegrityError{
   "shxOleCryptoContainerIntegrityError",
   QStringLiteral("The document is damaged or has been modified: its integrity check failed.")};
@@ -539,20 +540,38 @@ bool ThxOLECryptoContainerEncryptors::FindByID(quint32 AID, const ThxOLECryptoCo
   return false;
 }
 
+namespace {
+// The published kind of an encryption version (major number in the low word, minor one in the
+// high word); empty for any other version.
+QString EncryptionKindName(quint32 AID)
+{
+  const quint32 major = AID & 0xFFFF, minor = AID >> 16;
+  if (minor == 2 && major >= 2 && major <= 4) return QStringLiteral("Standard Encryption");
+  if (minor == 3 && (major == 3 || major == 4)) return QStringLiteral("Extensible Encryption");
+  if (minor == 4 && major == 4) return QStringLiteral("Agile Encryption");
+  return QString();
+}
+
+QString EncryptionVersionText(quint32 AID) { return QStringLiteral("%1.%2").arg(AID & 0xFFFF).arg(AID >> 16); }
+}  // namespace
+
 const ThxOLECryptoContainerEncryptorClass& ThxOLECryptoContainerEncryptors::GetByID(quint32 AID)
 {
   const ThxOLECryptoContainerEncryptorClass* result = nullptr;
   if (FindByID(AID, result)) return *result;
-  // The version is the major number in the low word and the minor one in the high word; the
-  // published kinds are named, any other version keeps its code.
+  // The published kinds are named; any other version is told with its numbers beside the kinds
+  // that are registered.
   const quint32 major = AID & 0xFFFF, minor = AID >> 16;
-  const char* kind = nullptr;
-  if (minor == 2 && major >= 2 && major <= 4) kind = "Standard Encryption";
-  else if (minor == 3 && (major == 3 || major == 4)) kind = "Extensible Encryption";
-  else if (minor == 4 && major == 4) kind = "Agile Encryption";
-  if (kind)
-    hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryption, {QString::fromLatin1(kind), qint64(major), qint64(minor)});
-  hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryptor, {qint64(AID)});
+  const QString kind = EncryptionKindName(AID);
+  if (!kind.isEmpty()) hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryption, {kind, qint64(major), qint64(minor)});
+  QStringList supported;
+  for (const ThxOLECryptoContainerEncryptorClass* item : EncryptorClasses()) {
+    const QString name = EncryptionKindName(item->ID);
+    supported << QStringLiteral("%1 (version %2)").arg(name.isEmpty() ? QString::fromLatin1(item->Name) : name, EncryptionVersionText(item->ID));
+  }
+  if (supported.isEmpty()) supported << QStringLiteral("none");
+  hxOleCryptoContainerError(shxOleCryptoContainerUnsupportedEncryptor,
+                            {qint64(major), qint64(minor), qint64(AID), supported.join(QStringLiteral(", "))});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -208,7 +208,8 @@ public:
   static void Unregister(const ThxOLECryptoContainerEncryptorClass& AClass);
   static bool FindByID(quint32 AID, const ThxOLECryptoContainerEncryptorClass*& AClass);
   // Raises shxOleCryptoContainerUnsupportedEncryption for a published encryption that is not
-  // registered, and "Unsupported encryptor (Code: %d)." for any other unknown version.
+  // registered, and for any other unknown version shxOleCryptoContainerUnsupportedEncryptor, with
+  // the version found (major.minor and its code) and the kinds that are registered.
   static const ThxOLECryptoContainerEncryptorClass& GetByID(quint32 AID);
 };
 

@@ -686,7 +686,8 @@ TEST(XLSXReader, HostileFormulasAndBinaryWorkbooksOpenOrFailClearly)
 }
 
 // The package fuzz target's seeds of parts that inflate past the XML reader's 32 MB bound: a text
-// or an attribute value that long is refused with a message, blanks between elements are passed.
+// or an attribute value that long is refused with a message, blanks between elements are passed;
+// elements nested too deep are refused too.
 TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
 {
   struct TCase {
@@ -697,6 +698,9 @@ TEST(XLSXReader, InflatedPartsAreRefusedOrReadInBoundedMemory)
     {"hostile_long_string.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
     {"hostile_long_attribute.xlsx", "The XML document holds a text, a name, an attribute value or a comment longer than 32 MB"},
     {"hostile_blanks.xlsx", ""},
+    // 16,000,000 nested extensions (250 KB): refused past 262,144 levels, before the levels cost
+    // memory.
+    {"hostile_nested_too_deep.xlsx", "The XML document nests elements more than 262144 levels deep, which is not read"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
@@ -763,4 +767,119 @@ TEST(XLSXReader, DeepFormulasAndLongArraysReadAsExcelWritesThem)
   ASSERT_TRUE(sheet->GetCell(8, 0)->IsFormula());
   EXPECT_EQ(sheet->GetCell(7, 0)->AsFloat(), 7);
   EXPECT_EQ(sheet->GetCell(8, 0)->AsFloat(), 45150);
+}
+
+namespace {
+// Writes the package to AFileName in ADir; its path.
+QString WritePackage(const QTemporaryDir& ADir, const char* AFileName, const QByteArray& AData)
+{
+  const QString path = ADir.filePath(QString::fromLatin1(AFileName));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size()) return QString();
+  return path;
+}
+}  // namespace
+
+// A sheet of thousands of links (a relationship each, as openpyxl writes one per cell) opens with
+// every link on its cell, whatever the order and the case of the relationship ids; an id given
+// twice takes its last target. Saved and opened again, the links and their order stay.
+TEST(XLSXReader, ThousandsOfLinksOpenAndSaveEveryOneInOrder)
+{
+  const int count = 3000;
+  QByteArray rows, links, rels;
+  for (int i = 1; i <= count; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>";
+    links += "<hyperlink ref=\"A" + n + "\" r:id=\"" + (i % 2 ? "rId" : "RID") + n + "\"/>";
+  }
+  // The relationships from the last to the first; rId7 again, with the target that holds.
+  rels += "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+          "Target=\"https://example.com/old\" TargetMode=\"External\"/>";
+  for (int i = count; i >= 1; --i)
+    rels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships/hyperlink\" Target=\"https://example.com/p" + QByteArray::number(i) + "\" TargetMode=\"External\"/>";
+  Package package;
+  package.AddSheet(QStringLiteral("Links"), Sheet(rows, {}, "<hyperlinks>" + links + "</hyperlinks>"));
+  package.Parts.insert(QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels + "</Relationships>");
+  QTemporaryDir dir;
+  const QString file = WritePackage(dir, "links.xlsx", package.Build());
+  const QString saved = dir.filePath(QStringLiteral("saved.xlsx"));
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  for (const QString& name : {file, saved}) {
+    SCOPED_TRACE(name.toStdString());
+    spreadSheet->LoadFromFile(name);
+    const ThxSpreadSheetHyperlinks& hyperlinks = Table(*spreadSheet, 0)->Hyperlinks();
+    ASSERT_EQ(hyperlinks.Count(), count);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+      const ThxSpreadSheetHyperlink* link = hyperlinks.GetItem(i);
+      if (link->Area().Top != i || link->Value() != QStringLiteral("https://example.com/p%1").arg(i + 1)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    if (name == file) spreadSheet->SaveToFile(saved);
+  }
+}
+
+// A workbook that declares more sheets than a workbook holds is refused with a message that says
+// so, and the workbook open before comes back; a load refused after thousands of sheets leaves the
+// same.
+TEST(XLSXReader, MoreSheetsThanAWorkbookHoldsAreRefusedAndThePreviousWorkbookStays)
+{
+  QTemporaryDir dir;
+  Package before;
+  before.AddSheet(QStringLiteral("Kept"), Sheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"));
+  const QString kept = WritePackage(dir, "kept.xlsx", before.Build());
+  struct TCase {
+    const char* Name;
+    int Sheets;
+    const char* LastId;
+    QString Message;
+  };
+  const TCase cases[] = {
+    {"more sheets than a workbook holds", hxSpreadSheetMaxSheetCount + 1, "rId1",
+     QStringLiteral("A workbook holds at most 32767 sheets: no sheet can be added beyond them, and a file of more sheets cannot be opened")},
+    {"an unknown relationship id after thousands of sheets", 3000, "rIdUnknown", QString()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Every sheet entry names the one worksheet part.
+    QByteArray sheets;
+    sheets.reserve(qsizetype(c.Sheets) * 48);
+    for (int i = 1; i <= c.Sheets; ++i)
+      sheets += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i) + "\" r:id=\"" +
+                (i == c.Sheets ? QByteArray(c.LastId) : QByteArray("rId1")) + "\"/>";
+    Package many;
+    many.Parts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+    many.WorkbookRelsExtra = "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                             "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    many.WorkbookBefore = "<sheets>" + sheets + "</sheets>";
+    const QString file = WritePackage(dir, "many.xlsx", many.Build());
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    spreadSheet->LoadFromFile(kept);
+    const QString message = Message([&] { spreadSheet->LoadFromFile(file); });
+    if (c.Message.isEmpty())
+      EXPECT_TRUE(message.contains(QStringLiteral("rIdUnknown"))) << message.toStdString();
+    else
+      EXPECT_EQ(message, c.Message);
+    ASSERT_EQ(spreadSheet->SheetCount(), 1);
+    EXPECT_EQ(spreadSheet->Sheet(0)->Caption(), QStringLiteral("Kept"));
+    EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(0, 0)->AsFloat(), 5);
+  }
+}
+
+// A load of many sheets tells the workbook's listeners of its new layout once, not once a sheet
+// (the window measured every sheet tab again each time).
+TEST(XLSXReader, ALoadOfManySheetsChangesTheLayoutOnce)
+{
+  Package package;
+  for (int i = 1; i <= 200; ++i) package.AddSheet(QStringLiteral("S%1").arg(i), Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  QTemporaryDir dir;
+  const QString file = WritePackage(dir, "sheets.xlsx", package.Build());
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  int layouts = 0;
+  spreadSheet->OnLayoutChanged = [&](ThxCustomSpreadSheet*) { ++layouts; };
+  spreadSheet->LoadFromFile(file);
+  EXPECT_EQ(spreadSheet->SheetCount(), 200);
+  EXPECT_LE(layouts, 2);
 }

@@ -131,3 +131,31 @@ TEST(XLSXFormatUtilities, PackedNamesDropOneLeadingPeriod)
   EXPECT_EQ(ThxSpreadSheetCustomPackedReader::ConvertFileName(QStringLiteral(".content.xml")), QStringLiteral("content.xml"));
   EXPECT_EQ(ThxSpreadSheetCustomPackedReader::ConvertFileName(QStringLiteral("..a")), QStringLiteral(".a"));
 }
+
+// Relationships are found by id, target and type ignoring case, the first of each kept, in the
+// order they were added; an id given again takes the new target, and the indexes follow targets
+// made relative.
+TEST(XLSXVocabulary, RelationshipsAreFoundIgnoringCaseFirstKeptInOrder)
+{
+  ThxXLSXRelationships list;
+  list.AddOrUpdate(QStringLiteral("rIdÄ"), QStringLiteral("xl/a.xml"), QStringLiteral("T1"), QString());
+  list.AddOrUpdate(QStringLiteral("rId2"), QStringLiteral("xl/b.xml"), QStringLiteral("t1"), QString());
+  list.AddOrUpdate(QStringLiteral("rId3"), QStringLiteral("XL/A.XML"), QStringLiteral("t2"), QString());
+  list.AddOrUpdate(QStringLiteral("RIDä"), QStringLiteral("xl/c.xml"), QStringLiteral("t3"), QString());  // the first again
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Items(0).ID, QStringLiteral("rIdÄ"));
+  EXPECT_EQ(list.Items(0).Target, QStringLiteral("xl/c.xml"));
+  EXPECT_EQ(list.Items(2).ID, QStringLiteral("rId3"));
+  EXPECT_EQ(list.Find(QStringLiteral("ridä")), &list.Items(0));
+  EXPECT_EQ(list.FindByType(QStringLiteral("T1")), &list.Items(1));  // the first's type moved to t3
+  EXPECT_EQ(list.FindByType(QStringLiteral("T3")), &list.Items(0));
+  EXPECT_EQ(list.FindByTarget(QStringLiteral("xl/a.xml")), &list.Items(2));
+  EXPECT_EQ(list.Find(QStringLiteral("rId4")), nullptr);
+  EXPECT_EQ(list.AddNew(QStringLiteral("xl/d.xml"), QStringLiteral("t1")), QStringLiteral("rId4"));
+  EXPECT_EQ(list.FindByType(QStringLiteral("t1")), &list.Items(1));
+  list.ConvertToRelativePaths(QStringLiteral("xl/"));
+  EXPECT_EQ(list.GetIdByTarget(QStringLiteral("D.xml")), QStringLiteral("rId4"));
+  EXPECT_EQ(list.FindByTarget(QStringLiteral("xl/d.xml")), nullptr);
+  list.Clear();
+  EXPECT_EQ(list.Find(QStringLiteral("rId2")), nullptr);
+}

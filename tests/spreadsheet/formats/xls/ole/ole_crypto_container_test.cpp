@@ -241,7 +241,7 @@ TEST(OLECryptoContainer, UnknownVersionsAndDamagedDescriptors)
   };
   EXPECT_EQ(decrypt(rewriteInfo([](QByteArray&) {})), QString());
   // A published encryption this reader does not decrypt is named with its version; any other
-  // version keeps its code.
+  // version is told as found, beside the kinds that are decrypted.
   const struct {
     quint32 Version;
     const char* Message;
@@ -249,7 +249,8 @@ TEST(OLECryptoContainer, UnknownVersionsAndDamagedDescriptors)
     {0x00020003, "The document is encrypted with Standard Encryption (version 3.2), which cannot be decrypted here."},
     {0x00020002, "The document is encrypted with Standard Encryption (version 2.2), which cannot be decrypted here."},
     {0x00030004, "The document is encrypted with Extensible Encryption (version 4.3), which cannot be decrypted here."},
-    {0x00090001, "Unsupported encryptor (Code: 589825)."},
+    {0x00090009, "The document is encrypted with an unknown kind of encryption (version 9.9, code 589833); the kinds that can be "
+                 "decrypted here are Agile Encryption (version 4.4), Standard Encryption (version 4.2)."},
   };
   for (const auto& item : versions)
     EXPECT_EQ(decrypt(rewriteInfo([&](QByteArray& b) { qToLittleEndian<quint32>(item.Version, b.data()); })),

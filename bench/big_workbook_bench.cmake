@@ -1,0 +1,2 @@
+add_executable(big_workbook_bench ${CMAKE_CURRENT_SOURCE_DIR}/big_workbook_bench.cpp)
+target_link_libraries(big_workbook_bench PRIVATE app_window)
