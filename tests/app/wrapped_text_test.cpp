@@ -1,6 +1,6 @@
 // Wrapped text in the window shows every line it has: a file's wrapped cells in rows with room for
-// them, a typed text that Wrap text turns into many lines, two lines typed with Alt+Enter; the row
-// heights made for them hold them whole. A cell format that sets only wrapping keeps the bottom
+// them (ideographs breaking between them), a typed text that Wrap text turns into many lines, two
+// lines typed with Alt+Enter; the row heights made for them hold them whole. A cell format that sets only wrapping keeps the bottom
 // alignment whatever its named style says.
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
@@ -28,15 +28,15 @@
 
 namespace {
 
-// The runs of pixel rows inside R that hold dark (text) pixels: one a line of text.
-std::vector<std::pair<int, int>> TextBands(const QImage& AImage, const TRect& R)
+// The runs of pixel rows inside R that hold pixels darker than ALevel (text): one a line of text.
+std::vector<std::pair<int, int>> TextBands(const QImage& AImage, const TRect& R, int ALevel = 110)
 {
   std::vector<std::pair<int, int>> bands;
   for (int y = R.Top; y < R.Bottom; ++y) {
     bool dark = false;
     for (int x = R.Left; x < R.Right && !dark; ++x) {
       const QRgb p = AImage.pixel(x, y);
-      dark = qRed(p) + qGreen(p) + qBlue(p) < 3 * 110;
+      dark = qRed(p) + qGreen(p) + qBlue(p) < 3 * ALevel;
     }
     if (!dark) continue;
     if (!bands.empty() && bands.back().second == y) bands.back().second = y + 1;
@@ -105,8 +105,20 @@ TEST_F(WrappedText, AFilesWrappedCellShowsEveryLineItsRowHasRoomFor)
   Open(SourceDir() + QStringLiteral("/tests/data/wrapped_text/wrapped_text.xlsx"));
   const TRect cell = CellRect(0, 0);
   const auto bands = TextBands(Picture(), cell);
-  ASSERT_EQ(bands.size(), 6u);
+  EXPECT_EQ(bands.size(), 6u);
   EXPECT_LT(bands.back().second, cell.Top + cell.Height() * 3 / 4);
+
+  // A2: "wrapped" and sixteen ideographs without a space between them break between the
+  // ideographs, in rows inside the column, as on paper. (Without a font for them they show as
+  // gray boxes.)
+  const TRect ideographs = CellRect(1, 0);
+  const QImage image = Picture();
+  EXPECT_GE(TextBands(image, ideographs, 200).size(), 3u);
+  int right = -1;
+  for (int y = ideographs.Top; y < ideographs.Bottom; ++y)
+    for (int x = ideographs.Left; x < ideographs.Right; ++x)
+      if (qGray(image.pixel(x, y)) < 200) right = std::max(right, x);
+  EXPECT_LT(right, ideographs.Right - 2);
 }
 
 TEST_F(WrappedText, TheKycHeadersShowWholeLinesAndItsHyperlinksSitAtTheBottom)
