@@ -537,7 +537,9 @@ void ThxPSPDFExportDialogForm::LoadCertificateFromFile(const QString& AFileName)
     const ThxX509Certificate certificate(AFileName, password);
     teSignatureCertificateFileName->setText(AFileName);
     FFileCertificate = certificate;
+    FPasswordRefusedFile.clear();
   } catch (const EhxException&) {
+    FPasswordRefusedFile = AFileName;
     ShowWarning()(this, Text(shxPDFDialogSignatureRequiredDigitalIDPassword));
   }
   hxWipe(password);
@@ -611,8 +613,14 @@ void ThxPSPDFExportDialogForm::done(int AResult)
     if (lgSignatureSettings->isChecked()) {
       const bool file = lrbSignatureUseCertificateFromFile->isChecked();
       QString refusal;
+      const QString name = teSignatureCertificateFileName->text();
+      if (file && FFileCertificate.IsEmpty() && !FPasswordRefusedFile.isEmpty() && (name.isEmpty() || name == FPasswordRefusedFile)) {
+        // The file's password was refused and said so: nothing more to tell.
+        pcMain->setCurrentWidget(tbsSignature);
+        return;
+      }
       if (file && FFileCertificate.IsEmpty())
-        refusal = InvalidFileName(teSignatureCertificateFileName->text());
+        refusal = InvalidFileName(name);
       else if (!file && FSystemCertificate.IsEmpty())
         refusal = Text(shxPDFDialogSignatureRequiredDigitalID);
       else

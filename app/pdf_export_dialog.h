@@ -136,6 +136,8 @@ private:
   ThxX509Certificate FUserCertificate;
   ThxX509CertificateList FCertificateList;
   int FCertificateVerificationLockCount = 0;
+  // The file whose password was refused last (empty: none): OK adds nothing to that message.
+  QString FPasswordRefusedFile;
   QLabel* FFileNameLabel = nullptr;
 };
 

@@ -152,7 +152,7 @@ ThxPSReportRenderCustomCanvas::TTextLayout ThxPSReportRenderCustomCanvas::Layout
     int x = R.Left;
     int spacing = 0;
     switch (layout.Params.TextAlignX) {
-    case taCenterX: x = std::max(R.Left, (R.Left + R.Right - width) / 2); break;
+    case taCenterX: x = (R.Left + R.Right - width) / 2; break;  // a wider row stands out on both sides
     case taRight: x = R.Right - width; break;
     case taJustifyX:
     case taDistributeX:

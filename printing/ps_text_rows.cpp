@@ -201,5 +201,8 @@ bool hxApplyEndEllipsis(TkxTextRows& ARows, int AWidth, int AHeight, bool ACut, 
 
 QString hxTextRowDisplayText(const TkxTextRow& ARow, const TkxTextParams& AParams)
 {
-  return AParams.HidePrefix ? hxRemoveAccelChars(ARow.Text) : ARow.Text;
+  QString text = AParams.HidePrefix ? hxRemoveAccelChars(ARow.Text) : ARow.Text;
+  // Control characters (but tabs) print nothing: no font has a glyph for them.
+  text.removeIf([](QChar C) { return (C.unicode() < 0x20 && C != u'\t') || (C.unicode() >= 0x7F && C.unicode() <= 0x9F); });
+  return text;
 }

@@ -108,5 +108,6 @@ qsizetype hxTextChunkLength(const QString& AText, qsizetype AStart);
 // How many chunks of one break character the text has (what spacing its row widens).
 int hxTextBreakCount(const QString& AText);
 
-// The text shown for a row: prefixes removed when the parameters hide them.
+// The text shown for a row: prefixes removed when the parameters hide them, control characters (but
+// tabs) dropped.
 QString hxTextRowDisplayText(const TkxTextRow& ARow, const TkxTextParams& AParams);

@@ -13,6 +13,20 @@ of its own, whose IDs in the XF records are then set to the built-in ones.
 
 xlwt_sst_count_too_large.xls: three texts whose shared string table says it holds 1000 unique
 strings (as some producers write a wrong count), patched in place after xlwt wrote the file.
+
+xlwt_sst_count_too_small.xls: five texts whose shared string table says it holds two unique
+strings, the opposite wrong count, patched likewise.
+
+xlwt_external_name.xls: defined names whose formulas are references to cells of other workbooks:
+Rate of one on a server in a folder whose name holds parentheses (//server/dir (team)/file.XLS),
+Old of one in a folder whose name holds an apostrophe and an unclosed parenthesis
+(//server/Bob's (old/file.XLS), Web of one given by its URL (file:///srv/book.xls); Local of a
+cell of its own sheet. xlwt writes no names nor other
+workbooks' links, so the link table (its SUPBOOK, EXTERNSHEET and NAME records) is written here.
+
+xlwt_unreadable_name.xls: a name Good of a cell of its own sheet and a name Broken whose formula is
+a token no version of the format knows (0xFF), which LibreOffice opens as a name of no formula and
+Gnumeric as an error; the link table is written here likewise.
 """
 import io
 import os
@@ -28,6 +42,9 @@ def main():
     write_features(os.path.join(target, 'xlwt_features.xls'))
     write_east_asian_dates(os.path.join(target, 'xlwt_east_asian_dates.xls'))
     write_sst_count_too_large(os.path.join(target, 'xlwt_sst_count_too_large.xls'))
+    write_sst_count_too_small(os.path.join(target, 'xlwt_sst_count_too_small.xls'))
+    write_external_name(os.path.join(target, 'xlwt_external_name.xls'))
+    write_unreadable_name(os.path.join(target, 'xlwt_unreadable_name.xls'))
 
 
 def write_features(path):
@@ -116,6 +133,86 @@ def write_sst_count_too_large(path):
     data[sst + 8:sst + 12] = struct.pack('<i', 1000)
     with open(path, 'wb') as f:
         f.write(data)
+
+
+def write_sst_count_too_small(path):
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Texts')
+    for row, text in enumerate(['alpha', 'beta', 'gamma', 'delta', 'epsilon']):
+        sheet.write(row, 0, text)
+    book.save(path)
+    with open(path, 'rb') as f:
+        data = bytearray(f.read())
+    sst = data.find(struct.pack('<ii', 5, 5)) - 4
+    assert sst > 0 and struct.unpack_from('<H', data, sst)[0] == 0x00FC
+    data[sst + 8:sst + 12] = struct.pack('<i', 2)
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def biff_record(kind, body):
+    return struct.pack('<HH', kind, len(body)) + body
+
+
+def biff_string(text):
+    """A string with a 16-bit character count and its option byte (8-bit characters)."""
+    return struct.pack('<HB', len(text), 0) + text.encode('latin-1')
+
+
+def name_record(caption, rpn):
+    return biff_record(0x0018, struct.pack('<HBBHHHBBBBB', 0, 0, len(caption), len(rpn), 0, 0, 0, 0, 0, 0, 0)
+                       + caption.encode('latin-1') + rpn)
+
+
+def ref3d(ixti, row, column):
+    return struct.pack('<BHHH', 0x3A, ixti, row, column)  # absolute row and column
+
+
+class ExternalNameWorkbook(xlwt.Workbook):
+    """Writes its own link table: this workbook, three others and their names."""
+
+    def _Workbook__all_links_rec(self):
+        # The other workbooks' paths in their encoded form: 1 at the start, 1 and "@" before a
+        # server, 3 between folders, 5 and the length before a URL.
+        url = 'file:///srv/book.xls'
+        paths = ['\x01\x01@server\x03dir (team)\x03file.XLS', "\x01\x01@server\x03Bob's (old\x03file.XLS",
+                 '\x01\x05' + chr(len(url)) + url]
+        links = biff_record(0x01AE, struct.pack('<HBB', 1, 0x01, 0x04))
+        for path in paths:
+            links += biff_record(0x01AE, struct.pack('<H', 1) + biff_string(path) + biff_string('Sheet'))
+        # EXTERNSHEET: 0 is this workbook's first sheet, 1 to 3 the other workbooks' sheets.
+        refs = [(0, 0, 0)] + [(book, 0, 0) for book in range(1, len(paths) + 1)]
+        links += biff_record(0x0017, struct.pack('<H', len(refs)) + b''.join(struct.pack('<HHH', *ref) for ref in refs))
+
+        for caption, rpn in [('Rate', ref3d(1, 17, 3)), ('Old', ref3d(2, 0, 0)), ('Web', ref3d(3, 0, 0)),
+                             ('Local', ref3d(0, 0, 1))]:
+            links += name_record(caption, rpn)
+        return links
+
+
+class UnreadableNameWorkbook(xlwt.Workbook):
+    """Writes its own link table: this workbook and two names, one of a token no version knows."""
+
+    def _Workbook__all_links_rec(self):
+        links = biff_record(0x01AE, struct.pack('<HBB', 1, 0x01, 0x04))
+        links += biff_record(0x0017, struct.pack('<HHHH', 1, 0, 0, 0))
+        return links + name_record('Good', ref3d(0, 0, 1)) + name_record('Broken', b'\xff')
+
+
+def write_external_name(path):
+    book = ExternalNameWorkbook()
+    sheet = book.add_sheet('Rates')
+    sheet.write(0, 0, 'rate')
+    sheet.write(0, 1, 0.25)
+    book.save(path)
+
+
+def write_unreadable_name(path):
+    book = UnreadableNameWorkbook()
+    sheet = book.add_sheet('Rates')
+    sheet.write(0, 0, 'rate')
+    sheet.write(0, 1, 0.25)
+    book.save(path)
 
 
 if __name__ == '__main__':

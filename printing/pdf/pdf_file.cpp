@@ -445,10 +445,16 @@ int ThxPSPDFResources::AddImage(const QImage& AImage, const QByteArray& AJPEG, b
   const bool keepJPEG = useJPEG && !AJPEG.isEmpty();
   QByteArray key = QByteArray(useJPEG ? "" : "exact:") + QByteArray::number(AImage.width()) + 'x' +
                    QByteArray::number(AImage.height()) + ':' + QByteArray::number(int(AImage.format())) + ':';
-  if (keepJPEG)
+  if (keepJPEG) {
     key += "jpeg:" + AJPEG;
-  else
-    key += QByteArray::fromRawData(reinterpret_cast<const char*>(AImage.constBits()), AImage.sizeInBytes());
+  } else {
+    // The bytes of each row's pixels (not the padding at a row's end, which nothing sets) and the
+    // colour table of an indexed image.
+    const qsizetype rowBytes = (qsizetype(AImage.width()) * AImage.depth() + 7) / 8;
+    key.reserve(key.size() + rowBytes * AImage.height() + AImage.colorCount() * 4);
+    for (int y = 0; y < AImage.height(); ++y) key.append(reinterpret_cast<const char*>(AImage.constScanLine(y)), rowBytes);
+    for (const QRgb color : AImage.colorTable()) key.append(reinterpret_cast<const char*>(&color), sizeof(color));
+  }
   auto it = FImageIndexes.constFind(key);
   if (it != FImageIndexes.constEnd()) return *it;
   const int quality = useJPEG ? FFile.JPEGQuality() : -1;
@@ -766,25 +772,89 @@ void ThxPSPDFWriter::WriteDeflatedBytes(const QByteArray& ADeflated, qsizetype A
   Out(hxPDFInflate(ADeflated, APlainSize));
 }
 
+ThxPDFZlibAllocProc& hxPDFZlibAllocProc()
+{
+  static ThxPDFZlibAllocProc proc = nullptr;
+  return proc;
+}
+
+namespace {
+
+z_stream ZlibStream()
+{
+  z_stream stream{};
+  stream.zalloc = hxPDFZlibAllocProc();  // nullptr: zlib's own (and its own free)
+  stream.zfree = nullptr;
+  return stream;
+}
+
+// Out of memory is the memory's failure, not the stream's.
+[[noreturn]] void ThrowZlibFailure(int AResult)
+{
+  if (AResult == Z_MEM_ERROR) throw std::bad_alloc();
+  throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
+}
+
+}  // namespace
+
 QByteArray hxPDFDeflate(const QByteArray& ABytes)
 {
-  uLongf size = compressBound(uLong(ABytes.size()));
-  QByteArray compressed(qsizetype(size), Qt::Uninitialized);
-  if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(ABytes.constData()),
-                uLong(ABytes.size()), 6) != Z_OK)
-    throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
-  compressed.resize(qsizetype(size));
+  // What compress2 at level 6 does, with the allocation function in force.
+  z_stream stream = ZlibStream();
+  int result = deflateInit(&stream, 6);
+  if (result != Z_OK) ThrowZlibFailure(result);
+  QByteArray compressed(qsizetype(deflateBound(&stream, uLong(ABytes.size()))), Qt::Uninitialized);
+  // In pieces that zlib's 32-bit counts can hold.
+  constexpr qsizetype piece = qsizetype(1) << 30;
+  const Bytef* in = reinterpret_cast<const Bytef*>(ABytes.constData());
+  qsizetype inLeft = ABytes.size(), outLeft = compressed.size();
+  stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+  do {
+    if (stream.avail_in == 0 && inLeft > 0) {
+      stream.next_in = const_cast<Bytef*>(in);
+      stream.avail_in = uInt(std::min(inLeft, piece));
+      in += stream.avail_in;
+      inLeft -= stream.avail_in;
+    }
+    if (stream.avail_out == 0 && outLeft > 0) {
+      stream.avail_out = uInt(std::min(outLeft, piece));
+      outLeft -= stream.avail_out;
+    }
+    result = deflate(&stream, inLeft > 0 ? Z_NO_FLUSH : Z_FINISH);
+  } while (result == Z_OK);
+  const qsizetype size = qsizetype(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) ThrowZlibFailure(result == Z_OK ? Z_BUF_ERROR : result);
+  compressed.resize(size);
   return compressed;
 }
 
 QByteArray hxPDFInflate(const QByteArray& ADeflated, qsizetype APlainSize)
 {
   QByteArray plain(APlainSize, Qt::Uninitialized);
-  uLongf size = uLongf(APlainSize);
-  if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size, reinterpret_cast<const Bytef*>(ADeflated.constData()),
-                 uLong(ADeflated.size())) != Z_OK ||
-      qsizetype(size) != APlainSize)
-    throw EhxPSPDFException(QStringLiteral("A PDF stream could not be compressed"));
+  z_stream stream = ZlibStream();
+  int result = inflateInit(&stream);
+  if (result != Z_OK) ThrowZlibFailure(result);
+  constexpr qsizetype piece = qsizetype(1) << 30;
+  const Bytef* in = reinterpret_cast<const Bytef*>(ADeflated.constData());
+  qsizetype inLeft = ADeflated.size(), outLeft = APlainSize;
+  stream.next_out = reinterpret_cast<Bytef*>(plain.data());
+  do {
+    if (stream.avail_in == 0 && inLeft > 0) {
+      stream.next_in = const_cast<Bytef*>(in);
+      stream.avail_in = uInt(std::min(inLeft, piece));
+      in += stream.avail_in;
+      inLeft -= stream.avail_in;
+    }
+    if (stream.avail_out == 0 && outLeft > 0) {
+      stream.avail_out = uInt(std::min(outLeft, piece));
+      outLeft -= stream.avail_out;
+    }
+    result = inflate(&stream, Z_NO_FLUSH);
+  } while (result == Z_OK && (stream.avail_in > 0 || inLeft > 0) && (stream.avail_out > 0 || outLeft > 0));
+  const qsizetype size = qsizetype(stream.total_out);
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END || size != APlainSize) ThrowZlibFailure(result == Z_MEM_ERROR ? result : Z_DATA_ERROR);
   return plain;
 }
 

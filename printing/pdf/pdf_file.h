@@ -436,8 +436,13 @@ private:
 // "0.0000": four decimals, "." as separator.
 QString hxPDFNumber(double AValue);
 // A stream's bytes deflated as every compressed stream is (zlib, level 6), and back.
+// Both throw std::bad_alloc when zlib runs out of memory, EhxPSPDFException on other failures.
 QByteArray hxPDFDeflate(const QByteArray& ABytes);
 QByteArray hxPDFInflate(const QByteArray& ADeflated, qsizetype APlainSize);
+// The allocation function zlib's streams use there (nullptr, the default: zlib's own). Tests put
+// one in place that fails, to see how an export ends when memory runs out while it compresses.
+using ThxPDFZlibAllocProc = void* (*)(void* AOpaque, unsigned AItems, unsigned ASize);
+ThxPDFZlibAllocProc& hxPDFZlibAllocProc();
 // The same text appended to bytes (page contents write millions of numbers).
 void hxPDFAppendNumber(QByteArray& ATo, double AValue);
 // The same text written into ABuffer, which holds hxPDFNumberBufferSize bytes; returns its length.

@@ -3,6 +3,8 @@
 #include "platform/core/code_pages.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -76,9 +78,7 @@ QByteArray ThxPSPDFCIDFont::EncodeText(const QString& AText)
   result += '<';
   for (qsizetype i = 0, length = 0; i < AText.size(); i += length) {
     length = hxPDFCharLength(AText, i);
-    const int glyph = GlyphOf(hxPDFCharAt(AText, i));
-    auto it = FUsedGlyphs.find(glyph);
-    if (it == FUsedGlyphs.end()) FUsedGlyphs.emplace(glyph, AText.mid(i, length));
+    const int glyph = CodeOf(GlyphOf(hxPDFCharAt(AText, i)), AText.mid(i, length));
     if (glyph > 0xFFFF) {
       result += QByteArray::number(glyph, 16).toUpper();
       continue;
@@ -88,6 +88,29 @@ QByteArray ThxPSPDFCIDFont::EncodeText(const QString& AText)
   }
   result += '>';
   return result;
+}
+
+int ThxPSPDFCIDFont::CodeOf(int AGlyph, const QString& AText)
+{
+  if (AGlyph == 0 && !AText.isEmpty()) {
+    auto missing = FMissingCodes.find(AText);
+    if (missing != FMissingCodes.end()) return missing->second;
+    const int code = FTTF.NumGlyphs() + int(FMissingCodes.size());
+    if (code <= 0xFFFF) {
+      FMissingCodes.emplace(AText, code);
+      FUsedGlyphs.emplace(code, AText);
+      FUsedGlyphs.try_emplace(0, QString());  // the glyph the codes draw
+      return code;
+    }
+  }
+  FUsedGlyphs.try_emplace(AGlyph, AText);
+  return AGlyph;
+}
+
+QByteArray ThxPSPDFCIDFont::EncodeGlyph(int AGlyph, const QString& AText)
+{
+  const int code = CodeOf(AGlyph < FTTF.NumGlyphs() ? AGlyph : 0, AText);
+  return QByteArray::number(code, 16).rightJustified(4, '0').toUpper();
 }
 
 double ThxPSPDFCIDFont::TextWidth(const QString& AText) const
@@ -141,8 +164,8 @@ void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
   if (embed) {
     fontFile = std::make_unique<TFontPart>();
     fontFile->HasStream = true;
-    std::set<int> glyphs;
-    for (const auto& [glyph, text] : FUsedGlyphs) glyphs.insert(glyph);
+    std::set<int> glyphs{0};
+    for (const auto& [code, text] : FUsedGlyphs) glyphs.insert(GlyphOfCode(code));
     fontFile->Data = FTTF.Rebuild(glyphs);
     const int length = int(fontFile->Data.size());
     fontFile->Header = [length](ThxPSPDFWriter& W) { W.WriteString(QStringLiteral("/Length1 %1").arg(length)); };
@@ -156,17 +179,35 @@ void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
     const int first = it->first;
     QString run;
     int next = first;
-    for (; it != FUsedGlyphs.end() && it->first == next; ++it, ++next) run += QString::number(FTTF.GlyphWidth(it->first)) + QLatin1Char(' ');
+    for (; it != FUsedGlyphs.end() && it->first == next; ++it, ++next)
+      run += QString::number(FTTF.GlyphWidth(GlyphOfCode(it->first))) + QLatin1Char(' ');
     widths += QStringLiteral("%1 [%2] ").arg(first).arg(run.trimmed());
   }
   widths += QLatin1Char(']');
-  descendant->Header = [baseFont, descriptorPtr, widths](ThxPSPDFWriter& W) {
+  // Codes past the font's glyphs (characters without one) go to its empty glyph; the others are
+  // the glyph ids.
+  std::unique_ptr<TFontPart> cidToGid;
+  if (!FMissingCodes.empty()) {
+    cidToGid = std::make_unique<TFontPart>();
+    cidToGid->HasStream = true;
+    const int codes = FUsedGlyphs.rbegin()->first + 1;
+    cidToGid->Data.reserve(2 * codes);
+    for (int code = 0; code < codes; ++code) {
+      const int glyph = GlyphOfCode(code);
+      cidToGid->Data += char(glyph >> 8);
+      cidToGid->Data += char(glyph & 0xFF);
+    }
+    cidToGid->Header = [](ThxPSPDFWriter&) {};
+  }
+  TFontPart* cidToGidPtr = cidToGid.get();
+  descendant->Header = [baseFont, descriptorPtr, widths, cidToGidPtr](ThxPSPDFWriter& W) {
     W.WriteString(QStringLiteral("/Type /Font"));
     W.WriteString(QStringLiteral("/Subtype /CIDFontType2"));
     W.WriteString(QStringLiteral("/BaseFont /") + baseFont);
     W.WriteString(QStringLiteral("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
     W.WriteString(QStringLiteral("/FontDescriptor ") + ThxPSPDFWriter::MakeLinkToObject(descriptorPtr));
-    W.WriteString(QStringLiteral("/CIDToGIDMap /Identity"));
+    W.WriteString(cidToGidPtr ? QStringLiteral("/CIDToGIDMap ") + ThxPSPDFWriter::MakeLinkToObject(cidToGidPtr)
+                              : QStringLiteral("/CIDToGIDMap /Identity"));
     W.WriteString(widths);
   };
   const ThxPSTTFFile& ttf = FTTF;
@@ -191,7 +232,9 @@ void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n"
       "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
       "1 begincodespacerange\r\n<0000> <FFFF>\r\nendcodespacerange\r\n";
-  std::vector<std::pair<int, QString>> entries(FUsedGlyphs.begin(), FUsedGlyphs.end());
+  std::vector<std::pair<int, QString>> entries;
+  for (const auto& entry : FUsedGlyphs)
+    if (!entry.second.isEmpty()) entries.push_back(entry);
   for (size_t start = 0; start < entries.size(); start += 100) {
     const size_t end = std::min(entries.size(), start + 100);
     cmap += QByteArray::number(qulonglong(end - start)) + " beginbfchar\r\n";
@@ -212,10 +255,12 @@ void ThxPSPDFCIDFont::PopulateExportList(ThxPSPDFObjectList& AList)
   descriptor->PopulateExportList(AList);
   if (fontFile) fontFile->PopulateExportList(AList);
   toUnicode->PopulateExportList(AList);
+  if (cidToGid) cidToGid->PopulateExportList(AList);
   FParts.push_back(std::move(descendant));
   FParts.push_back(std::move(toUnicode));
   FParts.push_back(std::move(descriptor));
   if (fontFile) FParts.push_back(std::move(fontFile));
+  if (cidToGid) FParts.push_back(std::move(cidToGid));
 }
 
 ThxPSPDFTrueTypeFont::ThxPSPDFTrueTypeFont(const ThxCanvasFont& AFont, bool AEmbed) : ThxPSPDFCustomFont(AFont)
@@ -421,7 +466,9 @@ ThxPSPDFCustomFont* ThxPSPDFFontList::Add(const ThxCanvasFont& AFont, bool ACanU
 
 void ThxPSPDFFontList::RemoveUnusedFonts()
 {
-  // The fonts kept keep their names: the pages' contents name them already.
+  // The fonts kept keep their names: the pages' contents name them already. Shaped texts may name
+  // fonts that go.
+  FShapedTexts.clear();
   FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const TItem& AItem) { return !AItem.Font->Used; }), FItems.end());
 }
 
@@ -472,4 +519,117 @@ ThxPSPDFCustomFont* ThxPSPDFFontList::GetFontForSymbol(char32_t AChar, ThxPSPDFC
   ThxCanvasFont font = ACurrent ? ACurrent->Font() : ThxCanvasFont();
   font.Name = family;
   return Add(font, true);
+}
+
+bool hxPDFTextNeedsShaping(const QString& AText)
+{
+  if (hxPDFCharCount(AText) < 2) return false;  // one character is its own glyph, in any order
+  for (const QChar c : AText) {
+    const char16_t u = c.unicode();
+    if (u < 0x0590) continue;
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+      return true;
+    default: break;
+    }
+    // Joining and combining scripts: Arabic to Tibetan, Myanmar, Khmer, Mongolian and the Arabic
+    // presentation forms.
+    if ((u >= 0x0590 && u <= 0x0FFF) || (u >= 0x1000 && u <= 0x109F) || (u >= 0x1780 && u <= 0x18AF) || (u >= 0xFB1D && u <= 0xFEFC))
+      return true;
+  }
+  return false;
+}
+
+const ThxPSPDFShapedText* ThxPSPDFFontList::ShapeText(ThxPSPDFCustomFont* AFont, const QString& AText)
+{
+  // Each character's glyphs are looked up on their own (Qt gives no glyph its characters): a
+  // quadratic cost that only short texts are worth.
+  constexpr qsizetype MaxShapedLength = 400;
+  if (!AFont || AText.isEmpty() || AText.size() > MaxShapedLength) return nullptr;
+  const auto key = std::make_pair(AFont, AText);
+  auto found = FShapedTexts.find(key);
+  if (found != FShapedTexts.end()) return found->second ? &*found->second : nullptr;
+  if (FShapedTexts.size() > 4096) FShapedTexts.clear();
+  std::optional<ThxPSPDFShapedText>& result = FShapedTexts[key];
+
+  // Laid out at 1000 pixels an em: positions come out in 1/1000 em.
+  QFont qfont = AFont->Font().ToQFont();
+  qfont.setPixelSize(1000);
+  qfont.setUnderline(false);
+  qfont.setStrikeOut(false);
+  qfont.setHintingPreference(QFont::PreferNoHinting);
+  QTextLayout layout(AText, qfont);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return nullptr;
+
+  // The faces the layout used, each with its composite font (the same file: the same 'head').
+  std::vector<std::pair<QRawFont, ThxPSPDFCIDFont*>> faces;
+  auto faceOf = [&](const QRawFont& ARaw) -> int {
+    for (size_t i = 0; i < faces.size(); ++i)
+      if (faces[i].first == ARaw) return int(i);
+    ThxCanvasFont font = AFont->Font();
+    font.Name = ARaw.familyName();
+    font.Style -= TFontStyles{fsBold, fsItalic};
+    if (ARaw.weight() >= QFont::DemiBold) font.Style += TFontStyles{fsBold};
+    if (ARaw.style() != QFont::StyleNormal) font.Style += TFontStyles{fsItalic};
+    auto* cid = dynamic_cast<ThxPSPDFCIDFont*>(Add(font, true));
+    if (cid && cid->RawFont().fontTable("head") != ARaw.fontTable("head")) cid = nullptr;
+    faces.emplace_back(ARaw, cid);
+    return int(faces.size()) - 1;
+  };
+  // The characters each glyph stands for: those whose glyphs hold it (a ligature's, all of them).
+  std::map<std::pair<int, quint32>, QString> texts;
+  std::map<std::pair<int, quint32>, qsizetype> lastChar;
+  for (qsizetype i = 0, length = 0; i < AText.size(); i += length) {
+    length = hxPDFCharLength(AText, i);
+    const QString ch = AText.mid(i, length);
+    for (const QGlyphRun& run : line.glyphRuns(int(i), int(length))) {
+      const int face = faceOf(run.rawFont());
+      for (const quint32 glyph : run.glyphIndexes()) {
+        const auto glyphKey = std::make_pair(face, glyph);
+        auto last = lastChar.find(glyphKey);
+        if (last == lastChar.end()) {
+          texts[glyphKey] = ch;
+          lastChar[glyphKey] = i;
+        } else if (last->second + 1 == i || (last->second + 2 == i && length == 1 && AText[i - 1].isLowSurrogate())) {
+          texts[glyphKey] += ch;
+          last->second = i;
+        }
+      }
+    }
+  }
+  ThxPSPDFShapedText shaped;
+  const double baseline = line.y() + line.ascent();
+  for (const QGlyphRun& run : line.glyphRuns()) {
+    const int face = faceOf(run.rawFont());
+    ThxPSPDFCIDFont* font = faces[size_t(face)].second;
+    if (!font) return nullptr;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+      ThxPSPDFShapedGlyph glyph;
+      glyph.Font = font;
+      glyph.Glyph = int(glyphs[g]);
+      glyph.Position = QPointF(positions[g].x(), positions[g].y() - baseline);
+      const auto text = texts.find(std::make_pair(face, glyphs[g]));
+      if (text != texts.end()) glyph.Text = text->second;
+      shaped.Glyphs.push_back(std::move(glyph));
+    }
+  }
+  std::stable_sort(shaped.Glyphs.begin(), shaped.Glyphs.end(),
+                   [](const ThxPSPDFShapedGlyph& A, const ThxPSPDFShapedGlyph& B) { return A.Position.x() < B.Position.x(); });
+  shaped.Width = line.naturalTextWidth();
+  result = std::move(shaped);
+  return &*result;
 }

@@ -83,9 +83,21 @@ public:
   // "HXABCD+Name": the six-letter tag of a subset and the PostScript name.
   QString BaseFontName() const;
   const ThxPSTTFFile& TTFFile() const { return FTTF; }
+  const QRawFont& RawFont() const { return FRawFont; }
+  // The code of a glyph of the font as four hexadecimal digits, AText being what it stands for; the
+  // glyph is remembered (glyph 0, the font's empty glyph, gets a code of its own for each text).
+  QByteArray EncodeGlyph(int AGlyph, const QString& AText);
+  // A glyph's advance in 1/1000 em.
+  double GlyphAdvance(int AGlyph) const { return FTTF.GlyphWidth(AGlyph); }
 
 private:
   int GlyphOf(char32_t AChar) const;
+  // The code of AGlyph standing for AText: the glyph id, or for the empty glyph a code past the
+  // font's glyphs that the CIDToGIDMap sends to it, one for each text, so that each extracts as
+  // itself.
+  int CodeOf(int AGlyph, const QString& AText);
+  int GlyphOfCode(int ACode) const { return ACode < FTTF.NumGlyphs() ? ACode : 0; }
+  std::map<QString, int> FMissingCodes;  // text of a character without a glyph -> its code
   QRawFont FRawFont;
   // The glyph of each character of the basic plane asked for so far (-1: not looked up yet); texts
   // repeat the same few hundred characters on every page. Those beyond it apart.
@@ -128,6 +140,23 @@ private:
   std::vector<std::unique_ptr<ThxPSPDFCustomObject>> FParts;
 };
 
+// A text shaped for printing: its glyphs in the order they are written, left to right.
+struct ThxPSPDFShapedGlyph {
+  ThxPSPDFCIDFont* Font = nullptr;
+  int Glyph = 0;
+  QPointF Position;  // the glyph's origin from the text's on the baseline, in 1/1000 em (y downwards)
+  QString Text;      // the characters it stands for
+};
+struct ThxPSPDFShapedText {
+  std::vector<ThxPSPDFShapedGlyph> Glyphs;
+  double Width = 0;  // the advance of the whole text, in 1/1000 em
+};
+
+// True when AText has more than one character and holds right-to-left characters or characters of
+// a script whose letters join or combine: those print shaped (ThxPSPDFFontList::ShapeText), not
+// character by character.
+bool hxPDFTextNeedsShaping(const QString& AText);
+
 class ThxPSPDFFontList {
 public:
   explicit ThxPSPDFFontList(ThxPSPDFFile& AFile) : FFile(AFile) {}
@@ -144,11 +173,16 @@ public:
   void PopulateExportList(ThxPSPDFObjectList& AList);
   void Clear()
   {
+    FShapedTexts.clear();
     FItems.clear();
     FNextName = 0;
   }
   // A font that has the character: the installed TrueType families in turn (cached per character).
   ThxPSPDFCustomFont* GetFontForSymbol(char32_t AChar, ThxPSPDFCustomFont* ACurrent);
+  // AText in AFont shaped and ordered as the screen lays it out on one line (Qt's text layout, with
+  // its fallback faces), every glyph in the composite font of its face; nullptr when a face has no
+  // such font or the text is too long to map its glyphs back to its characters. Kept per font and text.
+  const ThxPSPDFShapedText* ShapeText(ThxPSPDFCustomFont* AFont, const QString& AText);
 
 private:
   // The installed families with TrueType outlines, each with its face, in the font database's
@@ -163,5 +197,6 @@ private:
   std::vector<TItem> FItems;
   int FNextName = 0;  // "F" + the number of the next font made (names stay when unused fonts go)
   std::map<char32_t, QString> FFallbackFamilies;
+  std::map<std::pair<ThxPSPDFCustomFont*, QString>, std::optional<ThxPSPDFShapedText>> FShapedTexts;
   std::optional<std::vector<std::pair<QString, QRawFont>>> FOutlineFamilies;
 };

@@ -523,8 +523,10 @@ void ThxPSPDFPageContent::SelectFont(ThxPSPDFCustomFont* AFont)
 double ThxPSPDFPageContent::AbsoluteTextWidth(const QString& AText)
 {
   if (!Font) return 0;
-  if (Font->CanEncode(AText)) return 0.75 * Font->TextWidth(AText);
   ThxPSPDFFontList& fonts = FParent.Parent().Catalog().Resources().FontList();
+  if (hxPDFTextNeedsShaping(AText))
+    if (const ThxPSPDFShapedText* shaped = fonts.ShapeText(Font, AText)) return 0.75 * shaped->Width;
+  if (Font->CanEncode(AText)) return 0.75 * Font->TextWidth(AText);
   double width = 0;
   for (qsizetype i = 0, length = 0; i < AText.size(); i += length) {
     length = hxPDFCharLength(AText, i);
@@ -552,6 +554,7 @@ std::optional<QRectF> ThxPSPDFPageContent::TextInk(const QString& AText, double 
 {
   if (!Font || Underline || StrikeOut || Font->Font().Style.Contains(fsUnderline) || Font->Font().Style.Contains(fsStrikeOut))
     return std::nullopt;
+  if (hxPDFTextNeedsShaping(AText)) return std::nullopt;  // the shaped glyphs are not measured here
   QString text = AText;
   hxPDFReverseBiDiRuns(text);
   // Each glyph from its origin on the baseline, the origins advanced as a reader advances them.
@@ -626,11 +629,59 @@ void ThxPSPDFPageContent::DrawText(const QString& AText, TPoint AOffset, double 
 void ThxPSPDFPageContentTextOutHelper::SetText(const QString& AText)
 {
   FText = AText;
-  hxPDFReverseBiDiRuns(FText);
+  FShaped = nullptr;
+  if (hxPDFTextNeedsShaping(AText)) FShaped = FContent.FParent.Parent().Catalog().Resources().FontList().ShapeText(FContent.Font, AText);
+  if (!FShaped) hxPDFReverseBiDiRuns(FText);
+}
+
+double ThxPSPDFPageContentTextOutHelper::WriteShaped(const ThxPSPDFShapedText& AShaped)
+{
+  ThxPSPDFCustomFont* const first = FContent.Font;
+  const double size = FContent.FontSize, scale = size / 1000;
+  const double originX = FContent.FLineX, originY = FContent.FLineY;
+  // The glyphs go where the layout puts them: each run starts at its first glyph's place, and a
+  // glyph whose place differs from where the one before it leaves the pen moves by a "TJ" number.
+  FContent.SetCharSpacing(0);
+  QByteArray& out = FContent.FContent;
+  bool open = false;
+  double pen = 0, lineY = 0;
+  for (size_t i = 0; i < AShaped.Glyphs.size(); ++i) {
+    const ThxPSPDFShapedGlyph& glyph = AShaped.Glyphs[i];
+    const double x = originX + glyph.Position.x() * scale + double(i) * FCharsSpacing;
+    const double y = originY - glyph.Position.y() * scale;
+    if (open && (glyph.Font != FContent.Font || std::abs(y - lineY) > 1e-4)) {
+      out += "] TJ\r\n";
+      open = false;
+    }
+    if (!open) {
+      SwitchFont(glyph.Font);
+      FContent.MoveTextTo(x, y);
+      out += '[';
+      open = true;
+      pen = FContent.FLineX;
+      lineY = y;
+    } else {
+      const double move = (pen - x) * 1000 / size;
+      if (std::abs(move) >= 0.05) {
+        hxPDFAppendNumber(out, move);
+        out += ' ';
+        pen = x;
+      }
+    }
+    out += '<';
+    out += glyph.Font->EncodeGlyph(glyph.Glyph, glyph.Text);
+    out += '>';
+    pen += glyph.Font->GlyphAdvance(glyph.Glyph) * scale;
+  }
+  if (open) out += "] TJ\r\n";
+  SwitchFont(first);
+  FContent.MoveTextTo(originX, originY);
+  return AShaped.Width * scale + double(AShaped.Glyphs.empty() ? 0 : AShaped.Glyphs.size() - 1) * FCharsSpacing;
 }
 
 double ThxPSPDFPageContentTextOutHelper::Output()
 {
+  if (FShaped) return WriteShaped(*FShaped);
   FContent.SetCharSpacing(FCharsSpacing);
   if (FWordSpacing == 0) return WriteChunk(FText);
   // Word spacing ("Tw") widens only single-byte blanks, never in composite fonts: each chunk is

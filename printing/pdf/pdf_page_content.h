@@ -23,6 +23,7 @@
 
 class ThxPSPDFPage;
 class ThxPSPDFCustomFont;
+struct ThxPSPDFShapedText;
 class ThxPSPDFCustomPattern;
 class ThxPSPDFPatternList;
 
@@ -213,7 +214,8 @@ public:
   }
   ThxPSPDFCustomFont* Font() const { return FContent.Font; }
   const QString& Text() const { return FText; }
-  // Takes AText with its right-to-left runs reversed.
+  // Takes AText: shaped when it needs it (hxPDFTextNeedsShaping) and a font has its glyphs, else
+  // with its right-to-left runs reversed.
   void SetText(const QString& AText);
   // Writes the text; its advance width in points.
   double Output();
@@ -223,6 +225,9 @@ public:
 private:
   // Makes AFont the content's font ("Tf" only when it changes).
   void SwitchFont(ThxPSPDFCustomFont* AFont);
+  // Writes the shaped glyphs from the text's origin: one "TJ" for each run of a font on a line.
+  double WriteShaped(const ThxPSPDFShapedText& AShaped);
+  const ThxPSPDFShapedText* FShaped = nullptr;
   double FCharsSpacing;
   ThxPSPDFPageContent& FContent;
   QString FText;

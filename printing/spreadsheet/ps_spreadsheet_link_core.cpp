@@ -1192,6 +1192,52 @@ void ThxSpreadSheetAbstractReportLink::RemoveSpilledSides(const TRowItems& AItem
 
 // --- Containers
 
+namespace {
+
+// The picture of AContainer when it is painted as it is: uncut, unturned, rectangular, in colour
+// (APlainOutline: with no outline or one of a solid colour, which is the item's frame); nullptr
+// otherwise.
+const ThxSpreadSheetPictureContainer* PictureShownAsItIs(const ThxSpreadSheetContainer& AContainer, bool AGrayScale,
+                                                         bool& APlainOutline)
+{
+  const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
+  if (!picture || AGrayScale || picture->Shape().ShapeType() != stRect || picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
+    return nullptr;
+  const ThxSpreadSheetContainerTransform& transform = picture->Transform();
+  if (transform.FlipHorizontally() || transform.FlipVertically() || transform.RotationAngle() != 0) return nullptr;
+  if (!picture->Picture().ImageHandle()) return nullptr;
+  const ThxGPPen& pen = picture->Shape().Pen();
+  APlainOutline = pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
+  return picture;
+}
+
+// True when every pixel of AImage is transparent.
+bool PaintsNothing(const QImage& AImage)
+{
+  if (!AImage.hasAlphaChannel()) return false;
+  const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 0) return false;
+  }
+  return true;
+}
+
+bool IsOpaqueImage(const QImage& AImage)
+{
+  if (!AImage.hasAlphaChannel()) return true;
+  const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ThxSpreadSheetAbstractReportLink::CanPrintContainer(ThxSpreadSheetContainer& AContainer) const { return AContainer.Visible(); }
 
 QImage ThxSpreadSheetAbstractReportLink::CreateContainerImage(ThxSpreadSheetContainer& AContainer, const TRect& ABounds,
@@ -1258,13 +1304,18 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
     // A metafile prints as its records; everything else as the container's painted image.
     const QByteArray file = PrintedPictureFile(*container);
     const bool metaFile = hxIsEnhancedMetaFile(file);
+    // An opaque picture shown as it is prints its own pixels (no resampling, no transparent edge).
+    const QImage own = file.isEmpty() ? PrintedPictureImage(*container) : QImage();
+    const bool asItIs = !file.isEmpty() || !own.isNull();
     ThxSpreadSheetReportContainerText text;
-    QImage image = metaFile ? QImage() : CreateContainerImage(*container, sheetBounds, file.isEmpty() ? &text : nullptr);
+    QImage image = metaFile ? QImage() : !own.isNull() ? own : CreateContainerImage(*container, sheetBounds, asItIs ? nullptr : &text);
     if (image.isNull() && !metaFile) continue;
+    // What paints nothing (a picture of a kind that cannot be drawn) prints nothing.
+    if (!asItIs && text.Text.isEmpty() && PaintsNothing(image)) continue;
     // What it paints beyond its bounds (an outline's outer half) widens its item alike; a picture
     // that prints its file's bytes keeps its own bounds.
-    const int marginX = std::max(0, (image.width() - sheetBounds.Width()) / 2);
-    const int marginY = std::max(0, (image.height() - sheetBounds.Height()) / 2);
+    const int marginX = own.isNull() ? std::max(0, (image.width() - sheetBounds.Width()) / 2) : 0;
+    const int marginY = own.isNull() ? std::max(0, (image.height() - sheetBounds.Height()) / 2) : 0;
     if (marginX > 0 || marginY > 0) {
       if (!file.isEmpty()) {
         image = image.copy(marginX, marginY, sheetBounds.Width(), sheetBounds.Height());
@@ -1311,8 +1362,8 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
       label->PreventTopTextExceed = false;
       label->FontIndex = AReportCells.FontPool().Add(text.Font);
     }
-    if (!file.isEmpty()) {
-      // The picture's own fill (under a metafile's records; a JPEG file covers it) and outline.
+    if (asItIs) {
+      // The picture's own fill (under a metafile's records; a JPEG file or opaque pixels cover it) and outline.
       const ThxSpreadSheetShape& shape = static_cast<ThxSpreadSheetPictureContainer*>(container)->Shape();
       if (metaFile && !shape.Brush().IsEmpty()) {
         graphic->Transparent = false;
@@ -1327,22 +1378,26 @@ void ThxSpreadSheetAbstractReportLink::AddContainers(ThxReportCells& AReportCell
   }
 }
 
+
+QImage ThxSpreadSheetAbstractReportLink::PrintedPictureImage(const ThxSpreadSheetContainer& AContainer) const
+{
+  bool plainOutline = false;
+  const ThxSpreadSheetPictureContainer* picture = PictureShownAsItIs(AContainer, GetGrayScalePictures(), plainOutline);
+  if (!picture || !plainOutline) return QImage();
+  const QByteArray& data = picture->Picture().ImageHandle()->Data();
+  if (data.startsWith("\xFF\xD8\xFF") || hxIsEnhancedMetaFile(data)) return QImage();
+  const QImage image = picture->Picture().Image();
+  return !image.isNull() && IsOpaqueImage(image) ? image : QImage();
+}
+
 QByteArray ThxSpreadSheetAbstractReportLink::PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const
 {
-  // Only a picture painted as it is: uncut, unturned, rectangular, in colour; a JPEG file with no
-  // outline or one of a solid colour (a fill lies under the whole opaque picture and does not show).
-  const auto* picture = dynamic_cast<const ThxSpreadSheetPictureContainer*>(&AContainer);
-  if (!picture || GetGrayScalePictures() || picture->Shape().ShapeType() != stRect ||
-      picture->Picture().CropMargins() != TRect(0, 0, 0, 0))
-    return QByteArray();
-  const ThxSpreadSheetContainerTransform& transform = picture->Transform();
-  if (transform.FlipHorizontally() || transform.FlipVertically() || transform.RotationAngle() != 0) return QByteArray();
+  // Only a picture painted as it is; a JPEG file with no outline or one of a solid colour (a fill
+  // lies under the whole opaque picture and does not show).
+  bool plainOutline = false;
+  const ThxSpreadSheetPictureContainer* picture = PictureShownAsItIs(AContainer, GetGrayScalePictures(), plainOutline);
+  if (!picture) return QByteArray();
   const ThxSpreadSheetSharedImageHandle* handle = picture->Picture().ImageHandle();
-  if (!handle) return QByteArray();
-  const ThxGPPen& pen = picture->Shape().Pen();
-  // An outline of one solid colour is the item's frame.
-  const bool plainOutline =
-    pen.IsEmpty() || (pen.Style() == gppsSolid && pen.Brush().Style() == gpbsSolid && (pen.Brush().Color() >> 24) == 0xFF);
   if (handle->Data().startsWith("\xFF\xD8\xFF")) return plainOutline ? handle->Data() : QByteArray();
   // A metafile may leave parts unpainted: a fill under it shows there, so only no fill or one
   // opaque colour (the item's background) keeps it.

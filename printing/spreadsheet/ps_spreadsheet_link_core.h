@@ -139,6 +139,9 @@ protected:
   // is neither or is changed by its cut, turn, shape, outline or gray printing; a metafile, which
   // may leave parts unpainted, also by a fill under it other than one opaque colour).
   QByteArray PrintedPictureFile(const ThxSpreadSheetContainer& AContainer) const;
+  // The pixels of a printed picture that shows an opaque image as it is, other than a JPEG file or a
+  // metafile (a null image otherwise): printed at their own size, with the outline as the item's.
+  QImage PrintedPictureImage(const ThxSpreadSheetContainer& AContainer) const;
 
   // The sheet cell of a grid cell (cached; nullptr when there is none).
   ThxSpreadSheetCell* GetCellObject(int ACol, int ARow) const;

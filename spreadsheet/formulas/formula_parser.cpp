@@ -165,6 +165,14 @@ int ThxSpreadSheetCustomFormulaParser::FindClosingQuote(int APos, int AEnd)
   return -1;
 }
 
+int ThxSpreadSheetCustomFormulaParser::FindExternalReferenceEnd(int APos, int AEnd) const
+{
+  if (R1C1Reference() || ReadsBracketedReferences()) return -1;
+  for (int I = APos + 1; I < AEnd; ++I)
+    if (FFormulaText.at(I) == u']') return I;
+  return -1;
+}
+
 int ThxSpreadSheetCustomFormulaParser::FindUnquotedChar(int APos, int AEnd, QChar AChar,
                                                         ThxSpreadSheetFormulaParserErrorCode AErrorIfMissing)
 {
@@ -189,6 +197,14 @@ int ThxSpreadSheetCustomFormulaParser::FindUnquotedChar(int APos, int AEnd, QCha
       if (close < 0) return -1;
       I = close + 1;
       continue;
+    }
+    if (C == u'[') {
+      // Another workbook's path: parentheses and apostrophes in it are its own.
+      const int close = FindExternalReferenceEnd(I, AEnd);
+      if (close >= 0) {
+        I = close + 1;
+        continue;
+      }
     }
     if (C == u'(' || C == u'{') {
       wanted = C == u'(' ? QChar(u')') : QChar(u'}');
@@ -892,8 +908,11 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
   }
   // External workbook number.
   if (C == u'[' && !R1C1Reference()) {
-    const int close = FindUnquotedChar(APos, AEnd, u']', pecUnexpectedEndOfExternalReference);
-    if (close < 0) return nullptr;
+    const int close = FindExternalReferenceEnd(APos, AEnd);
+    if (close < 0) {
+      SetError(pecUnexpectedEndOfExternalReference, APos);
+      return nullptr;
+    }
     bool ok = false;
     int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
     if (!ok && close > APos + 1) index = ExternalLinkNumber(FSource.mid(APos + 1, close - APos - 1).toString());

@@ -143,6 +143,9 @@ private:
   }
   void SkipSpaceRun(int& APos, int AStart, int AEnd) const;
   int FindUnquotedChar(int APos, int AEnd, QChar AChar, ThxSpreadSheetFormulaParserErrorCode AErrorIfMissing);
+  // The "]" that ends the workbook's path of the "[" at APos, a text taken as it stands (A1 style
+  // only); -1 when there is none or "[" does not start a path.
+  int FindExternalReferenceEnd(int APos, int AEnd) const;
   int FindClosingQuote(int APos, int AEnd);
 
   ThxSpreadSheetFormulaToken* ParseExpressionOrList(int AStart, int AEnd);

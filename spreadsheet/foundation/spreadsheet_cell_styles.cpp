@@ -11,9 +11,14 @@
 
 ThxSpreadSheetFonts::ThxSpreadSheetFonts(ThxSpreadSheetCellStyles* AStyles) : ThxSpreadSheetCustomStylesPool(AStyles)
 {
+  FDefaultFont = AddFont(CreateInitialDefaultFont());
+}
+
+std::unique_ptr<ThxSpreadSheetFontHandle> ThxSpreadSheetFonts::CreateInitialDefaultFont()
+{
   auto font = std::make_unique<ThxSpreadSheetFontHandle>();
   font->Initialize(QStringLiteral("Calibri"), hxDefaultCharset, TFontStyles(), fpDefault, 11, clDefault);
-  FDefaultFont = AddFont(std::move(font));
+  return font;
 }
 
 ThxSpreadSheetFonts::~ThxSpreadSheetFonts()
@@ -269,6 +274,12 @@ ThxSpreadSheetFontHandle* ThxSpreadSheetCellStyles::AdoptDefaultFont(ThxSpreadSh
   FFonts->AddItem(defaultFont);
   if (FDefaultStyle && !FDefaultStyle->Pool()) FDefaultStyle->Changed();
   return defaultFont;
+}
+
+void ThxSpreadSheetCellStyles::SetDefaultFontLooks(const ThxSpreadSheetFontHandle& ALooks)
+{
+  const Ref<ThxSpreadSheetFontHandle> pooled = FFonts->AddFont(ALooks.Clone());
+  AdoptDefaultFont(pooled.Get());
 }
 
 std::unique_ptr<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetCellStyles::CreateStyle(ThxSpreadSheetFontHandle* AFont,

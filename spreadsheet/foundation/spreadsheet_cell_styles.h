@@ -35,6 +35,8 @@ public:
   ~ThxSpreadSheetFonts() override;
 
   ThxSpreadSheetFontHandle* DefaultFont() const { return FDefaultFont.Get(); }
+  // An unpooled font with the looks a new pool's DefaultFont has.
+  static std::unique_ptr<ThxSpreadSheetFontHandle> CreateInitialDefaultFont();
 
   // A new unpooled copy of DefaultFont (charset 1).
   std::unique_ptr<ThxSpreadSheetFontHandle> CreateFont() const;
@@ -173,6 +175,9 @@ public:
   // (re-keyed in the pool) and AFont leaves the pool. Answers the handle that stands for AFont from
   // now on: the default font, or AFont itself when there is no default font or AFont is it.
   ThxSpreadSheetFontHandle* AdoptDefaultFont(ThxSpreadSheetFontHandle* AFont);
+  // The default font takes ALooks (re-keyed in the pool); a pooled font equal to them leaves the
+  // pool, as with AdoptDefaultFont.
+  void SetDefaultFontLooks(const ThxSpreadSheetFontHandle& ALooks);
 
   // What a change of the regional settings does: refreshes the built-in formats, then OnChange.
   void FormatChanged() override;

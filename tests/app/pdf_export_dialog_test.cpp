@@ -216,6 +216,43 @@ TEST(PDFExportDialog, OKWantsACertificateThatCanSignAndPasswordsOfTheCodePage)
   EXPECT_EQ(again.peSytemStorage->text(), QStringLiteral("HX Test Signer"));
 }
 
+// A wrong password for a ".pfx" file says so, and only that: typed into the file name and ended
+// with Enter (which also presses OK), or chosen with the ellipsis button and followed by OK.
+TEST(PDFExportDialog, AWrongPasswordIsTheOnlyMessage)
+{
+  HX_REQUIRE_X509_FIXTURES();
+  const ThxX509Fixtures& f = hxX509Fixtures();
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "chosen");
+    TScript script;
+    ThxPSPDFExportDialogForm dialog;
+    dialog.LoadOptions(ThxPSPDFReportExportOptions());
+    dialog.show();
+    dialog.pcMain->setCurrentWidget(dialog.tbsSignature);
+    dialog.lgSignatureSettings->setChecked(true);
+    dialog.lrbSignatureUseCertificateFromFile->click();
+    script.Passwords = {QStringLiteral("wrong")};
+    if (typed) {
+      dialog.teSignatureCertificateFileName->setFocus();
+      QTest::keyClicks(dialog.teSignatureCertificateFileName, f.File("rsa.pfx"));
+      QTest::keyClick(dialog.teSignatureCertificateFileName, Qt::Key_Return);
+    } else {
+      script.FileNames = {f.File("rsa.pfx")};
+      QTest::mouseClick(dialog.FSignatureFileNameBrowseButton, Qt::LeftButton);
+      QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(script.PasswordDialogs, 1);
+    EXPECT_EQ(script.Warnings.join(u'|'), QStringLiteral("The password is incorrect."));
+    EXPECT_TRUE(dialog.FileCertificate().IsEmpty());
+    // The right password then signs.
+    script.Passwords = {QStringLiteral("secret")};
+    script.FileNames = {f.File("rsa.pfx")};
+    QTest::mouseClick(dialog.FSignatureFileNameBrowseButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.FileCertificate().IssuedTo(), QStringLiteral("HX Test Signer"));
+  }
+}
+
 TEST(PDFExportDialog, TheSelectionWindowListsTheCertificatesAndChoosesOne)
 {
   HX_REQUIRE_X509_FIXTURES();

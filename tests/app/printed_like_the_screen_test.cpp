@@ -33,7 +33,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -1257,4 +1259,192 @@ TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintInTheirStyleAcrossMergedAreasAn
     ASSERT_EQ(across.Along.size(), 1u);
     EXPECT_GT(across.Along[0], 0.97);
   }
+}
+
+// A left-to-right text with a right-to-left run prints its runs where the screen shows them: the
+// number after the Hebrew word stands left of it (the run "עברית 123" reads from the right), apart
+// from it, and the Latin words keep their places; in the PDF and on paper.
+TEST_F(PrintedLikeTheScreen, MixedRightToLeftTextPrintsItsRunsInTheScreensOrder)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  ThxSpreadSheetCell* cell = Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0);
+  cell->SetAsString(QStringLiteral("mixed עברית 123 text"));
+  cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("bidi-paper.pdf")) : SaveAsPdf(QStringLiteral("bidi.pdf"));
+    QRectF mixed, hebrew, number, text;
+    for (const auto& [word, box] : PdfWords(pdf)) {
+      const bool hasHebrew = word.contains(QRegularExpression(QStringLiteral("[\u05D0-\u05EA]")));
+      const bool hasNumber = word.contains(QStringLiteral("123"));
+      EXPECT_FALSE(hasHebrew && hasNumber) << word.toStdString();
+      if (hasHebrew) hebrew = box;
+      if (hasNumber) number = box;
+      if (word == QLatin1String("mixed")) mixed = box;
+      if (word == QLatin1String("text")) text = box;
+    }
+    ASSERT_FALSE(mixed.isEmpty() || hebrew.isEmpty() || number.isEmpty() || text.isEmpty());
+    EXPECT_LT(mixed.right(), number.left());
+    EXPECT_LT(number.right(), hebrew.left());
+    EXPECT_LT(hebrew.right(), text.left());
+  }
+}
+
+// Arabic prints in the joined forms the screen shows, at the cell's size, in the PDF and on
+// paper: a word of letters that all join inks without a gap between them, and its box is as high
+// as a Latin word's of the same font and size.
+TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  const QString texts[] = {QStringLiteral("\u0628\u064A\u0646\u0647\u0645"), QStringLiteral("Latin")};  // بينهم
+  for (int i = 0; i < 2; ++i) {
+    ThxSpreadSheetCell* cell = sheet->CreateCell(i, 0);
+    cell->SetAsString(texts[i]);
+    cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
+    cell->Style().Font().SetSize(20);
+  }
+  sheet->Rows().CreateItem(0)->SetSize(40);
+  sheet->Rows().CreateItem(1)->SetSize(40);
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("arabic-paper.pdf")) : SaveAsPdf(QStringLiteral("arabic.pdf"));
+    QRectF word, latin;
+    for (const auto& [text, box] : PdfWords(pdf)) {
+      // (Qt's PDF engine places each glyph apart: a word of a presentation form each)
+      if (text.contains(QRegularExpression(QStringLiteral("[\u0600-\u06FF\uFB50-\uFDFF\uFE70-\uFEFC]")))) word |= box;
+      if (text == QLatin1String("Latin")) latin = box;
+    }
+    ASSERT_FALSE(word.isEmpty() || latin.isEmpty());
+    EXPECT_NEAR(word.height(), latin.height(), latin.height() * 0.05);
+    const QImage page = RenderPdfPage(pdf, 1, 192);
+    // (the word's box, past the cell's edge on its left)
+    const QRect ink = InkBox(page, QRectF(word.topLeft() * 8 / 3, word.bottomRight() * 8 / 3).toAlignedRect().adjusted(4, 0, 4, 0));
+    ASSERT_GT(ink.width(), 20);
+    int gaps = 0;
+    for (int x = ink.left(); x <= ink.right(); ++x) {
+      bool inked = false;
+      for (int y = ink.top(); y <= ink.bottom() && !inked; ++y) inked = qGray(page.pixel(x, y)) < 160;
+      gaps += !inked;
+    }
+    EXPECT_EQ(gaps, 0);
+  }
+}
+
+// Every character extracts as itself, also those no installed font has (Hangul on a machine with
+// the fonts the build installs: each prints as the font's empty glyph under a code of its own),
+// and control characters print nothing: the shared corpus's shared_strings01.xlsx holds every
+// character from U+0000 up, one a cell.
+TEST_F(PrintedLikeTheScreen, CharactersWithoutAFontExtractAsThemselvesAndControlCharactersPrintNothing)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  Open(CorpusDir() + QStringLiteral("/xlsx-excel/shared_strings01.xlsx"));
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  const QString korean = QStringLiteral("한국어 텍스트");
+  ThxSpreadSheetCell* cell = sheet->CreateCell(0, 3);
+  cell->SetAsString(korean);
+  cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
+  sheet->Columns().CreateItem(3)->SetSize(200);
+  for (const char* road : {"composite fonts", "simple fonts", "paper"}) {
+    SCOPED_TRACE(road);
+    const bool paper = road == std::string("paper");
+    LinkOptions().UseCIDFonts = road == std::string("composite fonts");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("paper.pdf")) : SaveAsPdf(QString::fromLatin1(road) + QStringLiteral(".pdf"));
+    const auto text = PrintedTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    if (!paper) EXPECT_TRUE(text->contains(korean)) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("@"))) << text->toStdString();
+    QString controls;
+    for (const QChar c : *text)
+      if (c.unicode() < 0x20 && c != u'\n' && c != u'\f') controls += QStringLiteral("U+%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    EXPECT_TRUE(controls.isEmpty()) << controls.toStdString();
+    // Column A of rows 2 to 32 (U+0001 to U+001F, where "!" of row 34 starts) inks nothing.
+    std::optional<QRectF> first, last, bang;
+    for (const auto& [word, box] : PdfWords(pdf)) {
+      if (word == QLatin1String("2") && !first) first = box;
+      if (word == QLatin1String("32") && !last) last = box;
+      if (word == QLatin1String("!") && !bang) bang = box;
+    }
+    ASSERT_TRUE(first && last && bang);
+    const QImage page = RenderPdfPage(pdf, 1, 192);
+    const QRect column = QRectF(QPointF(bang->left(), first->top()) * 8 / 3, QPointF(bang->left() + 8, last->bottom()) * 8 / 3).toAlignedRect();
+    EXPECT_TRUE(InkBox(page, column).isEmpty()) << column.x() << "," << column.y() << " " << column.width() << "x" << column.height();
+  }
+}
+
+// Opaque pictures print as their own pixels, at their own size, without a soft mask; pictures
+// that cannot be drawn (a PICT and a WMF file) embed no image. The shared corpus's
+// WithDrawing.xlsx holds a JPEG (192 x 176), a PNG (130 x 92), two EMFs (they print as their
+// records), a WMF and a filled text box (206 x 50 with its edge, the only image with a mask); with
+// and without JPEG compression.
+TEST_F(PrintedLikeTheScreen, OpaquePicturesPrintAtTheirOwnSizeWithoutAMaskAndUndrawableOnesEmbedNothing)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  Open(CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx"));
+  for (bool jpeg : {true, false}) {
+    SCOPED_TRACE(jpeg ? "JPEG compression" : "no JPEG compression");
+    LinkOptions().UseJPEGCompression = jpeg;
+    const QString pdf = SaveAsPdf(jpeg ? QStringLiteral("jpeg.pdf") : QStringLiteral("pixels.pdf"));
+    const auto list = PrintedTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(list);
+    // type, width and height of every image object (a picture cut by a page's edge is listed again)
+    std::map<QString, QString> images;
+    for (const QString& line : list->split(u'\n').mid(2)) {
+      const QStringList fields = line.simplified().split(u' ');
+      if (fields.size() > 10) images[fields[2] + u' ' + fields[10]] = fields[2] + u' ' + fields[3] + u'x' + fields[4];
+    }
+    QStringList found;
+    for (const auto& [object, image] : images) found << image;
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, QStringList({QStringLiteral("image 130x92"), QStringLiteral("image 192x176"), QStringLiteral("image 206x50"),
+                                  QStringLiteral("smask 206x50")}))
+      << list->toStdString();
+  }
+}
+
+// A centred title merged over B1:C1 and longer than the merge prints centred on it, as the sheet
+// shows it, cut on both sides; in the PDF and on paper.
+TEST_F(PrintedLikeTheScreen, AMergedTitleLongerThanItsMergePrintsCentred)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  xlsxtest::Package package;
+  package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
+                   "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"DejaVu Sans\"/></font></fonts>"
+                   "<cellXfs><xf/><xf applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf></cellXfs></styleSheet>";
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   xlsxtest::Sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>left</t></is></c>"
+                                   "<c r=\"B1\" s=\"1\" t=\"inlineStr\"><is><t>Quarterly figures of every branch office in the region</t></is></c>"
+                                   "<c r=\"D1\" t=\"inlineStr\"><is><t>right</t></is></c></row>",
+                                   "", "<mergeCells count=\"1\"><mergeCell ref=\"B1:C1\"/></mergeCells>"));
+  const QString book = Dir.filePath(QStringLiteral("merged-title.xlsx"));
+  WriteFile(book, package.Build());
+  Open(book);
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("merged-paper.pdf")) : SaveAsPdf(QStringLiteral("merged.pdf"));
+    const QHash<QString, QRectF> words = PdfWordBoxes(pdf);
+    const QRectF b = words.value(QStringLiteral("B")), c = words.value(QStringLiteral("C"));
+    const QRectF first = words.value(QStringLiteral("Quarterly")), last = words.value(QStringLiteral("region"));
+    ASSERT_FALSE(b.isEmpty() || c.isEmpty() || first.isEmpty() || last.isEmpty());
+    const double merge = (b.center().x() + c.center().x()) / 2, title = (first.left() + last.right()) / 2;
+    EXPECT_NEAR(title, merge, 3);
+  }
+}
+
+// Memory that runs out while the pages are compressed (on the deflating threads) ends the export
+// with the memory's message, not as a stream that could not be compressed.
+TEST_F(PrintedLikeTheScreen, MemoryRunningOutWhileCompressingSaysSo)
+{
+  Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0)->SetAsString(QStringLiteral("compressed"));
+  LinkOptions().CompressStreams = true;
+  hxPDFZlibAllocProc() = [](void*, unsigned, unsigned) -> void* { return nullptr; };
+  const QString pdf = Dir.filePath(QStringLiteral("memory.pdf"));
+  Prompts.FileNames.push_back(pdf);
+  ThxPSPDFExportDialogForm::OnShowModal() = [](QDialog* ADialog) { QTimer::singleShot(0, ADialog, [ADialog] { ADialog->accept(); }); };
+  Window.actSave->trigger();
+  hxPDFZlibAllocProc() = nullptr;
+  EXPECT_EQ(Prompts.Errors.join(u'|'), QStringLiteral("not enough memory to export 1 pages"));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
 }

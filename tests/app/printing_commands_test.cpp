@@ -6,6 +6,7 @@
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
+#include "printing/ps_emf_reader.h"
 #include "printing/ps_emf_writer.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "printing/ps_texts.h"

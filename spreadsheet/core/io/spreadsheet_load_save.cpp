@@ -7,12 +7,15 @@
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
+#include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -108,6 +111,41 @@ private:
   static inline int FDepth = 0;  // exchanges in force (a read saves a backup inside its own); one thread
 };
 
+// The workbook's settings beside what the native format keeps of them (the backup holds only
+// part): put back before the backup is read, so that the previous workbook gets them as they were
+// and its cells find their default font again.
+class TWorkbookSettingsBackup {
+public:
+  explicit TWorkbookSettingsBackup(const ThxCustomSpreadSheet& ASpreadSheet)
+    : FView(nullptr), FBehavior(nullptr), FPalette(ASpreadSheet.CellStyles().Palette()),
+      FDefaultFont(ASpreadSheet.CellStyles().Fonts().DefaultFont()->Clone())
+  {
+    FView.Assign(ASpreadSheet.OptionsView());
+    FBehavior.SetAutomaticCalculation(ASpreadSheet.OptionsBehavior().AutomaticCalculation());
+    FBehavior.SetIterativeCalculation(ASpreadSheet.OptionsBehavior().IterativeCalculation());
+    FBehavior.SetIterativeCalculationMaxCount(ASpreadSheet.OptionsBehavior().IterativeCalculationMaxCount());
+    FProtection.Assign(ASpreadSheet.OptionsProtection());
+  }
+
+  void Restore(ThxCustomSpreadSheet& ASpreadSheet) const
+  {
+    ASpreadSheet.OptionsView().Assign(FView);
+    ASpreadSheet.OptionsBehavior().SetAutomaticCalculation(FBehavior.AutomaticCalculation());
+    ASpreadSheet.OptionsBehavior().SetIterativeCalculation(FBehavior.IterativeCalculation());
+    ASpreadSheet.OptionsBehavior().SetIterativeCalculationMaxCount(FBehavior.IterativeCalculationMaxCount());
+    ASpreadSheet.OptionsProtection().Assign(FProtection);
+    ASpreadSheet.CellStyles().Palette() = FPalette;
+    ASpreadSheet.CellStyles().SetDefaultFontLooks(*FDefaultFont);
+  }
+
+private:
+  ThxSpreadSheetOptionsView FView;
+  ThxSpreadSheetOptionsBehavior FBehavior;
+  ThxSpreadSheetWorkbookProtectionOptions FProtection;
+  QList<TColor> FPalette;
+  std::unique_ptr<ThxSpreadSheetFontHandle> FDefaultFont;
+};
+
 // The load frame. With AKeepBackup the current workbook is kept in the native format and rebuilt
 // from it when the read fails; the rebuilding itself runs without a backup of its own.
 void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpreadSheetCustomFormatClass AFormat,
@@ -139,14 +177,19 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
       TFormatSettingsExchange settings(ASpreadSheet, AFormat, true);
 
       hxMemoryStream backup;
-      if (AKeepBackup) ASpreadSheet.SaveDocument(backup, nativeFormat, TkxProgressEvent());
-      // (The native format does not keep whether the sheet tabs show.)
-      const bool sheetTabs = ASpreadSheet.OptionsView().SheetTabs();
+      std::optional<TWorkbookSettingsBackup> backupSettings;
+      if (AKeepBackup) {
+        ASpreadSheet.SaveDocument(backup, nativeFormat, TkxProgressEvent());
+        backupSettings.emplace(ASpreadSheet);
+      }
 
       std::exception_ptr readError;
       try {
         intact = false;
         ASpreadSheet.ClearAll();
+        // Nothing of the previous workbook reaches the file's (the backup, read back below, is
+        // the previous workbook itself).
+        if (AKeepBackup) ASpreadSheet.ResetWorkbookSettings();
         TLoadPasswordScope passwordScope(ASpreadSheet, password);
         std::unique_ptr<ThxSpreadSheetCustomReader> reader = AFormat->CreateReader(&ASpreadSheet, &AStream);
         if (!reader) RaiseUnsupportedFormat();
@@ -162,13 +205,14 @@ void LoadDocument(ThxCustomSpreadSheet& ASpreadSheet, hxStream& AStream, ThxSpre
       if (readError && AKeepBackup) {
         try {
           backup.SetPosition(0);
+          backupSettings->Restore(ASpreadSheet);
           LoadDocument(ASpreadSheet, backup, nativeFormat, TkxProgressEvent(), false);
-          ASpreadSheet.OptionsView().SetSheetTabs(sheetTabs);
           restored = true;
         } catch (...) {
           // The read error is what the caller must hear about; the workbook is left empty but usable.
           try {
             ASpreadSheet.ClearAll();
+            ASpreadSheet.ResetWorkbookSettings();
             ASpreadSheet.AddSheet();
           } catch (...) {
           }

@@ -313,7 +313,7 @@ void ThxSpreadSheetControlWidget::PaintTo(hxCanvas& ACanvas, const QRegion& AReg
     }
   }
   ACanvas.FillRect(TRect(0, 0, width(), height()), background);
-  if (FResizeDrag && !FResizeDrag->IsFinished()) {
+  if (ResizeDrag() && !FResizeDrag->IsFinished()) {
     // The guide lines: dotted, over everything.
     ACanvas.ResetClipRegion();
     const TRect client = FSpreadSheet->ClientBounds();
@@ -370,9 +370,35 @@ QImage ThxSpreadSheetControlWidget::Grab()
   return image;
 }
 
+ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ActiveController() const
+{
+  return FActiveControllerGuard.expired() ? nullptr : FActiveController;
+}
+
+void ThxSpreadSheetControlWidget::ReleaseActiveController()
+{
+  FActiveController = nullptr;
+  FActiveControllerGuard.reset();
+  FPressedButton = Qt::NoButton;
+}
+
+void ThxSpreadSheetControlWidget::EndLostPress(Qt::KeyboardModifiers AShift)
+{
+  ThxSpreadSheetCustomViewController* controller = ActiveController();
+  const Qt::MouseButton button = FPressedButton;
+  ReleaseActiveController();
+  if (controller) Guarded([&] { controller->DoMouseUp(button, AShift, FActivePoint); });
+}
+
+ThxSpreadSheetResizeTableItemDragAndDropObject* ThxSpreadSheetControlWidget::ResizeDrag()
+{
+  if (FResizeDrag && FResizeDragGuard.expired()) FResizeDrag.reset();
+  return FResizeDrag.get();
+}
+
 ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(const TPoint& P) const
 {
-  if (FActiveController) return FActiveController;
+  if (ThxSpreadSheetCustomViewController* active = ActiveController()) return active;
   ThxSpreadSheetCustomView* sheet = FSpreadSheet->ActiveSheet();
   if (sheet && FSpreadSheet->ClientBounds().Contains(P)) return &sheet->Controller();
   return nullptr;
@@ -381,7 +407,7 @@ ThxSpreadSheetCustomViewController* ThxSpreadSheetControlWidget::ControllerAt(co
 QCursor ThxSpreadSheetControlWidget::CursorAt(const QPoint& AWidgetPoint)
 {
   const QPoint P = MirroredPoint(AWidgetPoint);
-  if (FResizeDrag && !FResizeDrag->IsFinished()) return SheetCursor(FResizeDrag->GetDragAndDropCursor() == Qt::SplitVCursor ? 2109 : 2110);
+  if (ResizeDrag() && !FResizeDrag->IsFinished()) return SheetCursor(FResizeDrag->GetDragAndDropCursor() == Qt::SplitVCursor ? 2109 : 2110);
   ThxSpreadSheetTableViewInfo* viewInfo = ActiveViewInfo();
   if (!viewInfo) return Qt::ArrowCursor;
   if (ThxSpreadSheetTableViewController* controller = hxSpreadSheetTableViewController(viewInfo->View()))
@@ -411,6 +437,7 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
     viewInfo->InitHitTest(hitTest);
     if (hitTest.GetHitCode(hcResizeArea) && (hitTest.GetHitCode(hcColumnHeader) || hitTest.GetHitCode(hcRowHeader))) {
       FResizeDrag = std::make_unique<ThxSpreadSheetResizeTableItemDragAndDropObject>(viewInfo->View(), hitTest, p);
+      FResizeDragGuard = viewInfo->View()->Controller().Guard();
       if (FResizeDrag->IsFinished()) FResizeDrag.reset();
       update();
       return;
@@ -431,12 +458,21 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
       return;
     }
   }
-  FActiveController = ControllerAt(p);
+  // The button of the press before pressed again, or no longer down: that release went elsewhere.
+  if (ActiveController() && (AEvent->button() == FPressedButton || !(AEvent->buttons() & FPressedButton)))
+    EndLostPress(AEvent->modifiers());
+  if (!ActiveController()) {
+    FActiveController = ControllerAt(p);
+    FActiveControllerGuard = FActiveController ? FActiveController->Guard() : std::weak_ptr<ThxSpreadSheetCustomController* const>();
+    FPressedButton = AEvent->button();
+  }
+  FActivePoint = p;
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-  if (FActiveController) Guarded([&] { FActiveController->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
+  if (ThxSpreadSheetCustomViewController* controller = ActiveController())
+    Guarded([&] { controller->DoMouseDown(AEvent->button(), AEvent->modifiers(), p); });
   // Without the keyboard and mouse controller of a worksheet a click still selects the cell.
-  if (viewInfo && FActiveController && typeid(*FActiveController) == typeid(ThxSpreadSheetCustomViewController) &&
-      AEvent->button() == Qt::LeftButton) {
+  ThxSpreadSheetCustomViewController* active = ActiveController();
+  if (viewInfo && active && typeid(*active) == typeid(ThxSpreadSheetCustomViewController) && AEvent->button() == Qt::LeftButton) {
     const int zoom = viewInfo->View()->GetZoomFactor();
     int row = -1, column = -1;
     if (viewInfo->GetCellAtPoint(TPoint(MulDiv(p.X, 100, zoom), MulDiv(p.Y, 100, zoom)), row, column, false, true))
@@ -447,16 +483,24 @@ void ThxSpreadSheetControlWidget::mousePressEvent(QMouseEvent* AEvent)
 void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
 {
   const TPoint p = LayoutPoint(AEvent->position());
-  if (FResizeDrag) {
-    FResizeDrag->DragAndDrop(p);
+  if (ResizeDrag()) {
+    // Without the button the resize ended where the grid did not see it: it is given up.
+    if (!(AEvent->buttons() & Qt::LeftButton)) {
+      std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> drag = std::move(FResizeDrag);
+      drag->EndDragAndDrop(false);
+    } else
+      FResizeDrag->DragAndDrop(p);
     update();
     return;
   }
+  // The mouse moves without the button the sheet holds on to: a modal box took its release.
+  if (ActiveController() && !(AEvent->buttons() & FPressedButton)) EndLostPress(AEvent->modifiers());
   // A drag that began on the sheet stays with the sheet over the tab bar.
-  if (!FActiveController && FPageControl->MouseMove(p)) {
+  if (!ActiveController() && FPageControl->MouseMove(p)) {
     setCursor(CursorAt(AEvent->position().toPoint()));
     return;
   }
+  if (ActiveController()) FActivePoint = p;
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p)) Guarded([&] { controller->DoMouseMove(AEvent->modifiers(), p); });
   setCursor(CursorAt(AEvent->position().toPoint()));
 }
@@ -464,17 +508,17 @@ void ThxSpreadSheetControlWidget::mouseMoveEvent(QMouseEvent* AEvent)
 void ThxSpreadSheetControlWidget::mouseReleaseEvent(QMouseEvent* AEvent)
 {
   const TPoint p = LayoutPoint(AEvent->position());
-  if (FResizeDrag) {
+  if (ResizeDrag()) {
     std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> drag = std::move(FResizeDrag);
     drag->DragAndDrop(p);
     drag->EndDragAndDrop(true);
     update();
     return;
   }
-  if (!FActiveController && FPageControl->MouseUp(AEvent->button(), p)) return;
+  if (!ActiveController() && FPageControl->MouseUp(AEvent->button(), p)) return;
   if (ThxSpreadSheetCustomViewController* controller = ControllerAt(p))
     Guarded([&] { controller->DoMouseUp(AEvent->button(), AEvent->modifiers(), p); });
-  FActiveController = nullptr;
+  ReleaseActiveController();
 }
 
 void ThxSpreadSheetControlWidget::mouseDoubleClickEvent(QMouseEvent* AEvent)
@@ -614,10 +658,12 @@ void ThxSpreadSheetControlWidget::contextMenuEvent(QContextMenuEvent* AEvent)
     menu = FTablePopupMenu.get();
   }
   if (!menu) return;
-  // Hints stay away while the menu is open.
+  // Hints stay away while the menu is open (its command may delete the sheet, and the controller with it).
   auto* controller = hxSpreadSheetTableViewController(dynamic_cast<ThxSpreadSheetTableView*>(FSpreadSheet->ActiveSheet()));
+  const std::weak_ptr<ThxSpreadSheetCustomController* const> guard =
+    controller ? controller->Guard() : std::weak_ptr<ThxSpreadSheetCustomController* const>();
   if (controller) controller->CellHintController().LockHint();
   Guarded([&] { menu->Popup(ToPoint(AEvent->pos()), this); });
-  if (controller) controller->CellHintController().UnlockHint();
+  if (controller && !guard.expired()) controller->CellHintController().UnlockHint();
   update();
 }

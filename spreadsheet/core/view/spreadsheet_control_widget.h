@@ -78,15 +78,29 @@ private:
   // A widget position in the frame the sheet and the tab bar are laid out in.
   TPoint LayoutPoint(const QPointF& P) const;
   ThxSpreadSheetCustomViewController* ControllerAt(const TPoint& P) const;
+  // The controller that took the mouse on a press, until the release; nullptr once it went with
+  // its sheet (the sheet deleted, another workbook opened).
+  ThxSpreadSheetCustomViewController* ActiveController() const;
+  void ReleaseActiveController();
+  // A press whose release never came (a modal box took it): the controller hears the release
+  // where it saw the mouse last, so that no drag outlives the press.
+  void EndLostPress(Qt::KeyboardModifiers AShift);
+  // The row or column resize in progress; nullptr once its sheet is gone (the drag is dropped).
+  ThxSpreadSheetResizeTableItemDragAndDropObject* ResizeDrag();
   // Scrolls by the rows (columns) the panning finger has passed along one direction.
   void PanAlong(Qt::Orientation AKind, int& ARest);
 
   std::unique_ptr<ThxSpreadSheetViewControl> FSpreadSheet;
   std::unique_ptr<ThxSpreadSheetPageControl> FPageControl;
-  std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> FResizeDrag;
+  std::unique_ptr<ThxSpreadSheetResizeTableItemDragAndDropObject> FResizeDrag;  // read through ResizeDrag
+  std::weak_ptr<ThxSpreadSheetCustomController* const> FResizeDragGuard;        // its sheet's controller
   std::unique_ptr<ThxSpreadSheetBuiltInPageControlTabPopupMenu> FTabPopupMenu;
   std::unique_ptr<ThxSpreadSheetBuiltInTableViewPopupMenu> FTablePopupMenu;
-  ThxSpreadSheetCustomViewController* FActiveController = nullptr;
+  ThxSpreadSheetCustomViewController* FActiveController = nullptr;  // read through ActiveController
+  std::weak_ptr<ThxSpreadSheetCustomController* const> FActiveControllerGuard;
+  // The button of the press the active controller took, and the last point it was given.
+  Qt::MouseButton FPressedButton = Qt::NoButton;
+  TPoint FActivePoint;
   TRect FTabBarBounds;
   bool FTabBarShown = true;  // whether the geometry was worked out with the tab bar
   // What the last paint showed: painted again while updates hold the control.

@@ -79,14 +79,34 @@ std::unique_ptr<ThxOLEDocument> hxXLSOpenDocument(hxStream& AStream)
 }
 
 namespace {
+// Whether the stream begins with the BOF record of BIFF8 (version 0x0600).
+bool BeginsWithBIFF8(ThxOLEDocumentDirectoryEntry& AEntry)
+{
+  hxStream* data = AEntry.Data();
+  if (!data) return false;
+  unsigned char bof[6] = {};
+  const qint64 position = data->Position();
+  try {
+    data->SetPosition(0);
+    const bool read = data->Read(bof, 6) == 6;
+    data->SetPosition(position);
+    if (!read) return false;
+  } catch (const EhxStreamError&) {
+    return false;
+  }
+  return (bof[0] | bof[1] << 8) == 0x0809 && (bof[4] | bof[5] << 8) == 0x0600;
+}
+
 ThxOLEDocumentDirectoryEntry* WorkbookEntry(ThxOLEDocument& ADocument)
 {
   ThxOLEDocumentDirectoryEntry* entry = ADocument.FindByName(QStringLiteral("Workbook"));
   if (!entry || entry->EntryType() != ET_STREAM || !entry->Data()) {
-    // Excel 5.0 and 95 kept their BIFF5 and BIFF7 records in a stream named "Book".
+    // Excel 5.0 and 95 kept their BIFF5 and BIFF7 records in a stream named "Book"; some
+    // producers write BIFF8 records under that name too: the first record tells which.
     ThxOLEDocumentDirectoryEntry* book = ADocument.FindByName(QStringLiteral("Book"));
-    if (book && book->EntryType() == ET_STREAM) throw EhxSpreadSheetReaderError(shxXLSOlderVersion);
-    throw EhxSpreadSheetReaderError(shxXLSNoWorkbookStream);
+    if (!book || book->EntryType() != ET_STREAM) throw EhxSpreadSheetReaderError(shxXLSNoWorkbookStream);
+    if (!BeginsWithBIFF8(*book)) throw EhxSpreadSheetReaderError(shxXLSOlderVersion);
+    entry = book;
   }
   if (entry->Size() > std::numeric_limits<int>::max() / 2) throw EhxSpreadSheetReaderError(shxXLSNoWorkbookStream);
   return entry;

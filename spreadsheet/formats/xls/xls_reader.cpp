@@ -61,7 +61,11 @@ const hxResourceString shxXLSInvalidStringIndex{"shxXLSInvalidStringIndex",
                                                 QStringLiteral("The file is damaged: the shared string %d does not exist")};
 const hxResourceString shxXLSInvalidCell{"shxXLSInvalidCell", QStringLiteral("The file is damaged: a cell lies outside the sheet (row %d, column %d)")};
 const hxResourceString shxXLSDuplicateFormat{"shxXLSDuplicateFormat", QStringLiteral("The number format %d is defined twice; the later one is used")};
+const hxResourceString shxXLSUncountedStrings{"shxXLSUncountedStrings",
+                                              QStringLiteral("The shared string table counts %d strings but holds %d; all of them were read")};
 const hxResourceString shxXLSInvalidName{"shxXLSInvalidName", QStringLiteral("The defined name \"%s\" was not loaded: %s")};
+const hxResourceString shxXLSUnreadableName{"shxXLSUnreadableName",
+                                            QStringLiteral("The formula of the defined name \"%s\" could not be read (%s); the name refers to #REF!")};
 const hxResourceString shxXLSMissingSharedFormula{"shxXLSMissingSharedFormula",
                                                   QStringLiteral("The shared formula of the %s cell is missing; the cell keeps its stored result")};
 const hxResourceString shxXLSInvalidMergedCells{"shxXLSInvalidMergedCells", QStringLiteral("The merged cells %s cannot be added")};
@@ -690,7 +694,10 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
     ThxXLSFormulaReader reader(this);
     QString text;
     if (!reader.Read(name.Formula, 0, name.FormulaSize, 0, 0, text)) {
-      Warning(shxXLSInvalidName, {name.Text, text});
+      if (name.DefinedName)
+        SetUnreadableName(*name.DefinedName, text);
+      else
+        Warning(shxXLSInvalidName, {name.Text, text});
       continue;
     }
     try {
@@ -720,8 +727,18 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
     try {
       name->DefinedName->SetReference(text);
     } catch (const EhxSpreadSheetError& E) {
-      Warning(shxXLSInvalidName, {name->Text, E.Message()});
+      SetUnreadableName(*name->DefinedName, E.Message());
     }
+  }
+}
+
+void ThxSpreadSheetXLSReader::SetUnreadableName(ThxSpreadSheetDefinedName& AName, const QString& AReason)
+{
+  // The name stays, so that the formulas using it still name it; it refers to #REF!.
+  Warning(shxXLSUnreadableName, {AName.Caption(), AReason});
+  try {
+    AName.SetReference(QStringLiteral("=#REF!"));
+  } catch (const EhxSpreadSheetError&) {
   }
 }
 
@@ -925,15 +942,29 @@ void ThxSpreadSheetXLSReader::ReadSST()
   constexpr qint32 batch = 16;
   ThxXLSRichString texts[batch];
   std::uint32_t keys[batch];
-  for (qint32 first = 0; first < count; first += batch) {
-    qint32 n = std::min(batch, count - first);
+  // Others count fewer strings than they write: the ones after the count are read as well (the
+  // cells use them), as long as they read whole.
+  const qint32 counted = count;
+  bool more = true;
+  for (qint32 first = 0, n = 0; first < count || (more && FReader->Remaining() > 0); first += n) {
+    n = first < count ? std::min(batch, count - first) : batch;
     for (qint32 j = 0; j < n; ++j) {
       if (FReader->Remaining() <= 0) {
         n = j;
         count = first + j;
         break;
       }
-      FReader->XLS_ReadSharedString(texts[j]);
+      if (first + j >= counted) {
+        try {
+          FReader->XLS_ReadSharedString(texts[j]);
+        } catch (const EhxException&) {
+          // Bytes after the counted strings that are no string: left as they are.
+          n = j;
+          more = false;
+          break;
+        }
+      } else
+        FReader->XLS_ReadSharedString(texts[j]);
       if (texts[j].Runs.empty()) {
         keys[j] = ThxSpreadSheetSharedStringTable::KeyOf(texts[j].Text);
         table.Prefetch(keys[j], 0);
@@ -954,6 +985,7 @@ void ThxSpreadSheetXLSReader::ReadSST()
       }
     }
   }
+  if (qint64(FStrings.size()) > counted) Warning(shxXLSUncountedStrings, {counted, qint64(FStrings.size())});
 }
 
 void ThxSpreadSheetXLSReader::ReadTheme()

@@ -124,6 +124,8 @@ private:
   void RegisterReader(quint16 AID, THandler AMethod);
   void SkipKind(const hxResourceString& AMessage);
   void Warning(const hxResourceString& AMessage, const QVariantList& AArgs = {});
+  // A name whose formula cannot be read: warned of, and set to #REF!.
+  void SetUnreadableName(ThxSpreadSheetDefinedName& AName, const QString& AReason);
   ThxSpreadSheetCellStyleHandle* StyleHandle(int AIndex) const;
   ThxSpreadSheetCell* CreateCell(int ARow, int AColumn, int AXF);
   // A cell with its value: a number, a string (nil leaves it blank).

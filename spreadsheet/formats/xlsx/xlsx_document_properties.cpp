@@ -1,6 +1,7 @@
 #include "spreadsheet/formats/xlsx/xlsx_document_properties.h"
 
 #include "platform/core/date_time.h"
+#include "platform/core/resource_strings.h"
 #include "platform/core/xml_writer.h"
 #include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
@@ -12,6 +13,9 @@
 
 namespace {
 using TMetadata = ThxSpreadSheetOptionsMetadata;
+
+const hxResourceString shxXLSXLinkWithoutPath{
+  "shxXLSXLinkWithoutPath", QStringLiteral("A link to another workbook names no path (its relationship ID is empty); its values were loaded")};
 
 const QString NamespaceDC = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString NamespaceDCTerms = QStringLiteral("http://purl.org/dc/terms/");
@@ -118,6 +122,11 @@ void ThxXLSXExternalLinkReader::InitializeHandlers(ThxXMLNodeHandlers& AHandlers
   AHandlers.Add(QStringLiteral("externalBook"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
     const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     const ThxXLSXRelationship* relationship = Rels().Find(id);
+    // An empty ID names no path: the link keeps its values without one.
+    if (!relationship && id.isEmpty()) {
+      DoError(shxXLSXLinkWithoutPath, {}, ssmtWarning);
+      return ExternalBookHandler(AParent, Reader()->SpreadSheet()->ExternalLinks().Add(QString()));
+    }
     if (!relationship) {
       DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
       return nullptr;

@@ -40,6 +40,10 @@ const hxResourceString shxXLSXEncryptedWorkbook{
 const hxResourceString shxXLSXChartSheetsNotLoaded{"shxXLSXChartSheetsNotLoaded", QStringLiteral("Chart sheets were not loaded")};
 const hxResourceString shxXLSXSheetNotLoaded{"shxXLSXSheetNotLoaded",
                                              QStringLiteral("The \"%s\" sheet is not a worksheet and was not loaded")};
+const hxResourceString shxXLSXSheetWithoutPart{"shxXLSXSheetWithoutPart",
+                                               QStringLiteral("The \"%s\" sheet names no part (its relationship ID is empty); it was loaded empty")};
+const hxResourceString shxXLSXLinkWithoutPart{
+  "shxXLSXLinkWithoutPart", QStringLiteral("A link to another workbook names no part (its relationship ID is empty); its values were not loaded")};
 const hxResourceString shxXLSXDamagedPackage{"shxXLSXDamagedPackage", QStringLiteral("The workbook package is damaged: %s")};
 const hxResourceString shxXLSXDamagedPackageRelationships{
   "shxXLSXDamagedPackageRelationships",
@@ -231,7 +235,11 @@ protected:
       references->Handlers().Add(QStringLiteral("externalReference"), [this](ThxXMLNodeHandler*, ThxXmlReader& AReader) -> ThxXMLNodeHandler* {
         const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
         const ThxXLSXRelationship* relationship = Rels().Find(id);
-        if (!relationship)
+        if (!relationship && id.isEmpty()) {
+          // The link keeps its place, so that the formulas' numbers of the others stay theirs.
+          Reader()->SpreadSheet()->ExternalLinks().Add(QString());
+          DoError(shxXLSXLinkWithoutPart, {}, ssmtWarning);
+        } else if (!relationship)
           DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
         else
           Reader()->ReadOptionalPart(std::make_unique<ThxXLSXExternalLinkReader>(relationship->Target, Reader(), nullptr));
@@ -246,11 +254,11 @@ private:
   {
     const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
     const ThxXLSXRelationship* relationship = Rels().Find(id);
-    if (!relationship) {
+    if (!relationship && !id.isEmpty()) {
       DoError(shxErrorInvalidRelationshipId, {id}, ssmtError);
       return;
     }
-    if (relationship->TargetType.compare(hxXLSX::RelationshipTypeWorksheet, Qt::CaseInsensitive) != 0) {
+    if (relationship && relationship->TargetType.compare(hxXLSX::RelationshipTypeWorksheet, Qt::CaseInsensitive) != 0) {
       // Chart sheets, dialog sheets and macro sheets get no sheet.
       if (relationship->TargetType.endsWith(u"/chartsheet", Qt::CaseInsensitive))
         Reader()->SkipPartKind(shxXLSXChartSheetsNotLoaded);
@@ -265,6 +273,11 @@ private:
     const QString state = AReader.GetAttribute(u"state");
     view->SetVisible(state != u"hidden" && state != u"veryHidden");
     FSheets.insert(QString::number(view->Index()), view);
+    // A sheet whose ID is empty names no part: it stays, empty, so that the others keep their places.
+    if (!relationship) {
+      DoError(shxXLSXSheetWithoutPart, {view->Caption()}, ssmtWarning);
+      return;
+    }
     reader->ReadPart(std::make_unique<ThxXLSXWorksheetReader>(relationship->Target, reader, ProgressHelper(), view));
   }
 

@@ -33,6 +33,73 @@ const hxResourceString shxXMLSSInvalidFormula{"shxXMLSSInvalidFormula",
 const hxResourceString shxXMLSSFormulaTooLong{"shxXMLSSFormulaTooLong",
                                               QStringLiteral("The \"%s\" formula is too long or nested too deeply; the stored value is kept")};
 const hxResourceString shxXMLSSDuplicateStyle{"shxXMLSSDuplicateStyle", QStringLiteral("The \"%s\" style is defined twice; the first is kept")};
+const hxResourceString shxXMLSSForbiddenCharacters{
+  "shxXMLSSForbiddenCharacters", QStringLiteral("The document holds %d control characters that XML does not allow; they were removed from its texts")};
+
+// A character XML 1.0 does not allow (expat refuses it, written or as a reference): the control
+// characters but tab, line feed and carriage return, surrogates, U+FFFE and U+FFFF.
+bool hxXMLSSForbiddenCharacter(quint64 ACode)
+{
+  return (ACode < 0x20 && ACode != 0x09 && ACode != 0x0A && ACode != 0x0D) || (ACode >= 0xD800 && ACode <= 0xDFFF) || ACode == 0xFFFE ||
+         ACode == 0xFFFF || ACode > 0x10FFFF;
+}
+
+// The length of the character reference at APos ("&#7;", "&#x1F;") when it names a forbidden
+// character, else 0.
+qsizetype hxXMLSSForbiddenReferenceLength(const QByteArray& AData, qsizetype APos)
+{
+  qsizetype i = APos + 2;
+  if (i >= AData.size() || AData[APos + 1] != '#') return 0;
+  const bool hex = AData[i] == 'x';
+  if (hex) ++i;
+  const qsizetype digits = i;
+  quint64 code = 0;
+  for (; i < AData.size() && i - digits < 12; ++i) {
+    const char c = AData[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    if (digit < 0) break;
+    code = code * (hex ? 16 : 10) + quint64(digit);
+  }
+  if (i == digits || i >= AData.size() || AData[i] != ';') return 0;
+  return hxXMLSSForbiddenCharacter(code) ? i - APos + 1 : 0;
+}
+
+// Other programs write texts with control characters, raw or as references, which XML does not
+// allow; they are taken out so that the document parses. The data is in a single-byte encoding
+// or UTF-8 (whose sequences hold no byte below 0x80); a document in UTF-16 is left alone. Returns
+// how many were taken out.
+int hxXMLSSRemoveForbiddenCharacters(QByteArray& AData)
+{
+  if (AData.startsWith("\xFF\xFE") || AData.startsWith("\xFE\xFF") || AData.startsWith(QByteArray("<\0", 2)) ||
+      AData.startsWith(QByteArray("\0<", 2)))
+    return 0;
+  auto forbiddenLength = [&AData](qsizetype APos) -> qsizetype {
+    const char c = AData[APos];
+    if (quint8(c) < 0x20) return hxXMLSSForbiddenCharacter(quint8(c)) ? 1 : 0;
+    return c == '&' ? hxXMLSSForbiddenReferenceLength(AData, APos) : 0;
+  };
+  qsizetype i = 0;
+  while (i < AData.size() && forbiddenLength(i) == 0) ++i;
+  if (i == AData.size()) return 0;
+  // From the first one on, the rest moves up over those taken out.
+  int removed = 0;
+  qsizetype out = i;
+  while (i < AData.size()) {
+    if (const qsizetype length = forbiddenLength(i)) {
+      ++removed;
+      i += length;
+    } else
+      AData[out++] = AData[i++];
+  }
+  AData.truncate(out);
+  return removed;
+}
 
 // A date and time as the XML date-time parser gives it (before 1899-12-30 the time of day counts
 // back from the day) as a serial, on which the time of day always counts forward.
@@ -386,6 +453,9 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
     QString name, reference;
+    // A paste writes cells into the target sheet: the names of the document's workbook (its sheets'
+    // print areas and titles among them) are not the target workbook's.
+    if (Merge()) return nullptr;
     // Added once every worksheet exists: the names of the workbook come before the sheets they
     // refer to.
     if (AReader.Name() == u"NamedRange" && HasAttribute(AReader, "ss", "Name", name) && HasAttribute(AReader, "ss", "RefersTo", reference))
@@ -1116,7 +1186,21 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   ThxCustomSpreadSheet& control = *SpreadSheet();
   ThxXMLSSFormatSettingsScope settings(control);
   ThxSpreadSheetUpdate update(control);
-  ThxXMLDocumentHandler document(*Stream());
+  // The document is read from a copy without the characters XML does not allow, when it has any.
+  hxStream* source = Stream();
+  const qint64 start = source->Position();
+  QByteArray data(qsizetype(source->Remaining()), Qt::Uninitialized);
+  data.resize(qsizetype(source->Read(data.data(), data.size())));
+  hxMemoryStream cleaned;
+  if (const int removed = hxXMLSSRemoveForbiddenCharacters(data)) {
+    cleaned.SetData(std::move(data));
+    source = &cleaned;
+    DoError(shxXMLSSForbiddenCharacters, {removed}, ssmtWarning);
+  } else {
+    data = QByteArray();
+    source->SetPosition(start);
+  }
+  ThxXMLDocumentHandler document(*source);
   // Every text becomes a string (the cells' values, texts and numbers alike).
   document.SetDecodeTextsAhead(true);
   document.SetReadNumbersAhead(true);
@@ -1133,7 +1217,7 @@ void ThxSpreadSheetXMLSSReader::ReadData()
   if (ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper()) progress->BeginStage(1);
   // The smallest text cell, <Cell><Data ss:Type="String">x</Data></Cell>, takes 45 bytes. (The
   // stream is read on another thread once the document runs: its size is taken here.)
-  FTextRoom = Stream()->Remaining() / 45;
+  FTextRoom = source->Remaining() / 45;
   document.Run();
   AddQueuedDefinedNames();
   ResolveFormulas();

@@ -645,6 +645,8 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
      }, false},
     {"a PNG picture", png, "png", nullptr, false},
   };
+  // An opaque picture shown as it is keeps its own pixels, whatever its file.
+  auto ownPixels = [](const TCase& ACase) { return ACase.AsJPEG || ACase.Type == std::string("png"); };
   QTemporaryDir dir;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -670,8 +672,9 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
     hxExpectQpdfClean(fileName);
     const ThxToolResult images = hxRunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName});
     if (images.Found) {
-      // "page num type width height color comp bpc enc ...": the JPEG keeps its own 40 x 20 pixels.
-      EXPECT_EQ(images.Output.contains(QRegularExpression(QStringLiteral("image\\s+40\\s+20\\s+rgb\\s+3\\s+8\\s+jpeg"))), c.AsJPEG)
+      // "page num type width height color comp bpc enc ...": the JPEG file keeps its own 40 x 20
+      // pixels, and so does the PNG file's picture (encoded here).
+      EXPECT_EQ(images.Output.contains(QRegularExpression(QStringLiteral("image\\s+40\\s+20\\s+rgb\\s+3\\s+8\\s+jpeg"))), ownPixels(c))
           << images.Output.toStdString();
     }
   }

@@ -635,8 +635,14 @@ void ThxSpreadSheetDefinedNames::ReprocessReferences()
     for (int i = 0; i < Count(); ++i) {
       ThxSpreadSheetDefinedName* name = GetName(i);
       const QString reference = name->Reference();
-      name->FFormula.reset();
-      name->SetReference(reference);
+      // A text that does not read back (an external link's path the syntax cannot hold) leaves
+      // the name with the formula it has: the file's name must not cost the whole workbook.
+      std::unique_ptr<ThxSpreadSheetDefinedNameFormula> previous = std::move(name->FFormula);
+      try {
+        name->SetReference(reference);
+      } catch (const EhxSpreadSheetError&) {
+        name->FFormula = std::move(previous);
+      }
     }
   } catch (...) {
     EndUpdate();

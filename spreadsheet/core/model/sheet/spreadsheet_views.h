@@ -92,6 +92,9 @@ public:
   bool DoMouseWheel(Qt::KeyboardModifiers AShift, int AWheelDelta, const TPoint& P);
   // Control coordinates to zoom-100 coordinates.
   TPoint ToUnzoomed(const TPoint& P) const;
+  // Reads this controller while it lives and nothing once it is gone: what holds on to a controller
+  // from one event to the next (the widget's mouse capture) keeps this instead of the pointer.
+  std::weak_ptr<ThxSpreadSheetCustomController* const> Guard() const { return FGuard; }
 
 protected:
   ThxSpreadSheetCustomController() = default;
@@ -99,6 +102,9 @@ protected:
   virtual void MouseMove(Qt::KeyboardModifiers /*AShift*/, const TPoint& /*P*/) { UpdateHotTrackStates(); }
   virtual void MouseUp(Qt::MouseButton /*AButton*/, Qt::KeyboardModifiers /*AShift*/, const TPoint& /*P*/) { UpdateHotTrackStates(); }
   virtual bool MouseWheel(Qt::KeyboardModifiers /*AShift*/, int /*AWheelDelta*/, const TPoint& /*P*/) { return false; }
+
+private:
+  const std::shared_ptr<ThxSpreadSheetCustomController* const> FGuard{std::make_shared<ThxSpreadSheetCustomController* const>(this)};
 };
 
 // The controller of a sheet.

@@ -421,8 +421,6 @@ void ThxCustomSpreadSheet::ClearAll()
   try {
     FinishEditing();
     FOptionsMetadata->Reset();
-    // A workbook shows its sheet tabs unless its file hides them.
-    FOptionsView->SetSheetTabs(true);
     FFormattedSharedStringCache->Clear();
     {
       // Every sheet goes: no formula needs to follow.
@@ -447,10 +445,36 @@ void ThxCustomSpreadSheet::ClearAll()
   FHistory->Clear();
 }
 
+void ThxCustomSpreadSheet::ResetWorkbookSettings()
+{
+  FOptionsProtection->SetProtectionInfo({});
+  FOptionsProtection->SetAllowChangeStructure(true);
+  FOptionsProtection->SetProtected(false);
+  // The defaults are those of the options a new workbook makes.
+  const std::unique_ptr<ThxSpreadSheetOptionsBehavior> behavior = CreateOptionsBehavior();
+  FOptionsBehavior->SetAutomaticCalculation(behavior->AutomaticCalculation());
+  FOptionsBehavior->SetIterativeCalculation(behavior->IterativeCalculation());
+  FOptionsBehavior->SetIterativeCalculationMaxCount(behavior->IterativeCalculationMaxCount());
+  const std::unique_ptr<ThxSpreadSheetOptionsView> view = CreateOptionsView();
+  FOptionsView->SetDateTimeSystem(view->DateTimeSystem());
+  FOptionsView->SetR1C1Reference(view->R1C1Reference());
+  FOptionsView->SetGridLines(view->GridLines());
+  FOptionsView->SetGridLineColor(view->GridLineColor());
+  FOptionsView->SetHeaders(view->Headers());
+  FOptionsView->SetShowFormulas(view->ShowFormulas());
+  FOptionsView->SetZeroValues(view->ZeroValues());
+  FOptionsView->SetHorizontalScrollBar(view->HorizontalScrollBar());
+  FOptionsView->SetVerticalScrollBar(view->VerticalScrollBar());
+  FOptionsView->SetSheetTabs(view->SheetTabs());
+  FCellStyles->Palette().clear();
+  FCellStyles->SetDefaultFontLooks(*ThxSpreadSheetFonts::CreateInitialDefaultFont());
+}
+
 void ThxCustomSpreadSheet::CreateNew()
 {
   ThxSpreadSheetUpdate update(*this);
   ClearAll();
+  ResetWorkbookSettings();
   AddSheet();
   FOptionsMetadata->Initialize();
   ClearModified();

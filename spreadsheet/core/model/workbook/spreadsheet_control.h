@@ -102,7 +102,12 @@ public:
   ThxSpreadSheetCustomView* GetSheetByName(const QString& ACaption) const;
   // Empties the workbook: no sheets, no names, reset metadata and default style, no password.
   void ClearAll();
-  // An empty workbook with Sheet1, fresh metadata and Modified False.
+  // What a workbook's file sets beside its sheets, names and links, back to a new workbook's: no
+  // workbook protection, the calculation options, the view options a file holds (date system,
+  // reference style, grid lines, headers, zero values, formulas, scroll bars, sheet tabs), the
+  // looks of the default font and no palette of its own. Every load starts from here.
+  void ResetWorkbookSettings();
+  // An empty workbook with Sheet1, fresh settings and metadata and Modified False.
   void CreateNew();
 
   ThxSpreadSheetCustomView* ActiveSheet() const;

@@ -1,7 +1,9 @@
 #include "spreadsheet/core/model/containers/spreadsheet_container_kinds.h"
 #include "spreadsheet/core/model/containers/spreadsheet_containers.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
+#include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/formats/clipboard/clipboard_formats.h"
 #include "spreadsheet/formats/native/native_format.h"
 #include "tests/clipboard_peer_mime.h"
@@ -444,4 +446,26 @@ TEST(Clipboard, XMLSpreadsheetPasteUndoesToTheSameBytes)
   EXPECT_EQ(bytes(), before);
   history.Redo();
   EXPECT_EQ(bytes(), after);
+}
+
+TEST(Clipboard, AWholeWorkbookPastesItsCellsAndNothingOfItsWorkbook)
+{
+  // A workbook saved by a desktop spreadsheet program, with two workbook names and the print
+  // titles of its sheet "Data", put on the clipboard whole.
+  TStore store;
+  store.SetXMLSpreadsheet(ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xmlss/excel_flaws.xml")));
+  auto target = ThxCustomSpreadSheet::Create();
+  target->OptionsBehavior().SetHistory(true);
+  ThxSpreadSheetTableView& to = *target->ActiveSheetAsTable();
+  to.SetCaption(QStringLiteral("Data"));
+  Select(to, TRect(0, 0, 0, 0));
+  to.PasteFromClipboard(hxSpreadSheetStandardPasteOptions());
+  ASSERT_NE(to.GetCell(1, 1), nullptr);
+  EXPECT_EQ(to.GetCell(1, 1)->AsFloat(), 2);
+  // The names and print titles are the document's workbook's, not the target's.
+  EXPECT_EQ(target->DefinedNames().Count(), 0);
+  EXPECT_FALSE(to.OptionsPrint().Source().RowsToRepeat().Assigned());
+  static_cast<ThxSpreadSheetHistory&>(target->History()).Undo();
+  EXPECT_EQ(to.GetCell(1, 1), nullptr);
+  EXPECT_EQ(target->DefinedNames().Count(), 0);
 }

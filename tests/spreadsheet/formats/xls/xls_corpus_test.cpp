@@ -21,6 +21,7 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/formats/xls/xls_format.h"
+#include "spreadsheet/formats/xls/xls_reader.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "tests/spreadsheet/formats/format_test_support.h"
 #include "tests/test_support.h"
@@ -390,6 +391,32 @@ TEST(XLSFixtures, AStringTableThatCountsMoreStringsThanItHoldsOpens)
   EXPECT_EQ(statistics->Sheet(0)->Caption(), QStringLiteral("Sheet2"));
 }
 
+TEST(XLSFixtures, AStringTableThatCountsFewerStringsThanItHoldsOpensWhole)
+{
+  // Written by tools/make_xls_fixtures.py: five texts in a table that says it holds two. All five
+  // are read (LibreOffice blanks the cells of the last three, Gnumeric warns of them), and the
+  // load says that the count was wrong.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_sst_count_too_small.xls");
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(path);
+  QStringList texts;
+  for (int row = 0; row < 5; ++row) {
+    const ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(row, 0);
+    texts << (cell ? cell->AsString() : QStringLiteral("(none)"));
+  }
+  EXPECT_EQ(texts.join(u','), QStringLiteral("alpha,beta,gamma,delta,epsilon"));
+
+  QStringList warnings;
+  auto warned = ThxCustomSpreadSheet::Create();
+  warned->ClearAll();
+  hxFileStream stream(path, hxfmOpenRead);
+  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
+  reader->Initialize();
+  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
+  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  EXPECT_EQ(warnings.join(u'\n'), QStringLiteral("The shared string table counts 2 strings but holds 5; all of them were read"));
+}
+
 TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
 {
   // Apache POI's 52575_main.xls reads three cells of another workbook; the file keeps their
@@ -462,4 +489,107 @@ TEST(XLSCorpus, AWorkbookStreamNamedInCapitalsOpens)
   std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(data);
   ASSERT_EQ(spreadSheet->SheetCount(), 3);
   EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(1, 1)->AsString(), QStringLiteral("Annual interest"));
+}
+
+TEST(XLSCorpus, TheRecordsOfAStreamNamedBookTellItsVersion)
+{
+  // Excel 5.0 and 95 named the stream "Book"; some producers write BIFF8 records under that name
+  // (xlrd reads them as BIFF 8.0): these open, while Apache POI's Excel 95 workbook is still
+  // refused by its version.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QByteArray original = ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls"));
+  const QByteArray usual(reinterpret_cast<const char*>(u"Workbook"), 18);
+  ASSERT_EQ(original.count(usual), 1);
+  QTemporaryDir dir;
+  for (const char16_t* name : {u"Book", u"BOOK"}) {
+    // The directory entry's name (64 bytes) and its size in bytes with the terminating zero.
+    QByteArray data = original;
+    const qsizetype entry = data.indexOf(usual);
+    QByteArray renamed(reinterpret_cast<const char*>(name), 8);
+    renamed.resize(18, '\0');
+    data.replace(entry, 18, renamed);
+    data[entry + 64] = 10;
+    const QString path = dir.filePath(QString::fromUtf16(name) + QStringLiteral(".xls"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    auto spreadSheet = ThxCustomSpreadSheet::Create();
+    EXPECT_EQ(Message([&] { spreadSheet->LoadFromFile(path); }), QString()) << path.toStdString();
+    ASSERT_EQ(spreadSheet->SheetCount(), 3);
+    EXPECT_EQ(Table(*spreadSheet, 0)->GetCell(1, 1)->AsString(), QStringLiteral("Annual interest"));
+    const std::optional<QString> xlrd =
+        RunPythonOnFile(QStringLiteral("xlrd"), QStringLiteral("print(xlrd.open_workbook(sys.argv[1]).biff_version)\n"), data, QStringLiteral("xls"));
+    if (xlrd) EXPECT_EQ(*xlrd, QStringLiteral("80\n"));
+  }
+  auto excel95 = ThxCustomSpreadSheet::Create();
+  EXPECT_EQ(Message([&] { excel95->LoadFromFile(corpus + QStringLiteral("/xls-poi/testEXCEL_95.xls")); }),
+            QStringLiteral("Unsupported Stream Version: workbooks of Excel 5.0/95 and older cannot be opened"));
+}
+
+TEST(XLSFixtures, NamesReferringToOtherWorkbooksInFoldersOfAnyNameOpen)
+{
+  // Written by tools/make_xls_fixtures.py: names of cells of other workbooks whose paths hold
+  // parentheses, an apostrophe and an unclosed parenthesis, or are a URL, which LibreOffice opens
+  // as links to those paths. The names keep their references to the links, and the texts they
+  // show read back as the same references.
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_external_name.xls"));
+  QStringList targets;
+  for (int i = 0; i < spreadSheet->ExternalLinks().Count(); ++i) targets << spreadSheet->ExternalLinks().GetItem(i)->Target();
+  EXPECT_EQ(targets.join(u','), QStringLiteral("//server/dir (team)/file.XLS,//server/Bob's (old/file.XLS,file:///srv/book.xls"));
+  ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
+  const struct {
+    const char* Caption;
+    const char* Reference;
+  } cases[] = {{"Rate", "=[//server/dir (team)/file.XLS]Sheet!$D$18"},
+               {"Old", "=[//server/Bob's (old/file.XLS]Sheet!$A$1"},
+               {"Local", "=Rates!$B$1"}};
+  for (const auto& item : cases) {
+    const int index = names.IndexOf(QLatin1String(item.Caption));
+    ASSERT_GE(index, 0) << item.Caption;
+    ThxSpreadSheetDefinedName* name = names.GetName(index);
+    EXPECT_EQ(name->Reference(), QLatin1String(item.Reference)) << item.Caption;
+    // Typed again as the name dialog would set it, the text is taken.
+    EXPECT_EQ(Message([&] {
+                name->SetReference(QStringLiteral("=1"));
+                name->SetReference(QLatin1String(item.Reference));
+              }),
+              QString())
+        << item.Caption;
+    EXPECT_EQ(name->Reference(), QLatin1String(item.Reference)) << item.Caption;
+  }
+  // A URL's text does not read back as a reference; the name keeps the one the file gave it.
+  const int web = names.IndexOf(QStringLiteral("Web"));
+  ASSERT_GE(web, 0);
+  EXPECT_TRUE(names.GetName(web)->IsCellReference());
+}
+
+TEST(XLSFixtures, ANameWhoseFormulaCannotBeReadStaysAndRefersToAnError)
+{
+  // Written by tools/make_xls_fixtures.py: Good refers to a cell, Broken's formula is a token no
+  // version knows; LibreOffice opens Broken as a name of no formula, Gnumeric as an error. Here it
+  // refers to #REF!, and the load says why.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_unreadable_name.xls");
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(path);
+  ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
+  QStringList references;
+  for (const char* caption : {"Good", "Broken"}) {
+    const int index = names.IndexOf(QLatin1String(caption));
+    references << QLatin1String(caption) + u' ' + (index >= 0 ? names.GetName(index)->Reference() : QStringLiteral("missing"));
+  }
+  EXPECT_EQ(references.join(u','), QStringLiteral("Good =Rates!$B$1,Broken =#REF!"));
+
+  QStringList warnings;
+  auto warned = ThxCustomSpreadSheet::Create();
+  warned->ClearAll();
+  hxFileStream stream(path, hxfmOpenRead);
+  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
+  reader->Initialize();
+  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
+  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The formula of the defined name \"Broken\" could not be read"))) << warnings[0].toStdString();
 }

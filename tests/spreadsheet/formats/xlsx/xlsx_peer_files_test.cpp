@@ -6,6 +6,8 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
@@ -803,4 +805,37 @@ TEST(XLSXPeerFiles, ExternalReferencesReadTheValuesTheFileStored)
                                       "['Hello!', 'Test A1', 142, 'Hello!', 'Test A1', 142]\n"
                                       "['xl/externalLinks/externalLink1.xml', 'xl/externalLinks/externalLink2.xml']\n"
                                       "True\n"));
+}
+
+TEST(XLSXPeerFiles, EmptyRelationshipIdsCostOnlyTheirParts)
+{
+  // Written by tools/make_xlsx_empty_id_fixture.py: LibreOffice's XLSX of names of three other
+  // workbooks' cells, saved by openpyxl with a second sheet, then with three empty r:id: the
+  // second sheet's, the second link's and the third link's path. LibreOffice opens it with both
+  // sheets. Here too: the second sheet is there, empty; the links keep their places, so each name
+  // still refers to its own link; the first thing the load says is the empty sheet.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xlsx_peers/openpyxl_empty_relationship_ids.xlsx");
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(path);
+  ASSERT_EQ(spreadSheet->SheetCount(), 2);
+  EXPECT_EQ(spreadSheet->Sheet(1)->Caption(), QStringLiteral("Second"));
+  EXPECT_EQ(Table(*spreadSheet, 1)->GetCell(0, 0), nullptr);
+  EXPECT_DOUBLE_EQ(Table(*spreadSheet, 0)->GetCell(0, 1)->AsFloat(), 0.25);
+  QStringList targets;
+  for (int i = 0; i < spreadSheet->ExternalLinks().Count(); ++i) targets << spreadSheet->ExternalLinks().GetItem(i)->Target();
+  ASSERT_EQ(targets.size(), 3);
+  EXPECT_TRUE(targets[0].endsWith(QStringLiteral("file.XLS"))) << targets[0].toStdString();
+  EXPECT_EQ(targets[1], QString());
+  EXPECT_EQ(targets[2], QString());
+  ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
+  QStringList references;
+  for (const char* caption : {"Rate", "Old", "Web", "Local"}) {
+    const int index = names.IndexOf(QLatin1String(caption));
+    references << QLatin1String(caption) + u' ' + (index >= 0 ? names.GetName(index)->Reference() : QStringLiteral("missing"));
+  }
+  // (LibreOffice numbers the links otherwise than it orders their parts: Rate's [1] is the
+  // first part's path.) The second link has no part, so no sheets: its cell is #REF!.
+  EXPECT_EQ(references.join(u','), QStringLiteral("Rate =") + targets[0] + QStringLiteral("Sheet!$D$18,Old =#REF!,Web =[]Sheet!$A$1,Local =Rates!$B$1"));
+  EXPECT_EQ(xlsxtest::FirstMessageLine(ReadFileBytes(path)),
+            QStringLiteral("\nfirst message: The \"Second\" sheet names no part (its relationship ID is empty); it was loaded empty"));
 }

@@ -659,6 +659,31 @@ TEST(XMLSSReader, ReadsWhatOtherProgramsWriteDespiteSingleFlaws)
   EXPECT_TRUE(Message([&] { reader->ReadData(); }).contains(QStringLiteral("=SUM(R[-2]C[-1],R[-1]C[-1]))")));
 }
 
+TEST(XMLSSReader, ControlCharactersXMLDoesNotAllowAreTakenOutOfTheTexts)
+{
+  // Hand-written as other programs write texts with control characters: a bell as a reference, a
+  // NUL byte, a unit separator as a hexadecimal reference. LibreOffice opens it (keeping them);
+  // here they are taken out of the texts, and the load says so. Tab and line feed, and the text
+  // of a reference written as text, stay.
+  const QString path = SourceDir() + QStringLiteral("/tests/data/xmlss/control_characters.xml");
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(path);
+  ThxSpreadSheetTableView& view = *Table(*S);
+  QStringList texts;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 2; ++column) texts << view.GetCell(row, column)->AsString();
+  EXPECT_EQ(texts.join(u'|'), QStringLiteral("bellrings|1|nulbyte|2|unitseparator|tab\tand\nline &#7;"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  auto strict = ThxCustomSpreadSheet::Create();
+  hxMemoryStream stream(file.readAll());
+  auto reader = std::make_unique<ThxSpreadSheetXMLSSReader>(strict.get(), &stream);
+  reader->Initialize();
+  reader->SetIgnoreMessages({});
+  EXPECT_EQ(Message([&] { reader->ReadData(); }),
+            QStringLiteral("The document holds 3 control characters that XML does not allow; they were removed from its texts"));
+}
+
 TEST(XMLSSReader, WhiteSpaceCountsWithinValuesOnly)
 {
   // Indented markup, with runs of white space alone in a value, in its formatted parts and in the
