@@ -14,6 +14,8 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QString>
 #include <QUrl>
 
@@ -51,9 +53,34 @@ void ThxApplication::HandleException(QWidget* AParent, std::exception_ptr AExcep
   }
 }
 
+int hxWindowTitleWidth(const QWidget& AWindow)
+{
+  // The title bar shows the title, the program's name after it, and its buttons.
+  QFont font = AWindow.font();
+  font.setBold(true);
+  const QString shown = AWindow.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+  return QFontMetrics(font).horizontalAdvance(shown) + 120;
+}
+
+namespace {
+
+// A dialog narrower than its title bar's text is widened, so that the title shows whole.
+void FitDialogToItsTitle(QObject* AReceiver)
+{
+  auto* dialog = qobject_cast<QDialog*>(AReceiver);
+  if (!dialog || !dialog->isWindow() || dialog->windowTitle().isEmpty()) return;
+  const int width = hxWindowTitleWidth(*dialog);
+  if (dialog->width() >= width) return;
+  if (dialog->maximumWidth() < width) dialog->setMaximumWidth(width);
+  dialog->resize(width, dialog->height());
+}
+
+}  // namespace
+
 bool ThxApplication::notify(QObject* AReceiver, QEvent* AEvent)
 {
   try {
+    if (AEvent->type() == QEvent::Show) FitDialogToItsTitle(AReceiver);
     return QApplication::notify(AReceiver, AEvent);
   } catch (...) {
     HandleException(activeWindow(), std::current_exception());

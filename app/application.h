@@ -26,6 +26,10 @@ public:
   bool notify(QObject* AReceiver, QEvent* AEvent) override;
 };
 
+// The width a window needs for its whole title bar text (its title, the program's name that the
+// window system adds, the title bar's buttons). A dialog narrower than that is widened when shown.
+int hxWindowTitleWidth(const QWidget& AWindow);
+
 // Start-up registration of what the program looks up later, in this order: the spreadsheet units,
 // the spreadsheet dialogs, the printing system's units, the spreadsheet report link classes and the
 // PDF export. The unregistration undoes it in reverse.

@@ -5,7 +5,9 @@
 #include "platform/core/hx_exception.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "platform/core/streams.h"
+#include "spreadsheet/core/input/spreadsheet_editing_controller.h"
 #include "spreadsheet/core/input/spreadsheet_input_commands.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
@@ -200,9 +202,17 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
   connect(edtCellEdit, &QLineEdit::textEdited, this,
           [this](const QString& AText) { hxRunCommand(this, [&] { edtCellEditChange(AText); }); });
 
-  // The box shows the cell it writes into, the top-left cell of the selection: every change of the
-  // selection shows it again (a move of the active cell, Shift with the arrows, a mouse drag).
+  // The box shows the cell it writes into, the focused cell: every change of the selection shows it
+  // again (a move of the active cell, Shift with the arrows, a mouse drag).
   SpreadSheet().OnSelectionChanged = [this](ThxSpreadSheetCustomView* AView) { hxSpreadSheet1SelectionChanged(AView); };
+  // While the cell is edited in place the box shows what is being typed; once the editor closes
+  // (the text taken or dropped) it shows the cell again.
+  SpreadSheet().OnEditChanged = [this](ThxSpreadSheetCustomView* AView) {
+    if (AView == SpreadSheet().ActiveSheet()) hxRunCommand(this, [this] { RefreshCellEdit(); });
+  };
+  SpreadSheet().OnEdited = [this](ThxSpreadSheetCustomView* AView) {
+    if (AView == SpreadSheet().ActiveSheet()) hxRunCommand(this, [this] { RefreshCellEdit(); });
+  };
 
   // Another sheet brings its own active cell.
   SpreadSheet().OnActiveSheetChanged = [this](ThxCustomSpreadSheet*) {
@@ -229,6 +239,8 @@ TSpreadSheetRLForm::~TSpreadSheetRLForm()
   SpreadSheet().OnActiveSheetChanged = nullptr;
   SpreadSheet().OnDataChanged = nullptr;
   SpreadSheet().OnLoadWarnings = nullptr;
+  SpreadSheet().OnEditChanged = nullptr;
+  SpreadSheet().OnEdited = nullptr;
   try {
     SaveSettings();
   } catch (...) {
@@ -368,14 +380,21 @@ bool TSpreadSheetRLForm::CellEditTarget(TPoint& ACell) const
 {
   const ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
   if (!sheet) return false;
-  const TRect area = sheet->Selection().Area();
-  if (area.Left < 0 || area.Top < 0) return false;
-  ACell = TPoint(area.Left, area.Top);
+  const TPoint focused = sheet->Selection().FocusedCellPosition();
+  if (focused.X < 0 || focused.Y < 0) return false;
+  ACell = focused;
   return true;
 }
 
 void TSpreadSheetRLForm::RefreshCellEdit()
 {
+  ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  ThxSpreadSheetTableViewController* controller = sheet ? hxSpreadSheetTableViewController(sheet) : nullptr;
+  if (controller && controller->EditingController().IsEditing()) {
+    const QString typed = controller->EditingController().EditingText();
+    if (typed != edtCellEdit->text()) edtCellEdit->setText(typed);
+    return;
+  }
   TPoint cell;
   const QString text = CellEditTarget(cell) ? CellEditText(cell.Y, cell.X) : QString();
   // The same text again leaves the box as it is, its cursor with it.

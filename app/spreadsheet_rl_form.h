@@ -117,10 +117,10 @@ private:
   // Opens a workbook file and shows its active cell in the edit box; then, when the load left
   // parts of the file out, one warning that lists them.
   void LoadWorkbook(const QString& AFileName);
-  // Shows the edit box's cell in the box.
+  // Shows the edit box's cell in the box, or the text being typed in it while it is edited in place.
   void RefreshCellEdit();
-  // The cell the edit box shows and writes into: the top-left cell of the active sheet's selection
-  // (the area that holds every selected area and the focused cell). False without one.
+  // The cell the edit box shows and writes into: the one a keystroke in the grid changes, the
+  // active sheet's focused cell (the top-left cell of its merged area). False without one.
   bool CellEditTarget(TPoint& ACell) const;
   // The existing cell of the active sheet there, never creating one.
   ThxSpreadSheetCell* FindActiveSheetCell(int ARow, int AColumn) const;

@@ -23,32 +23,6 @@ TkxTextParams hxCalculateTextParams(unsigned AFormat, int ARowHeight)
   return params;
 }
 
-bool hxTextIsEastAsianFullWidth(QChar AChar)
-{
-  // The wide and full-width blocks: Hangul jamo, CJK radicals to Yi, Hangul syllables, CJK
-  // compatibility ideographs and forms, the full-width forms (not the half-width ones after them).
-  const char16_t c = AChar.unicode();
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6);
-}
-
-bool hxTextIsEastAsianLineBreak(QChar AChar)
-{
-  // Closing brackets and quotes, stops and commas, prolonged sound and iteration marks, small kana
-  // (full-width and half-width forms): none of them may begin a line.
-  static const char16_t chars[] = u"\u3001\u3002\u3005"
-                                  u"\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B\u301E\u301F\u3041\u3043\u3045"
-                                  u"\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096\u309B\u309C\u309D\u309E\u30A1"
-                                  u"\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6\u30FB\u30FC\u30FD"
-                                  u"\u30FE\uFF01\uFF05\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF61\uFF63\uFF64"
-                                  u"\uFF65\uFF67\uFF68\uFF69\uFF6A\uFF6B\uFF6C\uFF6D\uFF6E\uFF6F\uFF70\uFF9E\uFF9F";
-  const char16_t c = AChar.unicode();
-  for (const char16_t* p = chars; *p; ++p)
-    if (*p == c) return true;
-  return false;
-}
-
 namespace {
 
 bool TextChunkIsBlankOrLineEnd(QChar AChar)
@@ -144,16 +118,8 @@ public:
       ARows.push_back(Row(ALine));
       return;
     }
-    // Words with their trailing blanks.
-    std::vector<QString> words;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= ALine.size(); ++i) {
-      const bool end = i == ALine.size();
-      if (end || (ALine[i] != QLatin1Char(' ') && i > start && ALine[i - 1] == QLatin1Char(' '))) {
-        if (i > start) words.push_back(ALine.mid(start, i - start));
-        start = i;
-      }
-    }
+    // Words with their trailing blanks, and East Asian wide characters one by one.
+    const QStringList words = hxTextBreakUnits(ALine);
     QString current;
     for (const QString& word : words) {
       const QString candidate = current + word;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/font_metrics.h"
+#include "platform/core/text_breaks.h"
 #include "platform/core/text_align.h"
 
 #include <QSize>
@@ -101,8 +102,6 @@ bool hxApplyEndEllipsis(TkxTextRows& ARows, int AWidth, int AHeight, bool ACut, 
 // chunk before it; an East Asian full-width character is a chunk of its own, or of two with an East
 // Asian line-break character after it (one that may not start a line), and ends the chunk before it.
 // The break characters (chunks of one that spacing widens) are those and the line-break characters.
-bool hxTextIsEastAsianFullWidth(QChar AChar);
-bool hxTextIsEastAsianLineBreak(QChar AChar);
 bool hxTextIsBreakChar(QChar AChar);
 // The length of the chunk starting at AStart (at least 1; 0 at the end of the text).
 qsizetype hxTextChunkLength(const QString& AText, qsizetype AStart);

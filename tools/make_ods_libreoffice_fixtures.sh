@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saves the ODS fixtures that LibreOffice makes (tests/data/ods/lo/) again with soffice:
-#   lo/*.ods          workbooks of the corpus of the same name (xlsx-excel/), in LibreOffice's own
-#                     form, and the hand-made workbooks of lo/sources/*.fods and a few of
-#                     tests/data/xlsx_peers/ saved by it;
+#   lo/*.ods          workbooks of the corpus of the same name (xlsx-excel/, xlsx-poi/), in
+#                     LibreOffice's own form, and the hand-made workbooks of lo/sources/*.fods and a
+#                     few of tests/data/xlsx_peers/ saved by it;
 #   lo/odf12/*.ods    the same corpus workbooks saved as ODF 1.2, which writes conditional formats
 #                     only in the older form (style:map conditions of cell styles);
 #   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts, a
@@ -41,6 +41,7 @@ originals=()
 for f in "$OUT"/*.ods; do
   name=$(basename "$f" .ods)
   [ -f "$CORPUS/xlsx-excel/$name.xlsx" ] && originals+=("$CORPUS/xlsx-excel/$name.xlsx")
+  [ -f "$CORPUS/xlsx-poi/$name.xlsx" ] && originals+=("$CORPUS/xlsx-poi/$name.xlsx")
 done
 convert default "$OUT" "${originals[@]}"
 convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods \

@@ -959,8 +959,11 @@ void ThxSpreadSheetCellStyleEditDialogForm::LoadFont(const ThxSpreadSheetFontHan
     FFontEditing = false;
   };
   const QString styleName = ThxSpreadSheetCellStyleEditDialogHelper::GetFontStyleName(AFont.Style());
+  // The window-text colour is the automatic one (what OK stores for "Automatic", what files give
+  // for their automatic font colour).
+  const TColor color = AFont.Color() == clWindowText ? clDefault : AFont.Color();
   if (AFirst) {
-    cbFontColor->SetColor(AFont.Color());
+    cbFontColor->SetColor(color);
     setEdit(teFontName, lbFontNames, AFont.Name());
     setEdit(teFontSize, lbFontSizes, QString::number(AFont.Size()));
     cbFontUnderline->setCurrentIndex(AFont.Style().Contains(fsUnderline) ? 1 : 0);
@@ -971,7 +974,7 @@ void ThxSpreadSheetCellStyleEditDialogForm::LoadFont(const ThxSpreadSheetFontHan
   }
   if (cbFontUnderline->currentIndex() >= 0 && cbFontUnderline->currentIndex() != (AFont.Style().Contains(fsUnderline) ? 1 : 0))
     cbFontUnderline->setCurrentIndex(-1);
-  if (!cbFontColor->IsNull() && cbFontColor->Color() != AFont.Color()) cbFontColor->SetNull();
+  if (!cbFontColor->IsNull() && cbFontColor->Color() != color) cbFontColor->SetNull();
   if (!teFontName->text().isEmpty() && teFontName->text() != AFont.Name()) setEdit(teFontName, lbFontNames, QString());
   if (!teFontSize->text().isEmpty() && teFontSize->text() != QString::number(AFont.Size())) setEdit(teFontSize, lbFontSizes, QString());
   if (!teFontStyle->text().isEmpty() && teFontStyle->text() != styleName) setEdit(teFontStyle, lbFontStyles, QString());
@@ -1125,7 +1128,11 @@ void ThxSpreadSheetCellStyleEditDialogForm::SaveStyle(ThxSpreadSheetCellStyle& A
       style += ThxSpreadSheetCellStyleEditDialogHelper::GetFontStyle(FHelper->ListBoxCacheValue(lbFontStyles));
     }
     font.SetStyle(style);
-    if (!cbFontColor->IsNull()) font.SetColor(FHelper->ColorComboCacheValue(cbFontColor));
+    if (!cbFontColor->IsNull()) {
+      // "Automatic" leaves a font in the window-text colour as it is: both are the automatic colour.
+      const TColor color = FHelper->ColorComboCacheValue(cbFontColor);
+      if (color != clDefault || font.Color() != clWindowText) font.SetColor(color);
+    }
     if (!teFontName->text().isEmpty()) {
       font.SetName(teFontName->text());
       font.SetCharset(hxDefaultCharset);

@@ -25,6 +25,8 @@ const hxResourceString serNumError{"serNumError", QStringLiteral("#NUM!")};
 const hxResourceString serRefError{"serRefError", QStringLiteral("#REF!")};
 const hxResourceString shxDefaultSheetCaption{"shxDefaultSheetCaption", QStringLiteral("Sheet%d")};
 const hxResourceString shxErrorCannotRenameSheet{"shxErrorCannotRenameSheet", QStringLiteral("Cannot rename a sheet to the same name as existing sheet.")};
+const hxResourceString shxErrorSheetNameInvalidChars{"shxErrorSheetNameInvalidChars",
+                                                     QStringLiteral("A sheet name cannot contain any of these characters: \\ / ? * : [ ]")};
 const hxResourceString shxErrorCannotSaveDocumentWithoutSheets{"shxErrorCannotSaveDocumentWithoutSheets", QStringLiteral("Cannot save the document because none of its sheets are visible. Make at least one sheet visible and try again.")};
 const hxResourceString shxErrorCannotChangePartOfArray{"shxErrorCannotChangePartOfArray", QStringLiteral("You cannot change part of an array.")};
 const hxResourceString shxErrorArrayFormulaAreaTooLarge{"shxErrorArrayFormulaAreaTooLarge",
@@ -206,6 +208,7 @@ void hxSpreadSheetAddCoreResourceStrings(ThxProductResourceStrings& AProduct)
   AProduct.Add(QStringLiteral("serRefError"), &serRefError);
   AProduct.Add(QStringLiteral("shxDefaultSheetCaption"), &shxDefaultSheetCaption);
   AProduct.Add(QStringLiteral("shxErrorCannotRenameSheet"), &shxErrorCannotRenameSheet);
+  AProduct.Add(QStringLiteral("shxErrorSheetNameInvalidChars"), &shxErrorSheetNameInvalidChars);
   AProduct.Add(QStringLiteral("shxErrorCannotSaveDocumentWithoutSheets"), &shxErrorCannotSaveDocumentWithoutSheets);
   AProduct.Add(QStringLiteral("shxErrorCannotChangePartOfArray"), &shxErrorCannotChangePartOfArray);
   AProduct.Add(QStringLiteral("shxErrorArrayFormulaAreaTooLarge"), &shxErrorArrayFormulaAreaTooLarge);

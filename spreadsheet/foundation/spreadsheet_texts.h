@@ -51,6 +51,7 @@ extern const hxResourceString serNumError;
 extern const hxResourceString serRefError;
 extern const hxResourceString shxDefaultSheetCaption;
 extern const hxResourceString shxErrorCannotRenameSheet;
+extern const hxResourceString shxErrorSheetNameInvalidChars;
 extern const hxResourceString shxErrorCannotSaveDocumentWithoutSheets;
 extern const hxResourceString shxErrorCannotChangePartOfArray;
 extern const hxResourceString shxErrorArrayFormulaAreaTooLarge;

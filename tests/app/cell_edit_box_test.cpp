@@ -3,6 +3,9 @@
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
+#include "spreadsheet/core/input/spreadsheet_editing_controller.h"
+#include "spreadsheet/core/input/spreadsheet_inplace_edit.h"
+#include "spreadsheet/core/input/spreadsheet_table_view_controller.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -92,7 +95,8 @@ TEST_F(CellEditBox, WritesIntoTheTopLeftCellOfTheWholeSelection)
 
 TEST_F(CellEditBox, ShowsTheCellTypingWritesIntoAfterShiftArrowsAndDrags)
 {
-  // What the box shows is what a keystroke in it changes: the selection's top-left cell.
+  // What the box shows is what a keystroke in it changes: the focused cell, where the selection
+  // started.
   Sheet->CreateCell(0, 0)->SetText(QStringLiteral("one"));    // A1
   Sheet->CreateCell(0, 2)->SetText(QStringLiteral("three"));  // C1
   Sheet->CreateCell(2, 0)->SetText(QStringLiteral("aaa"));    // A3
@@ -126,7 +130,7 @@ TEST_F(CellEditBox, ShowsTheCellTypingWritesIntoAfterShiftArrowsAndDrags)
     QString Shown, Written;
   } drags[] = {
     {0, 2, QStringLiteral("one"), QStringLiteral("onex")},
-    {2, 0, QStringLiteral("onex"), QStringLiteral("onexx")},
+    {2, 0, QStringLiteral("three"), QStringLiteral("threex")},
   };
   for (const auto& d : drags) {
     SCOPED_TRACE(d.From);
@@ -137,9 +141,44 @@ TEST_F(CellEditBox, ShowsTheCellTypingWritesIntoAfterShiftArrowsAndDrags)
     ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 0, 2, 0));
     EXPECT_EQ(Window.edtCellEdit->text(), d.Shown);
     typeX();
-    EXPECT_EQ(Cell(0, 0)->AsString(), d.Written);
-    EXPECT_EQ(Cell(0, 2)->AsString(), QStringLiteral("three"));
+    EXPECT_EQ(Cell(0, d.From)->AsString(), d.Written);
   }
+  EXPECT_EQ(Cell(0, 0)->AsString(), QStringLiteral("onex"));
+  EXPECT_EQ(Cell(0, 2)->AsString(), QStringLiteral("threex"));
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+TEST_F(CellEditBox, TargetsTheCellTheGridTypesIntoAndShowsWhatIsTypedThere)
+{
+  // A selection extended up and left from its focused cell: Ctrl+End, then Ctrl+Shift+Home.
+  Sheet->CreateCell(0, 0)->SetText(QStringLiteral("corner"));  // A1
+  Sheet->CreateCell(23, 1)->SetText(QStringLiteral("end"));    // B24
+  Window.hxSpreadSheet1->setFocus();
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 0, 1, 23));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("end"));
+
+  // Typing in the grid edits B24; the box follows every keystroke, and shows the cell once the
+  // editor closes, taken or dropped.
+  QTest::keyClicks(Window.hxSpreadSheet1, QStringLiteral("Z"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("Z"));
+  ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, QStringLiteral("ed"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("Zed"));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(Cell(23, 1)->AsString(), QStringLiteral("end"));
+  EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("end"));
+
+  // The box writes into B24 as well, and A1 keeps its text.
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+  Window.edtCellEdit->setFocus();
+  Window.edtCellEdit->end(false);
+  QTest::keyClick(Window.edtCellEdit, Qt::Key_S);
+  EXPECT_EQ(Cell(23, 1)->AsString(), QStringLiteral("ends"));
+  EXPECT_EQ(Cell(0, 0)->AsString(), QStringLiteral("corner"));
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 

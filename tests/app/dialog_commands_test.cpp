@@ -1,5 +1,6 @@
 // The window's items that open the spreadsheet's dialogs (protection, find and replace, paste
 // special) and the password the workbook asks for while opening an encrypted file.
+#include "app/application.h"
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
@@ -223,4 +224,26 @@ TEST_F(DialogCommands, CtrlF3TwiceShowsOneNameManager)
   QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_F3, Qt::ControlModifier);
   EXPECT_EQ(ThxSpreadSheetDefinedNameManagerDialogForm::Instance(), manager);
   hxSpreadSheetFreeDefinedNameManagerDialog();
+}
+
+TEST_F(DialogCommands, SmallDialogsAreWideEnoughForTheirWholeTitle)
+{
+  // The password question of Unprotect Sheet, narrower than its title bar's text ("Password
+  // Protection — HX5 Preview").
+  AnswerWithOK(QStringLiteral("pw"));
+  Window.actProtectSheet->trigger();
+  ASSERT_TRUE(Sheet().OptionsProtection().Protected());
+  QString title;
+  int width = 0, needed = 0;
+  ThxPasswordDialogForm::OnShowModal() = [&](ThxPasswordDialogForm* ADialog) {
+    QTimer::singleShot(0, ADialog, [&, ADialog] {
+      title = ADialog->windowTitle();
+      width = ADialog->width();
+      needed = hxWindowTitleWidth(*ADialog);
+      ADialog->reject();
+    });
+  };
+  Window.actProtectSheet->trigger();
+  EXPECT_EQ(title, QStringLiteral("Password Protection"));
+  EXPECT_GE(width, needed);
 }

@@ -32,6 +32,9 @@ TEST(PSTextRows, RowMakerCases)
     {"&&Save &as", 100, 0, 0, 0, {"&&Save &as"}, {70}, {1}},
     {"abcdefghij", 35, WordBreak | CharBreak, 0, 0, {"abcde", "fghij"}, {35, 35}, {0, 0}},
     {"abcdefghij", 35, WordBreak, 0, 0, {"abcdefghij"}, {70}, {0}},
+    // Ideographs break between them, never before a closing stop; Latin words beside them stay whole.
+    {"ab \u4e2d\u6587\u4e2d\u6587", 21, WordBreak, 0, 0, {"ab", "\u4e2d\u6587\u4e2d", "\u6587"}, {14, 21, 7}, {0, 3, 1}},
+    {"\u4e2d\u6587\u3002ab", 14, WordBreak, 0, 0, {"\u4e2d", "\u6587\u3002", "ab"}, {7, 14, 14}, {1, 0, 0}},
     {"a b c d", 7, WordBreak, 2, 0, {"a", "b"}, {7, 7}, {0, 0}},
     {"abcdefghij", 49, EndEllipsis, 0, 100, {"abcd..."}, {49}, {0}},
     {"one two three", 70, WordBreak | EndEllipsis, 0, 15, {"one two..."}, {70}, {1}},

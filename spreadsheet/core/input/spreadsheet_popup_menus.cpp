@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------------------------
 // Items
 
@@ -183,6 +185,12 @@ void ThxSpreadSheetBuiltInPageControlTabPopupMenu::RenameActiveSheet()
       return;
     value = value.trimmed();
     if (value.isEmpty()) return;
+    // A name with characters no sheet name may hold is refused, not changed behind the user's back.
+    static const QString forbidden = QStringLiteral("\\/?*:[]");
+    if (std::any_of(value.begin(), value.end(), [](QChar c) { return forbidden.contains(c) || c == QChar(0) || c == QChar(3); })) {
+      prompts.ShowMessage(hxCoreLoadLocalizedResString(shxErrorSheetNameInvalidChars));
+      continue;
+    }
     try {
       sheet->SetCaption(value);
       return;

@@ -164,6 +164,13 @@ const ThxSpreadSheetViewTextService*& InstalledTextService()
   return service;
 }
 
+// The rows of a wrapped text in a width: the one rule its rectangle, its drawing and the automatic
+// row height (the model's text service) all lay it out by.
+QStringList WrappedTextRows(hxCanvas& ACanvas, const QString& AText, int AWidth)
+{
+  return ThxSpreadSheetTextService::LayoutRows(hxGetFontMetrics(), ACanvas.Font().Description(), AText, std::max(1, AWidth), true);
+}
+
 } // namespace
 
 const ThxSpreadSheetViewTextService& hxSpreadSheetViewTextService()
@@ -209,8 +216,7 @@ void ThxSpreadSheetViewTextService::CalculateTextBounds(hxCanvas& ACanvas, ThxSp
     return;
   }
   if (AViewInfo.Multiline()) {
-    const hxFontDescription font = ACanvas.Font().Description();
-    const QStringList rows = ThxSpreadSheetTextService::LayoutRows(hxGetFontMetrics(), font, text, std::max(1, ABounds.Width()), true);
+    const QStringList rows = WrappedTextRows(ACanvas, text, ABounds.Width());
     // The rows are drawn breaking at the same width they were laid out in: a rectangle only as
     // wide as the widest row would break its last word again where drawing measures a little
     // wider, and cut it off.
@@ -256,10 +262,21 @@ void ThxSpreadSheetViewTextService::DrawText(hxCanvas& ACanvas, ThxSpreadSheetTa
     return;
   }
   if (AViewInfo.Multiline()) {
-    ThxCanvasTextFlags flags{ctfWordBreak, ctfNoClip};
+    // Row by row, a line height apart, as CalculateTextBounds counted them: the rows drawn are the
+    // rows the cell's clip and its automatic height make room for.
+    ThxCanvasTextFlags flags;
     if (AViewInfo.AlignHorz() == taRight) flags.Include(ctfRight);
     else if (AViewInfo.AlignHorz() == taCenterX) flags.Include(ctfCenter);
-    ACanvas.DrawText(ABounds, text, unmirrored.Flags(flags));
+    flags = unmirrored.Flags(flags);
+    const int lineHeight = ACanvas.TextHeight(QStringLiteral("Zq"));
+    int y = ABounds.Top;
+    for (const QString& row : WrappedTextRows(ACanvas, text, ABounds.Width())) {
+      int x = ABounds.Left;
+      if (flags.Contains(ctfRight)) x = ABounds.Right - ACanvas.TextWidth(row);
+      else if (flags.Contains(ctfCenter)) x = ABounds.Left + (ABounds.Width() - ACanvas.TextWidth(row)) / 2;
+      ACanvas.TextOut(x, y, row);
+      y += lineHeight;
+    }
     return;
   }
   // One line: the layout placed the text's rectangle already (a number too wide for its cell

@@ -133,7 +133,10 @@ void ThxSpreadSheetTableViewHeaderCellViewInfo::DoDraw(hxCanvas& ACanvas)
 {
   PrepareCanvasFont(ACanvas);
   LookAndFeelPainter().DrawSpreadSheetScaledHeader(ACanvas, FBounds, State(), FBorders, FViewInfo->HeaderParams().Color);
-  if (!FDisplayText.isEmpty()) {
+  // A label wider or higher than its header is left out: cut to the header it would run into the
+  // labels of its narrow neighbours and read as none of them.
+  const QSize extent = FDisplayText.isEmpty() ? QSize() : ACanvas.TextExtent(FDisplayText);
+  if (!FDisplayText.isEmpty() && extent.width() <= FBounds.Width() && extent.height() <= FBounds.Height() + 2) {
     const ThxUnmirroredCanvasScope unmirrored(ACanvas, FBounds);
     ACanvas.DrawText(FBounds, FDisplayText, {ctfCenter, ctfVCenter});
   }

@@ -24,10 +24,14 @@ ThxSpreadSheetDataAlignVert ThxSpreadSheetODSHelper::StringToAlignVert(QStringVi
 namespace {
 ThxSpreadSheetCellBorderStyle LineStyle(QStringView S)
 {
+  // LibreOffice's own words name the nearest kinds: its fine dashes are Excel's dashes, its thin
+  // double line a double line.
   if (S == u"dotted") return sscbsDotted;
-  if (S == u"dashed") return sscbsDashed;
+  if (S == u"dashed" || S == u"fine-dashed") return sscbsDashed;
+  if (S == u"dash-dot") return sscbsDashDot;
+  if (S == u"dash-dot-dot") return sscbsDashDotDot;
   if (S == u"solid") return sscbsThin;
-  if (S == u"double") return sscbsDouble;
+  if (S == u"double" || S == u"double-thin") return sscbsDouble;
   if (S == u"none") return sscbsNone;
   return sscbsDefault;
 }
@@ -41,6 +45,8 @@ ThxSpreadSheetCellBorderStyle ThxSpreadSheetODSHelper::StringToBorderStyle(QStri
   switch (LineStyle(S2)) {
     case sscbsDotted: return sscbsMediumDashDotDot;
     case sscbsDashed: return sscbsMediumDashed;
+    case sscbsDashDot: return sscbsMediumDashDot;
+    case sscbsDashDotDot: return sscbsMediumDashDotDot;
     default: return sscbsMedium;
   }
 }

@@ -185,6 +185,17 @@ void ReadAlignmentElement(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle)
   AStyle.WordWrap = AReader.GetAttributeAsBoolean(u"wrapText", AStyle.WordWrap);
 }
 
+void ResetAlignment(ThxXLSXCellStyle& AStyle)
+{
+  const ThxXLSXCellStyle defaults;
+  AStyle.AlignHorz = defaults.AlignHorz;
+  AStyle.AlignHorzIndent = defaults.AlignHorzIndent;
+  AStyle.AlignVert = defaults.AlignVert;
+  AStyle.Rotation = defaults.Rotation;
+  AStyle.ShrinkToFit = defaults.ShrinkToFit;
+  AStyle.WordWrap = defaults.WordWrap;
+}
+
 void ReadProtectionElement(const ThxXmlReader& AReader, ThxXLSXCellStyle& AStyle)
 {
   AStyle.Locked = AReader.GetAttributeAsBoolean(u"locked", AStyle.Locked);
@@ -209,8 +220,12 @@ public:
   }
   ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
   {
-    if (AReader.LocalName() == u"alignment")
+    if (AReader.LocalName() == u"alignment") {
+      // A cell format's alignment is whole in itself: what it leaves out takes the defaults, not
+      // its named style's (a format that sets only wrapping stays at the bottom).
+      if (FCellXF) ResetAlignment(FStyle);
       ReadAlignmentElement(AReader, FStyle);
+    }
     else if (AReader.LocalName() == u"protection")
       ReadProtectionElement(AReader, FStyle);
     return nullptr;

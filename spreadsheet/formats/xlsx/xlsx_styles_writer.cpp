@@ -98,6 +98,14 @@ void ThxXLSXWriterStylesBuilder::ExecuteCore(ThxXmlWriter& AWriter)
     WriteCellStyle(AWriter, writer->CellStyles().Items(I));
     progress->NextTask();
   });
+  // The one cell style format is the built-in style "Normal": readers take it as the default style.
+  list(QStringLiteral("cellStyles"), 1, [&](int) {
+    AWriter.WriteStartElement(QStringLiteral("cellStyle"));
+    AWriter.WriteAttributeString(QStringLiteral("name"), QStringLiteral("Normal"));
+    AWriter.WriteAttributeInteger(QStringLiteral("xfId"), 0);
+    AWriter.WriteAttributeInteger(QStringLiteral("builtinId"), 0);
+    AWriter.WriteEndElement();
+  });
   list(QStringLiteral("dxfs"), writer->ConditionalFormattingStyles().Count(), [&](int I) {
     WriteDifferentialStyle(AWriter, writer->ConditionalFormattingStyles().Items(I));
     progress->NextTask();

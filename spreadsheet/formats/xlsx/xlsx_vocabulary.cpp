@@ -121,6 +121,8 @@ const TTable HashAlgorithmTable{u"",   u"MD2", u"MD4", u"MD5", u"SHA-1", u"", u"
 
 ThxSpreadSheetDataAlignHorz ThxSpreadSheetXLSXHelper::StringToAlignHorz(const QString& S)
 {
+  // Centred across the selection has no kind of its own: it is read as its nearest, centred.
+  if (S.compare(u"centerContinuous", Qt::CaseInsensitive) == 0) return ssahCenter;
   return ThxSpreadSheetDataAlignHorz(Lookup(AlignHorzTable, S, ssahGeneral));
 }
 QString ThxSpreadSheetXLSXHelper::AlignHorzToString(ThxSpreadSheetDataAlignHorz AValue) { return Entry(AlignHorzTable, AValue); }

@@ -31,6 +31,29 @@ TEST_F(FontAndBorderPages, DifferentSizesOpenEmptyAndTypingSetsAll)
   EXPECT_EQ(StyleAt(1, 0)->Font()->Size(), 14);
 }
 
+TEST_F(FontAndBorderPages, TheWindowTextColourShowsAsAutomaticAndStaysOnOk)
+{
+  // A cell in the workbook's own font, one in the window-text colour (an XLSX file's theme colour
+  // 1, the automatic colour of an XLS file) and one in red.
+  Sheet().CreateCell(0, 0)->SetText(QStringLiteral("plain"));
+  Sheet().CreateCell(1, 0)->Style().Font().SetColor(clWindowText);
+  Sheet().CreateCell(2, 0)->Style().Font().SetColor(clRed);
+  const struct {
+    int Row;
+    QString Shown;
+  } cases[] = {{0, QStringLiteral("Automatic")}, {1, QStringLiteral("Automatic")}, {2, QStringLiteral("Red")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    Sheet().Selection().SelectCell(c.Row, 0);
+    RunDialog(TForm::pageFont, [&c](TForm& F) {
+      EXPECT_EQ(F.cbFontColor->ComboBox()->currentText(), c.Shown);
+      Click(F.btnOK);
+    });
+  }
+  EXPECT_EQ(StyleAt(1, 0)->Font()->Color(), clWindowText);
+  EXPECT_EQ(StyleAt(2, 0)->Font()->Color(), clRed);
+}
+
 TEST_F(FontAndBorderPages, TypingAStyleSelectsItAndAnUnknownOneSavesRegular)
 {
   Sheet().CreateCell(0, 0)->Style().Font().SetStyle({fsItalic, fsUnderline});

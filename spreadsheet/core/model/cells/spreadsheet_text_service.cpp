@@ -1,5 +1,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_text_service.h"
 
+#include "platform/core/text_breaks.h"
+
 #include "spreadsheet/foundation/spreadsheet_cell_styles.h"
 #include "spreadsheet/foundation/spreadsheet_patterns.h"
 
@@ -39,17 +41,23 @@ QStringList ThxSpreadSheetTextService::LayoutRows(const hxFontMetrics& AMetrics,
       rows << line;
       continue;
     }
+    // Piece by piece where the line may break (after a word's blanks, beside an ideograph); a row
+    // is measured and kept without the blanks it ends with.
+    const auto trimmed = [](QString AText) {
+      while (AText.endsWith(u' ')) AText.chop(1);
+      return AText;
+    };
     QString row;
-    for (const QString& word : line.split(u' ')) {
-      const QString candidate = row.isEmpty() ? word : row + u' ' + word;
-      if (!row.isEmpty() && AMetrics.TextWidth(AFont, candidate) > AWidth) {
-        rows << row;
-        row = word;
+    for (const QString& unit : hxTextBreakUnits(line)) {
+      const QString candidate = row + unit;
+      if (!row.isEmpty() && AMetrics.TextWidth(AFont, trimmed(candidate)) > AWidth) {
+        rows << trimmed(row);
+        row = unit;
       } else {
         row = candidate;
       }
     }
-    rows << row;
+    rows << trimmed(row);
   }
   return rows;
 }

@@ -49,7 +49,8 @@ public:
 
   // The font description of a style handle's font (the pool's default font without one).
   static hxFontDescription FontOf(const ThxSpreadSheetCellStyleHandle* AStyle);
-  // The text laid out in rows within AWidth pixels (word break when AWordBreak).
+  // The text laid out in rows within AWidth pixels; with AWordBreak a line breaks where
+  // hxTextBreakUnits lets it (after a word's blanks, beside an ideograph).
   static QStringList LayoutRows(const hxFontMetrics& AMetrics, const hxFontDescription& AFont, const QString& AText,
                                 int AWidth, bool AWordBreak);
 };

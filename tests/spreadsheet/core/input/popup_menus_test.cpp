@@ -256,6 +256,12 @@ TEST_F(TMenuFixture, RenameTrimsAndRetriesOnADuplicate)
   TabMenu.RenameActiveSheet();
   TabMenu.RenameActiveSheet();
   EXPECT_EQ(SpreadSheet->ActiveSheet()->Caption(), QStringLiteral("Budget"));
+  // A name with characters a sheet name cannot hold is refused with the reason, and asked again.
+  Messages.clear();
+  Inputs = {QStringLiteral("a/b:c*?"), QStringLiteral("Plan")};
+  TabMenu.RenameActiveSheet();
+  EXPECT_EQ(Messages, QStringList({QStringLiteral("A sheet name cannot contain any of these characters: \\ / ? * : [ ]")}));
+  EXPECT_EQ(SpreadSheet->ActiveSheet()->Caption(), QStringLiteral("Plan"));
 }
 
 TEST_F(TMenuFixture, HideFromTheTabMenu)

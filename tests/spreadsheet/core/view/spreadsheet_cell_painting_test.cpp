@@ -507,3 +507,17 @@ TEST_F(ViewFixture, RightToLeftRunsAreDrawnInTheOrderOfTheTextsLayout)
     }
   }
 }
+
+TEST_F(ViewFixture, LabelsOfHeadersTooNarrowForThemAreLeftOut)
+{
+  // C:J three pixels wide (narrower than the letters C to H; "I" fits), K as wide as usual.
+  for (int column = 2; column <= 9; ++column) Sheet().Columns().CreateItem(column)->SetSize(3);
+  Widget->UpdateGeometry();
+  const QImage image = Picture("narrow_headers");
+  ThxSpreadSheetTableViewInfo& layout = Layout();
+  const int top = layout.CellsArea().Top - layout.HeaderSize().height() + 2, bottom = layout.CellsArea().Top - 2;
+  const auto headerOf = [&](int AFirst, int ALast) { return TRect(CellRect(0, AFirst).Left + 1, top, CellRect(0, ALast).Right - 1, bottom); };
+  EXPECT_EQ(DarkPixels(image, headerOf(2, 7)), 0);
+  EXPECT_GT(DarkPixels(image, headerOf(10, 10)), 0);
+  EXPECT_GT(DarkPixels(image, headerOf(1, 1)), 0);
+}

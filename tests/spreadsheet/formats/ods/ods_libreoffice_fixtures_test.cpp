@@ -477,3 +477,30 @@ TEST(ODSFixtures, NamesOverWholeColumnsAndRowsResolve)
   for (int column = 0; column < 4; ++column) texts << Table(*S, 1)->GetCell(0, column)->DisplayText();
   EXPECT_EQ(texts.join(u' '), QStringLiteral("20 11 55 55"));
 }
+
+TEST(ODSFixtures, LibreOfficesOwnBorderLinesAreReadAsTheNearestKinds)
+{
+  // LibreOffice's ODS of the corpus's POI 59264.xlsx: each label on the diagonal B2:N14 framed in
+  // the border its text names, which LibreOffice writes in its own words (fine-dashed, dash-dot,
+  // dash-dot-dot, double-thin, widths in points).
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/59264.ods")));
+  const struct {
+    const char* Label;
+    ThxSpreadSheetCellBorderStyle Style;
+  } cases[] = {
+    {"THIN", sscbsThin},           {"DASHED", sscbsDashed},          {"DOTTED", sscbsDotted},
+    {"DOUBLE", sscbsDouble},       {"DASH_DOT", sscbsDashDot},       {"MEDIUM_DASH_DOT", sscbsDashDot},
+    {"DASH_DOT_DOT", sscbsDashDotDot}, {"MEDIUM_DASH_DOT_DOT", sscbsDashDotDot}, {"SLANTED_DASH_DOT", sscbsDashed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const ThxSpreadSheetCell* cell = nullptr;
+    for (int i = 1; i <= 13 && !cell; ++i)
+      if (const ThxSpreadSheetCell* found = Table(*S)->GetCell(i, i); found && found->AsString() == QLatin1String(c.Label)) cell = found;
+    ASSERT_NE(cell, nullptr);
+    const ThxSpreadSheetBordersHandle* borders = cell->StyleHandle()->Borders();
+    ASSERT_NE(borders, nullptr);
+    for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) EXPECT_EQ(borders->BorderStyle(side), c.Style) << int(side);
+  }
+}

@@ -11,7 +11,8 @@
 TEST(XLSXVocabulary, TablesMatchInOrderWithDefaults)
 {
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignHorz(QStringLiteral("CENTER")), ssahCenter);
-  EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignHorz(QStringLiteral("centerContinuous")), ssahGeneral);
+  // Centred across the selection, which has no kind of its own, reads as centred.
+  EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignHorz(QStringLiteral("centerContinuous")), ssahCenter);
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignVert(QString()), ssavBottom);
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToBorderStyle(QStringLiteral("slantDashDot")), sscbsSlantedDashDot);
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToBorderStyle(QStringLiteral("wavy")), sscbsDefault);

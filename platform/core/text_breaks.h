@@ -1,0 +1,20 @@
+// Where a line of text may break into rows: the one rule of the sheet's wrapped cells and of the
+// printed text rows. A line breaks after the blanks that end a word and on either side of an East
+// Asian wide character (ideographs, kana, Hangul, full-width forms), so that such text wraps
+// without spaces, but never before a character that may not begin a line.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// The wide and full-width characters: Hangul jamo, CJK radicals to Yi, Hangul syllables, CJK
+// compatibility ideographs and forms, the full-width forms (not the half-width ones after them).
+bool hxTextIsEastAsianFullWidth(QChar AChar);
+// Closing brackets and quotes, stops and commas, prolonged sound and iteration marks, small kana
+// (full-width and half-width forms): none of them may begin a line.
+bool hxTextIsEastAsianLineBreak(QChar AChar);
+
+// The pieces of a line (without line breaks) between which it may break, each with the blanks that
+// follow it; together they are the line. An empty line has none.
+QStringList hxTextBreakUnits(const QString& ALine);
