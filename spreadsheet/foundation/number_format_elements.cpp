@@ -772,9 +772,8 @@ void ThxNumberFormatElementThaiYear::FormatPart(double AValue, const ThxSpreadSh
 void ThxNumberFormatElementInvariantYear::FormatPart(double AValue, const ThxSpreadSheetCustomFormatSettings&,
                                                      ThxNumberFormatResult& AResult) const
 {
-  const int year = DecodeDate(AValue).Year;
-  for (int i = 0; i < FCount; ++i)
-    AppendPadded(year, 4, AResult);
+  // "e" and "ee" alike are the whole year once: "ee-mm-dd" shows 1977-07-07.
+  AppendPadded(DecodeDate(AValue).Year, 4, AResult);
 }
 
 std::unique_ptr<ThxNumberFormatElementAmPm> ThxNumberFormatElementAmPm::CreateEx(bool AIsAMLower, bool AIsPMLower)
@@ -1214,7 +1213,13 @@ void ThxConditionalNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxS
   }
   const double value = AValue.Number;
   if (count == 1) {
-    FParts[0]->Format(AValue, AValueType, AFormatSettings, AResult);
+    // A lone section is for the values its comparison holds for: the others show as General
+    // ("[<10]0\" Wow\"" shows 10 as "10").
+    const ThxNumberFormatElementExprCondition* condition = SectionCondition(0);
+    if (condition && !condition->Matches(value))
+      ThxNumberFormat::Format(AValue, AValueType, AFormatSettings, AResult);
+    else
+      FParts[0]->Format(AValue, AValueType, AFormatSettings, AResult);
     return;
   }
   int index;

@@ -198,8 +198,9 @@ void FnTEXT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
   if (!AResult.ExtractParameterDef(value, Variant(0), AParams, 0) ||
       !AResult.ExtractParameterDef(format, Variant(QString()), AParams, 1))
     return;
-  // A blank cell is formatted as 0.
+  // A blank cell is formatted as 0, and a blank format is the empty one.
   if (value.IsEmptyOrNull()) value = Variant(0);
+  if (format.IsEmptyOrNull()) format = Variant(QString());
   if (!format.IsString()) {
     AResult.SetError(ecValue);
     return;
