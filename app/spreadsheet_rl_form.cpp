@@ -27,6 +27,8 @@
 #include <QStandardPaths>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace {
 
 const QString SingleCellPrintAreaWarning = QStringLiteral(
@@ -451,9 +453,30 @@ void TSpreadSheetRLForm::SaveWorkbookAs(const QString& AFileName)
     hxComponentPrinter().ExportToPDF(AFileName, true, &link);
     return;
   }
-  SpreadSheet().SaveToFile(AFileName);
-  SpreadSheet().ClearModified();
+  // What the format cannot hold (cells beyond its grid, cut texts, formulas kept as results) is
+  // said once the file is written, each thing once.
+  ThxCustomSpreadSheet& book = SpreadSheet();
+  QStringList warnings;
+  const auto previous = book.OnFileWarning;
+  book.OnFileWarning = [&warnings, previous](ThxCustomSpreadSheet* ASender, const QString& AMessage) {
+    if (!warnings.contains(AMessage)) warnings << AMessage;
+    if (previous) previous(ASender, AMessage);
+  };
+  try {
+    book.SaveToFile(AFileName);
+  } catch (...) {
+    book.OnFileWarning = previous;
+    throw;
+  }
+  book.OnFileWarning = previous;
+  book.ClearModified();
   FWorkbookFileName = AFileName;
+  if (warnings.isEmpty()) return;
+  constexpr int MaxListed = 10;
+  QString text = QStringLiteral("The workbook was saved, but its file format cannot hold all of it:");
+  for (int i = 0; i < std::min(int(warnings.size()), MaxListed); ++i) text += u'\n' + warnings[i];
+  if (warnings.size() > MaxListed) text += QStringLiteral("\nand %1 more").arg(warnings.size() - MaxListed);
+  hxUserPrompts().ShowWarning(this, text);
 }
 
 void TSpreadSheetRLForm::actCutExecute() { ActiveSheet().CutToClipboard(); }

@@ -7,7 +7,8 @@
 #   lo/partial/*.ods  workbooks holding what the reader leaves out with a warning (lines, charts, a
 #                     linked table, formulas that do not read);
 #   lo/refused/*.ods  workbooks the reader refuses with a message of its own (encrypted.ods: saved
-#                     with the password "secret" by a macro of the profile, as the command line cannot).
+#                     with the password "secret" by a macro of the profile, as the command line cannot);
+#   lo/xls/*.ods      workbooks of the XLS corpus (xls-poi/) of the same name (49761: a NaN number).
 # objects_resaved.ods is tests/data/ods/objects.ods opened and saved by LibreOffice.
 # Run from the repository root: bash tools/make_ods_libreoffice_fixtures.sh
 set -euo pipefail
@@ -42,6 +43,7 @@ convert default "$OUT" "${originals[@]}"
 convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods \
   "$OUT"/sources/number_styles.fods "$OUT"/sources/names_over_sheets.fods
 convert odf12 "$OUT/odf12" "$CORPUS"/xlsx-excel/cond_format0{1,3,5,7}.xlsx
+convert default "$OUT/xls" "$CORPUS/xls-poi/49761.xls"
 convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods "$OUT"/sources/interchange.fods
 
 # A password is given only through the document's store call: a Basic macro of the profile makes it.

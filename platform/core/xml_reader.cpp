@@ -411,6 +411,14 @@ bool ThxXMLHelper::TryStrToFloat(QStringView AValue, double& AResult)
   return true;
 }
 
+bool ThxXMLHelper::IsNonFiniteFloatText(QStringView AValue)
+{
+  QStringView s = XmlTrimmed(AValue);
+  if (s.startsWith(u'+') || s.startsWith(u'-')) s = s.mid(1);
+  return s.compare(u"nan", Qt::CaseInsensitive) == 0 || s.compare(u"inf", Qt::CaseInsensitive) == 0 ||
+         s.compare(u"infinity", Qt::CaseInsensitive) == 0;
+}
+
 namespace {
 bool IsAsciiXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

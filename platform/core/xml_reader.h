@@ -87,6 +87,9 @@ public:
   // The same over UTF-8 text as the reader keeps it; any byte outside ASCII makes them fail.
   static bool TryUtf8ToInt(QByteArrayView AValue, int& AResult);
   static bool TryUtf8ToFloat(QByteArrayView AValue, double& AResult);
+  // Whether the text names a number that is none: "NaN", "INF", "-INF" (as FloatToText writes
+  // them), "Infinity", in any case, with a sign or blanks around. TryStrToFloat reads none of them.
+  static bool IsNonFiniteFloatText(QStringView AValue);
 };
 
 // Whether a name as the reader gives it in bytes (NameUtf8, LocalNameUtf8) is AText, compared

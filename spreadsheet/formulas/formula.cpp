@@ -507,8 +507,11 @@ bool ThxSpreadSheetCustomFormula::KeepStoredResult(const Variant& AValue, ThxSpr
   }
   ClearResult();
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
-  if (AErrorCode != ecNone)
-    result->SetError(AErrorCode);
+  // A stored number that is none (NaN, an infinity) is the error a calculation gives for it.
+  ThxSpreadSheetFormulaErrorCode errorCode = AErrorCode;
+  if (errorCode == ecNone) hxSpreadSheetCheckNumericResult(AValue, errorCode);
+  if (errorCode != ecNone)
+    result->SetError(errorCode);
   else
     result->AddValue(AValue);
   FResultValue = std::move(result);
@@ -559,6 +562,7 @@ bool ThxSpreadSheetCustomFormula::KeepStoredArrayResult(int ARowCount, int AColu
       Variant value;
       ThxSpreadSheetFormulaErrorCode error = ecNone;
       AItem(row, column, value, error);
+      if (error == ecNone) hxSpreadSheetCheckNumericResult(value, error);
       auto* holder = new ThxSpreadSheetFormulaToken();
       last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, holder);
       ThxSpreadSheetFormulaToken::AddChild(holder, error != ecNone ? static_cast<ThxSpreadSheetFormulaToken*>(new ThxSpreadSheetFormulaErrorValueToken(error))

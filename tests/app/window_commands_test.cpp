@@ -198,6 +198,38 @@ TEST_F(WindowCommands, SaveWritesTheFormatOfTheExtensionAndResetsModified)
   EXPECT_FALSE(QFileInfo::exists(unknown));
 }
 
+TEST_F(WindowCommands, ASaveSaysWhatItsFormatCannotHold)
+{
+  // What XLS cannot hold: the file is written without it, and the window says so once.
+  const struct {
+    int Row, Column;
+    const char* Text;
+    const char* Warning;  // %1: the sheet's caption
+  } cases[] = {
+    {70000, 0, "beyond", "Cells beyond row 65,536 or column 256 of the sheet \"%1\" were left out"},
+    {1, 1, "=SUM(XFD1)",
+     "The formula of the B2 cell refers beyond the format's sheet (a column beyond BIFF8's 256); that reference was saved as #REF!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Sheet->CreateCell(0, 0)->SetText(QStringLiteral("kept"));
+    Sheet->CreateCell(c.Row, c.Column)->SetText(QString::fromLatin1(c.Text));
+    Prompts.Warnings.clear();
+    const QString xls = Dir.filePath(QStringLiteral("book.xls"));
+    Prompts.FileNames.push_back(xls);
+    Window.actSave->trigger();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    EXPECT_FALSE(Window.SpreadSheet().Modified());
+    EXPECT_EQ(Prompts.Warnings, QStringList{QStringLiteral("The workbook was saved, but its file format cannot hold all of it:\n") +
+                                            QString::fromLatin1(c.Warning).arg(Sheet->Caption())});
+    // A format that holds it all says nothing.
+    Prompts.FileNames.push_back(Dir.filePath(QStringLiteral("book.xlsx")));
+    Window.actSave->trigger();
+    EXPECT_EQ(Prompts.Warnings.size(), 1);
+    Sheet->GetCell(c.Row, c.Column)->Clear();
+  }
+}
+
 TEST_F(WindowCommands, ASaveOntoAFullDiskSaysSoAndKeepsTheOldFile)
 {
   // Each of these outputs is small enough to have once gone through a buffer whose failed flush

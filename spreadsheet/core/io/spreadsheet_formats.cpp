@@ -269,17 +269,26 @@ void ThxSpreadSheetCustomFiler::Initialize()
 void ThxSpreadSheetCustomFiler::DoError(const QString& AMessage, ThxSpreadSheetMessageType AType)
 {
   if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(AMessage);
+  // A warning that does not stop the read or write is still told to whoever listens.
+  if (AType == ssmtWarning && SpreadSheet() && SpreadSheet()->OnFileWarning) SpreadSheet()->OnFileWarning(SpreadSheet(), AMessage);
+}
+
+// Whether a message of that type raises or is listened to: only then is its text made.
+static bool FilerMessageIsHeard(const ThxSpreadSheetCustomFiler& AFiler, ThxSpreadSheetMessageType AType)
+{
+  return !AFiler.IgnoreMessages().Contains(AType) ||
+         (AType == ssmtWarning && AFiler.SpreadSheet() && AFiler.SpreadSheet()->OnFileWarning);
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const QString& AFormat, const QVariantList& AArgs, ThxSpreadSheetMessageType AType)
 {
-  if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(hxFormatMessage(AFormat, AArgs));
+  if (FilerMessageIsHeard(*this, AType)) DoError(hxFormatMessage(AFormat, AArgs), AType);
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const hxResourceString& AFormat, const QVariantList& AArgs,
                                         ThxSpreadSheetMessageType AType)
 {
-  if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(hxFormatResString(AFormat, AArgs));
+  if (FilerMessageIsHeard(*this, AType)) DoError(hxFormatResString(AFormat, AArgs), AType);
 }
 
 void ThxSpreadSheetCustomFiler::Check(bool ACondition, const QString& AMessage, ThxSpreadSheetMessageType AType)

@@ -210,7 +210,36 @@ void ThxSpreadSheetBinaryReader::ReadExternalLinks()
 {
   ReadMarker();
   const int count = ReadCount(4);
-  for (int i = 0; i < count; ++i) SpreadSheet()->ExternalLinks().Add(FReader.ReadWideString());
+  for (int i = 0; i < count; ++i) {
+    ThxSpreadSheetExternalLink* link = SpreadSheet()->ExternalLinks().Add(FReader.ReadWideString());
+    if (FReader.Version() < 18) continue;
+    // Name, refresh flag and cell count.
+    const int sheetCount = ReadCount(4 + 1 + 4);
+    for (int s = 0; s < sheetCount; ++s) {
+      ThxSpreadSheetExternalSheet* sheet = link->AddSheet(FReader.ReadWideString());
+      sheet->SetRefreshError(FReader.ReadBoolean());
+      // Row, column and error code.
+      const int cellCount = ReadCount(9);
+      for (int c = 0; c < cellCount; ++c) {
+        const qint32 row = FReader.ReadInteger();
+        const qint32 column = FReader.ReadInteger();
+        Check(hxSpreadSheetIsValidCellIndex(row, column));
+        const quint8 errorCode = FReader.ReadByte();
+        Check(errorCode <= ecNA);
+        const Variant value = errorCode == ecNone ? FReader.ReadVariant() : Variant();
+        sheet->SetCachedValue(row, column, value, ThxSpreadSheetFormulaErrorCode(errorCode));
+      }
+    }
+    const int nameCount = ReadCount(4 + 4 + 4);
+    for (int n = 0; n < nameCount; ++n) {
+      ThxSpreadSheetExternalName name;
+      name.Name = FReader.ReadWideString();
+      name.RefersTo = FReader.ReadWideString();
+      name.SheetIndex = FReader.ReadInteger();
+      Check(name.SheetIndex >= -1 && name.SheetIndex < sheetCount);
+      link->Names().push_back(name);
+    }
+  }
 }
 
 void ThxSpreadSheetBinaryReader::ReadCellStyles()
@@ -396,9 +425,8 @@ void ThxSpreadSheetBinaryReader::ReadCells(ThxSpreadSheetTableView* AView)
       ThxSpreadSheetCellStyleHandle* style = ReadStyle();
       ThxSpreadSheetCell* cell = row->CreateCell(column);
       if (cell->StyleHandle() != style) cell->SetStyleHandle(style);
+      // A number that is none (NaN, an infinity; files of older versions kept them) reads as #NUM!.
       cell->LoadFromStream(FReader, queue);
-      // A number that is none (NaN, infinity) cannot have been written.
-      if (cell->DataType() == cdtFloat || cell->DataType() == cdtDateTime) Check(std::isfinite(cell->AsFloat()));
     }
   }
   book.ExcludeState(sssReadingCells);
@@ -575,7 +603,52 @@ void ThxSpreadSheetBinaryReader::ReadDefinedNames()
   ThxSpreadSheetDefinedNames& names = SpreadSheet()->DefinedNames();
   ReadMarker();
   const int count = ReadCount(9);
-  for (int i = 0; i < count; ++i) names.AddFromStream(FReader);
+  // Every name exists before any reference is read, so that a name whose formula reads names
+  // written after it finds them; a caption is taken as the workbook that saved it had it.
+  struct TName {
+    ThxSpreadSheetDefinedName* Name;
+    bool HasReference;
+    QString Reference;
+  };
+  std::vector<TName> read;
+  read.reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const QString caption = FReader.ReadWideString();
+    const qint32 scopeIndex = FReader.ReadInteger();
+    Check(!caption.isEmpty() && scopeIndex >= -1 && scopeIndex < SpreadSheet()->SheetCount());
+    TName item{nullptr, FReader.ReadBoolean(), QString()};
+    if (item.HasReference) item.Reference = FReader.ReadWideString();
+    const QString comment = FReader.Version() >= 14 ? FReader.ReadWideString() : QString();
+    ThxSpreadSheetCustomView* scope = scopeIndex >= 0 ? SpreadSheet()->Sheet(scopeIndex) : nullptr;
+    Check(!names.GetItemByName(caption, scope));
+    item.Name = names.AddOrSet(caption, QString(), scope);
+    if (!comment.isEmpty()) item.Name->SetComment(comment);
+    read.push_back(item);
+  }
+  // A formula that intersects names parses once those names have their formulas: what does not
+  // parse is tried again after the others, a few rounds at most; a formula the engine does not
+  // read at all leaves its name without one.
+  std::vector<const TName*> pending;
+  for (const TName& item : read)
+    if (item.HasReference) pending.push_back(&item);
+  constexpr int MaxRounds = 8;
+  for (int round = 0; !pending.empty(); ++round) {
+    std::vector<const TName*> failed;
+    QStringList messages;
+    for (const TName* item : pending) {
+      try {
+        item->Name->SetReference(item->Reference);
+      } catch (const EhxSpreadSheetError& E) {
+        failed.push_back(item);
+        messages << E.Message();
+      }
+    }
+    if (failed.size() == pending.size() || round + 1 == MaxRounds) {
+      for (const QString& message : messages) DoError(message, ssmtWarning);
+      break;
+    }
+    pending.swap(failed);
+  }
 }
 
 void ThxSpreadSheetBinaryReader::ReadHyperlinks()

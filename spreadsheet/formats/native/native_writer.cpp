@@ -143,7 +143,31 @@ void ThxSpreadSheetBinaryWriter::WriteExternalLinks()
   ThxSpreadSheetExternalLinks& links = SpreadSheet()->ExternalLinks();
   WriteMarker();
   FWriter.WriteInteger(links.Count());
-  for (int i = 0; i < links.Count(); ++i) FWriter.WriteWideString(links.GetItem(i)->Target());
+  for (int i = 0; i < links.Count(); ++i) {
+    const ThxSpreadSheetExternalLink* link = links.GetItem(i);
+    FWriter.WriteWideString(link->Target());
+    // The values the link's formulas read, and the names of the other workbook.
+    FWriter.WriteInteger(int(link->Sheets().size()));
+    for (const auto& sheet : link->Sheets()) {
+      FWriter.WriteWideString(sheet->Name());
+      FWriter.WriteBoolean(sheet->RefreshError());
+      int count = 0;
+      sheet->EnumCells([&count](int, int, const Variant&, ThxSpreadSheetFormulaErrorCode) { ++count; });
+      FWriter.WriteInteger(count);
+      sheet->EnumCells([this](int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) {
+        FWriter.WriteInteger(ARow);
+        FWriter.WriteInteger(AColumn);
+        FWriter.WriteByte(quint8(AErrorCode));
+        if (AErrorCode == ecNone) FWriter.WriteVariant(AValue);
+      });
+    }
+    FWriter.WriteInteger(int(link->Names().size()));
+    for (const ThxSpreadSheetExternalName& name : link->Names()) {
+      FWriter.WriteWideString(name.Name);
+      FWriter.WriteWideString(name.RefersTo);
+      FWriter.WriteInteger(name.SheetIndex);
+    }
+  }
 }
 
 void ThxSpreadSheetBinaryWriter::WriteCellStyles()

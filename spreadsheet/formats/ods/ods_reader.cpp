@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const hxResourceString shxODSInvalidFormula{"shxODSInvalidFormula", QStringLiteral("The \"%s\" formula is invalid; the stored value is kept")};
@@ -410,7 +411,14 @@ private:
         QByteArrayView text;
         double value = 0;
         cell.Kind = TValueKind::Float;
-        cell.Number = R.TryGetAttributeUtf8("office:value", text) && ThxXMLHelper::TryUtf8ToFloat(text, value) ? value : 0;
+        const bool hasValue = R.TryGetAttributeUtf8("office:value", text);
+        if (hasValue && ThxXMLHelper::TryUtf8ToFloat(text, value))
+          cell.Number = value;
+        else if (hasValue && ThxXMLHelper::IsNonFiniteFloatText(QString::fromUtf8(text.data(), text.size())))
+          // "NaN" or an infinity, as LibreOffice writes them: the cell keeps it as #NUM!.
+          cell.Number = std::numeric_limits<double>::quiet_NaN();
+        else
+          cell.Number = 0;
         break;
       }
       case sovtString:

@@ -15,6 +15,8 @@
 namespace {
 
 const hxResourceString shxCSVInvalidRowIndex{"shxCSVInvalidRowIndex", QStringLiteral("The \"%s\" row index is invalid")};
+const hxResourceString shxCSVSheetNotSaved{"shxCSVSheetNotSaved",
+                                           QStringLiteral("The sheet \"%s\" was not saved: a CSV file holds the active sheet only")};
 const hxResourceString shxCSVCut{"shxCSVCut", QStringLiteral("The file holds more than %s rows or %s columns; the values beyond them were not loaded")};
 
 std::unique_ptr<ThxSpreadSheetCSVFormatSettings>& DefaultSettingsInstance()
@@ -340,6 +342,18 @@ ThxSpreadSheetCSVWriter::ThxSpreadSheetCSVWriter(ThxCustomSpreadSheet* ASpreadSh
   : ThxSpreadSheetCustomTextFormatWriter(ASpreadSheet, AStream), FSettings(hxSpreadSheetCSVDefaultSettings())
 {
   SetAlignColumns(FSettings.Export().AlignColumns());
+}
+
+void ThxSpreadSheetCSVWriter::WriteData()
+{
+  const bool wholeWorkbook = !TableView();
+  ThxSpreadSheetCustomTextFormatWriter::WriteData();
+  ThxCustomSpreadSheet* book = SpreadSheet();
+  if (!wholeWorkbook || !book) return;
+  for (int i = 0; i < book->SheetCount(); ++i) {
+    auto* table = dynamic_cast<ThxSpreadSheetTableView*>(book->Sheet(i));
+    if (table && table != TableView() && table->Dimensions().Right >= 0) DoError(shxCSVSheetNotSaved, {table->Caption()}, ssmtWarning);
+  }
 }
 
 void ThxSpreadSheetCSVWriter::WriteCell(int /*ARowNumber*/, int AColumnNumber, ThxSpreadSheetCell* ACell, int /*AColumnIndex*/,

@@ -209,6 +209,9 @@ public:
   ThxSpreadSheetCSVWriter(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream);
 
   ThxSpreadSheetCSVFormatSettings& Settings() { return FSettings; }
+  // A file written for the whole workbook (nobody chose a sheet and area first) holds the active
+  // sheet: each other sheet with cells is named in a warning.
+  void WriteData() override;
 
 protected:
   hxTextEncoding GetEncoding() const override { return FSettings.Encoding(); }

@@ -75,6 +75,7 @@ struct ThxXLSFormulaWriter::TState {
   bool Absolute;
   ThxXLSRecordWriter Tokens;
   ThxXLSRecordWriter Extra;
+  QString LostReference;  // why the first reference written as #REF! could not be written
   bool Offsets = false;
   int AnchorRow = 0;
   int AnchorColumn = 0;
@@ -131,6 +132,9 @@ struct ThxXLSFormulaWriter::TState {
     if (auto* unknown = dynamic_cast<ThxSpreadSheetFormulaUnknownToken*>(token)) {
       // A name the workbook does not define: a hidden name of that text keeps it (#NAME? as before).
       if (unknown->Name().isEmpty()) Fail(QStringLiteral("an empty name"));
+      // A name of another workbook is none of ours, whatever its caption: its result is kept.
+      if (dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(unknown->Link()))
+        Fail(QStringLiteral("the name ") + unknown->Name() + QStringLiteral(" of another workbook"));
       Tokens.Byte(WithClass(0x23, AClass));
       Tokens.Word(Context->GetFunctionNameIndex(unknown->Name()));
       Tokens.Word(0);
@@ -277,8 +281,9 @@ struct ThxXLSFormulaWriter::TState {
           words[0] = RowWord(AToken->FRow, AToken->ActualRow(), false);
           words[1] = ColumnWord(AToken->FRow, AToken->FColumn, AToken->ActualColumn(), false);
         }
-      } catch (const ECannotWrite&) {
+      } catch (const ECannotWrite& E) {
         error = true;
+        if (LostReference.isEmpty()) LostReference = E.Reason;
       }
     int ptg = is3D ? (area ? 0x3B : 0x3A) : (area ? 0x25 : 0x24);
     if (!error && !is3D && Offsets) {
@@ -427,6 +432,7 @@ bool ThxXLSFormulaWriter::Write(const ThxSpreadSheetCustomFormula& AFormula, QBy
   state.Offsets = FOffsets;
   state.AnchorRow = FAnchorRow;
   state.AnchorColumn = FAnchorColumn;
+  FLostReference.clear();
   try {
     const ThxSpreadSheetCustomFormula::TTokenLease lease(&AFormula);
     if (!lease.Tokens()) Fail(QStringLiteral("no tokens"));
@@ -437,5 +443,6 @@ bool ThxXLSFormulaWriter::Write(const ThxSpreadSheetCustomFormula& AFormula, QBy
   }
   ATokens = state.Tokens.Data();
   AExtra = state.Extra.Data();
+  FLostReference = state.LostReference;
   return true;
 }

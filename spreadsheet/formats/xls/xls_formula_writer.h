@@ -50,6 +50,9 @@ public:
   // The token bytes and the extra data that follows them (array constants); false with the reason
   // when the formula cannot be written.
   bool Write(const ThxSpreadSheetCustomFormula& AFormula, QByteArray& ATokens, QByteArray& AExtra, QString& AError);
+  // After a Write that succeeded: why a reference of the formula (beyond BIFF8's grid) was
+  // written as #REF!; empty when every reference was written.
+  const QString& LostReference() const { return FLostReference; }
 
 private:
   struct TState;
@@ -59,4 +62,5 @@ private:
   bool FOffsets = false;
   int FAnchorRow = 0;
   int FAnchorColumn = 0;
+  QString FLostReference;
 };

@@ -51,6 +51,10 @@ const hxResourceString shxXLSBeyondGrid{"shxXLSBeyondGrid",
 const hxResourceString shxXLSTextCut{"shxXLSTextCut", QStringLiteral("Texts longer than 32,767 characters were cut to that length")};
 const hxResourceString shxXLSFormulaNotSaved{
   "shxXLSFormulaNotSaved", QStringLiteral("The formula of the %s cell could not be written (%s); its result was saved instead")};
+const hxResourceString shxXLSReferenceLost{
+  "shxXLSReferenceLost", QStringLiteral("The formula of the %s cell refers beyond the format's sheet (%s); that reference was saved as #REF!")};
+const hxResourceString shxXLSNameReferenceLost{
+  "shxXLSNameReferenceLost", QStringLiteral("The defined name \"%s\" refers beyond the format's sheet (%s); that reference was saved as #REF!")};
 const hxResourceString shxXLSNameNotSaved{"shxXLSNameNotSaved", QStringLiteral("The defined name \"%s\" could not be written (%s)")};
 const hxResourceString shxXLSConditionalFormatsNotSaved{
   "shxXLSConditionalFormatsNotSaved", QStringLiteral("Colour scales, data bars, icon sets and other conditional formats BIFF8 has no record for were not saved")};
@@ -607,12 +611,14 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   for (TName& name : FNames) {
     auto* formula = dynamic_cast<ThxSpreadSheetCustomFormula*>(&name.Name->Formula()->Formula());
     QString reason;
-    if (!formula || !ThxXLSFormulaWriter(this, false).Write(*formula, name.Tokens, name.Extra, reason)) {
+    ThxXLSFormulaWriter writer(this, false);
+    if (!formula || !writer.Write(*formula, name.Tokens, name.Extra, reason)) {
       Warning(shxXLSNameNotSaved, {name.Name->Caption(), formula ? reason : QStringLiteral("no formula")});
       // A reference error keeps the name.
       name.Tokens = QByteArray("\x1C\x17", 2);
       name.Extra.clear();
-    }
+    } else if (!writer.LostReference().isEmpty())
+      Warning(shxXLSNameReferenceLost, {name.Name->Caption(), writer.LostReference()});
   }
   WriteBOF(AWriter, 0x0005);
   QString password = spreadSheet->Password();
@@ -901,11 +907,21 @@ void ThxSpreadSheetXLSWriter::WriteSharedStrings(ThxXLSRecordWriter& AWriter)
 void ThxSpreadSheetXLSWriter::WriteSheet(ThxXLSRecordWriter& AWriter, ThxSpreadSheetTableView* AView)
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
+  // The sheet's dimensions give the last used column and row; the first ones are looked up here.
   const TRect dimensions = AView->Dimensions();
-  const bool empty = dimensions.Left < 0 || dimensions.Top < 0;
+  const bool empty = dimensions.Right < 0 || dimensions.Bottom < 0;
   if (!empty && (dimensions.Right > hxXLSMaxColumn || dimensions.Bottom > hxXLSMaxRow)) Warning(shxXLSBeyondGrid, {AView->Caption()});
-  const TRect used = empty ? TRect(0, 0, -1, -1) : TRect(dimensions.Left, dimensions.Top, std::min(dimensions.Right, hxXLSMaxColumn),
-                                                         std::min(dimensions.Bottom, hxXLSMaxRow));
+  TRect used(0, 0, -1, -1);
+  if (!empty) {
+    used = TRect(hxXLSMaxColumn, hxXLSMaxRow, std::min(dimensions.Right, hxXLSMaxColumn), std::min(dimensions.Bottom, hxXLSMaxRow));
+    for (ThxSpreadSheetTableRow* row = AView->Rows().First(); row && row->Index() <= hxXLSMaxRow;
+         row = static_cast<ThxSpreadSheetTableRow*>(row->Next()))
+      if (row->HasCells()) {
+        used.Top = std::min(used.Top, row->Index());
+        used.Left = std::min(used.Left, row->Cells()->ItemAt(0)->ColumnIndex());
+      }
+    if (used.Left > used.Right || used.Top > used.Bottom) used = TRect(0, 0, used.Right, used.Bottom);
+  }
   WriteBOF(AWriter, 0x0010);
   const ThxSpreadSheetOptionsBehavior& behavior = spreadSheet->OptionsBehavior();
   AWriter.Begin(0x000D);
@@ -1200,7 +1216,9 @@ bool ThxSpreadSheetXLSWriter::WriteFormula(ThxXLSRecordWriter& AWriter, ThxSprea
   const int row = ACell->RowIndex(), column = ACell->ColumnIndex();
   QByteArray tokens, extra;
   QString reason;
-  bool written = engine && ThxXLSFormulaWriter(this, true).Write(*engine, tokens, extra, reason);
+  ThxXLSFormulaWriter writer(this, true);
+  bool written = engine && writer.Write(*engine, tokens, extra, reason);
+  if (written && !writer.LostReference().isEmpty()) Warning(shxXLSReferenceLost, {ACell->GetReference(), writer.LostReference()});
   // FORMULA (or ARRAY) holds the tokens in one record.
   if (written && 22 + tokens.size() + extra.size() > ThxXLSRecordWriter::MaxRecordSize) {
     written = false;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 const hxResourceString shxXLSXRelationshipWithoutId{"shxXLSXRelationshipWithoutId",
@@ -67,11 +68,39 @@ protected:
   }
 };
 
-// "definedName": one defined name, added when its text is complete.
+// A defined name as the workbook part holds it.
+struct TDefinedNameText {
+  QString Name, Reference, Comment;
+  ThxSpreadSheetTableView* Scope = nullptr;
+  QString Message;  // why its formula did not parse
+};
+
+// Adds the name; false, with the message, when its formula does not parse.
+bool AddDefinedName(ThxSpreadSheetXLSXReader* AReader, TDefinedNameText& AName)
+{
+  try {
+    ThxSpreadSheetDefinedName* name = AReader->SpreadSheet()->DefinedNames().AddOrSet(AName.Name, AName.Reference, AName.Scope);
+    if (!name) return true;
+    if (!AName.Comment.isEmpty()) name->SetComment(AName.Comment);
+    // Print areas and titles go into the sheet's print options; the name itself is not kept.
+    if (AName.Name == u"_xlnm.Print_Area")
+      ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
+    else if (AName.Name == u"_xlnm.Print_Titles")
+      ThxSpreadSheetPrintAreasHelper::ImportPrintTitles(name);
+  } catch (const EhxSpreadSheetError& E) {
+    AName.Message = E.Message();
+    return false;
+  }
+  return true;
+}
+
+// "definedName": one defined name, added when its text is complete. A name whose formula does not
+// parse yet (it intersects names that come later) waits in APending.
 class TDefinedNameHandler : public ThxXLSXNodeHandler {
 public:
-  TDefinedNameHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, const QHash<QString, ThxSpreadSheetTableView*>* ASheets)
-    : ThxXLSXNodeHandler(AParent, AOwner), FSheets(ASheets)
+  TDefinedNameHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, const QHash<QString, ThxSpreadSheetTableView*>* ASheets,
+                      std::vector<TDefinedNameText>* APending)
+    : ThxXLSXNodeHandler(AParent, AOwner), FSheets(ASheets), FPending(APending)
   {
   }
   void OnAttributes(ThxXmlReader& AReader) override
@@ -83,29 +112,20 @@ public:
   void OnText(ThxXmlReader& AReader) override { FReference += AReader.ActualValue(); }
   void OnEnd() override
   {
-    ThxSpreadSheetTableView* scope = nullptr;
+    TDefinedNameText name;
     if (FHasLocalSheetId) {
-      scope = FSheets->value(FLocalSheetId.trimmed());
-      if (!scope) DoError(shxErrorInvalidSheetId, {FLocalSheetId}, ssmtWarning);
+      name.Scope = FSheets->value(FLocalSheetId.trimmed());
+      if (!name.Scope) DoError(shxErrorInvalidSheetId, {FLocalSheetId}, ssmtWarning);
     }
-    const QString reference = ThxXMLHelper::DecodeString(FReference.trimmed());
-    try {
-      ThxSpreadSheetDefinedName* name = Reader()->SpreadSheet()->DefinedNames().AddOrSet(FName, reference, scope);
-      if (!name) return;
-      if (!FComment.isEmpty()) name->SetComment(FComment);
-      // Print areas and titles go into the sheet's print options; the name itself is not kept.
-      if (FName == u"_xlnm.Print_Area")
-        ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
-      else if (FName == u"_xlnm.Print_Titles")
-        ThxSpreadSheetPrintAreasHelper::ImportPrintTitles(name);
-    } catch (const EhxSpreadSheetError& E) {
-      // A name that does not parse is left out; the rest of the workbook loads.
-      Reader()->DoError(E.Message(), ssmtWarning);
-    }
+    name.Name = FName;
+    name.Reference = ThxXMLHelper::DecodeString(FReference.trimmed());
+    name.Comment = FComment;
+    if (!AddDefinedName(Reader(), name)) FPending->push_back(name);
   }
 
 private:
   const QHash<QString, ThxSpreadSheetTableView*>* FSheets;
+  std::vector<TDefinedNameText>* FPending;
   QString FName, FLocalSheetId, FComment, FReference;
   bool FHasLocalSheetId = false;
 };
@@ -151,6 +171,7 @@ public:
     } else
       progress->SkipStage();
     ThxXLSXCustomDocumentReader::Execute();
+    AddPendingNames();
     ThxCustomSpreadSheet* spreadSheet = reader->SpreadSheet();
     if (FView.ActiveSheetIndex >= 0) spreadSheet->SetActiveSheetIndex(FView.ActiveSheetIndex);
     spreadSheet->OptionsView().SetHorizontalScrollBar(FView.ShowHorizontalScrollBar);
@@ -225,7 +246,7 @@ protected:
     AHandlers.Add(QStringLiteral("definedNames"), [this](ThxXMLNodeHandler* AParent, ThxXmlReader&) -> ThxXMLNodeHandler* {
       auto* names = new ThxXMLNodeHandler(AParent);
       names->Handlers().Add(QStringLiteral("definedName"), [this](ThxXMLNodeHandler* ANames, ThxXmlReader&) -> ThxXMLNodeHandler* {
-        return new TDefinedNameHandler(ANames, this, &FSheets);
+        return new TDefinedNameHandler(ANames, this, &FSheets, &FPendingNames);
       });
       return names;
     });
@@ -250,6 +271,24 @@ protected:
   }
 
 private:
+  // The names whose formulas did not parse, tried again while others still get theirs (a few
+  // rounds at most); a name whose formula does not parse at all is left out with a warning.
+  void AddPendingNames()
+  {
+    constexpr int MaxRounds = 8;
+    for (int round = 0; !FPendingNames.empty(); ++round) {
+      std::vector<TDefinedNameText> failed;
+      for (TDefinedNameText& name : FPendingNames)
+        if (!AddDefinedName(Reader(), name)) failed.push_back(name);
+      if (failed.size() == FPendingNames.size() || round + 1 == MaxRounds) {
+        for (const TDefinedNameText& name : failed) Reader()->DoError(name.Message, ssmtWarning);
+        break;
+      }
+      FPendingNames.swap(failed);
+    }
+    FPendingNames.clear();
+  }
+
   void ReadSheet(ThxXmlReader& AReader)
   {
     const QString id = ThxXLSXUtils::RelationshipAttribute(AReader, u"id");
@@ -283,6 +322,7 @@ private:
 
   ThxXLSXWorkbookView FView;
   QHash<QString, ThxSpreadSheetTableView*> FSheets;
+  std::vector<TDefinedNameText> FPendingNames;
 };
 }  // namespace
 

@@ -413,6 +413,8 @@ public:
         double value;
         if (ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) && std::isfinite(value))
           FCell->SetAsFloat(value);
+        else if (ThxXMLHelper::IsNonFiniteFloatText(AText))
+          FCell->SetAsError(ecNUM);
         else
           FCell->SetAsString(AText.toString());
         break;
@@ -435,7 +437,13 @@ public:
         // An empty value is an empty cell, as other programs read it.
         if (AText.trimmed().isEmpty()) break;
         double value;
-        if (!ThxXMLHelper::TryStrToFloat(AText.trimmed(), value) || !std::isfinite(value))
+        // A number that is none (NaN, an infinity) is the error Excel stores for it (the cell
+        // turns an infinity into it).
+        if (ThxXMLHelper::IsNonFiniteFloatText(AText)) {
+          FCell->SetAsError(ecNUM);
+          break;
+        }
+        if (!ThxXMLHelper::TryStrToFloat(AText.trimmed(), value))
           throw EhxConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText.trimmed().left(64).toString()));
         FCell->SetAsFloat(value);
         break;

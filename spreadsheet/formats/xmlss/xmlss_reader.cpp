@@ -879,7 +879,9 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyValue(ThxSpreadSheetCell* ACell
     ThxSpreadSheetFormulaAsTextInfo* info =
       Owner()->FormulasRefs().Add(ACell, FFormula, array ? ArrayArea() : TRect(FColumn, FRow, FColumn, FRow), false, array);
     // The stored value stays the result of a function the engine cannot compute.
-    if (FValueType != cdtBlank && info) info->FormulaResult = ACell->AsVariant();
+    // An error goes as its text, which the queue reads back as that error.
+    if (FValueType != cdtBlank && info)
+      info->FormulaResult = ACell->DataType() == cdtError ? Variant(hxSpreadSheetErrorCodeToString(ACell->AsError())) : ACell->AsVariant();
     return;
   }
   ApplyPlainValue(ACell, text);
@@ -927,6 +929,8 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyPlainValue(ThxSpreadSheetCell* 
     double number = 0;
     if (ThxXMLHelper::TryStrToFloat(AText, number) && std::isfinite(number))
       ACell->SetAsFloat(number);
+    else if (ThxXMLHelper::IsNonFiniteFloatText(AText))
+      ACell->SetAsError(ecNUM);
     else
       ACell->SetText(AText, false);
     break;

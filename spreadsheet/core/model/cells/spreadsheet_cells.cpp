@@ -344,10 +344,23 @@ void ThxSpreadSheetCell::SetAsCurrency(Currency AValue)
   if (BeginSet(cdtCurrency, data)) StoreValue(cdtCurrency, data, true);
 }
 
+void ThxSpreadSheetCell::StorableValue(ThxSpreadSheetCellDataType& AType, TData& AData)
+{
+  if ((AType == cdtFloat || AType == cdtDateTime) && !std::isfinite(AData.Float)) {
+    AType = cdtError;
+    AData.Int64 = 0;
+    AData.Byte = ecNUM;
+  }
+}
+
 void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
 {
   if (AValue == -700000) {
     Clear();
+    return;
+  }
+  if (!std::isfinite(AValue)) {
+    SetAsError(ecNUM);
     return;
   }
   if (!(AValue >= -657434 && AValue <= 2958465.99999))
@@ -373,6 +386,10 @@ void ThxSpreadSheetCell::SetAsError(ThxSpreadSheetFormulaErrorCode AValue)
 
 void ThxSpreadSheetCell::SetAsFloat(double AValue)
 {
+  if (!std::isfinite(AValue)) {
+    SetAsError(ecNUM);
+    return;
+  }
   TData data{};
   data.Float = AValue;
   if (BeginSet(cdtFloat, data)) StoreValue(cdtFloat, data, false);
@@ -1022,8 +1039,10 @@ void ThxSpreadSheetCell::LoadFromStream(hxStreamReader& AReader, const ThxSpread
         std::memcpy(&data, bytes.constData(), sizeof(TData));
         if (type == cdtError && data.Byte > ecNA) hxSpreadSheetRaiseDocumentIsCorrupted();
         if (type == cdtBoolean && data.Byte > 1) data.Byte = 1;
+        ThxSpreadSheetCellDataType dataType = ThxSpreadSheetCellDataType(type);
+        StorableValue(dataType, data);
         FData = data;
-        FDataType = ThxSpreadSheetCellDataType(type);
+        FDataType = dataType;
         break;
       }
     }

@@ -236,6 +236,10 @@ public:
     ThxSpreadSheetSharedString* String;
     ThxSpreadSheetFormula* Formula;
   };
+  // A number or date that is none (NaN, an infinity) becomes the error #NUM!, as other programs
+  // keep it: every format can write that and every reader reads it back. Whatever stores a value
+  // without the setters (the readers' bulk paths, the stream form) passes it through here.
+  static void StorableValue(ThxSpreadSheetCellDataType& AType, TData& AData);
 
 private:
   friend class ThxSpreadSheetTableRow;

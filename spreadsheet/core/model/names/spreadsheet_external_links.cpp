@@ -3,6 +3,7 @@
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
 #include <algorithm>
+#include <cmath>
 
 ThxSpreadSheetExternalLink::ThxSpreadSheetExternalLink(ThxSpreadSheetExternalLinks* AOwner)
   : ThxSpreadSheetObjectListItem(AOwner), FReferenceLinkHost(ThxSpreadSheetObjectLink::Create(this))
@@ -56,7 +57,11 @@ QString ThxSpreadSheetExternalLink::NameRefersTo(const QString& ASheet, const QS
 
 void ThxSpreadSheetExternalSheet::SetCachedValue(int ARow, int AColumn, const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode)
 {
-  FCells.insert_or_assign(std::make_pair(ARow, AColumn), TCell(AValue, AErrorCode));
+  // A number that is none (NaN, an infinity) is read as the error #NUM!, as a cell holds it.
+  if (AErrorCode == ecNone && AValue.IsFloat() && !std::isfinite(AValue.DoubleValue()))
+    FCells.insert_or_assign(std::make_pair(ARow, AColumn), TCell(Variant(), ecNUM));
+  else
+    FCells.insert_or_assign(std::make_pair(ARow, AColumn), TCell(AValue, AErrorCode));
 }
 
 ThxSpreadSheetCellDataType ThxSpreadSheetExternalSheet::TCell::GetDataType() const

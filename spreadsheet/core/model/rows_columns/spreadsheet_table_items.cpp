@@ -287,6 +287,7 @@ ThxSpreadSheetCell* ThxSpreadSheetTableRow::AddReadCell(int AColumn, ThxSpreadSh
   auto* cell = new ThxSpreadSheetCell(this, AColumn, AStyle);
   cell->FDataType = AType;
   cell->FData = AData;
+  ThxSpreadSheetCell::StorableValue(cell->FDataType, cell->FData);
   FCells.Insert(cell);
   view->Columns().CreateItem(AColumn);
   // The row's change takes in the value's: the view's data change recalculates every formula.
@@ -317,6 +318,7 @@ bool ThxSpreadSheetTableRow::AddReadCells(const TReadCell* ACells, int ACount)
     auto* cell = new ThxSpreadSheetCell(this, read.Column, style);
     cell->FDataType = read.Type;
     cell->FData = read.Data;
+    ThxSpreadSheetCell::StorableValue(cell->FDataType, cell->FData);
     FCells.Insert(cell);
     if (read.Type == cdtString) read.Data.String->AddRef();
     columns.CreateItem(read.Column);

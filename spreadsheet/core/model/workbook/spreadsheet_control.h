@@ -329,6 +329,9 @@ public:
   std::function<void(ThxSpreadSheetCustomView*)> OnEditChanged;
   std::function<void(ThxSpreadSheetCustomView*)> OnEdited;
   std::function<void(ThxSpreadSheetCustomView*)> OnEditValueChanged;
+  // A warning of a reader or a writer that goes on (what a file lacks, what a format cannot hold),
+  // as the message the filer gives.
+  std::function<void(ThxCustomSpreadSheet*, const QString& AMessage)> OnFileWarning;
   std::function<bool(ThxCustomSpreadSheet*, QString& APassword)> OnGetPassword;
   std::function<void(ThxCustomSpreadSheet*)> OnHistoryChanged;
   std::function<void(ThxCustomSpreadSheet*, ThxSpreadSheetHyperlink*, bool& AHandled)> OnHyperlinkExecute;

@@ -133,7 +133,7 @@ TEST(NativeFormat, DefaultWorkbookHasTheKnownLayoutAndReadsBackIdentically)
   auto book = NewWorkbook();
   const QByteArray data = SaveNative(*book);
   ASSERT_EQ(data.size(), 640);
-  EXPECT_EQ(data.left(12), QByteArray("HXSSv2BF\x11\0\0\0", 12));
+  EXPECT_EQ(data.left(12), QByteArray("HXSSv2BF\x12\0\0\0", 12));
   EXPECT_EQ(data.mid(12, 4), QByteArray("BFS "));
   hxMemoryStream withoutFormat;
   book->SaveToStream(withoutFormat);  // saving without a format writes the native one
@@ -312,7 +312,7 @@ void ExpectRefusedAndPreviousKept(const QByteArray& AData, const QString& AMessa
 TEST(NativeFormat, UnknownVersionsAndSignaturesAreUnsupported)
 {
   const QByteArray file = MakeOldFile(16);
-  for (const quint32 version : {0u, 18u, 0x80000001u}) {
+  for (const quint32 version : {0u, 19u, 0x80000001u}) {
     SCOPED_TRACE(version);
     QByteArray data = file;
     qToLittleEndian(version, data.data() + 8);

@@ -231,6 +231,22 @@ TEST(XLSXReader, AreasWrittenBackToFrontAreOrderedInEachCellOfAShape)
   }
 }
 
+TEST(XLSXReader, NumbersThatAreNoneReadAsNumErrors)
+{
+  // As programs write a NaN or an infinity: typed and untyped cells, and a formula's stored result.
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\" t=\"n\"><v>NaN</v></c><c r=\"B1\"><v>INF</v></c>"
+                                              "<c r=\"C1\" t=\"n\"><v> -inf </v></c><c r=\"D1\"><v>Infinity</v></c>"
+                                              "<c r=\"E1\"><f>NOSUCHFUNCTION(1)</f><v>nan</v></c></row>"));
+  auto spreadSheet = Load(package.Build(), {});
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  for (int column = 0; column < 5; ++column) {
+    ThxSpreadSheetCell* cell = view->GetCell(0, column);
+    ASSERT_NE(cell, nullptr) << column;
+    EXPECT_EQ(cell->IsFormula() ? cell->AsFormula()->ActualErrorCode() : cell->AsError(), ecNUM) << column;
+  }
+}
+
 TEST(XLSXReader, BadIndexesAreClearErrors)
 {
   const struct {
