@@ -1213,7 +1213,13 @@ void ThxConditionalNumberFormat::Format(const ThxNumberFormatValue& AValue, ThxS
   }
   const double value = AValue.Number;
   if (count == 1) {
-    FParts[0]->Format(AValue, AValueType, AFormatSettings, AResult);
+    // A lone section is for the values its comparison holds for: the others show as General
+    // ("[<10]0\" Wow\"" shows 10 as "10").
+    const ThxNumberFormatElementExprCondition* condition = SectionCondition(0);
+    if (condition && !condition->Matches(value))
+      ThxNumberFormat::Format(AValue, AValueType, AFormatSettings, AResult);
+    else
+      FParts[0]->Format(AValue, AValueType, AFormatSettings, AResult);
     return;
   }
   int index;

@@ -700,6 +700,9 @@ public:
               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const override;
   bool IsTimeFormat() const override;
   const ThxSimpleNumberFormatList& Parts() const { return FParts; }
+  // The first or second section holds a comparison ("[<10]").
+  bool HasConditions() const { return FHasConditions; }
+  std::unique_ptr<ThxSimpleNumberFormat> ExtractPart(int AIndex) { return FParts.Extract(AIndex); }
 
 private:
   const ThxNumberFormatElementExprCondition* SectionCondition(int AIndex) const;

@@ -358,9 +358,11 @@ std::unique_ptr<ThxNumberFormat> ThxNumberFormatParser::Execute(const QString& S
   FElements.Clear();
   if (FFormats.Count() == 0)
     return nullptr;
-  if (FFormats.Count() == 1)
-    return FFormats.Extract(0);
-  return std::make_unique<ThxConditionalNumberFormat>(&FFormats);
+  auto sections = std::make_unique<ThxConditionalNumberFormat>(&FFormats);
+  // A lone section is the format, unless it compares: values its comparison leaves show as General.
+  if (sections->Parts().Count() == 1 && !sections->HasConditions())
+    return sections->ExtractPart(0);
+  return sections;
 }
 
 ThxNumberFormatParser::ThxStep ThxNumberFormatParser::ReadSection(ThxState AState)

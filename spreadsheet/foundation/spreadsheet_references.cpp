@@ -707,7 +707,7 @@ void hxSpreadSheetAppendAreaReference(QString& ABuffer, const TRect& AArea, bool
   ThxSpreadSheetReferenceAsString::Build(ABuffer, QStringView(), AArea, ARowOrigin, AColumnOrigin, AR1C1ReferenceStyle);
 }
 
-void hxSpreadSheetValidateViewCaption(QString& ACaption)
+void hxSpreadSheetValidateViewCaption(QString& ACaption, bool AKeepOuterApostrophes)
 {
   for (QChar& c : ACaption) {
     switch (c.unicode()) {
@@ -719,6 +719,7 @@ void hxSpreadSheetValidateViewCaption(QString& ACaption)
     }
   }
   ACaption.truncate(31);
+  if (AKeepOuterApostrophes) return;
   qsizetype first = 0, last = ACaption.size();
   while (first < last && ACaption[first] == hxReferenceSheetQuote) ++first;
   while (last > first && ACaption[last - 1] == hxReferenceSheetQuote) --last;

@@ -278,5 +278,6 @@ QString hxSpreadSheetAreaReferenceFromOrigin(const TRect& AArea, bool AR1C1Refer
 void hxSpreadSheetAppendAreaReference(QString& ABuffer, const TRect& AArea, bool AR1C1ReferenceStyle, int ARowOrigin,
                                       int AColumnOrigin);
 // Replaces the characters a sheet caption may not hold by spaces, keeps at most 31 characters and
-// drops apostrophes at both ends.
-void hxSpreadSheetValidateViewCaption(QString& ACaption);
+// drops apostrophes at both ends (unless AKeepOuterApostrophes: a file's formulas name its sheets
+// with them).
+void hxSpreadSheetValidateViewCaption(QString& ACaption, bool AKeepOuterApostrophes = false);

@@ -61,6 +61,9 @@ TEST(TypedNumberFormats, SectionsChooseAsTheirKindsSay)
     {"=TEXT(5,\"[>=100]\")", "5"},
     {"=TEXT(150.5,\"[>=100]\")", "150.5"},
     {"=TEXT(-3,\"[>=100]\")", "-3"},
+    // A lone section with a comparison shows the values it leaves as General.
+    {"=TEXT(10,\"[<10]0\"\" Wow\"\"\")", "10"},
+    {"=TEXT(9,\"[<10]0\"\" Wow\"\"\")", "9 Wow"},
     // A value shown as zero in a second section chosen by a condition has no minus sign.
     {"=TEXT(-0.3,\"[>=1]0;0\")", "0"},
     {"=TEXT(-0.004,\"[>=1]0.0;0.00\")", "0.00"},

@@ -224,7 +224,8 @@ void ThxSpreadSheetCustomView::Assign(const ThxSpreadSheetCustomView& ASource)
 void ThxSpreadSheetCustomView::SetCaption(const QString& AValue)
 {
   QString caption = AValue;
-  hxSpreadSheetValidateViewCaption(caption);
+  // A file read keeps the names its formulas use, "Data'" too.
+  hxSpreadSheetValidateViewCaption(caption, FSpreadSheet && FSpreadSheet->State().Contains(sssReading));
   if (hxSpreadSheetSameText(caption, FCaption)) return;
   const QString previous = FCaption;
   FCaption = caption;

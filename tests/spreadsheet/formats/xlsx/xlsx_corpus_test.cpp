@@ -5,6 +5,7 @@
 // when /usr/bin/python3 has openpyxl); every file of the many-producers corpus loads or is refused
 // with a clear error, quickly, and those that other programs open load.
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
@@ -233,4 +234,31 @@ TEST(XLSXCorpus, DiagonalBordersAreReadAndWrittenBack)
       }
     }
   }
+}
+
+TEST(XLSXCorpus, TextFormulasGiveTheTextsTheWorkbookStored)
+{
+  // Apache POI's FormatChoiceTests.xlsx: column A holds =TEXT(Cn, Bn) for values and codes of one
+  // section with a comparison ("[<10]#\" Wow\""), whose other values show as General; its last
+  // rows have blank values and codes, whose TEXT is the empty text. openpyxl reads the results
+  // the file stored.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  const QByteArray file = ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/FormatChoiceTests.xlsx"));
+  const QString script = QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                                        "print('|'.join(ws.cell(r, 1).value or '' for r in range(2, ws.max_row + 1)))\n");
+  const std::optional<QString> stored = RunPythonOnFile(QStringLiteral("openpyxl"), script, file, QStringLiteral("xlsx"));
+  if (!stored) GTEST_SKIP() << "no openpyxl";
+  std::unique_ptr<ThxCustomSpreadSheet> book = Load(file);
+  book->FormulaController().Calculate();
+  ThxSpreadSheetTableView* sheet = book->ActiveSheetAsTable();
+  QStringList computed;
+  for (int row = 1; row <= sheet->Dimensions().Bottom; ++row) {
+    ThxSpreadSheetCell* cell = sheet->GetCell(row, 0);
+    computed << (cell ? cell->AsString() : QString());
+  }
+  EXPECT_GE(computed.count(QString()), 27);
+  EXPECT_EQ(computed.join(u'|') + u'\n', *stored);
+  // Saved, the results are what openpyxl reads.
+  EXPECT_EQ(RunPythonOnFile(QStringLiteral("openpyxl"), script, xlsxwritetest::Save(*book), QStringLiteral("xlsx")), *stored);
 }

@@ -329,6 +329,33 @@ TEST(XLSXPeerFiles, SheetsNamedLikeColumnsOrCellsInFormulas)
                                       "[78, 107, 6, 13, 5, 9, 2, -23, 5]\n"));
 }
 
+TEST(XLSXPeerFiles, SheetNamesWithApostrophesAtTheirEndsKeepThem)
+{
+  // openpyxl writes the sheets "Data'", "Data", "'Notes" and "It's" (made by
+  // make_openpyxl_quoted_sheet_names.py) and Summary's formulas reading each A1 (5 to 8) twice.
+  const QString expected = QStringLiteral("='Data'''!A1*2 10\n"
+                                          "=Data!A1*2 12\n"
+                                          "='''Notes'!A1*2 14\n"
+                                          "='It''s'!A1*2 16");
+  const QString summary = QStringLiteral("Summary");
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_quoted_sheet_names.xlsx")));
+  QStringList captions;
+  for (int i = 0; i < spreadSheet->SheetCount(); ++i) captions << spreadSheet->Sheet(i)->Caption();
+  EXPECT_EQ(captions.join(u'|'), QStringLiteral("Summary|Data'|Data|'Notes|It's"));
+  EXPECT_EQ(FormulasText(*spreadSheet, summary, 4), expected);
+
+  // Saved, they read back here and in openpyxl.
+  const QByteArray package = xlsxwritetest::Save(*spreadSheet);
+  EXPECT_EQ(FormulasText(*xlsxtest::Load(package), summary, 4), expected);
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("book = openpyxl.load_workbook(sys.argv[1], data_only=True)\n"
+                     "print(book.sheetnames, [book['Summary'].cell(r, 1).value for r in range(1, 5)])\n"),
+      package, QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['Summary', \"Data'\", 'Data', \"'Notes\", \"It's\"] [10, 12, 14, 16]\n"));
+}
+
 TEST(XLSXPeerFiles, FormulasOverSeveralSheetsFollowDeletedSheetsAndShiftsAsLibreOfficeDoes)
 {
   // What LibreOffice 7.4 shows in the Totals sheet after the same change of the same file: a
