@@ -361,6 +361,17 @@ TEST(ODSFixtures, CellsOfTheDefaultStyleShowNoFormatOfTheirColumn)
     }
 }
 
+TEST(ODSFixtures, GnumericsTextStylesShowTheirNumbersInTheStylesTheyPointAt)
+{
+  // gnumeric/text_maps.ods, saved by ssconvert from XLSX formats that end in a text section; the
+  // texts are those Gnumeric wrote and LibreOffice shows.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/gnumeric/text_maps.ods")));
+  const char* const shown[] = {"September 11, 2006", "12:00", "2.50", "(2.50)", "zero"};
+  for (int row = 0; row < int(std::size(shown)); ++row)
+    EXPECT_EQ(Table(*S, 0)->GetCell(row, 0)->DisplayText(), QString::fromUtf8(shown[row])) << row;
+}
+
 TEST(ODSFixtures, NamesOverSheetsNamedLikeCellsAndDatabaseRanges)
 {
   // lo/sources/names_over_sheets.fods saved by LibreOffice: sheets named Q1, Q2 and AB12, names
