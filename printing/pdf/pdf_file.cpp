@@ -797,6 +797,23 @@ z_stream ZlibStream()
 
 }  // namespace
 
+// Gives the stream its next pieces of input and output room once it has used up the last ones, in
+// pieces that zlib's 32-bit counts can hold.
+static void FeedZlibPieces(z_stream& AStream, const Bytef*& AIn, qsizetype& AInLeft, qsizetype& AOutLeft)
+{
+  constexpr qsizetype piece = qsizetype(1) << 30;
+  if (AStream.avail_in == 0 && AInLeft > 0) {
+    AStream.next_in = const_cast<Bytef*>(AIn);
+    AStream.avail_in = uInt(std::min(AInLeft, piece));
+    AIn += AStream.avail_in;
+    AInLeft -= AStream.avail_in;
+  }
+  if (AStream.avail_out == 0 && AOutLeft > 0) {
+    AStream.avail_out = uInt(std::min(AOutLeft, piece));
+    AOutLeft -= AStream.avail_out;
+  }
+}
+
 QByteArray hxPDFDeflate(const QByteArray& ABytes)
 {
   // What compress2 at level 6 does, with the allocation function in force.
@@ -804,22 +821,11 @@ QByteArray hxPDFDeflate(const QByteArray& ABytes)
   int result = deflateInit(&stream, 6);
   if (result != Z_OK) ThrowZlibFailure(result);
   QByteArray compressed(qsizetype(deflateBound(&stream, uLong(ABytes.size()))), Qt::Uninitialized);
-  // In pieces that zlib's 32-bit counts can hold.
-  constexpr qsizetype piece = qsizetype(1) << 30;
   const Bytef* in = reinterpret_cast<const Bytef*>(ABytes.constData());
   qsizetype inLeft = ABytes.size(), outLeft = compressed.size();
   stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
   do {
-    if (stream.avail_in == 0 && inLeft > 0) {
-      stream.next_in = const_cast<Bytef*>(in);
-      stream.avail_in = uInt(std::min(inLeft, piece));
-      in += stream.avail_in;
-      inLeft -= stream.avail_in;
-    }
-    if (stream.avail_out == 0 && outLeft > 0) {
-      stream.avail_out = uInt(std::min(outLeft, piece));
-      outLeft -= stream.avail_out;
-    }
+    FeedZlibPieces(stream, in, inLeft, outLeft);
     result = deflate(&stream, inLeft > 0 ? Z_NO_FLUSH : Z_FINISH);
   } while (result == Z_OK);
   const qsizetype size = qsizetype(stream.total_out);
@@ -835,21 +841,11 @@ QByteArray hxPDFInflate(const QByteArray& ADeflated, qsizetype APlainSize)
   z_stream stream = ZlibStream();
   int result = inflateInit(&stream);
   if (result != Z_OK) ThrowZlibFailure(result);
-  constexpr qsizetype piece = qsizetype(1) << 30;
   const Bytef* in = reinterpret_cast<const Bytef*>(ADeflated.constData());
   qsizetype inLeft = ADeflated.size(), outLeft = APlainSize;
   stream.next_out = reinterpret_cast<Bytef*>(plain.data());
   do {
-    if (stream.avail_in == 0 && inLeft > 0) {
-      stream.next_in = const_cast<Bytef*>(in);
-      stream.avail_in = uInt(std::min(inLeft, piece));
-      in += stream.avail_in;
-      inLeft -= stream.avail_in;
-    }
-    if (stream.avail_out == 0 && outLeft > 0) {
-      stream.avail_out = uInt(std::min(outLeft, piece));
-      outLeft -= stream.avail_out;
-    }
+    FeedZlibPieces(stream, in, inLeft, outLeft);
     result = inflate(&stream, Z_NO_FLUSH);
   } while (result == Z_OK && (stream.avail_in > 0 || inLeft > 0) && (stream.avail_out > 0 || outLeft > 0));
   const qsizetype size = qsizetype(stream.total_out);

@@ -514,9 +514,10 @@ ThxSpreadSheetTableView* ThxSpreadSheetCustomReader::AddTableView(const QString&
 {
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   // The caption as the sheet will hold it (no more than 31 characters, some characters replaced):
-  // two long names that shrink to the same caption are two sheets as well.
+  // two long names that shrink to the same caption are two sheets as well. A file's formulas name
+  // its sheets with the apostrophes at their ends, "Data'" too, so a read keeps them.
   QString caption = ACaption;
-  hxSpreadSheetValidateViewCaption(caption);
+  hxSpreadSheetValidateViewCaption(caption, spreadSheet->State().Contains(sssReading));
   const QString shrunk = caption;
   if (caption.isEmpty()) {
     // The first default caption that is free, counted on from the one the last sheet without a

@@ -382,7 +382,10 @@ private:
     const QByteArrayView bytes = R.AttributeValueUtf8(index);
     if (bytes != QByteArrayView(FLastStyleNameUtf8)) {
       FLastStyleNameUtf8 = bytes.toByteArray();
-      FLastStyle = FOwner->FindCellStyle(R.AttributeValue(index));
+      const QString name = R.AttributeValue(index);
+      FLastStyle = FOwner->FindCellStyle(name);
+      // A style that sets nothing still sets the cell apart from its column's and its row's.
+      if (!FLastStyle && FOwner->IsPlainCellStyle(name)) FLastStyle = FOwner->GetCellStyles().DefaultStyle();
     }
     return FLastStyle;
   }
@@ -1016,7 +1019,8 @@ void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
   if (const ThxXMLNode* row = ANode.FindChild(u"style:table-row-properties"))
     FRowStyles.insert(name, {row->Attributes().GetValueAsBoolean(u"style:use-optimal-row-height", false),
                              ThxSpreadSheetODSHelper::StringToSize(row->Attributes().GetValueAsString(u"style:row-height"))});
-  if (ANode.Attributes().GetValueAsString(u"style:family") == u"table-cell") {
+  const bool cellStyle = ANode.Attributes().GetValueAsString(u"style:family") == u"table-cell";
+  if (cellStyle) {
     // Conditions in the older form; a style of content.xml shadows the one of styles.xml, maps and all.
     std::vector<ThxSpreadSheetODSStyleMap> maps;
     ANode.ForEach([&maps](ThxXMLNode* AChild) {
@@ -1030,10 +1034,12 @@ void ThxSpreadSheetODSReader::AddStyle(const ThxXMLNode& ANode)
       FStyleMaps.insert(name, std::move(maps));
   }
   if (Ref<ThxSpreadSheetCellStyleHandle> style = ThxSpreadSheetODSStyleBuilder(this).Build(ANode)) {
+    FPlainCellStyleNames.remove(name);
     FStyles.insert(name, style);
     const QString display = ANode.Attributes().GetValueAsString(u"style:display-name");
     if (!display.isEmpty() && !FStyleDisplayNames.contains(display)) FStyleDisplayNames.insert(display, name);
-  }
+  } else if (cellStyle && !FStyles.contains(name))
+    FPlainCellStyleNames.insert(name);
 }
 
 void ThxSpreadSheetODSReader::AddNumberStyle(const ThxXMLNode& ANode)

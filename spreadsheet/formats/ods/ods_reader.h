@@ -67,6 +67,9 @@ public:
 
   // The pooled cell style of that name (or display name); nullptr when unknown.
   ThxSpreadSheetCellStyleHandle* FindCellStyle(const QString& AName) const;
+  // Whether that is the name of a cell style that sets nothing (LibreOffice's "Default"): a cell
+  // naming it shows the workbook's default style, not its column's or its row's.
+  bool IsPlainCellStyle(const QString& AName) const { return FPlainCellStyleNames.contains(AName); }
   const ThxSpreadSheetODSReaderTableItemStyle* FindColumnStyle(const QString& AName) const;
   const ThxSpreadSheetODSReaderTableItemStyle* FindRowStyle(const QString& AName) const;
   const QString* FindDataFormat(const QString& AName) const;
@@ -136,6 +139,7 @@ private:
 
   QHash<QString, Ref<ThxSpreadSheetCellStyleHandle>> FStyles;
   QHash<QString, QString> FStyleDisplayNames;  // display name -> name
+  QSet<QString> FPlainCellStyleNames;          // cell styles that set nothing, kept out of FStyles
   QHash<QString, QString> FDataFormats;
   QHash<QString, std::vector<ThxSpreadSheetODSStyleMap>> FStyleMaps;
   QHash<QString, ThxXMLNodeAttributes> FTextProperties;

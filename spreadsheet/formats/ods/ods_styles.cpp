@@ -350,6 +350,13 @@ QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QH
   auto has = [&](const char16_t* ACondition) { return maps.contains(QString::fromUtf16(ACondition)); };
   auto m = [&](const char16_t* ACondition) { return maps.value(QString::fromUtf16(ACondition)); };
   if (has(u"value()<=max")) return m(u"value()<=max") + u';' + own;
+  // A text style whose numbers take styles of their own: the sections of an XLSX format that
+  // ends in a text section, as Gnumeric writes them.
+  if (ANode.Name() == u"number:text-style") {
+    if (has(u"value()>0") && has(u"value()<0") && has(u"value()=0"))
+      return m(u"value()>0") + u';' + m(u"value()<0") + u';' + m(u"value()=0") + u';' + own;
+    if (has(u"value()>0") && !has(u"value()<0") && !has(u"value()=0")) return m(u"value()>0") + u';' + own;
+  }
   if (has(u"value()>=0")) return m(u"value()>=0") + u';' + own;
   if (has(u"value()<=0")) return own + u';' + m(u"value()<=0");
   if (has(u"value()>0") && has(u"value()<0")) return m(u"value()>0") + u';' + m(u"value()<0") + u';' + own;

@@ -30,7 +30,7 @@ protected:
 TEST_F(SpreadsheetTextsTest, BothSetsAreRegisteredInOrderUnderTheProductName)
 {
   QStringList ACore, AControl;
-  EXPECT_EQ(CountOf(&hxSpreadSheetAddCoreResourceStrings, &ACore), 89);
+  EXPECT_EQ(CountOf(&hxSpreadSheetAddCoreResourceStrings, &ACore), 90);
   EXPECT_EQ(CountOf(&hxSpreadSheetAddControlResourceStrings, &AControl), 86);
   EXPECT_EQ(ACore.first(), QStringLiteral("shxTrue"));
   EXPECT_EQ(ACore[9], QStringLiteral("shxDefaultSheetCaption"));
@@ -41,7 +41,7 @@ TEST_F(SpreadsheetTextsTest, BothSetsAreRegisteredInOrderUnderTheProductName)
 
   // Every identifier once, each the Name of its resource string.
   const QStringList AAll = ACore + AControl;
-  EXPECT_EQ(std::set<QString>(AAll.begin(), AAll.end()).size(), size_t(89 + 86));
+  EXPECT_EQ(std::set<QString>(AAll.begin(), AAll.end()).size(), size_t(90 + 86));
   ThxProductResourceStrings AProduct(ProductName);
   hxSpreadSheetAddCoreResourceStrings(AProduct);
   hxSpreadSheetAddControlResourceStrings(AProduct);

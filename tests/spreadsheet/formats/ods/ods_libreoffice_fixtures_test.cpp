@@ -345,6 +345,33 @@ TEST(ODSFixtures, NumberStylesShowWhatLibreOfficeShows)
       EXPECT_EQ(Table(*S, 1)->GetCell(row, column)->DisplayText(), QString::fromUtf8(shown[row][column])) << row << "," << column;
 }
 
+TEST(ODSFixtures, CellsOfTheDefaultStyleShowNoFormatOfTheirColumn)
+{
+  // lo/sources/default_styles.fods saved by LibreOffice: columns whose default styles are "0.00",
+  // Default, "0.0" and Default, and cells that name the Default style against their column's
+  // (B1 and D2 in the columns of Default take none); the texts are those LibreOffice wrote.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/default_styles.ods")));
+  const char* const shown[3][4] = {{"5.00", "7", "5.0", "5.0"}, {"7.0", "7.0", "7", "7"}, {"7", "7", "7.00", "7"}};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) {
+      ThxSpreadSheetCell* cell = Table(*S, 0)->GetCell(row, column);
+      ASSERT_NE(cell, nullptr) << row << "," << column;
+      EXPECT_EQ(cell->DisplayText(), QString::fromUtf8(shown[row][column])) << row << "," << column;
+    }
+}
+
+TEST(ODSFixtures, GnumericsTextStylesShowTheirNumbersInTheStylesTheyPointAt)
+{
+  // gnumeric/text_maps.ods, saved by ssconvert from XLSX formats that end in a text section; the
+  // texts are those Gnumeric wrote and LibreOffice shows.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/gnumeric/text_maps.ods")));
+  const char* const shown[] = {"September 11, 2006", "12:00", "2.50", "(2.50)", "zero"};
+  for (int row = 0; row < int(std::size(shown)); ++row)
+    EXPECT_EQ(Table(*S, 0)->GetCell(row, 0)->DisplayText(), QString::fromUtf8(shown[row])) << row;
+}
+
 TEST(ODSFixtures, NamesOverSheetsNamedLikeCellsAndDatabaseRanges)
 {
   // lo/sources/names_over_sheets.fods saved by LibreOffice: sheets named Q1, Q2 and AB12, names
