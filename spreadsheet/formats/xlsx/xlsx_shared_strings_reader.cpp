@@ -25,11 +25,17 @@ public:
     : ThxXLSXFontHandler(AParent, AOwner, AFont.get()), FText(AText), FOwnedFont(std::move(AFont))
   {
   }
-  void OnEnd() override { FText->AddRun(std::move(FOwnedFont)); }
+  ThxXMLNodeHandler* CreateHandler(ThxXmlReader& AReader) override
+  {
+    if (AReader.LocalName() == u"color") FHasColor = true;
+    return ThxXLSXFontHandler::CreateHandler(AReader);
+  }
+  void OnEnd() override { FText->AddRun(std::move(FOwnedFont), FHasColor); }
 
 private:
   ThxXLSXFormattedTextHandler* FText;
   std::unique_ptr<ThxSpreadSheetFontHandle> FOwnedFont;
+  bool FHasColor = false;
 };
 
 // "r": its "rPr" and "t" belong to the string's own handler.
@@ -71,10 +77,12 @@ ThxXMLNodeHandler* ThxXLSXFormattedTextHandler::CreateHandler(ThxXmlReader& ARea
   return nullptr;
 }
 
-void ThxXLSXFormattedTextHandler::AddRun(std::unique_ptr<ThxSpreadSheetFontHandle> AFont)
+void ThxXLSXFormattedTextHandler::AddRun(std::unique_ptr<ThxSpreadSheetFontHandle> AFont, bool AHasColor)
 {
   ThxSpreadSheetFontHandle* defaultFont = Reader()->GetCellStyles().Fonts().DefaultFont();
   if (FText.isEmpty() && defaultFont && AFont->IsEqual(*defaultFont)) return;
+  // A later run that names no colour is drawn in the automatic colour, not in the cell's font colour.
+  if (!AHasColor && !hxIsValidColor(AFont->Color())) AFont->SetColor(clWindowText);
   Ref<ThxSpreadSheetFontHandle> font = Reader()->AddFont(std::move(AFont));
   FRuns.Add(int(FText.size()) + 1, font.Get());
 }

@@ -23,7 +23,7 @@ public:
   const ThxSpreadSheetFormattedSharedStringRuns& Runs() const { return FRuns; }
   void AppendText(const QString& AText) { FText += AText; }
   // The run font at the current end of the text (pooled when a run is made).
-  void AddRun(std::unique_ptr<ThxSpreadSheetFontHandle> AFont);
+  void AddRun(std::unique_ptr<ThxSpreadSheetFontHandle> AFont, bool AHasColor);
   // The pooled string: formatted when there are runs.
   Ref<ThxSpreadSheetSharedString> CreateString() const;
 

@@ -887,3 +887,26 @@ TEST(XLSXPeerFiles, AnExternalNameOfSeveralCellsReadsTheirStoredValues)
   if (!openpyxl) GTEST_SKIP() << "no openpyxl";
   EXPECT_EQ(*openpyxl, QStringLiteral("[45.5, 20.5]\n"));
 }
+
+// LibreOffice's rich text of A4 and A5 in tests/data/bidi: "mixed" in red, the rest in a run whose
+// properties name no colour, in a cell whose font is red. A run without its own colour is drawn in
+// the automatic colour (black), not in the cell's red, as LibreOffice shows it.
+TEST(XLSXPeerFiles, ARunWithoutItsOwnColourTakesTheCellsColour)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  spreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/bidi/bidi.xlsx"));
+  for (int row : {3, 4}) {
+    SCOPED_TRACE(row + 1);
+    ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(row, 0);
+    ASSERT_TRUE(cell && cell->IsFormattedSharedString());
+    ASSERT_EQ(cell->StyleHandle()->Font()->Color(), clRed);
+    const auto* rich = static_cast<const ThxSpreadSheetFormattedSharedString*>(cell->AsSharedString());
+    QStringList runs;
+    for (int i = 0; i < rich->Runs().Count(); ++i) {
+      const ThxSpreadSheetFontHandle* font = rich->Runs().Items(i).FontHandle();
+      const TColor color = font ? font->Color() : clNone;
+      runs << QStringLiteral("%1:%2").arg(rich->Runs().Items(i).StartIndex()).arg(color == clRed ? QStringLiteral("red") : hxIsValidColor(color) && hxColorToRGB(color) == 0 ? QStringLiteral("black") : QString::number(color, 16));
+    }
+    EXPECT_EQ(runs.join(u' '), QStringLiteral("1:red 6:black"));
+  }
+}
