@@ -135,6 +135,20 @@ void ExpectSameCells(ThxCustomSpreadSheet& AExpected, ThxCustomSpreadSheet& AAct
       }
   }
 }
+// The warnings a load of the XLS file at APath gives, read as the load frame reads it.
+QStringList XLSLoadWarnings(const QString& APath)
+{
+  QStringList warnings;
+  auto warned = ThxCustomSpreadSheet::Create();
+  warned->ClearAll();
+  hxFileStream stream(APath, hxfmOpenRead);
+  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
+  reader->Initialize();
+  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
+  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  return warnings;
+}
+
 }  // namespace
 
 TEST(XLSCorpus, DesktopWorkbooksMatchXlrdOrAreRefusedWithTheirCause)
@@ -406,14 +420,7 @@ TEST(XLSFixtures, AStringTableThatCountsFewerStringsThanItHoldsOpensWhole)
   }
   EXPECT_EQ(texts.join(u','), QStringLiteral("alpha,beta,gamma,delta,epsilon"));
 
-  QStringList warnings;
-  auto warned = ThxCustomSpreadSheet::Create();
-  warned->ClearAll();
-  hxFileStream stream(path, hxfmOpenRead);
-  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
-  reader->Initialize();
-  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
-  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  const QStringList warnings = XLSLoadWarnings(path);
   EXPECT_EQ(warnings.join(u'\n'), QStringLiteral("The shared string table counts 2 strings but holds 5; all of them were read"));
 }
 
@@ -582,14 +589,7 @@ TEST(XLSFixtures, ANameWhoseFormulaCannotBeReadStaysAndRefersToAnError)
   }
   EXPECT_EQ(references.join(u','), QStringLiteral("Good =Rates!$B$1,Broken =#REF!"));
 
-  QStringList warnings;
-  auto warned = ThxCustomSpreadSheet::Create();
-  warned->ClearAll();
-  hxFileStream stream(path, hxfmOpenRead);
-  auto reader = std::make_unique<ThxSpreadSheetXLSReader>(warned.get(), &stream);
-  reader->Initialize();
-  reader->OnWarning = [&warnings](const QString& AMessage) { warnings << AMessage; };
-  formattest::ReadAsTheLoadFrame(*warned, std::move(reader));
+  const QStringList warnings = XLSLoadWarnings(path);
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The formula of the defined name \"Broken\" could not be read"))) << warnings[0].toStdString();
 }
