@@ -1448,3 +1448,64 @@ TEST_F(PrintedLikeTheScreen, MemoryRunningOutWhileCompressingSaysSo)
   EXPECT_EQ(Prompts.Errors.join(u'|'), QStringLiteral("not enough memory to export 1 pages"));
   EXPECT_FALSE(QFileInfo::exists(pdf));
 }
+
+// Every line of a wrapped text with a right-to-left run prints its words in the order the sheet
+// shows them, as LibreOffice prints them: tests/data/bidi/bidi_wrapped.xlsx (LibreOffice Calc's)
+// has wrapped texts of runs of colour in row 1 and plain ones in row 2, on one line in column A and
+// over two lines in the narrow column B, and in A3 a text whose red run ends inside the run
+// "עברית 654". In each line the number after the Hebrew word stands left
+// of it (the run "עברית 123" reads from the right), apart from it; in the PDF and on paper.
+TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInTheScreensOrder)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Open(SourceDir() + QStringLiteral("/tests/data/bidi/bidi_wrapped.xlsx"));
+  // Each line by its words from the left, a Hebrew word written "HEB".
+  const struct {
+    const char* Case;
+    QString Line;
+  } cases[] = {
+    {"A1: runs of colour wrapped, one line", QStringLiteral("mixed 123 HEB text")},
+    {"B1: runs of colour wrapped, first line", QStringLiteral("rich 456 HEB")},
+    {"B1: runs of colour wrapped, second line", QStringLiteral("second 45 HEB")},
+    {"A2: plain text wrapped, one line", QStringLiteral("plain 789 HEB text")},
+    {"B2: plain text wrapped, first line", QStringLiteral("wrap 321 HEB")},
+    {"B2: plain text wrapped, second line", QStringLiteral("third 54 HEB")},
+    {"A3: a run of colour ending inside the right-to-left run, not wrapped", QStringLiteral("colour 654 HEB text")},
+  };
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("bidi-wrapped-paper.pdf")) : SaveAsPdf(QStringLiteral("bidi-wrapped.pdf"));
+    const std::vector<std::pair<QString, QRectF>> words = PdfWords(pdf);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Case);
+      const QStringList want = c.Line.split(u' ');
+      // The line: the words level with its first word and right of it, as many as it has.
+      const auto first = std::find_if(words.begin(), words.end(), [&](const auto& AWord) { return AWord.first == want.front(); });
+      ASSERT_NE(first, words.end());
+      std::vector<std::pair<QString, QRectF>> line;
+      for (const auto& word : words)
+        if (std::abs(word.second.center().y() - first->second.center().y()) < first->second.height() / 3 &&
+            word.second.left() >= first->second.left())
+          line.push_back(word);
+      std::sort(line.begin(), line.end(), [](const auto& A, const auto& B) { return A.second.left() < B.second.left(); });
+      // Qt's PDF writes a Hebrew word letter by letter, and pdftotext takes each for a word.
+      static const QRegularExpression hebrew(QStringLiteral("[\u05D0-\u05EA]"));
+      std::vector<std::pair<QString, QRectF>> merged;
+      for (auto& word : line) {
+        if (word.first.contains(hebrew)) word.first = QStringLiteral("HEB");
+        if (!merged.empty() && merged.back().first == QLatin1String("HEB") && word.first == QLatin1String("HEB") &&
+            word.second.left() < merged.back().second.right() + 1)
+          merged.back().second |= word.second;
+        else
+          merged.push_back(word);
+      }
+      if (merged.size() > size_t(want.size())) merged.resize(size_t(want.size()));
+      QStringList got;
+      for (size_t i = 0; i < merged.size(); ++i) {
+        got << merged[i].first;
+        if (i > 0) EXPECT_LT(merged[i - 1].second.right(), merged[i].second.left()) << merged[i].first.toStdString();
+      }
+      EXPECT_EQ(got.join(u' '), c.Line);
+    }
+  }
+}
