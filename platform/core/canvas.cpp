@@ -514,15 +514,16 @@ void hxCanvas::TextPiecesOut(int X, int ABaseline, const std::vector<TTextPiece>
   const QTextLine line = hxLayOutTextPieceLine(layout, pieces);
   if (!line.isValid())
     return;
-  const QList<QTextLayout::FormatRange> formats = layout.formats();
   QPainter& p = PreparedPainter();
-  for (qsizetype i = 0; i < formats.size(); ++i) {
-    const TTextPiece& piece = APieces[size_t(i)];
-    if (piece.Text.isEmpty() || piece.Font.Color == clNone)
+  int start = 0;
+  for (const TTextPiece& piece : APieces) {
+    const int length = int(piece.Text.size());
+    start += length;
+    if (length == 0 || piece.Font.Color == clNone)
       continue;
     p.setPen(Opaque(piece.Font.Color));
     // The piece's glyphs where the whole line's layout puts them.
-    for (const QGlyphRun& run : line.glyphRuns(formats[i].start, formats[i].length))
+    for (const QGlyphRun& run : line.glyphRuns(start - length, length))
       p.drawGlyphRun(QPointF(X, ABaseline + piece.Raise - line.ascent()), run);
   }
 }

@@ -27,13 +27,15 @@
 #include <QRegion>
 #include <QSize>
 #include <QString>
-#include <QTextLayout>
 #include <QTransform>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QTextLayout;
+class QTextLine;
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = FlagSet<TFontStyle>;
