@@ -1472,6 +1472,7 @@ TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInThe
     {"B2: plain text wrapped, second line", QStringLiteral("third 54 HEB")},
     {"A3: a run of colour ending inside the right-to-left run, not wrapped", QStringLiteral("colour 654 HEB text")},
   };
+  std::map<std::string, std::vector<QRectF>> pdfBoxes;  // each line's words in the PDF, by case
   for (bool paper : {false, true}) {
     SCOPED_TRACE(paper ? "paper" : "PDF");
     const QString pdf = paper ? PrintToFile(QStringLiteral("bidi-wrapped-paper.pdf")) : SaveAsPdf(QStringLiteral("bidi-wrapped.pdf"));
@@ -1506,6 +1507,35 @@ TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInThe
         if (i > 0) EXPECT_LT(merged[i - 1].second.right(), merged[i].second.left()) << merged[i].first.toStdString();
       }
       EXPECT_EQ(got.join(u' '), c.Line);
+      if (!paper)
+        for (const auto& word : merged) pdfBoxes[c.Case].push_back(word.second);
+    }
+  }
+  // The preview's page (painted by the renderer, 192 dpi) inks each word where the PDF has it and
+  // leaves the gaps between them blank.
+  const QImage pdfPage = RenderPdfPage(Dir.filePath(QStringLiteral("bidi-wrapped.pdf")), 1, 192);
+  QImage preview(pdfPage.size(), QImage::Format_RGB32);
+  preview.fill(Qt::white);
+  {
+    QPainter painter(&preview);
+    ThxPSReportRenderCanvas canvas(painter);
+    Window.ReportLink0().Renderer().RenderPageEx(canvas, 0, TRect(0, 0, preview.width(), preview.height()));
+  }
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) preview.save(Dir.filePath(QStringLiteral("bidi-wrapped-preview.png")));
+  auto inked = [&](double ALeft, double ARight, const QRectF& ALine) {
+    int count = 0;
+    for (int y = int(std::ceil(ALine.top() * 8 / 3)); y < int(ALine.bottom() * 8 / 3); ++y)
+      for (int x = int(std::ceil(ALeft * 8 / 3)); x < int(ARight * 8 / 3); ++x) count += qGray(preview.pixel(x, y)) < 160;
+    return count;
+  };
+  for (const auto& [name, boxes] : pdfBoxes) {
+    SCOPED_TRACE(name);
+    ASSERT_GE(boxes.size(), 3u);
+    QRectF line;
+    for (const QRectF& box : boxes) line |= box;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_GT(inked(boxes[i].left(), boxes[i].right(), line), 10) << i;
+      if (i > 0) EXPECT_EQ(inked(boxes[i - 1].right() + 0.6, boxes[i].left() - 0.6, line), 0) << i;
     }
   }
 }
