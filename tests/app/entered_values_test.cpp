@@ -524,6 +524,7 @@ protected:
   }
 
   void Undo() { QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Z, Qt::ControlModifier); }
+  void Redo() { QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Y, Qt::ControlModifier); }
 
   void Check(const std::vector<TFormulaCase>& ACases)
   {
@@ -573,7 +574,7 @@ TEST_F(CutAndPaste, FormulasElsewhereFollowTheCutCellsAndUndoPutsThemBack)
   // Cut A1:A3, paste at C1: what read the three cells reads them at C1:C3; a range that only
   // partly lies in the cut block stays where it is.
   CutAndPasteTo(TRect(0, 0, 0, 2), First, 0, 2);
-  Check({
+  const std::vector<TFormulaCase> after = {
       {0, 0, 0, QString(), QString()},
       {0, 0, 2, QStringLiteral("1"), QStringLiteral("1")},
       {0, 4, 4, QStringLiteral("=SUM(C1:C3)"), QStringLiteral("6")},
@@ -584,15 +585,21 @@ TEST_F(CutAndPaste, FormulasElsewhereFollowTheCutCellsAndUndoPutsThemBack)
       {1, 0, 0, QStringLiteral("=Sheet1!C1+1"), QStringLiteral("2")},
       {1, 1, 0, QStringLiteral("=SUM(Sheet1!C1:C3)"), QStringLiteral("6")},
       {1, 2, 0, QStringLiteral("=SUM(Sheet1!A2:A4)"), QStringLiteral("10")},
-  });
-  EXPECT_EQ(Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr)->Reference(),
-            QStringLiteral("=Sheet1!$C$1:$C$3"));
+  };
+  Check(after);
+  ThxSpreadSheetDefinedName* block = Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr);
+  EXPECT_EQ(block->Reference(), QStringLiteral("=Sheet1!$C$1:$C$3"));
 
+  // Undo takes the paste back with every formula it changed, redo does it again.
   Undo();
   Check(before);
   EXPECT_TRUE(First->GetCell(0, 2) == nullptr || First->GetCell(0, 2)->IsEmpty());
-  EXPECT_EQ(Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr)->Reference(),
-            QStringLiteral("=Sheet1!$A$1:$A$3"));
+  block = Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr);
+  EXPECT_EQ(block->Reference(), QStringLiteral("=Sheet1!$A$1:$A$3"));
+  Redo();
+  Check(after);
+  block = Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr);
+  EXPECT_EQ(block->Reference(), QStringLiteral("=Sheet1!$C$1:$C$3"));
 }
 
 TEST_F(CutAndPaste, ACutPastedOnAnotherSheetKeepsReadingTheCellsItLeft)
@@ -621,7 +628,7 @@ TEST_F(CutAndPaste, ACutPastedOnAnotherSheetKeepsReadingTheCellsItLeft)
   // read them on Sheet2.
   Use(First);
   CutAndPasteTo(TRect(1, 0, 2, 2), Second, 0, 3);
-  Check({
+  const std::vector<TFormulaCase> after = {
       {0, 0, 1, QString(), QString()},
       {0, 0, 2, QString(), QString()},
       {1, 0, 3, QStringLiteral("10"), QStringLiteral("10")},
@@ -632,12 +639,15 @@ TEST_F(CutAndPaste, ACutPastedOnAnotherSheetKeepsReadingTheCellsItLeft)
       {0, 5, 4, QStringLiteral("=Sheet2!D2"), QStringLiteral("20")},
       {0, 6, 4, QStringLiteral("=SUM(B1:B4)"), QStringLiteral("5")},
       {1, 0, 0, QStringLiteral("=Sheet2!D1*2"), QStringLiteral("20")},
-  });
+  };
+  Check(after);
 
   Undo();
   Check(before);
   for (int row = 0; row < 3; ++row)
     for (int column = 3; column <= 4; ++column) EXPECT_TRUE(Second->GetCell(row, column) == nullptr || Second->GetCell(row, column)->IsEmpty());
+  Redo();
+  Check(after);
 }
 
 TEST_F(CutAndPaste, ABlockPastedOverItsOwnPlaceKeepsItsReferences)

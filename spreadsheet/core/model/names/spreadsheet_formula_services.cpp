@@ -282,7 +282,10 @@ bool ThxSpreadSheetFormulaController::MoveReferences(ThxSpreadSheetFormula* AFor
   const bool keepText = FSpreadSheet && FSpreadSheet->History().CanAddCommand();
   const QString oldText = keepText ? AFormula->AsText() : QString();
   const bool changed = AFormula->Formula().MoveReferences(ASource, AArea, ATarget, APoint, AWrittenOnSource);
-  if (changed && keepText) FormulaChanged(AFormula, oldText);
+  // Redoing a paste writes its cells again but reads no formula again: the command redoes it.
+  auto* history = changed && keepText ? dynamic_cast<ThxSpreadSheetHistory*>(&FSpreadSheet->History()) : nullptr;
+  if (history && history->CanAddCommand())
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryFormulaChangedCommand>(AFormula, oldText, true));
   return changed;
 }
 

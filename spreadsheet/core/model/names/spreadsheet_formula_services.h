@@ -122,8 +122,8 @@ public:
   void UpdateReferences(ThxSpreadSheetCustomView* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                         const TPoint& APoint);
   // Adjusts one formula's references after the cells AArea of ASource were cut and pasted at
-  // APoint of ATarget (IhxSpreadSheetFormula::MoveReferences); a changed formula is reported to
-  // FormulaChanged with its text before the change. True when a reference changed.
+  // APoint of ATarget (IhxSpreadSheetFormula::MoveReferences); the history records a changed
+  // formula's text before and after the change. True when a reference changed.
   bool MoveReferences(ThxSpreadSheetFormula* AFormula, ThxSpreadSheetCustomView* ASource, const TRect& AArea,
                       ThxSpreadSheetCustomView* ATarget, const TPoint& APoint, bool AWrittenOnSource);
   // The same for every formula of the workbook that reads the cut cells, but the formulas of
