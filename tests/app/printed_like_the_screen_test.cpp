@@ -1452,9 +1452,10 @@ TEST_F(PrintedLikeTheScreen, MemoryRunningOutWhileCompressingSaysSo)
 // Every line of a wrapped text with a right-to-left run prints its words in the order the sheet
 // shows them, as LibreOffice prints them: tests/data/bidi/bidi_wrapped.xlsx (LibreOffice Calc's)
 // has wrapped texts of runs of colour in row 1 and plain ones in row 2, on one line in column A and
-// over two lines in the narrow column B, and in A3 a text whose red run ends inside the run
-// "עברית 654". In each line the number after the Hebrew word stands left
-// of it (the run "עברית 123" reads from the right), apart from it; in the PDF and on paper.
+// over two lines in the narrow column B, in A3 a text whose red run ends inside the run
+// "עברית 654" and in A4 one that starts with the Hebrew word (a left-to-right line all the same).
+// In each line the number after the Hebrew word stands left of it (the run "עברית 123" reads from
+// the right), apart from it; in the PDF, on paper and in the preview.
 TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInTheScreensOrder)
 {
   if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
@@ -1471,6 +1472,7 @@ TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInThe
     {"B2: plain text wrapped, first line", QStringLiteral("wrap 321 HEB")},
     {"B2: plain text wrapped, second line", QStringLiteral("third 54 HEB")},
     {"A3: a run of colour ending inside the right-to-left run, not wrapped", QStringLiteral("colour 654 HEB text")},
+    {"A4: plain text wrapped, starting with the Hebrew word", QStringLiteral("987 HEB text")},
   };
   std::map<std::string, std::vector<QRectF>> pdfBoxes;  // each line's words in the PDF, by case
   for (bool paper : {false, true}) {

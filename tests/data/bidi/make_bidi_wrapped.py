@@ -1,26 +1,27 @@
 #!/usr/bin/python3
 """Writes bidi_wrapped.fods and has LibreOffice Calc save it as bidi_wrapped.xlsx
-(soffice --headless --convert-to xlsx bidi_wrapped.fods). Liberation Sans 11, every cell wrapped,
+(soffice --headless --convert-to xlsx bidi_wrapped.fods). Liberation Sans 11, the cells wrapped but A3,
 column A 2.3 inches, column B 1.3 inches, each line starting with a word of its own:
 A1 "mixed עברית 123 text" with "mixed" in red (one line),
 B1 "rich עברית 456 second שלום 45" with "rich" in red (two lines: "rich עברית 456" and
 "second שלום 45"),
 A2 "plain עברית 789 text" and B2 "wrap עברית 321 third שלום 54" without runs of colour,
 A3 "colour עברית 654 text" not wrapped, "colour עברית" in red (the run of colour ends inside the
-right-to-left run "עברית 654")."""
+right-to-left run "עברית 654"),
+A4 "עברית 987 text" wrapped (one line, starting with the Hebrew word)."""
 import subprocess
 
 rows = [
-    ['<text:span text:style-name="T1">mixed</text:span> עברית 123 text',
-     '<text:span text:style-name="T1">rich</text:span> עברית 456 second שלום 45'],
-    ["plain עברית 789 text", "wrap עברית 321 third שלום 54"],
-    ['<text:span text:style-name="T1">colour עברית</text:span> 654 text'],
+    [("ce1", '<text:span text:style-name="T1">mixed</text:span> עברית 123 text'),
+     ("ce1", '<text:span text:style-name="T1">rich</text:span> עברית 456 second שלום 45')],
+    [("ce1", "plain עברית 789 text"), ("ce1", "wrap עברית 321 third שלום 54")],
+    [("ce2", '<text:span text:style-name="T1">colour עברית</text:span> 654 text')],
+    [("ce1", "עברית 987 text")],
 ]
 cells = "\n".join(
     "<table:table-row>" + "".join(
-        f'<table:table-cell table:style-name="{"ce1" if len(row) > 1 else "ce2"}" office:value-type="string">'
-        f"<text:p>{text}</text:p></table:table-cell>"
-        for text in row) + "</table:table-row>"
+        f'<table:table-cell table:style-name="{style}" office:value-type="string"><text:p>{text}</text:p></table:table-cell>'
+        for style, text in row) + "</table:table-row>"
     for row in rows
 )
 font = ('style:font-name="Liberation Sans" fo:font-size="11pt" style:font-name-complex="Liberation Sans" '
