@@ -3,7 +3,7 @@
 
     tools/make_xlsx_column_styles_fixture.py OUTPUT_DIR
 
-A workbook written part by part as Excel writes it (openpyxl would rewrite the styles): columns
+A workbook written part by part as Excel writes it (openpyxl would rewrite the styles; no theme part): columns
 A:C with a style of their own (blue fill), D:R with a width only, columns S to the last one with
 another style (yellow fill, "max" 16384, right after the entry before), row 5 with a row style (green fill, customFormat) whose cells mostly have no "s"
 (LibreOffice shows them with the row's style), a few with one, and cells without "s" in rows
@@ -45,8 +45,8 @@ WORKBOOK_RELS = '''<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 # 4 bold, no fill, for cells with a style of their own.
 STYLES = '''<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">\
-<fonts count="2"><font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font>\
-<font><b/><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font></fonts>\
+<fonts count="2"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font>\
+<font><b/><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>\
 <fills count="5"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>\
 <fill><patternFill patternType="solid"><fgColor rgb="FF9BC2E6"/><bgColor indexed="64"/></patternFill></fill>\
 <fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/><bgColor indexed="64"/></patternFill></fill>\
