@@ -1108,7 +1108,7 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetXLSReader::ConvertStyle(ThxXLSC
   style->SetAlignVert(ThxSpreadSheetDataAlignVert(std::min(vertical, int(ssavDistributed))));
   style->SetAlignHorzIndent(FColumnWidthHelper->SpacesNumberToPixels(AStyle.Indents & 0x0F));
   const int horizontal = AStyle.Alignments & 7;
-  style->SetAlignHorz(horizontal == 7 ? ssahDistributed : horizontal == 6 ? ssahCenter : ThxSpreadSheetDataAlignHorz(horizontal));
+  style->SetAlignHorz(horizontal == 7 ? ssahDistributed : horizontal == 6 ? ssahCenterContinuous : ThxSpreadSheetDataAlignHorz(horizontal));
   style->SetRotation((AStyle.Alignments >> 8) & 0xFF);
 
   const quint32 topBottom = AStyle.TopBottomBordersAndFill;
