@@ -1299,6 +1299,8 @@ bool ThxSpreadSheetODSReader::ConvertFormula(const QString& AText, QString& ARes
 void ThxSpreadSheetODSReader::ResolveNamedExpressions()
 {
   for (const TNamedExpression& item : FNamedExpressions) {
+    // A named range wins over a database range of its caption, as formulas read them.
+    if (item.Hidden && SpreadSheet()->DefinedNames().Contains(item.Caption, item.Scope)) continue;
     QString text;
     if (ConvertFormula(item.Expression, text) && text.size() > 1)
       AddDefinedName(item.Caption, text.mid(1), item.Scope, item.Hidden);
