@@ -624,6 +624,7 @@ void ThxSpreadSheetXLSReader::ReadName()
   name.FormulaSize = size;
   name.Formula = FReader->ReadBytes(FReader->Remaining());
   name.IsFunction = (flags & 0x02) || size == 0;
+  name.Hidden = flags & 0x01;
   if (name.IsFunction && name.BuiltIn < 0) {
     const QString function = FunctionName(name.Text);
     if (!function.isEmpty()) name.Text = function;
@@ -684,6 +685,7 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
     try {
       name.DefinedName = names.Add(name.Text, QString(), scopeView(name.Scope));
       if (name.DefinedName && !name.Comment.isEmpty()) name.DefinedName->SetComment(name.Comment);
+      if (name.DefinedName) name.DefinedName->SetHidden(name.Hidden);
     } catch (const EhxSpreadSheetError& E) {
       Warning(shxXLSInvalidName, {name.Text, E.Message()});
     }

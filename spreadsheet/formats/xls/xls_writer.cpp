@@ -801,7 +801,8 @@ void ThxSpreadSheetXLSWriter::WriteNames(ThxXLSRecordWriter& AWriter)
     AWriter.Bytes(AExtra);
     AWriter.End();
   };
-  for (const TName& item : FNames) name(0, item.Name->Caption().left(255), false, item.Scope, item.Tokens, item.Extra);
+  for (const TName& item : FNames)
+    name(item.Name->Hidden() ? 0x0001 : 0, item.Name->Caption().left(255), false, item.Scope, item.Tokens, item.Extra);
   // The print areas and print titles: built-in names of their sheets.
   auto area3D = [](ThxXLSRecordWriter& ATokens, int ASheet, const TRect& AArea) {
     const TRect area = Clamp(AArea);
