@@ -1222,10 +1222,12 @@ void ThxSpreadSheetODSReader::ReadCalculationSettings(const ThxXMLNode& ANode)
   spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(steps);
 }
 
-void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope)
+void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope,
+                                             bool AHidden)
 {
   try {
     ThxSpreadSheetDefinedName* name = SpreadSheet()->DefinedNames().Add(ACaption, AReference, AScope);
+    if (name) name->SetHidden(AHidden);
     if (name && AScope && (ACaption == u"Print_Area" || ACaption == u"_xlnm.Print_Area")) ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
   } catch (const EhxSpreadSheetError& E) {
     // A duplicate or a caption that is no name: the first definition stays, the load goes on.
@@ -1246,7 +1248,16 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
       FNamedExpressions.push_back({caption, expression, AScope});
       return;
     }
-    // A database range (the data of a filter, a sort or a data pilot) is no name of the workbook.
+    if (AChild->Name() == u"table:database-range") {
+      // The data of a filter, a sort or a data pilot. A named one is read by formulas that name
+      // it ("of:=SUM(MyDB)"), over its cells wherever the formula is; the anonymous ones of
+      // sheet filters are named by none.
+      const QString target = AChild->Attributes().GetValueAsString(u"table:target-range-address").trimmed();
+      if (caption.isEmpty() || target.isEmpty() || caption.startsWith(QStringLiteral("__Anonymous_Sheet_DB__"))) return;
+      const QString address = ThxSpreadSheetODSFormula::AbsoluteAddress(target);
+      FNamedExpressions.push_back({caption, QStringLiteral("of:=[") + address + u']', AScope, true});
+      return;
+    }
     if (AChild->Name() != u"table:named-range") return;
     // Read as a bracketed reference of a formula, the way cells read theirs: over several sheets,
     // whatever the sheets are named.
@@ -1289,9 +1300,11 @@ bool ThxSpreadSheetODSReader::ConvertFormula(const QString& AText, QString& ARes
 void ThxSpreadSheetODSReader::ResolveNamedExpressions()
 {
   for (const TNamedExpression& item : FNamedExpressions) {
+    // A named range wins over a database range of its caption, as formulas read them.
+    if (item.Hidden && SpreadSheet()->DefinedNames().Contains(item.Caption, item.Scope)) continue;
     QString text;
     if (ConvertFormula(item.Expression, text) && text.size() > 1)
-      AddDefinedName(item.Caption, text.mid(1), item.Scope);
+      AddDefinedName(item.Caption, text.mid(1), item.Scope, item.Hidden);
     else
       Warn(shxODSInvalidName, {item.Caption, item.Expression.left(256)});
   }
