@@ -199,7 +199,8 @@ void ThxReportCellText::ReadData(ThxPSReportReader& R)
 unsigned ThxReportCellText::TextFormat() const
 {
   unsigned format = hxTextFormat::Make(TextAlignX, TextAlignY);
-  if (Multiline) format |= hxTextFormat::WordBreak;
+  // Wrapped texts break a word wider than the cell between characters, as the sheet shows it.
+  if (Multiline) format |= hxTextFormat::WordBreak | hxTextFormat::CharBreak;
   else format |= hxTextFormat::SingleLine;
   if (EndEllipsis) format |= hxTextFormat::EndEllipsis;
   if (HidePrefix) format |= hxTextFormat::HidePrefix;

@@ -129,12 +129,13 @@ public:
         ARows.push_back(Row(current));
         current = word;
       }
-      while (FParams.CharBreak && Width(TrimRight(current)) > AWidth && TrimRight(current).size() > 1) {
-        // The longest prefix that fits, at least one character.
-        qsizetype fit = 1;
-        while (fit < current.size() && Width(current.left(fit + 1)) <= AWidth) ++fit;
-        ARows.push_back(Row(current.left(fit)));
-        current = current.mid(fit);
+      if (FParams.CharBreak && Width(TrimRight(current)) > AWidth) {
+        // The longest start that fits, at least one character, row after row.
+        const auto fits = [this, AWidth](const QString& AText) { return Width(TrimRight(AText)) <= AWidth; };
+        for (qsizetype fit = hxTextFittingLength(current, fits); fit < current.size(); fit = hxTextFittingLength(current, fits)) {
+          ARows.push_back(Row(current.left(fit)));
+          current = current.mid(fit);
+        }
       }
     }
     ARows.push_back(Row(current));

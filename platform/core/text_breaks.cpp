@@ -1,5 +1,7 @@
 #include "platform/core/text_breaks.h"
 
+#include <algorithm>
+
 bool hxTextIsEastAsianFullWidth(QChar AChar)
 {
   const char16_t c = AChar.unicode();
@@ -40,4 +42,23 @@ QStringList hxTextBreakUnits(const QString& ALine)
     }
   }
   return units;
+}
+
+qsizetype hxTextFittingLength(const QString& AText, const std::function<bool(const QString&)>& AFits)
+{
+  const qsizetype n = AText.size();
+  if (n == 0) return 0;
+  const auto nextCharacter = [&AText, n](qsizetype AAt) {
+    qsizetype i = AAt + 1;
+    if (i < n && AText[AAt].isHighSurrogate() && AText[i].isLowSurrogate()) ++i;
+    while (i < n && AText[i].isMark()) ++i;
+    return i;
+  };
+  qsizetype fit = nextCharacter(0);
+  while (fit < n) {
+    const qsizetype next = nextCharacter(fit);
+    if (!AFits(AText.left(next))) break;
+    fit = next;
+  }
+  return std::min(fit, n);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The wide and full-width characters: Hangul jamo, CJK radicals to Yi, Hangul syllables, CJK
 // compatibility ideographs and forms, the full-width forms (not the half-width ones after them).
 bool hxTextIsEastAsianFullWidth(QChar AChar);
@@ -18,3 +20,9 @@ bool hxTextIsEastAsianLineBreak(QChar AChar);
 // The pieces of a line (without line breaks) between which it may break, each with the blanks that
 // follow it; together they are the line. An empty line has none.
 QStringList hxTextBreakUnits(const QString& ALine);
+
+// Where a piece too wide for its row on its own breaks between characters, as a long word or
+// address wraps: the length of the longest start of AText that AFits takes, at least one character
+// (a surrogate pair with the marks that follow a character count as one); AText's own length when
+// it all fits.
+qsizetype hxTextFittingLength(const QString& AText, const std::function<bool(const QString&)>& AFits);

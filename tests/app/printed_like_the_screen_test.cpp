@@ -1541,3 +1541,41 @@ TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInThe
     }
   }
 }
+
+// A wrapped word wider than its column prints broken between its characters into rows inside the
+// column, as the sheet shows it, instead of running past the column's edge.
+TEST_F(PrintedLikeTheScreen, AWrappedWordWiderThanItsColumnPrintsInPiecesInsideIt)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString word = QStringLiteral("Supercalifragilisticexpialidocious");
+  xlsxtest::Package package;
+  package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
+                   "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"DejaVu Sans\"/></font></fonts>"
+                   "<cellXfs><xf/><xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs></styleSheet>";
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   xlsxtest::Sheet("<row r=\"1\" ht=\"80\" customHeight=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>" +
+                                     word.toUtf8() + "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>next</t></is></c></row>",
+                                   "<cols><col min=\"1\" max=\"1\" width=\"8\" customWidth=\"1\"/></cols>"));
+  const QString book = Dir.filePath(QStringLiteral("long-word.xlsx"));
+  WriteFile(book, package.Build());
+  Open(book);
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("long-word-paper.pdf")) : SaveAsPdf(QStringLiteral("long-word.pdf"));
+    QString pieces;
+    QRectF next;
+    double right = 0;
+    int count = 0;
+    for (const auto& [text, box] : PdfWords(pdf)) {
+      if (text == QLatin1String("next")) next = box;
+      if (!word.contains(text) || text.size() < 2) continue;
+      pieces += text;
+      right = std::max(right, box.right());
+      ++count;
+    }
+    EXPECT_EQ(pieces, word);
+    EXPECT_GE(count, 3);
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_LT(right, next.left());
+  }
+}

@@ -153,7 +153,7 @@ TEST_F(WrappedText, RowsMadeForWrappedTextHoldEveryLine)
   // Nine words each as wide as the column allows alone, typed, then Wrap text through Format Cells;
   // and two lines typed with Alt+Enter. The rows grow to hold every line whole.
   Sheet().Columns().CreateItem(0)->SetSize(64);
-  Type(0, 0, QStringLiteral("mmmmmm nnnnnn uuuuuu vvvvvv wwwwww xxxxxx zzzzzz oooooo eeeeee"));
+  Type(0, 0, QStringLiteral("mmmmm nnnnnn uuuuuu vvvvvv wwwww xxxxxx zzzzzz oooooo eeeeee"));
   Type(2, 0, QStringLiteral("Typing\nTyping"));
   Sheet().Selection().SelectCell(0, 0);
   QTimer::singleShot(0, [] {
@@ -174,4 +174,40 @@ TEST_F(WrappedText, RowsMadeForWrappedTextHoldEveryLine)
   const auto lines = TextBands(image, typed);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].second - lines[1].first, lines[0].second - lines[0].first);
+}
+
+TEST_F(WrappedText, AWordWiderThanItsColumnBreaksBetweenItsCharacters)
+{
+  Window.show();
+  // A word and an address each wider than the column alone, typed, then Wrap text through Format
+  // Cells: they break between characters into rows inside the column, and the rows grow to hold
+  // them, as the peers show them (the word was cut at the column's edge before).
+  Sheet().Columns().CreateItem(0)->SetSize(64);
+  Type(0, 0, QStringLiteral("Supercalifragilisticexpialidocious"));
+  Type(1, 0, QStringLiteral("see https://example.com/a/very/long/path end"));
+  Sheet().Selection().SelectCell(0, 0);
+  Sheet().Selection().SelectCell(1, 0, Qt::ShiftModifier);
+  QTimer::singleShot(0, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* form = dynamic_cast<ThxSpreadSheetCellStyleEditDialogForm*>(modal)) {
+      form->cbWrapText->setCheckState(Qt::Checked);
+      QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    } else if (modal) {
+      modal->close();
+    }
+  });
+  Window.actFormatCells->trigger();
+  ASSERT_TRUE(Sheet().GetCell(1, 0)->Style().WordWrap());
+  const QImage image = Picture();
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const TRect cell = CellRect(row, 0);
+    EXPECT_GE(TextBands(image, cell).size(), row == 0 ? 3u : 5u);
+    // Ink stays inside the column, short of its grid line.
+    int right = -1;
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+      for (int x = cell.Left; x < cell.Right + 3; ++x)
+        if (qGray(image.pixel(x, y)) < 110) right = std::max(right, x);
+    EXPECT_LT(right, cell.Right + 3);
+  }
 }
