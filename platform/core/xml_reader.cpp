@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
 #include <cmath>
 #include <cstring>
@@ -529,16 +530,16 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     const unsigned slot = start % kRecentNames;
     if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) return recent;
     const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
-    auto it = Names.constFind(key);
+    const auto it = Names.find(key);
     const InternedName* name;
-    if (it != Names.constEnd()) {
-      name = *it;
-    } else if (Names.size() >= kMaxInternedNames) {
+    if (it != Names.end()) {
+      name = it->second;
+    } else if (Names.size() >= std::size_t(kMaxInternedNames)) {
       return nullptr;
     } else {
       Store.push_back(InternedName{QByteArray(key.constData(), key.size()), QString::fromUtf8(key), key.indexOf(':') + 1});
       name = &Store.back();
-      Names.insert(name->Utf8, name);
+      Names.emplace(name->Utf8, name);
     }
     RecentNames[slot] = name;
     return name;
@@ -983,7 +984,12 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   QString Error;
   bool Done = false;
   std::deque<InternedName> Store;  // the names met, at addresses that stay
-  QHash<QByteArray, const InternedName*> Names;
+  // (Not a QHash: this Qt's QHash inserts in a noexcept function, so memory running out while
+  // its table grows would end the program instead of refusing the document.)
+  struct TNameHash {
+    std::size_t operator()(const QByteArray& AKey) const noexcept { return qHash(AKey); }
+  };
+  std::unordered_map<QByteArray, const InternedName*, TNameHash> Names;
   static constexpr unsigned kRecentNames = 61;
   const InternedName* RecentNames[kRecentNames] = {};
   // While visiting: the visitor, what it raised, and whether the last start was reported empty.
