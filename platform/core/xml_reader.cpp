@@ -105,6 +105,10 @@ public:
   TReadAheadStream(hxStream& ASource, qint64 AChunkSize)
     : FSource(ASource), FChunkSize(AChunkSize), FSize(ASource.Size()), FPosition(ASource.Position())
   {
+    // Both lists have room for every slot, so that handing a slot over never allocates: memory
+    // running out on the reading thread could not be told to anyone.
+    FFree.reserve(std::size(FSlots));
+    FFull.reserve(std::size(FSlots));
     for (Slot& slot : FSlots) {
       slot.Data.resize(std::size_t(AChunkSize));
       FFree.push_back(&slot);
@@ -129,8 +133,8 @@ public:
       if (!FCurrent) {
         std::unique_lock lock(FLock);
         FChanged.wait(lock, [this] { return !FFull.empty(); });
-        FCurrent = FFull.front();
-        FFull.pop_front();
+        FCurrent = FFull.back();
+        FFull.pop_back();
         FOffset = 0;
       }
       if (FCurrent->Error || FCurrent->Size <= 0) {
@@ -184,7 +188,7 @@ private:
       const bool last = slot->Error || slot->Size <= 0;
       {
         std::lock_guard lock(FLock);
-        FFull.push_back(slot);
+        FFull.insert(FFull.begin(), slot);
         FChanged.notify_all();
       }
       if (last) return;
@@ -199,7 +203,7 @@ private:
   std::mutex FLock;
   std::condition_variable FChanged;
   std::vector<Slot*> FFree;
-  std::deque<Slot*> FFull;  // in the order read
+  std::vector<Slot*> FFull;  // the first read last
   bool FStop = false;
   // The reader's side.
   Slot* FCurrent = nullptr;
@@ -1254,6 +1258,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     try {
       ahead = std::make_unique<TReadAheadStream>(AStream, ChunkSizeFor(AStream, true));
     } catch (const std::system_error&) {
+      // no thread to be had: the parser reads for itself
+    } catch (const std::bad_alloc&) {
+      // nor memory for the reads ahead (what runs out next is told through the pipeline)
     }
     RunPipeline(ahead ? static_cast<hxStream&>(*ahead) : AStream);
   }
