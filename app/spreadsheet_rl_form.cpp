@@ -11,10 +11,12 @@
 #include "spreadsheet/core/io/spreadsheet_formats.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
 
 #include <QAction>
 #include <QApplication>
@@ -389,14 +391,19 @@ bool TSpreadSheetRLForm::CellEditTarget(TPoint& ACell) const
 void TSpreadSheetRLForm::RefreshCellEdit()
 {
   ThxSpreadSheetTableView* sheet = SpreadSheet().ActiveSheetAsTable();
+  TPoint cell;
+  const bool hasTarget = CellEditTarget(cell);
+  // The panel before the box names the cell the box shows and writes, the one typing changes.
+  const QString cellName =
+    hasTarget ? hxSpreadSheetCellReference(cell.Y, cell.X, SpreadSheet().OptionsView().R1C1Reference()) : QString();
+  if (cellName != pnCellsRect->text()) pnCellsRect->setText(cellName);
   ThxSpreadSheetTableViewController* controller = sheet ? hxSpreadSheetTableViewController(sheet) : nullptr;
   if (controller && controller->EditingController().IsEditing()) {
     const QString typed = controller->EditingController().EditingText();
     if (typed != edtCellEdit->text()) edtCellEdit->setText(typed);
     return;
   }
-  TPoint cell;
-  const QString text = CellEditTarget(cell) ? CellEditText(cell.Y, cell.X) : QString();
+  const QString text = hasTarget ? CellEditText(cell.Y, cell.X) : QString();
   // The same text again leaves the box as it is, its cursor with it.
   if (text != edtCellEdit->text()) edtCellEdit->setText(text);
 }

@@ -366,6 +366,8 @@ ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(QPainter& APainter)
   FPageSize = TPoint(FViewPort.width(), FViewPort.height());
   const QPaintEngine* engine = APainter.paintEngine();
   FBatching = APainter.isActive() && engine && engine->type() == QPaintEngine::Pdf;
+  FSnapLines = APainter.isActive() && engine &&
+               (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2 || engine->type() == QPaintEngine::X11);
 }
 
 ThxPSReportRenderCanvas::ThxPSReportRenderCanvas(ThxPSPaintQueue& AQueue) : FQueue(&AQueue)
@@ -428,9 +430,15 @@ QTransform ThxPSReportRenderCanvas::DeviceTransform() const
 
 QRect ThxPSReportRenderCanvas::LogicalToDevice(const TRect& R) const
 {
-  const QRectF mapped = DeviceTransform().mapRect(QRectF(R.Left, R.Top, R.Width(), R.Height()));
+  const QTransform transform = DeviceTransform();
+  const QRectF mapped = transform.mapRect(QRectF(R.Left, R.Top, R.Width(), R.Height()));
   const int left = int(std::lround(mapped.left())), top = int(std::lround(mapped.top()));
-  const int right = int(std::lround(mapped.right())), bottom = int(std::lround(mapped.bottom()));
+  int right = int(std::lround(mapped.right())), bottom = int(std::lround(mapped.bottom()));
+  // Below one pixel a unit, the last unit's pixel stays (at one pixel a unit or more it always does).
+  if (FSnapLines && transform.type() <= QTransform::TxScale && transform.m11() > 0 && transform.m22() > 0) {
+    if (R.Width() > 0) right = std::max(right, int(std::lround(transform.m11() * (R.Right - 1) + transform.dx())) + 1);
+    if (R.Height() > 0) bottom = std::max(bottom, int(std::lround(transform.m22() * (R.Bottom - 1) + transform.dy())) + 1);
+  }
   return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
@@ -812,16 +820,34 @@ QBrush ThxPSReportRenderCanvas::EdgeBrush(const QRect& ABounds, TColor ABackColo
   return brush;
 }
 
+void ThxPSReportRenderCanvas::FillLine(const TRect& R, const QBrush& ABrush)
+{
+  // A print engine keeps the band in logical units: its device has pixels enough, and a viewer
+  // places the band on its own pixels.
+  if (FBatching && ABrush.style() == Qt::SolidPattern) {
+    AddFill(R.ToQRect(), ABrush.color());
+    return;
+  }
+  if (!FSnapLines) {
+    Paint([rect = R.ToQRect(), ABrush](QPainter& APainter, ThxPSPainterTarget&) { APainter.fillRect(rect, ABrush); });
+    return;
+  }
+  // Filled in device pixels: under a transform of less than one pixel a unit the painter would
+  // round a band of one unit to nothing. The brush's pattern keeps its place and size.
+  QBrush brush = ABrush;
+  const QTransform transform = DeviceTransform();
+  if (brush.style() != Qt::SolidPattern) brush.setTransform(brush.transform() * transform);
+  Play([rect = LogicalToDevice(R), clip = DeviceClip(), smoothing = FSmoothing, brush](ThxPSPainterTarget& ATarget) {
+    ATarget.ApplyState(QTransform(), clip, smoothing);
+    ATarget.Painter().fillRect(rect, brush);
+  });
+}
+
 void ThxPSReportRenderCanvas::FillEdge(const TRect& R, TColor ABackColor, TColor AEdgeColor, bool AIsVertical,
                                        TThxPSEdgePatternClass AEdgePattern, int ALineThickness)
 {
   if (AEdgeColor == clNone || !IsRectVisible(R)) return;
-  if (FBatching && (!AEdgePattern || AEdgePattern->Solid())) {
-    AddFill(R.ToQRect(), ToQColor(AEdgeColor, clWindowText));
-    return;
-  }
-  const QBrush brush = EdgeBrush(R.ToQRect(), ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness);
-  Paint([rect = R.ToQRect(), brush](QPainter& APainter, ThxPSPainterTarget&) { APainter.fillRect(rect, brush); });
+  FillLine(R, EdgeBrush(R.ToQRect(), ABackColor, AEdgeColor, AIsVertical, AEdgePattern, ALineThickness));
 }
 
 void ThxPSReportRenderCanvas::FillEdgeRegion(const QPolygon& APolygon, TColor ABackColor, TColor AEdgeColor,
@@ -853,7 +879,7 @@ void ThxPSReportRenderCanvas::DrawFrame(const TRect& R, TColor ATopLeftColor, TC
   if (ABorders.Empty() || (ATopLeftColor == clNone && ARightBottomColor == clNone) || !IsRectVisible(R)) return;
   const int w = std::max(ABorderWidth, 1);
   auto fill = [&](const TRect& band, TColor color) {
-    if (color != clNone) FillRect(band, color);
+    if (color != clNone && IsRectVisible(band)) FillLine(band, QBrush(ToQColor(color, clWindow)));
   };
   if (ABorders.Contains(bLeft)) fill(TRect(R.Left, R.Top, R.Left + w, R.Bottom), ATopLeftColor);
   if (ABorders.Contains(bTop)) fill(TRect(R.Left, R.Top, R.Right, R.Top + w), ATopLeftColor);

@@ -235,7 +235,11 @@ public:
   void TileDrawGraphic(const QImage& AImage, const TRect& R, int ATileWidth, int ATileHeight) override;
   void FillRectByBrush(const TRect& R, TColor AColor, ThxPSBrushStyle AStyle) override;
 
-  // Logical to device.
+  // Logical to device. A rectangle's edges are rounded to whole pixels, as the painter fills them;
+  // on a device of pixels (an image, the screen: not a print engine), where a unit is less than a
+  // pixel, a rectangle keeps at least the pixel its last unit starts in, so that a line of one unit
+  // (a border, a grid line) stays one pixel wide at any scale and inside every rectangle that holds
+  // it (clips included).
   QTransform DeviceTransform() const;
   QRect LogicalToDevice(const TRect& R) const;
 
@@ -256,6 +260,9 @@ private:
   void Play(TStep AStep);
   // What is gathered painted first, then ABody under the current transform and clip.
   void Paint(std::function<void(QPainter&, ThxPSPainterTarget&)> ABody);
+  // A line's band R (logical units) filled with ABrush (its transform in logical units): on the
+  // pixels LogicalToDevice gives it on a device of pixels (FSnapLines), else in logical units.
+  void FillLine(const TRect& R, const QBrush& ABrush);
   // The font the painter makes of AFont on its device.
   QFont DeviceFont(const QFont& AFont);
   // Gathers a solid fill of R (logical units) or a text's glyphs (their positions absolute, in
@@ -289,6 +296,9 @@ private:
   QTransform FBase;
   QRect FViewPort;
   bool FIsPrinter = false;
+  // Lines are filled on whole device pixels, at least one wide (see LogicalToDevice): on devices of
+  // pixels, not on print engines or the paint queue.
+  bool FSnapLines = false;
 
   // A print engine (PDF) writes its whole graphics state again for every call: there, solid fills
   // and glyph texts are gathered into batches of one kind, colour (and font), transform and clip,

@@ -227,6 +227,48 @@ SCROLLED_SETTINGS = view_settings('Plain', [
 ])
 SCROLLED_BODY = numbered_table('Plain', 200, 20) + numbered_table('Frozen', 200, 20) + numbered_table('Split', 200, 20)
 
+# Rows that name a default cell style ("0.0") over columns of "0.00", of none and of Default: the
+# row's default is over the columns' on its cells without a style of their own, filled or empty; a
+# row naming Default, or a style it does not have, shows no number format. Every row ends with a
+# cell of a style of its own ("0.000"): LibreOffice gives a run of cells without a style the
+# default of the row where the run ends, and here each run ends in its own row.
+ROW_DEFAULTS_AUTOMATIC = (
+    '<number:number-style style:name="N1"><number:number number:decimal-places="1" number:min-decimal-places="1" '
+    'number:min-integer-digits="1"/></number:number-style>'
+    '<number:number-style style:name="N2"><number:number number:decimal-places="2" number:min-decimal-places="2" '
+    'number:min-integer-digits="1"/></number:number-style>'
+    '<number:number-style style:name="N3"><number:number number:decimal-places="3" number:min-decimal-places="3" '
+    'number:min-integer-digits="1"/></number:number-style>'
+    '<style:style style:name="ceOne" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N1"/>'
+    '<style:style style:name="ceTwo" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N2"/>'
+    '<style:style style:name="ceThree" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N3"/>')
+
+
+def row_defaults_body():
+    def cell(style=None, filled=True, repeated=1):
+        return '<table:table-cell%s%s%s/>' % (
+            ' table:style-name="%s"' % style if style else '', ' office:value-type="float" office:value="7"' if filled else '',
+            ' table:number-columns-repeated="%d"' % repeated if repeated > 1 else '')
+
+    def row(cells, default=None, repeated=1):
+        return '<table:table-row%s%s>%s%s</table:table-row>' % (
+            ' table:default-cell-style-name="%s"' % default if default else '',
+            ' table:number-rows-repeated="%d"' % repeated if repeated > 1 else '', ''.join(cells), cell('ceThree'))
+
+    plain = [cell(), cell(), cell(), cell()]
+    return ('<table:table table:name="Rows"><table:table-column table:default-cell-style-name="ceTwo"/><table:table-column/>'
+            '<table:table-column table:default-cell-style-name="ceTwo"/><table:table-column table:default-cell-style-name="Default"/>'
+            '<table:table-column/>' +
+            row(plain) +
+            row([cell(), cell(), cell('ceThree'), cell()], 'ceOne') +
+            row([cell('Default'), cell(repeated=3)], 'ceOne') +
+            row(plain, 'ceOne', 2) +
+            row([cell(filled=False), cell(filled=False), cell(), cell(filled=False)], 'ceOne') +
+            row(plain, 'Default') +
+            row(plain, 'Missing') +
+            row(plain) + '</table:table>')
+
+
 if __name__ == '__main__':
     write('tests/data/ods/workbook.ods', content(AUTOMATIC, WORKBOOK))
     write('tests/data/ods/template.ots', content('', '<table:table table:name="T"><table:table-row><table:table-cell '
@@ -234,6 +276,7 @@ if __name__ == '__main__':
           mimetype='application/vnd.oasis.opendocument.spreadsheet-template')
     write('tests/data/ods/objects.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA)
     write('tests/data/ods/scrolled.ods', content('', SCROLLED_BODY), extra={'settings.xml': SCROLLED_SETTINGS})
+    write('tests/data/ods/row_default_styles.ods', content(ROW_DEFAULTS_AUTOMATIC, row_defaults_body()))
     # Fuzz seeds: the fixtures and a few small shapes.
     seeds = 'fuzz/corpus/ods_reader'
     os.makedirs(seeds, exist_ok=True)

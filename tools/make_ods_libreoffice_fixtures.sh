@@ -47,7 +47,8 @@ convert default "$OUT" "${originals[@]}"
 convert default "$OUT" "$CORPUS/xlsx-poi/test_conditional_formatting.xlsx" "$OUT"/sources/text_conditions.fods \
   "$OUT"/sources/number_styles.fods "$OUT"/sources/names_over_sheets.fods \
   "$OUT"/sources/dates_1904.fods "$OUT"/sources/early_date_times.fods tests/data/xlsx_peers/libreoffice_uncomputed_errors.xlsx \
-  "$OUT"/sources/external_links.fods "$OUT"/sources/whole_names.fods "$OUT"/sources/default_styles.fods
+  "$OUT"/sources/external_links.fods "$OUT"/sources/whole_names.fods "$OUT"/sources/default_styles.fods \
+  "$OUT"/sources/database_ranges.fods
 convert odf12 "$OUT/odf12" "$CORPUS"/xlsx-excel/cond_format0{1,3,5,7}.xlsx
 convert default "$OUT/xls" "$CORPUS/xls-poi/49761.xls"
 convert default "$OUT/partial" "$CORPUS/xlsx-excel/chart_bar01.xlsx" "$OUT"/sources/groups_and_lines.fods "$OUT"/sources/interchange.fods

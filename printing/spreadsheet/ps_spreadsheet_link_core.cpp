@@ -521,7 +521,8 @@ TkxTextAlignX ThxSpreadSheetAbstractReportLink::GetSourceCellTextAlignX(int ACol
     default: return taLeft;
     }
   }
-  case ssahCenter: return taCenterX;
+  case ssahCenter:
+  case ssahCenterContinuous: return taCenterX;
   case ssahRight: return taRight;
   case ssahJustify:
   case ssahDistributed: return taDistributeX;

@@ -885,6 +885,7 @@ void ThxSpreadSheetCellStyleEditDialogForm::Load()
   FAnyStyleLoaded = false;
   FController->EnumCellStyles(
     [this](ThxSpreadSheetCellStyle& AStyle, int ARow, int AColumn, const TRect& AArea) { LoadStyle(AStyle, ARow, AColumn, AArea); }, true);
+  FLoadedTextAlignHorz = ccbTextAlignHorz->currentIndex();
   cbMergeCells->setEnabled(FController->CanMergeAreas() &&
                            (FController->HasMultipleCellsAreaAtHorz() || FController->HasMultipleCellsAreaAtVert()));
   const TkxCheckBoxState merge = FController->GetMergeAreasInfo();
@@ -984,7 +985,8 @@ void ThxSpreadSheetCellStyleEditDialogForm::LoadFont(const ThxSpreadSheetFontHan
 
 void ThxSpreadSheetCellStyleEditDialogForm::LoadAlignment(const ThxSpreadSheetCellStyle& AStyle, bool AFirst)
 {
-  const int horz = ccbTextAlignHorz->findData(int(AStyle.AlignHorz()));
+  const ThxSpreadSheetDataAlignHorz align = AStyle.AlignHorz() == ssahCenterContinuous ? ssahCenter : AStyle.AlignHorz();
+  const int horz = ccbTextAlignHorz->findData(int(align));
   const int vert = ccbTextAlignVert->findData(int(AStyle.AlignVert()));
   auto state = [](bool AValue) { return AValue ? Qt::Checked : Qt::Unchecked; };
   if (AFirst) {
@@ -1109,7 +1111,8 @@ void ThxSpreadSheetCellStyleEditDialogForm::SaveStyle(ThxSpreadSheetCellStyle& A
     if (icbPatternStyle->currentIndex() >= 0) AStyle.Brush().SetStyle(ThxSpreadSheetCellFillStyle(icbPatternStyle->currentIndex()));
   }
   if (capabilities.Contains(csecAlignment)) {
-    if (ccbTextAlignHorz->currentIndex() >= 0) AStyle.SetAlignHorz(ThxSpreadSheetDataAlignHorz(ccbTextAlignHorz->currentData().toInt()));
+    if (ccbTextAlignHorz->currentIndex() >= 0 && ccbTextAlignHorz->currentIndex() != FLoadedTextAlignHorz)
+      AStyle.SetAlignHorz(ThxSpreadSheetDataAlignHorz(ccbTextAlignHorz->currentData().toInt()));
     if (ccbTextAlignVert->currentIndex() >= 0) AStyle.SetAlignVert(ThxSpreadSheetDataAlignVert(ccbTextAlignVert->currentData().toInt()));
     if (!seTextAlignHorzIndent->IsNull()) AStyle.SetAlignHorzIndent(seTextAlignHorzIndent->value());
     if (!cbWrapText->IsGrayed()) AStyle.SetWordWrap(cbWrapText->isChecked());

@@ -220,6 +220,9 @@ private:
   ThxSystemFontLoader* FFontLoader = nullptr;  // owned by the font list
   bool FLoadingFirstStyle = false;
   bool FAnyStyleLoaded = false;
+  // The horizontal alignment entry shown once the styles were loaded: left as it is, it changes
+  // no style (centred across the selection shows as "Center" and stays what it is).
+  int FLoadedTextAlignHorz = -1;
   bool FFontEditing = false;
 };
 

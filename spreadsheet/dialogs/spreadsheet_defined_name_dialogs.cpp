@@ -649,6 +649,8 @@ void ThxSpreadSheetDefinedNameManagerDialogForm::PopulateList()
   QList<QTreeWidgetItem*> items;
   items.reserve(names.Count());
   for (int i = 0; i < names.Count(); ++i) {
+    // A hidden name (an ODS database range) works in formulas but is no name the user manages.
+    if (names.GetName(i)->Hidden()) continue;
     auto* item = new QTreeWidgetItem;
     item->setData(0, RoleName, QVariant::fromValue(static_cast<void*>(names.GetName(i))));
     UpdateItem(item);
@@ -777,12 +779,16 @@ void ThxSpreadSheetDefinedNameManagerDialogForm::DataChanged(ThxCustomSpreadShee
 {
   if (Sender != SpreadSheet()) return;
   ThxSpreadSheetDefinedNames& names = SpreadSheet()->DefinedNames();
-  bool same = names.Count() == lvDefinedNames->topLevelItemCount();
+  int shown = 0;
+  for (int i = 0; i < names.Count(); ++i)
+    if (!names.GetName(i)->Hidden()) ++shown;
+  bool same = shown == lvDefinedNames->topLevelItemCount();
   if (same) {
     std::vector<ThxSpreadSheetDefinedName*> listed;
     for (int i = 0; i < lvDefinedNames->topLevelItemCount(); ++i) listed.push_back(NameOf(lvDefinedNames->topLevelItem(i)));
     std::sort(listed.begin(), listed.end());
-    for (int i = 0; same && i < names.Count(); ++i) same = std::binary_search(listed.begin(), listed.end(), names.GetName(i));
+    for (int i = 0; same && i < names.Count(); ++i)
+      same = names.GetName(i)->Hidden() || std::binary_search(listed.begin(), listed.end(), names.GetName(i));
   }
   if (same)
     RefreshItems();

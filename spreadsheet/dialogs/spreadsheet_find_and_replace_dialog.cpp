@@ -60,7 +60,7 @@ TNameIndex MakeNameIndex(ThxCustomSpreadSheet* ASpreadSheet)
     ThxSpreadSheetDefinedName* name = names.GetName(i);
     TRect area;
     ThxSpreadSheetCustomView* view = nullptr;
-    if (!name || !name->IsCellReference(area, view) || !view) continue;
+    if (!name || name->Hidden() || !name->IsCellReference(area, view) || !view) continue;
     if (area.Left != area.Right || area.Top != area.Bottom) continue;
     result[{view, area.Top, area.Left}] = name->Caption();
   }

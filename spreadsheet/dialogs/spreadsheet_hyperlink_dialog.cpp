@@ -267,7 +267,7 @@ void ThxSpreadSheetEditHyperlinkDialogForm::PopulateDocumentPlaces()
     }
   ThxSpreadSheetDefinedNames& names = spreadSheet->DefinedNames();
   for (int i = 0; i < names.Count(); ++i)
-    if (ThxSpreadSheetDefinedName* name = names.GetName(i); name && name->IsCellReference()) {
+    if (ThxSpreadSheetDefinedName* name = names.GetName(i); name && !name->Hidden() && name->IsCellReference()) {
       auto* node = new QTreeWidgetItem(FNames, {name->ToString()});
       node->setData(0, RoleNameItem, QVariant::fromValue(static_cast<void*>(name)));
     }

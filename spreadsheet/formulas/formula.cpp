@@ -452,6 +452,59 @@ bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect
   return modified;
 }
 
+// The chain from AChain and the chains below it follow cells moved (MoveReferences); a reference
+// that must name a sheet now is replaced by one that does, and AChain follows when it was the first.
+static void MoveCellsInTree(ThxSpreadSheetFormulaToken*& AChain, ThxObject* ASource, const TRect& AArea, ThxObject* ATarget,
+                            const TPoint& APoint, bool AWrittenOnSource, bool& AModified)
+{
+  for (ThxSpreadSheetFormulaToken* T = AChain; T;) {
+    ThxSpreadSheetFormulaToken* next = T->Next();
+    if (T->FChildFirst) MoveCellsInTree(T->FChildFirst, ASource, AArea, ATarget, APoint, AWrittenOnSource, AModified);
+    // The reference classes, and only they, are of these two kinds.
+    const ThxSpreadSheetFormulaTokenKind kind = T->TokenKind();
+    if (kind == ftkReference || kind == ftkAreaReference)
+      if (ThxSpreadSheetFormulaToken* replacement =
+              static_cast<ThxSpreadSheetFormulaReferenceToken*>(T)->MoveCells(ASource, AArea, ATarget, APoint, AWrittenOnSource, AModified)) {
+        if (AChain == T) AChain = replacement;
+        ThxSpreadSheetFormulaToken::Replace(T, replacement);
+      }
+    T = next;
+  }
+}
+
+bool ThxSpreadSheetCustomFormula::MoveReferences(ThxObject* ASource, const TRect& AArea, ThxObject* ATarget, const TPoint& APoint,
+                                                 bool AWrittenOnSource)
+{
+  bool modified = false;
+  if (FShared && FTokenLeases == 0) {
+    // As UpdateReferences does: on a copy, which most formulas drop.
+    ThxSpreadSheetFormulaToken* copy = FShared->NewCopy();
+    if (copy) {
+      copy->SetOwner(this);
+      MoveCellsInTree(copy, ASource, AArea, ATarget, APoint, AWrittenOnSource, modified);
+      if (!modified) {
+        ThxSpreadSheetFormulaToken::DestroyTokens(copy);
+        return false;
+      }
+      ClearResult();
+      ClearTokens();
+      FTokens = copy;
+      ShareTokens();
+      ReferencesChanged();
+      return true;
+    }
+  }
+  const bool shared = FShared != nullptr;
+  OwnTokens();
+  MoveCellsInTree(FTokens, ASource, AArea, ATarget, APoint, AWrittenOnSource, modified);
+  if (modified) {
+    ClearResult();
+    if (shared) ShareTokens();
+    ReferencesChanged();
+  }
+  return modified;
+}
+
 // Checks the size limits of one chain and below; false when exceeded. Nesting counts groups as
 // the parser does (a function call, parentheses, an array constant each one level): the holders
 // of parameters and the list of a union inside parentheses add none. The items of an array

@@ -63,6 +63,8 @@ public:
   void EnumReferences(const ThxSpreadSheetEnumReferencesProc& AProc, bool AProcessDefinedNames);
   bool UpdateReferences(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                         const TPoint& APoint) override;
+  bool MoveReferences(ThxObject* ASource, const TRect& AArea, ThxObject* ATarget, const TPoint& APoint,
+                      bool AWrittenOnSource) override;
   bool KeepStoredResult(const Variant& AValue, ThxSpreadSheetFormulaErrorCode AErrorCode) override;
   bool KeepStoredArrayResult(int ARowCount, int AColumnCount, const TStoredResultItemProc& AItem) override;
   bool KeepsStoredResult() const override { return FKeepsStoredResult; }

@@ -223,6 +223,66 @@ void ThxSpreadSheetFormulaReferenceToken::UpdateReferences(ThxObject* AView, con
   }
 }
 
+ThxSpreadSheetFormulaReferenceToken* ThxSpreadSheetFormulaReferenceToken::MoveCells(ThxObject* ASource, const TRect& AArea,
+                                                                                   ThxObject* ATarget, const TPoint& APoint,
+                                                                                   bool AWrittenOnSource, bool& AModified)
+{
+  auto* area = dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(this);
+  auto* cell3D = dynamic_cast<ThxSpreadSheetFormula3DReferenceToken*>(this);
+  auto* area3D = dynamic_cast<ThxSpreadSheetFormula3DAreaReferenceToken*>(this);
+  ThxSpreadSheet3DReferenceCustomLink* link = cell3D ? cell3D->FLink.get() : area3D ? area3D->FLink.get() : nullptr;
+  ThxSpreadSheet3DReferenceCustomLink* link2 = area3D ? area3D->FLink2.get() : nullptr;
+  if (!link) std::swap(link, link2);
+  // A range of sheets keeps its cells on every sheet; another workbook's cells do not move.
+  if (link && (hxSpreadSheetSheetRange(link) || dynamic_cast<ThxSpreadSheet3DExternalReferenceLink*>(link))) return nullptr;
+  ThxObject* sheet = link ? link->ActualData() : AWrittenOnSource ? ASource : FormulaView();
+  if (!sheet || !IsValid()) return nullptr;
+  bool inside = false;
+  if (sheet == ASource) {
+    ThxObject* view;
+    TRect cells;
+    if (GetArea(view, cells)) {
+      hxSpreadSheetNormalizeArea(cells, cells);
+      inside = hxSpreadSheetAreaContainsArea(AArea, cells);
+    }
+  }
+  if (inside) {
+    const ThxSpreadSheetReference R1 = FRow, C1 = FColumn;
+    const int anchorRow = AnchorRow(), anchorColumn = AnchorColumn();
+    if (area) {
+      const ThxSpreadSheetReference R2 = area->FRow2, C2 = area->FColumn2;
+      FRow.UpdateAreaReference(anchorRow, AArea.Top, AArea.Bottom, APoint.Y, area->FRow2, true, false);
+      FColumn.UpdateAreaReference(anchorColumn, AArea.Left, AArea.Right, APoint.X, area->FColumn2, true, false);
+      if (area->FRow2 != R2 || area->FColumn2 != C2) AModified = true;
+    } else {
+      FRow.UpdateReference(anchorRow, AArea.Top, AArea.Bottom, APoint.Y, true, false);
+      FColumn.UpdateReference(anchorColumn, AArea.Left, AArea.Right, APoint.X, true, false);
+    }
+    if (FRow != R1 || FColumn != C1) AModified = true;
+    ResetDimension();
+  }
+  ThxObject* wanted = inside ? ATarget : sheet;
+  if (link) {
+    if (link->Data() != wanted) {
+      link->SetData(wanted);
+      if (link2) link2->SetData(wanted);
+      AModified = true;
+    }
+    return nullptr;
+  }
+  if (wanted == FormulaView()) return nullptr;
+  // A reference without a sheet that reads another sheet now names it.
+  AModified = true;
+  auto sheetLink = std::make_unique<ThxSpreadSheet3DReferenceLink>(wanted);
+  ThxSpreadSheetFormulaReferenceToken* result;
+  if (area)
+    result = new ThxSpreadSheetFormula3DAreaReferenceToken(std::move(sheetLink), nullptr, FRow, FColumn, area->FRow2, area->FColumn2);
+  else
+    result = new ThxSpreadSheetFormula3DReferenceToken(std::move(sheetLink), FRow, FColumn);
+  result->SetSourcePosition(SourceStart(), SourceFinish());
+  return result;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Areas
 

@@ -47,6 +47,15 @@ public:
     return View() == AView;
   }
 
+  // The cells AArea of ASource moved to APoint of ATarget (a cut pasted there): a reference that
+  // lies wholly in AArea follows its cells; AWrittenOnSource: the formula is one of the moved
+  // cells', now at its cell on ATarget, and what it names without a sheet was written on ASource,
+  // so what it reads outside AArea stays on ASource. Returns the token to put in this one's place
+  // when a reference without a sheet must name one now (nullptr: this one stays); AModified is set
+  // when the reference changed.
+  ThxSpreadSheetFormulaReferenceToken* MoveCells(ThxObject* ASource, const TRect& AArea, ThxObject* ATarget, const TPoint& APoint,
+                                                 bool AWrittenOnSource, bool& AModified);
+
   int ActualRow() const;
   int ActualColumn() const;
   bool IsError() const { return FRow.IsError() || FColumn.IsError(); }

@@ -453,6 +453,19 @@ void ThxSpreadSheetFormulaToken::ExtractFromList(ThxSpreadSheetFormulaToken* ATo
   AToken->FPrev = AToken->FNext = AToken->FParent = nullptr;
 }
 
+void ThxSpreadSheetFormulaToken::Replace(ThxSpreadSheetFormulaToken* AOld, ThxSpreadSheetFormulaToken* ANew)
+{
+  ANew->FPrev = AOld->FPrev;
+  ANew->FNext = AOld->FNext;
+  ANew->FParent = AOld->FParent;
+  ANew->FOwner = AOld->FOwner;
+  if (AOld->FPrev) AOld->FPrev->FNext = ANew;
+  if (AOld->FNext) AOld->FNext->FPrev = ANew;
+  if (AOld->FParent && AOld->FParent->FChildFirst == AOld) AOld->FParent->FChildFirst = ANew;
+  AOld->FPrev = AOld->FNext = AOld->FParent = nullptr;
+  delete AOld;
+}
+
 void ThxSpreadSheetFormulaToken::Remove(ThxSpreadSheetFormulaToken*& AList, ThxSpreadSheetFormulaToken* AToken)
 {
   if (AList == AToken) AList = AToken->FPrev ? AToken->FPrev : AToken->FNext;

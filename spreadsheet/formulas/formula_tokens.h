@@ -277,6 +277,8 @@ public:
   static ThxSpreadSheetFormulaToken* Append(ThxSpreadSheetFormulaToken* APrev, ThxSpreadSheetFormulaToken* AToken);
   // Unlinks the token from its siblings and parent.
   static void ExtractFromList(ThxSpreadSheetFormulaToken* AToken);
+  // Links ANew (a token without links or children) where AOld is, with AOld's owner, and frees AOld.
+  static void Replace(ThxSpreadSheetFormulaToken* AOld, ThxSpreadSheetFormulaToken* ANew);
   // Unlinks and frees AToken; AList moves to a neighbour when it was the removed token.
   static void Remove(ThxSpreadSheetFormulaToken*& AList, ThxSpreadSheetFormulaToken* AToken);
   // Frees a whole sibling chain starting at ATokens (clears a parent's child links).

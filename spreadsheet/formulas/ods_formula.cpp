@@ -305,6 +305,44 @@ QString ThxSpreadSheetODSFormula::ConvertAddress(QStringView AAddress, const Thx
   return result.mid(1);
 }
 
+QString ThxSpreadSheetODSFormula::AbsoluteAddress(QStringView AAddress)
+{
+  // The parts between ":" outside quotes, each "[$]sheet.[$]column[$]row" or ".[$]column[$]row".
+  QString result;
+  auto addPart = [&result](QStringView APart, qsizetype ADot) {
+    if (!result.isEmpty()) result += u':';
+    QStringView sheet = ADot >= 0 ? APart.left(ADot) : QStringView();
+    QStringView cell = ADot >= 0 ? APart.mid(ADot + 1) : APart;
+    if (!sheet.isEmpty() && sheet.front() != u'$') result += u'$';
+    result += sheet;
+    if (ADot >= 0) result += u'.';
+    QString letters, digits;
+    for (QChar c : cell) {
+      if (c == u'$') continue;
+      if (c.isDigit()) digits += c;
+      else letters += c;
+    }
+    if (!letters.isEmpty()) result += u'$' + letters;
+    if (!digits.isEmpty()) result += u'$' + digits;
+  };
+  const QStringView text = AAddress.trimmed();
+  qsizetype start = 0, dot = -1;
+  bool quoted = false;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size()) {
+      const QChar c = text[i];
+      if (c == u'\'') quoted = !quoted;
+      if (quoted) continue;
+      if (c == u'.') dot = i - start;
+      if (c != u':') continue;
+    }
+    addPart(text.mid(start, i - start), dot);
+    start = i + 1;
+    dot = -1;
+  }
+  return result;
+}
+
 QString ThxSpreadSheetODSFormula::WithoutVendorPrefixes(const QString& AText)
 {
   QString result;

@@ -62,6 +62,10 @@ public:
   // A cell or range address as named ranges and print ranges write it ("$Sheet1.$A$1:.$B$2"),
   // as reference text without "="; empty when it does not convert.
   static QString ConvertAddress(QStringView AAddress, const ThxSpreadSheetFormatSettings& ASettings);
+  // The address with every sheet, column and row part absolute ("Data.A1:Data.B2" becomes
+  // "$Data.$A$1:$Data.$B$2"), as a database range's target means it; quoted sheet names stay as
+  // written.
+  static QString AbsoluteAddress(QStringView AAddress);
   // Whether the text starts with one of the formula prefixes (case-sensitive); ALength is the
   // prefix's length.
   static bool IsFormula(QStringView AText, int& ALength);

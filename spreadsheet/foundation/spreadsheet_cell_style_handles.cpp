@@ -425,7 +425,7 @@ std::unique_ptr<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetCellStyleHandle::Cl
 void ThxSpreadSheetCellStyleHandle::LoadFromStream(hxStreamReader& AReader)
 {
   const quint8 horz = AReader.ReadByte();
-  FAlignHorz = horz <= ssahDistributed ? ThxSpreadSheetDataAlignHorz(horz) : ssahGeneral;
+  FAlignHorz = horz <= ssahCenterContinuous ? ThxSpreadSheetDataAlignHorz(horz) : ssahGeneral;
   const quint8 vert = AReader.ReadByte();
   FAlignVert = vert <= ssavDistributed ? ThxSpreadSheetDataAlignVert(vert) : ssavBottom;
   SetAlignHorzIndent(AReader.ReadInteger());

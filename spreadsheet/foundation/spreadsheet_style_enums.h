@@ -53,7 +53,9 @@ enum ThxSpreadSheetDataAlignHorz {
   ssahRight,
   ssahFill,
   ssahJustify,
-  ssahDistributed
+  ssahDistributed,
+  // Centred across the selection: kept through the files that have it, shown and printed centred.
+  ssahCenterContinuous
 };
 
 enum ThxSpreadSheetDataAlignVert {

@@ -13,6 +13,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_table_view_info.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -158,6 +159,7 @@ TEST_F(CellEditBox, TargetsTheCellTheGridTypesIntoAndShowsWhatIsTypedThere)
   QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(Sheet->Selection().Area(), TRect(0, 0, 1, 23));
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("end"));
+  EXPECT_EQ(Window.pnCellsRect->text(), QStringLiteral("B24"));
 
   // Typing in the grid edits B24; the box follows every keystroke, and shows the cell once the
   // editor closes, taken or dropped.
@@ -255,11 +257,14 @@ TEST_F(CellEditBox, AnOpenedWorkbookOrAnotherSheetShowsItsOwnActiveCell)
   Window.actOpen->trigger();
   ASSERT_TRUE(Prompts.Errors.isEmpty());
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+  EXPECT_EQ(Window.pnCellsRect->text(), QStringLiteral("D5"));
 
   Window.SpreadSheet().SetActiveSheetIndex(1);
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("second sheet"));
+  EXPECT_EQ(Window.pnCellsRect->text(), QStringLiteral("B2"));
   Window.SpreadSheet().SetActiveSheetIndex(0);
   EXPECT_EQ(Window.edtCellEdit->text(), QStringLiteral("=10/4"));
+  EXPECT_EQ(Window.pnCellsRect->text(), QStringLiteral("D5"));
 
   // A failed open brings the workbook back, and the box with it.
   WriteFile(dir.filePath(QStringLiteral("broken.xlsx")), QByteArray("not a package"));

@@ -12,6 +12,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -481,4 +482,186 @@ TEST_F(EnteredValues, AFormulaTypedBeforeItsNameReadsTheNameOnceDefined)
   EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("10"));
   Type(0, 1, QStringLiteral("7"));
   EXPECT_EQ(Cell(0, 0)->DisplayText(), QStringLiteral("14"));
+}
+
+namespace {
+// The text and the shown value of one formula cell after a cut and paste.
+struct TFormulaCase {
+  int SheetIndex;
+  int Row;
+  int Column;
+  QString Text;
+  QString Shown;
+};
+
+class CutAndPaste : public EnteredValues {
+protected:
+  CutAndPaste()
+  {
+    // The window keeps the history off; switched on, undo takes the whole cut and paste back.
+    Window.SpreadSheet().OptionsBehavior().SetHistory(true);
+    First = Sheet;
+    Second = static_cast<ThxSpreadSheetTableView*>(Window.SpreadSheet().AddSheet(QStringLiteral("Sheet2")));
+  }
+
+  void Use(ThxSpreadSheetTableView* ASheet)
+  {
+    Window.SpreadSheet().SetActiveSheet(ASheet);
+    Sheet = ASheet;
+  }
+
+  // Selects ASource of the active sheet, cuts it, and pastes it at (ARow, AColumn) of ATarget.
+  void CutAndPasteTo(const TRect& ASource, ThxSpreadSheetTableView* ATarget, int ARow, int AColumn)
+  {
+    Sheet->Selection().SelectCell(ASource.Top, ASource.Left);
+    for (int i = ASource.Left; i < ASource.Right; ++i) QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Right, Qt::ShiftModifier);
+    for (int i = ASource.Top; i < ASource.Bottom; ++i) QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Down, Qt::ShiftModifier);
+    Window.actCut->trigger();
+    Use(ATarget);
+    Sheet->Selection().SelectCell(ARow, AColumn);
+    Window.actPaste->trigger();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  }
+
+  void Undo() { QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Z, Qt::ControlModifier); }
+  void Redo() { QTest::keyClick(Window.hxSpreadSheet1, Qt::Key_Y, Qt::ControlModifier); }
+
+  void Check(const std::vector<TFormulaCase>& ACases)
+  {
+    ThxSpreadSheetTableView* sheets[] = {First, Second};
+    for (const TFormulaCase& item : ACases) {
+      SCOPED_TRACE(QStringLiteral("sheet %1, row %2, column %3").arg(item.SheetIndex + 1).arg(item.Row + 1).arg(item.Column + 1).toStdString());
+      ThxSpreadSheetCell* cell = sheets[item.SheetIndex]->GetCell(item.Row, item.Column);
+      if (item.Text.isEmpty()) {
+        EXPECT_TRUE(cell == nullptr || cell->IsEmpty());
+        continue;
+      }
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->IsFormula() ? cell->AsFormula()->AsText() : cell->DisplayText(), item.Text);
+      EXPECT_EQ(cell->DisplayText(), item.Shown);
+    }
+  }
+
+  ThxSpreadSheetTableView* First = nullptr;
+  ThxSpreadSheetTableView* Second = nullptr;
+};
+}  // namespace
+
+TEST_F(CutAndPaste, FormulasElsewhereFollowTheCutCellsAndUndoPutsThemBack)
+{
+  ASSERT_EQ(First->Caption(), QStringLiteral("Sheet1"));
+  // Sheet1!A1:A4 hold 1, 2, 3, 10; formulas on both sheets and a defined name read them.
+  Window.SpreadSheet().DefinedNames().Add(QStringLiteral("Block"), QStringLiteral("=Sheet1!$A$1:$A$3"));
+  const std::vector<TFormulaCase> before = {
+      {0, 4, 4, QStringLiteral("=SUM(A1:A3)"), QStringLiteral("6")},
+      {0, 5, 4, QStringLiteral("=SUM(A1:A4)"), QStringLiteral("16")},
+      {0, 6, 4, QStringLiteral("=A2*10"), QStringLiteral("20")},
+      {0, 7, 4, QStringLiteral("=$A$3"), QStringLiteral("3")},
+      {0, 8, 4, QStringLiteral("=SUM(Block)"), QStringLiteral("6")},
+      {1, 0, 0, QStringLiteral("=Sheet1!A1+1"), QStringLiteral("2")},
+      {1, 1, 0, QStringLiteral("=SUM(Sheet1!A1:A3)"), QStringLiteral("6")},
+      {1, 2, 0, QStringLiteral("=SUM(Sheet1!A2:A4)"), QStringLiteral("15")},
+  };
+  Use(Second);
+  for (const TFormulaCase& item : before)
+    if (item.SheetIndex == 1) Type(item.Row, item.Column, item.Text);
+  Use(First);
+  for (int row = 0; row < 4; ++row) Type(row, 0, QString::number(row == 3 ? 10 : row + 1));
+  for (const TFormulaCase& item : before)
+    if (item.SheetIndex == 0) Type(item.Row, item.Column, item.Text);
+  Check(before);
+
+  // Cut A1:A3, paste at C1: what read the three cells reads them at C1:C3; a range that only
+  // partly lies in the cut block stays where it is.
+  CutAndPasteTo(TRect(0, 0, 0, 2), First, 0, 2);
+  const std::vector<TFormulaCase> after = {
+      {0, 0, 0, QString(), QString()},
+      {0, 0, 2, QStringLiteral("1"), QStringLiteral("1")},
+      {0, 4, 4, QStringLiteral("=SUM(C1:C3)"), QStringLiteral("6")},
+      {0, 5, 4, QStringLiteral("=SUM(A1:A4)"), QStringLiteral("10")},
+      {0, 6, 4, QStringLiteral("=C2*10"), QStringLiteral("20")},
+      {0, 7, 4, QStringLiteral("=$C$3"), QStringLiteral("3")},
+      {0, 8, 4, QStringLiteral("=SUM(Block)"), QStringLiteral("6")},
+      {1, 0, 0, QStringLiteral("=Sheet1!C1+1"), QStringLiteral("2")},
+      {1, 1, 0, QStringLiteral("=SUM(Sheet1!C1:C3)"), QStringLiteral("6")},
+      {1, 2, 0, QStringLiteral("=SUM(Sheet1!A2:A4)"), QStringLiteral("10")},
+  };
+  Check(after);
+  ThxSpreadSheetDefinedName* block = Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr);
+  EXPECT_EQ(block->Reference(), QStringLiteral("=Sheet1!$C$1:$C$3"));
+
+  // Undo takes the paste back with every formula it changed, redo does it again.
+  Undo();
+  Check(before);
+  EXPECT_TRUE(First->GetCell(0, 2) == nullptr || First->GetCell(0, 2)->IsEmpty());
+  block = Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr);
+  EXPECT_EQ(block->Reference(), QStringLiteral("=Sheet1!$A$1:$A$3"));
+  Redo();
+  Check(after);
+  block = Window.SpreadSheet().DefinedNames().GetItemByName(QStringLiteral("Block"), nullptr);
+  EXPECT_EQ(block->Reference(), QStringLiteral("=Sheet1!$C$1:$C$3"));
+}
+
+TEST_F(CutAndPaste, ACutPastedOnAnotherSheetKeepsReadingTheCellsItLeft)
+{
+  // Sheet1: A1:A3 hold 1, 2, 3; B1:B4 hold 10, 20, 30, 5; C1:C3 hold formulas over both.
+  const std::vector<TFormulaCase> before = {
+      {0, 0, 2, QStringLiteral("=SUM(A1:A3)"), QStringLiteral("6")},
+      {0, 1, 2, QStringLiteral("=B1+B2"), QStringLiteral("30")},
+      {0, 2, 2, QStringLiteral("=SUM(B1:B3)+$A$1"), QStringLiteral("61")},
+      {0, 4, 4, QStringLiteral("=SUM(B1:B3)"), QStringLiteral("60")},
+      {0, 5, 4, QStringLiteral("=B2"), QStringLiteral("20")},
+      {0, 6, 4, QStringLiteral("=SUM(B1:B4)"), QStringLiteral("65")},
+      {1, 0, 0, QStringLiteral("=Sheet1!B1*2"), QStringLiteral("20")},
+  };
+  Use(Second);
+  Type(0, 0, before.back().Text);
+  Use(First);
+  for (int row = 0; row < 3; ++row) Type(row, 0, QString::number(row + 1));
+  for (int row = 0; row < 4; ++row) Type(row, 1, QString::number(row == 3 ? 5 : (row + 1) * 10));
+  for (const TFormulaCase& item : before)
+    if (item.SheetIndex == 0) Type(item.Row, item.Column, item.Text);
+  Check(before);
+
+  // Cut B1:C3 of Sheet1, paste at D1 of Sheet2: the moved formulas name Sheet1 for the cells
+  // they left behind and read the moved ones on Sheet2; the formulas that read the moved cells
+  // read them on Sheet2.
+  Use(First);
+  CutAndPasteTo(TRect(1, 0, 2, 2), Second, 0, 3);
+  const std::vector<TFormulaCase> after = {
+      {0, 0, 1, QString(), QString()},
+      {0, 0, 2, QString(), QString()},
+      {1, 0, 3, QStringLiteral("10"), QStringLiteral("10")},
+      {1, 0, 4, QStringLiteral("=SUM(Sheet1!A1:A3)"), QStringLiteral("6")},
+      {1, 1, 4, QStringLiteral("=D1+D2"), QStringLiteral("30")},
+      {1, 2, 4, QStringLiteral("=SUM(D1:D3)+Sheet1!$A$1"), QStringLiteral("61")},
+      {0, 4, 4, QStringLiteral("=SUM(Sheet2!D1:D3)"), QStringLiteral("60")},
+      {0, 5, 4, QStringLiteral("=Sheet2!D2"), QStringLiteral("20")},
+      {0, 6, 4, QStringLiteral("=SUM(B1:B4)"), QStringLiteral("5")},
+      {1, 0, 0, QStringLiteral("=Sheet2!D1*2"), QStringLiteral("20")},
+  };
+  Check(after);
+
+  Undo();
+  Check(before);
+  for (int row = 0; row < 3; ++row)
+    for (int column = 3; column <= 4; ++column) EXPECT_TRUE(Second->GetCell(row, column) == nullptr || Second->GetCell(row, column)->IsEmpty());
+  Redo();
+  Check(after);
+}
+
+TEST_F(CutAndPaste, ABlockPastedOverItsOwnPlaceKeepsItsReferences)
+{
+  // B1 holds 5, B2 reads D9 (7), B3 doubles B1; the block moves one row down.
+  Type(8, 3, QStringLiteral("7"));
+  Type(0, 1, QStringLiteral("5"));
+  Type(1, 1, QStringLiteral("=D9"));
+  Type(2, 1, QStringLiteral("=B1*2"));
+  CutAndPasteTo(TRect(1, 0, 1, 2), First, 1, 1);
+  Check({
+      {0, 0, 1, QString(), QString()},
+      {0, 1, 1, QStringLiteral("5"), QStringLiteral("5")},
+      {0, 2, 1, QStringLiteral("=D9"), QStringLiteral("7")},
+      {0, 3, 1, QStringLiteral("=B2*2"), QStringLiteral("10")},
+  });
 }

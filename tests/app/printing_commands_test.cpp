@@ -1,8 +1,9 @@
 // The window's printing commands on report link 0: Save as ".pdf" writes the printed pages (checked
 // with qpdf and pdftotext), Set and Clear Print Area change what prints, Print Preview turns the page
 // without changing the page setup (also from "/PREVIEW" at start-up), Print without a printer says so, and drawing
-// objects print as the screen paints them.
+// objects print as the screen paints them; the preview keeps every one-pixel line at every zoom.
 #include "app/pdf_export_dialog.h"
+#include "app/ps_preview_window.h"
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
 
@@ -18,11 +19,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -58,6 +64,21 @@ void CloseNextModalWindow(bool* AClosed = nullptr)
     if (AClosed) *AClosed = modal != nullptr;
     if (modal) modal->close();
   });
+}
+
+// The runs of ink (pixels not near white) along the pixels AFrom to ATo of AImage.
+int InkRuns(const QImage& AImage, QPoint AFrom, QPoint ATo)
+{
+  int runs = 0;
+  bool inside = false;
+  const QPoint step((ATo.x() > AFrom.x()) - (ATo.x() < AFrom.x()), (ATo.y() > AFrom.y()) - (ATo.y() < AFrom.y()));
+  for (QPoint p = AFrom;; p += step) {
+    const bool ink = AImage.rect().contains(p) && qGray(AImage.pixel(p)) < 235;
+    runs += ink && !inside;
+    inside = ink;
+    if (p == ATo) break;
+  }
+  return runs;
 }
 
 class PrintingCommands : public ::testing::Test {
@@ -211,6 +232,58 @@ TEST_F(PrintingCommands, PreviewLeavesThePageSetupAsItWasAndPrintNeedsAPrinter)
   Window.actPrint->trigger();
   ASSERT_EQ(Prompts.Errors.size(), 1);
   EXPECT_TRUE(Prompts.Errors[0].startsWith(QStringLiteral("No printer is installed."))) << Prompts.Errors[0].toStdString();
+}
+
+// A sheet of 6 x 10 cells printed without headings, with its grid lines or with thin borders round
+// every cell: the preview shows all 7 lines across and all 11 down at every zoom typed into its zoom
+// box, the frame round the cells included, though a line of one pixel on paper is less than one at
+// a zoom below 100 %.
+TEST_F(PrintingCommands, ThePreviewShowsEveryThinLineAtEveryZoom)
+{
+  for (bool gridLines : {true, false}) {
+    SCOPED_TRACE(gridLines ? "grid lines" : "thin borders");
+    // As the Printing Designer's check boxes leave them: no headings, grid lines or none.
+    Window.ReportLink0().SetOptionsView(gridLines ? ThxPSSpreadSheetReportLinkOptionsView{ssovGridLines}
+                                                  : ThxPSSpreadSheetReportLinkOptionsView{});
+    for (int row = 0; row < 10; ++row)
+      for (int col = 0; col < 6; ++col) {
+        ThxSpreadSheetCellStyle& style = Sheet->CreateCell(row, col)->Style();
+        for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) style.Borders(side).SetStyle(gridLines ? sscbsDefault : sscbsThin);
+      }
+    Sheet->CreateCell(9, 5)->SetAsFloat(10);  // text only far from the rows and columns counted
+    std::map<int, std::pair<int, int>> lines;  // by zoom: the lines across and down
+    QTimer::singleShot(0, [&lines] {
+      auto* window = dynamic_cast<ThxPSPreviewWindow*>(QApplication::activeModalWidget());
+      if (!window) return;
+      window->resize(1000, 760);
+      for (int zoom : {100, 90, 75, 66, 60, 50, 40, 33, 25}) {
+        window->cbZoom->lineEdit()->selectAll();
+        QTest::keyClicks(window->cbZoom->lineEdit(), QStringLiteral("%1%").arg(zoom));
+        QTest::keyClick(window->cbZoom->lineEdit(), Qt::Key_Return);
+        ThxPSPreviewPages& pages = *window->Pages();
+        EXPECT_EQ(pages.Zoom(), zoom);
+        const QImage shown = pages.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The cells' ink on the page; the counts run through the middle of row 6 and of column D,
+        // where nothing is written.
+        const QRect page = pages.PageRect(0).intersected(shown.rect());
+        QRect ink;
+        for (int y = page.top(); y <= page.bottom(); ++y)
+          for (int x = page.left(); x <= page.right(); ++x)
+            if (qGray(shown.pixel(x, y)) < 235) ink |= QRect(x, y, 1, 1);
+        const int x = ink.left() + ink.width() * 7 / 12, y = ink.top() + ink.height() * 11 / 20;
+        lines[zoom] = {InkRuns(shown, QPoint(ink.left() - 2, y), QPoint(ink.right() + 2, y)),
+                       InkRuns(shown, QPoint(x, ink.top() - 2), QPoint(x, ink.bottom() + 2))};
+      }
+      window->close();
+    });
+    Window.actPreview->trigger();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(lines.size(), 9u);
+    for (const auto& [zoom, counts] : lines) {
+      EXPECT_EQ(counts.first, 7) << "across at " << zoom << " %";
+      EXPECT_EQ(counts.second, 11) << "down at " << zoom << " %";
+    }
+  }
 }
 
 TEST(PrintingStartUp, PreviewSwitchOpensThePreviewOnlyWhenWrittenExactly)

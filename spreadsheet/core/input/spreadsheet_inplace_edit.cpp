@@ -52,7 +52,7 @@ std::vector<ThxSpreadSheetAutoCompleteItem> hxSpreadSheetAutoCompleteSuggestions
     ThxSpreadSheetCustomView* active = ASpreadSheet->ActiveSheet();
     for (int i = 0; i < names.Count(); ++i) {
       ThxSpreadSheetDefinedName* name = names.GetName(i);
-      if (!name || (name->Scope() && name->Scope() != active)) continue;
+      if (!name || name->Hidden() || (name->Scope() && name->Scope() != active)) continue;
       if (name->Caption().startsWith(AWord, Qt::CaseInsensitive)) result.push_back({name->Caption(), false, name->Comment()});
     }
   }

@@ -338,7 +338,8 @@ void ThxSpreadSheetTableViewCustomDataCellViewInfo::CalculateDisplayParams(ThxSp
   const ThxSpreadSheetDataAlignHorz alignHorz = FStyle ? FStyle->AlignHorz() : ssahGeneral;
   const ThxSpreadSheetDataAlignVert alignVert = FStyle ? FStyle->AlignVert() : ssavBottom;
   switch (alignHorz) {
-  case ssahCenter: FAlignHorz = taCenterX; break;
+  case ssahCenter:
+  case ssahCenterContinuous: FAlignHorz = taCenterX; break;
   case ssahRight: FAlignHorz = taRight; break;
   case ssahJustify: FAlignHorz = taJustifyX; break;
   case ssahDistributed: FAlignHorz = taDistributeX; break;

@@ -2,7 +2,7 @@
 // fixed fields. It is the first registered format, the format the control saves with when given
 // none and the format of the backup the load frame keeps while another file is read.
 //
-// Versions: files of versions 1 to 18 are read, version 18 is written. Version 17 adds to 16 the
+// Versions: files of versions 1 to 19 are read, version 19 is written. Version 17 adds to 16 the
 // area of every array formula (the formula record's Reference) and stores protection as it is held
 // (the 16-bit key or the strong hash) instead of a password text. Its protection-info record:
 // Boolean present, then Byte kind: 0 the key (Word), 1 the strong hash (Byte algorithm, Integer
@@ -13,6 +13,8 @@
 // ordinal, 0 none) and, without an error, the value as a tagged variant; then Integer name count
 // and per name the name and its formula text (WideStrings) and the Integer index of the sheet it
 // belongs to (-1 the workbook).
+// Version 19 adds after each defined name's comment a Boolean: the name is hidden (it resolves in
+// formulas but stays out of the lists of names).
 #pragma once
 
 #include "spreadsheet/core/io/spreadsheet_formats.h"
@@ -25,7 +27,7 @@ namespace hxNativeFormat {
 inline const QByteArray Signature = QByteArrayLiteral("HXSSv2BF");
 inline constexpr int HeaderSize = 12;
 inline constexpr quint32 MinVersion = 1;
-inline constexpr quint32 Version = 18;
+inline constexpr quint32 Version = 19;
 // The Cardinal before every section: the bytes "BFS ".
 inline constexpr quint32 SectionMarker = 0x20534642;
 // The class name of worksheets.

@@ -619,10 +619,12 @@ void ThxSpreadSheetBinaryReader::ReadDefinedNames()
     TName item{nullptr, FReader.ReadBoolean(), QString()};
     if (item.HasReference) item.Reference = FReader.ReadWideString();
     const QString comment = FReader.Version() >= 14 ? FReader.ReadWideString() : QString();
+    const bool hidden = FReader.Version() >= 19 && FReader.ReadBoolean();
     ThxSpreadSheetCustomView* scope = scopeIndex >= 0 ? SpreadSheet()->Sheet(scopeIndex) : nullptr;
     Check(!names.GetItemByName(caption, scope));
     item.Name = names.AddOrSet(caption, QString(), scope);
     if (!comment.isEmpty()) item.Name->SetComment(comment);
+    item.Name->SetHidden(hidden);
     read.push_back(item);
   }
   // A formula that intersects names parses once those names have their formulas: what does not

@@ -1,4 +1,4 @@
-// Reads a workbook in the native binary format (versions 1 to 18, see native_format.h).
+// Reads a workbook in the native binary format (versions 1 to 19, see native_format.h).
 //
 // Every count, length, index and type read is checked against the bytes left and the sheet's
 // limits before it is used; a bad value, a wrong section marker or a stream that ends too early

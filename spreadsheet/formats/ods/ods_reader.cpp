@@ -366,11 +366,12 @@ private:
     return it != FColumnDefaults.end() && it->First <= AColumn ? &*it : nullptr;
   }
 
-  // The style a cell without a style of its own shows: its column's default, else its row's.
+  // The style a cell without a style of its own shows: its row's default, else its column's.
   ThxSpreadSheetCellStyleHandle* InheritedStyle(int AColumn) const
   {
+    if (FRowDefaultStyle) return FRowDefaultStyle;
     if (const TColumnDefault* column = ColumnDefault(AColumn)) return column->Style;
-    return FRowDefaultStyle;
+    return nullptr;
   }
 
   // The cell style named by "table:style-name": the last name's style again without a look-up.
@@ -499,8 +500,9 @@ private:
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
     }
+    const ThxSpreadSheetCellStyleHandle* inherited = InheritedStyle(cell.Column);
     if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty() &&
-        !InheritedStyle(cell.Column))
+        (!inherited || inherited == cell.Style))
       cell.Style = nullptr;
     if (cell.HasContent()) ACells.push_back(std::move(cell));
   }
@@ -511,7 +513,10 @@ private:
     const ThxSpreadSheetODSReaderTableItemStyle* itemStyle = FOwner->FindRowStyle(R.GetAttribute(u"table:style-name"));
     const QString rowCellStyleName = R.GetAttribute(u"table:default-cell-style-name");
     ThxSpreadSheetCellStyleHandle* rowCellStyle = FOwner->FindCellStyle(rowCellStyleName);
-    FRowDefaultStyle = rowCellStyle;
+    // The row's default is over its columns' on its cells without a style of their own, as in
+    // LibreOffice; the name of a style that sets nothing (its "Default"), or of none the file
+    // holds, shows the workbook's default there.
+    FRowDefaultStyle = rowCellStyle ? rowCellStyle : rowCellStyleName.isEmpty() ? nullptr : FOwner->GetCellStyles().DefaultStyle();
     const bool visible = R.GetAttribute(u"table:visibility") != u"collapse";
     const bool styleMaps = FOwner->HasStyleMaps();
     const int rowMapStyle = !styleMaps ? -1 : rowCellStyleName.isEmpty() ? kNoRowStyle : MapStyleIndex(rowCellStyleName);
@@ -667,7 +672,7 @@ private:
     FRowMapSegments.push_back({AIndex, ALeft, ARight});
   }
 
-  // The style a cell element shows: its own, else its column's default, else the row's.
+  // The style a cell element shows: its own, else the row's default, else its column's.
   void NoteStyleMaps(const ThxXmlReader& C, int AColumn, int ARowMapStyle)
   {
     if (AColumn > hxSpreadSheetMaxColumnIndex) return;
@@ -681,16 +686,12 @@ private:
       }
       AddMapSegment(FLastMapStyleIndex, AColumn, last);
     }
-    else {
-      // The columns' defaults where they have one, the row's between them.
-      int next = AColumn;
-      for (auto it = ColumnDefaultFrom(AColumn); it != FColumnDefaults.end() && it->First <= last; ++it) {
-        if (ARowMapStyle != kNoRowStyle) AddMapSegment(ARowMapStyle, next, it->First - 1);
+    else if (ARowMapStyle != kNoRowStyle)
+      AddMapSegment(ARowMapStyle, AColumn, last);
+    else
+      // The columns' defaults where they have one.
+      for (auto it = ColumnDefaultFrom(AColumn); it != FColumnDefaults.end() && it->First <= last; ++it)
         AddMapSegment(it->MapIndex, std::max(it->First, AColumn), std::min(it->Last, last));
-        next = std::max(next, it->Last + 1);
-      }
-      if (ARowMapStyle != kNoRowStyle) AddMapSegment(ARowMapStyle, next, last);
-    }
   }
 
   // The row's segments over the rows AFirst to ALast.
@@ -1221,10 +1222,12 @@ void ThxSpreadSheetODSReader::ReadCalculationSettings(const ThxXMLNode& ANode)
   spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(steps);
 }
 
-void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope)
+void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope,
+                                             bool AHidden)
 {
   try {
     ThxSpreadSheetDefinedName* name = SpreadSheet()->DefinedNames().Add(ACaption, AReference, AScope);
+    if (name) name->SetHidden(AHidden);
     if (name && AScope && (ACaption == u"Print_Area" || ACaption == u"_xlnm.Print_Area")) ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
   } catch (const EhxSpreadSheetError& E) {
     // A duplicate or a caption that is no name: the first definition stays, the load goes on.
@@ -1245,7 +1248,16 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
       FNamedExpressions.push_back({caption, expression, AScope});
       return;
     }
-    // A database range (the data of a filter, a sort or a data pilot) is no name of the workbook.
+    if (AChild->Name() == u"table:database-range") {
+      // The data of a filter, a sort or a data pilot. A named one is read by formulas that name
+      // it ("of:=SUM(MyDB)"), over its cells wherever the formula is; the anonymous ones of
+      // sheet filters are named by none.
+      const QString target = AChild->Attributes().GetValueAsString(u"table:target-range-address").trimmed();
+      if (caption.isEmpty() || target.isEmpty() || caption.startsWith(QStringLiteral("__Anonymous_Sheet_DB__"))) return;
+      const QString address = ThxSpreadSheetODSFormula::AbsoluteAddress(target);
+      FNamedExpressions.push_back({caption, QStringLiteral("of:=[") + address + u']', AScope, true});
+      return;
+    }
     if (AChild->Name() != u"table:named-range") return;
     // Read as a bracketed reference of a formula, the way cells read theirs: over several sheets,
     // whatever the sheets are named.
@@ -1288,9 +1300,11 @@ bool ThxSpreadSheetODSReader::ConvertFormula(const QString& AText, QString& ARes
 void ThxSpreadSheetODSReader::ResolveNamedExpressions()
 {
   for (const TNamedExpression& item : FNamedExpressions) {
+    // A named range wins over a database range of its caption, as formulas read them.
+    if (item.Hidden && SpreadSheet()->DefinedNames().Contains(item.Caption, item.Scope)) continue;
     QString text;
     if (ConvertFormula(item.Expression, text) && text.size() > 1)
-      AddDefinedName(item.Caption, text.mid(1), item.Scope);
+      AddDefinedName(item.Caption, text.mid(1), item.Scope, item.Hidden);
     else
       Warn(shxODSInvalidName, {item.Caption, item.Expression.left(256)});
   }

@@ -123,9 +123,11 @@ private:
   void ApplyTableStyle(ThxSpreadSheetTableView* AView, const QString& AStyleName);
   void ReadSpreadSheet(ThxXmlReader& AReader);
   void ReadCalculationSettings(const ThxXMLNode& ANode);
+  // Named ranges and expressions, and database ranges: the last become hidden names, so that the
+  // formulas naming them read their cells while the lists of names leave them out.
   void ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope);
   // A name that cannot be added (a duplicate, a caption that is no name) is a warning.
-  void AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope);
+  void AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope, bool AHidden = false);
   // The first range of a table's print ranges as the sheet's print area.
   void ImportPrintArea(ThxSpreadSheetTableView* AView, const QString& APrintRanges);
   void ReadSettingsFile();
@@ -161,6 +163,7 @@ private:
     QString Caption;
     QString Expression;
     ThxSpreadSheetTableView* Scope = nullptr;
+    bool Hidden = false;  // a database range
   };
   std::vector<TNamedExpression> FNamedExpressions;
   QList<const hxResourceString*> FSkippedKinds;

@@ -54,7 +54,8 @@ QImage RenderPicture(ThxSpreadSheetContainer* AContainer, const QSize& ASize)
 QString CSSAlignHorz(ThxSpreadSheetDataAlignHorz AAlign)
 {
   switch (AAlign) {
-  case ssahCenter: return QStringLiteral("center");
+  case ssahCenter:
+  case ssahCenterContinuous: return QStringLiteral("center");
   case ssahRight: return QStringLiteral("right");
   case ssahFill:
   case ssahJustify:

@@ -140,7 +140,8 @@ QString hxXMLColorToString(TColor AColor)
 QString hxXMLAlignText(ThxSpreadSheetDataAlignHorz AAlign)
 {
   switch (AAlign) {
-  case ssahCenter: return QStringLiteral("Center");
+  case ssahCenter:
+  case ssahCenterContinuous: return QStringLiteral("Center");
   case ssahRight: return QStringLiteral("Right");
   default: return QStringLiteral("Left");
   }

@@ -624,6 +624,7 @@ void ThxSpreadSheetXLSReader::ReadName()
   name.FormulaSize = size;
   name.Formula = FReader->ReadBytes(FReader->Remaining());
   name.IsFunction = (flags & 0x02) || size == 0;
+  name.Hidden = flags & 0x01;
   if (name.IsFunction && name.BuiltIn < 0) {
     const QString function = FunctionName(name.Text);
     if (!function.isEmpty()) name.Text = function;
@@ -684,6 +685,7 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
     try {
       name.DefinedName = names.Add(name.Text, QString(), scopeView(name.Scope));
       if (name.DefinedName && !name.Comment.isEmpty()) name.DefinedName->SetComment(name.Comment);
+      if (name.DefinedName) name.DefinedName->SetHidden(name.Hidden);
     } catch (const EhxSpreadSheetError& E) {
       Warning(shxXLSInvalidName, {name.Text, E.Message()});
     }
@@ -1108,7 +1110,7 @@ Ref<ThxSpreadSheetCellStyleHandle> ThxSpreadSheetXLSReader::ConvertStyle(ThxXLSC
   style->SetAlignVert(ThxSpreadSheetDataAlignVert(std::min(vertical, int(ssavDistributed))));
   style->SetAlignHorzIndent(FColumnWidthHelper->SpacesNumberToPixels(AStyle.Indents & 0x0F));
   const int horizontal = AStyle.Alignments & 7;
-  style->SetAlignHorz(horizontal == 7 ? ssahDistributed : horizontal == 6 ? ssahCenter : ThxSpreadSheetDataAlignHorz(horizontal));
+  style->SetAlignHorz(horizontal == 7 ? ssahDistributed : horizontal == 6 ? ssahCenterContinuous : ThxSpreadSheetDataAlignHorz(horizontal));
   style->SetRotation((AStyle.Alignments >> 8) & 0xFF);
 
   const quint32 topBottom = AStyle.TopBottomBordersAndFill;

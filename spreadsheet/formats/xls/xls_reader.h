@@ -96,6 +96,7 @@ private:
     int Scope = -1;      // the sheet of a local name
     int BuiltIn = -1;    // the code of a built-in name
     QString Comment;
+    bool Hidden = false;  // formulas read it, the lists of names leave it out
   };
   struct TFormula {
     ThxSpreadSheetCell* Cell = nullptr;

@@ -527,7 +527,9 @@ void ThxSpreadSheetXLSWriter::WriteXF(ThxXLSRecordWriter& AWriter, ThxSpreadShee
   // Bit 3 of a cell XF: its text was typed after an apostrophe (the quote prefix).
   AWriter.Word((states.Contains(csLocked) ? 0x01 : 0) | (states.Contains(csHidden) ? 0x02 : 0) |
                (!AStyleXF && states.Contains(csQuotePrefix) ? 0x08 : 0) | (AStyleXF ? 0xFFF4 : 0));
-  const int horizontal = AStyle->AlignHorz() == ssahDistributed ? 7 : std::clamp(int(AStyle->AlignHorz()), 0, 6);
+  // 6 is centred across the selection, 7 distributed.
+  const ThxSpreadSheetDataAlignHorz align = AStyle->AlignHorz();
+  const int horizontal = align == ssahDistributed ? 7 : align == ssahCenterContinuous ? 6 : std::clamp(int(align), 0, 5);
   AWriter.Byte(horizontal | (states.Contains(csWordWrap) ? 0x08 : 0) | (std::clamp(int(AStyle->AlignVert()), 0, 4) << 4));
   AWriter.Byte(std::clamp(AStyle->Rotation(), 0, 255));
   const int indent = std::clamp(FColumnWidthHelper->PixelsToSpacesNumber(AStyle->AlignHorzIndent()), 0, 15);
@@ -799,7 +801,8 @@ void ThxSpreadSheetXLSWriter::WriteNames(ThxXLSRecordWriter& AWriter)
     AWriter.Bytes(AExtra);
     AWriter.End();
   };
-  for (const TName& item : FNames) name(0, item.Name->Caption().left(255), false, item.Scope, item.Tokens, item.Extra);
+  for (const TName& item : FNames)
+    name(item.Name->Hidden() ? 0x0001 : 0, item.Name->Caption().left(255), false, item.Scope, item.Tokens, item.Extra);
   // The print areas and print titles: built-in names of their sheets.
   auto area3D = [](ThxXLSRecordWriter& ATokens, int ASheet, const TRect& AArea) {
     const TRect area = Clamp(AArea);

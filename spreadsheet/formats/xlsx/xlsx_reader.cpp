@@ -74,6 +74,7 @@ protected:
 struct TDefinedNameText {
   QString Name, Reference, Comment;
   ThxSpreadSheetTableView* Scope = nullptr;
+  bool Hidden = false;  // "hidden": formulas read it, the lists of names leave it out
   QString Message;  // why its formula did not parse
 };
 
@@ -84,6 +85,7 @@ bool AddDefinedName(ThxSpreadSheetXLSXReader* AReader, TDefinedNameText& AName)
     ThxSpreadSheetDefinedName* name = AReader->SpreadSheet()->DefinedNames().AddOrSet(AName.Name, AName.Reference, AName.Scope);
     if (!name) return true;
     if (!AName.Comment.isEmpty()) name->SetComment(AName.Comment);
+    name->SetHidden(AName.Hidden);
     // Print areas and titles go into the sheet's print options; the name itself is not kept.
     if (AName.Name == u"_xlnm.Print_Area")
       ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
@@ -118,6 +120,7 @@ public:
     FName = AReader.GetAttribute(u"name");
     FHasLocalSheetId = AReader.TryGetAttribute(u"localSheetId", FLocalSheetId);
     FComment = AReader.GetAttribute(u"comment");
+    FHidden = AReader.GetAttributeAsBoolean(u"hidden", false);
   }
   void OnText(ThxXmlReader& AReader) override { FReference += AReader.ActualValue(); }
   void OnEnd() override
@@ -131,6 +134,7 @@ public:
     name.Name = FName;
     name.Reference = ThxXMLHelper::DecodeString(FReference.trimmed());
     name.Comment = FComment;
+    name.Hidden = FHidden;
     if (!AddDefinedName(Reader(), name)) FPending->push_back(name);
   }
 
@@ -139,6 +143,7 @@ private:
   std::vector<TDefinedNameText>* FPending;
   QString FName, FLocalSheetId, FComment, FReference;
   bool FHasLocalSheetId = false;
+  bool FHidden = false;
 };
 
 // The workbook part ("workbook"): views, calculation, properties, protection, sheets and names.

@@ -91,7 +91,7 @@ QString Entry(TTable ATable, int AIndex)
   return QString::fromUtf16(ATable.begin()[AIndex]);
 }
 
-const TTable AlignHorzTable{u"general", u"left", u"center", u"right", u"fill", u"justify", u"distributed"};
+const TTable AlignHorzTable{u"general", u"left", u"center", u"right", u"fill", u"justify", u"distributed", u"centerContinuous"};
 const TTable AlignVertTable{u"top", u"center", u"bottom", u"justify", u"distributed"};
 const TTable BorderSideTable{u"left", u"top", u"right", u"bottom"};
 const TTable BorderStyleTable{u"",       u"hair",   u"dotted",           u"dashDotDot",   u"dashDot",
@@ -121,8 +121,6 @@ const TTable HashAlgorithmTable{u"",   u"MD2", u"MD4", u"MD5", u"SHA-1", u"", u"
 
 ThxSpreadSheetDataAlignHorz ThxSpreadSheetXLSXHelper::StringToAlignHorz(const QString& S)
 {
-  // Centred across the selection has no kind of its own: it is read as its nearest, centred.
-  if (S.compare(u"centerContinuous", Qt::CaseInsensitive) == 0) return ssahCenter;
   return ThxSpreadSheetDataAlignHorz(Lookup(AlignHorzTable, S, ssahGeneral));
 }
 QString ThxSpreadSheetXLSXHelper::AlignHorzToString(ThxSpreadSheetDataAlignHorz AValue) { return Entry(AlignHorzTable, AValue); }

@@ -142,7 +142,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteDefinedNames(ThxXmlWriter& AWriter)
   AWriter.WriteStartElement(QStringLiteral("definedNames"));
   for (int i = 0; i < names.Count(); ++i) {
     const ThxSpreadSheetDefinedName* name = names.GetName(i);
-    WriteDefinedName(AWriter, name->Caption(), name->Scope(), name->Comment(), name->Reference());
+    WriteDefinedName(AWriter, name->Caption(), name->Scope(), name->Comment(), name->Reference(), name->Hidden());
   }
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   for (int i = 0; i < spreadSheet->SheetCount(); ++i)
@@ -152,11 +152,12 @@ void ThxXLSXWriterWorkbookBuilder::WriteDefinedNames(ThxXmlWriter& AWriter)
 
 // "definedName".
 void ThxXLSXWriterWorkbookBuilder::WriteDefinedName(ThxXmlWriter& AWriter, const QString& ACaption, const ThxSpreadSheetCustomView* AScope,
-                                                    const QString& AComment, const QString& AReference)
+                                                    const QString& AComment, const QString& AReference, bool AHidden)
 {
   AWriter.WriteStartElement(QStringLiteral("definedName"));
   AWriter.WriteAttributeString(QStringLiteral("name"), ACaption);
   if (AScope) AWriter.WriteAttributeInteger(QStringLiteral("localSheetId"), AScope->Index());
+  if (AHidden) AWriter.WriteAttributeString(QStringLiteral("hidden"), QStringLiteral("1"));
   if (!AComment.isEmpty()) AWriter.WriteAttributeString(QStringLiteral("comment"), AComment);
   AWriter.WriteString(hxSpreadSheetFormulaTextWithoutPrefix(AReference));
   AWriter.WriteEndElement();

@@ -28,7 +28,7 @@ protected:
 
   virtual void WriteCalculationProperties(ThxXmlWriter& AWriter);
   virtual void WriteDefinedName(ThxXmlWriter& AWriter, const QString& ACaption, const ThxSpreadSheetCustomView* AScope,
-                                const QString& AComment, const QString& AReference);
+                                const QString& AComment, const QString& AReference, bool AHidden = false);
   virtual void WriteDefinedNames(ThxXmlWriter& AWriter);
   virtual void WriteExternalLinks(ThxXmlWriter& AWriter, ThxXLSXRelationships& ARels);
   virtual void WritePrintAreaDefinedNames(ThxXmlWriter& AWriter, const ThxSpreadSheetTableView* ASheet);

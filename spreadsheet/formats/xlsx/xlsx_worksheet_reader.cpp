@@ -197,11 +197,13 @@ public:
     FFormulaHandler = Ref<ThxXMLNodeHandler>(new TCellFormulaHandler(this, this));
   }
 
-  // The row whose cells come next; the cells of the row before are made first.
-  void Start(ThxSpreadSheetTableRow* ARow)
+  // The row whose cells come next, with the style it has of its own (customFormat) or none; the
+  // cells of the row before are made first.
+  void Start(ThxSpreadSheetTableRow* ARow, ThxSpreadSheetCellStyleHandle* ARowStyle)
   {
     Flush();
     FRow = ARow;
+    FRowStyle = ARowStyle;
   }
 
   void OnAttributes(ThxXmlReader& AReader) override
@@ -251,7 +253,7 @@ public:
     FValid = true;
     int style = -1;
     if (AAttributes.Style.Present) style = AAttributes.StyleRead ? AAttributes.StyleIndex : IntegerOf(AAttributes.Style, -1);
-    FStyle = style >= 0 ? FSheet->CheckedStyle(style) : nullptr;
+    FStyle = style >= 0 ? FSheet->CheckedStyle(style) : UnnamedStyle(column);
     const QByteArrayView type = AAttributes.Type.Value;
     if (!AAttributes.Type.Present || type.isEmpty())
       FValueType = sxctUndefined;
@@ -501,6 +503,15 @@ public:
   }
 
 private:
+  // The style of a cell without "s", as LibreOffice shows it: its row's when the row has one of
+  // its own, else its column's (the default style when neither has one). An "s" of 0 is style 0.
+  ThxSpreadSheetCellStyleHandle* UnnamedStyle(int AColumn) const
+  {
+    if (FRowStyle) return FRowStyle;
+    const ThxSpreadSheetTableColumn* column = FSheet->View()->Columns().GetItem(AColumn);
+    return column ? column->StyleHandle() : nullptr;
+  }
+
   // The column of the last cell of the row so far, the queued ones included (-1 for none).
   int LastColumn() const
   {
@@ -540,6 +551,7 @@ private:
 
   ThxXLSXWorksheetReader* FSheet;
   ThxSpreadSheetTableRow* FRow = nullptr;
+  ThxSpreadSheetCellStyleHandle* FRowStyle = nullptr;
   ThxSpreadSheetCell* FCell = nullptr;
   ThxSpreadSheetCellStyleHandle* FStyle = nullptr;
   int FColumn = 0;
@@ -628,9 +640,10 @@ public:
       if (height >= 0 && height < 10000) FRow->SetSize(ThxValueUnitsHelper::PointsToPixels(height));
     }
     if (BooleanOf(AAttributes.Hidden, false)) FRow->SetVisible(false);
+    ThxSpreadSheetCellStyleHandle* rowStyle = nullptr;
     if (BooleanOf(AAttributes.CustomFormat, false))
-      if (ThxSpreadSheetCellStyleHandle* style = FSheet->CheckedStyle(IntegerOf(AAttributes.Style, 0))) FRow->SetStyleHandle(style);
-    static_cast<TCellHandler*>(FCells)->Start(FRow);
+      if ((rowStyle = FSheet->CheckedStyle(IntegerOf(AAttributes.Style, 0)))) FRow->SetStyleHandle(rowStyle);
+    static_cast<TCellHandler*>(FCells)->Start(FRow, rowStyle);
   }
 
   // A row of a scanned piece with its cells.
@@ -734,8 +747,10 @@ void ReadColumn(ThxXLSXWorksheetReader* ASheet, const ThxXmlReader& AReader)
   const int styleIndex = AReader.GetAttributeAsInteger(u"style", -1);
   ThxSpreadSheetCellStyleHandle* style = styleIndex >= 0 ? ASheet->CheckedStyle(styleIndex) : nullptr;
   const bool hidden = AReader.GetAttributeAsBoolean(u"hidden", false);
-  if (finish == hxSpreadSheetMaxColumnIndex && (start == 0 || start == LastIndex(columns) + 1)) {
-    // The sheet's default column.
+  // The sheet's default column: a range over every column, or a style-less one over the columns
+  // after the last one given. A style over the columns after others is theirs alone: as the
+  // default cell style it would reach every cell, row and column without a style of its own.
+  if (finish == hxSpreadSheetMaxColumnIndex && (start == 0 || (start == LastIndex(columns) + 1 && !style))) {
     if (hasWidth) columns.SetDefaultSize(width);
     if (style) ASheet->Reader()->GetCellStyles().AssignDefaultStyle(*style);
     return;

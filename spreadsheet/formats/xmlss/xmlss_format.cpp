@@ -17,7 +17,8 @@ const char* const FillStyleNames[] = {"Solid",         "Gray75",        "Gray50"
                                       "ReverseDiagStripe", "DiagStripe", "DiagCross",    "ThickDiagCross",
                                       "ThinHorzStripe", "ThinVertStripe", "ThinReverseDiagStripe", "ThinDiagStripe",
                                       "ThinHorzCross", "ThinDiagCross"};
-const char* const AlignHorzNames[] = {"Automatic", "Left", "Center", "Right", "Fill", "Justify", "Distributed"};
+const char* const AlignHorzNames[] = {"Automatic", "Left", "Center", "Right", "Fill", "Justify", "Distributed",
+                                      "CenterAcrossSelection"};
 const char* const AlignVertNames[] = {"Top", "Center", "Bottom", "Justify", "Distributed"};
 const ThxXMLSSLineStyleInfo LineStyles[hxSpreadSheetBorderStyleCount] = {
   {"", 1},           {"Continuous", 0}, {"Dot", 1},    {"DashDotDot", 1}, {"DashDot", 1},

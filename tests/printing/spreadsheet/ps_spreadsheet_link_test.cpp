@@ -295,6 +295,10 @@ TEST(SpreadSheetReportLink, FillsColoursAndAlignmentsComeFromTheStyles)
   b->Style().Brush().SetForegroundColor(hxRGB(255, 0, 0));
   b->Style().SetAlignHorz(ssahCenter);
   b->Style().Font().SetColor(hxRGB(0, 0, 255));
+  // Centred across the selection prints centred.
+  ThxSpreadSheetCell* c = f.Sheet().CreateCell(0, 2);
+  c->SetAsString(QStringLiteral("across"));
+  c->Style().SetAlignHorz(ssahCenterContinuous);
   ThxReportCells& cells = f.Build();
   const ThxReportCell& row = *cells.Cells().Cells(0);
   EXPECT_EQ(StringItem(row, 1)->Color, hxRGB(255, 255, 0));
@@ -306,6 +310,7 @@ TEST(SpreadSheetReportLink, FillsColoursAndAlignmentsComeFromTheStyles)
   EXPECT_FALSE(StringItem(row, 2)->Transparent);
   EXPECT_EQ(StringItem(row, 2)->TextAlignX, taCenterX);
   EXPECT_EQ(StringItem(row, 2)->Font().Color, hxRGB(0, 0, 255));
+  EXPECT_EQ(StringItem(row, 3)->TextAlignX, taCenterX);
   // The two cells use two fonts of the pool besides the link's and the headings' fonts.
   EXPECT_NE(StringItem(row, 1)->FontIndex, StringItem(row, 2)->FontIndex);
 }

@@ -34,6 +34,16 @@ qint64 Key(int ARow, int AColumn) { return (qint64(ARow) << 32) | quint32(AColum
 qint64 Columns(const TRect& A) { return qint64(A.Right) - A.Left + 1; }
 qint64 Rows(const TRect& A) { return qint64(A.Bottom) - A.Top + 1; }
 
+// The sheet of the workbook whose view id is AViewID (the sheet cells were cut from), or nullptr.
+ThxSpreadSheetTableView* SheetOfViewID(ThxCustomSpreadSheet* ASpreadSheet, const QString& AViewID)
+{
+  for (int i = 0; i < ASpreadSheet->SheetCount(); ++i) {
+    auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(ASpreadSheet->Sheet(i));
+    if (sheet && sheet->GUID().compare(AViewID, Qt::CaseInsensitive) == 0) return sheet;
+  }
+  return nullptr;
+}
+
 
 // Reads a count and checks that at least ACount * AMinSize bytes are left for the items.
 qint32 ReadCount(hxStreamReader& AReader, qint64 AMinSize)
@@ -795,6 +805,13 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
   // Positions of the block without a cell clear the cells they cover: one walk over the existing
   // cells of the whole region, however many tiles it has.
   const bool copiedCells = GetOriginalArea() != hxSpreadSheetInvalidArea();
+  // Cells cut from a sheet of this workbook move, to this sheet or another: what reads them reads
+  // them where they go (before the paste, so that the formulas it writes are not among them), and
+  // their own formulas keep reading the cells they read, but for those that move with them.
+  ThxSpreadSheetTableView* source = copiedCells && GetMode() == ccmCut ? SheetOfViewID(spreadSheet, GetViewID()) : nullptr;
+  ThxSpreadSheetFormulaController& controller = spreadSheet->FormulaController();
+  const bool moving = source && controller.Engine();
+  if (moving) controller.MoveReferences(source, GetOriginalArea(), AView, TPoint(R.Left, R.Top));
   if (copiedCells && !AOptions.Contains(cpoSkipBlanks) && qint64(FCells.size()) < qint64(W) * H) {
     std::unordered_set<qint64> present;
     present.reserve(FCells.size());
@@ -839,9 +856,6 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
     }
   }
   ThxSpreadSheetFormulaAsTextInfoList formulas(spreadSheet);
-  // Cells cut from this sheet move: their formulas keep pointing at the cells they pointed at, but
-  // for those that move with them.
-  const bool moving = copiedCells && GetMode() == ccmCut && AView->GUID().compare(GetViewID(), Qt::CaseInsensitive) == 0;
   const bool hasLinks = AOptions.Contains(cpoValues) && !FHyperlinks.empty();
   if (!FCells.empty() || !FMergedCells.empty() || !FComments.empty() || hasLinks)
     for (qint64 top = R.Top; top + H - 1 <= R.Bottom || top == R.Top; top += ASize.Y) {
@@ -889,15 +903,13 @@ void ThxSpreadSheetBinaryClipboardFormatData::PasteTiles(ThxSpreadSheetTableView
     }
   if (AOptions.Contains(cpoFormulas)) formulas.ResolveReferences();
   else formulas.ResolveValues();
-  if (moving && AOptions.Contains(cpoFormulas) && spreadSheet->FormulaController().Engine()) {
-    std::vector<ThxSpreadSheetFormula*> moved;
-    AView->ForEachCell(R, [&](ThxSpreadSheetCell* ACell) {
-      if (ThxSpreadSheetFormula* formula = ACell->AsFormula()) moved.push_back(formula);
-      return true;
-    });
-    for (ThxSpreadSheetFormula* formula : moved)
-      spreadSheet->FormulaController().UpdateReferences(formula, AView, GetOriginalArea(), urmMove, TPoint(R.Left, R.Top));
-  }
+  // The moved formulas were read for their new cells as written: the same cells, named as on the
+  // source sheet. The paste's own records of their cells undo them.
+  if (moving && AOptions.Contains(cpoFormulas))
+    for (int i = 0; i < formulas.Count(); ++i)
+      if (IhxSpreadSheetFormulaCell* cell = formulas.Items(i)->Cell)
+        if (ThxSpreadSheetFormula* formula = cell->GetAsFormula())
+          formula->Formula().MoveReferences(source, GetOriginalArea(), AView, TPoint(R.Left, R.Top), true);
   if (AOptions.Contains(cpoStyles) && copiedCells) MergeBordersForInsertedCells(AView, R);
   if (AOptions.Contains(cpoColumnWidths) && !FColumnWidths.empty()) {
     for (qint64 left = R.Left; left <= R.Right; left += W)
@@ -1570,9 +1582,7 @@ void ThxSpreadSheetTableViewClipboardHelper::Paste(ThxSpreadSheetTableView* AVie
   if (AData->GetMode() == ccmCut && hasArea) {
     ThxCustomSpreadSheet* spreadSheet = AView->SpreadSheet();
     const ThxSpreadSheetTableViewClearCellsOptions options{ccoValues, ccoHyperlinks, ccoComments, ccoStyles};
-    for (int i = 0; i < spreadSheet->SheetCount(); ++i) {
-      auto* source = dynamic_cast<ThxSpreadSheetTableView*>(spreadSheet->Sheet(i));
-      if (!source || source->GUID().compare(AData->GetViewID(), Qt::CaseInsensitive) != 0) continue;
+    if (ThxSpreadSheetTableView* source = SheetOfViewID(spreadSheet, AData->GetViewID())) {
       if (source == AView) source->ClearCellsOutsideArea(A, lastTile, options);
       else source->ClearCells(A, options);
       // The comments of the source go with its cells (those the paste put there stay).
@@ -1583,7 +1593,6 @@ void ThxSpreadSheetTableViewClipboardHelper::Paste(ThxSpreadSheetTableView* AVie
         return true;
       });
       for (ThxSpreadSheetCommentContainer* comment : comments) source->Containers().Delete(comment);
-      break;
     }
     hxSpreadSheetClearClipboard(spreadSheet);
   }

@@ -472,8 +472,8 @@ void ThxSpreadSheetHistoryChangeGroupsCommand::Toggle()
 // Formulas, print options, panes and hyperlinks
 
 ThxSpreadSheetHistoryFormulaChangedCommand::ThxSpreadSheetHistoryFormulaChangedCommand(ThxSpreadSheetFormula* AFormula,
-                                                                                       const QString& ASourceText)
-  : FSourceText(ASourceText)
+                                                                                       const QString& ASourceText, bool ARedoes)
+  : FRedoes(ARedoes), FSourceText(ASourceText)
 {
   if (auto* nameFormula = dynamic_cast<ThxSpreadSheetDefinedNameFormula*>(AFormula)) {
     FIsName = true;
@@ -492,12 +492,34 @@ ThxSpreadSheetHistoryFormulaChangedCommand::ThxSpreadSheetHistoryFormulaChangedC
 
 void ThxSpreadSheetHistoryFormulaChangedCommand::Undo()
 {
+  if (FRedoes) FRedoText = CurrentText();
+  SetText(FSourceText);
+}
+
+void ThxSpreadSheetHistoryFormulaChangedCommand::Redo()
+{
+  if (FRedoes && !FRedoText.isNull()) SetText(FRedoText);
+}
+
+QString ThxSpreadSheetHistoryFormulaChangedCommand::CurrentText() const
+{
+  if (FIsName) {
+    ThxCustomSpreadSheet* spreadSheet = View() ? View()->SpreadSheet() : nullptr;
+    ThxSpreadSheetDefinedName* name = spreadSheet ? spreadSheet->DefinedNames().GetItemByName(FNameCaption, FNameScope) : nullptr;
+    return name ? name->Reference() : QString();
+  }
+  const ThxSpreadSheetCell* cell = FSheet ? FSheet->GetCell(FRow, FColumn) : nullptr;
+  return cell && cell->IsFormula() ? cell->AsFormula()->AsText() : QString();
+}
+
+void ThxSpreadSheetHistoryFormulaChangedCommand::SetText(const QString& AText)
+{
   if (FIsName) {
     ThxCustomSpreadSheet* spreadSheet = View() ? View()->SpreadSheet() : nullptr;
     if (!spreadSheet) return;
     if (ThxSpreadSheetDefinedName* name = spreadSheet->DefinedNames().GetItemByName(FNameCaption, FNameScope)) {
       name->SetReference(QString());
-      name->SetReference(FSourceText);
+      name->SetReference(AText);
     }
     return;
   }
@@ -505,7 +527,7 @@ void ThxSpreadSheetHistoryFormulaChangedCommand::Undo()
   // Entered anew: a cell that still remembers this text as its source would take it for no change.
   ThxSpreadSheetCell* cell = FSheet->CreateCell(FRow, FColumn);
   cell->Clear();
-  cell->SetText(FSourceText, true);
+  cell->SetText(AText, true);
 }
 
 ThxSpreadSheetHistoryChangePrintingOptionsCommand::ThxSpreadSheetHistoryChangePrintingOptionsCommand(ThxSpreadSheetTableView* AView)

@@ -290,17 +290,25 @@ private:
 // A formula whose references a deletion or a move changed: undo gives it its text back.
 class ThxSpreadSheetHistoryFormulaChangedCommand : public ThxSpreadSheetHistoryCustomCommand {
 public:
-  ThxSpreadSheetHistoryFormulaChangedCommand(ThxSpreadSheetFormula* AFormula, const QString& ASourceText);
+  // ARedoes: redo gives the formula the text it has when it is undone (for the steps whose redo
+  // does not change the formula again itself, as a cut and paste's).
+  ThxSpreadSheetHistoryFormulaChangedCommand(ThxSpreadSheetFormula* AFormula, const QString& ASourceText, bool ARedoes = false);
   void Undo() override;
+  void Redo() override;
 
 private:
+  QString CurrentText() const;
+  void SetText(const QString& AText);
+
   ThxSpreadSheetTableView* FSheet = nullptr;  // nullptr for a defined-name formula
   int FRow = 0;
   int FColumn = 0;
   QString FNameCaption;  // the defined name of a defined-name formula
   ThxSpreadSheetCustomView* FNameScope = nullptr;
   bool FIsName = false;
+  bool FRedoes = false;
   QString FSourceText;
+  QString FRedoText;
 };
 
 // The print options of a sheet (print area, titles, page breaks and the rest).

@@ -16,7 +16,8 @@ void ThxSpreadSheetDefinedNameHelper::Enum(ThxSpreadSheetTableView* AView, const
   const ThxSpreadSheetDefinedNames& names = AView->SpreadSheet()->DefinedNames();
   for (int i = 0; i < names.Count(); ++i) {
     ThxSpreadSheetDefinedName* name = names.GetName(i);
-    if ((!name->Scope() || name->Scope() == AView) && name->IsCellReference() && !IsInternalDefinedName(name)) AProc(name);
+    if ((!name->Scope() || name->Scope() == AView) && !name->Hidden() && name->IsCellReference() && !IsInternalDefinedName(name))
+      AProc(name);
   }
 }
 
@@ -59,7 +60,7 @@ bool ThxSpreadSheetDefinedNameHelper::FindByArea(const ThxSpreadSheetDefinedName
   ADefinedName = nullptr;
   for (int i = 0; i < ADefinedNames.Count(); ++i) {
     ThxSpreadSheetDefinedName* name = ADefinedNames.GetName(i);
-    if (IsInternalDefinedName(name)) continue;
+    if (name->Hidden() || IsInternalDefinedName(name)) continue;
     ThxSpreadSheetCustomView* view = nullptr;
     const TRect bounds = GetBoundingArea(name, view);
     if (view == AView && hxSpreadSheetIsValidArea(bounds) && bounds == AArea) {

@@ -19,10 +19,10 @@ class ThxSpreadSheetDefinedNameHelper {
 public:
   // The absolute A1 reference of the area with the sheet's caption ('Sheet 1'!$A$1:$B$2).
   static QString BuildReference(ThxSpreadSheetTableView* AView, const TRect& AArea);
-  // Every name, in order, that is global or scoped to AView, refers to cells and is not internal;
-  // nothing without a view.
+  // Every name, in order, that is global or scoped to AView, refers to cells and is neither hidden
+  // nor internal; nothing without a view.
   static void Enum(ThxSpreadSheetTableView* AView, const std::function<void(ThxSpreadSheetDefinedName*)>& AProc);
-  // The first non-internal name whose bounding area lies on AView and equals AArea.
+  // The first name, neither hidden nor internal, whose bounding area lies on AView and equals AArea.
   static bool FindByArea(const ThxSpreadSheetDefinedNames& ADefinedNames, ThxSpreadSheetTableView* AView, const TRect& AArea,
                          ThxSpreadSheetDefinedName*& ADefinedName);
   // The union of the name's areas on its sheet; the invalid area when there is none.

@@ -21,6 +21,8 @@ namespace {
 
 // The comment is stored from this stream version on.
 constexpr quint32 hxDefinedNameCommentStreamVersion = 14;
+// The hidden flag is stored from this stream version on.
+constexpr quint32 hxDefinedNameHiddenStreamVersion = 19;
 
 const hxResourceString shxDefinedNameMovedWithNewCaption{
   "shxDefinedNameMovedWithNewCaption",
@@ -275,6 +277,7 @@ void ThxSpreadSheetDefinedName::LoadFromStream(hxStreamReader& AReader)
 {
   if (AReader.ReadBoolean()) SetReference(AReader.ReadWideString());
   if (AReader.Version() >= hxDefinedNameCommentStreamVersion) SetComment(AReader.ReadWideString());
+  if (AReader.Version() >= hxDefinedNameHiddenStreamVersion) SetHidden(AReader.ReadBoolean());
 }
 
 void ThxSpreadSheetDefinedName::SaveToStream(hxStreamWriter& AWriter) const
@@ -282,6 +285,7 @@ void ThxSpreadSheetDefinedName::SaveToStream(hxStreamWriter& AWriter) const
   AWriter.WriteBoolean(FFormula != nullptr);
   if (FFormula) AWriter.WriteWideString(Reference());
   AWriter.WriteWideString(FComment);
+  AWriter.WriteBoolean(FHidden);
 }
 
 // ---------------------------------------------------------------------------------------------

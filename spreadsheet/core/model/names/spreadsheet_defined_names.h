@@ -3,7 +3,8 @@
 //
 // Stream layout of one name (native binary): WideString caption, Integer index of the scope sheet
 // (-1: the workbook), Boolean has-formula, WideString Reference (only with a formula), WideString
-// comment (read only from version 14 on; always written).
+// comment (read only from version 14 on; always written), Boolean hidden (read only from version 19
+// on; always written).
 #pragma once
 
 #include "platform/core/geometry.h"
@@ -69,6 +70,11 @@ public:
   void SetFormula(std::unique_ptr<ThxSpreadSheetDefinedNameFormula> AFormula);
   // The formula's value as text (cached by the formula); empty without formula.
   QString ValueAsText() const;
+  // A hidden name resolves in formulas like any other but is left out of the lists a user picks
+  // names from (the name manager, link targets, completion, the names of found cells): a database
+  // range of an ODS workbook, a name the workbook marks hidden. Only readers set it.
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool AValue) { FHidden = AValue; }
 
   void EnumReferences(const std::function<void(const TRect& AArea, ThxObject* AView)>& AProc) const;
   // The caption, with the sheet's caption and "!" before it for a sheet-level name; quoted with
@@ -97,6 +103,7 @@ private:
   QString FComment;
   std::unique_ptr<ThxSpreadSheetDefinedNameFormula> FFormula;
   ThxSpreadSheetCustomView* FScope = nullptr;  // not owned
+  bool FHidden = false;
   QString FIndexKey;  // the key the owner's caption index holds it under
 };
 

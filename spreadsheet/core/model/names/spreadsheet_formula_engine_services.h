@@ -157,6 +157,16 @@ public:
                               bool AProcessDefinedNames) = 0;
   virtual bool UpdateReferences(ThxObject* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                                 const TPoint& APoint) = 0;
+  // The cells AArea of ASource moved to APoint of ATarget, on the same sheet or another (a cut
+  // pasted there): every reference that lies wholly in AArea follows its cells, naming ATarget when
+  // it is another sheet. AWrittenOnSource: the formula is one of the moved cells', now at its new
+  // cell, and its references without a sheet were written on ASource; those outside AArea keep
+  // reading ASource's cells. True when the formula changed.
+  virtual bool MoveReferences(ThxObject* /*ASource*/, const TRect& /*AArea*/, ThxObject* /*ATarget*/, const TPoint& /*APoint*/,
+                              bool /*AWrittenOnSource*/)
+  {
+    return false;
+  }
   // Added for the model: calls AProc for every token, depth first (a token, then its children,
   // then its next sibling); True when some call returned True.
   virtual bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& /*AProc*/) { return false; }

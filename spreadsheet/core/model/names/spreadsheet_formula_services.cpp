@@ -274,6 +274,38 @@ bool ThxSpreadSheetFormulaController::UpdateReferences(ThxSpreadSheetFormula* AF
   return changed;
 }
 
+bool ThxSpreadSheetFormulaController::MoveReferences(ThxSpreadSheetFormula* AFormula, ThxSpreadSheetCustomView* ASource,
+                                                     const TRect& AArea, ThxSpreadSheetCustomView* ATarget, const TPoint& APoint,
+                                                     bool AWrittenOnSource)
+{
+  if (!AFormula) return false;
+  const bool keepText = FSpreadSheet && FSpreadSheet->History().CanAddCommand();
+  const QString oldText = keepText ? AFormula->AsText() : QString();
+  const bool changed = AFormula->Formula().MoveReferences(ASource, AArea, ATarget, APoint, AWrittenOnSource);
+  // Redoing a paste writes its cells again but reads no formula again: the command redoes it.
+  auto* history = changed && keepText ? dynamic_cast<ThxSpreadSheetHistory*>(&FSpreadSheet->History()) : nullptr;
+  if (history && history->CanAddCommand())
+    history->AddCommand(std::make_unique<ThxSpreadSheetHistoryFormulaChangedCommand>(AFormula, oldText, true));
+  return changed;
+}
+
+void ThxSpreadSheetFormulaController::MoveReferences(ThxSpreadSheetCustomView* ASource, const TRect& AArea,
+                                                     ThxSpreadSheetCustomView* ATarget, const TPoint& APoint)
+{
+  const TRect target = hxSpreadSheetMakeArea(APoint.X, APoint.Y, APoint.X + AArea.Right - AArea.Left, APoint.Y + AArea.Bottom - AArea.Top);
+  for (ThxSpreadSheetFormula* formula : LiveFormulas()) {
+    if (IhxSpreadSheetFormulaCell* cell = formula->Cell()) {
+      ThxSpreadSheetCustomView* view = cell->GetFormulaView();
+      const int row = cell->GetFormulaRowIndex();
+      const int column = cell->GetFormulaColumnIndex();
+      if ((view == ASource && hxSpreadSheetAreaContainsCell(AArea, row, column)) ||
+          (view == ATarget && hxSpreadSheetAreaContainsCell(target, row, column)))
+        continue;
+    }
+    MoveReferences(formula, ASource, AArea, ATarget, APoint, false);
+  }
+}
+
 void ThxSpreadSheetFormulaController::FormulaChanged(ThxSpreadSheetFormula* AFormula, const QString& AOldText)
 {
   auto* history = FSpreadSheet ? dynamic_cast<ThxSpreadSheetHistory*>(&FSpreadSheet->History()) : nullptr;

@@ -121,6 +121,14 @@ public:
   // The same for every formula of the workbook.
   void UpdateReferences(ThxSpreadSheetCustomView* AView, const TRect& AArea, ThxSpreadSheetFormulaUpdateReferencesMode AMode,
                         const TPoint& APoint);
+  // Adjusts one formula's references after the cells AArea of ASource were cut and pasted at
+  // APoint of ATarget (IhxSpreadSheetFormula::MoveReferences); the history records a changed
+  // formula's text before and after the change. True when a reference changed.
+  bool MoveReferences(ThxSpreadSheetFormula* AFormula, ThxSpreadSheetCustomView* ASource, const TRect& AArea,
+                      ThxSpreadSheetCustomView* ATarget, const TPoint& APoint, bool AWrittenOnSource);
+  // The same for every formula of the workbook that reads the cut cells, but the formulas of
+  // those cells and of the cells the paste overwrites (AArea placed at APoint of ATarget).
+  void MoveReferences(ThxSpreadSheetCustomView* ASource, const TRect& AArea, ThxSpreadSheetCustomView* ATarget, const TPoint& APoint);
 
   // AView is about to be deleted (it is still in the tab order): references over a range of
   // sheets that begins or ends with it keep the sheets that remain.

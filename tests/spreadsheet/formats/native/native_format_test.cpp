@@ -92,6 +92,7 @@ void FillWorkbook(ThxCustomSpreadSheet& ABook)
   second->CreateCell(0, 0)->SetText(QStringLiteral("='Data'!A5*2"));
   ABook.DefinedNames().Add(QStringLiteral("Total"), QStringLiteral("=Data!$A$5:$B$7"));
   ABook.DefinedNames().Add(QStringLiteral("Local"), QStringLiteral("=0.5"), second)->SetComment(QStringLiteral("a note"));
+  ABook.DefinedNames().Add(QStringLiteral("Orders"), QStringLiteral("=Data!$A$1:$A$3"))->SetHidden(true);
   ABook.ExternalLinks().Add(QStringLiteral("C:\\other.xlsx"));
   ABook.OptionsView().SetDateTimeSystem(dts1904);
   ABook.OptionsView().SetZeroValues(false);
@@ -133,7 +134,7 @@ TEST(NativeFormat, DefaultWorkbookHasTheKnownLayoutAndReadsBackIdentically)
   auto book = NewWorkbook();
   const QByteArray data = SaveNative(*book);
   ASSERT_EQ(data.size(), 640);
-  EXPECT_EQ(data.left(12), QByteArray("HXSSv2BF\x12\0\0\0", 12));
+  EXPECT_EQ(data.left(12), QByteArray("HXSSv2BF\x13\0\0\0", 12));
   EXPECT_EQ(data.mid(12, 4), QByteArray("BFS "));
   hxMemoryStream withoutFormat;
   book->SaveToStream(withoutFormat);  // saving without a format writes the native one
@@ -205,10 +206,15 @@ TEST(NativeFormat, FullWorkbookRoundTripsWithEveryValueAndSetting)
   EXPECT_EQ(sheet->OptionsPrint().Printing().Copies(), 44u);
   EXPECT_EQ(sheet->OptionsPrint().Page().Margins().Top(), double(0.1f));
 
-  ASSERT_EQ(copy->DefinedNames().Count(), 2);
+  ASSERT_EQ(copy->DefinedNames().Count(), 3);
   const ThxSpreadSheetDefinedName* local = copy->DefinedNames().GetItemByName(QStringLiteral("Local"), copy->Sheet(1));
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->Comment(), QStringLiteral("a note"));
+  EXPECT_FALSE(local->Hidden());
+  const ThxSpreadSheetDefinedName* orders = copy->DefinedNames().GetItemByName(QStringLiteral("Orders"), nullptr);
+  ASSERT_NE(orders, nullptr);
+  EXPECT_TRUE(orders->Hidden());
+  EXPECT_EQ(orders->Reference(), QStringLiteral("=Data!$A$1:$A$3"));
   EXPECT_EQ(copy->ExternalLinks().GetItem(0)->Target(), QStringLiteral("C:\\other.xlsx"));
   EXPECT_EQ(copy->OptionsMetadata().Title(), QStringLiteral("Title"));
   EXPECT_EQ(sheet->Hyperlinks().Count(), 1);
@@ -312,7 +318,7 @@ void ExpectRefusedAndPreviousKept(const QByteArray& AData, const QString& AMessa
 TEST(NativeFormat, UnknownVersionsAndSignaturesAreUnsupported)
 {
   const QByteArray file = MakeOldFile(16);
-  for (const quint32 version : {0u, 19u, 0x80000001u}) {
+  for (const quint32 version : {0u, 20u, 0x80000001u}) {
     SCOPED_TRACE(version);
     QByteArray data = file;
     qToLittleEndian(version, data.data() + 8);

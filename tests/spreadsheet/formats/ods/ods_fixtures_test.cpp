@@ -159,3 +159,29 @@ TEST(ODSFixtures, FormulasOverSeveralSheetsReadEverySheetBetween)
     EXPECT_EQ(cell->AsFloat(), values[row]) << cell->AsFormula()->AsText().toStdString();
   }
 }
+
+TEST(ODSFixtures, ARowsDefaultStyleIsOverItsColumnsOnCellsWithoutAStyle)
+{
+  // row_default_styles.ods: columns of "0.00", of none, of "0.00" and of Default, and rows naming
+  // "0.0" (the fourth twice), Default and a style the file does not have; every cell holds 7 but
+  // for the sixth row's empty ones, and the last column's cells have "0.000" of their own. The
+  // texts are those LibreOffice shows; typed into the empty cells, 7 shows as it does there.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/row_default_styles.ods")));
+  ThxSpreadSheetTableView* sheet = Table(*S);
+  const char* const shown[9][5] = {
+    {"7.00", "7", "7.00", "7", "7.000"},   {"7.0", "7.0", "7.000", "7.0", "7.000"}, {"7", "7.0", "7.0", "7.0", "7.000"},
+    {"7.0", "7.0", "7.0", "7.0", "7.000"}, {"7.0", "7.0", "7.0", "7.0", "7.000"},   {"", "", "7.0", "", "7.000"},
+    {"7", "7", "7", "7", "7.000"},         {"7", "7", "7", "7", "7.000"},           {"7.00", "7", "7.00", "7", "7.000"},
+  };
+  for (int row = 0; row < 9; ++row)
+    for (int column = 0; column < 5; ++column) {
+      ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+      EXPECT_EQ(cell ? cell->DisplayText() : QString(), QString::fromUtf8(shown[row][column])) << row << "," << column;
+    }
+  for (int column : {0, 1, 3}) {
+    ThxSpreadSheetCell* typed = sheet->GetCell(5, column) ? sheet->GetCell(5, column) : sheet->CreateCell(5, column);
+    typed->SetAsFloat(7);
+    EXPECT_EQ(typed->DisplayText(), QStringLiteral("7.0")) << column;
+  }
+}

@@ -384,9 +384,33 @@ TEST(ODSFixtures, NamesOverSheetsNamedLikeCellsAndDatabaseRanges)
   for (int column = 0; column < 4; ++column)
     EXPECT_EQ(sums->GetCell(0, column)->DisplayText(), QString::fromUtf8(shown[column]))
       << column << ": " << sums->GetCell(0, column)->AsFormula()->AsText().toStdString();
-  // A database range is no name of the workbook.
-  EXPECT_EQ(S->DefinedNames().GetItemByName(QStringLiteral("Orders"), nullptr), nullptr);
-  EXPECT_EQ(S->DefinedNames().Count(), 3);
+  // A database range is no name the lists show: it is a hidden name, which formulas may read.
+  const ThxSpreadSheetDefinedName* orders = S->DefinedNames().GetItemByName(QStringLiteral("Orders"), nullptr);
+  ASSERT_NE(orders, nullptr);
+  EXPECT_TRUE(orders->Hidden());
+  EXPECT_EQ(orders->Reference(), QStringLiteral("='Q1'!$A$1:$B$2"));
+  int listed = 0;
+  for (int i = 0; i < S->DefinedNames().Count(); ++i) listed += S->DefinedNames().GetName(i)->Hidden() ? 0 : 1;
+  EXPECT_EQ(listed, 3);
+}
+
+TEST(ODSFixtures, DatabaseRangesAreReadOverTheirCellsByTheFormulasNamingThem)
+{
+  // lo/sources/database_ranges.fods saved by LibreOffice: MyDB over Data.A1:A3 (1, 2, 3) and
+  // Sales over 'Other data'.A1:B3 with its header; the values are LibreOffice's.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/lo/database_ranges.ods")));
+  S->FormulaController().Calculate();
+  ThxSpreadSheetTableView* data = Table(*S, 0);
+  // =SUM(MyDB), =SUM(Sales)+ROWS(Sales) and, a row lower, =COUNT(MyDB)*10+SUM(Total).
+  EXPECT_EQ(data->GetCell(0, 1)->DisplayText(), QStringLiteral("6"));
+  EXPECT_EQ(data->GetCell(0, 2)->DisplayText(), QStringLiteral("303"));
+  EXPECT_EQ(data->GetCell(1, 1)->DisplayText(), QStringLiteral("33"));
+  const ThxSpreadSheetDefinedName* sales = S->DefinedNames().GetItemByName(QStringLiteral("Sales"), nullptr);
+  ASSERT_NE(sales, nullptr);
+  EXPECT_TRUE(sales->Hidden());
+  EXPECT_EQ(sales->Reference(), QStringLiteral("='Other data'!$A$1:$B$3"));
+  EXPECT_FALSE(S->DefinedNames().GetItemByName(QStringLiteral("Total"), nullptr)->Hidden());
 }
 
 TEST(ODSFixtures, AnEncryptedWorkbookSaysSo)

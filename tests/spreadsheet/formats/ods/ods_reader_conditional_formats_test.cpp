@@ -365,6 +365,36 @@ TEST(ODSConditionalFormats, StyleMapsBecomeRulesOverTheCellsOfTheirStyles)
   for (const Shown& s : shown) EXPECT_EQ(ShownBackground(Table(*S), s.Row, s.Column), s.Color) << s.Row << "," << s.Column;
 }
 
+TEST(ODSConditionalFormats, StyleMapsOfARowsDefaultAreOverTheColumnsOnItsCells)
+{
+  // Columns of a style that paints values over 5 red, a first row whose default paints them green,
+  // and a cell of the Default style ending each row; LibreOffice makes the green rule over A1:B1
+  // and the red one over A2:B2.
+  Package package;
+  package.Styles = kGoodStyle + "<style:style style:name=\"Default\" style:family=\"table-cell\"/><style:style style:name=\"Bad\" "
+                                "style:family=\"table-cell\"><style:table-cell-properties fo:background-color=\"#ff0000\"/></style:style>";
+  package.AutomaticStyles =
+    "<style:style style:name=\"ce1\" style:family=\"table-cell\"><style:map style:condition=\"cell-content()&gt;5\" "
+    "style:apply-style-name=\"Bad\" style:base-cell-address=\"Sheet1.A1\"/></style:style>"
+    "<style:style style:name=\"ce2\" style:family=\"table-cell\"><style:map style:condition=\"cell-content()&gt;5\" "
+    "style:apply-style-name=\"Good\" style:base-cell-address=\"Sheet1.A1\"/></style:style>";
+  const QByteArray cells = "<table:table-cell office:value-type=\"float\" office:value=\"7\" table:number-columns-repeated=\"2\"/>"
+                           "<table:table-cell table:style-name=\"Default\" office:value-type=\"float\" office:value=\"7\"/>";
+  package.Body = "<table:table table:name=\"Sheet1\"><table:table-column table:number-columns-repeated=\"2\" "
+                 "table:default-cell-style-name=\"ce1\"/><table:table-column/><table:table-row table:default-cell-style-name=\"ce2\">" +
+                 cells +
+                 "</table:table-row><table:table-row>" + cells + "</table:table-row></table:table>";
+  auto S = Load(package.Build());
+  ThxSpreadSheetConditionalFormatting& formatting = Formatting(*S);
+  ASSERT_EQ(formatting.RuleCount(), 2);
+  QStringList areas;
+  for (int index = 0; index < 2; ++index) areas << formatting.Rules(index)->Areas().ToString();
+  areas.sort();
+  EXPECT_EQ(areas.join(u' '), QStringLiteral("A1:B1 A2:B2"));
+  EXPECT_EQ(ShownBackground(Table(*S), 0, 0), hxRGB(0, 255, 0));
+  EXPECT_EQ(ShownBackground(Table(*S), 1, 1), hxRGB(255, 0, 0));
+}
+
 TEST(ODSConditionalFormats, StyleMapsGiveWayToTheNewerFormInTheirTable)
 {
   // LibreOffice writes simple conditions both ways; the table's conditional formats hold them all.

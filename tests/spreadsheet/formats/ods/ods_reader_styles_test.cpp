@@ -167,7 +167,7 @@ TEST(ODSStyles, NumberStylesBecomeFormatCodes)
             QStringLiteral("dd/mm/yy;@"));
 }
 
-TEST(ODSStyles, CellsWithoutAStyleShowTheirColumnsThenTheirRowsDefault)
+TEST(ODSStyles, CellsWithoutAStyleShowTheirRowsThenTheirColumnsDefault)
 {
   // Written as other producers write "0 ;(0)": the closing bracket and the space inside the
   // number's digits.
@@ -190,7 +190,8 @@ TEST(ODSStyles, CellsWithoutAStyleShowTheirColumnsThenTheirRowsDefault)
                          "<table:table-cell office:value-type=\"float\" office:value=\"-5\" table:number-columns-repeated=\"3\"/></table:table-row>",
                          styles)
                   .Build());
-  const char* const shown[2][3] = {{"5 ", "(5)", "5"}, {"(5)", "(5)", "-5.00"}};
+  // The second row's default is over the columns' (Gnumeric shows -5.00 three times too).
+  const char* const shown[2][3] = {{"5 ", "(5)", "5"}, {"-5.00", "-5.00", "-5.00"}};
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 3; ++column)
       EXPECT_EQ(Table(*S)->GetCell(row, column)->DisplayText(), QString::fromUtf8(shown[row][column])) << row << "," << column;

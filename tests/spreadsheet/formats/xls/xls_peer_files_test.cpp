@@ -5,6 +5,7 @@
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -271,4 +272,30 @@ TEST(XLSPeerFiles, AFormulaReadsAnotherSheetsLocalName)
   ThxSpreadSheetCell* cell = Table(*spreadSheet, 0)->GetCell(0, 0);
   ASSERT_TRUE(cell && cell->IsFormula());
   EXPECT_EQ(cell->DisplayText(), QStringLiteral("Test A1")) << cell->AsFormula()->AsText().toStdString();
+}
+
+TEST(XLSPeerFiles, HiddenNamesAreReadHiddenAndStayHiddenWhenSaved)
+{
+  // Apache POI's 29982.xls: Excel's hidden name of a custom view's filter over Plan1!$A$9:$K$153.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> book = LoadPeerXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/29982.xls")));
+  const QString caption = QStringLiteral("Z_42949398_7BEB_496B_AC82_6B9CD934298F_.wvu.FilterData");
+  const ThxSpreadSheetDefinedName* filter = book->DefinedNames().GetItemByName(caption, book->Sheet(0));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(filter->Hidden());
+  EXPECT_EQ(filter->Reference(), QStringLiteral("=Plan1!$A$9:$K$153"));
+  // Saved, the name reads back hidden, here and in xlrd.
+  const QByteArray saved = SaveAsXLS(*book);
+  std::unique_ptr<ThxCustomSpreadSheet> again = LoadPeerXLS(saved);
+  const ThxSpreadSheetDefinedName* reread = again->DefinedNames().GetItemByName(caption, again->Sheet(0));
+  ASSERT_NE(reread, nullptr);
+  EXPECT_TRUE(reread->Hidden());
+  const std::optional<QString> xlrd = RunPythonOnFile(
+    QStringLiteral("xlrd"),
+    QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
+                   "print(sorted((n.name, n.hidden) for n in b.name_obj_list if not n.builtin))\n"),
+    saved, QStringLiteral("xls"));
+  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  EXPECT_EQ(xlrd->trimmed(), QStringLiteral("[('%1', 1)]").arg(caption));
 }

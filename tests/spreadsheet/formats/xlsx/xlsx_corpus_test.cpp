@@ -5,6 +5,7 @@
 // when /usr/bin/python3 has openpyxl); every file of the many-producers corpus loads or is refused
 // with a clear error, quickly, and those that other programs open load.
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
+#include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
@@ -261,4 +262,36 @@ TEST(XLSXCorpus, TextFormulasGiveTheTextsTheWorkbookStored)
   EXPECT_EQ(computed.join(u'|') + u'\n', *stored);
   // Saved, the results are what openpyxl reads.
   EXPECT_EQ(RunPythonOnFile(QStringLiteral("openpyxl"), script, xlsxwritetest::Save(*book), QStringLiteral("xlsx")), *stored);
+}
+
+TEST(XLSXCorpus, HiddenNamesAreReadHiddenAndStayHiddenWhenSaved)
+{
+  // Apache POI's dataValidationTableRange.xlsx: Excel hides the names of its queries
+  // (ExternalData_1 of the first sheet, Query_from_RDS of the second); Measures is a name of the
+  // user's.
+  const QString corpus = CorpusDir();
+  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  std::unique_ptr<ThxCustomSpreadSheet> book = Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/dataValidationTableRange.xlsx")));
+  const ThxSpreadSheetDefinedNames& names = book->DefinedNames();
+  const ThxSpreadSheetDefinedName* query = names.GetItemByName(QStringLiteral("ExternalData_1"), book->Sheet(0));
+  ASSERT_NE(query, nullptr);
+  EXPECT_TRUE(query->Hidden());
+  EXPECT_EQ(query->Reference(), QStringLiteral("='County Ranking'!$B$8:$C$46"));
+  ASSERT_NE(names.GetItemByName(QStringLiteral("Query_from_RDS"), book->Sheet(1)), nullptr);
+  EXPECT_TRUE(names.GetItemByName(QStringLiteral("Query_from_RDS"), book->Sheet(1))->Hidden());
+  ASSERT_NE(names.GetItemByName(QStringLiteral("Measures"), nullptr), nullptr);
+  EXPECT_FALSE(names.GetItemByName(QStringLiteral("Measures"), nullptr)->Hidden());
+  // Saved, openpyxl reads the same names hidden.
+  const std::optional<QString> hidden = RunPythonOnFile(
+    QStringLiteral("openpyxl"),
+    QStringLiteral("book = openpyxl.load_workbook(sys.argv[1])\n"
+                   "items = lambda d: list(d.values()) if hasattr(d, 'values') else list(d.definedName)\n"
+                   "names = items(book.defined_names)\n"
+                   "for sheet in book.worksheets:\n"
+                   "    names += items(sheet.defined_names) if hasattr(sheet, 'defined_names') else []\n"
+                   "print(' '.join(sorted(n.name for n in names if n.hidden)))\n"),
+    xlsxwritetest::Save(*book), QStringLiteral("xlsx"));
+  if (!hidden) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(hidden->trimmed(), QStringLiteral("ExternalData_1 Query_from_RDS Query_from_RDS_1 Query_from_RDS_2 Query_from_RDS_3 "
+                                              "Query_from_RDS_4 Query_from_RDS_5 Query_from_RDS_6 Query_from_RDS_7 Query_from_RDS_8"));
 }

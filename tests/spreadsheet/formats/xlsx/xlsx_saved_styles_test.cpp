@@ -1,6 +1,6 @@
 // What a save keeps of a file's styles, read back by python3-openpyxl: cells without a style index
-// in a formatted row keep the default style (not a column's), "center across selection" stays
-// centred, and the styles part names its "Normal" cell style. Skipped when /usr/bin/python3 has no openpyxl.
+// keep the style LibreOffice shows for them (their formatted row's, not a column's), "center
+// across selection" stays what it is, and the styles part names its "Normal" cell style. Skipped when /usr/bin/python3 has no openpyxl.
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "tests/test_support.h"
 
@@ -29,7 +29,8 @@ TEST(XLSXSavedStyles, ASavedFileKeepsItsCellAndRowStylesAndNamesNormal)
 {
   if (!QFile::exists(SavedStylesPython) || !HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
   // openpyxl's file (tests/data/xlsx_saved_styles/make_saved_styles.py): B and S:XFD filled, row 2
-  // filled with A2, B2 and T2 in the default style, C4 centred across the selection.
+  // filled with A2, B2 and T2 without a style index (LibreOffice shows them in the row's fill), row
+  // 3 bold, C4 centred across the selection.
   auto book = ThxCustomSpreadSheet::Create();
   ASSERT_NO_THROW(book->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/xlsx_saved_styles/saved_styles.xlsx")));
   QTemporaryDir dir;
@@ -49,10 +50,9 @@ for ref in ("A2", "B2", "T2", "A3", "B3", "T3", "C4"):
 print("B fill", ws.column_dimensions["B"].fill.fgColor.rgb)
 print("row 2 fill", ws.row_dimensions[2].fill.fgColor.rgb)
 )");
-  // (Centred across the selection comes back centred; openpyxl warns of a styles part without
-  // "Normal".)
+  // (openpyxl would warn of a styles part without "Normal".)
   const QString expected = QStringLiteral(
-    "A2 A2 None general\nB2 B2 None general\nT2 T2 None general\nA3 A3 None general\nB3 B3 None general\n"
-    "T3 T3 None general\nC4 across None center\nB fill ff00ff00\nrow 2 fill ff0000ff\n");
+    "A2 A2 solid general\nB2 B2 solid general\nT2 T2 solid general\nA3 A3 None general\nB3 B3 None general\n"
+    "T3 T3 None general\nC4 across None centerContinuous\nB fill ff00ff00\nrow 2 fill ff0000ff\n");
   EXPECT_EQ(RunSavedStylesPython(script, saved), expected);
 }

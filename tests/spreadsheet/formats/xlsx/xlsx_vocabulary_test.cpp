@@ -11,8 +11,9 @@
 TEST(XLSXVocabulary, TablesMatchInOrderWithDefaults)
 {
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignHorz(QStringLiteral("CENTER")), ssahCenter);
-  // Centred across the selection, which has no kind of its own, reads as centred.
-  EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignHorz(QStringLiteral("centerContinuous")), ssahCenter);
+  // Centred across the selection has a kind of its own, written back as it was read.
+  EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignHorz(QStringLiteral("centerContinuous")), ssahCenterContinuous);
+  EXPECT_EQ(ThxSpreadSheetXLSXHelper::AlignHorzToString(ssahCenterContinuous), QStringLiteral("centerContinuous"));
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToAlignVert(QString()), ssavBottom);
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToBorderStyle(QStringLiteral("slantDashDot")), sscbsSlantedDashDot);
   EXPECT_EQ(ThxSpreadSheetXLSXHelper::StringToBorderStyle(QStringLiteral("wavy")), sscbsDefault);

@@ -87,6 +87,8 @@ TEST(XMLSSFormat, TablesAndConversions)
   EXPECT_EQ(hxXMLSSLineStyleByName(u"Continuous", 0), sscbsHair);
   EXPECT_EQ(hxXMLSSLineStyleByName(u"Wavy", 1), sscbsDefault);
   EXPECT_EQ(hxXMLSSAlignHorzByName(u"JustifyDistributed"), ssahJustify);
+  EXPECT_EQ(hxXMLSSAlignHorzByName(u"CenterAcrossSelection"), ssahCenterContinuous);
+  EXPECT_EQ(hxXMLSSAlignHorzName(ssahCenterContinuous), QStringLiteral("CenterAcrossSelection"));
   EXPECT_EQ(hxXMLSSFillStyleByName(u"Gray125"), sscfsGray12);
   EXPECT_EQ(hxXMLSSPointsToPixels(u"48"), 64);
   EXPECT_EQ(hxXMLSSPointsToPixels(u"12.75"), 17);

@@ -402,12 +402,28 @@ TEST_P(TDefinedNamesTest, StreamBeforeVersionFourteenHasNoComment)
   name->SetComment(QStringLiteral("dropped"));
   QByteArray bytes = Save(name, 13);
   Names().Clear();
-  // The writer always adds the comment; an old reader stops before it.
+  // The writer always adds the comment and the hidden flag; an old reader stops before them.
   hxMemoryStream stream(bytes);
   hxStreamReader reader(stream, 13);
   ThxSpreadSheetDefinedName* read = Names().AddFromStream(reader);
   EXPECT_EQ(read->Comment(), QString());
-  EXPECT_EQ(stream.Remaining(), 4 + 2 * QStringLiteral("dropped").size());
+  EXPECT_EQ(stream.Remaining(), 4 + 2 * QStringLiteral("dropped").size() + 1);
+}
+
+TEST_P(TDefinedNamesTest, StreamKeepsTheHiddenFlagFromVersionNineteen)
+{
+  Names().Add(QStringLiteral("Orders"), QStringLiteral("=Data!$A$1:$A$3"))->SetHidden(true);
+  const QByteArray bytes = Save(Names().GetName(0), 19);
+  for (const quint32 version : {18u, 19u}) {
+    SCOPED_TRACE(version);
+    Names().Clear();
+    hxMemoryStream stream(bytes);
+    hxStreamReader reader(stream, version);
+    ThxSpreadSheetDefinedName* read = Names().AddFromStream(reader);
+    EXPECT_EQ(read->Hidden(), version >= 19);
+    EXPECT_EQ(read->Reference(), QStringLiteral("=Data!$A$1:$A$3"));
+    EXPECT_EQ(stream.Remaining(), version >= 19 ? 0 : 1);
+  }
 }
 
 TEST_P(TDefinedNamesTest, StreamScopeIndexIsChecked)
