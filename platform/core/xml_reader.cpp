@@ -1675,7 +1675,7 @@ void ThxXmlReader::Skip()
 
 void ThxXMLNodeHandlers::Add(const QString& AName, CreateFunc AFunc)
 {
-  FItems.insert(AName, std::move(AFunc));
+  FItems.insert_or_assign(AName, std::move(AFunc));
 }
 
 void ThxXMLNodeHandlers::Add(const QString& APrefix, const QString& ALocalName, CreateFunc AFunc)
@@ -1692,9 +1692,9 @@ void ThxXMLNodeHandlers::AddText(const QString& AName, TextProc AProc, bool ARaw
 
 ThxXMLNodeHandler* ThxXMLNodeHandlers::CreateHandler(ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) const
 {
-  auto it = FItems.constFind(AReader.Name());
-  if (it == FItems.constEnd() && !AReader.Prefix().isEmpty()) it = FItems.constFind(AReader.LocalName().toString());
-  return it == FItems.constEnd() ? nullptr : (*it)(AParent, AReader);
+  auto it = FItems.find(AReader.Name());
+  if (it == FItems.end() && !AReader.Prefix().isEmpty()) it = FItems.find(AReader.LocalName().toString());
+  return it == FItems.end() ? nullptr : it->second(AParent, AReader);
 }
 
 ThxXMLNodeHandler::~ThxXMLNodeHandler() = default;
