@@ -97,6 +97,7 @@ bool ThxPSReportRenderCanvas::DrawTurnedText(const QString& AText, const ThxCanv
     APainter.setPen(pen);
     APainter.translate(centre);
     APainter.rotate(-AAngle);
+    APainter.setLayoutDirection(Qt::LeftToRight);
     APainter.drawText(QPointF(-size.width() / 2.0, -size.height() / 2.0 + ascent), text);
     APainter.restore();
   });
@@ -973,7 +974,14 @@ void ThxPSReportRenderCanvas::DrawText(const TRect& R, const QString& AText, con
     Paint([font, pen = ToQColor(color, clWindowText), baseline, text, placed](QPainter& APainter, ThxPSPainterTarget& ATarget) {
       APainter.setFont(font);
       APainter.setPen(pen);
-      if (!placed || !DrawPlacedText(APainter, ATarget, baseline, text)) APainter.drawText(baseline, text);
+      if (!placed || !DrawPlacedText(APainter, ATarget, baseline, text)) {
+        // A left-to-right line, also when the text starts with a right-to-left word, as the sheet
+        // and the PDF show it (the painter would take the direction from the text).
+        const Qt::LayoutDirection direction = APainter.layoutDirection();
+        APainter.setLayoutDirection(Qt::LeftToRight);
+        APainter.drawText(baseline, text);
+        APainter.setLayoutDirection(direction);
+      }
     });
   }
   RestoreClipRgn();

@@ -4,6 +4,7 @@
 #include "printing/ps_report_stream.h"
 
 #include <algorithm>
+#include <cmath>
 
 int ThxPSFontPool::Add(const ThxCanvasFont& AFont)
 {
@@ -266,13 +267,29 @@ void ThxReportCellFormattedLabel::DrawContent(ThxPSReportRenderCustomCanvas& ACa
     if (TextAlignX == taCenterX) x = (textRect.Left + textRect.Right - line.Width) / 2;
     if (TextAlignX == taRight) x = textRect.Right - line.Width;
     if (PreventLeftTextExceed) x = std::max(x, textRect.Left);
-    for (const TPiece& piece : line.Pieces) {
-      // One baseline a line: each piece starts as far below the line's top as its font's ascent is
-      // short of the largest.
-      const ThxCanvasFont& font = cells->FontPool().Items(piece.FontIndex);
-      const int pieceTop = top + line.Ascent - piece.Ascent + piece.Raise;
-      ACanvas.DrawText(TRect(x + piece.X, pieceTop, x + piece.X + piece.Width, pieceTop + line.Ascent + line.Descent), piece.Text, font,
+    // One baseline a line: each piece starts as far below the line's top as its font's ascent is
+    // short of the largest.
+    auto drawPiece = [&](const TPiece& APiece, const QString& AText, int AX, int AWidth) {
+      const ThxCanvasFont& font = cells->FontPool().Items(APiece.FontIndex);
+      const int pieceTop = top + line.Ascent - APiece.Ascent + APiece.Raise;
+      ACanvas.DrawText(TRect(x + AX, pieceTop, x + AX + AWidth, pieceTop + line.Ascent + line.Descent), AText, font,
                        hxTextFormat::SingleLine | hxTextFormat::NoClip, font.Color);
+    };
+    bool rightToLeft = false;
+    for (const TPiece& piece : line.Pieces) rightToLeft = rightToLeft || hxHasRightToLeftText(piece.Text);
+    if (rightToLeft) {
+      // Laid out whole, as the sheet draws it: a right-to-left run keeps its order across the pieces
+      // (the words of a wrapped line, the runs of colour), each part where the line's layout puts it.
+      std::vector<std::pair<QString, QFont>> pieces;
+      for (const TPiece& piece : line.Pieces) pieces.emplace_back(piece.Text, cells->FontPool().Items(piece.FontIndex).ToQFont());
+      for (const hxTextPiecePart& part : hxTextPiecePartsInVisualOrder(pieces)) {
+        const TPiece& piece = line.Pieces[size_t(part.Piece)];
+        const QString text = piece.Text.mid(part.Start, part.Length);
+        drawPiece(piece, text, int(std::lround(part.X)),
+                  hxGetFontMetrics().TextWidth(cells->FontPool().Items(piece.FontIndex).Description(), text));
+      }
+    } else {
+      for (const TPiece& piece : line.Pieces) drawPiece(piece, piece.Text, piece.X, piece.Width);
     }
     top += line.Ascent + line.Descent;
   }

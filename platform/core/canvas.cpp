@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -503,39 +504,187 @@ void hxCanvas::TextOut(int X, int Y, const QString& AText)
 void hxCanvas::TextPiecesOut(int X, int ABaseline, const std::vector<TTextPiece>& APieces)
 {
   const ThxCanvasFont font = FFont;
-  QString text;
-  QList<QTextLayout::FormatRange> formats;
+  std::vector<std::pair<QString, QFont>> pieces;
   for (const TTextPiece& piece : APieces) {
     FFont = piece.Font;
-    QTextLayout::FormatRange range;
-    range.start = int(text.size());
-    range.length = int(piece.Text.size());
-    range.format.setFont(CurrentQFont());
-    formats.append(range);
-    text += piece.Text;
+    pieces.emplace_back(piece.Text, CurrentQFont());
   }
   FFont = font;
-  if (text.isEmpty())
+  QTextLayout layout;
+  const QTextLine line = hxLayOutTextPieceLine(layout, pieces);
+  if (!line.isValid())
     return;
-  QTextLayout layout(text, formats.front().format.font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(option);
-  layout.setFormats(formats);
-  layout.beginLayout();
-  const QTextLine line = layout.createLine();
-  layout.endLayout();
   QPainter& p = PreparedPainter();
-  for (qsizetype i = 0; i < formats.size(); ++i) {
-    const TTextPiece& piece = APieces[size_t(i)];
-    if (piece.Text.isEmpty() || piece.Font.Color == clNone)
+  int start = 0;
+  for (const TTextPiece& piece : APieces) {
+    const int length = int(piece.Text.size());
+    start += length;
+    if (length == 0 || piece.Font.Color == clNone)
       continue;
     p.setPen(Opaque(piece.Font.Color));
     // The piece's glyphs where the whole line's layout puts them.
-    for (const QGlyphRun& run : layout.glyphRuns(formats[i].start, formats[i].length))
+    for (const QGlyphRun& run : line.glyphRuns(start - length, length))
       p.drawGlyphRun(QPointF(X, ABaseline + piece.Raise - line.ascent()), run);
   }
+}
+
+bool hxHasRightToLeftText(const QString& AText)
+{
+  for (QChar c : AText)
+    if (c.unicode() >= 0x0590) {
+      const QChar::Direction d = c.direction();
+      if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI)
+        return true;
+    }
+  return false;
+}
+
+QTextLine hxLayOutTextPieceLine(QTextLayout& ALayout, const std::vector<std::pair<QString, QFont>>& APieces)
+{
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  for (const auto& [pieceText, pieceFont] : APieces) {
+    QTextLayout::FormatRange range;
+    range.start = int(text.size());
+    range.length = int(pieceText.size());
+    range.format.setFont(pieceFont);
+    formats.append(range);
+    text += pieceText;
+  }
+  if (text.isEmpty())
+    return QTextLine();
+  ALayout.setText(text);
+  ALayout.setFont(formats.front().format.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  ALayout.setTextOption(option);
+  ALayout.setFormats(formats);
+  ALayout.beginLayout();
+  const QTextLine line = ALayout.createLine();
+  ALayout.endLayout();
+  return line;
+}
+
+std::vector<hxTextPiecePart> hxTextPiecePartsInVisualOrder(const std::vector<std::pair<QString, QFont>>& APieces)
+{
+  std::vector<hxTextPiecePart> parts;
+  QTextLayout layout;
+  const QTextLine line = hxLayOutTextPieceLine(layout, APieces);
+  if (!line.isValid())
+    return parts;
+  // The line's characters by clusters (what a cursor steps over), each inside a piece, with the
+  // place and the direction of its glyphs.
+  struct TCluster {
+    int Piece, Start, Length;  // Start in the line's text
+    bool HasGlyphs = false, RightToLeft = false;
+    qreal X = 0;
+    int Rank = -1;  // its place among the clusters with glyphs, from the left
+  };
+  std::vector<TCluster> clusters;
+  int pieceStart = 0;
+  for (int piece = 0; piece < int(APieces.size()); ++piece) {
+    const int pieceEnd = pieceStart + int(APieces[size_t(piece)].first.size());
+    for (int i = pieceStart; i < pieceEnd;) {
+      const int next = std::clamp(layout.nextCursorPosition(i), i + 1, pieceEnd);
+      TCluster cluster{piece, i, next - i};
+      for (const QGlyphRun& run : line.glyphRuns(i, next - i))
+        for (const QPointF& position : run.positions()) {
+          cluster.X = cluster.HasGlyphs ? std::min(cluster.X, position.x()) : position.x();
+          cluster.HasGlyphs = true;
+          cluster.RightToLeft = run.isRightToLeft();
+        }
+      clusters.push_back(cluster);
+      i = next;
+    }
+    pieceStart = pieceEnd;
+  }
+  std::vector<size_t> placed;
+  for (size_t i = 0; i < clusters.size(); ++i)
+    if (clusters[i].HasGlyphs)
+      placed.push_back(i);
+  // Clusters at one place (glyphs without advance) keep the order of their direction.
+  std::stable_sort(placed.begin(), placed.end(), [&](size_t A, size_t B) {
+    if (clusters[A].X != clusters[B].X)
+      return clusters[A].X < clusters[B].X;
+    return clusters[A].RightToLeft && clusters[B].RightToLeft ? A > B : A < B;
+  });
+  for (size_t rank = 0; rank < placed.size(); ++rank)
+    clusters[placed[rank]].Rank = int(rank);
+
+  // Parts: clusters of a piece, one after the other in the text, that go on in the part's direction
+  // on the line; a cluster without glyphs goes with the part before it.
+  std::vector<std::vector<size_t>> groups;
+  int lastRank = -1;
+  for (size_t i = 0; i < clusters.size(); ++i) {
+    const TCluster& cluster = clusters[i];
+    bool goesOn = false;
+    if (!groups.empty()) {
+      const TCluster& first = clusters[groups.back().front()];
+      const int step = first.RightToLeft ? -1 : 1;
+      goesOn = first.Piece == cluster.Piece &&
+               (!cluster.HasGlyphs || (first.HasGlyphs && cluster.RightToLeft == first.RightToLeft && cluster.Rank == lastRank + step));
+    }
+    if (goesOn) {
+      groups.back().push_back(i);
+    } else if (cluster.HasGlyphs) {
+      groups.push_back({i});
+    } else {
+      continue;  // nothing drawn, and nothing to draw it with
+    }
+    if (cluster.HasGlyphs)
+      lastRank = cluster.Rank;
+  }
+  // A right-to-left part's neutral ends: one part for each cluster.
+  const QString text = layout.text();
+  auto isStrongRightToLeft = [&](const TCluster& ACluster) {
+    const QChar c = text.at(ACluster.Start);
+    const char32_t code = c.isHighSurrogate() && ACluster.Length > 1 ? QChar::surrogateToUcs4(c, text.at(ACluster.Start + 1)) : c.unicode();
+    const QChar::Direction d = QChar::direction(code);
+    return d == QChar::DirR || d == QChar::DirAL;
+  };
+  std::vector<std::vector<size_t>> split;
+  for (std::vector<size_t>& group : groups) {
+    if (!clusters[group.front()].RightToLeft) {
+      split.push_back(std::move(group));
+      continue;
+    }
+    size_t begin = 0, end = group.size();
+    while (begin < end && !isStrongRightToLeft(clusters[group[begin]]))
+      split.push_back({group[begin++]});
+    std::vector<std::vector<size_t>> tail;
+    while (end > begin && !isStrongRightToLeft(clusters[group[end - 1]]))
+      tail.push_back({group[--end]});
+    if (begin < end)
+      split.emplace_back(group.begin() + std::ptrdiff_t(begin), group.begin() + std::ptrdiff_t(end));
+    split.insert(split.end(), tail.rbegin(), tail.rend());
+  }
+  std::vector<int> pieceStarts{0};
+  for (const auto& piece : APieces)
+    pieceStarts.push_back(pieceStarts.back() + int(piece.first.size()));
+  std::vector<std::pair<int, hxTextPiecePart>> ranked;
+  for (const std::vector<size_t>& group : split) {
+    const TCluster& first = clusters[group.front()];
+    const TCluster& last = clusters[group.back()];
+    hxTextPiecePart part;
+    part.Piece = first.Piece;
+    part.Start = first.Start - pieceStarts[size_t(first.Piece)];
+    part.Length = last.Start + last.Length - first.Start;
+    part.RightToLeft = first.RightToLeft;
+    int rank = INT_MAX;
+    bool hasX = false;
+    for (size_t index : group)
+      if (clusters[index].HasGlyphs) {
+        rank = std::min(rank, clusters[index].Rank);
+        part.X = hasX ? std::min(part.X, clusters[index].X) : clusters[index].X;
+        hasX = true;
+      }
+    ranked.emplace_back(rank, part);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (auto& [rank, part] : ranked)
+    parts.push_back(part);
+  return parts;
 }
 
 bool hxCanvas::DrawPlacedText(QPainter& APainter, const QPointF& ABaseline, const QString& AText)

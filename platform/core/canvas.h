@@ -34,6 +34,9 @@
 #include <optional>
 #include <vector>
 
+class QTextLayout;
+class QTextLine;
+
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = FlagSet<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
@@ -341,6 +344,28 @@ bool hxDrawTextFromGlyphs(QPainter& APainter, const QRawFont& AFont, const QPoin
 // Draws the glyphs of AFont at their positions (relative to ABaseline) as one run.
 void hxDrawGlyphRun(QPainter& APainter, const QRawFont& AFont, const QPointF& ABaseline, const QList<quint32>& AGlyphs,
                     const QList<QPointF>& APositions, bool AUnderline = false, bool AStrikeOut = false);
+
+// Whether the text holds a character of a right-to-left script (or a mark that makes one).
+bool hxHasRightToLeftText(const QString& AText);
+// The line hxCanvas::TextPiecesOut draws: the texts of APieces, each in its font, laid out by Qt as
+// one left-to-right line without wrapping, a format range for each piece. ALayout gets the text and
+// the ranges; the line (invalid without a text) lives as long as ALayout.
+QTextLine hxLayOutTextPieceLine(QTextLayout& ALayout, const std::vector<std::pair<QString, QFont>>& APieces);
+// A part of such a line: characters of one piece that read in one direction and stand together, at
+// X (units of the fonts' pixels from the line's start) as the line's layout places them.
+struct hxTextPiecePart {
+  int Piece = 0;
+  int Start = 0;  // in the piece's text
+  int Length = 0;
+  bool RightToLeft = false;
+  qreal X = 0;
+};
+// The parts of the line from left to right, for a canvas that writes texts, not glyphs: each part
+// written on its own from its X shows the line as TextPiecesOut draws it. The neutral characters
+// (blanks, punctuation) at the ends of a right-to-left part are parts of their own, one character
+// each: written with it they would go to its other side. Characters that the line draws no glyph
+// for and that start a piece are left out.
+std::vector<hxTextPiecePart> hxTextPiecePartsInVisualOrder(const std::vector<std::pair<QString, QFont>>& APieces);
 
 // The image of a monochrome pattern in two colours: 1 bits in ABackground, 0 bits in AText.
 // Cached per pattern and colour pair.

@@ -1448,3 +1448,96 @@ TEST_F(PrintedLikeTheScreen, MemoryRunningOutWhileCompressingSaysSo)
   EXPECT_EQ(Prompts.Errors.join(u'|'), QStringLiteral("not enough memory to export 1 pages"));
   EXPECT_FALSE(QFileInfo::exists(pdf));
 }
+
+// Every line of a wrapped text with a right-to-left run prints its words in the order the sheet
+// shows them, as LibreOffice prints them: tests/data/bidi/bidi_wrapped.xlsx (LibreOffice Calc's)
+// has wrapped texts of runs of colour in row 1 and plain ones in row 2, on one line in column A and
+// over two lines in the narrow column B, in A3 a text whose red run ends inside the run
+// "עברית 654" and in A4 one that starts with the Hebrew word (a left-to-right line all the same).
+// In each line the number after the Hebrew word stands left of it (the run "עברית 123" reads from
+// the right), apart from it; in the PDF, on paper and in the preview.
+TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInTheScreensOrder)
+{
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  Open(SourceDir() + QStringLiteral("/tests/data/bidi/bidi_wrapped.xlsx"));
+  // Each line by its words from the left, a Hebrew word written "HEB".
+  const struct {
+    const char* Case;
+    QString Line;
+  } cases[] = {
+    {"A1: runs of colour wrapped, one line", QStringLiteral("mixed 123 HEB text")},
+    {"B1: runs of colour wrapped, first line", QStringLiteral("rich 456 HEB")},
+    {"B1: runs of colour wrapped, second line", QStringLiteral("second 45 HEB")},
+    {"A2: plain text wrapped, one line", QStringLiteral("plain 789 HEB text")},
+    {"B2: plain text wrapped, first line", QStringLiteral("wrap 321 HEB")},
+    {"B2: plain text wrapped, second line", QStringLiteral("third 54 HEB")},
+    {"A3: a run of colour ending inside the right-to-left run, not wrapped", QStringLiteral("colour 654 HEB text")},
+    {"A4: plain text wrapped, starting with the Hebrew word", QStringLiteral("987 HEB text")},
+  };
+  std::map<std::string, std::vector<QRectF>> pdfBoxes;  // each line's words in the PDF, by case
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "paper" : "PDF");
+    const QString pdf = paper ? PrintToFile(QStringLiteral("bidi-wrapped-paper.pdf")) : SaveAsPdf(QStringLiteral("bidi-wrapped.pdf"));
+    const std::vector<std::pair<QString, QRectF>> words = PdfWords(pdf);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Case);
+      const QStringList want = c.Line.split(u' ');
+      // The line: the words level with its first word and right of it, as many as it has.
+      const auto first = std::find_if(words.begin(), words.end(), [&](const auto& AWord) { return AWord.first == want.front(); });
+      ASSERT_NE(first, words.end());
+      std::vector<std::pair<QString, QRectF>> line;
+      for (const auto& word : words)
+        if (std::abs(word.second.center().y() - first->second.center().y()) < first->second.height() / 3 &&
+            word.second.left() >= first->second.left())
+          line.push_back(word);
+      std::sort(line.begin(), line.end(), [](const auto& A, const auto& B) { return A.second.left() < B.second.left(); });
+      // Qt's PDF writes a Hebrew word letter by letter, and pdftotext takes each for a word.
+      static const QRegularExpression hebrew(QStringLiteral("[\u05D0-\u05EA]"));
+      std::vector<std::pair<QString, QRectF>> merged;
+      for (auto& word : line) {
+        if (word.first.contains(hebrew)) word.first = QStringLiteral("HEB");
+        if (!merged.empty() && merged.back().first == QLatin1String("HEB") && word.first == QLatin1String("HEB") &&
+            word.second.left() < merged.back().second.right() + 1)
+          merged.back().second |= word.second;
+        else
+          merged.push_back(word);
+      }
+      if (merged.size() > size_t(want.size())) merged.resize(size_t(want.size()));
+      QStringList got;
+      for (size_t i = 0; i < merged.size(); ++i) {
+        got << merged[i].first;
+        if (i > 0) EXPECT_LT(merged[i - 1].second.right(), merged[i].second.left()) << merged[i].first.toStdString();
+      }
+      EXPECT_EQ(got.join(u' '), c.Line);
+      if (!paper)
+        for (const auto& word : merged) pdfBoxes[c.Case].push_back(word.second);
+    }
+  }
+  // The preview's page (painted by the renderer, 192 dpi) inks each word where the PDF has it and
+  // leaves the gaps between them blank.
+  const QImage pdfPage = RenderPdfPage(Dir.filePath(QStringLiteral("bidi-wrapped.pdf")), 1, 192);
+  QImage preview(pdfPage.size(), QImage::Format_RGB32);
+  preview.fill(Qt::white);
+  {
+    QPainter painter(&preview);
+    ThxPSReportRenderCanvas canvas(painter);
+    Window.ReportLink0().Renderer().RenderPageEx(canvas, 0, TRect(0, 0, preview.width(), preview.height()));
+  }
+  if (qEnvironmentVariableIsSet("HX_KEEP_TEST_FILES")) preview.save(Dir.filePath(QStringLiteral("bidi-wrapped-preview.png")));
+  auto inked = [&](double ALeft, double ARight, const QRectF& ALine) {
+    int count = 0;
+    for (int y = int(std::ceil(ALine.top() * 8 / 3)); y < int(ALine.bottom() * 8 / 3); ++y)
+      for (int x = int(std::ceil(ALeft * 8 / 3)); x < int(ARight * 8 / 3); ++x) count += qGray(preview.pixel(x, y)) < 160;
+    return count;
+  };
+  for (const auto& [name, boxes] : pdfBoxes) {
+    SCOPED_TRACE(name);
+    ASSERT_GE(boxes.size(), 3u);
+    QRectF line;
+    for (const QRectF& box : boxes) line |= box;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_GT(inked(boxes[i].left(), boxes[i].right(), line), 10) << i;
+      if (i > 0) EXPECT_EQ(inked(boxes[i - 1].right() + 0.6, boxes[i].left() - 0.6, line), 0) << i;
+    }
+  }
+}

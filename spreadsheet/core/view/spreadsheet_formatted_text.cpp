@@ -139,11 +139,7 @@ std::vector<TLine> LayOut(const TRichMeasure& AMeasure, const ThxFormattedText& 
 bool HasRightToLeftText(const TLine& ALine)
 {
   for (const TPiece& piece : ALine.Pieces)
-    for (QChar c : piece.Text)
-      if (c.unicode() >= 0x0590) {
-        const QChar::Direction d = c.direction();
-        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI) return true;
-      }
+    if (hxHasRightToLeftText(piece.Text)) return true;
   return false;
 }
 

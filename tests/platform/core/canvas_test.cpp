@@ -407,3 +407,35 @@ TEST(CanvasText, TextsDrawnWithoutShapingLookAsQtDrawsThem)
   }
   if (drawn == 0) GTEST_SKIP() << "none of the test fonts is installed";
 }
+
+// A line of pieces with a right-to-left run cut into parts that each read in one direction, from left
+// to right as Qt lays out the whole line: the run "עברית 123" reads from the right across the words
+// of a wrapped line and across runs of colour, and each part's place grows from left to right.
+TEST(CanvasTextPieces, PartsOfALineStandInTheOrderOfTheWholeLinesLayout)
+{
+  if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) GTEST_SKIP() << "DejaVu Sans is not installed";
+  ThxCanvasFont font;
+  font.Name = QStringLiteral("DejaVu Sans");
+  const QFont qfont = font.ToQFont();
+  struct TCase {
+    std::vector<QString> Pieces;
+    QString Parts;  // "piece:text" from left to right, joined by "|"
+  } cases[] = {
+    {{QStringLiteral("mixed עברית 123 text")}, QStringLiteral("0:mixed |0:123|0: |0:עברית|0: text")},
+    {{QStringLiteral("mixed "), QStringLiteral("עברית "), QStringLiteral("123 "), QStringLiteral("text")},
+     QStringLiteral("0:mixed |2:123|1: |1:עברית|2: |3:text")},
+    {{QStringLiteral("mixed עב"), QStringLiteral("רית 123 text")}, QStringLiteral("0:mixed |1:123|1: |1:רית|0:עב|1: text")},
+    {{QStringLiteral("plain "), QStringLiteral("text")}, QStringLiteral("0:plain |1:text")},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::pair<QString, QFont>> pieces;
+    for (const QString& piece : c.Pieces) pieces.emplace_back(piece, qfont);
+    const std::vector<hxTextPiecePart> parts = hxTextPiecePartsInVisualOrder(pieces);
+    QStringList got;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      got << QStringLiteral("%1:%2").arg(parts[i].Piece).arg(c.Pieces[size_t(parts[i].Piece)].mid(parts[i].Start, parts[i].Length));
+      if (i > 0) EXPECT_GT(parts[i].X, parts[i - 1].X) << got.join(u'|').toStdString();
+    }
+    EXPECT_EQ(got.join(u'|'), c.Parts);
+  }
+}
