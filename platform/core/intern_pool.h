@@ -137,6 +137,17 @@ public:
     else if (*bucket) __builtin_prefetch(*bucket);
   }
 
+  // A hint that item, one of the pool's that has arrived in the cache, is unlinked soon (as
+  // Release at a count of 0 unlinks it): fetches what the unlinking writes, its bucket's head or
+  // the item before it and the item after it. For a caller that releases a batch at a time; changes
+  // nothing.
+  void PrefetchUnlink(const hxPooledItem& item) const noexcept
+  {
+    if (item.FPrev) __builtin_prefetch(item.FPrev, 1);
+    else __builtin_prefetch(&FBuckets[item.FKey % FBucketCount], 1);
+    if (item.FNext) __builtin_prefetch(item.FNext, 1);
+  }
+
   // Takes item out of the pool without freeing it while it is referenced; an unreferenced item is
   // freed. Items of other pools are left alone.
   void Remove(hxPooledItem* item);

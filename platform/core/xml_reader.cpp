@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
 #include <cmath>
 #include <cstring>
@@ -104,6 +105,10 @@ public:
   TReadAheadStream(hxStream& ASource, qint64 AChunkSize)
     : FSource(ASource), FChunkSize(AChunkSize), FSize(ASource.Size()), FPosition(ASource.Position())
   {
+    // Both lists have room for every slot, so that handing a slot over never allocates: memory
+    // running out on the reading thread could not be told to anyone.
+    FFree.reserve(std::size(FSlots));
+    FFull.reserve(std::size(FSlots));
     for (Slot& slot : FSlots) {
       slot.Data.resize(std::size_t(AChunkSize));
       FFree.push_back(&slot);
@@ -128,8 +133,8 @@ public:
       if (!FCurrent) {
         std::unique_lock lock(FLock);
         FChanged.wait(lock, [this] { return !FFull.empty(); });
-        FCurrent = FFull.front();
-        FFull.pop_front();
+        FCurrent = FFull.back();
+        FFull.pop_back();
         FOffset = 0;
       }
       if (FCurrent->Error || FCurrent->Size <= 0) {
@@ -183,7 +188,7 @@ private:
       const bool last = slot->Error || slot->Size <= 0;
       {
         std::lock_guard lock(FLock);
-        FFull.push_back(slot);
+        FFull.insert(FFull.begin(), slot);
         FChanged.notify_all();
       }
       if (last) return;
@@ -198,7 +203,7 @@ private:
   std::mutex FLock;
   std::condition_variable FChanged;
   std::vector<Slot*> FFree;
-  std::deque<Slot*> FFull;  // in the order read
+  std::vector<Slot*> FFull;  // the first read last
   bool FStop = false;
   // The reader's side.
   Slot* FCurrent = nullptr;
@@ -529,16 +534,16 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     const unsigned slot = start % kRecentNames;
     if (const InternedName* recent = RecentNames[slot]; recent && Spells(recent->Utf8, AName)) return recent;
     const QByteArray key = QByteArray::fromRawData(AName, qsizetype(std::strlen(AName)));
-    auto it = Names.constFind(key);
+    const auto it = Names.find(key);
     const InternedName* name;
-    if (it != Names.constEnd()) {
-      name = *it;
-    } else if (Names.size() >= kMaxInternedNames) {
+    if (it != Names.end()) {
+      name = it->second;
+    } else if (Names.size() >= std::size_t(kMaxInternedNames)) {
       return nullptr;
     } else {
       Store.push_back(InternedName{QByteArray(key.constData(), key.size()), QString::fromUtf8(key), key.indexOf(':') + 1});
       name = &Store.back();
-      Names.insert(name->Utf8, name);
+      Names.emplace(name->Utf8, name);
     }
     RecentNames[slot] = name;
     return name;
@@ -983,7 +988,12 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
   QString Error;
   bool Done = false;
   std::deque<InternedName> Store;  // the names met, at addresses that stay
-  QHash<QByteArray, const InternedName*> Names;
+  // (Not a QHash: this Qt's QHash inserts in a noexcept function, so memory running out while
+  // its table grows would end the program instead of refusing the document.)
+  struct TNameHash {
+    std::size_t operator()(const QByteArray& AKey) const noexcept { return qHash(AKey); }
+  };
+  std::unordered_map<QByteArray, const InternedName*, TNameHash> Names;
   static constexpr unsigned kRecentNames = 61;
   const InternedName* RecentNames[kRecentNames] = {};
   // While visiting: the visitor, what it raised, and whether the last start was reported empty.
@@ -1248,6 +1258,9 @@ struct ThxXmlReader::Parser : ThxXmlScanSink {
     try {
       ahead = std::make_unique<TReadAheadStream>(AStream, ChunkSizeFor(AStream, true));
     } catch (const std::system_error&) {
+      // no thread to be had: the parser reads for itself
+    } catch (const std::bad_alloc&) {
+      // nor memory for the reads ahead (what runs out next is told through the pipeline)
     }
     RunPipeline(ahead ? static_cast<hxStream&>(*ahead) : AStream);
   }
@@ -1662,7 +1675,7 @@ void ThxXmlReader::Skip()
 
 void ThxXMLNodeHandlers::Add(const QString& AName, CreateFunc AFunc)
 {
-  FItems.insert(AName, std::move(AFunc));
+  FItems.insert_or_assign(AName, std::move(AFunc));
 }
 
 void ThxXMLNodeHandlers::Add(const QString& APrefix, const QString& ALocalName, CreateFunc AFunc)
@@ -1679,9 +1692,9 @@ void ThxXMLNodeHandlers::AddText(const QString& AName, TextProc AProc, bool ARaw
 
 ThxXMLNodeHandler* ThxXMLNodeHandlers::CreateHandler(ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) const
 {
-  auto it = FItems.constFind(AReader.Name());
-  if (it == FItems.constEnd() && !AReader.Prefix().isEmpty()) it = FItems.constFind(AReader.LocalName().toString());
-  return it == FItems.constEnd() ? nullptr : (*it)(AParent, AReader);
+  auto it = FItems.find(AReader.Name());
+  if (it == FItems.end() && !AReader.Prefix().isEmpty()) it = FItems.find(AReader.LocalName().toString());
+  return it == FItems.end() ? nullptr : it->second(AParent, AReader);
 }
 
 ThxXMLNodeHandler::~ThxXMLNodeHandler() = default;

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -320,7 +321,13 @@ public:
   ThxXMLNodeHandler* CreateHandler(ThxXMLNodeHandler* AParent, ThxXmlReader& AReader) const;
 
 private:
-  QHash<QString, CreateFunc> FItems;
+  // (Not a QHash: this Qt's QHash inserts in a noexcept function, and a table is filled for every
+  // element of some kinds, such as each sheet, so memory running out there would end the program
+  // instead of refusing the document.)
+  struct TNameHash {
+    std::size_t operator()(const QString& AKey) const noexcept { return qHash(AKey); }
+  };
+  std::unordered_map<QString, CreateFunc, TNameHash> FItems;
 };
 
 class ThxXMLNodeHandler {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -596,6 +597,13 @@ private:
     std::mutex Lock;
     std::condition_variable Changed;
   };
+  // The lock of the hand-over to the pool (one for all: a thread takes it before it has read
+  // anything of its task).
+  static std::mutex& HandOverLock()
+  {
+    static std::mutex lock;
+    return lock;
+  }
 
   void Submit(bool AFinal)
   {
@@ -613,13 +621,13 @@ private:
       return;
     }
     FPending.push_back(block);
-    // The block goes to its thread through our own lock too, not only through the pool's queue, so
-    // that the thread checker (which sees only our own locks) sees it handed over whole.
-    { std::lock_guard<std::mutex> handOver(FShared->Lock); }
-    // Only a free thread takes the block (so a save running on a pool thread never waits for
-    // itself); otherwise it is deflated here.
-    const bool started = QThreadPool::globalInstance()->tryStart([level = FLevel, block, shared = FShared] {
-      { std::lock_guard<std::mutex> handOver(shared->Lock); }
+    // The task goes to its thread through a lock of our own too, not only through the pool's
+    // queue, so that the thread checker (which sees only our own locks) sees it handed over whole:
+    // the task with everything it holds is made before the lock is taken here, and the thread
+    // takes the lock before it reads any of it (a pool thread that was waiting for work, rather
+    // than one started for the task, is otherwise seen reading what this thread wrote).
+    std::unique_ptr<QRunnable> task(QRunnable::create([level = FLevel, block, shared = FShared] {
+      { std::lock_guard<std::mutex> handOver(HandOverLock()); }
       try {
         DeflateBlock(level, *block);
       } catch (...) {
@@ -628,8 +636,14 @@ private:
       std::lock_guard<std::mutex> lock(shared->Lock);
       block->Done = true;
       shared->Changed.notify_all();
-    });
-    if (!started) {
+    }));
+    { std::lock_guard<std::mutex> handOver(HandOverLock()); }
+    // Only a free thread takes the block (so a save running on a pool thread never waits for
+    // itself); otherwise it is deflated here. A task started belongs to the pool.
+    if (QThreadPool::globalInstance()->tryStart(task.get())) {
+      task.release();
+    } else {
+      task.reset();
       DeflateBlock(FLevel, *block);
       block->Done = true;
     }

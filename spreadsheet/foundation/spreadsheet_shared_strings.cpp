@@ -36,6 +36,25 @@ bool ThxSpreadSheetSharedString::IsEqual(const hxPooledItem& AOther) const
 
 std::uint32_t ThxSpreadSheetSharedString::CalculateKey() const { return ThxSpreadSheetSharedStringTable::KeyOf(FValue); }
 
+void ThxSpreadSheetSharedString::ReleaseEach(ThxSpreadSheetSharedString* const* AStrings, std::size_t ACount) noexcept
+{
+  // Three steps apart: the string is fetched, Distance strings later what its freeing touches (its
+  // text's block, its table's links), and Distance strings later still it is released. Every
+  // string read is still referenced, so only what is fetched can be stale, which is harmless.
+  constexpr std::size_t Distance = 16;
+  for (std::size_t i = 0; i < ACount + 2 * Distance; ++i) {
+    if (i < ACount) __builtin_prefetch(AStrings[i], 1);
+    if (i >= Distance && i - Distance < ACount) {
+      const ThxSpreadSheetSharedString* string = AStrings[i - Distance];
+      if (string->RefCount() == 1) {
+        __builtin_prefetch(const_cast<QString&>(string->FValue).data_ptr().d_ptr(), 1);
+        if (const hxInternPool* pool = string->Pool()) pool->PrefetchUnlink(*string);
+      }
+    }
+    if (i >= 2 * Distance) AStrings[i - 2 * Distance]->Release();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Runs
 

@@ -41,6 +41,13 @@ public:
   // Same class and the same value (case-sensitive).
   bool IsEqual(const hxPooledItem& AOther) const override;
 
+  // Releases one reference of each of the ACount strings, as Release called on each in that order
+  // would. Where most are the last references of strings spread over memory (the texts of a sheet
+  // that goes), each string, its text and its table's links are fetched into the cache a few
+  // strings ahead of their freeing, so that the fetches overlap instead of coming one after
+  // another.
+  static void ReleaseEach(ThxSpreadSheetSharedString* const* AStrings, std::size_t ACount) noexcept;
+
 protected:
   std::uint32_t CalculateKey() const override;
   void SetValue(const QString& AValue);

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_workbook_protection.h"
+#include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/view/spreadsheet_control_widget.h"
 #include "spreadsheet/core/view/spreadsheet_page_control.h"
@@ -158,4 +159,57 @@ TEST_F(OpenedWorkbooks, AFileThatDoesNotOpenLeavesTheWorkbookAsItWas)
     EXPECT_EQ(Window.SpreadSheet().SheetCount(), sheets);
     EXPECT_EQ(WorkbookSettings(Window.SpreadSheet()), settings);
   }
+}
+
+TEST_F(OpenedWorkbooks, TheTextsOfAWorkbookThatGoesStayWithWhoeverHoldsThem)
+{
+  // Distinct texts, texts that repeat down a column and numbers; more rows than the texts of a
+  // sheet that goes are released at a time.
+  const int rows = 3000;
+  QByteArray csv;
+  for (int i = 0; i < rows; ++i)
+    csv += "text " + QByteArray::number(i) + ",kind " + QByteArray::number(i % 5) + "," + QByteArray::number(i) + "\n";
+  const QString big = Dir.filePath(QStringLiteral("texts.csv"));
+  WriteFile(big, csv);
+  const QString small = Dir.filePath(QStringLiteral("small.csv"));
+  WriteFile(small, "x\ny\n");
+
+  Open(big);
+  ThxCustomSpreadSheet& workbook = Window.SpreadSheet();
+  ASSERT_EQ(workbook.StringTable().UniqueCount(), rows + 5);
+  // What callers took from the cells: copies of their texts and a string object itself.
+  QStringList texts, shown;
+  const ThxSpreadSheetTableView* sheet = workbook.ActiveSheetAsTable();
+  for (int i = 0; i < rows; ++i) {
+    texts << sheet->GetCell(i, 0)->AsString();
+    shown << sheet->GetCell(i, 1)->DisplayText();
+  }
+  Ref<ThxSpreadSheetSharedString> held(sheet->GetCell(7, 0)->AsSharedString());
+  ASSERT_TRUE(held);
+
+  Open(small);
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  sheet = workbook.ActiveSheetAsTable();
+  EXPECT_EQ(sheet->GetCell(0, 0)->AsString(), u"x");
+  EXPECT_EQ(sheet->GetCell(1, 0)->AsString(), u"y");
+  EXPECT_EQ(sheet->GetCell(0, 1), nullptr);
+  // Every text of the workbook that went is gone from the table but the one still held.
+  EXPECT_EQ(workbook.StringTable().UniqueCount(), 3);
+  for (int i = 0; i < rows; ++i) {
+    ASSERT_EQ(texts[i], QStringLiteral("text %1").arg(i));
+    ASSERT_EQ(shown[i], QStringLiteral("kind %1").arg(i % 5));
+  }
+  EXPECT_EQ(held->Value(), u"text 7");
+  EXPECT_EQ(held->RefCount(), 1);
+  held = nullptr;
+  EXPECT_EQ(workbook.StringTable().UniqueCount(), 2);
+
+  // A string held past its window's end lives on by itself.
+  {
+    TSpreadSheetRLForm other(CommandLine());
+    other.SpreadSheet().LoadFromFile(big);
+    held = Ref<ThxSpreadSheetSharedString>(other.SpreadSheet().ActiveSheetAsTable()->GetCell(rows - 1, 0)->AsSharedString());
+  }
+  EXPECT_EQ(held->Value(), QStringLiteral("text %1").arg(rows - 1));
+  EXPECT_EQ(held->Pool(), nullptr);
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -97,11 +98,19 @@ bool AddDefinedName(ThxSpreadSheetXLSXReader* AReader, TDefinedNameText& AName)
   return true;
 }
 
+// The workbook's sheets by their position's text, as local names point at them. (Not a QHash:
+// this Qt's QHash inserts in a noexcept function, so memory running out while a workbook of
+// thousands of sheets is read would end the program instead of refusing the file.)
+struct TSheetIdHash {
+  std::size_t operator()(const QString& AKey) const noexcept { return qHash(AKey); }
+};
+using TSheetsById = std::unordered_map<QString, ThxSpreadSheetTableView*, TSheetIdHash>;
+
 // "definedName": one defined name, added when its text is complete. A name whose formula does not
 // parse yet (it intersects names that come later) waits in APending.
 class TDefinedNameHandler : public ThxXLSXNodeHandler {
 public:
-  TDefinedNameHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, const QHash<QString, ThxSpreadSheetTableView*>* ASheets,
+  TDefinedNameHandler(ThxXMLNodeHandler* AParent, ThxXLSXCustomDocumentReader* AOwner, const TSheetsById* ASheets,
                       std::vector<TDefinedNameText>* APending)
     : ThxXLSXNodeHandler(AParent, AOwner), FSheets(ASheets), FPending(APending)
   {
@@ -118,7 +127,8 @@ public:
   {
     TDefinedNameText name;
     if (FHasLocalSheetId) {
-      name.Scope = FSheets->value(FLocalSheetId.trimmed());
+      const auto sheet = FSheets->find(FLocalSheetId.trimmed());
+      name.Scope = sheet != FSheets->end() ? sheet->second : nullptr;
       if (!name.Scope) DoError(shxErrorInvalidSheetId, {FLocalSheetId}, ssmtWarning);
     }
     name.Name = FName;
@@ -129,7 +139,7 @@ public:
   }
 
 private:
-  const QHash<QString, ThxSpreadSheetTableView*>* FSheets;
+  const TSheetsById* FSheets;
   std::vector<TDefinedNameText>* FPending;
   QString FName, FLocalSheetId, FComment, FReference;
   bool FHasLocalSheetId = false;
@@ -322,7 +332,7 @@ private:
     // "veryHidden" sheets load hidden: a load and save never shows a sheet its author hid.
     const QString state = AReader.GetAttribute(u"state");
     view->SetVisible(state != u"hidden" && state != u"veryHidden");
-    FSheets.insert(QString::number(view->Index()), view);
+    FSheets.insert_or_assign(QString::number(view->Index()), view);
     // A sheet whose ID is empty names no part: it stays, empty, so that the others keep their places.
     if (!relationship) {
       DoError(shxXLSXSheetWithoutPart, {view->Caption()}, ssmtWarning);
@@ -332,7 +342,7 @@ private:
   }
 
   ThxXLSXWorkbookView FView;
-  QHash<QString, ThxSpreadSheetTableView*> FSheets;
+  TSheetsById FSheets;
   std::vector<TDefinedNameText> FPendingNames;
 };
 }  // namespace

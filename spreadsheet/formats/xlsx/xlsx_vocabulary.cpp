@@ -242,8 +242,13 @@ void ThxXLSXRelationships::Clear()
 
 void ThxXLSXRelationships::IndexFirst(TIndex& AIndex, const QString& AText, const ThxXLSXRelationship* AItem)
 {
-  QString key = RelationshipKey(AText);
-  if (!AIndex.contains(key)) AIndex.insert(std::move(key), AItem);
+  AIndex.try_emplace(RelationshipKey(AText), AItem);
+}
+
+const ThxXLSXRelationship* ThxXLSXRelationships::Lookup(const TIndex& AIndex, const QString& AText)
+{
+  const auto found = AIndex.find(RelationshipKey(AText));
+  return found != AIndex.end() ? found->second : nullptr;
 }
 
 void ThxXLSXRelationships::AddToIndexes(const ThxXLSXRelationship* AItem)
@@ -288,14 +293,14 @@ void ThxXLSXRelationships::AddOrUpdate(const QString& AID, const QString& ATarge
   AddToIndexes(FItems.back().get());
 }
 
-const ThxXLSXRelationship* ThxXLSXRelationships::Find(const QString& AID) const { return FByID.value(RelationshipKey(AID)); }
+const ThxXLSXRelationship* ThxXLSXRelationships::Find(const QString& AID) const { return Lookup(FByID, AID); }
 const ThxXLSXRelationship* ThxXLSXRelationships::FindByTarget(const QString& ATarget) const
 {
-  return FByTarget.value(RelationshipKey(ATarget));
+  return Lookup(FByTarget, ATarget);
 }
 const ThxXLSXRelationship* ThxXLSXRelationships::FindByType(const QString& AType) const
 {
-  return FByType.value(RelationshipKey(AType));
+  return Lookup(FByType, AType);
 }
 
 QString ThxXLSXRelationships::GetIdByTarget(const QString& ATarget) const

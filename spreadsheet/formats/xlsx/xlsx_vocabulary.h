@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class hxStream;
@@ -156,8 +157,14 @@ public:
   int LoadFromStream(hxStream& AStream, const QString& AOwnerFileName);
 
 private:
-  // A field's index: its case-folded text to the first item that holds it.
-  using TIndex = QHash<QString, const ThxXLSXRelationship*>;
+  // A field's index: its case-folded text to the first item that holds it. (Not a QHash: this
+  // Qt's QHash inserts in a noexcept function, so memory running out while the index of a part of
+  // many links grows would end the program instead of refusing the file.)
+  struct TKeyHash {
+    std::size_t operator()(const QString& AKey) const noexcept { return qHash(AKey); }
+  };
+  using TIndex = std::unordered_map<QString, const ThxXLSXRelationship*, TKeyHash>;
+  static const ThxXLSXRelationship* Lookup(const TIndex& AIndex, const QString& AText);
   void AddToIndexes(const ThxXLSXRelationship* AItem);
   static void IndexFirst(TIndex& AIndex, const QString& AText, const ThxXLSXRelationship* AItem);
 

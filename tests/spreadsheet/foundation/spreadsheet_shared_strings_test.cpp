@@ -210,3 +210,36 @@ TEST_F(SharedStrings, RenderCacheKeepsTheLast128InInsertionOrder)
   EXPECT_EQ(cache.Count(), 0);
   EXPECT_EQ(destroyed, 130);  // every render made
 }
+
+TEST_F(SharedStrings, ReleasingABatchLeavesWhatReleasingOneByOneLeaves)
+{
+  // Texts of the table held once, one held by two entries of the batch and once more outside it,
+  // a formatted string, a string of another table and a string of no table; more strings than the
+  // batch fetches ahead.
+  ThxSpreadSheetSharedStringTable other(&FFonts);
+  std::vector<ThxSpreadSheetSharedString*> batch;
+  auto take = [&](const Ref<ThxSpreadSheetSharedString>& AString) {
+    AString->AddRef();
+    batch.push_back(AString.Get());
+  };
+  for (int i = 0; i < 100; ++i) take(FTable.Add(QStringLiteral("text %1").arg(i)));
+  const Ref<ThxSpreadSheetSharedString> kept = FTable.Add(QStringLiteral("kept"));
+  take(kept);
+  take(Formatted(QStringLiteral("rich"), {{1, MakeFont(FFonts, QStringLiteral("Arial"), TFontStyles()).Get()}}));
+  take(kept);
+  take(other.Add(QStringLiteral("text 1")));
+  auto* alone = new ThxSpreadSheetSharedString(QStringLiteral("alone"));
+  alone->AddRef();
+  batch.push_back(alone);
+  QString copy = batch[3]->Value();
+  ASSERT_EQ(FTable.UniqueCount(), 102);
+
+  ThxSpreadSheetSharedString::ReleaseEach(batch.data(), batch.size());
+  EXPECT_EQ(FTable.UniqueCount(), 1);
+  EXPECT_EQ(FTable.Count(), 1);
+  EXPECT_EQ(kept->RefCount(), 1);
+  EXPECT_EQ(other.UniqueCount(), 0);
+  // A text copied from a string that went is the caller's own.
+  EXPECT_EQ(copy, u"text 3");
+  ThxSpreadSheetSharedString::ReleaseEach(nullptr, 0);
+}

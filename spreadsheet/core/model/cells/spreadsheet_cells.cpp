@@ -1174,6 +1174,16 @@ void ThxSpreadSheetTableRowCells::Clear()
   FIsDeleting = false;
 }
 
+void ThxSpreadSheetTableRowCells::DropStrings(ThxSpreadSheetCellStringReleaser& AStrings) noexcept
+{
+  for (ThxSpreadSheetCell* cell : FItems) {
+    if (cell->FDataType != cdtString) continue;
+    AStrings.Add(cell->FData.String);
+    cell->FData.Int64 = 0;
+    cell->FDataType = cdtBlank;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cell helper
 

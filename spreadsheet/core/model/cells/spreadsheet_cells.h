@@ -284,6 +284,33 @@ private:
   bool FHasExtras = false;
 };
 
+// The strings of cells that go, released a batch at a time (ThxSpreadSheetSharedString::ReleaseEach):
+// what is left is released when the batch goes.
+class ThxSpreadSheetCellStringReleaser {
+public:
+  ThxSpreadSheetCellStringReleaser() = default;
+  ~ThxSpreadSheetCellStringReleaser() { Flush(); }
+  ThxSpreadSheetCellStringReleaser(const ThxSpreadSheetCellStringReleaser&) = delete;
+  ThxSpreadSheetCellStringReleaser& operator=(const ThxSpreadSheetCellStringReleaser&) = delete;
+
+  // Takes one reference of AString.
+  void Add(ThxSpreadSheetSharedString* AString) noexcept
+  {
+    FItems[FCount++] = AString;
+    if (FCount == Capacity) Flush();
+  }
+  void Flush() noexcept
+  {
+    ThxSpreadSheetSharedString::ReleaseEach(FItems, FCount);
+    FCount = 0;
+  }
+
+private:
+  static constexpr std::size_t Capacity = 256;
+  ThxSpreadSheetSharedString* FItems[Capacity];
+  std::size_t FCount = 0;
+};
+
 // The cells of one row in column order. Lookups near the last one found are cheap, so walking a
 // row cell by cell never searches from the start.
 class ThxSpreadSheetTableRowCells {
@@ -319,6 +346,16 @@ public:
   std::vector<ThxSpreadSheetCell*> ShiftIndexes(int AFromColumn, int ADelta);
   // Frees every cell.
   void Clear();
+  // Blanks every text cell and hands its string to AStrings, telling nobody: for the cells of a
+  // sheet that goes, whose strings are then released in batches before the cells are freed.
+  void DropStrings(ThxSpreadSheetCellStringReleaser& AStrings) noexcept;
+  // A hint for a walk over many rows that DropStrings comes soon: step 0 fetches the list of the
+  // cells into the cache, step 1 (once that has arrived) its first cells. Changes nothing.
+  void Prefetch(int AStep) const noexcept
+  {
+    if (AStep == 0) __builtin_prefetch(FItems.data());
+    else if (!FItems.empty()) __builtin_prefetch(FItems.front());
+  }
 
   // Calls AProc for each cell of AFrom..ATo, forward or backward; AProc may return bool (False stops).
   template <class Proc>

@@ -720,6 +720,22 @@ void ThxSpreadSheetTableRows::ClearCells()
   for (int p = 0; p < Count(); ++p) static_cast<ThxSpreadSheetTableRow*>(ItemAt(p))->ClearCells();
 }
 
+void ThxSpreadSheetTableRows::DropCellStrings() noexcept
+{
+  // Rows of a cell or two, each a list of its own, are fetched a few rows ahead: the row, then its
+  // list, then its first cell.
+  constexpr int Distance = 4;
+  const int count = Count();
+  ThxSpreadSheetCellStringReleaser strings;
+  auto row = [this](int APosition) { return static_cast<ThxSpreadSheetTableRow*>(ItemAt(APosition)); };
+  for (int p = 0; p < count; ++p) {
+    if (p + 3 * Distance < count) __builtin_prefetch(row(p + 3 * Distance));
+    if (p + 2 * Distance < count) row(p + 2 * Distance)->Cells()->Prefetch(0);
+    if (p + Distance < count) row(p + Distance)->Cells()->Prefetch(1);
+    row(p)->Cells()->DropStrings(strings);
+  }
+}
+
 void ThxSpreadSheetTableRows::ForEachCell(const TRect& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool ARowsForward,
                                          bool ACellsForward) const
 {

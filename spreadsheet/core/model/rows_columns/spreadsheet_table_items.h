@@ -239,6 +239,10 @@ public:
   void CalculateAutoHeight();
   void SetBestFitDirty();
   void ClearCells();
+  // The texts of every cell released in batches, the cells left blank and nobody told: for a
+  // sheet that goes, before its rows are freed (a million texts spread over memory cost a
+  // fraction of what their release cell by cell costs).
+  void DropCellStrings() noexcept;
   // Every existing cell of AArea: rows ascending (or descending), cells likewise; AProc returns
   // False to stop.
   void ForEachCell(const TRect& AArea, const std::function<bool(ThxSpreadSheetCell*)>& AProc, bool ARowsForward = true,

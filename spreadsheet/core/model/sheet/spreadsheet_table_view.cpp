@@ -54,6 +54,7 @@ ThxSpreadSheetTableView::~ThxSpreadSheetTableView()
   FContainers.reset();
   FMergedCells.reset();
   FColumns.reset();
+  if (FRows) FRows->DropCellStrings();
   FRows.reset();
   FSelection.reset();
   FOptionsProtection.reset();
