@@ -419,16 +419,15 @@ void ThxSpreadSheetCustomFormula::EnumReferences(const std::function<void(const 
                  AProcessDefinedNames);
 }
 
-bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect& AArea,
-                                                   ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
+bool ThxSpreadSheetCustomFormula::ChangeTokens(
+  const std::function<void(ThxSpreadSheetFormulaToken*& AChain, bool& AModified)>& AChange)
 {
   bool modified = false;
   if (FShared && FTokenLeases == 0) {
-    // The update runs on a copy: most formulas are not changed by it and keep sharing.
     ThxSpreadSheetFormulaToken* copy = FShared->NewCopy();
     if (copy) {
       copy->SetOwner(this);
-      for (ThxSpreadSheetFormulaToken* T = copy; T; T = T->Next()) T->UpdateReferences(AView, AArea, modified, AMode, APoint);
+      AChange(copy, modified);
       if (!modified) {
         ThxSpreadSheetFormulaToken::DestroyTokens(copy);
         return false;
@@ -443,13 +442,21 @@ bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect
   }
   const bool shared = FShared != nullptr;
   OwnTokens();
-  for (ThxSpreadSheetFormulaToken* T = FTokens; T; T = T->Next()) T->UpdateReferences(AView, AArea, modified, AMode, APoint);
+  AChange(FTokens, modified);
   if (modified) {
     ClearResult();
     if (shared) ShareTokens();
     ReferencesChanged();
   }
   return modified;
+}
+
+bool ThxSpreadSheetCustomFormula::UpdateReferences(ThxObject* AView, const TRect& AArea,
+                                                   ThxSpreadSheetFormulaUpdateReferencesMode AMode, const TPoint& APoint)
+{
+  return ChangeTokens([&](ThxSpreadSheetFormulaToken*& AChain, bool& AModified) {
+    for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) T->UpdateReferences(AView, AArea, AModified, AMode, APoint);
+  });
 }
 
 // The chain from AChain and the chains below it follow cells moved (MoveReferences); a reference
@@ -475,34 +482,9 @@ static void MoveCellsInTree(ThxSpreadSheetFormulaToken*& AChain, ThxObject* ASou
 bool ThxSpreadSheetCustomFormula::MoveReferences(ThxObject* ASource, const TRect& AArea, ThxObject* ATarget, const TPoint& APoint,
                                                  bool AWrittenOnSource)
 {
-  bool modified = false;
-  if (FShared && FTokenLeases == 0) {
-    // As UpdateReferences does: on a copy, which most formulas drop.
-    ThxSpreadSheetFormulaToken* copy = FShared->NewCopy();
-    if (copy) {
-      copy->SetOwner(this);
-      MoveCellsInTree(copy, ASource, AArea, ATarget, APoint, AWrittenOnSource, modified);
-      if (!modified) {
-        ThxSpreadSheetFormulaToken::DestroyTokens(copy);
-        return false;
-      }
-      ClearResult();
-      ClearTokens();
-      FTokens = copy;
-      ShareTokens();
-      ReferencesChanged();
-      return true;
-    }
-  }
-  const bool shared = FShared != nullptr;
-  OwnTokens();
-  MoveCellsInTree(FTokens, ASource, AArea, ATarget, APoint, AWrittenOnSource, modified);
-  if (modified) {
-    ClearResult();
-    if (shared) ShareTokens();
-    ReferencesChanged();
-  }
-  return modified;
+  return ChangeTokens([&](ThxSpreadSheetFormulaToken*& AChain, bool& AModified) {
+    MoveCellsInTree(AChain, ASource, AArea, ATarget, APoint, AWrittenOnSource, AModified);
+  });
 }
 
 // Checks the size limits of one chain and below; false when exceeded. Nesting counts groups as

@@ -189,6 +189,9 @@ protected:
   void ShareTokens();
   // Whether ShareTokens would share a tree the formula owned now.
   bool MayShareTokens() const;
+  // Runs AChange over the formula's chain (which it may replace) and tells whether it changed
+  // anything. A shared tree is changed on a copy, which most formulas drop again unchanged.
+  bool ChangeTokens(const std::function<void(ThxSpreadSheetFormulaToken*& AChain, bool& AModified)>& AChange);
   // The tree to read for what does not depend on the owner (the parts of references as written):
   // its own, or the shared one where it is, not lent.
   const ThxSpreadSheetFormulaToken* TreeAsWritten() const;
