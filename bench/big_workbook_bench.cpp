@@ -28,9 +28,9 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/bench_measures.h"
+#include "bench/view_bench_support.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -159,27 +159,9 @@ QString WriteCase(const QString& AFileCase, int ASize, const QString& ADir)
   return base + QStringLiteral(".xlsx");
 }
 
-// Ends the message loop at the first paint of the watched window after its load.
-class TFirstPaint : public QObject {
-public:
-  double Elapsed = -1;
-  std::chrono::steady_clock::time_point Start;
-
-protected:
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override
-  {
-    if (AEvent->type() == QEvent::Paint && Elapsed < 0) {
-      Elapsed = Seconds(Start);
-      QCoreApplication::quit();
-    }
-    return QObject::eventFilter(AObject, AEvent);
-  }
-};
-
 double TimeWindow(const QString& AFileName, const char* AProgram)
 {
-  TFirstPaint watch;
-  watch.Start = std::chrono::steady_clock::now();
+  hxBenchFirstPaint watch(std::chrono::steady_clock::now());
   QTemporaryDir settings;  // each window starts with no settings file of its own
   TSpreadSheetRLForm window({QString::fromLocal8Bit(AProgram), AFileName, QStringLiteral("/PP=") + settings.path()});
   window.installEventFilter(&watch);
