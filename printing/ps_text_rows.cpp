@@ -118,27 +118,10 @@ public:
       ARows.push_back(Row(ALine));
       return;
     }
-    // Words with their trailing blanks, and East Asian wide characters one by one.
-    const QStringList words = hxTextBreakUnits(ALine);
-    QString current;
-    for (const QString& word : words) {
-      const QString candidate = current + word;
-      if (current.isEmpty() || Width(TrimRight(candidate)) <= AWidth) {
-        current = candidate;
-      } else {
-        ARows.push_back(Row(current));
-        current = word;
-      }
-      if (FParams.CharBreak && Width(TrimRight(current)) > AWidth) {
-        // The longest start that fits, at least one character, row after row.
-        const auto fits = [this, AWidth](const QString& AText) { return Width(TrimRight(AText)) <= AWidth; };
-        for (qsizetype fit = hxTextFittingLength(current, fits); fit < current.size(); fit = hxTextFittingLength(current, fits)) {
-          ARows.push_back(Row(current.left(fit)));
-          current = current.mid(fit);
-        }
-      }
-    }
-    ARows.push_back(Row(current));
+    // Words with their trailing blanks, and East Asian wide characters one by one; with CharBreak a
+    // word too wide for a row breaks between characters.
+    const auto fits = [this, AWidth](const QString& AText) { return Width(TrimRight(AText)) <= AWidth; };
+    for (const QString& row : hxTextWrapRows(ALine, fits, FParams.CharBreak)) ARows.push_back(Row(row));
   }
 
   static QString TrimRight(QString AText)

@@ -62,3 +62,26 @@ qsizetype hxTextFittingLength(const QString& AText, const std::function<bool(con
   }
   return std::min(fit, n);
 }
+
+QStringList hxTextWrapRows(const QString& ALine, const std::function<bool(const QString&)>& AFits, bool ACharBreak)
+{
+  QStringList rows;
+  QString row;
+  for (const QString& unit : hxTextBreakUnits(ALine)) {
+    const QString candidate = row + unit;
+    if (row.isEmpty() || AFits(candidate)) {
+      row = candidate;
+    } else {
+      rows << row;
+      row = unit;
+    }
+    if (ACharBreak && !AFits(row)) {
+      for (qsizetype fit = hxTextFittingLength(row, AFits); fit < row.size(); fit = hxTextFittingLength(row, AFits)) {
+        rows << row.left(fit);
+        row = row.mid(fit);
+      }
+    }
+  }
+  rows << row;
+  return rows;
+}

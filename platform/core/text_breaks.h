@@ -26,3 +26,9 @@ QStringList hxTextBreakUnits(const QString& ALine);
 // (a surrogate pair with the marks that follow a character count as one); AText's own length when
 // it all fits.
 qsizetype hxTextFittingLength(const QString& AText, const std::function<bool(const QString&)>& AFits);
+
+// The rows of a line (without line breaks) as wrapping packs them: as many break units as AFits takes
+// on each row (at least one), and with ACharBreak a unit too wide for a row on its own broken
+// between characters (hxTextFittingLength). AFits is asked about a row with the blanks it ends
+// with; the rows keep them. An empty line has one empty row.
+QStringList hxTextWrapRows(const QString& ALine, const std::function<bool(const QString&)>& AFits, bool ACharBreak);

@@ -557,20 +557,14 @@ const ThxPSPDFShapedText* ThxPSPDFFontList::ShapeText(ThxPSPDFCustomFont* AFont,
   if (FShapedTexts.size() > 4096) FShapedTexts.clear();
   std::optional<ThxPSPDFShapedText>& result = FShapedTexts[key];
 
-  // Laid out at 1000 pixels an em: positions come out in 1/1000 em.
+  // Laid out as the sheet lays out a line, at 1000 pixels an em: positions come out in 1/1000 em.
   QFont qfont = AFont->Font().ToQFont();
   qfont.setPixelSize(1000);
   qfont.setUnderline(false);
   qfont.setStrikeOut(false);
   qfont.setHintingPreference(QFont::PreferNoHinting);
-  QTextLayout layout(AText, qfont);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  layout.endLayout();
+  QTextLayout layout;
+  const QTextLine line = hxLayOutTextPieceLine(layout, {{AText, qfont}});
   if (!line.isValid()) return nullptr;
 
   // The faces the layout used, each with its composite font (the same file: the same 'head').

@@ -1212,30 +1212,22 @@ const ThxSpreadSheetPictureContainer* PictureShownAsItIs(const ThxSpreadSheetCon
   return picture;
 }
 
-// True when every pixel of AImage is transparent.
-bool PaintsNothing(const QImage& AImage)
+// True when every pixel of AImage (one with an alpha channel) has the alpha AAlpha.
+bool EveryPixelAlphaIs(const QImage& AImage, int AAlpha)
 {
-  if (!AImage.hasAlphaChannel()) return false;
   const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < image.height(); ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(line[x]) != 0) return false;
+      if (qAlpha(line[x]) != AAlpha) return false;
   }
   return true;
 }
 
-bool IsOpaqueImage(const QImage& AImage)
-{
-  if (!AImage.hasAlphaChannel()) return true;
-  const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < image.height(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(line[x]) != 255) return false;
-  }
-  return true;
-}
+// True when every pixel of AImage is transparent.
+bool PaintsNothing(const QImage& AImage) { return AImage.hasAlphaChannel() && EveryPixelAlphaIs(AImage, 0); }
+
+bool IsOpaqueImage(const QImage& AImage) { return !AImage.hasAlphaChannel() || EveryPixelAlphaIs(AImage, 255); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // styled rows and columns show and keep the fill LibreOffice gives them.
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/sheet_pixels.h"
 #include "tests/test_support.h"
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
@@ -57,23 +58,9 @@ protected:
     ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
   }
   ThxSpreadSheetTableView& Sheet() { return *Window.SpreadSheet().ActiveSheetAsTable(); }
-  ThxSpreadSheetTableViewInfo& Layout()
-  {
-    ThxSpreadSheetTableViewInfo* layout = Window.hxSpreadSheet1->ActiveViewInfo();
-    layout->Validate();
-    return *layout;
-  }
-  // The cell's rectangle on the control, without its grid lines and the selection frame.
-  TRect CellRect(int ARow, int AColumn)
-  {
-    ThxSpreadSheetTableViewInfo& layout = Layout();
-    return layout.ContentRectToScreenRect(layout.GetCellBounds(ARow, AColumn)).Inflated(-3);
-  }
-  QImage Picture()
-  {
-    Window.hxSpreadSheet1->UpdateGeometry();
-    return Window.hxSpreadSheet1->Grab();
-  }
+  ThxSpreadSheetTableViewInfo& Layout() { return SheetLayout(Window); }
+  TRect CellRect(int ARow, int AColumn) { return SheetCellRect(Window, ARow, AColumn); }
+  QImage Picture() { return SheetPicture(Window); }
 
   ThxTemporaryHome Home;
   ThxScriptedUserPrompts Prompts;

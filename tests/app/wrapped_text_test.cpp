@@ -4,6 +4,7 @@
 // alignment whatever its named style says.
 #include "app/spreadsheet_rl_form.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/sheet_pixels.h"
 #include "tests/test_support.h"
 
 #include "spreadsheet/core/input/spreadsheet_editing_controller.h"
@@ -59,23 +60,9 @@ protected:
     Window.actOpen->trigger();
     ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
   }
-  ThxSpreadSheetTableViewInfo& Layout()
-  {
-    ThxSpreadSheetTableViewInfo* layout = Window.hxSpreadSheet1->ActiveViewInfo();
-    layout->Validate();
-    return *layout;
-  }
-  // The cell's rectangle on the control, without its grid lines and the selection frame.
-  TRect CellRect(int ARow, int AColumn)
-  {
-    ThxSpreadSheetTableViewInfo& layout = Layout();
-    return layout.ContentRectToScreenRect(layout.GetCellBounds(ARow, AColumn)).Inflated(-3);
-  }
-  QImage Picture()
-  {
-    Window.hxSpreadSheet1->UpdateGeometry();
-    return Window.hxSpreadSheet1->Grab();
-  }
+  ThxSpreadSheetTableViewInfo& Layout() { return SheetLayout(Window); }
+  TRect CellRect(int ARow, int AColumn) { return SheetCellRect(Window, ARow, AColumn); }
+  QImage Picture() { return SheetPicture(Window); }
   ThxSpreadSheetTableView& Sheet() { return *Window.SpreadSheet().ActiveSheetAsTable(); }
   // Types AText into the cell through the in-place editor ("\n" as Alt+Enter) and commits it.
   void Type(int ARow, int AColumn, const QString& AText)
@@ -90,6 +77,21 @@ protected:
       QTest::keyClicks(editor, line);
     }
     QTest::keyClick(editor, Qt::Key_Return);
+  }
+
+  // Turns on Wrap text for the selection through Format Cells, as a user does.
+  void WrapThroughFormatCells()
+  {
+    QTimer::singleShot(0, [] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* form = dynamic_cast<ThxSpreadSheetCellStyleEditDialogForm*>(modal)) {
+        form->cbWrapText->setCheckState(Qt::Checked);
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+      } else if (modal) {
+        modal->close();
+      }
+    });
+    Window.actFormatCells->trigger();
   }
 
   ThxTemporaryHome Home;
@@ -156,16 +158,7 @@ TEST_F(WrappedText, RowsMadeForWrappedTextHoldEveryLine)
   Type(0, 0, QStringLiteral("mmmmm nnnnnn uuuuuu vvvvvv wwwww xxxxxx zzzzzz oooooo eeeeee"));
   Type(2, 0, QStringLiteral("Typing\nTyping"));
   Sheet().Selection().SelectCell(0, 0);
-  QTimer::singleShot(0, [] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* form = dynamic_cast<ThxSpreadSheetCellStyleEditDialogForm*>(modal)) {
-      form->cbWrapText->setCheckState(Qt::Checked);
-      QTest::mouseClick(form->btnOK, Qt::LeftButton);
-    } else if (modal) {
-      modal->close();
-    }
-  });
-  Window.actFormatCells->trigger();
+  WrapThroughFormatCells();
   ASSERT_TRUE(Sheet().GetCell(0, 0)->Style().WordWrap());
   const QImage image = Picture();
   const auto words = TextBands(image, CellRect(0, 0));
@@ -187,16 +180,7 @@ TEST_F(WrappedText, AWordWiderThanItsColumnBreaksBetweenItsCharacters)
   Type(1, 0, QStringLiteral("see https://example.com/a/very/long/path end"));
   Sheet().Selection().SelectCell(0, 0);
   Sheet().Selection().SelectCell(1, 0, Qt::ShiftModifier);
-  QTimer::singleShot(0, [] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* form = dynamic_cast<ThxSpreadSheetCellStyleEditDialogForm*>(modal)) {
-      form->cbWrapText->setCheckState(Qt::Checked);
-      QTest::mouseClick(form->btnOK, Qt::LeftButton);
-    } else if (modal) {
-      modal->close();
-    }
-  });
-  Window.actFormatCells->trigger();
+  WrapThroughFormatCells();
   ASSERT_TRUE(Sheet().GetCell(1, 0)->Style().WordWrap());
   const QImage image = Picture();
   for (int row : {0, 1}) {

@@ -329,16 +329,9 @@ void ThxSpreadSheetCustomFiler::Initialize()
   if (!FProgressHelper) FProgressHelper = CreateProgressHelper();
 }
 
-void ThxSpreadSheetCustomFiler::DoError(const QString& AMessage, ThxSpreadSheetMessageType AType)
-{
-  if (!FIgnoreMessages.Contains(AType)) throw EhxSpreadSheetReaderError(AMessage);
-  if (FMessages) FMessages->Add(AMessage, [&] { return AMessage; });
-  // A warning that does not stop the read or write is still told to whoever listens.
-  if (AType == ssmtWarning && SpreadSheet() && SpreadSheet()->OnFileWarning) SpreadSheet()->OnFileWarning(SpreadSheet(), AMessage);
-}
-
 // A message of a format: raised, collected (by its format, the kind it counts as) and told to a
-// listener; its text is made only when one of them needs it.
+// listener (a warning that does not stop the read or write is still told to whoever listens); its
+// text is made only when one of them needs it.
 template <class TMakeText>
 static void DoFilerMessage(ThxSpreadSheetCustomFiler& AFiler, const QString& AKind, ThxSpreadSheetMessageType AType,
                            const TMakeText& AMakeText)
@@ -349,6 +342,11 @@ static void DoFilerMessage(ThxSpreadSheetCustomFiler& AFiler, const QString& AKi
   const QString text = AMakeText();
   if (AFiler.Messages()) AFiler.Messages()->Add(AKind, [&] { return text; });
   if (listened) AFiler.SpreadSheet()->OnFileWarning(AFiler.SpreadSheet(), text);
+}
+
+void ThxSpreadSheetCustomFiler::DoError(const QString& AMessage, ThxSpreadSheetMessageType AType)
+{
+  DoFilerMessage(*this, AMessage, AType, [&] { return AMessage; });
 }
 
 void ThxSpreadSheetCustomFiler::DoError(const QString& AFormat, const QVariantList& AArgs, ThxSpreadSheetMessageType AType)

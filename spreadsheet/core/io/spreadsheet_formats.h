@@ -383,6 +383,23 @@ public:
   };
   static TUnreadFormula KeepCellOfUnreadFormula(ThxSpreadSheetCell* ACell, const QString& AFormula, bool AOverLimits = false);
 
+  // Adds the items that ATryAdd could not add at first (a defined name's formula that reads names
+  // that come later) by trying them again while others still get added, a few rounds at most; the
+  // ones that fail in the last round are left in APending, in their order.
+  template <class T, class TTryAdd>
+  static void AddInRounds(std::vector<T>& APending, const TTryAdd& ATryAdd)
+  {
+    constexpr int MaxRounds = 8;
+    for (int round = 0; !APending.empty(); ++round) {
+      std::vector<T> failed;
+      for (T& item : APending)
+        if (!ATryAdd(item)) failed.push_back(item);
+      const bool settled = failed.size() == APending.size() || round + 1 == MaxRounds;
+      APending.swap(failed);
+      if (settled) return;
+    }
+  }
+
   ThxSpreadSheetCellStyles& GetCellStyles() const;
   ThxSpreadSheetSharedStringTable& GetStringTable() const;
 

@@ -609,6 +609,7 @@ void ThxSpreadSheetBinaryReader::ReadDefinedNames()
     ThxSpreadSheetDefinedName* Name;
     bool HasReference;
     QString Reference;
+    QString Message;  // why the formula did not parse
   };
   std::vector<TName> read;
   read.reserve(std::size_t(count));
@@ -616,7 +617,7 @@ void ThxSpreadSheetBinaryReader::ReadDefinedNames()
     const QString caption = FReader.ReadWideString();
     const qint32 scopeIndex = FReader.ReadInteger();
     Check(!caption.isEmpty() && scopeIndex >= -1 && scopeIndex < SpreadSheet()->SheetCount());
-    TName item{nullptr, FReader.ReadBoolean(), QString()};
+    TName item{nullptr, FReader.ReadBoolean(), QString(), QString()};
     if (item.HasReference) item.Reference = FReader.ReadWideString();
     const QString comment = FReader.Version() >= 14 ? FReader.ReadWideString() : QString();
     const bool hidden = FReader.Version() >= 19 && FReader.ReadBoolean();
@@ -630,27 +631,19 @@ void ThxSpreadSheetBinaryReader::ReadDefinedNames()
   // A formula that intersects names parses once those names have their formulas: what does not
   // parse is tried again after the others, a few rounds at most; a formula the engine does not
   // read at all leaves its name without one.
-  std::vector<const TName*> pending;
-  for (const TName& item : read)
+  std::vector<TName*> pending;
+  for (TName& item : read)
     if (item.HasReference) pending.push_back(&item);
-  constexpr int MaxRounds = 8;
-  for (int round = 0; !pending.empty(); ++round) {
-    std::vector<const TName*> failed;
-    QStringList messages;
-    for (const TName* item : pending) {
-      try {
-        item->Name->SetReference(item->Reference);
-      } catch (const EhxSpreadSheetError& E) {
-        failed.push_back(item);
-        messages << E.Message();
-      }
+  AddInRounds(pending, [](TName* AItem) {
+    try {
+      AItem->Name->SetReference(AItem->Reference);
+    } catch (const EhxSpreadSheetError& E) {
+      AItem->Message = E.Message();
+      return false;
     }
-    if (failed.size() == pending.size() || round + 1 == MaxRounds) {
-      for (const QString& message : messages) DoError(message, ssmtWarning);
-      break;
-    }
-    pending.swap(failed);
-  }
+    return true;
+  });
+  for (const TName* item : pending) DoError(item->Message, ssmtWarning);
 }
 
 void ThxSpreadSheetBinaryReader::ReadHyperlinks()

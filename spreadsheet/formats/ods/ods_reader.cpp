@@ -500,10 +500,10 @@ private:
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
     }
-    const ThxSpreadSheetCellStyleHandle* inherited = InheritedStyle(cell.Column);
-    if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty() &&
-        (!inherited || inherited == cell.Style))
-      cell.Style = nullptr;
+    if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty()) {
+      const ThxSpreadSheetCellStyleHandle* inherited = InheritedStyle(cell.Column);
+      if (!inherited || inherited == cell.Style) cell.Style = nullptr;
+    }
     if (cell.HasContent()) ACells.push_back(std::move(cell));
   }
 

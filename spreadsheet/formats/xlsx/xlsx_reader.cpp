@@ -291,21 +291,12 @@ private:
   // rounds at most); a name whose formula does not parse at all is left out with a warning.
   void AddPendingNames()
   {
-    constexpr int MaxRounds = 8;
-    for (int round = 0; !FPendingNames.empty(); ++round) {
-      std::vector<TDefinedNameText> failed;
-      for (TDefinedNameText& name : FPendingNames)
-        if (!AddDefinedName(Reader(), name)) failed.push_back(name);
-      if (failed.size() == FPendingNames.size() || round + 1 == MaxRounds) {
-        // A name that does not parse at all (one over a table, "Sales[Qty]") is left out; the
-        // formulas that name it keep their cells.
-        for (const TDefinedNameText& name : failed) {
-          Reader()->DoError(shxXLSXNameNotLoaded, {name.Name, name.Message}, ssmtWarning);
-          Reader()->AddUnloadedName(name.Name);
-        }
-        break;
-      }
-      FPendingNames.swap(failed);
+    ThxSpreadSheetCustomReader::AddInRounds(FPendingNames, [this](TDefinedNameText& AName) { return AddDefinedName(Reader(), AName); });
+    // A name that does not parse at all (one over a table, "Sales[Qty]") is left out; the
+    // formulas that name it keep their cells.
+    for (const TDefinedNameText& name : FPendingNames) {
+      Reader()->DoError(shxXLSXNameNotLoaded, {name.Name, name.Message}, ssmtWarning);
+      Reader()->AddUnloadedName(name.Name);
     }
     FPendingNames.clear();
   }

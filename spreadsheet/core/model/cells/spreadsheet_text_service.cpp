@@ -48,24 +48,8 @@ QStringList ThxSpreadSheetTextService::LayoutRows(const hxFontMetrics& AMetrics,
       return AText;
     };
     const auto fits = [&](const QString& AText) { return AMetrics.TextWidth(AFont, trimmed(AText)) <= AWidth; };
-    QString row;
-    for (const QString& unit : hxTextBreakUnits(line)) {
-      const QString candidate = row + unit;
-      if (!row.isEmpty() && !fits(candidate)) {
-        rows << trimmed(row);
-        row = unit;
-      } else {
-        row = candidate;
-      }
-      // A piece wider than a whole row (a long word, an address) breaks between characters.
-      if (AWidth > 0 && !fits(row)) {
-        for (qsizetype fit = hxTextFittingLength(row, fits); fit < row.size(); fit = hxTextFittingLength(row, fits)) {
-          rows << trimmed(row.left(fit));
-          row = row.mid(fit);
-        }
-      }
-    }
-    rows << trimmed(row);
+    // A piece wider than a whole row (a long word, an address) breaks between characters.
+    for (const QString& row : hxTextWrapRows(line, fits, AWidth > 0)) rows << trimmed(row);
   }
   return rows;
 }
