@@ -209,12 +209,11 @@ TSpreadSheetRLForm::TSpreadSheetRLForm(const QStringList& AParameters, QWidget* 
   SpreadSheet().OnSelectionChanged = [this](ThxSpreadSheetCustomView* AView) { hxSpreadSheet1SelectionChanged(AView); };
   // While the cell is edited in place the box shows what is being typed; once the editor closes
   // (the text taken or dropped) it shows the cell again.
-  SpreadSheet().OnEditChanged = [this](ThxSpreadSheetCustomView* AView) {
+  const auto refreshWhileEditing = [this](ThxSpreadSheetCustomView* AView) {
     if (AView == SpreadSheet().ActiveSheet()) hxRunCommand(this, [this] { RefreshCellEdit(); });
   };
-  SpreadSheet().OnEdited = [this](ThxSpreadSheetCustomView* AView) {
-    if (AView == SpreadSheet().ActiveSheet()) hxRunCommand(this, [this] { RefreshCellEdit(); });
-  };
+  SpreadSheet().OnEditChanged = refreshWhileEditing;
+  SpreadSheet().OnEdited = refreshWhileEditing;
 
   // Another sheet brings its own active cell.
   SpreadSheet().OnActiveSheetChanged = [this](ThxCustomSpreadSheet*) {

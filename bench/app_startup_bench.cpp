@@ -13,8 +13,8 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/bench_measures.h"
+#include "bench/view_bench_support.h"
 
-#include <QEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,26 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Ends the message loop at the first paint of the watched window.
-class TFirstPaint : public QObject {
-public:
-  explicit TFirstPaint(std::chrono::steady_clock::time_point AStart) : FStart(AStart) {}
-  double Elapsed = -1;
-
-protected:
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override
-  {
-    if (AEvent->type() == QEvent::Paint && Elapsed < 0) {
-      Elapsed = Seconds(FStart);
-      QCoreApplication::quit();
-    }
-    return QObject::eventFilter(AObject, AEvent);
-  }
-
-private:
-  std::chrono::steady_clock::time_point FStart;
-};
 
 int StartOnce(int argc, char** argv, const char* AFileName)
 {
@@ -61,7 +41,7 @@ int StartOnce(int argc, char** argv, const char* AFileName)
     QStringList parameters{QString::fromLocal8Bit(argv[0])};
     if (AFileName) parameters << QString::fromLocal8Bit(AFileName);
     TSpreadSheetRLForm window(parameters);
-    TFirstPaint watch(start);
+    hxBenchFirstPaint watch(start);
     window.installEventFilter(&watch);
     window.show();
     app.exec();

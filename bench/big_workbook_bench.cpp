@@ -28,11 +28,11 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/bench_measures.h"
+#include "bench/load_bench_support.h"
+#include "bench/view_bench_support.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -159,27 +159,9 @@ QString WriteCase(const QString& AFileCase, int ASize, const QString& ADir)
   return base + QStringLiteral(".xlsx");
 }
 
-// Ends the message loop at the first paint of the watched window after its load.
-class TFirstPaint : public QObject {
-public:
-  double Elapsed = -1;
-  std::chrono::steady_clock::time_point Start;
-
-protected:
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override
-  {
-    if (AEvent->type() == QEvent::Paint && Elapsed < 0) {
-      Elapsed = Seconds(Start);
-      QCoreApplication::quit();
-    }
-    return QObject::eventFilter(AObject, AEvent);
-  }
-};
-
 double TimeWindow(const QString& AFileName, const char* AProgram)
 {
-  TFirstPaint watch;
-  watch.Start = std::chrono::steady_clock::now();
+  hxBenchFirstPaint watch(std::chrono::steady_clock::now());
   QTemporaryDir settings;  // each window starts with no settings file of its own
   TSpreadSheetRLForm window({QString::fromLocal8Bit(AProgram), AFileName, QStringLiteral("/PP=") + settings.path()});
   window.installEventFilter(&watch);
@@ -220,20 +202,6 @@ double RunCase(const QString& ACase, int ASize, const QString& ADir, const char*
   }
   QFile::remove(file);
   return result;
-}
-
-double SofficeSeconds(const QString& AInput, const QString& ADir)
-{
-  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) return -1;
-  const QString outDir = QDir(ADir).filePath(QStringLiteral("soffice"));
-  QDir().mkpath(outDir);
-  const std::string profile = "-env:UserInstallation=file://" + QDir(outDir).filePath(QStringLiteral("profile")).toStdString();
-  const hxBenchRun run = hxBenchRunProgram(
-      {soffice.toStdString(), profile, "--headless", "--convert-to", "csv", "--outdir", outDir.toStdString(), AInput.toStdString()});
-  const bool made = QFile::exists(QDir(outDir).filePath(QFileInfo(AInput).completeBaseName() + QStringLiteral(".csv")));
-  QDir(outDir).removeRecursively();
-  return run.Ok && made ? run.Seconds : -1;
 }
 
 double SsconvertSeconds(const QString& AInput, const QString& ADir)
@@ -327,7 +295,7 @@ int main(int argc, char** argv)
       double office[3], gnumeric[3];
       for (int k = 0; k < 3; ++k) {
         const QString file = WriteCase(QString::fromLatin1(item.FileCase), n << k, dir.path());
-        office[k] = item.Office ? SofficeSeconds(file, dir.path()) : -1;
+        office[k] = item.Office ? hxBenchSofficeCsvSeconds(file, QDir(dir.path()).filePath(QStringLiteral("soffice"))) : -1;
         gnumeric[k] = SsconvertSeconds(file, dir.path());
         QFile::remove(file);
       }

@@ -15,12 +15,11 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include "bench/bench_measures.h"
+#include "bench/load_bench_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
@@ -116,21 +115,6 @@ QByteArray GenerateColumn(bool ATexts)
   return data;
 }
 
-// The seconds LibreOffice takes to convert the file to CSV, or a negative number when it cannot.
-double SofficeSeconds(const QString& AInput, const QString& AFolder)
-{
-  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) return -1;
-  const QString outDir = QDir(AFolder).filePath(QStringLiteral("hx_csv_load_bench_soffice"));
-  QDir().mkpath(outDir);
-  const std::string profile = "-env:UserInstallation=file://" + QDir(outDir).filePath(QStringLiteral("profile")).toStdString();
-  const hxBenchRun office = hxBenchRunProgram(
-      {soffice.toStdString(), profile, "--headless", "--convert-to", "csv", "--outdir", outDir.toStdString(), AInput.toStdString()});
-  const bool made = QFile::exists(QDir(outDir).filePath(QFileInfo(AInput).fileName()));
-  QDir(outDir).removeRecursively();
-  return office.Ok && made ? office.Seconds : -1;
-}
-
 // Opens each one-column file as a user does and prints its row beside LibreOffice's.
 void TimeOneColumnFiles(const QString& AFolder, bool ARunSoffice)
 {
@@ -153,7 +137,7 @@ void TimeOneColumnFiles(const QString& AFolder, bool ARunSoffice)
       best = std::min(best, Seconds(start));
     }
     std::printf("%s, one column, opened: best of 3 %.3f s", what, best);
-    const double soffice = ARunSoffice ? SofficeSeconds(input, AFolder) : -1;
+    const double soffice = ARunSoffice ? hxBenchSofficeCsvSeconds(input, QDir(AFolder).filePath(QStringLiteral("hx_csv_load_bench_soffice"))) : -1;
     if (soffice > 0)
       std::printf("; LibreOffice converts it in %.3f s, %.1fx ours\n", soffice, soffice / best);
     else

@@ -1,11 +1,16 @@
 // What the load benchmarks share: the line a loading process prints for its parent (seconds, peak
 // KiB of the process, KiB before the load, cells of the loaded workbook) and the parent's reading
-// of it.
+// of it, and LibreOffice's time to convert a file to CSV.
 #pragma once
 
 #include "bench/bench_measures.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,4 +47,20 @@ inline hxBenchLoadMeasure hxBenchRunOwnLoad(const char* ASelf, const char* AMode
   result.Ok = hxBenchFirstLine(hxBenchSelfCommand(ASelf, AMode, AFile), line) &&
               std::sscanf(line.c_str(), "%lf %ld %ld %ld", &result.Seconds, &result.PeakKb, &result.BeforeKb, &result.Cells) == 4;
   return result;
+}
+
+// The seconds LibreOffice takes to convert AInput to CSV (soffice --headless, its start included)
+// into the folder AOutDir, made for it with the profile it starts with and removed after; a
+// negative number when it cannot.
+inline double hxBenchSofficeCsvSeconds(const QString& AInput, const QString& AOutDir)
+{
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) return -1;
+  QDir().mkpath(AOutDir);
+  const std::string profile = "-env:UserInstallation=file://" + QDir(AOutDir).filePath(QStringLiteral("profile")).toStdString();
+  const hxBenchRun run = hxBenchRunProgram(
+      {soffice.toStdString(), profile, "--headless", "--convert-to", "csv", "--outdir", AOutDir.toStdString(), AInput.toStdString()});
+  const bool made = QFile::exists(QDir(AOutDir).filePath(QFileInfo(AInput).completeBaseName() + QStringLiteral(".csv")));
+  QDir(AOutDir).removeRecursively();
+  return run.Ok && made ? run.Seconds : -1;
 }

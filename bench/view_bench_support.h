@@ -1,5 +1,5 @@
-// What the painting benchmarks share: their offscreen application, the time of one full paint of a
-// control's active sheet, and the large styled sheet.
+// What the painting benchmarks share: their offscreen application, the watch on a window's first
+// paint, the time of one full paint of a control's active sheet, and the large styled sheet.
 #pragma once
 
 #include "bench/bench_measures.h"
@@ -11,8 +11,10 @@
 #include "spreadsheet/spreadsheet_units.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -25,6 +27,27 @@ inline std::unique_ptr<QApplication> hxBenchStartViewApplication(int& argc, char
   RegisterSpreadsheetUnits();
   return application;
 }
+
+// Ends the message loop at the first paint of the window it watches (installed as its event
+// filter); Elapsed is the seconds from AStart to that paint.
+class hxBenchFirstPaint : public QObject {
+public:
+  explicit hxBenchFirstPaint(std::chrono::steady_clock::time_point AStart) : FStart(AStart) {}
+  double Elapsed = -1;
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override
+  {
+    if (AEvent->type() == QEvent::Paint && Elapsed < 0) {
+      Elapsed = Seconds(FStart);
+      QCoreApplication::quit();
+    }
+    return QObject::eventFilter(AObject, AEvent);
+  }
+
+private:
+  std::chrono::steady_clock::time_point FStart;
+};
 
 // AWidget at the size the benchmarks paint (1920 x 1080), its layout made.
 inline void hxBenchSetScreenSize(ThxSpreadSheetControlWidget& AWidget)

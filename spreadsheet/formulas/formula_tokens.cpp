@@ -988,23 +988,25 @@ bool ThxSpreadSheetFormulaUnknownNameToken::GetCachedValue(Variant& AValue, ThxS
 
 void ThxSpreadSheetFormulaUnknownNameToken::Calculate(ThxSpreadSheetFormulaResult& AResult)
 {
+  const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(FLink.get());
+  TRect area;
+  const IhxSpreadSheetViewData* data = external ? ExternalNameCells(*external, FName, area) : nullptr;
+  if (!data) {
+    AResult.SetError(ecName);
+    return;
+  }
   // A name of several cells of another workbook is the array of the values the file stored.
-  if (const auto* external = dynamic_cast<const ThxSpreadSheet3DExternalReferenceLink*>(FLink.get())) {
-    TRect area;
-    const IhxSpreadSheetViewData* data = ExternalNameCells(*external, FName, area);
-    if (data && (area.Left != area.Right || area.Top != area.Bottom)) {
-      hxArguments::hxPushArray(AResult, area.Bottom - area.Top + 1, area.Right - area.Left + 1,
-                  [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) {
-                    ExternalCellValue(data, area.Top + ARow, area.Left + AColumn, AValue, AErrorCode);
-                  });
-      return;
-    }
+  if (area.Left != area.Right || area.Top != area.Bottom) {
+    hxArguments::hxPushArray(AResult, area.Bottom - area.Top + 1, area.Right - area.Left + 1,
+                [&](int ARow, int AColumn, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode) {
+                  ExternalCellValue(data, area.Top + ARow, area.Left + AColumn, AValue, AErrorCode);
+                });
+    return;
   }
   Variant value;
   ThxSpreadSheetFormulaErrorCode code;
-  if (!GetCachedValue(value, code))
-    AResult.SetError(ecName);
-  else if (code != ecNone)
+  ExternalCellValue(data, area.Top, area.Left, value, code);
+  if (code != ecNone)
     AResult.SetError(code);
   else
     AResult.AddValue(value);

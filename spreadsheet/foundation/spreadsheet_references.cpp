@@ -707,17 +707,20 @@ void hxSpreadSheetAppendAreaReference(QString& ABuffer, const TRect& AArea, bool
   ThxSpreadSheetReferenceAsString::Build(ABuffer, QStringView(), AArea, ARowOrigin, AColumnOrigin, AR1C1ReferenceStyle);
 }
 
+bool hxSpreadSheetIsForbiddenViewCaptionChar(QChar AChar)
+{
+  switch (AChar.unicode()) {
+  case 0: case 3: case u'*': case u'/': case u':': case u'?': case u'[': case u'\\': case u']':
+    return true;
+  default:
+    return false;
+  }
+}
+
 void hxSpreadSheetValidateViewCaption(QString& ACaption, bool AKeepOuterApostrophes)
 {
-  for (QChar& c : ACaption) {
-    switch (c.unicode()) {
-    case 0: case 3: case u'*': case u'/': case u':': case u'?': case u'[': case u'\\': case u']':
-      c = u' ';
-      break;
-    default:
-      break;
-    }
-  }
+  for (QChar& c : ACaption)
+    if (hxSpreadSheetIsForbiddenViewCaptionChar(c)) c = u' ';
   ACaption.truncate(31);
   if (AKeepOuterApostrophes) return;
   qsizetype first = 0, last = ACaption.size();

@@ -277,6 +277,8 @@ QString hxSpreadSheetAreaReferenceFromOrigin(const TRect& AArea, bool AR1C1Refer
                                              int AColumnOrigin);
 void hxSpreadSheetAppendAreaReference(QString& ABuffer, const TRect& AArea, bool AR1C1ReferenceStyle, int ARowOrigin,
                                       int AColumnOrigin);
+// Whether a sheet caption may not hold the character (\ / ? * : [ ] and the characters 0 and 3).
+bool hxSpreadSheetIsForbiddenViewCaptionChar(QChar AChar);
 // Replaces the characters a sheet caption may not hold by spaces, keeps at most 31 characters and
 // drops apostrophes at both ends (unless AKeepOuterApostrophes: a file's formulas name its sheets
 // with them).

@@ -9,6 +9,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_dialog_services.h"
 #include "spreadsheet/foundation/spreadsheet_action_texts.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 #include "spreadsheet/foundation/spreadsheet_values.h"
 
@@ -186,8 +187,7 @@ void ThxSpreadSheetBuiltInPageControlTabPopupMenu::RenameActiveSheet()
     value = value.trimmed();
     if (value.isEmpty()) return;
     // A name with characters no sheet name may hold is refused, not changed behind the user's back.
-    static const QString forbidden = QStringLiteral("\\/?*:[]");
-    if (std::any_of(value.begin(), value.end(), [](QChar c) { return forbidden.contains(c) || c == QChar(0) || c == QChar(3); })) {
+    if (std::any_of(value.begin(), value.end(), hxSpreadSheetIsForbiddenViewCaptionChar)) {
       prompts.ShowMessage(hxCoreLoadLocalizedResString(shxErrorSheetNameInvalidChars));
       continue;
     }
