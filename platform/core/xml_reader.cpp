@@ -399,6 +399,61 @@ bool ThxXMLHelper::TryStrToInt(QStringView AValue, int& AResult)
   return true;
 }
 
+namespace {
+// For a decimal number that std::from_chars read whole but found beyond a double: whether it is
+// too large (true) or too near zero (false).
+bool FloatTextIsTooLarge(const char* AText, const char* AEnd)
+{
+  const char* p = AText;
+  if (p < AEnd && (*p == '-' || *p == '+')) ++p;
+  qint64 integerDigits = 0, digits = 0, firstSignificant = -1;
+  bool fraction = false;
+  for (; p < AEnd && ((*p >= '0' && *p <= '9') || *p == '.'); ++p) {
+    if (*p == '.') {
+      fraction = true;
+      continue;
+    }
+    if (firstSignificant < 0 && *p != '0') firstSignificant = digits;
+    ++digits;
+    if (!fraction) ++integerDigits;
+  }
+  qint64 exponent = 0;
+  if (p < AEnd && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p < AEnd && *p == '-';
+    if (p < AEnd && (*p == '-' || *p == '+')) ++p;
+    for (; p < AEnd && *p >= '0' && *p <= '9'; ++p) exponent = std::min<qint64>(exponent * 10 + (*p - '0'), 1000000);
+    if (negative) exponent = -exponent;
+  }
+  // The power of ten of the first significant digit.
+  return firstSignificant >= 0 && integerDigits - 1 - firstSignificant + exponent > 0;
+}
+
+// std::from_chars over the whole text: a number too near zero for a double is zero (with its
+// sign), as every peer reads it; false for one too large and for every other failure.
+bool DecimalTextToFloat(const char* AText, const char* AEnd, double& AResult)
+{
+  double value;
+  const auto [end, ec] = std::from_chars(AText, AEnd, value);
+  if (end != AEnd) return false;
+  if (ec == std::errc::result_out_of_range && !FloatTextIsTooLarge(AText, AEnd)) {
+    AResult = AText < AEnd && *AText == '-' ? -0.0 : 0.0;
+    return true;
+  }
+  if (ec != std::errc() || std::isnan(value)) return false;
+  AResult = value;
+  return true;
+}
+
+// Whether std::from_chars reads the whole text as a decimal number too large for a double.
+bool DecimalTextIsBeyondRange(const char* AText, const char* AEnd)
+{
+  double value;
+  const auto [end, ec] = std::from_chars(AText, AEnd, value);
+  return end == AEnd && ec == std::errc::result_out_of_range && FloatTextIsTooLarge(AText, AEnd);
+}
+}  // namespace
+
 bool ThxXMLHelper::TryStrToFloat(QStringView AValue, double& AResult)
 {
   QStringView s = XmlTrimmed(AValue);
@@ -410,11 +465,7 @@ bool ThxXMLHelper::TryStrToFloat(QStringView AValue, double& AResult)
     if (u >= 0x80) return false;
     buffer[i] = char(u);
   }
-  double value;
-  const auto [end, ec] = std::from_chars(buffer, buffer + s.size(), value);
-  if (ec != std::errc() || end != buffer + s.size() || std::isnan(value)) return false;
-  AResult = value;
-  return true;
+  return DecimalTextToFloat(buffer, buffer + s.size(), AResult);
 }
 
 bool ThxXMLHelper::IsNonFiniteFloatText(QStringView AValue)
@@ -423,6 +474,20 @@ bool ThxXMLHelper::IsNonFiniteFloatText(QStringView AValue)
   if (s.startsWith(u'+') || s.startsWith(u'-')) s = s.mid(1);
   return s.compare(u"nan", Qt::CaseInsensitive) == 0 || s.compare(u"inf", Qt::CaseInsensitive) == 0 ||
          s.compare(u"infinity", Qt::CaseInsensitive) == 0;
+}
+
+bool ThxXMLHelper::IsFloatTextBeyondRange(QStringView AValue)
+{
+  QStringView s = XmlTrimmed(AValue);
+  if (s.startsWith(u'+')) s = s.mid(1);
+  if (s.isEmpty() || s.size() > 400) return false;
+  char buffer[401];
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t u = s[i].unicode();
+    if (u >= 0x80) return false;
+    buffer[i] = char(u);
+  }
+  return DecimalTextIsBeyondRange(buffer, buffer + s.size());
 }
 
 namespace {
@@ -468,11 +533,7 @@ bool ThxXMLHelper::TryUtf8ToFloat(QByteArrayView AValue, double& AResult)
   if (!AsciiTrimmed(s)) return false;
   if (s.startsWith('+')) s = s.sliced(1);
   if (s.isEmpty() || s.size() > 400) return false;
-  double value;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || std::isnan(value)) return false;
-  AResult = value;
-  return true;
+  return DecimalTextToFloat(s.data(), s.data() + s.size(), AResult);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,6 +92,10 @@ public:
   // Whether the text names a number that is none: "NaN", "INF", "-INF" (as FloatToText writes
   // them), "Infinity", in any case, with a sign or blanks around. TryStrToFloat reads none of them.
   static bool IsNonFiniteFloatText(QStringView AValue);
+  // Whether the text is a number in the forms TryStrToFloat accepts but too large for a double
+  // ("1e999", "-1.8E308"), which the readers keep as the number that is none. (One too near zero
+  // reads as zero.)
+  static bool IsFloatTextBeyondRange(QStringView AValue);
 };
 
 // Whether a name as the reader gives it in bytes (NameUtf8, LocalNameUtf8) is AText, compared

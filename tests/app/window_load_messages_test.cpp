@@ -96,6 +96,16 @@ TEST_F(WindowLoadMessages, AFileWithWarningsOpensAndOneMessageSaysWhatWasLeftOut
        EXPECT_EQ(Shown(QStringLiteral("Deep"), 0, 0), QStringLiteral("3"));
        EXPECT_EQ(Shown(QStringLiteral("Deep"), 0, 2), QStringLiteral("7"));
      }},
+    // openpyxl's workbook without its theme part: the default theme's colours.
+    {"an XLSX without its theme", PeerFile("xlsx_peers/openpyxl_theme_missing.xlsx"),
+     {QStringLiteral("- The package has no \"xl/theme/theme1.xml\" part; it was not read")},
+     [&] { EXPECT_EQ(Shown(QStringLiteral("Data"), 0, 1), QStringLiteral("42")); }},
+    {"numbers beyond a double in an XLSX", PeerFile("xlsx_peers/openpyxl_numbers_beyond_range.xlsx"),
+     {QStringLiteral("- The number in 'Numbers'!A1 is too large (1e999); the cell shows #NUM!"), QStringLiteral("(-1E400)")},
+     [&] {
+       EXPECT_EQ(Shown(QStringLiteral("Numbers"), 0, 0), QStringLiteral("#NUM!"));
+       EXPECT_EQ(Shown(QStringLiteral("Numbers"), 0, 1), QStringLiteral("8"));
+     }},
     {"a file with nothing to tell", PeerFile("xlsx_peers/openpyxl_texts.xlsx"), {}, [] {}},
   };
   for (const auto& c : cases) {

@@ -491,8 +491,19 @@ const hxResourceString shxLongFormulaKeepsValue{
   "shxLongFormulaKeepsValue", QStringLiteral("The formula of %s is too long or nested too deeply (%s); the cell keeps its stored value")};
 const hxResourceString shxLongFormulaShowsNameError{
   "shxLongFormulaShowsNameError", QStringLiteral("The formula of %s is too long or nested too deeply (%s); the cell shows #NAME?")};
+const hxResourceString shxNumberBeyondRange{"shxNumberBeyondRange",
+                                            QStringLiteral("The number in %s is too large (%s); the cell shows #NUM!")};
 
 }  // namespace
+
+void ThxSpreadSheetCustomReader::KeepNumberBeyondRange(ThxSpreadSheetCell* ACell, QStringView AText)
+{
+  ACell->SetAsError(ecNUM);
+  constexpr qsizetype shown = 40;
+  const QStringView text = AText.trimmed();
+  const QString written = text.size() <= shown ? text.toString() : text.left(shown).toString() + QChar(0x2026);
+  DoError(shxNumberBeyondRange, {ACell->View() ? ACell->GetReference({croSheetName}) : ACell->GetReference(), written}, ssmtWarning);
+}
 
 ThxSpreadSheetCustomReader::TUnreadFormula ThxSpreadSheetCustomReader::KeepCellOfUnreadFormula(ThxSpreadSheetCell* ACell,
                                                                                                const QString& AFormula, bool AOverLimits)

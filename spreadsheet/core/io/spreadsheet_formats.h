@@ -383,6 +383,10 @@ public:
   };
   static TUnreadFormula KeepCellOfUnreadFormula(ThxSpreadSheetCell* ACell, const QString& AFormula, bool AOverLimits = false);
 
+  // A number of the file too large for a double ("1e999"): the cell (a formula's stored result
+  // too) shows #NUM!, and a warning names the cell and the text.
+  void KeepNumberBeyondRange(ThxSpreadSheetCell* ACell, QStringView AText);
+
   // Adds the items that ATryAdd could not add at first (a defined name's formula that reads names
   // that come later) by trying them again while others still get added, a few rounds at most; the
   // ones that fail in the last round are left in APending, in their order.

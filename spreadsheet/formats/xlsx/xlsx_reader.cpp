@@ -51,6 +51,8 @@ const hxResourceString shxXLSXDamagedPackageRelationships{
   "shxXLSXDamagedPackageRelationships",
   QStringLiteral("The package relationships do not name the workbook; \"%s\" was read as the workbook by its content type")};
 const hxResourceString shxXLSXPartNotFound{"shxXLSXPartNotFound", QStringLiteral("The package has no \"%s\" part; it was not read")};
+const hxResourceString shxXLSXPartOutsidePackage{"shxXLSXPartOutsidePackage",
+                                                 QStringLiteral("The \"%s\" part lies outside the package; it was not read")};
 const hxResourceString shxXLSXDamagedPart{"shxXLSXDamagedPart", QStringLiteral("The \"%s\" part is damaged and was read only in part: %s")};
 
 const hxResourceString shxXLSXNameNotLoaded{"shxXLSXNameNotLoaded",
@@ -165,15 +167,22 @@ public:
   {
     ThxSpreadSheetXLSXReader* reader = Reader();
     ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+    // The theme and the styles hold no cells: a part that is missing, outside the package or
+    // damaged is told, and the workbook opens with the default theme's colours and styles.
     if (const ThxXLSXRelationship* theme = Rels().FindByType(hxXLSX::RelationshipTypeTheme))
-      reader->ReadPart(std::make_unique<TThemeReader>(theme->Target, reader, nullptr));
-    if (const ThxXLSXRelationship* styles = Rels().FindByType(hxXLSX::RelationshipTypeStyles)) {
-      reader->ReadPart(std::make_unique<ThxXLSXIndexedColorsReader>(styles->Target, reader, nullptr));
+      reader->ReadOptionalPart(std::make_unique<TThemeReader>(theme->Target, reader, nullptr));
+    if (reader->ThemeData().Colors().isEmpty()) reader->ThemeData().AssignDefaultColorScheme();
+    const ThxXLSXRelationship* styles = Rels().FindByType(hxXLSX::RelationshipTypeStyles);
+    if (styles && reader->ReadOptionalPart(std::make_unique<ThxXLSXIndexedColorsReader>(styles->Target, reader, nullptr))) {
       progress->BeginStage(1);
       reader->ReadPart(std::make_unique<ThxXLSXStyleReader>(styles->Target, reader, progress));
       progress->EndStage();
-    } else
+    } else {
+      // Cells that name a style of the part that was not read keep the default style untold.
+      if (styles) reader->SetStylesUnread();
+      reader->IndexedColors().clear();
       progress->SkipStage();
+    }
     const ThxXLSXRelationship* strings = Rels().FindByType(hxXLSX::RelationshipTypeSharedStrings);
     // The shared strings are optional: a part that is named but missing is only told.
     if (strings && !reader->FileExists(strings->Target)) {
@@ -647,18 +656,25 @@ Ref<ThxSpreadSheetSharedImageHandle> ThxSpreadSheetXLSXReader::EmbeddedImage(con
   return image;
 }
 
-void ThxSpreadSheetXLSXReader::ReadOptionalPart(std::unique_ptr<ThxXLSXCustomDocumentReader> AReader)
+bool ThxSpreadSheetXLSXReader::ReadOptionalPart(std::unique_ptr<ThxXLSXCustomDocumentReader> AReader)
 {
   const QString name = AReader->FileName();
+  // A target that climbs above the package's root names no part, whatever the package holds.
+  if (name.startsWith(QStringLiteral("../")) || name == u"..") {
+    DoError(shxXLSXPartOutsidePackage, {name}, ssmtWarning);
+    return false;
+  }
   if (!FileExists(name)) {
     DoError(shxXLSXPartNotFound, {name}, ssmtWarning);
-    return;
+    return false;
   }
   try {
     ReadPart(std::move(AReader));
   } catch (const EhxXMLError& E) {
     DoError(shxXLSXDamagedPart, {name, E.Message()}, ssmtWarning);
+    return false;
   }
+  return true;
 }
 
 void ThxSpreadSheetXLSXReader::AddUnloadedName(const QString& AName)

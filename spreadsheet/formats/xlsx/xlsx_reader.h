@@ -195,9 +195,14 @@ public:
   // use, then the same image for every picture that names it; nullptr when the package has no such
   // file.
   Ref<ThxSpreadSheetSharedImageHandle> EmbeddedImage(const QString& AFileName);
-  // Runs a document reader over a part the workbook can do without (drawings, comments): a missing
-  // part or damaged XML is a warning, and what was read so far stays.
-  void ReadOptionalPart(std::unique_ptr<ThxXLSXCustomDocumentReader> AReader);
+  // Runs a document reader over a part the workbook can do without (drawings, comments, the theme):
+  // a missing part, one outside the package or damaged XML is a warning, and what was read so far
+  // stays. True when the part was read whole.
+  bool ReadOptionalPart(std::unique_ptr<ThxXLSXCustomDocumentReader> AReader);
+  // The workbook names a styles part that could not be read: the style indexes of cells, rows and
+  // columns name nothing, and only the part's own warning tells it.
+  void SetStylesUnread() { FStylesUnread = true; }
+  bool StylesUnread() const { return FStylesUnread; }
 
   // A part of a later kind was not read: one warning per kind and load.
   void SkipPartKind(const hxResourceString& AMessage);
@@ -230,6 +235,7 @@ private:
 
   QList<TColor> FIndexedColors;
   ThxXLSXReaderThemeData FThemeData;
+  bool FStylesUnread = false;
   ThxXLSXFormulaAsTextInfoList FFormulas;
   std::vector<Ref<ThxSpreadSheetFontHandle>> FFonts;
   std::vector<Ref<ThxSpreadSheetBrushHandle>> FFills;

@@ -155,6 +155,17 @@ void ThxXLSXReaderThemeData::CompleteColorScheme()
   FColorMap.insert(QStringLiteral("phClr"), FColorMap.value(QStringLiteral("accent1")));
 }
 
+void ThxXLSXReaderThemeData::AssignDefaultColorScheme()
+{
+  Clear();
+  auto rgb = [](quint32 AValue) { return hxRGB(int(AValue >> 16) & 0xFF, int(AValue >> 8) & 0xFF, int(AValue) & 0xFF); };
+  const TColor colors[] = {clWindow,      clWindowText,  rgb(0xEEECE1), rgb(0x1F497D), rgb(0x4F81BD), rgb(0xC0504D),
+                           rgb(0x9BBB59), rgb(0x8064A2), rgb(0x4BACC6), rgb(0xF79646), rgb(0x0000FF), rgb(0x800080)};
+  const QStringList& names = ThemeColorNames();
+  for (int i = 0; i < names.size(); ++i) FColorMap.insert(names[i], colors[i]);
+  CompleteColorScheme();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void ThxXLSXColorContext::Warning(const hxResourceString& AMessage, const QVariantList& AArgs) const

@@ -65,6 +65,9 @@ public:
   const ThxXLSXPen* TryGetPen(int AIndex) const;
   // At the end of a colour scheme: the twelve colours in index order and the aliases.
   void CompleteColorScheme();
+  // The colours of the default Office theme, for a workbook whose theme part is missing or
+  // unreadable (what was read of it goes).
+  void AssignDefaultColorScheme();
 
 private:
   QList<TColor> FColors;

@@ -9,6 +9,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_outline_groups.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/formats/xlsx/xlsx_comments.h"
@@ -418,6 +419,8 @@ public:
           FCell->SetAsFloat(value);
         else if (ThxXMLHelper::IsNonFiniteFloatText(AText))
           FCell->SetAsError(ecNUM);
+        else if (ThxXMLHelper::IsFloatTextBeyondRange(AText))
+          Reader()->KeepNumberBeyondRange(FCell, AText);
         else
           FCell->SetAsString(AText.toString());
         break;
@@ -446,6 +449,10 @@ public:
           FCell->SetAsError(ecNUM);
           break;
         }
+        if (ThxXMLHelper::IsFloatTextBeyondRange(AText)) {
+          Reader()->KeepNumberBeyondRange(FCell, AText);
+          break;
+        }
         if (!ThxXMLHelper::TryStrToFloat(AText.trimmed(), value))
           throw EhxConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText.trimmed().left(64).toString()));
         FCell->SetAsFloat(value);
@@ -467,8 +474,11 @@ public:
       case sxctString: FCell->SetAsString(AText.toString()); break;
       case sxctDateTime: {
         TDateTime value;
-        // A time of day alone ("10:10:10") is that time of no day.
-        if (ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value) || ThxXMLHelper::TryDecodeTime(AText.trimmed(), value)) {
+        // A time of day alone ("10:10:10") is that time of no day; a date is a serial of the
+        // workbook's date system.
+        const bool dated = ThxXMLHelper::TryDecodeDateTime(AText.trimmed(), value);
+        if (dated || ThxXMLHelper::TryDecodeTime(AText.trimmed(), value)) {
+          if (dated) value = hxSpreadSheetDateTimeToSystem(FSheet->View()->SpreadSheet()->OptionsView().ActualDateTimeSystem(), value);
           try {
             FCell->SetAsDateTime(value);
           } catch (const EhxConvertError&) {
@@ -1140,8 +1150,9 @@ ThxSpreadSheetCellStyleHandle* ThxXLSXWorksheetReader::CheckedStyle(int AIndex)
 {
   auto& styles = Reader()->Styles();
   if (AIndex < 0 || AIndex >= int(styles.size())) {
-    // The item keeps the default style.
-    DoError(shxErrorInvalidStyleIndex, {AIndex}, ssmtWarning);
+    // The item keeps the default style (told once, for the whole part, when the styles part was
+    // not read).
+    if (!Reader()->StylesUnread()) DoError(shxErrorInvalidStyleIndex, {AIndex}, ssmtWarning);
     return nullptr;
   }
   return styles[std::size_t(AIndex)].Get();

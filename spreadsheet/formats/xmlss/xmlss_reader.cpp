@@ -927,6 +927,8 @@ void ThxXMLSSNodeWorksheetTableCellHandler::ApplyPlainValue(ThxSpreadSheetCell* 
       ACell->SetAsFloat(number);
     else if (ThxXMLHelper::IsNonFiniteFloatText(AText))
       ACell->SetAsError(ecNUM);
+    else if (ThxXMLHelper::IsFloatTextBeyondRange(AText))
+      Owner()->KeepNumberBeyondRange(ACell, AText);
     else
       ACell->SetText(AText, false);
     break;

@@ -44,6 +44,8 @@ TEST(CSVReader, ParsesValuesIntoCells)
     {"\"l1\r\nl2,x\",z\n\"a\nb\"", {"sl1\r\nl2,x|sz", "sa\nb"}},
     // quoted digits stay text; unquoted ones become numbers
     {"\"007\",007,-1.5,1E3", {"s007|n7|n-1.5|n1000"}},
+    // numbers beyond a double stay the text they are, as typed
+    {"1e999,-1E400", {"s1e999|s-1E400"}},
     // Booleans in any case
     {"TRUE,false", {"bTRUE|bFALSE"}},
     // formulas are never created

@@ -3,6 +3,7 @@
 // here and in openpyxl (formulas and cached values) or python3-xlrd.
 #include "platform/core/streams.h"
 #include "spreadsheet/core/io/spreadsheet_format_utilities.h"
+#include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting.h"
 #include "spreadsheet/core/model/conditional_formatting/spreadsheet_conditional_formatting_rules.h"
@@ -10,6 +11,7 @@
 #include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -33,7 +35,123 @@ namespace {
 using formattest::Table;
 
 QByteArray PeerFixture(const QString& AName) { return ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/") + AName); }
+
+// A fixture opened as the window opens a file: from disk through the load frame, AWarnings the
+// one text the load tells of what it could not take (empty for none).
+std::unique_ptr<ThxCustomSpreadSheet> OpenPeerFile(const QString& AName, QString& AWarnings)
+{
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  AWarnings.clear();
+  spreadSheet->OnLoadWarnings = [&AWarnings](ThxCustomSpreadSheet*, const QString& AMessage) { AWarnings += AMessage; };
+  hxSpreadSheetLoadFromFile(*spreadSheet, SourceDir() + QStringLiteral("/tests/data/xlsx_peers/") + AName);
+  spreadSheet->OnLoadWarnings = nullptr;
+  return spreadSheet;
+}
 }  // namespace
+
+TEST(XLSXPeerFiles, AThemeOrStylesPartThatCannotBeReadGivesTheDefaultsAndAWarning)
+{
+  // openpyxl's workbook of A1 "name", B1 42 in bold type of the theme's accent1, C1 =B1*2 and D1
+  // 2020-05-17 as "yyyy-mm-dd", its theme or styles part taken out, pointed outside the package
+  // or cut off: each opens, tells the part, and shows the default theme's colours or the default
+  // style (LibreOffice and Gnumeric open them alike).
+  const struct {
+    const char* File;
+    const char* Told;
+    bool Styled;  // the styles part was read
+  } cases[] = {
+    {"openpyxl_theme_missing.xlsx", "The package has no \"xl/theme/theme1.xml\" part; it was not read", true},
+    {"openpyxl_theme_outside_package.xlsx", "The \"../../1.txt\" part lies outside the package; it was not read", true},
+    {"openpyxl_styles_missing.xlsx", "The package has no \"xl/styles.xml\" part; it was not read", false},
+    {"openpyxl_styles_damaged.xlsx", "The \"xl/styles.xml\" part is damaged and was read only in part: ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    QString told;
+    std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+    ASSERT_NO_THROW(spreadSheet = OpenPeerFile(QString::fromLatin1(c.File), told));
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The file was opened, but not all of it could be loaded:\n- ") + QString::fromUtf8(c.Told)))
+      << told.toStdString();
+    // The part is told once; the cells that name a style of a styles part not read say no more.
+    EXPECT_EQ(told.count(u'\n'), 1) << told.toStdString();
+    ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+    EXPECT_EQ(sheet->GetCell(0, 0)->DisplayText(), QStringLiteral("name"));
+    EXPECT_EQ(sheet->GetCell(0, 2)->DisplayText(), QStringLiteral("84"));
+    ThxSpreadSheetFontHandle* font = sheet->GetCell(0, 1)->StyleHandle()->Font();
+    EXPECT_EQ(font->Style().Contains(fsBold), c.Styled);
+    EXPECT_EQ(font->Color(), c.Styled ? hxRGB(0x4F, 0x81, 0xBD) : spreadSheet->CellStyles().Fonts().DefaultFont()->Color());
+    EXPECT_EQ(sheet->GetCell(0, 3)->DisplayText(), c.Styled ? QStringLiteral("2020-05-17") : QStringLiteral("43968"));
+
+    // Saved, openpyxl opens the workbook with its values and the bold accent1 type.
+    const std::optional<QString> openpyxl = RunPythonOnFile(
+        QStringLiteral("openpyxl"),
+        QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                       "print(repr([ws.cell(1, c).value for c in range(1, 5)]), ws['B1'].font.b, ws['B1'].font.color.rgb[2:].upper() if ws['B1'].font.color else None)\n"),
+        xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+    if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+    EXPECT_EQ(*openpyxl, c.Styled ? QStringLiteral("['name', 42, '=B1*2', datetime.datetime(2020, 5, 17, 0, 0)] True 4F81BD\n")
+                                  : QStringLiteral("['name', 42, '=B1*2', 43968] False None\n"));
+  }
+}
+
+TEST(XLSXPeerFiles, NumbersBeyondADoubleAreNumErrorsAndTold)
+{
+  // openpyxl's sheet "Numbers" with A1:A3 rewritten to 1e999, 1.8e308 and -1E400 (LibreOffice
+  // opens it), A4 4 and B1 =A4*2.
+  QString told;
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet;
+  ASSERT_NO_THROW(spreadSheet = OpenPeerFile(QStringLiteral("openpyxl_numbers_beyond_range.xlsx"), told));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  for (int row = 0; row < 3; ++row) {
+    ASSERT_EQ(sheet->GetCell(row, 0)->DataType(), cdtError) << row;
+    EXPECT_EQ(sheet->GetCell(row, 0)->AsError(), ecNUM) << row;
+  }
+  EXPECT_EQ(sheet->GetCell(3, 0)->AsFloat(), 4);
+  EXPECT_EQ(sheet->GetCell(0, 1)->AsFloat(), 8);
+  EXPECT_EQ(told, QStringLiteral("The file was opened, but not all of it could be loaded:\n"
+                                 "- The number in 'Numbers'!A1 is too large (1e999); the cell shows #NUM!\n"
+                                 "  The number in 'Numbers'!A2 is too large (1.8e308); the cell shows #NUM!\n"
+                                 "  The number in 'Numbers'!A3 is too large (-1E400); the cell shows #NUM!"));
+
+  // Saved, the cells are the error, which openpyxl reads.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                     "print(repr([ws.cell(r, 1).value for r in range(1, 5)] + [ws['B1'].value]))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("['#NUM!', '#NUM!', '#NUM!', 4, '=A4*2']\n"));
+}
+
+TEST(XLSXPeerFiles, IsoDatesOfA1904WorkbookAreSerialsOfThatSystem)
+{
+  // openpyxl's workbook of the 1904 date system with ISO dates (t="d"): 2020-05-17, 1904-01-02
+  // 06:00, the time 10:30 of no day and 1903-12-31, as LibreOffice shows them.
+  QString told;
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = OpenPeerFile(QStringLiteral("openpyxl_iso_dates_1904.xlsx"), told);
+  EXPECT_EQ(told, QString());
+  ASSERT_EQ(spreadSheet->OptionsView().ActualDateTimeSystem(), dts1904);
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  const struct {
+    double Serial;
+    const char* Shown;
+  } cells[] = {{42506, "2020-05-17 0:00:00"}, {1.25, "1904-01-02 6:00:00"}, {0.4375, "10:30:00"}, {-1, nullptr}};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_DOUBLE_EQ(sheet->GetCell(row, 0)->AsFloat(), cells[row].Serial);
+    if (cells[row].Shown) EXPECT_EQ(sheet->GetCell(row, 0)->DisplayText(), QString::fromLatin1(cells[row].Shown));
+  }
+
+  // Saved, openpyxl reads the same dates and time.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"),
+      QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
+                     "print(wb.epoch.year, repr([wb.active.cell(r, 1).value for r in range(1, 5)]))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("1904 [datetime.datetime(2020, 5, 17, 0, 0), datetime.datetime(1904, 1, 2, 6, 0), "
+                                      "datetime.time(10, 30), datetime.datetime(1903, 12, 31, 0, 0)]\n"));
+}
 
 TEST(XLSXPeerFiles, OpenpyxlTextsAndItsEmptyWorkbookProtection)
 {

@@ -27,7 +27,7 @@ TEST(XLSXReaderCellText, UsualAndUnusualSpellingsGiveTheSameCells)
     ThxSpreadSheetCellDataType Type;  // cdtFloat: any number
     const char* Text;                 // the string, or the number as text
   } cases[] = {
-    {0, 0, cdtFloat, "12"},       {0, 1, cdtFloat, "1.5"},    {0, 2, cdtString, "1e999"},  // not finite: kept as text
+    {0, 0, cdtFloat, "12"},       {0, 1, cdtFloat, "1.5"},    {0, 2, cdtError, "#NUM!"},  // beyond a double
     {0, 3, cdtFloat, "12"},       {0, 4, cdtFloat, "7"},      {0, 5, cdtString, "shared"}, {0, 6, cdtBoolean, "1"},
     {0, 7, cdtBoolean, "0"},      {0, 8, cdtFloat, "3"},      {0, 9, cdtFloat, "2.5"},     {0, 11, cdtString, "12a"},
     {0, 12, cdtString, "\xc3\xa9\xe2\x82\xac"},               {0, 702, cdtFloat, "4"},     {2, 0, cdtFloat, "9"},
@@ -40,6 +40,9 @@ TEST(XLSXReaderCellText, UsualAndUnusualSpellingsGiveTheSameCells)
     if (item.Type == cdtFloat) {
       ASSERT_TRUE(cell->IsNumericValue());
       EXPECT_DOUBLE_EQ(cell->AsFloat(), QByteArray(item.Text).toDouble());
+    } else if (item.Type == cdtError) {
+      ASSERT_EQ(cell->DataType(), cdtError);
+      EXPECT_EQ(cell->AsString(), QString::fromUtf8(item.Text));
     } else if (item.Type == cdtBoolean) {
       ASSERT_EQ(cell->DataType(), cdtBoolean);
       EXPECT_EQ(cell->AsBoolean(), item.Text[0] == '1');

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <iterator>
+#include <limits>
 #include <vector>
 
 using namespace xlsxtest;
@@ -245,6 +246,31 @@ TEST(XLSXReader, NumbersThatAreNoneReadAsNumErrors)
     ASSERT_NE(cell, nullptr) << column;
     EXPECT_EQ(cell->IsFormula() ? cell->AsFormula()->ActualErrorCode() : cell->AsError(), ecNUM) << column;
   }
+}
+
+TEST(XLSXReader, NumbersBeyondADoubleAreNumErrorsAndNumbersNearZeroAreZero)
+{
+  // Typed and untyped, with blanks, and a formula's stored result: too large for a double is the
+  // number that is none, told; too near zero is zero, as every peer reads it.
+  Package package;
+  package.AddSheet(QStringLiteral("S"), Sheet("<row r=\"1\"><c r=\"A1\"><v>1e999</v></c><c r=\"B1\" t=\"n\"><v> 1.8e308 </v></c>"
+                                              "<c r=\"C1\" t=\"n\"><v>-1E400</v></c><c r=\"D1\"><f>NOSUCHFUNCTION(1)</f><v>1e999</v></c>"
+                                              "<c r=\"E1\" t=\"n\"><v>1e-400</v></c><c r=\"F1\"><v>-1e-999</v></c>"
+                                              "<c r=\"G1\" t=\"n\"><v>1.7976931348623157e308</v></c></row>"));
+  const QByteArray built = package.Build();
+  auto spreadSheet = Load(built);
+  ThxSpreadSheetTableView* view = Table(*spreadSheet, 0);
+  for (int column = 0; column < 4; ++column) {
+    ThxSpreadSheetCell* cell = view->GetCell(0, column);
+    ASSERT_NE(cell, nullptr) << column;
+    EXPECT_EQ(cell->IsFormula() ? cell->AsFormula()->ActualErrorCode() : cell->AsError(), ecNUM) << column;
+  }
+  for (int column : {4, 5}) {
+    ASSERT_EQ(view->GetCell(0, column)->DataType(), cdtFloat) << column;
+    EXPECT_EQ(view->GetCell(0, column)->AsFloat(), 0) << column;
+  }
+  EXPECT_EQ(view->GetCell(0, 6)->AsFloat(), std::numeric_limits<double>::max());
+  EXPECT_EQ(FirstMessageLine(built), QStringLiteral("\nfirst message: The number in 'S'!A1 is too large (1e999); the cell shows #NUM!"));
 }
 
 TEST(XLSXReader, BadIndexesAreClearErrors)

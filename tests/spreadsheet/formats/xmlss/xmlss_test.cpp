@@ -661,6 +661,38 @@ TEST(XMLSSReader, ReadsWhatOtherProgramsWriteDespiteSingleFlaws)
   EXPECT_TRUE(Message([&] { reader->ReadData(); }).contains(QStringLiteral("=SUM(R[-2]C[-1],R[-1]C[-1]))")));
 }
 
+TEST(XMLSSReader, NumbersBeyondADoubleAreNumErrorsAndTold)
+{
+  // Number data too large for a double (they became texts) are the number that is none, a
+  // formula's stored result too; one too near zero is zero.
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("beyond.xml"));
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(Document(QStringLiteral("<Row><Cell><Data ss:Type=\"Number\">1e999</Data></Cell>"
+                                     "<Cell><Data ss:Type=\"Number\"> -1E400 </Data></Cell>"
+                                     "<Cell ss:Formula=\"=NOSUCHFUNCTION(1)\"><Data ss:Type=\"Number\">1.8e308</Data></Cell>"
+                                     "<Cell><Data ss:Type=\"Number\">1e-400</Data></Cell><Cell><Data ss:Type=\"String\">1e999</Data></Cell></Row>")));
+  file.close();
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  QString told;
+  spreadSheet->OnLoadWarnings = [&told](ThxCustomSpreadSheet*, const QString& AMessage) { told += AMessage; };
+  spreadSheet->LoadFromFile(fileName);
+  ThxSpreadSheetTableView& view = *Table(*spreadSheet);
+  for (int column = 0; column < 3; ++column) {
+    ThxSpreadSheetCell* cell = view.GetCell(0, column);
+    ASSERT_NE(cell, nullptr) << column;
+    EXPECT_EQ(cell->IsFormula() ? cell->AsFormula()->ActualErrorCode() : cell->AsError(), ecNUM) << column;
+  }
+  ASSERT_EQ(view.GetCell(0, 3)->DataType(), cdtFloat);
+  EXPECT_EQ(view.GetCell(0, 3)->AsFloat(), 0);
+  EXPECT_EQ(view.GetCell(0, 4)->AsString(), QStringLiteral("1e999"));
+  EXPECT_TRUE(told.contains(QStringLiteral("- The number in 'S'!A1 is too large (1e999); the cell shows #NUM!\n"
+                                           "  The number in 'S'!B1 is too large (-1E400); the cell shows #NUM!\n"
+                                           "  The number in 'S'!C1 is too large (1.8e308); the cell shows #NUM!")))
+    << told.toStdString();
+}
+
 TEST(XMLSSReader, ControlCharactersXMLDoesNotAllowAreTakenOutOfTheTexts)
 {
   // Hand-written as other programs write texts with control characters: a bell as a reference, a
