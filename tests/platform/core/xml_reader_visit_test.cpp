@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // One line per node, with every accessor that the node has; the byte accessors must agree with
@@ -250,7 +252,7 @@ TEST(XmlReaderVisit, VisitorFailuresAndMisuse)
 
 TEST(XmlReaderVisit, Utf8NumbersReadLikeText)
 {
-  const char* texts[] = {"0", "12", " 7\t", "+3", "-2147483648", "2147483648", "-", "", "1.5", "+1e3", "-0.25", "1e999", "nan",
+  const char* texts[] = {"0", "12", " 7\t", "+3", "-2147483648", "2147483648", "-", "", "1.5", "+1e3", "-0.25", "1e999", "1e-400", "nan",
                          "inf", "0x10", "1,5", "\xc2\xa0" "1", "12a", " \r\n4.5e-3 \n", "1.", ".5", "--1"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -261,6 +263,33 @@ TEST(XmlReaderVisit, Utf8NumbersReadLikeText)
     double x = -99, y = -99;
     EXPECT_EQ(ThxXMLHelper::TryUtf8ToFloat(text, x), ThxXMLHelper::TryStrToFloat(string, y));
     EXPECT_EQ(x, y);
+  }
+}
+
+TEST(XmlReaderVisit, NumbersBeyondADoubleAreToldFromNumbersNearZero)
+{
+  // Beyond a double: no number, but told as one too large; near zero: zero with its sign.
+  const struct {
+    const char* Text;
+    bool Read;
+    double Value;
+    bool Beyond;
+  } cases[] = {
+    {"1e999", false, 0, true},          {"-1E400", false, 0, true},        {" +1.8e308 ", false, 0, true},
+    {"100000e304", false, 0, true},     {"0.0001e312", true, 1e308, false}, {"1.7976931348623157e308", true, 1.7976931348623157e308, false},
+    {"1e-400", true, 0, false},         {"-1e-999", true, -0.0, false},    {"123456e-330", true, 0, false},
+    {"0.00000001e317", false, 0, true}, {"4e-320", true, 4e-320, false},   {"1e99x", false, 0, false},
+    {"inf", true, HUGE_VAL, false},     {"nan", false, 0, false},          {"1e", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    double value = -7;
+    EXPECT_EQ(ThxXMLHelper::TryStrToFloat(QString::fromLatin1(c.Text), value), c.Read);
+    if (c.Read) {
+      EXPECT_EQ(value, c.Value);
+      EXPECT_EQ(std::signbit(value), std::signbit(c.Value));
+    }
+    EXPECT_EQ(ThxXMLHelper::IsFloatTextBeyondRange(QString::fromLatin1(c.Text)), c.Beyond);
   }
 }
 
