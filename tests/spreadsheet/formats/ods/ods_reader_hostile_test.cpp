@@ -125,7 +125,7 @@ TEST(ODSReader, APackageWithoutStylesReadsWithTheDefaultStyles)
   package.WithStyles = false;
   QStringList warnings;
   auto S = LoadWithWarnings(package.Build(), warnings);
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  EXPECT_EQ(warnings, QStringList{QStringLiteral("The document has no \"styles.xml\" part; its cells take the default styles")});
   ASSERT_NE(Table(*S)->GetCell(0, 0), nullptr);
   EXPECT_EQ(Table(*S)->GetCell(0, 0)->AsVariant().ToDouble(), 1.0);
   EXPECT_EQ(Table(*S)->GetCell(1, 0)->AsString(), QStringLiteral("text"));
