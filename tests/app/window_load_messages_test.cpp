@@ -165,13 +165,12 @@ TEST_F(WindowLoadMessages, OpenDocumentFilesPeersOpenOpenHereWithWhatWasLeftOutT
     SCOPED_TRACE(c.Name);
     Open(PeerFile(c.File));
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'|').toStdString();
-    ASSERT_EQ(Prompts.Warnings.size(), c.Told.isEmpty() ? 0 : 1) << Prompts.Warnings.join(u'|').toStdString();
+    // Each case is told apart: one that fails does not hide the next.
+    EXPECT_EQ(Prompts.Warnings.size(), c.Told.isEmpty() ? 0 : 1) << Prompts.Warnings.join(u'|').toStdString();
     for (const QString& told : c.Told)
-      EXPECT_TRUE(Prompts.Warnings[0].contains(told)) << told.toStdString() << "\nin\n" << Prompts.Warnings[0].toStdString();
+      EXPECT_TRUE(Prompts.Warnings.join(u'|').contains(told)) << told.toStdString() << "\nin\n" << Prompts.Warnings.join(u'|').toStdString();
     auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(Window.SpreadSheet().Sheet(0));
-    ASSERT_NE(sheet, nullptr);
-    ThxSpreadSheetCell* cell = sheet->GetCell(0, 0);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->DisplayText(), c.A1);
+    ThxSpreadSheetCell* cell = sheet ? sheet->GetCell(0, 0) : nullptr;
+    EXPECT_EQ(cell ? cell->DisplayText() : QString(), c.A1);
   }
 }
