@@ -1,7 +1,7 @@
 // Loads ODS workbooks of 1, 4, 16 and 64 sheets of one cell each, every sheet ending the way
-// LibreOffice ends it when its rows have a height of their own: a styled row repeated to the
-// sheet's last row and a styled column repeated to its last column. Prints the load time and the
-// peak memory of each, so that a sheet's cost shows apart from its cells'.
+// LibreOffice ends it when its rows have a height of their own: a styled row repeated up to the
+// sheet's last row, that last row apart, and a styled column repeated to its last column. Prints
+// the load time and the peak memory of each, so that a sheet's cost shows apart from its cells'.
 //
 //   ods_sheets_bench [DIR [RUNS]]  the workbooks are written to DIR (default /tmp/ods_sheets_bench);
 //                                  each measurement is the best of RUNS runs (default 3)
@@ -46,8 +46,10 @@ QByteArray SheetsPackage(int ASheets)
             "<table:table-row table:style-name=\"ro1\"><table:table-cell office:value-type=\"float\" office:value=\"" +
             QByteArray::number(i + 1) + "\"><text:p>" + QByteArray::number(i + 1) +
             "</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
-            "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048575\">"
-            "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row></table:table>";
+            "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048574\">"
+            "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
+            "<table:table-row table:style-name=\"ro1\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
+            "</table:table>";
   const QByteArray content =
     QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content ") + kNamespaces +
     " office:version=\"1.3\"><office:automatic-styles>"

@@ -276,7 +276,8 @@ def row_defaults_body():
 
 def styled_runs_body():
     """Twelve sheets of one cell each, ending as LibreOffice ends a sheet whose rows have a height of their own: a row of
-    that style repeated to the sheet's last row and a column style repeated to its last column. Sheet 11 has two
+    that style repeated to the sheet's last row (the first six with that last row apart, as LibreOffice writes it) and a
+    column style repeated to its last column. Sheet 11 has two
     columns of a bold default whose empty cells its rows repeat; sheet 12 has unstyled rows before its styled run."""
     body = ''
     for i in range(1, 13):
@@ -293,7 +294,12 @@ def styled_runs_body():
         if i == 12:
             rows += '<table:table-row table:number-rows-repeated="3"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>'
             tail -= 3
-        rows += '<table:table-row table:style-name="rh" table:number-rows-repeated="%d">%s</table:table-row>' % (tail, tail_cells)
+        if i <= 6:
+            # LibreOffice writes the sheet's last row apart from the run before it.
+            rows += ('<table:table-row table:style-name="rh" table:number-rows-repeated="%d">%s</table:table-row>'
+                     '<table:table-row table:style-name="rh">%s</table:table-row>' % (tail - 1, tail_cells, tail_cells))
+        else:
+            rows += '<table:table-row table:style-name="rh" table:number-rows-repeated="%d">%s</table:table-row>' % (tail, tail_cells)
         body += '<table:table table:name="Sheet%d">%s%s</table:table>' % (i, columns, rows)
     return body
 

@@ -234,7 +234,10 @@ public:
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
     // The runs to the sheet's end that only size their rows or columns become the sheet's default
     // size before the objects take their places over the rows and columns.
-    if (FTailRowSize > 0) ApplyTailSize(FView->Rows(), FTailRowFirst, FTailRowSize);
+    if (FSizedRows.Size > 0 && IsTailRun(FSizedRows.First, FSizedRows.Last, hxSpreadSheetMaxRowIndex))
+      ApplyTailSize(FView->Rows(), FSizedRows.First, FSizedRows.Size);
+    else
+      MakeSizedRows();
     if (FTailColumnSize > 0) ApplyTailSize(FView->Columns(), FTailColumnFirst, FTailColumnSize);
     FDrawing->Finish();
     ApplyStyleMaps();
@@ -267,6 +270,15 @@ private:
   // item before it then keeps its size as an item of its own). LibreOffice ends every sheet with
   // such a run; a million row items would cost a hundred megabytes a sheet.
   static bool IsTailRun(int AFirst, int ALast, int AMaxIndex) { return ALast == AMaxIndex && ALast - AFirst + 1 > AFirst; }
+
+  // The rows waiting in FSizedRows become items of their size.
+  void MakeSizedRows()
+  {
+    const TSizedRows rows = std::exchange(FSizedRows, TSizedRows());
+    if (rows.Size <= 0) return;
+    FOwner->CountRepeatedItems(qint64(rows.Last) - rows.First + 1);
+    for (int index = rows.First; index <= rows.Last; ++index) FView->Rows().CreateItem(index)->SetSize(rows.Size);
+  }
 
   // The items from AFirst on take ASize as the sheet's default; those before keep the size they show.
   void ApplyTailSize(ThxSpreadSheetTableItems& AItems, int AFirst, int ASize)
@@ -644,11 +656,19 @@ private:
     if (cells.empty() && size <= 0 && visible && !rowCellStyle) return;
     const int last = std::min(FRowIndex - 1, hxSpreadSheetMaxRowIndex);
     if (last < first) return;
-    if (cells.empty() && visible && !rowCellStyle && IsTailRun(first, last, hxSpreadSheetMaxRowIndex)) {
-      FTailRowFirst = first;
-      FTailRowSize = size;
+    if (cells.empty() && visible && !rowCellStyle) {
+      // Rows that only have a size wait, joined with the next of that size (LibreOffice writes its
+      // last row apart from the run before it): a run to the sheet's end becomes its default size.
+      if (FSizedRows.Size == size && FSizedRows.Last + 1 == first)
+        FSizedRows.Last = last;
+      else {
+        MakeSizedRows();
+        FSizedRows = {first, last, size};
+      }
       return;
     }
+    // Rows of content are made in order, after the rows before them.
+    MakeSizedRows();
     qint64 cellsPerRow = 0;
     for (TCellData& cell : cells) {
       if (cell.Column > hxSpreadSheetMaxColumnIndex) {
@@ -847,8 +867,11 @@ private:
   ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;
   int FColumnIndex = 0;
   int FRowIndex = 0;
-  // The runs to the sheet's end that only size their items (IsTailRun); no size: none.
-  int FTailRowFirst = 0, FTailRowSize = 0;
+  // The last rows read that only have a size, not made yet (no size: none).
+  struct TSizedRows {
+    int First = 0, Last = -1, Size = 0;
+  } FSizedRows;
+  // The run of columns to the sheet's end that only sizes them (IsTailRun); no size: none.
   int FTailColumnFirst = 0, FTailColumnSize = 0;
   int FNesting = 0;  // elements open below the table
   int FRowGroupLevels = 0;
