@@ -48,8 +48,9 @@ def png(width, height, rgb):
 
 
 def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.opendocument.spreadsheet', extra=None,
-          stored=False):
-    """stored: every member uncompressed, so that a fuzzer's mutations reach the XML."""
+          stored=False, with_mimetype=True, with_manifest=True):
+    """stored: every member uncompressed, so that a fuzzer's mutations reach the XML. styles_xml None: no styles.xml;
+    with_mimetype, with_manifest False: the package lacks that member (the manifest still gives mimetype to "/")."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, 'w') as z:
         # Fixed dates, so that the files are the same on every run.
@@ -57,14 +58,18 @@ def write(path, content_xml, styles_xml=STYLES, mimetype='application/vnd.oasis.
             info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_STORED if stored else method
             z.writestr(info, data)
-        add('mimetype', mimetype, zipfile.ZIP_STORED)
-        add('styles.xml', styles_xml, zipfile.ZIP_DEFLATED)
+        if with_mimetype:
+            add('mimetype', mimetype, zipfile.ZIP_STORED)
+        if styles_xml is not None:
+            add('styles.xml', styles_xml, zipfile.ZIP_DEFLATED)
         add('content.xml', content_xml, zipfile.ZIP_DEFLATED)
         for name, data in (extra or {}).items():
             add(name, data, zipfile.ZIP_DEFLATED)
+        if not with_manifest:
+            return
         # The manifest lists every member, as producers expect.
         entries = ['<manifest:file-entry manifest:full-path="/" manifest:media-type="%s"/>' % mimetype]
-        for name in ['styles.xml', 'content.xml'] + list((extra or {}).keys()):
+        for name in (['styles.xml'] if styles_xml is not None else []) + ['content.xml'] + list((extra or {}).keys()):
             media = 'image/png' if name.endswith('.png') else 'text/xml'
             entries.append('<manifest:file-entry manifest:full-path="%s" manifest:media-type="%s"/>' % (name, media))
         add('META-INF/manifest.xml', '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest '
@@ -269,6 +274,100 @@ def row_defaults_body():
             row(plain) + '</table:table>')
 
 
+def styled_runs_body():
+    """Twelve sheets of one cell each, ending as LibreOffice ends a sheet whose rows have a height of their own: a row of
+    that style repeated to the sheet's last row (the first six with that last row apart, as LibreOffice writes it) and a
+    column style repeated to its last column. Sheet 11 has two
+    columns of a bold default whose empty cells its rows repeat; sheet 12 has unstyled rows before its styled run."""
+    body = ''
+    for i in range(1, 13):
+        columns = '<table:table-column table:style-name="cw" table:number-columns-repeated="16384" table:default-cell-style-name="Default"/>'
+        tail_cells = '<table:table-cell table:number-columns-repeated="16384"/>'
+        if i == 11:
+            columns = ('<table:table-column table:style-name="cw" table:number-columns-repeated="2" table:default-cell-style-name="cb"/>'
+                       '<table:table-column table:style-name="cw" table:number-columns-repeated="16382" table:default-cell-style-name="Default"/>')
+            tail_cells = ('<table:table-cell table:style-name="cb" table:number-columns-repeated="2"/>'
+                          '<table:table-cell table:number-columns-repeated="16382"/>')
+        rows = ('<table:table-row table:style-name="rh"><table:table-cell office:value-type="float" office:value="%d"><text:p>%d'
+                '</text:p></table:table-cell><table:table-cell table:number-columns-repeated="16383"/></table:table-row>' % (i, i))
+        tail = 1048575
+        if i == 12:
+            rows += '<table:table-row table:number-rows-repeated="3"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>'
+            tail -= 3
+        if i <= 6:
+            # LibreOffice writes the sheet's last row apart from the run before it.
+            rows += ('<table:table-row table:style-name="rh" table:number-rows-repeated="%d">%s</table:table-row>'
+                     '<table:table-row table:style-name="rh">%s</table:table-row>' % (tail - 1, tail_cells, tail_cells))
+        else:
+            rows += '<table:table-row table:style-name="rh" table:number-rows-repeated="%d">%s</table:table-row>' % (tail, tail_cells)
+        body += '<table:table table:name="Sheet%d">%s%s</table:table>' % (i, columns, rows)
+    return body
+
+
+STYLED_RUNS_AUTOMATIC = ('<style:style style:name="cw" style:family="table-column"><style:table-column-properties '
+                         'style:column-width="1in"/></style:style>'
+                         '<style:style style:name="rh" style:family="table-row"><style:table-row-properties style:row-height="0.25in"'
+                         ' style:use-optimal-row-height="false"/></style:style>'
+                         '<style:style style:name="cb" style:family="table-cell" style:parent-style-name="Default">'
+                         '<style:text-properties fo:font-weight="bold"/></style:style>')
+
+
+def one_cell_table(text):
+    return ('<table:table table:name="Sheet1"><table:table-row><table:table-cell office:value-type="string"><text:p>%s</text:p>'
+            '</table:table-cell></table:table-row></table:table>' % text)
+
+
+META_NS = 'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0"'
+CONFIG_NS = 'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"'
+
+# LibreOffice's newer form of "0.00;[Red]0.00": a style of nothing but an empty text and two maps.
+SIGN_MAPS_AUTOMATIC = ('<number:number-style style:name="N104P0" style:volatile="true"><number:number number:decimal-places="2"'
+                       ' number:min-decimal-places="2" number:min-integer-digits="1"/></number:number-style>'
+                       '<number:number-style style:name="N104P1" style:volatile="true"><style:text-properties fo:color="#ff0000"/>'
+                       '<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1"/>'
+                       '</number:number-style>'
+                       '<number:text-style style:name="N104"><number:text/>'
+                       '<style:map style:condition="value()&gt;=0" style:apply-style-name="N104P0"/>'
+                       '<style:map style:condition="value()&lt;0" style:apply-style-name="N104P1"/></number:text-style>'
+                       '<number:number-style style:name="N105">'
+                       '<style:map style:condition="value()&gt;=0" style:apply-style-name="N104P0"/>'
+                       '<style:map style:condition="value()&lt;0" style:apply-style-name="N104P1"/></number:number-style>'
+                       '<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N104"/>'
+                       '<style:style style:name="ce2" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N105"/>')
+
+
+def sign_maps_body():
+    rows = ''
+    for value in ('-1.11', '1.5', '0'):
+        rows += ('<table:table-row><table:table-cell table:style-name="ce1" office:value-type="float" office:value="%s"/>'
+                 '<table:table-cell table:style-name="ce2" office:value-type="float" office:value="%s"/></table:table-row>' % (value, value))
+    return '<table:table table:name="Report Data">%s</table:table>' % rows
+
+
+# B1 is 2; A2 (12) is merged over A2:C2 and its covered B2 and C2 hold formulas; D1 reads them.
+COVERED_BODY = ('<table:table table:name="Sheet1"><table:table-row>'
+                '<table:table-cell office:value-type="float" office:value="10"><text:p>10</text:p></table:table-cell>'
+                '<table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p></table:table-cell>'
+                '<table:table-cell/><table:table-cell table:formula="of:=[.B2]+[.C2]" office:value-type="float" office:value="7">'
+                '<text:p>7</text:p></table:table-cell></table:table-row><table:table-row>'
+                '<table:table-cell table:number-columns-spanned="3" table:number-rows-spanned="1" office:value-type="float"'
+                ' office:value="12"><text:p>12</text:p></table:table-cell>'
+                '<table:covered-table-cell table:formula="of:=6-[.B1]" office:value-type="float" office:value="4"><text:p>4</text:p>'
+                '</table:covered-table-cell><table:covered-table-cell table:formula="of:=[.A2]/[.B2]" office:value-type="float"'
+                ' office:value="3"><text:p>3</text:p></table:covered-table-cell></table:table-row></table:table>')
+
+# Numbers past the largest double, and one too close to zero.
+HUGE_NUMBERS_BODY = ('<table:table table:name="Sheet1">'
+                     '<table:table-row><table:table-cell office:value-type="float" office:value="1e999"><text:p>1E+999</text:p>'
+                     '</table:table-cell></table:table-row>'
+                     '<table:table-row><table:table-cell office:value-type="float" office:value="-1E400"/></table:table-row>'
+                     '<table:table-row><table:table-cell office:value-type="currency" office:currency="USD" office:value="1.8e308"/>'
+                     '</table:table-row>'
+                     '<table:table-row><table:table-cell office:value-type="float" office:value="1e-999"/></table:table-row>'
+                     '<table:table-row><table:table-cell office:value-type="float" office:value="2.5"/></table:table-row>'
+                     '</table:table>')
+
+
 if __name__ == '__main__':
     write('tests/data/ods/workbook.ods', content(AUTOMATIC, WORKBOOK))
     write('tests/data/ods/template.ots', content('', '<table:table table:name="T"><table:table-row><table:table-cell '
@@ -277,6 +376,22 @@ if __name__ == '__main__':
     write('tests/data/ods/objects.ods', content(OBJECTS_AUTOMATIC, OBJECTS_BODY), OBJECTS_STYLES, extra=OBJECTS_EXTRA)
     write('tests/data/ods/scrolled.ods', content('', SCROLLED_BODY), extra={'settings.xml': SCROLLED_SETTINGS})
     write('tests/data/ods/row_default_styles.ods', content(ROW_DEFAULTS_AUTOMATIC, row_defaults_body()))
+    write('tests/data/ods/styled_row_runs.ods', content(STYLED_RUNS_AUTOMATIC, styled_runs_body()))
+    write('tests/data/ods/no_mimetype.ods', content('', one_cell_table('manifest')), with_mimetype=False)
+    write('tests/data/ods/no_mimetype_no_manifest.ods', content('', one_cell_table('content')), with_mimetype=False,
+          with_manifest=False)
+    write('tests/data/ods/no_mimetype_text.ods', content('', '').replace('<office:spreadsheet></office:spreadsheet>',
+                                                                          '<office:text><text:p>x</text:p></office:text>'),
+          mimetype='application/vnd.oasis.opendocument.text', with_mimetype=False)
+    write('tests/data/ods/damaged_meta_settings.ods', content('', one_cell_table('cells')), extra={
+        'meta.xml': '<?xml version="1.0" encoding="UTF-8"?><office:document-meta %s><office:meta><meta:initial-creator>A'
+                    '</office:meta></office:document-meta>' % META_NS,
+        'settings.xml': '<?xml version="1.0" encoding="UTF-8"?><office:document-settings %s><office:settings>'
+                        '<config:config-item-set config:name="ooo:view-settings"></office:settings>' % CONFIG_NS})
+    write('tests/data/ods/no_styles.ods', content('', one_cell_table('plain')), styles_xml=None)
+    write('tests/data/ods/sign_maps.ods', content(SIGN_MAPS_AUTOMATIC, sign_maps_body()))
+    write('tests/data/ods/covered_cells.ods', content('', COVERED_BODY))
+    write('tests/data/ods/huge_numbers.ods', content('', HUGE_NUMBERS_BODY))
     # Fuzz seeds: the fixtures and a few small shapes.
     seeds = 'fuzz/corpus/ods_reader'
     os.makedirs(seeds, exist_ok=True)

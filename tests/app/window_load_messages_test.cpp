@@ -152,3 +152,35 @@ TEST_F(WindowLoadMessages, FormulasOverTwoSheetsOfOneOtherWorkbookOpen)
     }
   EXPECT_LE(Prompts.Warnings.size(), 1);
 }
+
+TEST_F(WindowLoadMessages, OpenDocumentFilesPeersOpenOpenHereWithWhatWasLeftOutTold)
+{
+  const struct {
+    const char* Name;
+    const char* File;
+    QStringList Told;  // in the one warning; empty: no warning
+    QString A1;        // what the first sheet's A1 shows
+  } cases[] = {
+    {"twelve sheets ending in a styled run of every row", "ods/styled_row_runs.ods", {}, QStringLiteral("1")},
+    {"a package without its mimetype member", "ods/no_mimetype.ods", {}, QStringLiteral("manifest")},
+    {"damaged metadata and settings", "ods/damaged_meta_settings.ods",
+     {QStringLiteral("The \"settings.xml\" part is damaged and was left out"), QStringLiteral("The \"meta.xml\" part is damaged and was left out")},
+     QStringLiteral("cells")},
+    {"no styles part", "ods/no_styles.ods", {QStringLiteral("The document has no \"styles.xml\" part; its cells take the default styles")},
+     QStringLiteral("plain")},
+    {"numbers past the largest double", "ods/huge_numbers.ods",
+     {QStringLiteral("The number \"1e999\" of the cell 'Sheet1'!A1 is beyond the range of numbers; the cell shows #NUM!")}, QStringLiteral("#NUM!")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(PeerFile(c.File));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'|').toStdString();
+    // Each case is told apart: one that fails does not hide the next.
+    EXPECT_EQ(Prompts.Warnings.size(), c.Told.isEmpty() ? 0 : 1) << Prompts.Warnings.join(u'|').toStdString();
+    for (const QString& told : c.Told)
+      EXPECT_TRUE(Prompts.Warnings.join(u'|').contains(told)) << told.toStdString() << "\nin\n" << Prompts.Warnings.join(u'|').toStdString();
+    auto* sheet = dynamic_cast<ThxSpreadSheetTableView*>(Window.SpreadSheet().Sheet(0));
+    ThxSpreadSheetCell* cell = sheet ? sheet->GetCell(0, 0) : nullptr;
+    EXPECT_EQ(cell ? cell->DisplayText() : QString(), c.A1);
+  }
+}

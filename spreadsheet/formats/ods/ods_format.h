@@ -15,8 +15,9 @@ public:
 
 class ThxSpreadSheetODSFormat : public ThxSpreadSheetCustomFormat {
 public:
-  // A ZIP package whose "mimetype" member is exactly the spreadsheet or spreadsheet-template type.
-  // Never raises; the stream position is kept.
+  // A ZIP package whose "mimetype" member is exactly the spreadsheet or spreadsheet-template type,
+  // or, without that member, whose manifest or content says it is a spreadsheet. Never raises; the
+  // stream position is kept.
   bool CanReadFromStream(hxStream& AStream) const override;
   std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override;
   QString GetDescription() const override { return QStringLiteral("OpenDocument SpreadSheet"); }

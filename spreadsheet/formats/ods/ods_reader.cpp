@@ -38,6 +38,7 @@
 #include "spreadsheet/foundation/spreadsheet_texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +54,11 @@ const hxResourceString shxODSEncrypted{"shxODSEncrypted",
                                        QStringLiteral("The document is encrypted with a password; encrypted ODS documents cannot be opened")};
 const hxResourceString shxODSInvalidName{"shxODSInvalidName", QStringLiteral("The \"%s\" name cannot be added: %s")};
 const hxResourceString shxODSInvalidMergedCells{"shxODSInvalidMergedCells", QStringLiteral("The \"%s\" merged cells cannot be added")};
+const hxResourceString shxODSDamagedPart{"shxODSDamagedPart", QStringLiteral("The \"%s\" part is damaged and was left out: %s")};
+const hxResourceString shxODSNoStyles{"shxODSNoStyles",
+                                      QStringLiteral("The document has no \"styles.xml\" part; its cells take the default styles")};
+const hxResourceString shxODSNumberOutOfRange{
+  "shxODSNumberOutOfRange", QStringLiteral("The number \"%s\" of the cell %s is beyond the range of numbers; the cell shows #NUM!")};
 const hxResourceString shxODSNestedTooDeep{"shxODSNestedTooDeep",
                                            QStringLiteral("The file is damaged: \"%s\" elements are nested more than %d deep")};
 
@@ -95,6 +101,37 @@ bool OdsTryGetAttributeView(const ThxXmlReader& AReader, QByteArrayView AName, Q
   return true;
 }
 
+// Whether AText is a decimal number whose size is past the largest double ("1e999", "-1.8e308");
+// a number too close to zero is no such number.
+bool OdsNumberOverflows(QByteArrayView AText)
+{
+  QByteArrayView s = AText;
+  while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s = s.sliced(1);
+  while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.chop(1);
+  if (s.startsWith('+')) s = s.sliced(1);
+  if (s.isEmpty() || s.size() > 400) return false;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc::result_out_of_range || end != s.data() + s.size()) return false;
+  // The decimal order of the first significant digit, plus the exponent.
+  if (s.startsWith('-')) s = s.sliced(1);
+  qsizetype mark = 0;
+  while (mark < s.size() && s[mark] != 'e' && s[mark] != 'E') ++mark;
+  const QByteArrayView mantissa = s.first(mark);
+  long long exponent = 0;
+  if (mark < s.size()) {
+    QByteArrayView digits = s.sliced(mark + 1);
+    const bool negative = digits.startsWith('-');
+    if (digits.startsWith('-') || digits.startsWith('+')) digits = digits.sliced(1);
+    for (char c : digits) exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000);
+    if (negative) exponent = -exponent;
+  }
+  const qsizetype point = mantissa.indexOf('.') < 0 ? mantissa.size() : mantissa.indexOf('.');
+  for (qsizetype i = 0; i < mantissa.size(); ++i)
+    if (mantissa[i] >= '1' && mantissa[i] <= '9') return (i < point ? point - i - 1 : point - i) + exponent > 0;
+  return false;
+}
+
 int Repeats(const ThxXmlReader& AReader, QByteArrayView AName)
 {
   QStringView text;
@@ -127,6 +164,7 @@ struct TCellData {
   QString Text;
   Ref<ThxSpreadSheetSharedString> RichText;  // the text with its runs, when it has any
   QString Formula;
+  QByteArray OutOfRange;  // a number past the largest double, kept as #NUM!
   QString Hyperlink;
   bool HasHyperlink = false;
   int ColumnsSpanned = 1, RowsSpanned = 1;
@@ -157,7 +195,7 @@ void ReadParagraph(ThxXmlReader& AReader, ThxSpreadSheetODSRichText& AText, TCel
         AText.Append(QStringLiteral("\t"));
         AReader.Skip();
       } else if (name == u"text:line-break") {
-        AText.Append(QStringLiteral("\r\n"));
+        AText.Append(QStringLiteral("\n"));
         AReader.Skip();
       } else if (name == u"text:a") {
         ACell.Hyperlink = AReader.GetAttribute(u"xlink:href");
@@ -194,6 +232,13 @@ public:
     const QString printRanges = FReader.GetAttribute(u"table:print-ranges").trimmed();
     FDrawing = std::make_unique<ThxSpreadSheetODSReaderDrawingParser>(FOwner, FView);
     ForEachChild(FReader, [this](ThxXmlReader& R) { ProcessSubNode(R); });
+    // The runs to the sheet's end that only size their rows or columns become the sheet's default
+    // size before the objects take their places over the rows and columns.
+    if (FSizedRows.Size > 0 && IsTailRun(FSizedRows.First, FSizedRows.Last, hxSpreadSheetMaxRowIndex))
+      ApplyTailSize(FView->Rows(), FSizedRows.First, FSizedRows.Size);
+    else
+      MakeSizedRows();
+    if (FTailColumnSize > 0) ApplyTailSize(FView->Columns(), FTailColumnFirst, FTailColumnSize);
     FDrawing->Finish();
     ApplyStyleMaps();
     if (!FCacheTarget.isEmpty()) {
@@ -218,6 +263,37 @@ private:
     });
     FOwner->SpreadSheet()->DeleteSheet(FView);
     FView = nullptr;
+  }
+
+  // Whether the run AFirst to ALast only sizes its items and is better kept as the sheet's default
+  // size: it reaches the sheet's last row or column and is longer than what comes before it (each
+  // item before it then keeps its size as an item of its own). LibreOffice ends every sheet with
+  // such a run; a million row items would cost a hundred megabytes a sheet.
+  static bool IsTailRun(int AFirst, int ALast, int AMaxIndex) { return ALast == AMaxIndex && ALast - AFirst + 1 > AFirst; }
+
+  // The rows waiting in FSizedRows become items of their size.
+  void MakeSizedRows()
+  {
+    const TSizedRows rows = std::exchange(FSizedRows, TSizedRows());
+    if (rows.Size <= 0) return;
+    FOwner->CountRepeatedItems(qint64(rows.Last) - rows.First + 1);
+    for (int index = rows.First; index <= rows.Last; ++index) FView->Rows().CreateItem(index)->SetSize(rows.Size);
+  }
+
+  // The items from AFirst on take ASize as the sheet's default; those before keep the size they show.
+  void ApplyTailSize(ThxSpreadSheetTableItems& AItems, int AFirst, int ASize)
+  {
+    const int previous = AItems.DefaultSize();
+    if (ASize == previous) return;
+    int existing = 0;
+    if (AFirst > 0) AItems.ForEachInRange(0, AFirst - 1, [&existing](const ThxSpreadSheetTableItem&) { ++existing; });
+    FOwner->CountRepeatedItems(AFirst - existing);
+    for (int index = 0; index < AFirst; ++index) {
+      ThxSpreadSheetTableItem* item = AItems.GetItem(index);
+      if (!item) item = AItems.CreateItem(index);
+      if (item->DefaultSize()) item->RestoreSizeState(previous, false, true, item->Visible());
+    }
+    AItems.SetDefaultSize(ASize);
   }
 
   void ProcessSubNode(ThxXmlReader& R)
@@ -337,6 +413,11 @@ private:
       FColumnDefaults.push_back({first, last, style, FOwner->HasStyleMaps() ? MapStyleIndex(styleName) : -1});
     if (!style && size <= 0 && visible) return;
     if (last < first) return;
+    if (!style && visible && IsTailRun(first, last, hxSpreadSheetMaxColumnIndex)) {
+      FTailColumnFirst = first;
+      FTailColumnSize = size;
+      return;
+    }
     FOwner->CountRepeatedItems(last - first + 1);
     for (int index = first; index <= last; ++index) {
       ThxSpreadSheetTableColumn* column = columns.CreateItem(index);
@@ -372,6 +453,14 @@ private:
     if (FRowDefaultStyle) return FRowDefaultStyle;
     if (const TColumnDefault* column = ColumnDefault(AColumn)) return column->Style;
     return nullptr;
+  }
+
+  // Whether the cells AColumn to AColumn + ACount - 1 all take the style AColumn takes.
+  bool InheritsOver(int AColumn, int ACount) const
+  {
+    if (FRowDefaultStyle || ACount <= 1) return true;
+    const TColumnDefault* column = ColumnDefault(AColumn);
+    return column && qint64(column->Last) >= qint64(AColumn) + ACount - 1;
   }
 
   // The cell style named by "table:style-name": the last name's style again without a look-up.
@@ -432,7 +521,12 @@ private:
       case sovtCurrency: {
         const double value = R.GetAttributeAsFloat(u"office:value", 0);
         Currency money;
-        if (std::isfinite(value) && Currency::TryFromDouble(std::nearbyint(value * 10000) / 10000, money)) {
+        QByteArrayView text;
+        if (R.TryGetAttributeUtf8("office:value", text) && OdsNumberOverflows(text)) {
+          cell.Kind = TValueKind::Float;
+          cell.Number = std::numeric_limits<double>::quiet_NaN();
+          cell.OutOfRange = text.toByteArray();
+        } else if (std::isfinite(value) && Currency::TryFromDouble(std::nearbyint(value * 10000) / 10000, money)) {
           cell.Kind = TValueKind::Currency;
           cell.Money = money;
         } else {
@@ -453,7 +547,11 @@ private:
         else if (hasValue && ThxXMLHelper::IsNonFiniteFloatText(QString::fromUtf8(text.data(), text.size())))
           // "NaN" or an infinity, as LibreOffice writes them: the cell keeps it as #NUM!.
           cell.Number = std::numeric_limits<double>::quiet_NaN();
-        else
+        else if (hasValue && OdsNumberOverflows(text)) {
+          // Past the largest double: #NUM! as well, and told.
+          cell.Number = std::numeric_limits<double>::quiet_NaN();
+          cell.OutOfRange = text.toByteArray();
+        } else
           cell.Number = 0;
         break;
       }
@@ -476,7 +574,7 @@ private:
     ForEachChild(R, [&](ThxXmlReader& C) {
       const QString& name = C.Name();
       if (name == u"text:p" || name == u"text:h") {
-        if (!firstParagraph) text.Append(QStringLiteral("\r\n"));
+        if (!firstParagraph) text.Append(QStringLiteral("\n"));
         firstParagraph = false;
         ReadParagraph(C, text, cell);
       } else if (name == u"office:annotation" || C.Prefix() == u"draw") {
@@ -500,9 +598,13 @@ private:
       cell.Text = text.Text;
       if (text.Runs.Count() > 0) cell.RichText = FOwner->AddFormattedSharedString(text.Text, &text.Runs);
     }
-    if (cell.Style == FOwner->GetCellStyles().DefaultStyle() && cell.Kind == TValueKind::None && cell.Formula.isEmpty()) {
+    if (cell.Style && cell.Kind == TValueKind::None && cell.Formula.isEmpty()) {
+      // An empty cell that only shows the style it would take anyway is no cell: empty cells repeated
+      // across a row with their column's style would otherwise be made in every row of the run.
       const ThxSpreadSheetCellStyleHandle* inherited = InheritedStyle(cell.Column);
-      if (!inherited || inherited == cell.Style) cell.Style = nullptr;
+      if (cell.Style == FOwner->GetCellStyles().DefaultStyle() ? !inherited || inherited == cell.Style
+                                                                : inherited == cell.Style && InheritsOver(cell.Column, cell.Count))
+        cell.Style = nullptr;
     }
     if (cell.HasContent()) ACells.push_back(std::move(cell));
   }
@@ -525,14 +627,17 @@ private:
     ForEachChild(R, [&](ThxXmlReader& C) {
       const QString& name = C.Name();
       if (styleMaps && (name == u"table:table-cell" || name == u"table:covered-table-cell")) NoteStyleMaps(C, cellIndex, rowMapStyle);
+      // A covered cell stands in its column and keeps its value and formula under the merge: they
+      // come back when the merge is undone, and formulas elsewhere read them meanwhile.
       if (name == u"table:table-cell")
         ReadCell(C, cells, cellIndex);
-      else {
-        // A covered cell stands in its column; its content is hidden by the merge.
-        if (name == u"table:covered-table-cell")
-          cellIndex = int(std::min<qint64>(qint64(cellIndex) + Repeats(C, "table:number-columns-repeated"), hxSpreadSheetMaxColumnCount * 2LL));
+      else if (name == u"table:covered-table-cell") {
+        const std::size_t count = cells.size();
+        ReadCell(C, cells, cellIndex);
+        // What else it holds stays hidden under the merge, as before.
+        if (cells.size() > count && cells.back().Kind == TValueKind::None && cells.back().Formula.isEmpty()) cells.pop_back();
+      } else
         C.Skip();
-      }
     });
     ThxSpreadSheetTableRows& rows = FView->Rows();
     int size = itemStyle && !itemStyle->AutoSize ? itemStyle->Size : 0;
@@ -551,6 +656,19 @@ private:
     if (cells.empty() && size <= 0 && visible && !rowCellStyle) return;
     const int last = std::min(FRowIndex - 1, hxSpreadSheetMaxRowIndex);
     if (last < first) return;
+    if (cells.empty() && visible && !rowCellStyle) {
+      // Rows that only have a size wait, joined with the next of that size (LibreOffice writes its
+      // last row apart from the run before it): a run to the sheet's end becomes its default size.
+      if (FSizedRows.Size == size && FSizedRows.Last + 1 == first)
+        FSizedRows.Last = last;
+      else {
+        MakeSizedRows();
+        FSizedRows = {first, last, size};
+      }
+      return;
+    }
+    // Rows of content are made in order, after the rows before them.
+    MakeSizedRows();
     qint64 cellsPerRow = 0;
     for (TCellData& cell : cells) {
       if (cell.Column > hxSpreadSheetMaxColumnIndex) {
@@ -620,8 +738,11 @@ private:
                       std::min(ARowIndex + std::max(1, AData.MatrixRows) - 1, hxSpreadSheetMaxRowIndex));
       FOwner->AddFormula(cell, AData.Formula, ARowOffset, AColumnOffset, array);
     }
-    if (ARowOffset == 0 && AColumnOffset == 0)
+    if (ARowOffset == 0 && AColumnOffset == 0) {
       for (const std::shared_ptr<const ThxXMLNode>& object : AData.Objects) FDrawing->Execute(*object, cell);
+      if (!AData.OutOfRange.isEmpty())
+        FOwner->Warn(shxODSNumberOutOfRange, {QString::fromUtf8(AData.OutOfRange.left(64)), cell->GetReference({croSheetName})});
+    }
     const TRect own(AColumn, ARowIndex, AColumn, ARowIndex);
     if (AData.HasHyperlink) FOwner->AddHyperlink(FView->Hyperlinks().Add(own), AData.Hyperlink);
     // A cell of a repeated run spans rows only in the first row of the run.
@@ -746,6 +867,12 @@ private:
   ThxSpreadSheetCellStyleHandle* FLastStyle = nullptr;
   int FColumnIndex = 0;
   int FRowIndex = 0;
+  // The last rows read that only have a size, not made yet (no size: none).
+  struct TSizedRows {
+    int First = 0, Last = -1, Size = 0;
+  } FSizedRows;
+  // The run of columns to the sheet's end that only sizes them (IsTailRun); no size: none.
+  int FTailColumnFirst = 0, FTailColumnSize = 0;
   int FNesting = 0;  // elements open below the table
   int FRowGroupLevels = 0;
   int FColumnGroupLevels = 0;
@@ -878,11 +1005,47 @@ std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetODSReader
 bool ThxSpreadSheetODSReader::CheckMimeType()
 {
   const int index = PackageReader().Find(QStringLiteral("mimetype"));
-  if (index < 0 || PackageReader().Items(index).UncompressedSize > 256) return false;
+  if (index < 0) return IsSpreadSheetWithoutMimeType();
+  if (PackageReader().Items(index).UncompressedSize > 256) return false;
   const QByteArray bytes = PackageReader().ReadBytes(index);
   if (bytes.size() > 256) return false;
   const QString text = QString::fromLatin1(bytes);
   return text == kMimeTypeSpreadSheet || text == kMimeTypeTemplate;
+}
+
+bool ThxSpreadSheetODSReader::IsSpreadSheetWithoutMimeType()
+{
+  // The manifest's type of the package itself ("/").
+  const int manifest = PackageReader().Find(QStringLiteral("META-INF/manifest.xml"));
+  if (manifest >= 0) {
+    try {
+      std::unique_ptr<hxStream> stream = PackageReader().OpenFile(manifest);
+      ThxXmlReader reader(*stream);
+      while (reader.Read())
+        if (reader.NodeType() == xntElement && reader.Name() == u"manifest:file-entry" &&
+            reader.GetAttribute(u"manifest:full-path") == u"/") {
+          const QString type = reader.GetAttribute(u"manifest:media-type").trimmed();
+          return type == kMimeTypeSpreadSheet || type == kMimeTypeTemplate;
+        }
+    } catch (const EhxException&) {
+      // A manifest that does not read tells nothing: the content decides.
+    }
+  }
+  // Else the body of the content: a spreadsheet's holds "office:spreadsheet".
+  const int content = PackageReader().Find(QStringLiteral("content.xml"));
+  if (content < 0) return false;
+  try {
+    std::unique_ptr<hxStream> stream = PackageReader().OpenFile(content);
+    ThxXmlReader reader(*stream);
+    while (reader.Read()) {
+      if (reader.NodeType() != xntElement) continue;
+      if (reader.Depth() == 2 && reader.Name() != u"office:spreadsheet") reader.Skip();
+      else if (reader.Depth() == 2) return true;
+      else if (reader.Depth() == 1 && reader.Name() != u"office:body") reader.Skip();
+    }
+  } catch (const EhxException&) {
+  }
+  return false;
 }
 
 bool ThxSpreadSheetODSReader::IsEncrypted()
@@ -1125,6 +1288,7 @@ void ThxSpreadSheetODSReader::ReadStylesFile()
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   // The styles part may be left out: the content is read with the default styles then.
   if (!FileExists(QStringLiteral("styles.xml"))) {
+    Warn(shxODSNoStyles, {});
     progress->SkipStage();
     progress->SkipStage();
     return;
@@ -1389,8 +1553,18 @@ void ThxSpreadSheetODSReader::ReadData()
   spreadSheet->OptionsBehavior().SetIterativeCalculationMaxCount(100);
   ReadStylesFile();
   ReadContentFile();
-  if (FileExists(QStringLiteral("settings.xml"))) ReadSettingsFile();
-  if (FileExists(QStringLiteral("meta.xml"))) ReadMetadataFile();
+  // The view state and the document properties hold no cells: a part of them that does not read
+  // is left out with a warning.
+  const auto readOptional = [this](const QString& AName, void (ThxSpreadSheetODSReader::*ARead)()) {
+    if (!FileExists(AName)) return;
+    try {
+      (this->*ARead)();
+    } catch (const EhxXMLError& E) {
+      Warn(shxODSDamagedPart, {AName, E.Message()});
+    }
+  };
+  readOptional(QStringLiteral("settings.xml"), &ThxSpreadSheetODSReader::ReadSettingsFile);
+  readOptional(QStringLiteral("meta.xml"), &ThxSpreadSheetODSReader::ReadMetadataFile);
   ResolveNamedExpressions();
   ResolveFormulas();
   std::vector<std::function<void()>> steps;

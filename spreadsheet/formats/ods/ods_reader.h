@@ -60,8 +60,13 @@ public:
   ~ThxSpreadSheetODSReader() override;
 
   void ReadData() override;
-  // Whether the "mimetype" member is exactly the spreadsheet or spreadsheet-template type.
+  // Whether the "mimetype" member is exactly the spreadsheet or spreadsheet-template type; in a
+  // package without that member, whether it is a spreadsheet all the same
+  // (IsSpreadSheetWithoutMimeType).
   bool CheckMimeType();
+  // Whether the manifest gives the package the spreadsheet or spreadsheet-template type, or, without
+  // an entry for the package, the content's body holds a spreadsheet. Never raises.
+  bool IsSpreadSheetWithoutMimeType();
   // Whether the manifest says the content is encrypted.
   bool IsEncrypted();
 

@@ -346,9 +346,16 @@ QString ThxSpreadSheetODSNumberFormat::Convert(const ThxXMLNode& ANode, const QH
     }
     own += Piece(*AChild, numberStyle, elapsed);
   });
-  if (own.isEmpty()) return own;
   auto has = [&](const char16_t* ACondition) { return maps.contains(QString::fromUtf16(ACondition)); };
   auto m = [&](const char16_t* ACondition) { return maps.value(QString::fromUtf16(ACondition)); };
+  if (own.isEmpty()) {
+    // A style of nothing but its maps (LibreOffice's newer form of "0.00;[Red]0.00"): the maps'
+    // styles are the sections.
+    if (has(u"value()>=0") && has(u"value()<0")) return m(u"value()>=0") + u';' + m(u"value()<0");
+    if (has(u"value()>0") && has(u"value()<0") && has(u"value()=0"))
+      return m(u"value()>0") + u';' + m(u"value()<0") + u';' + m(u"value()=0");
+    return own;
+  }
   if (has(u"value()<=max")) return m(u"value()<=max") + u';' + own;
   // A text style whose numbers take styles of their own: the sections of an XLSX format that
   // ends in a text section, as Gnumeric writes them.

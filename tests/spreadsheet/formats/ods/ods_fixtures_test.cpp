@@ -2,6 +2,7 @@
 #include "tests/spreadsheet/formats/ods/ods_test_support.h"
 
 #include "platform/core/streams.h"
+#include "spreadsheet/core/io/spreadsheet_load_save.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/rows_columns/spreadsheet_table_items.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -33,7 +34,7 @@ TEST(ODSFixtures, WorkbookOpensWithValuesFormulasStylesAndNames)
   } cells[] = {
     {0, 0, 0, QStringLiteral("Item")},
     {0, 1, 0, QStringLiteral("Tea")},
-    {0, 2, 0, QStringLiteral("Coffee\r\nand milk")},
+    {0, 2, 0, QStringLiteral("Coffee\nand milk")},
     {0, 1, 2, QStringLiteral("=B2*2")},
     {0, 2, 2, QStringLiteral("=B3*2")},
     {0, 3, 2, QStringLiteral("=SUM(C2:C3)")},
@@ -184,4 +185,166 @@ TEST(ODSFixtures, ARowsDefaultStyleIsOverItsColumnsOnCellsWithoutAStyle)
     typed->SetAsFloat(7);
     EXPECT_EQ(typed->DisplayText(), QStringLiteral("7.0")) << column;
   }
+}
+
+namespace {
+
+QString OdsFixture(const char* AName) { return SourceDir() + QStringLiteral("/tests/data/ods/") + QString::fromLatin1(AName); }
+
+// The warnings of a load of the file through the reader.
+std::unique_ptr<ThxCustomSpreadSheet> LoadFixtureWithWarnings(const char* AName, QStringList& AWarnings)
+{
+  return LoadWithWarnings(ReadFileBytes(OdsFixture(AName)), AWarnings);
+}
+
+}  // namespace
+
+TEST(ODSFixtures, SheetsEndingInAStyledRunOfEveryRowOpenAsOneDefaultSize)
+{
+  // Twelve sheets of one cell, each ending in a row of 0.25in repeated to the last row and a column
+  // of 1in repeated to the last column, as LibreOffice writes them: a million rows a sheet.
+  auto S = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(S->LoadFromFile(OdsFixture("styled_row_runs.ods")));
+  ASSERT_EQ(S->SheetCount(), 12);
+  auto fresh = ThxCustomSpreadSheet::Create();
+  const int plainRow = Table(*fresh)->Rows().DefaultSize();
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    ThxSpreadSheetTableView* sheet = Table(*S, i);
+    ASSERT_NE(sheet->GetCell(0, 0), nullptr);
+    EXPECT_DOUBLE_EQ(sheet->GetCell(0, 0)->AsFloat(), i + 1);
+    ThxSpreadSheetTableRows& rows = sheet->Rows();
+    ThxSpreadSheetTableColumns& columns = sheet->Columns();
+    for (int row : {0, 4, 1000, hxSpreadSheetMaxRowIndex}) EXPECT_EQ(rows.GetItemSize(row), 24) << row;
+    for (int column : {0, 2, hxSpreadSheetMaxColumnIndex}) EXPECT_EQ(columns.GetItemSize(column), 96) << column;
+    // Rows and columns are a handful of items, not a million.
+    EXPECT_LE(rows.Count(), 4);
+    EXPECT_LE(columns.Count(), 2);
+  }
+  // Unstyled rows before the run keep the default height they had.
+  for (int row : {1, 2, 3}) EXPECT_EQ(Table(*S, 11)->Rows().GetItemSize(row), plainRow) << row;
+  // Empty cells that only repeat their columns' default make no cells; the columns show it.
+  ThxSpreadSheetTableView* bold = Table(*S, 10);
+  EXPECT_EQ(bold->GetCell(500000, 1), nullptr);
+  EXPECT_TRUE(bold->GetActualCellStyleHandle(500000, 1, nullptr)->Font()->Style().Contains(fsBold));
+  EXPECT_FALSE(bold->GetActualCellStyleHandle(500000, 2, nullptr)->Font()->Style().Contains(fsBold));
+}
+
+TEST(ODSFixtures, APackageWithoutItsMimeTypeOpensWhenManifestOrContentSaySpreadsheet)
+{
+  const struct {
+    const char* File;
+    QString A1;  // empty: refused
+  } cases[] = {
+    {"no_mimetype.ods", QStringLiteral("manifest")},
+    {"no_mimetype_no_manifest.ods", QStringLiteral("content")},
+    {"no_mimetype_text.ods", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    auto S = ThxCustomSpreadSheet::Create();
+    if (c.A1.isEmpty()) {
+      EXPECT_THROW(S->LoadFromFile(OdsFixture(c.File)), EhxException);
+      continue;
+    }
+    ASSERT_NO_THROW(S->LoadFromFile(OdsFixture(c.File)));
+    EXPECT_EQ(CellText(*S, 0, 0, 0), c.A1);
+    // Found by content as well, whatever the file is called.
+    hxMemoryStream stream(ReadFileBytes(OdsFixture(c.File)));
+    EXPECT_EQ(hxSpreadSheetFindFormatByContent(stream), hxSpreadSheetFormatClass<ThxSpreadSheetODSFormat>());
+  }
+}
+
+TEST(ODSFixtures, PartsWithoutCellsThatAreMissingOrDamagedAreWarningsNotRefusals)
+{
+  const struct {
+    const char* File;
+    QString A1;
+    QStringList Warnings;
+  } cases[] = {
+    {"damaged_meta_settings.ods", QStringLiteral("cells"),
+     {QStringLiteral("The \"settings.xml\" part is damaged and was left out: "), QStringLiteral("The \"meta.xml\" part is damaged and was left out: ")}},
+    {"no_styles.ods", QStringLiteral("plain"), {QStringLiteral("The document has no \"styles.xml\" part; its cells take the default styles")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    QStringList warnings;
+    std::unique_ptr<ThxCustomSpreadSheet> S;
+    ASSERT_NO_THROW(S = LoadFixtureWithWarnings(c.File, warnings));
+    EXPECT_EQ(CellText(*S, 0, 0, 0), c.A1);
+    ASSERT_EQ(warnings.size(), c.Warnings.size()) << warnings.join(u'|').toStdString();
+    for (int i = 0; i < warnings.size(); ++i) EXPECT_TRUE(warnings[i].startsWith(c.Warnings[i])) << warnings[i].toStdString();
+    // Opened as a user opens it, too.
+    auto opened = ThxCustomSpreadSheet::Create();
+    ASSERT_NO_THROW(opened->LoadFromFile(OdsFixture(c.File)));
+    EXPECT_EQ(CellText(*opened, 0, 0, 0), c.A1);
+  }
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(OdsFixture("no_styles.ods"));
+  EXPECT_EQ(Table(*S)->GetCell(0, 0)->StyleHandle(), S->CellStyles().DefaultStyle());
+}
+
+TEST(ODSFixtures, AStyleOfOnlySignMapsShowsItsSectionsInsteadOfGeneral)
+{
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(OdsFixture("sign_maps.ods"));
+  ThxSpreadSheetTableView* sheet = Table(*S);
+  const QString shown[] = {QStringLiteral("1.11"), QStringLiteral("1.50"), QStringLiteral("0.00")};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 2; ++column) {
+      SCOPED_TRACE(testing::Message() << row << "," << column);
+      ThxSpreadSheetCell* cell = sheet->GetCell(row, column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->DisplayText(), shown[row]);
+      // The negative section is the red one.
+      EXPECT_TRUE(cell->StyleHandle()->DataFormat()->FormatCode().startsWith(QStringLiteral("0.00;[")))
+        << cell->StyleHandle()->DataFormat()->FormatCode().toStdString();
+    }
+}
+
+TEST(ODSFixtures, CoveredCellsKeepTheirValuesAndFormulasUnderTheMerge)
+{
+  auto S = ThxCustomSpreadSheet::Create();
+  S->LoadFromFile(OdsFixture("covered_cells.ods"));
+  ThxSpreadSheetTableView* sheet = Table(*S);
+  ASSERT_EQ(sheet->MergedCells().Count(), 1);
+  EXPECT_EQ(sheet->MergedCells().First()->Area(), TRect(0, 1, 2, 1));
+  EXPECT_EQ(CellText(*S, 0, 1, 1), QStringLiteral("=6-B1"));
+  EXPECT_EQ(CellText(*S, 0, 1, 2), QStringLiteral("=A2/B2"));
+  ASSERT_NE(sheet->GetCell(1, 1), nullptr);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(1, 1)->AsFloat(), 4);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(1, 2)->AsFloat(), 3);
+  // A formula elsewhere reads them.
+  EXPECT_DOUBLE_EQ(sheet->GetCell(0, 3)->AsFloat(), 7);
+  sheet->GetCell(0, 1)->SetAsFloat(5);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(1, 1)->AsFloat(), 1);
+  EXPECT_DOUBLE_EQ(sheet->GetCell(0, 3)->AsFloat(), 13);
+  // The merge undone, they show again.
+  sheet->Selection().Clear();
+  sheet->Selection().Add(TRect(0, 1, 2, 1), Qt::KeyboardModifiers(), 1, 0);
+  sheet->SplitSelected();
+  EXPECT_EQ(sheet->MergedCells().Count(), 0);
+  EXPECT_EQ(sheet->GetCell(1, 1)->DisplayText(), QStringLiteral("1"));
+  EXPECT_EQ(sheet->GetCell(1, 2)->DisplayText(), QStringLiteral("12"));
+}
+
+TEST(ODSFixtures, NumbersBeyondTheDoubleRangeAreNumErrorsWithAWarning)
+{
+  QStringList warnings;
+  std::unique_ptr<ThxCustomSpreadSheet> S;
+  ASSERT_NO_THROW(S = LoadFixtureWithWarnings("huge_numbers.ods", warnings));
+  ThxSpreadSheetTableView* sheet = Table(*S);
+  for (int row : {0, 1, 2}) {
+    ASSERT_NE(sheet->GetCell(row, 0), nullptr) << row;
+    EXPECT_EQ(sheet->GetCell(row, 0)->DisplayText(), QStringLiteral("#NUM!")) << row;
+  }
+  EXPECT_EQ(sheet->GetCell(3, 0)->AsFloat(), 0.0);  // too close to zero: 0, as LibreOffice reads it
+  EXPECT_DOUBLE_EQ(sheet->GetCell(4, 0)->AsFloat(), 2.5);
+  EXPECT_EQ(warnings, (QStringList{QStringLiteral("The number \"1e999\" of the cell 'Sheet1'!A1 is beyond the range of numbers; the cell shows #NUM!"),
+                                   QStringLiteral("The number \"-1E400\" of the cell 'Sheet1'!A2 is beyond the range of numbers; the cell shows #NUM!"),
+                                   QStringLiteral("The number \"1.8e308\" of the cell 'Sheet1'!A3 is beyond the range of numbers; the cell shows #NUM!")}))
+    << warnings.join(u'|').toStdString();
+  auto opened = ThxCustomSpreadSheet::Create();
+  ASSERT_NO_THROW(opened->LoadFromFile(OdsFixture("huge_numbers.ods")));
+  EXPECT_EQ(Table(*opened)->GetCell(0, 0)->DisplayText(), QStringLiteral("#NUM!"));
 }

@@ -137,7 +137,7 @@ TEST(ODSFixtures, LibreOfficeConversionsHoldTheValuesOfTheirOriginals)
         if (expected.IsNumber)
           EXPECT_DOUBLE_EQ(cell->AsFloat(), expected.Number) << expected.Row << "," << expected.Column;
         else
-          EXPECT_EQ(cell->AsString(), QString(expected.Text).replace(u'\n', QStringLiteral("\r\n"))) << expected.Row << "," << expected.Column;
+          EXPECT_EQ(cell->AsString(), expected.Text) << expected.Row << "," << expected.Column;
         ++total;
       }
     // What else the file holds, where it holds something.

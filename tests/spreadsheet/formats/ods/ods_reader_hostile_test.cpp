@@ -37,6 +37,13 @@ TEST(ODSHostile, BadPackagesFailAndKeepThePreviousWorkbook)
   malformed.WithContent = false;
   malformed.Extra.insert(QStringLiteral("content.xml"), "<office:document-content><office:body>");
   Package absurd = OneTable(ValueRow("table:number-rows-repeated=\"2000000000\"", "table:number-columns-repeated=\"16384\""));
+  // Styled cells over every row hold content: a run to the sheet's end that sizes its rows costs
+  // nothing, these still count.
+  Package styledCells = OneTable("<table:table-row table:style-name=\"rh\" table:number-rows-repeated=\"1048576\"><table:table-cell "
+                                 "table:style-name=\"cb\" table:number-columns-repeated=\"50\"/></table:table-row>",
+                                 "<style:style style:name=\"rh\" style:family=\"table-row\"><style:table-row-properties "
+                                 "style:row-height=\"0.5in\"/></style:style><style:style style:name=\"cb\" style:family=\"table-cell\">"
+                                 "<style:text-properties fo:font-weight=\"bold\"/></style:style>");
   // Groups and wrappers read by recursion, nested far past what a sheet holds: refused at once.
   const auto nested = [](const QByteArray& AName, int ADepth, const QByteArray& AInside) {
     return ("<" + AName + ">").repeated(ADepth) + AInside + ("</" + AName + ">").repeated(ADepth);
@@ -56,6 +63,7 @@ TEST(ODSHostile, BadPackagesFailAndKeepThePreviousWorkbook)
     {"entity bomb", bomb.Build(), QString()},
     {"malformed", malformed.Build(), QString()},
     {"absurd repeats", absurd.Build(), QStringLiteral("more rows, columns and cells than a workbook can hold")},
+    {"styled cells in every row", styledCells.Build(), QStringLiteral("more rows, columns and cells than a workbook can hold")},
     {"row groups 300000 deep", deepRows, outline},
     {"column groups 300000 deep", deepColumns, outline},
     {"nine row groups", nineGroups, outline},
@@ -125,7 +133,7 @@ TEST(ODSReader, APackageWithoutStylesReadsWithTheDefaultStyles)
   package.WithStyles = false;
   QStringList warnings;
   auto S = LoadWithWarnings(package.Build(), warnings);
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+  EXPECT_EQ(warnings, QStringList{QStringLiteral("The document has no \"styles.xml\" part; its cells take the default styles")});
   ASSERT_NE(Table(*S)->GetCell(0, 0), nullptr);
   EXPECT_EQ(Table(*S)->GetCell(0, 0)->AsVariant().ToDouble(), 1.0);
   EXPECT_EQ(Table(*S)->GetCell(1, 0)->AsString(), QStringLiteral("text"));

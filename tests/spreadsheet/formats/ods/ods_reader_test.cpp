@@ -46,7 +46,7 @@ TEST(ODSFormat, ContentCheckTakesOnlyTheExactMimeTypes)
     {"application/vnd.oasis.opendocument.spreadsheet\n", false},
     {"application/vnd.oasis.opendocument.text", false},
     {"APPLICATION/VND.OASIS.OPENDOCUMENT.SPREADSHEET", false},
-    {QByteArray(), false},  // no mimetype member
+    {QByteArray(), true},  // no mimetype member: the content holds a spreadsheet
   };
   for (const Case& c : cases) {
     Package package = OneTable(Row(Cell("office:value-type=\"float\" office:value=\"1\"")));
@@ -136,11 +136,11 @@ TEST(ODSReader, CellTextJoinsEveryParagraph)
     QByteArray Content;
     QString Text;
   } cases[] = {
-    {"<text:p>x</text:p><text:p>y</text:p>", QStringLiteral("x\r\ny")},
+    {"<text:p>x</text:p><text:p>y</text:p>", QStringLiteral("x\ny")},
     {"<text:p>a<text:span text:style-name=\"T1\">b</text:span><text:span>c</text:span></text:p>", QStringLiteral("abc")},
-    {"<text:p><text:span>x</text:span></text:p><text:p>y</text:p>", QStringLiteral("x\r\ny")},
+    {"<text:p><text:span>x</text:span></text:p><text:p>y</text:p>", QStringLiteral("x\ny")},
     {"<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>", QStringLiteral("a   b c")},
-    {"<text:p>a<text:tab/>b<text:line-break/>c</text:p>", QStringLiteral("a\tb\r\nc")},
+    {"<text:p>a<text:tab/>b<text:line-break/>c</text:p>", QStringLiteral("a\tb\nc")},
   };
   for (const Case& c : cases) {
     auto S = Load(OneTable(Row(Cell("office:value-type=\"string\"", c.Content))).Build());
@@ -173,8 +173,8 @@ TEST(ODSReader, SpansGiveRunsOverTheCellFont)
     {"<text:p><text:span text:style-name=\"T1\">x<text:span text:style-name=\"T2\">y</text:span>z</text:span></text:p>",
      QStringLiteral("xyz"), {{1, true, true, clDefault}, {2, true, false, hxRGB(255, 0, 0)}, {3, true, true, clDefault}}},
     // The run of a second paragraph starts after the line break.
-    {"<text:p>a</text:p><text:p><text:span text:style-name=\"T1\">b<text:s/></text:span></text:p>", QStringLiteral("a\r\nb "),
-     {{4, true, true, clDefault}}},
+    {"<text:p>a</text:p><text:p><text:span text:style-name=\"T1\">b<text:s/></text:span></text:p>", QStringLiteral("a\nb "),
+     {{3, true, true, clDefault}}},
     // A span of an unknown style or of no style changes nothing.
     {"<text:p>a<text:span text:style-name=\"none\">b</text:span><text:span>c</text:span></text:p>", QStringLiteral("abc"), {}},
   };

@@ -86,3 +86,35 @@ TEST(SavedValuesReopen, ReferencesToOtherWorkbooksKeepTheirResultsThroughTheNati
     EXPECT_GT(external, 0);
   }
 }
+
+TEST(SavedValuesReopen, OpenDocumentSheetsOfStyledRunsAndCoveredCellsKeepThemThroughASave)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TBook runs, covered, plain;
+  runs.SpreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/styled_row_runs.ods"));
+  covered.SpreadSheet->LoadFromFile(SourceDir() + QStringLiteral("/tests/data/ods/covered_cells.ods"));
+  const int plainRow = static_cast<ThxSpreadSheetTableView*>(plain.SpreadSheet->Sheet(0))->Rows().DefaultSize();
+  for (const TFormat format : {fNative, fXLSX, fXLS}) {
+    SCOPED_TRACE(FormatExtensions[format]);
+    const QString runsFile = dir.filePath(QStringLiteral("runs") + QString::fromLatin1(FormatExtensions[format]));
+    const QString coveredFile = dir.filePath(QStringLiteral("covered") + QString::fromLatin1(FormatExtensions[format]));
+    Save(*runs.SpreadSheet, runsFile, format);
+    Save(*covered.SpreadSheet, coveredFile, format);
+    TBook reopened;
+    ASSERT_NO_THROW(Open(*reopened.SpreadSheet, runsFile, format));
+    ASSERT_EQ(reopened.SpreadSheet->SheetCount(), 12);
+    auto* last = static_cast<ThxSpreadSheetTableView*>(reopened.SpreadSheet->Sheet(11));
+    for (int row : {0, 4, 1000, hxSpreadSheetMaxRowIndex}) EXPECT_EQ(last->Rows().GetItemSize(row), 24) << row;
+    for (int row : {1, 2, 3}) EXPECT_EQ(last->Rows().GetItemSize(row), plainRow) << row;
+    TBook merged;
+    ASSERT_NO_THROW(Open(*merged.SpreadSheet, coveredFile, format));
+    auto* sheet = static_cast<ThxSpreadSheetTableView*>(merged.SpreadSheet->Sheet(0));
+    ASSERT_NE(sheet->GetCell(1, 2), nullptr);
+    EXPECT_TRUE(sheet->GetCell(1, 1)->IsFormula());
+    EXPECT_TRUE(sheet->GetCell(1, 2)->IsFormula());
+    EXPECT_EQ(CellValue(sheet->GetCell(1, 1)).ToString(), QStringLiteral("number 4"));
+    EXPECT_EQ(CellValue(sheet->GetCell(1, 2)).ToString(), QStringLiteral("number 3"));
+    EXPECT_EQ(CellValue(sheet->GetCell(0, 3)).ToString(), QStringLiteral("number 7"));
+  }
+}

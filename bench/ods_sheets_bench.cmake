@@ -1,0 +1,2 @@
+add_executable(ods_sheets_bench ${CMAKE_CURRENT_SOURCE_DIR}/ods_sheets_bench.cpp)
+target_link_libraries(ods_sheets_bench PRIVATE spreadsheet_units)
