@@ -398,6 +398,14 @@ TEST_F(EnteredValues, TimesAndTheFirstDayTypedIntoA1904WorkbookAreWhatWasTyped)
   EXPECT_EQ(Cell(4, column)->AsString(), QStringLiteral("12/31/1903"));
   EXPECT_EQ(Cell(5, column)->DisplayText(), QStringLiteral("10"));
   EXPECT_EQ(Cell(6, column)->DisplayText(), QStringLiteral("10"));
+  // Pasted text reads in the workbook's date system too.
+  QGuiApplication::clipboard()->setText(QStringLiteral("1/2/1904\t10:00"));
+  Sheet->Selection().SelectCell(0, column + 1);
+  Window.actPaste->trigger();
+  ASSERT_TRUE(Cell(0, column + 1) && Cell(0, column + 2));
+  EXPECT_EQ(Cell(0, column + 1)->AsFloat(), 1);
+  EXPECT_EQ(Cell(0, column + 1)->DisplayText(), QStringLiteral("1/2/1904"));
+  EXPECT_NEAR(Cell(0, column + 2)->AsFloat(), 10.0 / 24, 1E-12);
 
   const QString xlsx = Dir.filePath(QStringLiteral("times_1904.xlsx"));
   SaveAs(xlsx);
