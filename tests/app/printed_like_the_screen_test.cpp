@@ -638,6 +638,17 @@ TEST_F(PrintedLikeTheScreen, ARichTextBrokenAfterARunShowsAndPrintsTwoLines)
   ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
   for (int row : {0, 1}) EXPECT_EQ(sheet->GetCell(row, 0)->DisplayText(), QStringLiteral("Critical stock\n(for Sales items only)")) << row;
   EXPECT_EQ(sheet->GetCell(2, 0)->DisplayText(), QStringLiteral("Plainlines"));
+  // Saved as XLSX the texts keep their breaks: openpyxl reads them back.
+  const QString xlsx = Dir.filePath(QStringLiteral("rich_line_breaks.xlsx"));
+  Prompts.FileNames.push_back(xlsx);
+  Window.actSave->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([ws.cell(r, 1).value for r in (1, 2, 3)]))\n"),
+      FileBytes(xlsx), QStringLiteral("xlsx"));
+  if (openpyxl)
+    EXPECT_EQ(*openpyxl, QStringLiteral("['Critical stock\\n(for Sales items only)', 'Critical stock\\n(for Sales items only)', 'Plain\\nlines']\n"));
 
   if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
   const QString pdf = SaveAsPdf(QStringLiteral("rich_line_breaks.pdf"));
