@@ -27,6 +27,10 @@ workbooks' links, so the link table (its SUPBOOK, EXTERNSHEET and NAME records) 
 xlwt_unreadable_name.xls: a name Good of a cell of its own sheet and a name Broken whose formula is
 a token no version of the format knows (0xFF), which LibreOffice opens as a name of no formula and
 Gnumeric as an error; the link table is written here likewise.
+
+xlwt_rich_line_breaks.xls: texts of two runs, the first ending in a line feed: "Critical stock\n"
+and a bold "(for Sales items only)" in A1 (no wrapping) and A2 (wrapped); "Plain\nlines", one run
+of two lines, in A3 (no wrapping).
 """
 import io
 import os
@@ -45,6 +49,7 @@ def main():
     write_sst_count_too_small(os.path.join(target, 'xlwt_sst_count_too_small.xls'))
     write_external_name(os.path.join(target, 'xlwt_external_name.xls'))
     write_unreadable_name(os.path.join(target, 'xlwt_unreadable_name.xls'))
+    write_rich_line_breaks(os.path.join(target, 'xlwt_rich_line_breaks.xls'))
 
 
 def write_features(path):
@@ -212,6 +217,18 @@ def write_unreadable_name(path):
     sheet = book.add_sheet('Rates')
     sheet.write(0, 0, 'rate')
     sheet.write(0, 1, 0.25)
+    book.save(path)
+
+
+def write_rich_line_breaks(path):
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Stock')
+    bold = xlwt.easyxf('font: bold on').font
+    runs = ('Critical stock\n', ('(for Sales items only)', bold))
+    sheet.write_rich_text(0, 0, runs)
+    sheet.write_rich_text(1, 0, runs, xlwt.easyxf('align: wrap on'))
+    sheet.write(2, 0, 'Plain\nlines')
+    sheet.col(0).width = 256 * 30
     book.save(path)
 
 

@@ -454,12 +454,16 @@ bool hxSpreadSheetConvertToNumeric(Variant& AValue, bool ACanConvertStr, bool AW
     return true;
   }
   TDateTime date;
-  if (hxSpreadSheetTryStrToDateTime(S, date, ASettings)) {
+  bool timeOnly = false;
+  if (hxSpreadSheetTryStrToDateTime(S, date, ASettings, &timeOnly)) {
     double serial = date;
-    if (ASettings.DateTimeSystem() == dts1904)
-      serial = hxSpreadSheetDateTimeToSystem(dts1904, serial);
-    else if (serial >= 1 && serial <= 60)
-      serial -= 1;
+    // A time of day alone is the same fraction of a day in either date system.
+    if (!timeOnly) {
+      if (ASettings.DateTimeSystem() == dts1904)
+        serial = hxSpreadSheetDateTimeToSystem(dts1904, serial);
+      else if (serial >= 1 && serial <= 60)
+        serial -= 1;
+    }
     AValue = Variant(serial);
     return true;
   }

@@ -1509,9 +1509,9 @@ void ThxSimpleNumericNumberFormat::Format(const ThxNumberFormatValue& AValue, Th
 ThxNumericNumberFormatExponent::ThxNumericNumberFormatExponent(ThxNumberFormatElementList* AElements, int AIntegerCount,
                                                                int ADecimalCount, int ADecimalSeparatorIndex, int AExpIndex,
                                                                int AExpCount, bool AExplicitSign, bool AGrouping,
-                                                               bool AIsNegativePart)
+                                                               bool AIsNegativePart, bool ALowerCase)
   : ThxSimpleNumericNumberFormat(AElements, 0, AIntegerCount, ADecimalCount, 0, ADecimalSeparatorIndex, AGrouping, AIsNegativePart),
-    FExpCount(AExpCount), FExpIndex(AExpIndex), FExplicitSign(AExplicitSign), FEngineering(false)
+    FExpCount(AExpCount), FExpIndex(AExpIndex), FExplicitSign(AExplicitSign), FLowerCase(ALowerCase), FEngineering(false)
 {
   const int mantissaEnd = std::min(FExpIndex, FList.Count());
   const int integerEnd = FDecimalSeparatorIndex >= 0 ? FDecimalSeparatorIndex : mantissaEnd;
@@ -1523,7 +1523,10 @@ ThxNumericNumberFormatExponent::ThxNumericNumberFormatExponent(ThxNumberFormatEl
 void ThxNumericNumberFormatExponent::BuildCode(ThxNumberFormatCodeAbstractBuilder& ABuilder) const
 {
   BuildElementsCode(ABuilder, 0, std::min(FExpIndex, FList.Count()), FIntegerCount);
-  ABuilder.AppendDesignator(nfdExponent);
+  if (FLowerCase)
+    ABuilder.Append(QStringLiteral("e"));
+  else
+    ABuilder.AppendDesignator(nfdExponent);
   ABuilder.Append(FExplicitSign ? QStringLiteral("+") : QStringLiteral("-"));
   for (int i = FExpIndex + 1; i < FList.Count(); ++i)
     FList[i]->BuildCode(ABuilder);
@@ -1575,7 +1578,7 @@ void ThxNumericNumberFormatExponent::Format(const ThxNumberFormatValue& AValue, 
     AResult.Append(AFormatSettings.Data().DecimalSeparator);
     writer.WriteDecimals(r, FDecimalSeparatorIndex + 1, mantissaEnd);
   }
-  AResult.Append(u'E');
+  AResult.Append(FLowerCase ? u'e' : u'E');
   if (exponent < 0)
     AResult.Append(u'-');
   else if (FExplicitSign)

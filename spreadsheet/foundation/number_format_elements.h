@@ -751,9 +751,10 @@ protected:
 
 class ThxNumericNumberFormatExponent : public ThxSimpleNumericNumberFormat {
 public:
+  // ALowerCase: the code wrote the exponent "e", which the shown text and the code keep.
   ThxNumericNumberFormatExponent(ThxNumberFormatElementList* AElements, int AIntegerCount, int ADecimalCount,
                                  int ADecimalSeparatorIndex, int AExpIndex, int AExpCount, bool AExplicitSign, bool AGrouping,
-                                 bool AIsNegativePart);
+                                 bool AIsNegativePart, bool ALowerCase = false);
   void BuildCode(ThxNumberFormatCodeAbstractBuilder& ABuilder) const override;
   void Format(const ThxNumberFormatValue& AValue, ThxSpreadSheetCellDataType AValueType,
               const ThxSpreadSheetCustomFormatSettings& AFormatSettings, ThxNumberFormatResult& AResult) const override;
@@ -762,11 +763,13 @@ public:
   int ExpCount() const { return FExpCount; }
   int ExpIndex() const { return FExpIndex; }
   bool ExplicitSign() const { return FExplicitSign; }
+  bool LowerCase() const { return FLowerCase; }
 
 private:
   int FExpCount;
   int FExpIndex;
   bool FExplicitSign;
+  bool FLowerCase;
   // Engineering notation (##0.0E+0): more than one integer placeholder, one of them "#" or "?".
   bool FEngineering;
 };

@@ -874,8 +874,8 @@ ThxNumberFormatParser::ThxStep ThxNumberFormatParser::StepNumeric(ThxState& ASta
       return stContinue;
     case kInvariantYearGeneral:
     case nfdInvariantYear: {
-      if (!FCurrentSymbol.isUpper())
-        return stError;
+      // The exponent, "E" or "e" with its sign; the shown text keeps the letter's case.
+      FLowerCaseExponent = !FCurrentSymbol.isUpper();
       FIntegerCount += FDividendCount;
       FDividendCount = 0;
       GroupingFixUp();
@@ -1245,7 +1245,7 @@ ThxNumberFormatParser::ThxStep ThxNumberFormatParser::EndSection(ThxState AState
     case psExponent:
       FPart = std::make_unique<ThxNumericNumberFormatExponent>(&FElements, FIntegerCount, FDecimalCount,
                                                                FDecimalSeparatorIndex, FExpIndex, FExpCount, FExplicitSign,
-                                                               FGrouping, negativePart);
+                                                               FGrouping, negativePart, FLowerCaseExponent);
       break;
     case psFraction:
       if (FDivisorDigits > 0) {

@@ -164,6 +164,7 @@ private:
   int FExpCount = 0;
   int FExpIndex = -1;
   bool FExplicitSign = false;
+  bool FLowerCaseExponent = false;
   int FDivisor = 0;
   int FDivisorCount = 0;
   int FDivisorPow = 10000;

@@ -272,15 +272,20 @@ void ThxSpreadSheetNumberFormatSplitter::Split(const QString& AFormatCode, QStri
 
 QString ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(double AValue, const QString& ATypedText)
 {
+  return GetDefaultFormat(AValue, ATypedText, std::trunc(AValue) == 0);
+}
+
+QString ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(double AValue, const QString& ATypedText, bool ATimeOnly)
+{
   const FormatSettings& settings = hxGetUserFormatSettings();
   QString pattern;
   // Hours, minutes and seconds: two separators.
   const bool withSeconds = ATypedText.count(settings.TimeSeparator) >= 2;
   // A time of day typed on the 24-hour clock (no AM or PM) shows on it: 14:30:15, not 2:30:15 PM.
   const bool twentyFourHours = !ATypedText.isEmpty() && std::none_of(ATypedText.begin(), ATypedText.end(), [](QChar c) { return c.isLetter(); });
-  if (std::trunc(AValue) == 0 && twentyFourHours)
+  if (ATimeOnly && twentyFourHours)
     return withSeconds ? QStringLiteral("h:mm:ss") : QStringLiteral("h:mm");
-  if (std::trunc(AValue) == 0)
+  if (ATimeOnly)
     pattern = hxNumberFormatPictureToDisplayFormat(withSeconds ? settings.LongTimeFormat : settings.ShortTimeFormat);
   else if (AValue != std::trunc(AValue))
     pattern = QStringLiteral("C");

@@ -117,8 +117,11 @@ class ThxSpreadSheetDateTimeFormatHelper {
 public:
   // The code for a date-time value typed into a cell: short time, short date, or both. A time
   // typed with its seconds (ATypedText, when given, is what was typed) gets the long time, which
-  // shows them; one typed without AM or PM gets h:mm or h:mm:ss.
+  // shows them; one typed without AM or PM gets h:mm or h:mm:ss. ATimeOnly: the value is a time
+  // of day without a date (by default, when its whole part is 0; in the 1904 date system the
+  // first day is 0 too).
   static QString GetDefaultFormat(double AValue, const QString& ATypedText = QString());
+  static QString GetDefaultFormat(double AValue, const QString& ATypedText, bool ATimeOnly);
 };
 
 class ThxSpreadSheetDisplayFormatConverter {

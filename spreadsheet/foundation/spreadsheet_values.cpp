@@ -215,6 +215,35 @@ bool CurrencyMayBeInPlainText(const ThxSpreadSheetFormatSettings& AFormatSetting
   return std::all_of(currency.begin(), currency.end(), IsPlainNumberChar);
 }
 
+// Drops the thousands separators of a number grouped in threes ("1,234,567.5"); false when they
+// stand elsewhere ("1,2" or "12,34,567"), a text that is then no number.
+bool RemoveThousandsGrouping(QString& AText, const FormatSettings& ASettings)
+{
+  const QChar thousands = ASettings.ThousandSeparator;
+  if (thousands == QChar(0) || thousands == ASettings.DecimalSeparator || !AText.contains(thousands)) return true;
+  qsizetype end = AText.indexOf(ASettings.DecimalSeparator);
+  if (end < 0) end = AText.size();
+  if (AText.indexOf(thousands, end) >= 0) return false;
+  qsizetype digits = 0;
+  bool grouped = false;
+  for (qsizetype i = 0; i < end; ++i) {
+    const QChar c = AText[i];
+    if (c == thousands) {
+      // The first group holds one to three digits, every later one three.
+      if (digits == 0 || digits > 3 || (grouped && digits != 3)) return false;
+      grouped = true;
+      digits = 0;
+    } else if (c.isDigit()) {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  if (digits != 3) return false;
+  AText.remove(thousands);
+  return true;
+}
+
 }  // namespace
 
 double hxSpreadSheetEnteredNumber(double ANumber)
@@ -228,7 +257,8 @@ bool hxSpreadSheetReadsPlainNumbersAsWritten(const ThxSpreadSheetFormatSettings&
   return AFormatSettings.Data().DecimalSeparator == u'.' && !CurrencyMayBeInPlainText(AFormatSettings);
 }
 
-bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings)
+bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings,
+                              bool* ATimeOnly)
 {
   // A number written plainly holds no currency symbol made of other characters: most entries are
   // read without looking for one.
@@ -263,8 +293,14 @@ bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSp
     return true;
   }
   TDateTime date;
-  if (hxSpreadSheetTryStrToDateTime(AText, date, AFormatSettings)) {
-    AValue = Variant::FromDate(hxSpreadSheetDateTimeToSystem(AFormatSettings.DateTimeSystem(), date));
+  bool timeOnly = false;
+  if (hxSpreadSheetTryStrToDateTime(AText, date, AFormatSettings, &timeOnly)) {
+    // A time of day has no date to count from another day.
+    const double serial = timeOnly ? date : hxSpreadSheetDateTimeToSystem(AFormatSettings.DateTimeSystem(), date);
+    // The 1904 date system has no day before its first: such a date stays the text it was.
+    if (serial < 0 && AFormatSettings.DateTimeSystem() == dts1904) return false;
+    AValue = Variant::FromDate(serial);
+    if (ATimeOnly) *ATimeOnly = timeOnly;
     return true;
   }
   return false;
@@ -275,22 +311,38 @@ bool hxSpreadSheetTryEnteredTextToNumber(const QString& AText, double& AValue, i
 {
   QString text = AText.trimmed();
   if (text.size() < 2) return false;
+  const FormatSettings& settings = AFormatSettings.Data();
   int formatCodeID = -1;
+  // An amount with the currency string before its parentheses: "$(5.25)".
+  const QString& currency = AFormatSettings.CurrencyFormat();
+  if (!currency.isEmpty() && text.startsWith(currency) && text.endsWith(u')')) {
+    const QString rest = text.mid(currency.size()).trimmed();
+    if (!rest.startsWith(u'(')) return false;
+    text = rest;
+    formatCodeID = hxSpreadSheetEnteredCurrencyFormatCodeID;
+  }
   bool negative = false;
-  if (text.endsWith(u'%')) {
-    text.chop(1);
-    formatCodeID = text.contains(AFormatSettings.Data().DecimalSeparator) ? 10 : 9;
-  } else if (text.startsWith(u'(') && text.endsWith(u')')) {
-    text = text.mid(1, text.size() - 2);
+  if (text.size() >= 2 && text.startsWith(u'(') && text.endsWith(u')')) {
+    text = text.mid(1, text.size() - 2).trimmed();
     negative = true;
-  } else
+  } else if (formatCodeID >= 0)
+    return false;
+  bool percent = false;
+  if (text.endsWith(u'%') && formatCodeID < 0) {
+    text.chop(1);
+    percent = true;
+    formatCodeID = text.contains(settings.DecimalSeparator) ? 10 : 9;
+  } else if (!negative)
     return false;
   text = text.trimmed();
   // One sign only: "(-4)" and "9%%" stay text.
   if (text.isEmpty() || text.contains(u'%') || (negative && (text.startsWith(u'-') || text.startsWith(u'+')))) return false;
+  // In parentheses the amount may be grouped in thousands: "(1,234.5)".
+  if (negative && !RemoveThousandsGrouping(text, settings)) return false;
   double number;
-  if (!ReadFloat(text, AFormatSettings.Data(), number) || !std::isfinite(number)) return false;
-  AValue = negative ? -hxSpreadSheetEnteredNumber(number) : formatCodeID >= 0 ? number / 100 : number;
+  if (!ReadFloat(text, settings, number) || !std::isfinite(number)) return false;
+  const double value = percent ? number / 100 : hxSpreadSheetEnteredNumber(number);
+  AValue = negative ? -value : value;
   AFormatCodeID = formatCodeID;
   return true;
 }
@@ -319,7 +371,7 @@ bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const 
 }
 
 bool hxSpreadSheetTryStrToDateTime(const QString& AText, TDateTime& AValue,
-                                   const ThxSpreadSheetCustomFormatSettings& AFormatSettings)
+                                   const ThxSpreadSheetCustomFormatSettings& AFormatSettings, bool* ATimeOnly)
 {
   // Most texts are turned away here, before the date is read with each of the separators.
   if (!hxMayBeDateOrTime(AText, AFormatSettings.Data())) return false;
@@ -341,8 +393,10 @@ bool hxSpreadSheetTryStrToDateTime(const QString& AText, TDateTime& AValue,
     } else if (separator == u'/') {
       retry(u'-');
     }
+    const bool hasDate = ok;
     if (!ok) ok = hxTryReadTime(AText, settings, value);
     if (ok) AValue = value;
+    if (ok && ATimeOnly) *ATimeOnly = !hasDate;
     return ok;
   } catch (const EhxException&) {
     return false;

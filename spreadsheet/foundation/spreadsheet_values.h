@@ -145,27 +145,34 @@ private:
 
 // A typed text as a cell value: Null for an empty text, a Currency with the currency string, a
 // number (a whole number as its integral Double), a Boolean literal, or a date-time in the
-// settings' date system. False when the text is none of them (it stays text), among them texts
-// with "=" or a double quote and numbers too large for a Currency.
-bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
+// settings' date system (a time of day alone is the fraction of a day in every date system, and
+// ATimeOnly, when given, tells it apart). False when the text is none of them (it stays text),
+// among them texts with "=" or a double quote, numbers too large for a Currency, and dates
+// before 1904-01-01 in the 1904 date system.
+bool hxSpreadSheetTextToValue(const QString& AText, Variant& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings,
+                              bool* ATimeOnly = nullptr);
 // Whether hxSpreadSheetTextToValue reads every text that hxTryReadPlainFloat reads (plain ASCII,
 // "." as the separator) as that number, passed through hxSpreadSheetEnteredNumber: the settings'
 // decimal separator is "." and their currency string cannot be in such a text.
 bool hxSpreadSheetReadsPlainNumbersAsWritten(const ThxSpreadSheetFormatSettings& AFormatSettings);
 // The number a typed entry read as ANumber gives: within 1E-16 of a whole number, that number.
 double hxSpreadSheetEnteredNumber(double ANumber);
+// The built-in currency format a typed amount with the currency string shows with.
+inline constexpr int hxSpreadSheetEnteredCurrencyFormatCodeID = 7;
 // A typed or pasted number that hxSpreadSheetTextToValue leaves as text: a percentage ("9%",
 // "-12.5 %") as its hundredth, with AFormatCodeID the percent format it shows with (9 "0%", or 10
-// "0.00%" when decimals were typed), or a number in parentheses ("(4)") as its negative, with
-// AFormatCodeID -1.
+// "0.00%" when decimals were typed); or an accounting negative, a number in parentheses, grouped
+// in thousands or not, as its negative: "(4)" and "(1,234.5)" with AFormatCodeID -1, "(4%)" with
+// the percent format, "$(5.25)" (the currency string before the parentheses) with the currency
+// format hxSpreadSheetEnteredCurrencyFormatCodeID.
 bool hxSpreadSheetTryEnteredTextToNumber(const QString& AText, double& AValue, int& AFormatCodeID,
                                          const ThxSpreadSheetFormatSettings& AFormatSettings);
 // A number written with the currency string: "$5", "($5)", "-$5", "$1,234.50".
 bool hxSpreadSheetTryTextToCurrency(const QString& AText, double& AValue, const ThxSpreadSheetFormatSettings& AFormatSettings);
 // A date, optionally followed by a time of day (retried with the other common separators), else
-// a time of day.
+// a time of day (ATimeOnly, when given, says which).
 bool hxSpreadSheetTryStrToDateTime(const QString& AText, TDateTime& AValue,
-                                   const ThxSpreadSheetCustomFormatSettings& AFormatSettings);
+                                   const ThxSpreadSheetCustomFormatSettings& AFormatSettings, bool* ATimeOnly = nullptr);
 // Splits a criteria text such as "<=5" or ">abc" into its operation (opEQ when it has none) and
 // its value (read as by hxSpreadSheetTextToValue, else the upper-cased text).
 void hxSpreadSheetParseCondition(const QString& AText, const ThxSpreadSheetFormatSettings& AFormatSettings,

@@ -21,6 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -358,6 +360,132 @@ TEST_F(EnteredValues, TypedPercentagesAndBracketedNumbersAreNumbers)
     Type(8, column, text);
     EXPECT_EQ(Cell(8, column)->DataType(), cdtString) << text.toStdString();
   }
+}
+
+TEST_F(EnteredValues, TimesAndTheFirstDayTypedIntoA1904WorkbookAreWhatWasTyped)
+{
+  // LibreOffice's ODS of a workbook counting from 1904-01-01.
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/ods/lo/dates_1904.ods"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  const int column = 4;
+  const struct {
+    QString Typed;
+    double Value;
+    QString Shown;
+  } cases[] = {
+    // A time of day has no date for the date system to move.
+    {QStringLiteral("10:00"), 10.0 / 24, QStringLiteral("10:00")},
+    {QStringLiteral("2:30:15 PM"), (14.5 * 3600 + 15) / 86400, QStringLiteral("2:30:15 PM")},
+    // The system's first day is serial 0, a date all the same.
+    {QStringLiteral("1/1/1904"), 0, QStringLiteral("1/1/1904")},
+    {QStringLiteral("1/1/1904 6:00"), 0.25, QStringLiteral("1/1/1904 6:00:00 AM")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, column, cases[i].Typed);
+  // A day before the first is no date of the workbook: it stays the text typed, as in Excel.
+  Type(4, column, QStringLiteral("12/31/1903"));
+  // Formulas read the time as the time it is.
+  Type(5, column, QStringLiteral("=HOUR(E1)"));
+  Type(6, column, QStringLiteral("=\"10:00\"*24"));
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    ASSERT_TRUE(Cell(i, column)->IsNumericValue());
+    EXPECT_NEAR(Cell(i, column)->AsFloat(), cases[i].Value, 1E-12);
+    EXPECT_EQ(Cell(i, column)->DisplayText(), cases[i].Shown);
+  }
+  ASSERT_EQ(Cell(4, column)->DataType(), cdtString);
+  EXPECT_EQ(Cell(4, column)->AsString(), QStringLiteral("12/31/1903"));
+  EXPECT_EQ(Cell(5, column)->DisplayText(), QStringLiteral("10"));
+  EXPECT_EQ(Cell(6, column)->DisplayText(), QStringLiteral("10"));
+  // Pasted text reads in the workbook's date system too.
+  QGuiApplication::clipboard()->setText(QStringLiteral("1/2/1904\t10:00"));
+  Sheet->Selection().SelectCell(0, column + 1);
+  Window.actPaste->trigger();
+  ASSERT_TRUE(Cell(0, column + 1) && Cell(0, column + 2));
+  EXPECT_EQ(Cell(0, column + 1)->AsFloat(), 1);
+  EXPECT_EQ(Cell(0, column + 1)->DisplayText(), QStringLiteral("1/2/1904"));
+  EXPECT_NEAR(Cell(0, column + 2)->AsFloat(), 10.0 / 24, 1E-12);
+
+  const QString xlsx = Dir.filePath(QStringLiteral("times_1904.xlsx"));
+  SaveAs(xlsx);
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  // openpyxl shows values below 1 as times whatever their format: the serials and formats are read.
+  EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
+                                     "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                     "ws = book.active\n"
+                                     "print(book.epoch.year, repr([ws.cell(r, 5).value for r in (1, 5, 6)]), ws.cell(3, 5).is_date, ws.cell(3, 5).number_format)"),
+                      {xlsx}),
+            QStringLiteral("1904 [datetime.time(10, 0), '12/31/1903', '=HOUR(E1)'] True mm-dd-yy"));
+}
+
+TEST_F(EnteredValues, TypedAndPastedAccountingNegativesAreNumbers)
+{
+  const struct {
+    QString Typed;
+    double Value;
+    QString Shown;
+  } cases[] = {
+    {QStringLiteral("(1,234.5)"), -1234.5, QStringLiteral("-1234.5")},
+    {QStringLiteral("(1,234,567)"), -1234567, QStringLiteral("-1234567")},
+    {QStringLiteral("$(5.25)"), -5.25, QStringLiteral("($5.25)")},
+    {QStringLiteral("(4%)"), -0.04, QStringLiteral("-4%")},
+    {QStringLiteral("(12.5%)"), -0.125, QStringLiteral("-12.50%")},
+    // Those that worked before.
+    {QStringLiteral("(4)"), -4, QStringLiteral("-4")},
+    {QStringLiteral("-$3"), -3, QStringLiteral("($3.00)")},
+    {QStringLiteral("($5)"), -5, QStringLiteral("($5.00)")},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
+  // Pasted text reads the same.
+  QGuiApplication::clipboard()->setText(QStringLiteral("(1,234.5)\t$(5.25)\t(4%)"));
+  Sheet->Selection().SelectCell(0, 2);
+  Window.actPaste->trigger();
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Typed.toStdString());
+    ASSERT_TRUE(Cell(i, 0)->IsNumericValue());
+    EXPECT_EQ(Cell(i, 0)->AsFloat(), cases[i].Value);
+    EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown);
+    if (i < 3) {
+      ASSERT_TRUE(Cell(0, 2 + i) && Cell(0, 2 + i)->IsNumericValue()) << "pasted";
+      EXPECT_EQ(Cell(0, 2 + i)->AsFloat(), cases[i == 0 ? 0 : i + 1].Value);
+      EXPECT_EQ(Cell(0, 2 + i)->DisplayText(), cases[i == 0 ? 0 : i + 1].Shown);
+    }
+  }
+  // Misplaced groups, two signs and two pairs of parentheses stay text.
+  for (const QString& text : {QStringLiteral("(1,2)"), QStringLiteral("(12,34,567)"), QStringLiteral("$(-5)"), QStringLiteral("((4))"),
+                              QStringLiteral("$(4%)"), QStringLiteral("(4%%)")}) {
+    Type(10, 0, text);
+    EXPECT_EQ(Cell(10, 0)->DataType(), cdtString) << text.toStdString();
+  }
+
+  const QString xlsx = Dir.filePath(QStringLiteral("negatives.xlsx"));
+  SaveAs(xlsx);
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(repr([(ws.cell(r, 1).value, ws.cell(r, 1).number_format) for r in (1, 3, 4)]))"),
+                      {xlsx}),
+            QStringLiteral("[(-1234.5, 'General'), (-5.25, '\"$\"#,##0.00_);(\"$\"#,##0.00)'), (-0.04, '0%')]"));
+}
+
+TEST_F(EnteredValues, TextOfANumericTextFormatsTheNumber)
+{
+  const struct {
+    QString Typed, Shown;
+  } cases[] = {
+    {QStringLiteral("=TEXT(\"3.5\",\"0#.#0\")"), QStringLiteral("03.50")},
+    {QStringLiteral("=TEXT(A9,\"0.00\")"), QStringLiteral("1234.50")},
+    {QStringLiteral("=TEXT(\"3/15/2024\",\"yyyy\")"), QStringLiteral("2024")},
+    // Other texts, TRUE among them, stay as they are.
+    {QStringLiteral("=TEXT(\"abc\",\"0.00\")"), QStringLiteral("abc")},
+    {QStringLiteral("=TEXT(\"TRUE\",\"0\")"), QStringLiteral("TRUE")},
+  };
+  // A9 holds a number typed as text.
+  Type(8, 0, QStringLiteral("'1234.5"));
+  for (int i = 0; i < int(std::size(cases)); ++i) Type(i, 0, cases[i].Typed);
+  for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(Cell(i, 0)->DisplayText(), cases[i].Shown) << cases[i].Typed.toStdString();
 }
 
 TEST_F(EnteredValues, EnterAndTabCloseOnlyTheBracketsOutsideTexts)

@@ -628,6 +628,48 @@ TEST_F(PrintedLikeTheScreen, SemiboldTextsPrintInABoldFace)
   EXPECT_TRUE(xml->contains(QLatin1String(">10% Annual interest rate<"))) << xml->toStdString();
 }
 
+// xlwt's rich texts whose first run ends in a line feed ("Critical stock" + LF, then a bold "(for
+// Sales items only)"; tools/make_xls_fixtures.py) show on two lines, in a cell that wraps (A2) or
+// not (A1), as the sheet paints their runs; the PDF prints them so, the bold run bold. One plain
+// run of two lines in a cell that does not wrap (A3) shows on one line, as in Excel.
+TEST_F(PrintedLikeTheScreen, ARichTextBrokenAfterARunShowsAndPrintsTwoLines)
+{
+  Open(SourceDir() + QStringLiteral("/tests/data/xls/fixtures/xlwt_rich_line_breaks.xls"));
+  ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  for (int row : {0, 1}) EXPECT_EQ(sheet->GetCell(row, 0)->DisplayText(), QStringLiteral("Critical stock\n(for Sales items only)")) << row;
+  EXPECT_EQ(sheet->GetCell(2, 0)->DisplayText(), QStringLiteral("Plainlines"));
+  // Saved as XLSX the texts keep their breaks: openpyxl reads them back.
+  const QString xlsx = Dir.filePath(QStringLiteral("rich_line_breaks.xlsx"));
+  Prompts.FileNames.push_back(xlsx);
+  Window.actSave->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QStringLiteral("; ")).toStdString();
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([ws.cell(r, 1).value for r in (1, 2, 3)]))\n"),
+      FileBytes(xlsx), QStringLiteral("xlsx"));
+  if (openpyxl)
+    EXPECT_EQ(*openpyxl, QStringLiteral("['Critical stock\\n(for Sales items only)', 'Critical stock\\n(for Sales items only)', 'Plain\\nlines']\n"));
+
+  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  const QString pdf = SaveAsPdf(QStringLiteral("rich_line_breaks.pdf"));
+  std::vector<QRectF> critical, sales;
+  for (const auto& [text, box] : PdfWords(pdf)) {
+    if (text == QLatin1String("Critical")) critical.push_back(box);
+    if (text == QLatin1String("(for")) sales.push_back(box);
+  }
+  ASSERT_EQ(critical.size(), 2u);
+  ASSERT_EQ(sales.size(), 2u);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    // The second line starts under the first.
+    EXPECT_GT(sales[size_t(row)].top(), critical[size_t(row)].bottom() - 1);
+    EXPECT_NEAR(sales[size_t(row)].left(), critical[size_t(row)].left(), 2);
+  }
+  const auto xml = PrintedTool(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), pdf});
+  ASSERT_TRUE(xml);
+  EXPECT_EQ(xml->count(QStringLiteral("<b>(for Sales items only)</b>")), 2) << xml->toStdString();
+}
+
 // The text box of a real workbook prints its text as text, in the PDF's fonts: pdftotext finds it.
 TEST_F(PrintedLikeTheScreen, ATextBoxPrintsItsTextAsText)
 {

@@ -205,6 +205,12 @@ void FnTEXT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AP
     AResult.SetError(ecValue);
     return;
   }
+  // A text that reads as a number (or a date) is formatted as that number: "3.5" with 0#.#0 is
+  // 03.50. Other texts, TRUE and FALSE among them, go to the format's text section as they are.
+  if (value.IsString()) {
+    Variant number = value;
+    if (hxSpreadSheetConvertToNumeric(number, true, true, AResult.FormatSettings())) value = number;
+  }
   QString s;
   if (Succeeded(AResult, hxTextFormatValue(value, format.ToString(), AResult.FormatSettings(), s)))
     AResult.AddValue(s);

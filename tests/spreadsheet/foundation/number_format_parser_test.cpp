@@ -70,11 +70,21 @@ TEST(NumberFormatParser, FractionsAndExponents)
   exponent = ParseAs<ThxNumericNumberFormatExponent>("0.00E-00");
   ASSERT_TRUE(exponent);
   EXPECT_FALSE(exponent->ExplicitSign());
+  // A lower-case "e" with its sign is the exponent too, and the code keeps its case.
+  for (const char* code : {"0.00e+00", "0.00e-00", "##0.0e+0"}) {
+    SCOPED_TRACE(code);
+    exponent = ParseAs<ThxNumericNumberFormatExponent>(QString::fromUtf8(code));
+    ASSERT_TRUE(exponent);
+    EXPECT_TRUE(exponent->LowerCase());
+    EXPECT_EQ(RoundTrip(QString::fromUtf8(code)), QString::fromUtf8(code));
+  }
+  EXPECT_EQ(ParseAs<ThxNumericNumberFormatExponent>("0.00e+00")->ExpCount(), 2);
+  EXPECT_FALSE(ParseAs<ThxNumericNumberFormatExponent>("0.00E+00")->LowerCase());
 }
 
 TEST(NumberFormatParser, RejectsInvalidCodes)
 {
-  for (const char* code : {"# ?/100000", "0.0/2", "0.00E00", "0.00e+00", "[h]:mm AM/PM", "\"abc", "0*", "0;0;0;@;0",
+  for (const char* code : {"# ?/100000", "0.0/2", "0.00E00", "0.00e00", "[h]:mm AM/PM", "\"abc", "0*", "0;0;0;@;0",
                            "#@", "@;0", "General General", "mm:ss.0000", "0:00", "[]0", "[h]:[m]"})
     EXPECT_FALSE(IsValid(QString::fromUtf8(code))) << code;
   for (const char* code : {"# ?/10000", "0;0;0;@", "0;0;0;", "[Color57]0", "General", "\"a\"General\"b\"", "0;\"x",

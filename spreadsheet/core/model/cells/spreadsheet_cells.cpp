@@ -480,7 +480,7 @@ void ThxSpreadSheetCell::Clear()
   Changed(hadValue ? ThxSpreadSheetChanges{sscData, sscModified} : ThxSpreadSheetChanges{sscData});
 }
 
-void ThxSpreadSheetCell::ApplyDefaultNumberFormat(const QString& ATypedText)
+void ThxSpreadSheetCell::ApplyDefaultNumberFormat(const QString& ATypedText, std::optional<bool> ATimeOnly)
 {
   if (FDataType != cdtCurrency && FDataType != cdtDateTime) return;
   if (FDataType == cdtDateTime && StyleHandle()->DataFormat()->IsDateTime() && ATypedText.isNull()) return;
@@ -491,8 +491,9 @@ void ThxSpreadSheetCell::ApplyDefaultNumberFormat(const QString& ATypedText)
     Style().DataFormat().SetFormatCodeID(7);
   } else {
     const double value = FData.Float;
-    if (value == 0 || value != std::trunc(value)) {
-      const QString code = ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value, ATypedText);
+    const bool timeOnly = ATimeOnly.value_or(std::trunc(value) == 0);
+    if ((value == 0 && timeOnly) || value != std::trunc(value)) {
+      const QString code = ThxSpreadSheetDateTimeFormatHelper::GetDefaultFormat(value, ATypedText, timeOnly);
       if (code == StyleHandle()->DataFormat()->FormatCode()) return;
       Style().DataFormat().SetFormatCode(code);
     } else
@@ -546,12 +547,13 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
     SetAsError(code);
   else if (StyleHandle()->DataFormat()->IsText())
     SetAsString(AText);
-  else if (hxSpreadSheetTextToValue(AText, value, SpreadSheet()->FormatSettings())) {
+  else if (bool timeOnly = false; hxSpreadSheetTextToValue(AText, value, SpreadSheet()->FormatSettings(), &timeOnly)) {
     const bool hadDateTimeFormat = StyleHandle()->DataFormat()->IsDateTime();
     SetAsVariant(value);
     // The default format of a typed date or time keeps the precision typed (14:30:15 shows its
-    // seconds); a date-time format the cell had stays.
-    if (FDataType == cdtDateTime && !hadDateTimeFormat) ApplyDefaultNumberFormat(AText);
+    // seconds) and shows a typed date as a date, even the first day of the 1904 date system
+    // (serial 0); a date-time format the cell had stays.
+    if (FDataType == cdtDateTime && !hadDateTimeFormat) ApplyDefaultNumberFormat(AText, timeOnly);
   } else if (double number = 0; hxSpreadSheetTryEnteredTextToNumber(AText, number, formatCodeID, SpreadSheet()->FormatSettings())) {
     SetAsEnteredNumber(number, formatCodeID);
   }
@@ -566,7 +568,7 @@ void ThxSpreadSheetCell::AssignText(const QString& AText, bool AFormulaChecking,
 void ThxSpreadSheetCell::SetAsEnteredNumber(double AValue, int AFormatCodeID)
 {
   SetAsFloat(AValue);
-  // A typed percentage shows as one, unless the cell has a number format of its own.
+  // A typed percentage or amount shows as one, unless the cell has a number format of its own.
   const ThxSpreadSheetFormatHandle* format = StyleHandle()->DataFormat();
   if (AFormatCodeID >= 0 && (format->FormatCodeID() == 0 || format->FormatCode().isEmpty() ||
                              format->FormatCode().compare(u"General", Qt::CaseInsensitive) == 0))
@@ -705,7 +707,9 @@ void ThxSpreadSheetCell::FormatDisplayValue(ThxSpreadSheetNumberFormatResult& AR
     AResult = result;
   }
   const bool isText = AResult.IsText == bTrue || (AResult.IsText == bDefault && FDataType == cdtString);
-  if (isText && !IsMultiline(DisplayDataType(AResult.IsText))) {
+  // A rich text keeps its line breaks, wrapped or not: the sheet paints its runs line by line, and
+  // the printed page draws them from this text.
+  if (isText && !IsMultiline(DisplayDataType(AResult.IsText)) && !IsFormattedSharedString()) {
     QString& text = AResult.Text;
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));

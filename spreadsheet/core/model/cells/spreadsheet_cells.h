@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <atomic>
 #include <vector>
@@ -128,7 +129,7 @@ public:
   void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
   void SetAsFloat(double AValue);
   // A number typed or pasted as hxSpreadSheetTryEnteredTextToNumber read it: a cell of the General
-  // format takes the percent format AFormatCodeID (none when -1).
+  // format takes the percent or currency format AFormatCodeID (none when -1).
   void SetAsEnteredNumber(double AValue, int AFormatCodeID);
   // The cell takes ownership and becomes the formula's cell (a formula of no cell is attached,
   // so its relative references count from here).
@@ -260,8 +261,9 @@ private:
   void ReleaseValue();
   void StoreValue(ThxSpreadSheetCellDataType AType, const TData& AData, bool AApplyDefaultFormat);
   // A currency or date-time value without a format of its kind gets the default one; ATypedText,
-  // when given, is what the user typed, and replaces a date-time format given before.
-  void ApplyDefaultNumberFormat(const QString& ATypedText = QString());
+  // when given, is what the user typed, and replaces a date-time format given before; ATimeOnly
+  // says whether it was a time of day without a date (else a value below 1 is taken as one).
+  void ApplyDefaultNumberFormat(const QString& ATypedText = QString(), std::optional<bool> ATimeOnly = std::nullopt);
   ThxSpreadSheetNumberFormatResult UpdateDisplayValue();
   // The shown value into AResult; with ACache, a text made before for the same value and format
   // is kept and the value and format are recorded.

@@ -1209,9 +1209,10 @@ void ThxSpreadSheetTextClipboardFormatData::Paste(ThxSpreadSheetTableView* AView
   if (!AView->CanModifyDataInArrayFormulaArea(area, cmmReplace))
     throw EhxSpreadSheetCannotChangePartOfArrayError(shxErrorCannotChangePartOfArray);
   // Values read the same whatever the user's conventions: those of the plain settings, with the
-  // dollar sign for their generic currency sign.
+  // dollar sign for their generic currency sign; dates count in the workbook's date system.
   ThxSpreadSheetFormatSettings settings;
   settings.SetCurrencyFormat(QStringLiteral("$"));
+  settings.SetDateTimeSystem(AView->SpreadSheet()->FormatSettings().DateTimeSystem());
   ThxSpreadSheetUpdate update(*AView->SpreadSheet());
   for (int r = 0; r < int(rows.size()); ++r) {
     const qint64 row = qint64(ADestPoint.Y) + r;

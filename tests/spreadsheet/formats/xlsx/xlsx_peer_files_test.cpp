@@ -891,6 +891,28 @@ TEST(XLSXPeerFiles, IsoTimesOfNoDayAreKept)
   EXPECT_EQ(*openpyxl, QStringLiteral("[datetime.time(10, 10, 10), datetime.datetime(2002, 7, 1, 12, 30), datetime.time(23, 59, 59, 500000)]\n"));
 }
 
+TEST(XLSXPeerFiles, LowerCaseExponentsShowAsExcelShowsThem)
+{
+  // openpyxl's numbers under 0.00e+00, 0.00e-00 and ##0.0e+0 (make_openpyxl_lower_case_exponents.py)
+  // and one under 0.00E+00: the exponent keeps the case it was written in.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_lower_case_exponents.xlsx")));
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  const QString shown[] = {QStringLiteral("1.23e+03"), QStringLiteral("-1.23e-04"), QStringLiteral("1.23e-04"), QStringLiteral("1.2e+3"),
+                           QStringLiteral("1.23E+03")};
+  for (int row = 0; row < 5; ++row) {
+    ASSERT_NE(sheet->GetCell(row, 0), nullptr);
+    EXPECT_EQ(sheet->GetCell(row, 0)->DisplayText(), shown[row]) << row;
+  }
+
+  // Saved, the codes stay as written: openpyxl reads them back.
+  const std::optional<QString> openpyxl = RunPythonOnFile(
+      QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                 "print(repr([(ws.cell(r, 1).value, ws.cell(r, 1).number_format) for r in range(1, 5)]))\n"),
+      xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(*openpyxl, QStringLiteral("[(1234.5, '0.00e+00'), (-0.000123, '0.00e+00'), (0.000123, '0.00e-00'), (1234.5, '##0.0e+0')]\n"));
+}
+
 TEST(XLSXPeerFiles, ExternalReferencesReadTheValuesTheFileStored)
 {
   // Apache POI's ref2-56737.xlsx: references to two other workbooks, to a cell and to names of
