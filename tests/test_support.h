@@ -12,6 +12,8 @@
 #include <optional>
 #include <ostream>
 
+#include <gtest/gtest.h>
+
 // Lets GoogleTest print QStrings in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ').toStdString(); }
@@ -32,6 +34,27 @@ inline QString CorpusDir()
   const QString path = QString::fromLocal8Bit(dir);
   return QDir(path).exists() ? QDir(path).canonicalPath() : QString();
 }
+
+// Whether the tests run under continuous integration (CI=true), where tools/install_deps.sh has
+// installed every peer program, Python module and font the tests use, and the corpus lies beside
+// the checkout.
+inline bool RunsUnderCI()
+{
+  const QByteArray ci = qgetenv("CI").trimmed().toLower();
+  return ci == "true" || ci == "1";
+}
+
+// Ends a test that lacks a tool, module or font tools/install_deps.sh installs, or the corpus: a
+// skip on a machine without them, a failure under CI, where a test that skips for such a lack
+// would pass unseen. LibreOffice and Gnumeric, which it does not install, are skipped with
+// GTEST_SKIP().
+#define HX_SKIP_MISSING(AWhat)                                                                  \
+  do {                                                                                          \
+    if (RunsUnderCI())                                                                          \
+      GTEST_FAIL() << (AWhat) << ": under CI, what tools/install_deps.sh installs and the corpus " \
+                   << "must be there";                                                          \
+    GTEST_SKIP() << (AWhat);                                                                    \
+  } while (false)
 
 // A field of a peer's dump with its escapes (\t, \n, \r, \\) back to the characters.
 inline QString UnescapeDumpText(const QString& AText)
