@@ -3,10 +3,10 @@
 // holds are those of the workbook that was saved. What a format cannot hold (XLS's 65536 rows and
 // 256 columns, CSV's one sheet of shown texts) the save must have said in a warning. The files the
 // readers refuse on purpose are listed in tests/data/corpus_refusals.txt and take no further part;
-// any other refusal fails, and so does a listed file that opens. XML Spreadsheet is left out: no save writes a workbook in it (".xml"
-// saves the XML document), and its writer serves the clipboard, which copies the visible cells of
-// one area. The files are split over several CTest entries (GoogleTest's shards) that run side by
-// side.
+// any other refusal fails, and so does a listed file that opens. XML Spreadsheet is left out: no
+// save writes a workbook in it (".xml" saves the XML document), and its writer serves the
+// clipboard, which copies the visible cells of one area. The files are split over several CTest
+// entries (GoogleTest's shards) that run side by side.
 #include "tests/spreadsheet/formats/roundtrip/roundtrip_test_support.h"
 #include "tests/test_support.h"
 
@@ -177,7 +177,7 @@ TEST_P(CorpusRoundTrip, EverySaveOpensWithTheValuesItHolds)
   try {
     original.SpreadSheet->LoadFromFile(path);
   } catch (const EhxException& E) {
-    // The line to add to the list when the refusal is meant.
+    // A refusal the list does not name fails, with the line to add when it is meant.
     if (refusal == Refusals().constEnd())
       ADD_FAILURE() << "refused on load: " << E.Message().toStdString() << "\nif that is meant, list it in "
                     << RefusalsFile().toStdString() << ":\n" << GetParam() << "  " << E.Message().toStdString();
