@@ -155,7 +155,7 @@ TEST_F(DrawingObjectClipboard, EveryKindOfPicturePastesWithItsOwnBytes)
 {
   // The cow and the wrench of this file are EMF pictures; the others are bitmaps.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   Prompts.FileNames.push_back(corpus + QStringLiteral("/xlsx-poi/WithDrawing.xlsx"));
   Window.actOpen->trigger();
   ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(QLatin1Char('\n')).toStdString();

@@ -162,7 +162,7 @@ TEST_F(EnteredValues, TypedTimesAndTextsKeepTheirValueInEveryFormat)
   }
 
   if (!HasPythonModule(QStringLiteral("openpyxl")) || !HasPythonModule(QStringLiteral("xlrd")))
-    GTEST_SKIP() << "/usr/bin/python3 has no openpyxl or xlrd";
+    HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl or xlrd");
   EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
                                      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                      "print(repr([ws['A1'].value, ws['A2'].value, ws['A3'].value, ws['A3'].quotePrefix, ws['A4'].value]))"),
@@ -309,7 +309,7 @@ TEST_F(EnteredValues, DatesTypedIntoA1904WorkbookKeepTheirDay)
 
   const QString xlsx = Dir.filePath(QStringLiteral("typed_1904.xlsx"));
   SaveAs(xlsx);
-  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
                                      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                      "print(' '.join(ws.cell(r, 3).value.strftime('%Y-%m-%d') for r in (1, 2, 3)))"),
@@ -321,7 +321,7 @@ TEST_F(EnteredValues, TypedPercentagesAndBracketedNumbersAreNumbers)
 {
   // A rate typed into the percent-formatted cell of the corpus's finance.xls feeds its PPMT.
   const QString file = CorpusDir() + QStringLiteral("/xls-poi/finance.xls");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   Prompts.FileNames.push_back(file);
   Window.actOpen->trigger();
   ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
@@ -580,7 +580,7 @@ TEST_F(EnteredValues, TextFormatsWithTheYearAndWithABlankFormat)
 
   // The corpus's FormatChoiceTests.xlsx formats its values with TEXT, some with a blank format.
   const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/FormatChoiceTests.xlsx");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   Window.SpreadSheet().ClearModified();
   Prompts.FileNames.push_back(file);
   Window.actOpen->trigger();

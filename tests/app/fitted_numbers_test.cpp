@@ -67,7 +67,7 @@ TEST(FittedNumbersInTheWindow, SheetPreviewAndPdfShowTheSameFittedTexts)
   EXPECT_EQ(ItemText(*window.ReportLink0().ReportCells(), 3, 0), percent);
 
   // Save As PDF.
-  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (FindTool(QStringLiteral("pdftotext")).isEmpty()) HX_SKIP_MISSING("pdftotext is not installed");
   // HX_PRINT_FIXTURE_DIR keeps the PDF, to lay it beside another program's export.
   const QString keep = QString::fromLocal8Bit(std::getenv("HX_PRINT_FIXTURE_DIR"));
   const QString pdf = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/narrow_columns_window.pdf");
@@ -77,7 +77,7 @@ TEST(FittedNumbersInTheWindow, SheetPreviewAndPdfShowTheSameFittedTexts)
   ThxPSPDFExportDialogForm::OnShowModal() = nullptr;
   EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join(QStringLiteral("; ")).toStdString();
   QProcess process;
-  process.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  process.start(FindTool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   ASSERT_TRUE(process.waitForFinished(30000));
   const QString text = QString::fromUtf8(process.readAllStandardOutput());
   for (const char* shown : {"1E+07", "6E+10", "-1E+06", "###", "12,345,678.50", "10.00", "2.50"})

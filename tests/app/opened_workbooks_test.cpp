@@ -87,7 +87,7 @@ protected:
 TEST_F(OpenedWorkbooks, AFileOpensAsInANewWindowWhateverWasOpenBefore)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QString data = SourceDir() + QStringLiteral("/tests/data/");
   // A structure-protected workbook with a password hash; one with the 1904 date system, its own
   // palette and Verdana for its default font.
@@ -144,7 +144,7 @@ TEST_F(OpenedWorkbooks, AFileOpensAsInANewWindowWhateverWasOpenBefore)
 TEST_F(OpenedWorkbooks, AFileThatDoesNotOpenLeavesTheWorkbookAsItWas)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   // Refused by the reader once it has begun (a workbook of an older version).
   const QString broken = corpus + QStringLiteral("/xls-excel/biff4_no_format_no_window2.xls");
   for (const QString& before : {corpus + QStringLiteral("/xlsx-poi/CVLKRA-KYC_Download_File_Structure_V3.1.xlsx"),

@@ -47,7 +47,7 @@ namespace {
 
 std::optional<QString> PrintedTool(const QString& ATool, const QStringList& AArguments)
 {
-  const QString program = QStandardPaths::findExecutable(ATool);
+  const QString program = FindTool(ATool);
   if (program.isEmpty()) return std::nullopt;
   QProcess process;
   process.start(program, AArguments);
@@ -58,7 +58,7 @@ std::optional<QString> PrintedTool(const QString& ATool, const QStringList& AArg
 bool HavePopplerTools()
 {
   for (const char* tool : {"pdftoppm", "pdftotext", "pdfimages", "pdfinfo"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+    if (FindTool(QString::fromLatin1(tool)).isEmpty()) return false;
   return true;
 }
 
@@ -270,7 +270,7 @@ protected:
     EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-")) << AName.toStdString();
     int code = -1;
     QProcess qpdf;
-    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
+    if (!FindTool(QStringLiteral("qpdf")).isEmpty()) {
       qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
       qpdf.waitForFinished(60000);
       code = qpdf.exitCode();
@@ -324,7 +324,7 @@ protected:
 // with an alpha byte of 00, with the built-in palette and with the workbook's own.
 TEST_F(PrintedLikeTheScreen, BordersOfEveryColourSpellingPrint)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const struct {
     const char* Word;
     const char* Color;
@@ -381,7 +381,7 @@ TEST_F(PrintedLikeTheScreen, BordersOfEveryColourSpellingPrint)
 // not a dash of eight with a gap of four).
 TEST_F(PrintedLikeTheScreen, PatternedBordersPrintAsTheScreenPaintsThem)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const struct {
     const char* Word;
     const char* Name;
@@ -472,7 +472,7 @@ TEST_F(PrintedLikeTheScreen, PatternedBordersPrintAsTheScreenPaintsThem)
 // outline, in the PDF (a soft mask) and on paper alike.
 TEST_F(PrintedLikeTheScreen, TransparentPicturesAndUnfilledShapesShowTheCellsUnderThem)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   Window.ReportLink0().PrinterPage().GrayShading = false;
   const QString book = Dir.filePath(QStringLiteral("pictures.xlsx"));
   {
@@ -532,7 +532,7 @@ TEST_F(PrintedLikeTheScreen, TransparentPicturesAndUnfilledShapesShowTheCellsUnd
 // through the half-transparent one.
 TEST_F(PrintedLikeTheScreen, ATransparentPngFromAnXlsxKeepsItsSoftMaskUnderJpegCompression)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   Window.ReportLink0().PrinterPage().GrayShading = false;
   Open(SourceDir() + QStringLiteral("/tests/data/printing/transparent_png.xlsx"));
   ASSERT_TRUE(LinkOptions().UseJPEGCompression);
@@ -561,7 +561,7 @@ TEST_F(PrintedLikeTheScreen, ATransparentPngFromAnXlsxKeepsItsSoftMaskUnderJpegC
 // such characters. (U+1F363 is in no installed font: it prints as the font's empty glyph, once.)
 TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCharacter)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString texts[] = {QStringLiteral("Face\U0001F600Liberation"), QStringLiteral("Face\U0001F600DejaVu"),
                            QStringLiteral("Sushi\U0001F363Sans")};
   const char* fonts[] = {"Liberation Sans", "DejaVu Sans", "DejaVu Sans"};
@@ -587,7 +587,7 @@ TEST_F(PrintedLikeTheScreen, CharactersBeyondTheBasicPlanePrintAndExtractAsOneCh
 // column A (Calibri 11) and column B (Arial 16).
 TEST_F(PrintedLikeTheScreen, SuperscriptAndSubscriptCellsPrintSmallerAndRaisedOrLowered)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   Open(SourceDir() + QStringLiteral("/tests/data/scripts/scripts.xlsx"));
   const QString pdf = SaveAsPdf(QStringLiteral("scripts.pdf"));
   std::vector<QRectF> boxes;
@@ -615,9 +615,9 @@ TEST_F(PrintedLikeTheScreen, SuperscriptAndSubscriptCellsPrintSmallerAndRaisedOr
 // prints them, and its regular texts in a regular one.
 TEST_F(PrintedLikeTheScreen, SemiboldTextsPrintInABoldFace)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString file = CorpusDir() + QStringLiteral("/xls-poi/finance.xls");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   Open(file);
   const QString pdf = SaveAsPdf(QStringLiteral("semibold.pdf"));
   // pdftohtml marks the texts of a bold face with <b>.
@@ -673,9 +673,9 @@ TEST_F(PrintedLikeTheScreen, ARichTextBrokenAfterARunShowsAndPrintsTwoLines)
 // The text box of a real workbook prints its text as text, in the PDF's fonts: pdftotext finds it.
 TEST_F(PrintedLikeTheScreen, ATextBoxPrintsItsTextAsText)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   Open(file);
   const QString pdf = SaveAsPdf(QStringLiteral("textbox.pdf"));
   const auto text = PrintedTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
@@ -690,9 +690,9 @@ TEST_F(PrintedLikeTheScreen, ATextBoxPrintsItsTextAsText)
 // right ends as at its top and bottom, not cut flat where its box ends.
 TEST_F(PrintedLikeTheScreen, AnEllipsePrintsWhole)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString file = CorpusDir() + QStringLiteral("/xls-poi/DrawingAndComments.xls");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   Window.ReportLink0().PrinterPage().GrayShading = false;
   Open(file);
   const QString pdf = SaveAsPdf(QStringLiteral("ellipse.pdf"));
@@ -735,7 +735,7 @@ TEST_F(PrintedLikeTheScreen, AnEllipsePrintsWhole)
 // Setup turns it off; the preview changes no setting.
 TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
   for (int row = 0; row < 6; ++row)
     for (int col = 0; col < 4; ++col) sheet->CreateCell(row, col)->Style().Brush().SetBackgroundColor(clRed);
@@ -796,9 +796,9 @@ TEST_F(PrintedLikeTheScreen, GrayShadingActsAlikeInThePreviewOnPaperAndInThePdf)
 // something, not blank pages.
 TEST_F(PrintedLikeTheScreen, AStatedDimensionBeyondTheDataPrintsNoBlankPages)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString file = CorpusDir() + QStringLiteral("/xls-excel/corrupted_error.xls");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   Open(file);
   const QString pdf = SaveAsPdf(QStringLiteral("corrupted.pdf"));
   const int pages = PdfPageCount(pdf);
@@ -818,9 +818,9 @@ TEST_F(PrintedLikeTheScreen, AStatedDimensionBeyondTheDataPrintsNoBlankPages)
 // grays is kept then.
 TEST_F(PrintedLikeTheScreen, JpegCompressionKeepsJpegFilesAndEncodesThePixelsAtTheQuality)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString file = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
-  if (CorpusDir().isEmpty() || !QFile::exists(file)) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty() || !QFile::exists(file)) HX_SKIP_MISSING("the corpus is not here");
   ASSERT_TRUE(Window.ReportLink0().PrinterPage().GrayShading);
   Window.ReportLink0().PrinterPage().GrayShading = false;
   Open(file);
@@ -899,7 +899,7 @@ TEST_F(PrintedLikeTheScreen, JpegCompressionKeepsJpegFilesAndEncodesThePixelsAtT
 // printing system's; "Open After Export" opens the written file.
 TEST_F(PrintedLikeTheScreen, ThePreviewsExportAsksTheOptionsThenTheFileAndKeepsTheChoices)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString book = Dir.filePath(QStringLiteral("Quarterly report.xlsx"));
   {
     std::unique_ptr<ThxCustomSpreadSheet> source = ThxCustomSpreadSheet::Create();
@@ -964,7 +964,7 @@ TEST_F(PrintedLikeTheScreen, ThePreviewsExportAsksTheOptionsThenTheFileAndKeepsT
 // turned, the red red, the boolean and the error centred).
 TEST_F(PrintedLikeTheScreen, TurnedStackedAndFormatColouredTextsPrintAsTheSheetShowsThem)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   Window.ReportLink0().PrinterPage().GrayShading = false;
   Open(SourceDir() + QStringLiteral("/tests/data/printing/cell_attributes.xlsx"));
 
@@ -1056,8 +1056,8 @@ TEST_F(PrintedLikeTheScreen, TurnedStackedAndFormatColouredTextsPrintAsTheSheetS
 // PDF, however many cells use it, and the PDF shows the patterns as the paper does.
 TEST_F(PrintedLikeTheScreen, PatternFillsAreSharedTilingPatternsThatLookAsOnPaper)
 {
-  if (!HavePopplerTools() || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
-    GTEST_SKIP() << "poppler's tools or qpdf are not installed";
+  if (!HavePopplerTools() || FindTool(QStringLiteral("qpdf")).isEmpty())
+    HX_SKIP_MISSING("poppler's tools or qpdf are not installed");
   ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
   for (int style = sscfsGray75; style <= sscfsThinThickCrossHatch; ++style)
     for (int col : {1, 3}) {
@@ -1130,7 +1130,7 @@ TEST_F(PrintedLikeTheScreen, PatternFillsAreSharedTilingPatternsThatLookAsOnPape
 // the page's state, the cut one has a clip of its own).
 TEST_F(PrintedLikeTheScreen, ATextCutAtItsCellsEdgeStaysCutAndTheCellsAfterItKeepTheirColours)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
   const QString cut = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
   for (int row : {0, 2}) {
@@ -1186,9 +1186,9 @@ TEST_F(PrintedLikeTheScreen, ATextCutAtItsCellsEdgeStaysCutAndTheCellsAfterItKee
 // paper.
 TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintAcrossTheirCells)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   Open(corpus + QStringLiteral("/xlsx-excel/format09.xlsx"));
   Window.ReportLink0().PrinterPage().GrayShading = false;
   const QString pdf = SaveAsPdf(QStringLiteral("diagonals.pdf"));
@@ -1224,7 +1224,7 @@ TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintAcrossTheirCells)
 // diagonal.
 TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintInTheirStyleAcrossMergedAreasAndUnderTheText)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QByteArray red = "<color rgb=\"FFFF0000\"/>";
   xlsxtest::Package package;
   package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
@@ -1308,7 +1308,7 @@ TEST_F(PrintedLikeTheScreen, DiagonalBordersPrintInTheirStyleAcrossMergedAreasAn
 // from it, and the Latin words keep their places; in the PDF and on paper.
 TEST_F(PrintedLikeTheScreen, MixedRightToLeftTextPrintsItsRunsInTheScreensOrder)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   ThxSpreadSheetCell* cell = Window.SpreadSheet().ActiveSheetAsTable()->CreateCell(0, 0);
   cell->SetAsString(QStringLiteral("mixed עברית 123 text"));
   cell->Style().Font().SetName(QStringLiteral("DejaVu Sans"));
@@ -1337,7 +1337,7 @@ TEST_F(PrintedLikeTheScreen, MixedRightToLeftTextPrintsItsRunsInTheScreensOrder)
 // as a Latin word's of the same font and size.
 TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
   const QString texts[] = {QStringLiteral("\u0628\u064A\u0646\u0647\u0645"), QStringLiteral("Latin")};  // بينهم
   for (int i = 0; i < 2; ++i) {
@@ -1379,8 +1379,8 @@ TEST_F(PrintedLikeTheScreen, ArabicPrintsJoinedAtTheCellsSize)
 // character from U+0000 up, one a cell.
 TEST_F(PrintedLikeTheScreen, CharactersWithoutAFontExtractAsThemselvesAndControlCharactersPrintNothing)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("the shared corpus is not beside this checkout");
   Open(CorpusDir() + QStringLiteral("/xlsx-excel/shared_strings01.xlsx"));
   ThxSpreadSheetTableView* sheet = Window.SpreadSheet().ActiveSheetAsTable();
   const QString korean = QStringLiteral("한국어 텍스트");
@@ -1422,8 +1422,8 @@ TEST_F(PrintedLikeTheScreen, CharactersWithoutAFontExtractAsThemselvesAndControl
 // and without JPEG compression.
 TEST_F(PrintedLikeTheScreen, OpaquePicturesPrintAtTheirOwnSizeWithoutAMaskAndUndrawableOnesEmbedNothing)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("the shared corpus is not beside this checkout");
   Open(CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx"));
   for (bool jpeg : {true, false}) {
     SCOPED_TRACE(jpeg ? "JPEG compression" : "no JPEG compression");
@@ -1450,7 +1450,7 @@ TEST_F(PrintedLikeTheScreen, OpaquePicturesPrintAtTheirOwnSizeWithoutAMaskAndUnd
 // shows it, cut on both sides; in the PDF and on paper.
 TEST_F(PrintedLikeTheScreen, AMergedTitleLongerThanItsMergePrintsCentred)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   xlsxtest::Package package;
   package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +
                    "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"DejaVu Sans\"/></font></fonts>"
@@ -1500,7 +1500,7 @@ TEST_F(PrintedLikeTheScreen, MemoryRunningOutWhileCompressingSaysSo)
 // the right), apart from it; in the PDF, on paper and in the preview.
 TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInTheScreensOrder)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   Open(SourceDir() + QStringLiteral("/tests/data/bidi/bidi_wrapped.xlsx"));
   // Each line by its words from the left, a Hebrew word written "HEB".
   const struct {
@@ -1588,7 +1588,7 @@ TEST_F(PrintedLikeTheScreen, WrappedLinesWithRightToLeftRunsPrintTheirWordsInThe
 // column, as the sheet shows it, instead of running past the column's edge.
 TEST_F(PrintedLikeTheScreen, AWrappedWordWiderThanItsColumnPrintsInPiecesInsideIt)
 {
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString word = QStringLiteral("Supercalifragilisticexpialidocious");
   xlsxtest::Package package;
   package.Styles = QByteArray("<styleSheet ") + xlsxtest::MainNs +

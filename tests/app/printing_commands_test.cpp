@@ -35,7 +35,7 @@ namespace {
 // The output of a tool, or nothing when it is not installed.
 std::optional<QString> RunTool(const QString& ATool, const QStringList& AArguments, int* AExitCode = nullptr)
 {
-  const QString program = QStandardPaths::findExecutable(ATool);
+  const QString program = FindTool(ATool);
   if (program.isEmpty()) return std::nullopt;
   QProcess process;
   process.start(program, AArguments);
@@ -125,7 +125,7 @@ protected:
 
 TEST_F(PrintingCommands, SaveAsPdfWritesThePrintedSheetAndThePrintAreaLimitsIt)
 {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (FindTool(QStringLiteral("pdftotext")).isEmpty()) HX_SKIP_MISSING("pdftotext is not installed");
   const QString all = ExportText(QStringLiteral("all.pdf"));
   for (const char* text : {"Fruit", "Amount", "Apples", "42", "Pears", "84"})
     EXPECT_TRUE(all.contains(QLatin1String(text))) << text << "\n" << all.toStdString();
@@ -331,7 +331,7 @@ TEST(PrintingSettings, ReportLinkZeroKeepsItsPageSetupBetweenRuns)
 
 TEST_F(PrintingCommands, DrawingObjectsPrintAsTheScreenPaintsThem)
 {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  if (FindTool(QStringLiteral("pdftoppm")).isEmpty()) HX_SKIP_MISSING("pdftoppm is not installed");
   // In colour: gray shading would print the red as its gray.
   Window.ReportLink0().PrinterPage().GrayShading = false;
   auto* shape = Sheet->Containers().Add<ThxSpreadSheetShapeContainer>();

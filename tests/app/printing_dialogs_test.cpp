@@ -52,7 +52,7 @@ public:
 // What pdfinfo says of a file (nothing when it is not installed).
 std::optional<QString> PdfInfoOf(const QString& AFileName)
 {
-  const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+  const QString pdfinfo = FindTool(QStringLiteral("pdfinfo"));
   if (pdfinfo.isEmpty()) return std::nullopt;
   QProcess process;
   process.start(pdfinfo, {AFileName});
@@ -265,7 +265,7 @@ TEST_F(PrintPreview, PrintWithoutAPrinterAndExportToPDFFromTheToolbar)
   EXPECT_EQ(prompts.LastDefaultSuffix, QStringLiteral("pdf"));
   ASSERT_TRUE(QFile::exists(fileName));
   const std::optional<QString> info = PdfInfoOf(fileName);
-  if (!info) GTEST_SKIP() << "pdfinfo is not installed";
+  if (!info) HX_SKIP_MISSING("pdfinfo is not installed");
   const QString& output = *info;
   EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(Link.PageCount()))))
       << output.toStdString();
@@ -299,7 +299,7 @@ TEST(PrintingDialogs, PrintThroughQPrinterGivesTheReportsPages)
   EXPECT_TRUE(dialogs.Print(link, false));
   ASSERT_TRUE(QFile::exists(fileName));
   const std::optional<QString> info = PdfInfoOf(fileName);
-  if (!info) GTEST_SKIP() << "pdfinfo is not installed";
+  if (!info) HX_SKIP_MISSING("pdfinfo is not installed");
   const QString& output = *info;
   EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(link.PageCount()))))
       << output.toStdString();

@@ -73,7 +73,7 @@ protected:
 TEST_F(SavedCellStyles, CentredAcrossTheSelectionShowsCentredAndIsSavedAsItWas)
 {
   if (!HasPythonModule(QStringLiteral("openpyxl")) || !HasPythonModule(QStringLiteral("xlrd")))
-    GTEST_SKIP() << "/usr/bin/python3 has no openpyxl or xlrd";
+    HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl or xlrd");
   // openpyxl's A1 centred across the selection in a wide column, A2 left-aligned beside.
   const QString source = Dir.filePath(QStringLiteral("continuous.xlsx"));
   ASSERT_EQ(RunStylesPeer(QStringLiteral("import sys, openpyxl\n"
@@ -149,9 +149,9 @@ TEST_F(SavedCellStyles, CentredAcrossTheSelectionShowsCentredAndIsSavedAsItWas)
 TEST_F(SavedCellStyles, AnExcelWorkbooksCentredAcrossTheSelectionTitleKeepsItsAlignment)
 {
   // A real BIFF8 workbook: "Course" in C1 of its sheet "Analysis" is centred across the selection.
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "no corpus";
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("no corpus");
   if (!HasPythonModule(QStringLiteral("openpyxl")) || !HasPythonModule(QStringLiteral("xlrd")))
-    GTEST_SKIP() << "/usr/bin/python3 has no openpyxl or xlrd";
+    HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl or xlrd");
   Open(CorpusDir() + QStringLiteral("/xls-poi/60460.xls"));
   ThxCustomSpreadSheet& book = Window.SpreadSheet();
   book.SetActiveSheet(book.GetSheetByName(QStringLiteral("Analysis")));
@@ -201,7 +201,7 @@ TEST_F(SavedCellStyles, CellsWithoutAStyleOfTheirOwnShowAndKeepTheFillOfTheirRow
   }
 
   // Saved, the cells hold those fills, the columns theirs, and no row gains a style.
-  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   const QString xlsx = Dir.filePath(QStringLiteral("saved.xlsx"));
   SaveAs(xlsx);
   EXPECT_EQ(RunStylesPeer(QStringLiteral("import sys, openpyxl\n"

@@ -125,7 +125,7 @@ TEST_F(WindowLoadMessages, AFileWithWarningsOpensAndOneMessageSaysWhatWasLeftOut
 
 TEST_F(WindowLoadMessages, TablesOfAnExcelWorkbookAreToldAndTheirFormulasKeepTheirValues)
 {
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "the corpus is not here";
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("the corpus is not here");
   // Apache POI's file: every formula over a table keeps the value Excel stored with it.
   Open(CorpusDir() + QStringLiteral("/xlsx-poi/StructuredReferences.xlsx"));
   EXPECT_TRUE(Prompts.Errors.isEmpty());

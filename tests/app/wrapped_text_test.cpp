@@ -127,7 +127,7 @@ TEST_F(WrappedText, TheKycHeadersShowWholeLinesAndItsHyperlinksSitAtTheBottom)
 {
   // A real workbook: the wrapped headers E1:J1 of its sheet "KYC", at the top of a tall row, and
   // cells whose format sets only wrapping under the named style "Hyperlink" (aligned to the top).
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "no corpus";
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("no corpus");
   Open(CorpusDir() + QStringLiteral("/xlsx-poi/CVLKRA-KYC_Download_File_Structure_V3.1.xlsx"));
   ThxCustomSpreadSheet& book = Window.SpreadSheet();
   book.SetActiveSheet(book.GetSheetByName(QStringLiteral("KYC")));

@@ -220,8 +220,8 @@ TEST(PSComponentPrinter, PrintsToAPdfFileThatPopplerReads)
   QFile file(fileName);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
-  const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-  if (pdfinfo.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+  const QString pdfinfo = FindTool(QStringLiteral("pdfinfo"));
+  if (pdfinfo.isEmpty()) HX_SKIP_MISSING("pdfinfo is not installed");
   QProcess process;
   process.start(pdfinfo, {fileName});
   ASSERT_TRUE(process.waitForFinished(20000));

@@ -6,6 +6,7 @@
 #include "printing/ps_emf_writer.h"
 #include "printing/ps_render_canvas.h"
 #include "printing/ps_report_link.h"
+#include "tests/test_support.h"
 
 #include <QImage>
 #include <QPainter>

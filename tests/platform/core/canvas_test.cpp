@@ -405,7 +405,7 @@ TEST(CanvasText, TextsDrawnWithoutShapingLookAsQtDrawsThem)
           ++drawn;
         }
   }
-  if (drawn == 0) GTEST_SKIP() << "none of the test fonts is installed";
+  if (drawn == 0) HX_SKIP_MISSING("none of the test fonts is installed");
 }
 
 // A line of pieces with a right-to-left run cut into parts that each read in one direction, from left
@@ -413,7 +413,7 @@ TEST(CanvasText, TextsDrawnWithoutShapingLookAsQtDrawsThem)
 // of a wrapped line and across runs of colour, and each part's place grows from left to right.
 TEST(CanvasTextPieces, PartsOfALineStandInTheOrderOfTheWholeLinesLayout)
 {
-  if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) HX_SKIP_MISSING("DejaVu Sans is not installed");
   ThxCanvasFont font;
   font.Name = QStringLiteral("DejaVu Sans");
   const QFont qfont = font.ToQFont();

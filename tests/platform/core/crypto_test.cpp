@@ -47,7 +47,7 @@ TEST(Crypto, MD4MatchesTheTestVectors)
        "e33b4ddc9c38f2199c3e7b164fcc0536"},
   };
   const QByteArray probe = hxMD4(QByteArrayLiteral("abc"));
-  if (probe.isEmpty()) GTEST_SKIP() << "the crypto library has no legacy provider";
+  if (probe.isEmpty()) HX_SKIP_MISSING("the crypto library has no legacy provider");
   for (const auto& [data, hex] : cases) EXPECT_EQ(hxMD4(data).toHex(), hex) << data.constData();
 }
 

@@ -52,7 +52,7 @@ TEST(FontMetrics, PixelHeightAt96Dpi)
 
 TEST(FontMetrics, CalibriElevenPointMeasuresSevenPixelDigits)
 {
-  if (!HasFamily("Calibri") && !HasFamily("Carlito")) GTEST_SKIP() << "neither Calibri nor Carlito is installed";
+  if (!HasFamily("Calibri") && !HasFamily("Carlito")) HX_SKIP_MISSING("neither Calibri nor Carlito is installed");
   const hxQtFontMetrics metrics;
   const hxFontDescription calibri;  // Calibri, 11 pt
   EXPECT_EQ(metrics.MaxDigitWidth(calibri), 7);
@@ -114,7 +114,7 @@ TEST(FontMetrics, NumberTextsMeasureAsTheirLayout)
       for (const QString& text : texts)
         EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text)) << label << " " << text.toStdString();
     });
-  if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
+  if (measured == 0) HX_SKIP_MISSING("none of the test fonts is installed");
   EXPECT_FALSE(hxIsPlainNumberText(QStringLiteral("12a")));
   EXPECT_FALSE(hxIsPlainNumberText(QString(65, u'1')));
   hxFontDescription font;
@@ -164,7 +164,7 @@ TEST(FontMetrics, PlainTextsMeasureAsTheirLayoutAndKernedOnesAreLaidOut)
                                                 EXPECT_EQ(metrics.TextWidth(font, text), metrics.LaidOutTextWidth(font, text))
                                                   << label << " " << text.toStdString();
                                             });
-  if (measured == 0) GTEST_SKIP() << "none of the test fonts is installed";
+  if (measured == 0) HX_SKIP_MISSING("none of the test fonts is installed");
 
   // Which texts are placed by their advances: Carlito kerns "E-" and "Ro", Liberation Sans "11".
   const struct {
@@ -229,7 +229,7 @@ TEST(FontMetrics, TextsArePlacedPieceByPieceAsQtLaysThemOut)
             ++placed;
           }
   }
-  if (placed == 0) GTEST_SKIP() << "none of the test fonts is installed";
+  if (placed == 0) HX_SKIP_MISSING("none of the test fonts is installed");
   // Texts left to Qt: too long, not printable ASCII, empty.
   QFont font(QStringLiteral("DejaVu Sans"));
   hxPlacedText ours;

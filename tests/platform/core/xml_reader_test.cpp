@@ -567,7 +567,7 @@ TEST(XmlDocumentTest, DeepDocumentsLoadAndFree)
 TEST(XmlReaderTest, CorpusPartsParseAndBombsAreRefused)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   auto parseAll = [](const QString& AFile, int& AParts, QStringList& ARefused) {
     hxFileStream stream(AFile, hxfmOpenRead);
     ThxZIPStreamReader package(stream);

@@ -296,7 +296,7 @@ TEST(XmlReaderVisit, NumbersBeyondADoubleAreToldFromNumbersNearZero)
 TEST(XmlReaderVisit, CorpusPartsVisitAsTheyRead)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   int parts = 0;
   const QDir excel(corpus + QStringLiteral("/xlsx-excel"));
   for (const QString& name : excel.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files)) {

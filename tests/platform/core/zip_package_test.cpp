@@ -399,7 +399,7 @@ TEST(ZipPackageTest, ZipBombsAreRefused)
 TEST(ZipPackageTest, CorpusWorkbooksListAndInflate)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir excel(corpus + QStringLiteral("/xlsx-excel"));
   int files = 0;
   for (const QString& name : excel.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files)) {

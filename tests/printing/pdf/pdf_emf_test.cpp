@@ -784,7 +784,7 @@ TEST(PDFCustomDraw, CustomDrawingIsVectorsAndTextInThePDFAndTheSamePixelsOnPaper
   EXPECT_GE(pages.Content.count(QStringLiteral(" c ")), 4) << "the ellipse stays curves";
   EXPECT_FALSE(pages.Content.contains(QStringLiteral(" Do"))) << "no image";
   const ThxToolResult text = hxRunTool(QStringLiteral("pdftotext"), {pages.File, QStringLiteral("-")});
-  if (!text.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!text.Found) HX_SKIP_MISSING("poppler-utils are not installed");
   EXPECT_TRUE(text.Output.contains(QStringLiteral("Custom drawn text"))) << text.Output.toStdString();
   // The text's place: pdftotext's box of the first word in points, 0.75 of a unit.
   const QPointF word = WordTopLeft(pages.File, QStringLiteral("Custom"));
@@ -824,7 +824,7 @@ TEST(PDFCanvas, ShapesButtonsAndHatchesLookAsOnPaper)
   EXPECT_EQ(pages.Content.count(QStringLiteral("W*")), 1) << "the round frame's ring";
   EXPECT_EQ(pages.Content.count(QStringLiteral("b*")), 1) << "the pie";
   EXPECT_EQ(pages.Content.count(QStringLiteral("/Pattern0 scn")), 1) << "the hatch";
-  if (pages.Pdf.isNull()) GTEST_SKIP() << "poppler-utils are not installed";
+  if (pages.Pdf.isNull()) HX_SKIP_MISSING("poppler-utils are not installed");
   const QPointF word = WordTopLeft(pages.File, QStringLiteral("Extended"));
   EXPECT_NEAR(word.x(), 400 * 0.75, 2);
   EXPECT_NEAR(word.y(), 600 * 0.75, 3);

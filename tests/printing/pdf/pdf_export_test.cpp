@@ -90,7 +90,7 @@ TEST(PDFExport, AGridReportPassesQpdfAndShowsItsFontsAndTexts)
   ASSERT_TRUE(QFile::exists(fileName));
   hxExpectQpdfClean(fileName);
   const ThxToolResult info = hxRunTool(QStringLiteral("pdfinfo"), {fileName});
-  if (!info.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!info.Found) HX_SKIP_MISSING("poppler-utils are not installed");
   EXPECT_TRUE(info.Output.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(link.PageCount()))))
       << info.Output.toStdString();
   EXPECT_TRUE(info.Output.contains(QStringLiteral("612 x 792 pts")));
@@ -216,7 +216,7 @@ TEST(PDFExport, PopplerRendersThePageAsOurCanvasDoes)
   const ThxToolResult render = hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"),
                                                                        QStringLiteral("-png"), QStringLiteral("-singlefile"),
                                                                        fileName, dir.filePath(QStringLiteral("page"))});
-  if (!render.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!render.Found) HX_SKIP_MISSING("poppler-utils are not installed");
   const QImage poppler(dir.filePath(QStringLiteral("page.png")));
   ASSERT_EQ(poppler.size(), QSize(816, 1056));
   QImage ours(816, 1056, QImage::Format_RGB32);

@@ -389,7 +389,7 @@ TEST(PDFResources, JPEGFilesAreWrittenAsTheyAreWhenReadersCanDecodeThem)
     return bytes;
   };
   const QByteArray rgb = encoded(colour), gray = encoded(colour.convertToFormat(QImage::Format_Grayscale8));
-  if (rgb.isEmpty()) GTEST_SKIP() << "Qt cannot write JPEG files here";
+  if (rgb.isEmpty()) HX_SKIP_MISSING("Qt cannot write JPEG files here");
   struct TCase {
     const char* Name;
     QByteArray JPEG;
@@ -502,7 +502,7 @@ QHash<QString, QRectF> CanvasWordBoxes(const QString& APdf)
 // the other.
 TEST(PDFRenderCanvas, JustifiedRowsSpreadTheirWordsAndTurnedTextTurns)
 {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (FindTool(QStringLiteral("pdftotext")).isEmpty()) HX_SKIP_MISSING("pdftotext is not installed");
   ThxPSPDFFile file;
   ThxPSPDFPage* page = file.AddPage();
   {

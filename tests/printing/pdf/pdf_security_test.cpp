@@ -30,7 +30,7 @@ QString PageText(const QString& AFileName)
 
 TEST(PDFSecurity, QpdfReadsTheHandlerAndDecryptsWithEitherPassword)
 {
-  if (!hxRunTool(QStringLiteral("qpdf"), {QStringLiteral("--version")}).Found) GTEST_SKIP() << "qpdf is not installed";
+  if (!hxRunTool(QStringLiteral("qpdf"), {QStringLiteral("--version")}).Found) HX_SKIP_MISSING("qpdf is not installed");
   TGridLink link;
   QTemporaryDir dir;
   const QString plain = ExportWith(link, dir, QStringLiteral("plain.pdf"), {});

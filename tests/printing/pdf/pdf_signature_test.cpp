@@ -98,7 +98,7 @@ TEST(PDFSignature, ASignedExportIsValidAndCoversTheWholeFile)
   EXPECT_FALSE(data.contains("/ContactInfo"));  // empty: not written
 
   const ThxToolResult sig = hxRunTool(QStringLiteral("pdfsig"), {fileName});
-  if (!sig.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!sig.Found) HX_SKIP_MISSING("poppler-utils are not installed");
   EXPECT_TRUE(sig.Output.contains(QStringLiteral("Signature Validation: Signature is Valid."))) << sig.Output.toStdString();
   EXPECT_TRUE(sig.Output.contains(QStringLiteral("Signer Certificate Common Name: HX Test Signer"))) << sig.Output.toStdString();
   EXPECT_TRUE(sig.Output.contains(QStringLiteral("Signature Type: adbe.pkcs7.sha1"))) << sig.Output.toStdString();

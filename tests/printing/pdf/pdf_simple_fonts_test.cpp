@@ -43,7 +43,7 @@ QString ExportedText(TBasehxReportLink& ALink, const QTemporaryDir& ADir, const 
 
 TEST(PDFSimpleFonts, EveryCharacterOfACodePageIsReadBackFromItsByte)
 {
-  if (!hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-v")}).Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-v")}).Found) HX_SKIP_MISSING("poppler-utils are not installed");
   const std::pair<int, int> sets[] = {{0, 1252}, {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
                                       {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}};
   QTemporaryDir dir;
@@ -73,7 +73,7 @@ TEST(PDFSimpleFonts, EveryCharacterOfACodePageIsReadBackFromItsByte)
 
 TEST(PDFSimpleFonts, AGridWithoutCIDFontsHasEmbeddedSimpleFontsAndFallsBackForTheRest)
 {
-  if (!hxRunTool(QStringLiteral("pdffonts"), {QStringLiteral("-v")}).Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!hxRunTool(QStringLiteral("pdffonts"), {QStringLiteral("-v")}).Found) HX_SKIP_MISSING("poppler-utils are not installed");
   TGridLink link;  // DejaVu Sans, bold Liberation Serif headings, Greek and Cyrillic in one cell
   QTemporaryDir dir;
   ThxPSPDFExportOptions options;
@@ -111,7 +111,7 @@ TEST(PDFSimpleFonts, AFontWithoutTrueTypeOutlinesIsASimpleFontNamedOnly)
   cff.setPixelSize(100);
   const QRawFont raw = QRawFont::fromFont(cff);
   if (raw.familyName() != QStringLiteral("URW Bookman") || !raw.fontTable("glyf").isEmpty()) GTEST_SKIP() << "no font without TrueType outlines";
-  if (!hxRunTool(QStringLiteral("pdffonts"), {QStringLiteral("-v")}).Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!hxRunTool(QStringLiteral("pdffonts"), {QStringLiteral("-v")}).Found) HX_SKIP_MISSING("poppler-utils are not installed");
   TCharsLink link(QStringLiteral("Bookman\u00E9"), 0);
   link.Font.Name = QStringLiteral("URW Bookman");
   QTemporaryDir dir;

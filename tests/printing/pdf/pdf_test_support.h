@@ -21,10 +21,12 @@ struct ThxToolResult {
   QString Output;
 };
 
+// Runs a poppler, qpdf or openssl program; Found is false when it is not installed (a failure under
+// CI: FindTool).
 inline ThxToolResult hxRunTool(const QString& ATool, const QStringList& AArguments)
 {
   ThxToolResult result;
-  const QString path = QStandardPaths::findExecutable(ATool);
+  const QString path = FindTool(ATool);
   if (path.isEmpty()) return result;
   result.Found = true;
   QProcess process;

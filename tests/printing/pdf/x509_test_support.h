@@ -30,7 +30,7 @@ inline const ThxX509Fixtures& hxX509Fixtures()
       if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         result.Error = ACommand + QLatin1Char('\n') + QString::fromUtf8(process.readAllStandardError());
     };
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+    if (FindTool(QStringLiteral("openssl")).isEmpty()) {
       result.Found = false;
       result.Error = QStringLiteral("openssl is not installed");
       return result;
@@ -64,6 +64,6 @@ inline const ThxX509Fixtures& hxX509Fixtures()
 
 #define HX_REQUIRE_X509_FIXTURES()                                                        \
   do {                                                                                    \
-    if (!hxX509Fixtures().Found) GTEST_SKIP() << "openssl is not installed";             \
+    if (!hxX509Fixtures().Found) HX_SKIP_MISSING("openssl is not installed");             \
     ASSERT_TRUE(hxX509Fixtures().Made) << hxX509Fixtures().Error.toStdString();           \
   } while (false)

@@ -526,7 +526,7 @@ TEST(SpreadSheetDocumentLink, AWorkbooksFooterPrintsToPDFWhereAndAsLargeAsItsLay
   // A footer "testdoc" (left), the page number (centre) and "test phrase" (right) that is not
   // aligned with the sheet's 0.25" side margins on A4 (595.3 x 841.9 pt).
   const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/45540_form_Footer.xlsx");
-  if (CorpusDir().isEmpty() || !QFileInfo::exists(book)) GTEST_SKIP() << "no corpus";
+  if (CorpusDir().isEmpty() || !QFileInfo::exists(book)) HX_SKIP_MISSING("no corpus");
   struct TCase {
     const char* Name;
     std::function<void(ThxPrinterPage&)> Edit;
@@ -560,7 +560,7 @@ TEST(SpreadSheetDocumentLink, AWorkbooksFooterPrintsToPDFWhereAndAsLargeAsItsLay
     const QString pdf = dir.filePath(QStringLiteral("footer.pdf"));
     hxPSPDFExportToFile(link, pdf, ThxPSPDFExportOptions());
     const ThxToolResult boxes = hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-    if (!boxes.Found) GTEST_SKIP() << "no pdftotext";
+    if (!boxes.Found) HX_SKIP_MISSING("no pdftotext");
     const QRegularExpression box(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
     std::map<QString, QRectF> words;
     for (auto it = box.globalMatch(boxes.Output); it.hasNext();) {

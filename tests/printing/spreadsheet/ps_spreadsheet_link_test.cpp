@@ -622,7 +622,7 @@ TEST(SpreadSheetReportLink, JPEGPicturesGoIntoThePDFAsTheirFiles)
     return bytes;
   };
   const QByteArray jpeg = encoded("JPG"), png = encoded("PNG");
-  if (jpeg.isEmpty()) GTEST_SKIP() << "Qt cannot write JPEG files here";
+  if (jpeg.isEmpty()) HX_SKIP_MISSING("Qt cannot write JPEG files here");
   // Pictures print as their pixels scaled to the bounds (the program paints them through the view).
   hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
     auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
@@ -790,7 +790,7 @@ TEST(SpreadSheetReportLink, CompressedAndEncryptedExportsHoldThePagesOfThePlainO
   EXPECT_LT(QFileInfo(compressed).size() * 3, QFileInfo(plain).size());
   hxExpectQpdfClean(compressed);
   const ThxToolResult plainText = hxRunTool(QStringLiteral("pdftotext"), {plain, QStringLiteral("-")});
-  if (!plainText.Found) GTEST_SKIP() << "pdftotext is not installed";
+  if (!plainText.Found) HX_SKIP_MISSING("pdftotext is not installed");
   EXPECT_TRUE(plainText.Output.contains(QStringLiteral("r399c2")));
   EXPECT_EQ(hxRunTool(QStringLiteral("pdftotext"), {compressed, QStringLiteral("-")}).Output, plainText.Output);
   EXPECT_EQ(hxRunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("user"), encrypted, QStringLiteral("-")}).Output,
@@ -801,7 +801,7 @@ TEST(SpreadSheetReportLink, MetaFilePicturesOfARealWorkbookPrintAsVectors)
 {
   // A workbook of the corpus with two metafile pictures beside a JPEG, a PNG and a WMF picture.
   const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
-  if (CorpusDir().isEmpty() || !QFile::exists(book)) GTEST_SKIP() << "no corpus here";
+  if (CorpusDir().isEmpty() || !QFile::exists(book)) HX_SKIP_MISSING("no corpus here");
   hxSetSpreadSheetReportContainerImage([](ThxSpreadSheetContainer& AContainer, const TRect& ABounds) {
     auto* picture = dynamic_cast<ThxSpreadSheetPictureContainer*>(&AContainer);
     return picture ? picture->Picture().Image().scaled(ABounds.Width(), ABounds.Height()) : QImage();
@@ -957,7 +957,7 @@ TEST(SpreadSheetReportLink, GatheredPdfDrawingPaintsAsEveryCallAtOnce)
         hxRunTool(QStringLiteral("pdftocairo"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
                                                  QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
                                                  k == 0 ? gathered : direct, out});
-      if (!render.Found) GTEST_SKIP() << "poppler-utils are not installed";
+      if (!render.Found) HX_SKIP_MISSING("poppler-utils are not installed");
       images[k] = QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
       ASSERT_FALSE(images[k].isNull());
     }
@@ -1068,7 +1068,7 @@ TEST(SpreadSheetReportLink, PagesPaintedOnTheirOwnThreadMakeTheSameDocument)
     EXPECT_EQ(onThread, PrintedDocument(link, dir.filePath(QStringLiteral("one.pdf")), false));
   }
   const QString book = CorpusDir() + QStringLiteral("/xlsx-poi/WithDrawing.xlsx");
-  if (!CorpusDir().isEmpty() && QFile::exists(book)) {
+  if (CorpusHere() && QFile::exists(book)) {
     TReportFixture f;
     f.SpreadSheet->LoadFromFile(book);
     f.Build();
@@ -1157,7 +1157,7 @@ TEST(SpreadSheetReportLink, AFixtureSheetPrintedToAPdfFileLooksAsItsRenderedPage
   const ThxToolResult render = hxRunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                                                        QStringLiteral("-singlefile"), fileName, dir.filePath(QStringLiteral("page"))});
   hxSetSpreadSheetReportContainerImage(nullptr);
-  if (!render.Found) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!render.Found) HX_SKIP_MISSING("poppler-utils are not installed");
   const QImage poppler = QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
   const QImage ours = hxTestRenderPage(f.Link, 0);
   if (!keep.isEmpty()) ours.save(keep + QStringLiteral("/print_fixture_rendered.png"));

@@ -58,7 +58,7 @@ TEST(ColumnWidthHelper, FontChangesAreMeasuredAgain)
 TEST(ColumnWidthHelper, DefaultFontMeasuresLikeOtherPrograms)
 {
   if (!QFontDatabase::families().contains(hxResolveFontFamily(QStringLiteral("Calibri"))))
-    GTEST_SKIP() << "neither Calibri nor Carlito is installed";
+    HX_SKIP_MISSING("neither Calibri nor Carlito is installed");
   ThxSpreadSheetExcelColumnWidthHelper helper;
   ASSERT_EQ(helper.Font().Family, QStringLiteral("Calibri"));
   ASSERT_EQ(helper.Font().Size, 11);

@@ -328,7 +328,7 @@ TEST_F(ViewFixture, DiagonalBordersAreDrawnAcrossTheirCells)
   // format09.xlsx of the corpus (saved by a desktop spreadsheet program): thin red diagonals, up
   // in B4, down in B6, both in B8.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus beside this checkout");
   Book().LoadFromFile(corpus + QStringLiteral("/xlsx-excel/format09.xlsx"));
   Sheet().Selection().SetFocused(20, 6, {});
   Widget->UpdateGeometry();

@@ -88,7 +88,7 @@ TEST_F(ViewFixture, LoadedXlsxWorkbookShowsValuesFillsAndBorders)
 TEST(ViewCorpus, RealWorkbooksPaint)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus beside this checkout");
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList names = dir.entryList({QStringLiteral("format*.xlsx"), QStringLiteral("merge_range*.xlsx"), QStringLiteral("rich_string*.xlsx"),
                                            QStringLiteral("outline*.xlsx"), QStringLiteral("row_col_format*.xlsx"), QStringLiteral("hide*.xlsx"),

@@ -32,7 +32,7 @@ QImage OpenAndPaint(ThxSpreadSheetControlWidget& AWidget, const QString& APath)
 TEST(LoadedConditionalFormats, DesktopWorkbookPaintsItsComparisons)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus beside this checkout";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus beside this checkout");
   // A1:J10 of numbers; 50 and more fill red, less than 50 green.
   ThxSpreadSheetControlWidget widget;
   const QImage image = OpenAndPaint(widget, corpus + QStringLiteral("/xlsx-excel/cond_format07.xlsx"));

@@ -159,7 +159,7 @@ TEST(ODSFixtures, LibreOfficeConversionsHoldTheValuesOfTheirOriginals)
       }
     }
   }
-  if (!CorpusDir().isEmpty()) EXPECT_GT(total, 100);
+  if (CorpusHere()) EXPECT_GT(total, 100);
 }
 
 TEST(ODSFixtures, ResavedObjectsKeepTheirTextsAndHeaders)

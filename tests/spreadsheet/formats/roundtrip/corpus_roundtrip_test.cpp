@@ -1,11 +1,12 @@
 // Every file of the shared corpus that loads is saved in each format a user saves a workbook in
 // (native, XLSX, XLS, CSV) and opened again: every save opens, and the cell values the format
 // holds are those of the workbook that was saved. What a format cannot hold (XLS's 65536 rows and
-// 256 columns, CSV's one sheet of shown texts) the save must have said in a warning. Files the
-// readers refuse take no part. XML Spreadsheet is left out: no save writes a workbook in it (".xml"
-// saves the XML document), and its writer serves the clipboard, which copies the visible cells of
-// one area. The files are split over several CTest entries (GoogleTest's shards) that run side by
-// side.
+// 256 columns, CSV's one sheet of shown texts) the save must have said in a warning. The files the
+// readers refuse on purpose are listed in tests/data/corpus_refusals.txt and take no further part;
+// any other refusal fails, and so does a listed file that opens. XML Spreadsheet is left out: no
+// save writes a workbook in it (".xml" saves the XML document), and its writer serves the
+// clipboard, which copies the visible cells of one area. The files are split over several CTest
+// entries (GoogleTest's shards) that run side by side.
 #include "tests/spreadsheet/formats/roundtrip/roundtrip_test_support.h"
 #include "tests/test_support.h"
 
@@ -13,6 +14,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -46,6 +49,34 @@ QString PasswordOf(const QString& AName)
   if (AName.contains(QStringLiteral("xor_password_123456789012345"))) return QStringLiteral("123456789012345");
   if (AName.contains(QStringLiteral("sheetjs_password"))) return QStringLiteral("password");
   return QString();
+}
+
+// The list of the corpus files the readers refuse on purpose: a line each, the path below the
+// corpus folder, then the reason; '#' starts a comment line.
+QString RefusalsFile() { return SourceDir() + QStringLiteral("/tests/data/corpus_refusals.txt"); }
+
+std::vector<std::pair<QString, QString>> RefusalLines()
+{
+  std::vector<std::pair<QString, QString>> lines;
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  for (const QString& text : ReadFileText(RefusalsFile()).split(u'\n')) {
+    const QString line = text.trimmed();
+    if (line.isEmpty() || line.startsWith(u'#')) continue;
+    const qsizetype blank = line.indexOf(blanks);
+    lines.emplace_back(blank < 0 ? line : line.left(blank), blank < 0 ? QString() : line.mid(blank).trimmed());
+  }
+  return lines;
+}
+
+// The listed files, each with its reason.
+const QHash<QString, QString>& Refusals()
+{
+  static const QHash<QString, QString> refusals = [] {
+    QHash<QString, QString> result;
+    for (const auto& [path, reason] : RefusalLines()) result.insert(path, reason);
+    return result;
+  }();
+  return refusals;
 }
 
 // Saves that are known not to come back whole yet, each with its reason ("file|format").
@@ -142,11 +173,19 @@ TEST_P(CorpusRoundTrip, EverySaveOpensWithTheValuesItHolds)
   const QString path = CorpusDir() + u'/' + name;
   TBook original;
   original.Password = PasswordOf(name);
+  const auto refusal = Refusals().constFind(name);
   try {
     original.SpreadSheet->LoadFromFile(path);
   } catch (const EhxException& E) {
-    GTEST_SKIP() << "refused on load: " << E.Message().toStdString();
+    // A refusal the list does not name fails, with the line to add when it is meant.
+    if (refusal == Refusals().constEnd())
+      ADD_FAILURE() << "refused on load: " << E.Message().toStdString() << "\nif that is meant, list it in "
+                    << RefusalsFile().toStdString() << ":\n" << GetParam() << "  " << E.Message().toStdString();
+    return;
   }
+  if (refusal != Refusals().constEnd())
+    ADD_FAILURE() << "opens, though " << RefusalsFile().toStdString() << " lists it as refused (" << refusal->toStdString()
+                  << "): take it off the list";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const TFormat format : {fNative, fXLSX, fXLS, fCSV}) {
@@ -178,6 +217,22 @@ TEST_P(CorpusRoundTrip, EverySaveOpensWithTheValuesItHolds)
     }
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
     if (cut) EXPECT_FALSE(saveWarnings.isEmpty()) << "what the format cannot hold was left out without a warning";
+  }
+}
+
+// The list of refusals names files of the corpus, each once and with its reason (a file that left
+// the corpus leaves the list too).
+TEST(CorpusRefusals, EachNamesAFileOfTheCorpusOnceWithItsReason)
+{
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("no corpus");
+  const auto lines = RefusalLines();
+  ASSERT_FALSE(lines.empty()) << RefusalsFile().toStdString() << " lists no file";
+  QSet<QString> seen;
+  for (const auto& [path, reason] : lines) {
+    EXPECT_TRUE(QFileInfo(CorpusDir() + u'/' + path).isFile()) << path.toStdString() << " is not in the corpus";
+    EXPECT_FALSE(reason.isEmpty()) << path.toStdString() << " has no reason";
+    EXPECT_FALSE(seen.contains(path)) << path.toStdString() << " is listed twice";
+    seen.insert(path);
   }
 }
 

@@ -16,7 +16,7 @@ using namespace roundtriptest;
 TEST(SavedValuesReopen, NumbersThatAreNoneAreNumErrorsInEveryFormat)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // The file holds a NaN in A1; the cells below get an infinity and a NaN typed as values by a
@@ -55,7 +55,7 @@ TEST(SavedValuesReopen, NumbersThatAreNoneAreNumErrorsInEveryFormat)
 TEST(SavedValuesReopen, ReferencesToOtherWorkbooksKeepTheirResultsThroughTheNativeFormat)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const char* name : {"xls-poi/multibookFormulaB.xls", "xls-poi/ex42570-20305.xls"}) {

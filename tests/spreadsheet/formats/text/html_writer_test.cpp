@@ -30,7 +30,7 @@ QString SaveAndRead(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName
 // xmllint's complaints about a page read as HTML (empty when it has none); null without xmllint.
 QString HTMLLintErrors(const QString& AFileName)
 {
-  if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) return QString();
+  if (FindTool(QStringLiteral("xmllint")).isEmpty()) return QString();
   QProcess lint;
   lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), AFileName});
   lint.waitForFinished(30000);
@@ -288,7 +288,7 @@ TEST(HTMLWriter, PagesOnDiskWithPicturesPassTheValidator)
   EXPECT_GE(page.count(QStringLiteral("<col width=")), 480 / view.Columns().DefaultSize() + 1);
 
   const QString errors = HTMLLintErrors(dir.filePath(QStringLiteral("book.html")));
-  if (errors.isNull()) GTEST_SKIP() << "xmllint is not installed";
+  if (errors.isNull()) HX_SKIP_MISSING("xmllint is not installed");
   EXPECT_EQ(errors, QStringLiteral("ok"));
 
   // A second save over the same files reuses the pictures that are ours.

@@ -16,7 +16,7 @@ namespace {
 // Runs a tool; its standard output, or a null string when the tool is not installed.
 QString RunTool(const QString& AProgram, const QStringList& AArguments, int* AExitCode = nullptr)
 {
-  if (QStandardPaths::findExecutable(AProgram).isEmpty()) return QString();
+  if (FindTool(AProgram).isEmpty()) return QString();
   QProcess process;
   process.start(AProgram, AArguments);
   process.waitForFinished(30000);
@@ -112,11 +112,11 @@ TEST(XMLWriter, FileGetsItsStyleSheetThatXsltprocApplies)
 
   int exitCode = -1;
   const QString lint = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), fileName}, &exitCode);
-  if (lint.isNull()) GTEST_SKIP() << "xmllint is not installed";
+  if (lint.isNull()) HX_SKIP_MISSING("xmllint is not installed");
   EXPECT_EQ(lint, QStringLiteral("|"));
   EXPECT_EQ(exitCode, 0);
   const QString html = RunTool(QStringLiteral("xsltproc"), {dir.filePath(QStringLiteral("my book-1.xsl")), fileName}, &exitCode);
-  if (html.isNull()) GTEST_SKIP() << "xsltproc is not installed";
+  if (html.isNull()) HX_SKIP_MISSING("xsltproc is not installed");
   EXPECT_EQ(exitCode, 0) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("<title>Sheet1</title>"))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("Total: 5%</td>")));

@@ -154,7 +154,7 @@ QStringList XLSLoadWarnings(const QString& APath)
 TEST(XLSCorpus, DesktopWorkbooksMatchXlrdOrAreRefusedWithTheirCause)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/xls-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -189,7 +189,7 @@ TEST(XLSCorpus, DesktopWorkbooksMatchXlrdOrAreRefusedWithTheirCause)
 TEST(XLSCorpus, ExcelFourWorkbooksAreRefusedByName)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   // Opened from disk as a user opens them: once under their own name, once renamed to a name
   // that says nothing of their kind.
   QTemporaryDir dir;
@@ -212,7 +212,7 @@ TEST(XLSCorpus, ExcelFourWorkbooksAreRefusedByName)
 TEST(XLSCorpus, EncryptedWorkbooksOpenWithTheirPassword)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/encrypted"));
   const QByteArray encrypted = ReadFileBytes(dir.filePath(QStringLiteral("inputs_rc4cryptoapi_password.xls")));
   const QByteArray twin = ReadFileBytes(dir.filePath(QStringLiteral("outputs_rc4cryptoapi_password_plain.xls")));
@@ -274,7 +274,7 @@ TEST(XLSCorpus, EncryptedWorkbooksOpenWithTheirPassword)
 TEST(XLSCorpus, ManyProducersLoadOrFailClearly)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/xls-poi"));
   const QStringList files = dir.entryList(QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -358,7 +358,7 @@ TEST(XLSCorpus, EncryptedWorkbooksOfOtherCryptographicProvidersOpenWithTheirPass
   // RC4 CryptoAPI written with the DSS provider (40-bit key) and the enhanced RSA/AES provider
   // (128-bit); msoffcrypto-tool decrypts both, and xlrd reads what it gives.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QString password = QStringLiteral("password"), wrong = QStringLiteral("Password");
   for (const char* name : {"sheetjs_password_2002_40_dss.xls", "sheetjs_password_2002_128_enhrsa.xls"}) {
     SCOPED_TRACE(name);
@@ -399,7 +399,7 @@ TEST(XLSFixtures, AStringTableThatCountsMoreStringsThanItHoldsOpens)
   EXPECT_EQ(rows.join(u'\n'), QStringLiteral("alpha,1\nbeta,2\ngamma,3"));
   // A statistics file whose table holds no string at all but counts 1761 of them.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxCustomSpreadSheet> statistics = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/57456.xls")));
   ASSERT_EQ(statistics->SheetCount(), 1);
   EXPECT_EQ(statistics->Sheet(0)->Caption(), QStringLiteral("Sheet2"));
@@ -430,7 +430,7 @@ TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
   // values (CRN records), which xlrd and LibreOffice show: 10, "POI rocks!" and TRUE. The link's
   // target is the one the file names.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/52575_main.xls")));
   spreadSheet->FormulaController().Calculate();
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
@@ -462,7 +462,7 @@ TEST(XLSCorpus, ExternalReferencesReadTheValuesTheFileStored)
       QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                      "print(repr([s.cell_value(r, 0) for r in range(3)]))\n"),
       saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("[10.0, 'POI rocks!', 1]\n"));
 }
 
@@ -471,7 +471,7 @@ TEST(XLSCorpus, FontWeightsBetweenRegularAndBoldTakeTheBoldFace)
   // Apache POI's finance.xls heads its tables in Segoe UI of weight 600 (semibold) and writes
   // their values in weight 400; LibreOffice shows and prints the heads bold.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = LoadXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls")));
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
   QStringList cells;
@@ -488,7 +488,7 @@ TEST(XLSCorpus, AWorkbookStreamNamedInCapitalsOpens)
   // Some producers name the stream "WORKBOOK"; names in a compound file compare regardless of
   // case, so the workbook opens as it does under its usual name.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   QByteArray data = ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls"));
   const QByteArray usual(reinterpret_cast<const char*>(u"Workbook"), 16), capitals(reinterpret_cast<const char*>(u"WORKBOOK"), 16);
   ASSERT_EQ(data.count(usual), 1);
@@ -504,7 +504,7 @@ TEST(XLSCorpus, TheRecordsOfAStreamNamedBookTellItsVersion)
   // (xlrd reads them as BIFF 8.0): these open, while Apache POI's Excel 95 workbook is still
   // refused by its version.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QByteArray original = ReadFileBytes(corpus + QStringLiteral("/xls-poi/finance.xls"));
   const QByteArray usual(reinterpret_cast<const char*>(u"Workbook"), 18);
   ASSERT_EQ(original.count(usual), 1);

@@ -168,7 +168,7 @@ TEST(XLSHyperlinks, EveryKindKeepsItsKindThroughAFile)
 void CompareWithXlrd(const QString& AKind, const std::function<QStringList(ThxSpreadSheetTableView*)>& ALines)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dumps(SourceDir() + QStringLiteral("/tests/data/xls/xlrd-objects"));
   int compared = 0;
   for (const QString& name : dumps.entryList({QStringLiteral("*.txt")})) {
@@ -568,7 +568,7 @@ TEST(XLSConditionalFormats, RulesKeepTheirAreasFormulasAndFormatsThroughFiles)
 TEST(XLSConditionalFormatsCorpus, FilesWithConditionalFormatsLoadTheirRules)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const struct {
     const char* Name;
     int Rules;
@@ -587,7 +587,7 @@ TEST(XLSConditionalFormatsCorpus, FilesWithConditionalFormatsLoadTheirRules)
 TEST(XLSObjectsCorpus, DrawingFilesLoadWithTheirPicturesInPlace)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   // File, the first sheet's pictures with a decoded image, its shapes and text boxes, its comments,
   // and the first picture's top-left cell.
   const struct {
@@ -675,7 +675,7 @@ TEST(XLSObjectsPeers, XlrdReadsOurNotesAndLinks)
 {
   QProcess check;
   check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-  if (!check.waitForFinished(60000) || check.exitCode() != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!check.waitForFinished(60000) || check.exitCode() != 0) HX_SKIP_MISSING("python3-xlrd is not installed");
   auto spreadSheet = NewObjectsWorkbook(2);
   ThxSpreadSheetTableView* sheet = Table(*spreadSheet);
   const QStringList authors = {QStringLiteral("Ann"), QStringLiteral("Jürgen Groß"), QStringLiteral("Мария"), QStringLiteral("X")};
@@ -758,7 +758,7 @@ TEST(XLSProtectionOptions, FeatureHeaderFlagsAllowTheirActionsAndKeepThemThrough
 TEST(XLSObjectsCorpus, LoadedObjectsSaveAndLoadAgainUnchanged)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const char* files[] = {"xls-excel/picture_in_cell.xls", "xls-poi/SimpleWithImages-mac.xls", "xls-poi/DrawingAndComments.xls",
                          "xls-poi/dg-text.xls", "xls-poi/47847.xls", "xls-poi/WithConditionalFormatting.xls",
                          "xls-poi/Basic_Expense_Template_2011.xls", "xls-poi/36947.xls", "xls-poi/44958.xls"};

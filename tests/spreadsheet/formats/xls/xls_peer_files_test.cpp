@@ -61,7 +61,7 @@ TEST(XLSPeerFiles, BuiltInNamesWrittenTwiceAreOneName)
                                                              "print(sorted((n.name, n.scope) for n in b.name_obj_list))\n"
                                                              "print(b.sheet_by_index(0).cell_value(0, 0))\n"),
                                               saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("[('Print_Area', 0), ('Print_Titles', 0)]\n1.0\n"));
 }
 
@@ -82,7 +82,7 @@ TEST(XLSPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
   const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
                                                       QStringLiteral("print(repr([round(v, 12) if isinstance(v, float) else v for v in xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).col_values(1)]))\n"),
                                                       saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
 }
 
@@ -109,7 +109,7 @@ TEST(XLSPeerFiles, ArrayFormulasOfFunctionsWithoutProcedureKeepTheResultsTheFile
       QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                      "print(repr([s.cell_value(r, c) for r, c in ((0, 1), (1, 1), (2, 1), (0, 2), (0, 3), (0, 4), (0, 5))]))\n"),
       saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("[5.0, 6.0, 7.0, 1.0, 3.0, 10.0, '6!']\n"));
 }
 
@@ -138,7 +138,7 @@ TEST(XLSPeerFiles, ArrayFormulasAreWrittenWholeWithEveryCellsResult)
                                         "print(repr([s.row_values(r)[2:] for r in range(3)]))\n");
   const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"), script, saved, QStringLiteral("xls"));
   const std::optional<QString> xlrdTexts = RunPythonOnFile(QStringLiteral("xlrd"), script, texts, QStringLiteral("xls"));
-  if (!xlrd || !xlrdTexts) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd || !xlrdTexts) HX_SKIP_MISSING("no python3-xlrd");
   // LibreOffice stored 0 for the texts of D1:D3; calculated again they are texts.
   EXPECT_EQ(*xlrd, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
   EXPECT_EQ(*xlrdTexts, QStringLiteral("[[2.0, 't0!'], [4.0, 't1!'], [6.0, 't2!']]\n"));
@@ -175,14 +175,14 @@ TEST(XLSPeerFiles, FormulasOverSeveralSheetsKeepTheirRangeOfSheets)
                                                       QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
                                                                      "print(repr(b.sheet_by_name('Totals').col_values(0)))\n"),
                                                       saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("[24.0, 930.0, 4.0, 8.0, 55.0, 1.0]\n"));
 }
 
 TEST(XLSPeerFiles, WhatIsNotLoadedIsTold)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   // The workbook stream of a corpus file, loaded with its warnings collected.
   auto warnings = [&](const QString& AName) {
     hxMemoryStream file(ReadFileBytes(corpus + QStringLiteral("/xls-poi/") + AName));
@@ -220,7 +220,7 @@ TEST(XLSPeerFiles, EastAsianBuiltInDateFormatsReadAsDates)
                      "s = b.sheet_by_index(0)\n"
                      "print([(s.cell(r, 0).ctype, s.cell(r, 0).value) for r in range(4)])\n"),
       SaveAsXLS(*spreadSheet), QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("[(3, 37438.0), (3, 0.5), (3, 37438.0), (3, 37438.0)]\n"));
 }
 
@@ -259,7 +259,7 @@ TEST(XLSPeerFiles, DiagonalBordersAreReadAndWrittenBack)
                      "    x = b.xf_list[s.cell_xf_index(r, 1)].border\n"
                      "    print(x.diag_down, x.diag_up, x.diag_line_style, b.colour_map.get(x.diag_colour_index))\n"),
       saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(*xlrd, QStringLiteral("0 0 0 (0, 0, 0)\n0 1 1 (255, 0, 0)\n1 0 1 (255, 0, 0)\n1 1 1 (255, 0, 0)\n"));
 }
 
@@ -278,7 +278,7 @@ TEST(XLSPeerFiles, HiddenNamesAreReadHiddenAndStayHiddenWhenSaved)
 {
   // Apache POI's 29982.xls: Excel's hidden name of a custom view's filter over Plan1!$A$9:$K$153.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxCustomSpreadSheet> book = LoadPeerXLS(ReadFileBytes(corpus + QStringLiteral("/xls-poi/29982.xls")));
   const QString caption = QStringLiteral("Z_42949398_7BEB_496B_AC82_6B9CD934298F_.wvu.FilterData");
   const ThxSpreadSheetDefinedName* filter = book->DefinedNames().GetItemByName(caption, book->Sheet(0));
@@ -296,6 +296,6 @@ TEST(XLSPeerFiles, HiddenNamesAreReadHiddenAndStayHiddenWhenSaved)
     QStringLiteral("b = xlrd.open_workbook(sys.argv[1])\n"
                    "print(sorted((n.name, n.hidden) for n in b.name_obj_list if not n.builtin))\n"),
     saved, QStringLiteral("xls"));
-  if (!xlrd) GTEST_SKIP() << "no python3-xlrd";
+  if (!xlrd) HX_SKIP_MISSING("no python3-xlrd");
   EXPECT_EQ(xlrd->trimmed(), QStringLiteral("[('%1', 1)]").arg(caption));
 }

@@ -426,7 +426,7 @@ TEST(XLSWriter, APasswordEncryptsTheWorkbook)
 TEST(XLSWriterCorpus, LoadedFilesSaveAndLoadAgainUnchanged)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   QStringList paths;
   for (const char* folder : {"xls-excel", "encrypted"}) {
     const QDir dir(corpus + u'/' + QString::fromLatin1(folder));
@@ -466,8 +466,8 @@ TEST(XLSWriterCorpus, LoadedFilesSaveAndLoadAgainUnchanged)
 TEST(XLSWriterCorpus, XlrdReadsOurFilesAsTheOriginals)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
-  if (!HasPython(QStringLiteral("xlrd"))) GTEST_SKIP() << "no python3-xlrd";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
+  if (!HasPython(QStringLiteral("xlrd"))) HX_SKIP_MISSING("no python3-xlrd");
   QTemporaryDir temporary;
   ASSERT_TRUE(temporary.isValid());
   const QDir dir(corpus + QStringLiteral("/xls-excel"));
@@ -517,8 +517,8 @@ TEST(XLSWriterCorpus, XlrdReadsOurFilesAsTheOriginals)
 TEST(XLSWriterCorpus, AnEncryptedSaveDecryptsWithMsoffcryptoForXlrd)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
-  if (!HasPython(QStringLiteral("msoffcrypto, xlrd"))) GTEST_SKIP() << "no python3-msoffcrypto-tool or python3-xlrd";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
+  if (!HasPython(QStringLiteral("msoffcrypto, xlrd"))) HX_SKIP_MISSING("no python3-msoffcrypto-tool or python3-xlrd");
   const QString password = QStringLiteral("Password1234_");
   auto original = ReadBackXLS(ReadFileBytes(corpus + QStringLiteral("/encrypted/inputs_rc4cryptoapi_password.xls")), password);
   ASSERT_EQ(original->Password(), password);
@@ -552,7 +552,7 @@ TEST(XLSWriterCorpus, AnEncryptedSaveDecryptsWithMsoffcryptoForXlrd)
 TEST(XLSWriterCorpus, XLSXWorkbooksSavedAsXLSKeepTheirValues)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());

@@ -571,7 +571,7 @@ std::optional<QStringList> OpenpyxlDump(const QByteArray& APackage)
 TEST(XLSXConditionalFormatting, DesktopWorkbooksReadAsOpenpyxlReadsThem)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   int compared = 0;
   for (const QString folder : {QStringLiteral("xlsx-excel"), QStringLiteral("xlsx-poi")}) {
     const QDir dumps(SourceDir() + QStringLiteral("/tests/data/xlsx_openpyxl_conditional_formats/") + folder);
@@ -609,7 +609,7 @@ TEST(XLSXConditionalFormatting, OpenpyxlReadsTheRulesWeWrite)
   auto spreadSheet = EveryRuleWorkbook();
   const QByteArray package = xlsxwritetest::Save(*spreadSheet);
   const std::optional<QStringList> theirs = OpenpyxlDump(package);
-  if (!theirs) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!theirs) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   // Everything but the extended forms (openpyxl reads the sheet body only).
   EXPECT_EQ(theirs->join(u'\n').toStdString(), DumpLines(*spreadSheet).join(u'\n').toStdString());
   EXPECT_EQ(theirs->size(), 12);

@@ -45,7 +45,7 @@ QString NormalizeFormula(QString AText)
 TEST(XLSXCorpus, DesktopWorkbooksMatchOpenpyxl)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -117,7 +117,7 @@ TEST(XLSXCorpus, DesktopWorkbooksMatchOpenpyxl)
 TEST(XLSXCorpus, ManyProducersLoadOrFailClearly)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/xlsx-poi"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -154,8 +154,8 @@ TEST(XLSXCorpus, ManyProducersLoadOrFailClearly)
 TEST(XLSXCorpus, DesktopWorkbooksKeepTheirCachedResultsWhenSaved)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
-  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "no openpyxl";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("no openpyxl");
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -212,7 +212,7 @@ TEST(XLSXCorpus, DiagonalBordersAreReadAndWrittenBack)
 {
   // format09.xlsx: thin red diagonals, up in B4, down in B6, both in B8; B2's borders have none.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const std::unique_ptr<ThxCustomSpreadSheet> book = Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-excel/format09.xlsx")));
   const std::unique_ptr<ThxCustomSpreadSheet> again = SaveAndLoad(*book);
   for (ThxCustomSpreadSheet* b : {book.get(), again.get()}) {
@@ -244,12 +244,12 @@ TEST(XLSXCorpus, TextFormulasGiveTheTextsTheWorkbookStored)
   // rows have blank values and codes, whose TEXT is the empty text. openpyxl reads the results
   // the file stored.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QByteArray file = ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/FormatChoiceTests.xlsx"));
   const QString script = QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
                                         "print('|'.join(ws.cell(r, 1).value or '' for r in range(2, ws.max_row + 1)))\n");
   const std::optional<QString> stored = RunPythonOnFile(QStringLiteral("openpyxl"), script, file, QStringLiteral("xlsx"));
-  if (!stored) GTEST_SKIP() << "no openpyxl";
+  if (!stored) HX_SKIP_MISSING("no openpyxl");
   std::unique_ptr<ThxCustomSpreadSheet> book = Load(file);
   book->FormulaController().Calculate();
   ThxSpreadSheetTableView* sheet = book->ActiveSheetAsTable();
@@ -270,7 +270,7 @@ TEST(XLSXCorpus, HiddenNamesAreReadHiddenAndStayHiddenWhenSaved)
   // (ExternalData_1 of the first sheet, Query_from_RDS of the second); Measures is a name of the
   // user's.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxCustomSpreadSheet> book = Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/dataValidationTableRange.xlsx")));
   const ThxSpreadSheetDefinedNames& names = book->DefinedNames();
   const ThxSpreadSheetDefinedName* query = names.GetItemByName(QStringLiteral("ExternalData_1"), book->Sheet(0));
@@ -291,7 +291,7 @@ TEST(XLSXCorpus, HiddenNamesAreReadHiddenAndStayHiddenWhenSaved)
                    "    names += items(sheet.defined_names) if hasattr(sheet, 'defined_names') else []\n"
                    "print(' '.join(sorted(n.name for n in names if n.hidden)))\n"),
     xlsxwritetest::Save(*book), QStringLiteral("xlsx"));
-  if (!hidden) GTEST_SKIP() << "no openpyxl";
+  if (!hidden) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(hidden->trimmed(), QStringLiteral("ExternalData_1 Query_from_RDS Query_from_RDS_1 Query_from_RDS_2 Query_from_RDS_3 "
                                               "Query_from_RDS_4 Query_from_RDS_5 Query_from_RDS_6 Query_from_RDS_7 Query_from_RDS_8"));
 }

@@ -71,7 +71,7 @@ QString RunPython(const QString& AScript, const QStringList& AArgs)
 TEST(XLSXEncryption, AgilePackageOpensWithThePasswordTypedAndEqualsThePlainWorkbook)
 {
   const QString encrypted = EncryptedFile(QStringLiteral("inputs_example_password.xlsx"));
-  if (encrypted.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (encrypted.isEmpty()) HX_SKIP_MISSING("no corpus");
   auto plain = ThxCustomSpreadSheet::Create();
   hxSpreadSheetLoadFromFile(*plain, EncryptedFile(QStringLiteral("outputs_example.xlsx")));
 
@@ -88,7 +88,7 @@ TEST(XLSXEncryption, AgilePackageOpensWithThePasswordTypedAndEqualsThePlainWorkb
 TEST(XLSXEncryption, PasswordOrderOfAnOpen)
 {
   const QString encrypted = EncryptedFile(QStringLiteral("inputs_example_password.xlsx"));
-  if (encrypted.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (encrypted.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QString wrong = QStringLiteral("The password you supplied is not correct.");
   struct TCase {
     const char* What;

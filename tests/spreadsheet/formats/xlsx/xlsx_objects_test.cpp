@@ -518,7 +518,7 @@ TEST(XLSXDrawings, APictureHasAnOutlineOnlyWhenTheFileGivesOne)
 
   // Real files whose pictures have no line of their own.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   for (const QString& name : {QStringLiteral("xlsx-excel/image02.xlsx"), QStringLiteral("xlsx-poi/WithDrawing.xlsx")}) {
     SCOPED_TRACE(name.toStdString());
     auto workbook = ThxCustomSpreadSheet::Create<ThxSpreadSheet>();
@@ -738,7 +738,7 @@ QStringList ObjectLines(ThxCustomSpreadSheet& ASpreadSheet)
 TEST(XLSXComments, DesktopWorkbooksReadAsOpenpyxlReadsThem)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dumps(SourceDir() + QStringLiteral("/tests/data/xlsx_openpyxl_objects"));
   const QStringList files = dumps.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
   ASSERT_GE(files.size(), 10);

@@ -55,7 +55,7 @@ void CalculateAll(ThxCustomSpreadSheet& AWorkbook, int AMinFormulas)
 TEST(XLSXParallelCalculation, LoadedWorkbooksShowTheSerialResults)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   if (!hxSpreadSheetFormulaEngine()) GTEST_SKIP() << "no formula engine is installed";
   const int defaultMin = hxSpreadSheetParallelCalculationMinFormulas();
   hxSetWorkerThreadLimit(4);

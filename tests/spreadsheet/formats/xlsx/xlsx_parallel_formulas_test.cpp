@@ -111,7 +111,7 @@ TEST(XLSXParallelFormulas, EveryKindOfTextGivesTheFormulaOfTheSerialRead)
 TEST(XLSXParallelFormulas, CorpusFilesLoadAsTheSerialReadLoadsThem)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   int files = 0;
   const qint64 before = hxSpreadSheetTextsParsedOnWorkers();
   hxSpreadSheetSetParallelParseTextsPerTask(1);

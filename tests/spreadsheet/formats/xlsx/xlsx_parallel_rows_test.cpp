@@ -190,7 +190,7 @@ TEST(XLSXParallelRows, PartsOfOtherShapesGoToTheXmlReaderWhole)
 TEST(XLSXParallelRows, CorpusFilesLoadAsTheXmlReaderLoadsThem)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   int files = 0;
   qint64 rows = 0;
   for (const QString& folder : {QStringLiteral("/xlsx-excel"), QStringLiteral("/xlsx-poi")}) {

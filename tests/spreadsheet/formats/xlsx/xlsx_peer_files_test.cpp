@@ -177,7 +177,7 @@ TEST(XLSXPeerFiles, OpenpyxlTextsAndItsEmptyWorkbookProtection)
                                                       QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                                                                      "print(repr(s.col_values(0)))\n"),
                                                       xls.Data(), QStringLiteral("xls"));
-  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  if (!openpyxl || !xlrd) HX_SKIP_MISSING("no openpyxl or xlrd");
   EXPECT_EQ(*openpyxl, QStringLiteral("['_x0041\\nend', 'tab\\there', 'line1\\r\\nline2', 42]\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("['_x0041\\nend', 'tab\\there', 'line1\\r\\nline2', 42.0]\n"));
 }
@@ -223,7 +223,7 @@ TEST(XLSXPeerFiles, FunctionsWithoutProcedureKeepTheResultsTheFileStored)
   std::unique_ptr<ThxCustomSpreadSheet> uncached = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_uncomputed_functions.xlsx")));
   EXPECT_EQ(Table(*uncached, 0)->GetCell(0, 1)->AsFormula()->ActualErrorCode(), ecName);
 
-  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  if (!openpyxl || !xlrd) HX_SKIP_MISSING("no openpyxl or xlrd");
   EXPECT_EQ(*openpyxl, QStringLiteral("['=IRR(A1:A4)', '=GCD(12,18)', '=DEC2BIN(5)', '=B1*100', '=SUM(A1:A4)']\n"
                                       "[0.088963394693, 6, '101', 8.896339469334, 20]\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("[0.088963394693, 6.0, '101', 8.896339469334, 20.0]\n"));
@@ -304,7 +304,7 @@ TEST(XLSXPeerFiles, ArrayFormulasOfFunctionsWithoutProcedureKeepTheResultsTheFil
       QStringLiteral("s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                      "print(repr([s.cell_value(r, c) for r, c in ((0, 1), (1, 1), (2, 1), (0, 2), (0, 3), (0, 4), (0, 5))]))\n"),
       xls.Data(), QStringLiteral("xls"));
-  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  if (!openpyxl || !xlrd) HX_SKIP_MISSING("no openpyxl or xlrd");
   EXPECT_EQ(*openpyxl, QStringLiteral("['=DEC2BIN(A1:A3)', '110', '111', '=GCD(A1:A3)', '=BIN2DEC({\"11\",\"101\"})', 5, '=B2&\"!\"']\n"
                                       "['101', '110', '111', 1, 3, 5, '110!']\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("['101', '110', '111', 1.0, 3.0, 5.0, '110!']\n"));
@@ -397,7 +397,7 @@ TEST(XLSXPeerFiles, FormulasOverSeveralSheetsReadEverySheetBetween)
   const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
                                                       QStringLiteral("print(repr(xlrd.open_workbook(sys.argv[1]).sheet_by_name('Totals').col_values(0)))\n"),
                                                       xls.Data(), QStringLiteral("xls"));
-  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  if (!openpyxl || !xlrd) HX_SKIP_MISSING("no openpyxl or xlrd");
   EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Sheet1:Sheet3!A1:A1)', '=SUM(Sheet2:Sheet4!B2:C5)', '=COUNT(Sheet1:Sheet4!A1:A1)', "
                                       "'=AVERAGE(Sheet1:Sheet3!A1:A1)', '=MAX(Sheet2:Sheet4!B2:C5)', '=MIN(Sheet1:Sheet4!A1:A1)']\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("[6.0, 930.0, 4.0, 2.0, 55.0, 1.0]\n"));
@@ -440,7 +440,7 @@ TEST(XLSXPeerFiles, SheetsNamedLikeColumnsOrCellsInFormulas)
                      "    ws = openpyxl.load_workbook(sys.argv[1], data_only=flag)['Summary']\n"
                      "    print(repr([ws.cell(r, 1).value for r in range(1, 10)]))\n"),
       package, QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("['=SUM(Jan:Dec!A1)', '=SUM(Sum:Tax!A1)', \"=SUM('A:C'!A1)\", '=Jan!A1+Dec!A1', \"='A1'!B2\", "
                                       "\"='R1C1'!A1\", '=AVERAGE(Jan:Mar!A1)', \"=SUM(Jan:Dec!A1)-SUM(Sum:Tax!A1)+SUM('A:C'!A1)\", "
                                       "\"='A1'!B2+SUM(B:B)\"]\n"
@@ -470,7 +470,7 @@ TEST(XLSXPeerFiles, SheetNamesWithApostrophesAtTheirEndsKeepThem)
       QStringLiteral("book = openpyxl.load_workbook(sys.argv[1], data_only=True)\n"
                      "print(book.sheetnames, [book['Summary'].cell(r, 1).value for r in range(1, 5)])\n"),
       package, QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("['Summary', \"Data'\", 'Data', \"'Notes\", \"It's\"] [10, 12, 14, 16]\n"));
 }
 
@@ -690,7 +690,7 @@ TEST(XLSXPeerFiles, ArraysBesideAreasCalculateToTheResultsLibreOfficeStored)
 TEST(XLSXPeerFiles, FormControlsAreToldAsNotLoaded)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   // A button drawn as a VML shape of the desktop application.
   const QByteArray file = ReadFileBytes(corpus + QStringLiteral("/xlsx-excel/button01.xlsx"));
   EXPECT_EQ(formattest::Message([&] { xlsxtest::Load(file, {}); }), QStringLiteral("Form controls were not loaded"));
@@ -715,7 +715,7 @@ TEST(XLSXPeerFiles, ConditionalFormatKindsWithoutAClassBecomeFormulaRules)
       QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                      "print(sorted(f for cf in ws.conditional_formatting for r in cf.rules for f in r.formula))\n"),
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("['FLOOR(A1,1)=TODAY()-1', 'ISERROR(A1)', 'ISERROR(SEARCH(\"x\",A1))', 'LEN(TRIM(A1))=0']\n"));
 }
 
@@ -785,7 +785,7 @@ TEST(XLSXPeerFiles, EveryKindOfUnderlineIsReadAndSaved)
                      "s = b.sheet_by_index(0)\n"
                      "print(repr([b.font_list[b.xf_list[s.cell_xf_index(r, 1)].font_index].underline_type for r in range(5)]))\n"),
       xls, QStringLiteral("xls"));
-  if (!openpyxl || !xlrd) GTEST_SKIP() << "no openpyxl or xlrd";
+  if (!openpyxl || !xlrd) HX_SKIP_MISSING("no openpyxl or xlrd");
   EXPECT_EQ(*openpyxl, QStringLiteral("[None, 'single', 'single', 'single', 'single']\n"));
   EXPECT_EQ(*xlrd, QStringLiteral("[0, 1, 1, 1, 1]\n"));
 }
@@ -833,7 +833,7 @@ TEST(XLSXPeerFiles, ErrorResultsOfFunctionsWithoutProcedureStayErrorsThroughTheN
       QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
                      "print(repr([(c.value, c.data_type) for row in ws['A1:B3'] for c in row]))\n"),
       package, QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("[('#VALUE!', 'e'), (True, 'b'), ('#NAME?', 'e'), (True, 'b'), ('XII', 's'), (False, 'b')]\n"));
 }
 
@@ -862,7 +862,7 @@ TEST(XLSXPeerFiles, PackagesWithPrefixedElementsOrWithoutSharedStringsOpen)
   // A package of the shared corpus names its parts "xl\sharedstrings.xml" and its relationship ids
   // "d3p1:id".
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxCustomSpreadSheet> poi = xlsxtest::Load(ReadFileBytes(corpus + QStringLiteral("/xlsx-poi/49609.xlsx")));
   ASSERT_EQ(poi->SheetCount(), 2);
   EXPECT_EQ(poi->Sheet(1)->Caption(), QStringLiteral("VIC"));
@@ -887,7 +887,7 @@ TEST(XLSXPeerFiles, IsoTimesOfNoDayAreKept)
       QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                                  "print(repr([ws.cell(r, 1).value for r in range(1, 4)]))\n"),
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("[datetime.time(10, 10, 10), datetime.datetime(2002, 7, 1, 12, 30), datetime.time(23, 59, 59, 500000)]\n"));
 }
 
@@ -918,7 +918,7 @@ TEST(XLSXPeerFiles, ExternalReferencesReadTheValuesTheFileStored)
   // Apache POI's ref2-56737.xlsx: references to two other workbooks, to a cell and to names of
   // them (in a sheet's scope and in the workbook's); LibreOffice shows what the file stored.
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   auto values = [](ThxCustomSpreadSheet& ASpreadSheet) {
     ThxSpreadSheetTableView* sheet = Table(ASpreadSheet, 0);
     QStringList lines;
@@ -966,7 +966,7 @@ TEST(XLSXPeerFiles, ExternalReferencesReadTheValuesTheFileStored)
                      "print(sorted(n for n in z.namelist() if n.startswith('xl/externalLinks/externalLink')))\n"
                      "print(b'<v>Test A1</v>' in z.read('xl/externalLinks/externalLink1.xml'))\n"),
       package, QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("['=[1]Uses!$A$1', '=[1]Defines!NR_To_A1', '=[1]!NR_Global_B2', '=[2]Uses!$C$1', "
                                       "'=[2]Defines!NR_To_A1', '=[2]!NR_Global_B2']\n"
                                       "['Hello!', 'Test A1', 142, 'Hello!', 'Test A1', 142]\n"
@@ -1024,7 +1024,7 @@ TEST(XLSXPeerFiles, AnExternalNameOfSeveralCellsReadsTheirStoredValues)
       QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
                      "print(repr([ws['A1'].value, ws['A2'].value]))\n"),
       package, QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("[45.5, 20.5]\n"));
 }
 

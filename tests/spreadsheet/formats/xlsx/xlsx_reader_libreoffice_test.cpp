@@ -41,7 +41,7 @@ int WidthPixels(ThxCustomSpreadSheet& ASpreadSheet, double AWidth)
 // margins, paper and print options.
 TEST(XLSXReaderLibreOffice, FormattingAndPageSetup)
 {
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "no corpus";
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("no corpus");
   auto spreadSheet = LoadCorpusFile("60384.xlsx");
   ThxSpreadSheetTableView* view = Table(*spreadSheet);
   EXPECT_EQ(view->Caption(), QStringLiteral("Tarif"));
@@ -116,7 +116,7 @@ TEST(XLSXReaderLibreOffice, FormattingAndPageSetup)
 // first page number.
 TEST(XLSXReaderLibreOffice, HiddenOutlinedRowsAndHeaders)
 {
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "no corpus";
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("no corpus");
   auto spreadSheet = LoadCorpusFile("55640.xlsx");
   ASSERT_EQ(spreadSheet->SheetCount(), 3);
   ThxSpreadSheetTableView* view = Table(*spreadSheet);
@@ -157,7 +157,7 @@ TEST(XLSXReaderLibreOffice, HiddenOutlinedRowsAndHeaders)
 // A Calc file with hidden columns (width 0) between visible ones of set widths.
 TEST(XLSXReaderLibreOffice, HiddenColumns)
 {
-  if (CorpusDir().isEmpty()) GTEST_SKIP() << "no corpus";
+  if (CorpusDir().isEmpty()) HX_SKIP_MISSING("no corpus");
   auto spreadSheet = LoadCorpusFile("clone_sheet.xlsx");
   ThxSpreadSheetTableView* view = Table(*spreadSheet);
   for (int column : {4, 10}) {

@@ -41,7 +41,7 @@ bool HasPrintNames(ThxCustomSpreadSheet& ASpreadSheet)
 TEST(XLSXReaderPrintAreas, CorpusFiles)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const int lastRow = hxSpreadSheetMaxRowIndex, lastColumn = hxSpreadSheetMaxColumnIndex;
   struct Case {
     const char* File;

@@ -27,7 +27,7 @@ QString RunSavedStylesPython(const QString& AScript, const QString& AFileName)
 
 TEST(XLSXSavedStyles, ASavedFileKeepsItsCellAndRowStylesAndNamesNormal)
 {
-  if (!QFile::exists(SavedStylesPython) || !HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!QFile::exists(SavedStylesPython) || !HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   // openpyxl's file (tests/data/xlsx_saved_styles/make_saved_styles.py): B and S:XFD filled, row 2
   // filled with A2, B2 and T2 without a style index (LibreOffice shows them in the row's fill), row
   // 3 bold, C4 centred across the selection.

@@ -168,7 +168,7 @@ std::unique_ptr<ThxCustomSpreadSheet> RepresentativeWorkbook()
 
 TEST(XLSXWriterOpenpyxl, WrittenFilesReadWithEqualValuesFormulasAndStyles)
 {
-  if (!QFile::exists(Python) || !HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!QFile::exists(Python) || !HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   const QString checker = SourceDir() + QStringLiteral("/tools/check_xlsx_with_openpyxl.py");
   ASSERT_TRUE(QFile::exists(checker));
   QTemporaryDir temp;

@@ -16,7 +16,7 @@ using namespace xlsxwritetest;
 TEST(XLSXWriterRoundTrip, DesktopWorkbooksSaveAndLoadAgainUnchanged)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QDir dir(corpus + QStringLiteral("/xlsx-excel"));
   const QStringList files = dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());

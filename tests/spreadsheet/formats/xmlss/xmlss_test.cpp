@@ -566,7 +566,7 @@ TEST(XMLSSWriter, WritesWhatTheReaderReadsBack)
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(document.toUtf8());
   file.close();
-  if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+  if (!FindTool(QStringLiteral("xmllint")).isEmpty()) {
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), fileName});
     lint.waitForFinished(30000);

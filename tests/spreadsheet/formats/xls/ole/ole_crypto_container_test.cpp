@@ -66,7 +66,7 @@ TEST(OLECryptoContainer, AgilePackageDecryptsToThePlainWorkbook)
 {
   const QByteArray encrypted = CorpusFile(QStringLiteral("inputs_example_password.xlsx"));
   const QByteArray plain = CorpusFile(QStringLiteral("outputs_example.xlsx"));
-  if (encrypted.isEmpty() || plain.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (encrypted.isEmpty() || plain.isEmpty()) HX_SKIP_MISSING("no corpus");
   hxMemoryStream source(encrypted);
   source.Seek(5, hxsoBeginning);
   EXPECT_TRUE(ThxOLECryptoContainer::IsOurStream(source));
@@ -84,7 +84,7 @@ TEST(OLECryptoContainer, AgilePackageDecryptsToThePlainWorkbook)
 TEST(OLECryptoContainer, TamperedAgilePackageFailsItsIntegrityCheck)
 {
   QByteArray encrypted = CorpusFile(QStringLiteral("inputs_example_password.xlsx"));
-  if (encrypted.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (encrypted.isEmpty()) HX_SKIP_MISSING("no corpus");
   // Change one byte of the encrypted package in the file itself.
   hxMemoryStream probe(encrypted);
   qint64 offset = -1;

@@ -89,7 +89,7 @@ void CheckTree(const ThxOLEDocumentDirectoryEntry* ANode, int& ACount)
 TEST(OLEDocument, ReadsTheWorkbookStreamOfRealFiles)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   int opened = 0;
   int refused = 0;
   for (const QString& folder : {QStringLiteral("xls-excel"), QStringLiteral("xls-poi"), QStringLiteral("encrypted")}) {
@@ -135,7 +135,7 @@ TEST(OLEDocument, ReadsTheWorkbookStreamOfRealFiles)
 TEST(OLEDocument, ReadsAKnownFileExactly)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   const QByteArray bytes = ReadFile(corpus + QStringLiteral("/encrypted/inputs_rc4cryptoapi_password.xls"));
   hxMemoryStream source(bytes);
   ASSERT_TRUE(hxIsOLEStream(source));

@@ -26,7 +26,7 @@ QByteArray Save(const ThxOLEDocumentPropertySet& ASet)
 TEST(OLEPropertySet, ReadsTheSummaryInformationOfRealFiles)
 {
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   struct TCase {
     const char* File;
     quint32 ID;

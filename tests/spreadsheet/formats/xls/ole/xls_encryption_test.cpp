@@ -85,7 +85,7 @@ TEST(XLSEncryption, RC4CryptoAPIWorkbookOpensWithItsPasswordOnly)
 {
   const QByteArray encrypted = WorkbookStream(QStringLiteral("inputs_rc4cryptoapi_password.xls"));
   const QByteArray plain = WorkbookStream(QStringLiteral("outputs_rc4cryptoapi_password_plain.xls"));
-  if (encrypted.isEmpty() || plain.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (encrypted.isEmpty() || plain.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxXLSAbstractEncryptor> encryptor = LoadFilePass(encrypted);
   ASSERT_NE(encryptor, nullptr);
   ASSERT_NE(dynamic_cast<ThxXLSStrongEncryptor*>(encryptor.get()), nullptr);
@@ -124,7 +124,7 @@ TEST(XLSEncryption, XorObfuscatedWorkbookOpensWithItsPasswordOnly)
 {
   const QByteArray encrypted = WorkbookStream(QStringLiteral("inputs_xor_password_123456789012345.xls"));
   const QByteArray plain = WorkbookStream(QStringLiteral("outputs_xor_password_123456789012345_plain.xls"));
-  if (encrypted.isEmpty() || plain.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (encrypted.isEmpty() || plain.isEmpty()) HX_SKIP_MISSING("no corpus");
   std::unique_ptr<ThxXLSAbstractEncryptor> encryptor = LoadFilePass(encrypted);
   ASSERT_NE(dynamic_cast<ThxXLSXorEncryptor*>(encryptor.get()), nullptr);
   EXPECT_FALSE(encryptor->CheckPassword(QStringLiteral("12345678901234")));
