@@ -409,7 +409,7 @@ TEST_F(EnteredValues, TimesAndTheFirstDayTypedIntoA1904WorkbookAreWhatWasTyped)
 
   const QString xlsx = Dir.filePath(QStringLiteral("times_1904.xlsx"));
   SaveAs(xlsx);
-  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   // openpyxl shows values below 1 as times whatever their format: the serials and formats are read.
   EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
                                      "book = openpyxl.load_workbook(sys.argv[1])\n"
@@ -462,7 +462,7 @@ TEST_F(EnteredValues, TypedAndPastedAccountingNegativesAreNumbers)
 
   const QString xlsx = Dir.filePath(QStringLiteral("negatives.xlsx"));
   SaveAs(xlsx);
-  if (!HasPythonModule(QStringLiteral("openpyxl"))) GTEST_SKIP() << "/usr/bin/python3 has no openpyxl";
+  if (!HasPythonModule(QStringLiteral("openpyxl"))) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
   EXPECT_EQ(RunPython(QStringLiteral("import sys, openpyxl\n"
                                      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                      "print(repr([(ws.cell(r, 1).value, ws.cell(r, 1).number_format) for r in (1, 3, 4)]))"),

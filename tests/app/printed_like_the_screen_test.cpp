@@ -650,7 +650,7 @@ TEST_F(PrintedLikeTheScreen, ARichTextBrokenAfterARunShowsAndPrintsTwoLines)
   if (openpyxl)
     EXPECT_EQ(*openpyxl, QStringLiteral("['Critical stock\\n(for Sales items only)', 'Critical stock\\n(for Sales items only)', 'Plain\\nlines']\n"));
 
-  if (!HavePopplerTools()) GTEST_SKIP() << "poppler's tools are not installed";
+  if (!HavePopplerTools()) HX_SKIP_MISSING("poppler's tools are not installed");
   const QString pdf = SaveAsPdf(QStringLiteral("rich_line_breaks.pdf"));
   std::vector<QRectF> critical, sales;
   for (const auto& [text, box] : PdfWords(pdf)) {

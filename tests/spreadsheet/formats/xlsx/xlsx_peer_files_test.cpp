@@ -88,7 +88,7 @@ TEST(XLSXPeerFiles, AThemeOrStylesPartThatCannotBeReadGivesTheDefaultsAndAWarnin
         QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                        "print(repr([ws.cell(1, c).value for c in range(1, 5)]), ws['B1'].font.b, ws['B1'].font.color.rgb[2:].upper() if ws['B1'].font.color else None)\n"),
         xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
-    if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+    if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
     EXPECT_EQ(*openpyxl, c.Styled ? QStringLiteral("['name', 42, '=B1*2', datetime.datetime(2020, 5, 17, 0, 0)] True 4F81BD\n")
                                   : QStringLiteral("['name', 42, '=B1*2', 43968] False None\n"));
   }
@@ -119,7 +119,7 @@ TEST(XLSXPeerFiles, NumbersBeyondADoubleAreNumErrorsAndTold)
       QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                      "print(repr([ws.cell(r, 1).value for r in range(1, 5)] + [ws['B1'].value]))\n"),
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("['#NUM!', '#NUM!', '#NUM!', 4, '=A4*2']\n"));
 }
 
@@ -148,7 +148,7 @@ TEST(XLSXPeerFiles, IsoDatesOfA1904WorkbookAreSerialsOfThatSystem)
       QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
                      "print(wb.epoch.year, repr([wb.active.cell(r, 1).value for r in range(1, 5)]))\n"),
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("1904 [datetime.datetime(2020, 5, 17, 0, 0), datetime.datetime(1904, 1, 2, 6, 0), "
                                       "datetime.time(10, 30), datetime.datetime(1903, 12, 31, 0, 0)]\n"));
 }
@@ -909,7 +909,7 @@ TEST(XLSXPeerFiles, LowerCaseExponentsShowAsExcelShowsThem)
       QStringLiteral("openpyxl"), QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                                  "print(repr([(ws.cell(r, 1).value, ws.cell(r, 1).number_format) for r in range(1, 5)]))\n"),
       xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
-  if (!openpyxl) GTEST_SKIP() << "no openpyxl";
+  if (!openpyxl) HX_SKIP_MISSING("no openpyxl");
   EXPECT_EQ(*openpyxl, QStringLiteral("[(1234.5, '0.00e+00'), (-0.000123, '0.00e+00'), (0.000123, '0.00e-00'), (1234.5, '##0.0e+0')]\n"));
 }
 
