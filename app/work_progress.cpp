@@ -40,8 +40,8 @@ void ThxWorkProgress::CheckCancelled() const
 
 void ThxWorkProgress::Percent(int APercent)
 {
-  const int percent = std::clamp(APercent, 0, 100);
-  Report(percent, 100, QStringLiteral("%1 %").arg(percent));
+  // The bar shows the percentage; the label says what is being done.
+  Report(std::clamp(APercent, 0, 100), 100, FTitle);
 }
 
 void ThxWorkProgress::Page(int APage, int ACount)

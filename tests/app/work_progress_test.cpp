@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ TEST_F(WorkProgress, OpeningShowsARisingPercentageAndGivesTheWorkbookAsBefore)
   EXPECT_EQ(watcher.Titles, QStringList{QStringLiteral("Opening big.xlsx")});
   EXPECT_TRUE(watcher.WasModal);
   EXPECT_TRUE(watcher.Rose()) << watcher.Labels.join(u',').toStdString();
-  EXPECT_TRUE(watcher.Labels.last().endsWith(u'%')) << watcher.Labels.last().toStdString();
+  EXPECT_EQ(watcher.Labels.last(), QStringLiteral("Opening big.xlsx"));
   // The dialog is gone with the work, and so is the busy cursor.
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -204,6 +205,36 @@ TEST_F(WorkProgress, ACancelledOpenKeepsThePreviousWorkbookWithItsEditsSelection
   // The window works on: the next open goes through.
   Prompts.SaveAnswers.push_back(scaDontSave);
   Open(small);
+  EXPECT_EQ(Shown(0, 0), QStringLiteral("0.125"));
+}
+
+TEST_F(WorkProgress, WhileItOpensTheWindowTakesNoKeysAndNoCommands)
+{
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  // Once the dialog shows: a key typed into the window, and Open and Save asked for again.
+  bool tried = false;
+  QTimer poke;
+  QObject::connect(&poke, &QTimer::timeout, [&] {
+    if (tried) return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) tried = true;
+    if (!tried) return;
+    QTest::keyClick(Window.windowHandle(), Qt::Key_X);
+    Prompts.FileNames.push_back(Dir.filePath(QStringLiteral("again.xlsx")));
+    Window.actOpen->trigger();
+    Window.actSave->trigger();
+  });
+  poke.start(10);
+  TProgressWatcher watcher;
+  Open(BigFile());
+  ASSERT_TRUE(tried) << "the open ended before the dialog showed";
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u';').toStdString();
+  // Neither command ran (the file name is still waiting), and the key changed nothing.
+  EXPECT_EQ(Prompts.FileNames.size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("again.xlsx"))));
+  EXPECT_EQ(Window.WorkbookFileName(), BigFile());
+  EXPECT_FALSE(Window.SpreadSheet().Modified());
   EXPECT_EQ(Shown(0, 0), QStringLiteral("0.125"));
 }
 
