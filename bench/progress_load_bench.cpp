@@ -1,7 +1,7 @@
 // What the window's progress costs a load: the XLSX benchmark workbooks (10,000 and 1,000,000
-// cells; 600,000 formulas) opened in the main window through the Open command (the progress
-// handler, the busy cursor and, past half a second, the progress dialog with Cancel) and loaded
-// into the same window's workbook without a handler. The two take turns, the window repainted
+// cells; 600,000 formulas) loaded into the main window's workbook without a progress handler, with
+// the window's progress (the handler, the busy cursor and, past half a second, the progress dialog
+// with Cancel), and opened through the Open command (the same, and what the command does besides). The two take turns, the window repainted
 // between loads outside the time; each figure is the best of RUNS runs.
 //
 //   progress_load_bench [DIR [RUNS]]   the workbooks in DIR (default /tmp/xlsx_load_bench), written
@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/spreadsheet_rl_form.h"
 #include "app/user_prompts.h"
+#include "app/work_progress.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 
 #include "bench/bench_measures.h"
@@ -60,19 +61,30 @@ int main(int argc, char** argv)
     IhxUserPrompts* previous = hxSetUserPrompts(&prompts);
     TSpreadSheetRLForm window(QStringList{QStringLiteral("progress_load_bench")});
     window.show();
-    std::printf("%-20s %14s %14s %8s\n", "workbook", "plain load s", "window open s", "cost");
+    std::printf("%-20s %12s %14s %8s %14s %8s\n", "workbook", "no handler s", "with handler s", "cost", "window open s", "cost");
     for (const char* name : files) {
       const QString file = QString::fromStdString(dir + '/' + name);
-      double plain = 1e9, shown = 1e9;
+      double plain = 1e9, handled = 1e9, shown = 1e9;
+      ThxCustomSpreadSheet& book = window.SpreadSheet();
       for (int run = 0; run < runs; ++run) {
-        // Every load replaces the same workbook (the load keeps a backup of it): the first of
-        // each turn alternates.
-        for (int turn = 0; turn < 2; ++turn) {
+        // Every load replaces the same workbook (the load keeps a backup of it): which comes
+        // first turns round.
+        for (int turn = 0; turn < 3; ++turn) {
           const auto start = std::chrono::steady_clock::now();
-          if ((run + turn) % 2 == 0) {
-            window.SpreadSheet().LoadFromFile(file);
+          switch ((run + turn) % 3) {
+          case 0:
+            book.LoadFromFile(file);
             plain = std::min(plain, Seconds(start));
-          } else {
+            break;
+          case 1: {
+            ThxWorkProgress progress(&window, QStringLiteral("Opening %1").arg(name));
+            book.OnProgress = [&progress](ThxCustomSpreadSheet*, int APercent) { progress.Percent(APercent); };
+            book.LoadFromFile(file);
+            book.OnProgress = nullptr;
+            handled = std::min(handled, Seconds(start));
+            break;
+          }
+          default:
             prompts.FileName = file;
             window.actOpen->trigger();
             shown = std::min(shown, Seconds(start));
@@ -81,7 +93,8 @@ int main(int argc, char** argv)
           QCoreApplication::processEvents();
         }
       }
-      std::printf("%-20s %14.3f %14.3f %+7.1f%%\n", name, plain, shown, (shown / plain - 1) * 100);
+      std::printf("%-20s %12.3f %14.3f %+7.1f%% %14.3f %+7.1f%%\n", name, plain, handled, (handled / plain - 1) * 100, shown,
+                  (shown / plain - 1) * 100);
       if (window.WorkbookFileName() != file) result = 1;
     }
     hxSetUserPrompts(previous);
