@@ -356,7 +356,14 @@ void TSpreadSheetRLForm::FormCreate()
   // A first parameter that is the settings folder option names no workbook.
   const bool hasWorkbook =
     FParameters.size() >= 2 && !FParameters[1].startsWith(QStringLiteral("/PP="), Qt::CaseInsensitive);
-  if (hasWorkbook && !hxRunCommand(this, [this] { LoadWorkbook(FParameters[1]); })) return;
+  // An open the user cancelled failed in nothing: the start-up goes on.
+  if (hasWorkbook && !hxRunCommand(this, [this] {
+        try {
+          LoadWorkbook(FParameters[1]);
+        } catch (const EhxWorkCancelled&) {
+        }
+      }))
+    return;
   try {
     LoadSettings();
   } catch (...) {
@@ -632,7 +639,8 @@ void TSpreadSheetRLForm::actPrintExecute()
   ThxSpreadSheetCustomReportLink& link = ReportLink0();
   link.LinkModified(true);
   const QString title = PrintingTitle.arg(WorkbookTitleName());
-  {
+  // (Without a printer the print says so at once.)
+  if (PrintingDialogs().HasPrinter()) {
     // The pages are built before the print dialog asks which of them to print; Cancel here
     // prints nothing.
     ThxWorkProgress progress(this, title);

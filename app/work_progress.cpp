@@ -1,7 +1,5 @@
 #include "app/work_progress.h"
 
-#include "platform/core/hx_exception.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressDialog>
@@ -35,7 +33,7 @@ void ThxWorkProgress::Start()
 
 void ThxWorkProgress::CheckCancelled() const
 {
-  if (FCancelled) throw EhxAbort();
+  if (FCancelled) throw EhxWorkCancelled();
 }
 
 void ThxWorkProgress::Percent(int APercent)

@@ -6,9 +6,11 @@
 // The work reports through Percent or Page. Those calls keep the window alive but not workable:
 // at most every EventIntervalMs they let repaint, timers and the dialog be served; before the
 // dialog shows, input waits; once it shows, the window takes none (the dialog is modal to it).
-// After Cancel, the next report raises EhxAbort, which stops the work without a message.
+// After Cancel, the next report raises EhxWorkCancelled (a silent EhxAbort), which stops the work
+// without a message.
 #pragma once
 
+#include "platform/core/hx_exception.h"
 #include "platform/core/wait_cursor.h"
 
 #include <QElapsedTimer>
@@ -19,6 +21,9 @@
 #include <optional>
 
 class QWidget;
+
+// What a report raises after Cancel: a silent abort that says the user stopped the work.
+class EhxWorkCancelled : public EhxAbort {};
 
 class ThxWorkProgress {
 public:
@@ -40,7 +45,7 @@ public:
   void Page(int APage, int ACount);
   // Cancel was pressed (the work may have stopped already).
   bool Cancelled() const { return FCancelled; }
-  // Raises EhxAbort after Cancel.
+  // Raises EhxWorkCancelled after Cancel.
   void CheckCancelled() const;
   // The dialog, once it shows.
   QProgressDialog* Dialog() const { return FDialog; }

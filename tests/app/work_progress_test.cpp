@@ -246,6 +246,19 @@ TEST_F(WorkProgress, TheCommandLineOpenShowsTheSameProgress)
   EXPECT_EQ(watcher.Titles, QStringList{QStringLiteral("Opening big.xlsx")});
   EXPECT_TRUE(watcher.Rose());
   EXPECT_EQ(started.WorkbookFileName(), BigFile());
+  EXPECT_FALSE(started.SettingsIniFilename().isEmpty());
+}
+
+TEST_F(WorkProgress, ACancelledCommandLineOpenStartsWithTheBuiltInWorkbookAndTheSettings)
+{
+  TProgressWatcher watcher(0);
+  TSpreadSheetRLForm started(CommandLine({BigFile()}));
+  EXPECT_TRUE(watcher.Pressed) << "the open ended before Cancel";
+  EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u';').toStdString();
+  EXPECT_TRUE(started.WorkbookFileName().isEmpty());
+  EXPECT_EQ(started.SpreadSheet().ActiveSheetAsTable()->GetCell(0, 0), nullptr);
+  // Nothing failed: the start-up went on to the printing settings.
+  EXPECT_FALSE(started.SettingsIniFilename().isEmpty());
 }
 
 TEST_F(WorkProgress, SavingShowsARisingPercentageAndACancelledSaveLeavesTheOldFile)
