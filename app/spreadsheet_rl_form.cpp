@@ -79,7 +79,8 @@ private:
 // print then does nothing); Cancel while they are written raises from the page report.
 class TReportProgressScope {
 public:
-  TReportProgressScope(TBasehxReportLink& ALink, ThxWorkProgress& AProgress) : FLink(ALink)
+  TReportProgressScope(TBasehxReportLink& ALink, ThxWorkProgress& AProgress)
+    : FLink(ALink), FPreviousProgress(ALink.OnProgress), FPreviousPageProgress(ALink.OnPageProgress)
   {
     ALink.OnProgress = [&ALink, &AProgress](int APercent) {
       try {
@@ -92,14 +93,16 @@ public:
   }
   ~TReportProgressScope()
   {
-    FLink.OnProgress = nullptr;
-    FLink.OnPageProgress = nullptr;
+    FLink.OnProgress = FPreviousProgress;
+    FLink.OnPageProgress = FPreviousPageProgress;
   }
   TReportProgressScope(const TReportProgressScope&) = delete;
   TReportProgressScope& operator=(const TReportProgressScope&) = delete;
 
 private:
   TBasehxReportLink& FLink;
+  std::function<void(int)> FPreviousProgress;
+  std::function<void(int, int)> FPreviousPageProgress;
 };
 
 // The formats the program saves, one a line: "Excel Workbook (*.xlsx)".
