@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/user_prompts.h"
+#include "app/work_progress.h"
 #include "platform/core/hx_exception.h"
 #include "printing/spreadsheet/ps_spreadsheet_link.h"
 #include "platform/core/streams.h"
@@ -41,6 +42,82 @@ const QString SingleCellPrintAreaWarning = QStringLiteral(
   "mistake, click Cancel, select the cell you want to include, and then click Set Print Area again.");
 
 const QString SaveChangesQuestion = QStringLiteral("Do you want to save the changes you made to the workbook?");
+
+// The titles of the progress of long work: the work and the file.
+const QString OpeningTitle = QStringLiteral("Opening %1");
+const QString SavingTitle = QStringLiteral("Saving %1");
+const QString ExportingTitle = QStringLiteral("Exporting %1 as PDF");
+const QString PrintingTitle = QStringLiteral("Printing %1");
+// A workbook without a file is named so in those titles.
+const QString UnnamedWorkbook = QStringLiteral("the workbook");
+
+// Saving under the extension of a format that is read only: %1 its description, %2 its extension,
+// %3 the formats the program saves, one a line.
+const QString ReadOnlyFormatMessage = QStringLiteral(
+  "%1 files (%2) can be opened but not saved: the workbook was not saved.\n\n"
+  "Save it in one of these formats:\n%3");
+
+// The progress of the control's reads and writes goes to AProgress while the scope lasts.
+class TSpreadSheetProgressScope {
+public:
+  TSpreadSheetProgressScope(ThxCustomSpreadSheet& ASpreadSheet, ThxWorkProgress& AProgress)
+    : FSpreadSheet(ASpreadSheet), FPrevious(ASpreadSheet.OnProgress)
+  {
+    ASpreadSheet.OnProgress = [&AProgress](ThxCustomSpreadSheet*, int APercent) { AProgress.Percent(APercent); };
+  }
+  ~TSpreadSheetProgressScope() { FSpreadSheet.OnProgress = FPrevious; }
+  TSpreadSheetProgressScope(const TSpreadSheetProgressScope&) = delete;
+  TSpreadSheetProgressScope& operator=(const TSpreadSheetProgressScope&) = delete;
+
+private:
+  ThxCustomSpreadSheet& FSpreadSheet;
+  TkxProgressEvent FPrevious;
+};
+
+// The progress of building a report link's pages and of writing or printing them goes to
+// AProgress while the scope lasts. Cancel while the pages are built stops the build (the export or
+// print then does nothing); Cancel while they are written raises from the page report.
+class TReportProgressScope {
+public:
+  TReportProgressScope(TBasehxReportLink& ALink, ThxWorkProgress& AProgress)
+    : FLink(ALink), FPreviousProgress(ALink.OnProgress), FPreviousPageProgress(ALink.OnPageProgress)
+  {
+    ALink.OnProgress = [&ALink, &AProgress](int APercent) {
+      try {
+        AProgress.Percent(APercent);
+      } catch (const EhxAbort&) {
+        ALink.AbortBuilding = true;
+      }
+    };
+    ALink.OnPageProgress = [&AProgress](int APage, int ACount) { AProgress.Page(APage, ACount); };
+  }
+  ~TReportProgressScope()
+  {
+    FLink.OnProgress = FPreviousProgress;
+    FLink.OnPageProgress = FPreviousPageProgress;
+  }
+  TReportProgressScope(const TReportProgressScope&) = delete;
+  TReportProgressScope& operator=(const TReportProgressScope&) = delete;
+
+private:
+  TBasehxReportLink& FLink;
+  std::function<void(int)> FPreviousProgress;
+  std::function<void(int, int)> FPreviousPageProgress;
+};
+
+// The formats the program saves, one a line: "Excel Workbook (*.xlsx)".
+QString SavedFormatsList()
+{
+  QStringList lines;
+  if (const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository())
+    for (int i = 0; i < repository->Count(); ++i) {
+      const ThxSpreadSheetCustomFormatClass format = repository->GetItem(i);
+      const QString line = QStringLiteral("%1 (*%2)").arg(format->GetDescription(), format->GetExt());
+      if (format->GetWriter() && !format->GetDescription().isEmpty() && !lines.contains(line)) lines << line;
+    }
+  lines << QStringLiteral("PDF Document (*.pdf)");
+  return lines.join(u'\n');
+}
 
 // The longest folder name "/PP=" may give.
 constexpr int MaxSettingsPathLength = 260;
@@ -282,7 +359,14 @@ void TSpreadSheetRLForm::FormCreate()
   // A first parameter that is the settings folder option names no workbook.
   const bool hasWorkbook =
     FParameters.size() >= 2 && !FParameters[1].startsWith(QStringLiteral("/PP="), Qt::CaseInsensitive);
-  if (hasWorkbook && !hxRunCommand(this, [this] { LoadWorkbook(FParameters[1]); })) return;
+  // An open the user cancelled failed in nothing: the start-up goes on.
+  if (hasWorkbook && !hxRunCommand(this, [this] {
+        try {
+          LoadWorkbook(FParameters[1]);
+        } catch (const EhxWorkCancelled&) {
+        }
+      }))
+    return;
   try {
     LoadSettings();
   } catch (...) {
@@ -413,6 +497,8 @@ void TSpreadSheetRLForm::LoadWorkbook(const QString& AFileName)
   // load failed and the previous one came back.
   FLoadWarnings.clear();
   try {
+    ThxWorkProgress progress(this, OpeningTitle.arg(QFileInfo(AFileName).fileName()));
+    TSpreadSheetProgressScope progressScope(SpreadSheet(), progress);
     SpreadSheet().LoadFromFile(AFileName);
   } catch (...) {
     FLoadWarnings.clear();
@@ -449,7 +535,7 @@ void TSpreadSheetRLForm::actOpenExecute()
 {
   // Another workbook replaces this one: its unsaved edits are offered for saving first, as on
   // closing; Cancel keeps it and opens nothing.
-  if (!CanCloseWorkbook()) return;
+  if (ThxWorkProgress::Busy() || !CanCloseWorkbook()) return;
   const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
   const QString filter = repository ? hxSpreadSheetDialogFilterToQtFilter(repository->GetOpenDialogFilter()) : QString();
   const QString fileName = hxUserPrompts().GetOpenFileName(this, filter);
@@ -459,6 +545,7 @@ void TSpreadSheetRLForm::actOpenExecute()
 
 void TSpreadSheetRLForm::actSaveExecute()
 {
+  if (ThxWorkProgress::Busy()) return;
   const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
   // PDF is the last entry.
   const QString filter = hxSpreadSheetDialogFilterToQtFilter(
@@ -483,9 +570,17 @@ void TSpreadSheetRLForm::SaveWorkbookAs(const QString& AFileName)
     ThxSpreadSheetCustomReportLink& link = ReportLink0();
     link.LinkModified(true);
     link.DocumentFileName = FWorkbookFileName;
+    // The work starts once the export's own dialog is closed.
+    ThxWorkProgress progress(this, ExportingTitle.arg(WorkbookTitleName(AFileName)), false);
+    TReportProgressScope progressScope(link, progress);
     hxComponentPrinter().ExportToPDF(AFileName, true, &link);
     return;
   }
+  // A format that is only read (OpenDocument) says so, and what the program saves instead.
+  ThxSpreadSheetCustomFormatClass format = nullptr;
+  const ThxSpreadSheetFormatsRepository* repository = hxSpreadSheetFormatsRepository();
+  if (repository && repository->Find(AFileName, format) && format->GetReader() && !format->GetWriter())
+    throw EhxException(ReadOnlyFormatMessage.arg(format->GetDescription(), format->GetExt(), SavedFormatsList()));
   // What the format cannot hold (cells beyond its grid, cut texts, formulas kept as results) is
   // said once the file is written, each thing once.
   ThxCustomSpreadSheet& book = SpreadSheet();
@@ -496,6 +591,8 @@ void TSpreadSheetRLForm::SaveWorkbookAs(const QString& AFileName)
     if (previous) previous(ASender, AMessage);
   };
   try {
+    ThxWorkProgress progress(this, SavingTitle.arg(QFileInfo(AFileName).fileName()));
+    TSpreadSheetProgressScope progressScope(book, progress);
     book.SaveToFile(AFileName);
   } catch (...) {
     book.OnFileWarning = previous;
@@ -541,9 +638,30 @@ void TSpreadSheetRLForm::actPreviewExecute()
 
 void TSpreadSheetRLForm::actPrintExecute()
 {
+  if (ThxWorkProgress::Busy()) return;
   ThxSpreadSheetCustomReportLink& link = ReportLink0();
   link.LinkModified(true);
+  const QString title = PrintingTitle.arg(WorkbookTitleName());
+  // (Without a printer the print says so at once.)
+  if (PrintingDialogs().HasPrinter()) {
+    // The pages are built before the print dialog asks which of them to print; Cancel here
+    // prints nothing.
+    ThxWorkProgress progress(this, title);
+    TReportProgressScope progressScope(link, progress);
+    link.CheckRebuildReport();
+    if (!link.ReportCells()) progress.CheckCancelled();
+  }
+  // Pages handed to the printer cannot be taken back: their progress has no Cancel.
+  ThxWorkProgress progress(this, title, false);
+  progress.SetCancellable(false);
+  TReportProgressScope progressScope(link, progress);
   hxComponentPrinter().Print(true, &link);
+}
+
+QString TSpreadSheetRLForm::WorkbookTitleName(const QString& AOtherwise) const
+{
+  if (!FWorkbookFileName.isEmpty()) return QFileInfo(FWorkbookFileName).fileName();
+  return AOtherwise.isEmpty() ? UnnamedWorkbook : QFileInfo(AOtherwise).fileName();
 }
 
 void TSpreadSheetRLForm::UpdateProtectionActions()

@@ -105,6 +105,9 @@ public:
   const QString& SettingsIniFilename() const { return FSettingsIniFilename; }
   ThxPrintingSettingsStream& PrintingSettings() { return FPrintingSettings; }
 
+  // The file the workbook was opened from or last saved to (empty for a new one).
+  const QString& WorkbookFileName() const { return FWorkbookFileName; }
+
   // Asks to save a modified workbook: True when the window may close or open another workbook.
   bool CanCloseWorkbook();
 
@@ -129,6 +132,9 @@ private:
   void hxSpreadSheet1SelectionChanged(ThxSpreadSheetCustomView* AView);
   void edtCellEditChange(const QString& AText);
   ThxSpreadSheetTableView& ActiveSheet() const;
+  // The workbook's file name as the progress titles show it; without one, AOtherwise's name (or
+  // "the workbook").
+  QString WorkbookTitleName(const QString& AOtherwise = QString()) const;
   // The protection items' captions follow the protection of the active sheet and the workbook.
   void UpdateProtectionActions();
 

@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -67,6 +68,8 @@ void hxSetPSPrintOnThread(bool AValue) { GPrintOnThread = AValue; }
 void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const std::vector<int>& APages)
 {
   ALink.CheckRebuildReport();
+  // A build that was stopped prints nothing.
+  if (ALink.AbortBuilding && !ALink.ReportCells()) throw EhxAbort();
   const ThxPrinterPage& page = ALink.PrinterPage();
   const QPageLayout layout(page.QtPageSize(), page.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                            QMarginsF(0, 0, 0, 0));
@@ -74,6 +77,11 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
   std::vector<int> pages = APages;
   if (pages.empty())
     for (int i = 1; i <= ALink.PageCount(); ++i) pages.push_back(i);
+  const int pageCount = int(std::count_if(pages.begin(), pages.end(), [&](int ANumber) { return ANumber >= 1 && ANumber <= ALink.PageCount(); }));
+  int done = 0;
+  const auto pageProgress = [&] {
+    if (ALink.OnPageProgress) ALink.OnPageProgress(++done, pageCount);
+  };
   QPainter painter;
   if (!painter.begin(&ADevice))
     throw EhxException(hxFormatResString(shxPrintingFailed, {QStringLiteral("the printer could not start")}));
@@ -104,6 +112,7 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
     for (int number : pages) {
       if (number < 1 || number > ALink.PageCount()) continue;
       if (!queue->Succeeded()) break;
+      pageProgress();
       if (!first) queue->NewPage();
       first = false;
       {
@@ -118,6 +127,7 @@ void hxPSPrintPages(TBasehxReportLink& ALink, QPagedPaintDevice& ADevice, const 
   } else {
     for (int number : pages) {
       if (number < 1 || number > ALink.PageCount()) continue;
+      pageProgress();
       if (!first && !ADevice.newPage()) {
         painter.end();
         throw failed("the printer refused a new page");

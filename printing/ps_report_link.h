@@ -80,6 +80,10 @@ public:
   // Progress while building (percent) and the abort request it may answer.
   std::function<void(int)> OnProgress;
   bool AbortBuilding = false;
+  // While pages are exported or printed: the page being done (1-based, in the order they are
+  // written) and how many there are. Raising from it stops an export, which then writes nothing;
+  // a print it stops has handed the pages before to the device.
+  std::function<void(int APage, int ACount)> OnPageProgress;
 
   // Whether there is anything to print; the activation error says why not.
   virtual bool DataProviderPresent() const { return FComponent != nullptr; }

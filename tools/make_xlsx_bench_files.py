@@ -2,6 +2,8 @@
 """Writes the workbooks of the XLSX load benchmark (bench/xlsx_load_bench.cpp).
 
 Usage: make_xlsx_bench_files.py OUTPUT_DIR
+       make_xlsx_bench_files.py --cells ROWS FILE   one workbook laid out as cells_1m.xlsx with ROWS
+                                                    rows (the window's progress tests make theirs so)
 
 Makes, laid out as a desktop spreadsheet application saves them (strings in a shared-string table,
 dates as serial numbers with a date format):
@@ -153,6 +155,9 @@ def write_formulas(path):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--cells":
+        write_cells(sys.argv[3], int(sys.argv[2]))
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]

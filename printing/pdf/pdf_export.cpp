@@ -7,6 +7,7 @@
 #include "printing/ps_texts.h"
 
 #include "platform/core/crypto.h"
+#include "platform/core/hx_exception.h"
 
 #include "platform/core/mul_div.h"
 #include "platform/core/streams.h"
@@ -122,6 +123,8 @@ namespace {
 void ExportToStream(TBasehxReportLink& ALink, hxStream& AStream, const ThxPSPDFExportOptions& AOptions, int* ASkippedMetaFileRecords)
 {
   ALink.CheckRebuildReport();
+  // A build that was stopped exports nothing.
+  if (ALink.AbortBuilding && !ALink.ReportCells()) throw EhxAbort();
   std::vector<int> pages;
   if (!AOptions.Pages)
     for (int i = 1; i <= ALink.PageCount(); ++i) pages.push_back(i);
@@ -159,7 +162,9 @@ void ExportToStream(TBasehxReportLink& ALink, hxStream& AStream, const ThxPSPDFE
       waiting.pop_front();
       file.WritePage(*page, true);
     };
+    int done = 0;
     for (int number : pages) {
+      if (ALink.OnPageProgress) ALink.OnPageProgress(++done, int(pages.size()));
       ThxPSPDFPage* page = file.AddPage();
       page->PageWidth = MulDiv(render.PageSize.X, render.PointsPerInch, render.UnitsPerInch);
       page->PageHeight = MulDiv(render.PageSize.Y, render.PointsPerInch, render.UnitsPerInch);

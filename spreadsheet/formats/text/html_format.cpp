@@ -236,8 +236,17 @@ void ThxSpreadSheetHTMLWriter::WriteData()
 {
   FStylesInsertion = false;
   FStylesInserted = false;
-  ThxSpreadSheetCustomTextFormatWriter::WriteData();
-  InsertStyles();
+  FCreatedBeside.clear();
+  try {
+    ThxSpreadSheetCustomTextFormatWriter::WriteData();
+    InsertStyles();
+  } catch (...) {
+    // The target stays as it was (its stream is not put in place); nothing made for it stays either.
+    for (auto it = FCreatedBeside.crbegin(); it != FCreatedBeside.crend(); ++it)
+      if (!QFile::remove(*it)) QDir().rmdir(*it);
+    FCreatedBeside.clear();
+    throw;
+  }
 }
 
 void ThxSpreadSheetHTMLWriter::InsertStyles()
@@ -992,9 +1001,12 @@ QString ThxSpreadSheetHTMLWriter::SavePicture(ThxSpreadSheetContainer* AContaine
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) throw EhxStreamError(QStringLiteral("Stream write error"));
   }
+  const bool folderMade = !QFileInfo::exists(FTargetPathImages);
   if (!QDir().mkpath(FTargetPathImages))
     throw EhxStreamError(QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(FTargetPathImages)));
+  if (folderMade) FCreatedBeside << FTargetPathImages;
   const QString fileName = NextPictureFileName(png);
+  if (!QFileInfo::exists(fileName)) FCreatedBeside << fileName;
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
     throw EhxStreamError(QStringLiteral("Cannot create file \"%1\"").arg(QDir::toNativeSeparators(fileName)));

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -183,6 +184,9 @@ protected:
   QString FTargetFileName;
   QString FTargetPath;
   QString FTargetPathImages;
+  // The files and folders this write made beside the target (pictures, a stylesheet), in the order
+  // made: a write that fails takes them away again.
+  QStringList FCreatedBeside;
 
 private:
   QString LinkStart(const ThxSpreadSheetHyperlink* AHyperlink) const;

@@ -173,6 +173,7 @@ QString ThxSpreadSheetXMLWriter::WriteStyleSheet(const QString& AFileName)
 {
   const QByteArray text = hxXMLStyleSheetText();
   const QString fileName = hxHTMLFreeFileName(AFileName, text);
+  if (!QFileInfo::exists(fileName)) FCreatedBeside << fileName;
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
     throw EhxStreamError(QStringLiteral("Cannot create file \"%1\"").arg(QDir::toNativeSeparators(fileName)));

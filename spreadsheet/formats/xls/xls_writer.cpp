@@ -163,6 +163,7 @@ QByteArray ThxSpreadSheetXLSWriter::BuildWorkbookStream()
   std::vector<qint64> sizes;
   for (std::size_t i = 0; i < FSheets.size(); ++i) {
     ThxXLSRecordWriter writer;
+    FProgressSheet = i;
     WriteSheet(writer, FSheets[i]);
     sizes.push_back(writer.Data().size());
     sheets.push_back(std::move(writer.Data()));
@@ -1160,7 +1161,13 @@ void ThxSpreadSheetXLSWriter::WriteCells(ThxXLSRecordWriter& AWriter, ThxSpreadS
 {
   ThxSpreadSheetTableRows& rows = AView->Rows();
   FWrittenArrayAnchors.clear();
+  // The sheets take 80 % of the progress, each its share, its rows within it.
+  const qint64 lastRow = std::max<qint64>(1, std::min<qint64>(hxXLSMaxRow, rows.Last() ? rows.Last()->Index() : 0));
+  const qint64 sheetCount = qint64(std::max<std::size_t>(FSheets.size(), 1));
+  int reported = -1;
   for (ThxSpreadSheetTableRow* row = rows.First(); row && row->Index() <= hxXLSMaxRow; row = static_cast<ThxSpreadSheetTableRow*>(row->Next())) {
+    const int percent = int((qint64(FProgressSheet) * 80 + 80 * qint64(row->Index()) / lastRow) / sheetCount);
+    if (percent != reported) DoProgress(reported = percent);
     const ThxSpreadSheetTableRowCells& cells = *row->Cells();
     for (int i = 0; i < cells.Count(); ++i) {
       ThxSpreadSheetCell* cell = cells.ItemAt(i);

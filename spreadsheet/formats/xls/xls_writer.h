@@ -132,6 +132,8 @@ private:
   // The first cells (row << 16 | column) of the array formulas of the sheet being written whose
   // formula went into the file.
   QSet<quint32> FWrittenArrayAnchors;
+  // The sheet being written (its place among FSheets), for the progress of its rows.
+  std::size_t FProgressSheet = 0;
   // The first and last sheet of each EXTERNSHEET entry of a range of sheets (kAddInEntry, kAddInEntry:
   // the entry of the add-in functions).
   std::vector<std::pair<int, int>> FSheetRanges;

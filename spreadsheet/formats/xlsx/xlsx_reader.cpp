@@ -195,7 +195,13 @@ public:
       progress->EndStage();
     } else
       progress->SkipStage();
+    // The sheets: each worksheet part read is SheetProgressSteps tasks.
+    int worksheets = 0;
+    for (int i = 0; i < Rels().Count(); ++i)
+      if (Rels().Items(i).TargetType.compare(hxXLSX::RelationshipTypeWorksheet, Qt::CaseInsensitive) == 0) ++worksheets;
+    progress->BeginStage(worksheets * ThxXLSXWorksheetReader::SheetProgressSteps);
     ThxXLSXCustomDocumentReader::Execute();
+    progress->EndStage();
     AddPendingNames();
     ThxCustomSpreadSheet* spreadSheet = reader->SpreadSheet();
     if (FView.ActiveSheetIndex >= 0) spreadSheet->SetActiveSheetIndex(FView.ActiveSheetIndex);

@@ -1084,11 +1084,24 @@ void ThxXLSXWorksheetReader::SetParallelRowsSize(qint64 ASize) { GParallelRowsSi
 
 void ThxXLSXWorksheetReader::Execute()
 {
+  // The sheet's share of the progress: the steps before it are the sheets read already.
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  const int firstStep = progress ? progress->TaskNumber() : 0;
+  struct TSheetDone {
+    ThxSpreadSheetCustomFilerProgressHelper* Progress;
+    int Step;
+    void Report() const
+    {
+      if (Progress) Progress->SetTaskNumber(Step);
+    }
+  } sheetDone{progress, firstStep + SheetProgressSteps};
   const std::unique_ptr<hxStream> part = OpenPart();
   if (!part) return;
-  if (part->Size() < GParallelRowsSize.load()) {
+  const qint64 partSize = part->Size();
+  if (partSize < GParallelRowsSize.load()) {
     RunDocument(*part);
     AfterExecute();
+    sheetDone.Report();
     return;
   }
   // What comes before the rows goes through the XML reader, as a document of its own that
@@ -1110,6 +1123,7 @@ void ThxXLSXWorksheetReader::Execute()
     TChainedStream whole(head, *part);
     RunDocument(whole);
     AfterExecute();
+    sheetDone.Report();
     return;
   }
   {
@@ -1127,6 +1141,8 @@ void ThxXLSXWorksheetReader::Execute()
     while (const ThxXLSXSheetRowsScanner::TPiece* piece = scanner.Next()) {
       static_cast<TRowsHandler*>(rows.Get())->Build(*piece);
       position.Advance(piece->Breaks, piece->TailColumns);
+      if (progress && partSize > 0)
+        progress->SetTaskNumber(firstStep + int(std::min<qint64>(part->Position(), partSize) * SheetProgressSteps / partSize));
     }
     rest = scanner.Rest();
   }
@@ -1135,6 +1151,7 @@ void ThxXLSXWorksheetReader::Execute()
   rest.clear();
   RunDocument(after, position.Line, position.Column - reopen.size());
   AfterExecute();
+  sheetDone.Report();
 }
 
 ThxXLSXWorksheetReader::ThxXLSXWorksheetReader(const QString& AFileName, ThxSpreadSheetXLSXReader* AOwner,

@@ -22,6 +22,8 @@ public:
   // xlsx_sheet_rows_scanner.h); smaller ones go through the XML reader alone. For tests and
   // benchmarks; 0 restores the default.
   static void SetParallelRowsSize(qint64 ASize);
+  // The progress tasks of one sheet: the part is read in steps of its bytes.
+  static constexpr int SheetProgressSteps = 1000;
 
   void Execute() override;
 

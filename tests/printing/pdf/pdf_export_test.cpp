@@ -249,3 +249,32 @@ TEST(PDFExport, PopplerRendersThePageAsOurCanvasDoes)
 }
 
 }  // namespace
+
+TEST(PDFExport, ThePageReportCountsThePagesAndAStopLeavesNoFile)
+{
+  TGridLink link;
+  link.Rows = 150;
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath(QStringLiteral("stopped.pdf"));
+  std::vector<std::pair<int, int>> reported;
+  link.OnPageProgress = [&](int APage, int ACount) { reported.emplace_back(APage, ACount); };
+  hxPSPDFExportToFile(link, fileName);
+  ASSERT_GE(link.PageCount(), 3);
+  ASSERT_EQ(int(reported.size()), link.PageCount());
+  for (int i = 0; i < int(reported.size()); ++i) EXPECT_EQ(reported[size_t(i)], std::make_pair(i + 1, link.PageCount()));
+
+  // Raising from the page report: nothing is written, the file there stays as it was.
+  QFile::remove(fileName);
+  link.OnPageProgress = [](int APage, int) {
+    if (APage == 2) throw EhxAbort();
+  };
+  EXPECT_THROW(hxPSPDFExportToFile(link, fileName), EhxAbort);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+  // A build that was stopped exports nothing either.
+  link.OnPageProgress = nullptr;
+  link.LinkModified(true);
+  link.OnProgress = [&link](int) { link.AbortBuilding = true; };
+  EXPECT_THROW(hxPSPDFExportToFile(link, fileName), EhxAbort);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
