@@ -3,6 +3,7 @@
 // did when each text was parsed on its own.
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
+#include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/formulas/formula.h"
 #include "spreadsheet/formulas/formula_parallel_parse.h"
 #include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
@@ -119,10 +120,9 @@ TOpened OpenEditSave(const QString& AFile, const QString& ASaved)
 
 }  // namespace filled_formulas
 
-using namespace filled_formulas;
-
 TEST(XLSXFilledFormulas, FormulasOfOneShapeReadCalculateEditAndSaveAsEachParsedAlone)
 {
+  using namespace filled_formulas;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const bool shared : {false, true}) {
@@ -203,6 +203,7 @@ QString WorkbookWithValues(const QByteArray& APackage)
 
 TEST(XLSXFilledFormulas, CorpusFilesReadAsWhenEveryTextIsParsed)
 {
+  using namespace filled_formulas;
   const QString corpus = CorpusDir();
   if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
   int files = 0;
