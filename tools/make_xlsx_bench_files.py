@@ -11,7 +11,12 @@ dates as serial numbers with a date format):
   date-times, strings repeated from a small set, unique strings and Booleans;
 - cells_10k.xlsx: the first 1,000 rows of cells_1m.xlsx (10,000 cells), for the start-up's share;
 - formulas_600k.xlsx: 100,000 rows of two numbers and six formulas each (600,000 formulas, with
-  cached results left out).
+  cached results left out);
+- big_values.xlsx: 100,000 rows x 10 columns of numbers (1,000,000 values);
+- big_formulas.xlsx: the same size of formula workbook: 100,000 rows of four numbers and six
+  formulas each, filled down (400,000 inputs and 600,000 formulas, cached results left out);
+- big_formulas_shared.xlsx: big_formulas.xlsx with each formula column written as one shared
+  formula (its text in the first row, the other rows following it).
 The content is fixed, so every run writes the same bytes. Needs only the standard library.
 """
 import os
@@ -140,9 +145,12 @@ def write_cells(path, rows=ROWS):
     save(path, "Cells", sheet, strings)
 
 
+FORMULAS = ["A{0}*2", "A{0}+B{0}", "SUM(A{0}:D{0})", "IF(B{0}&gt;50,A{0},B{0})", "ROUND(E{0}/3,2)",
+            "MAX(A{0},B{0},C{0})-MIN(D{0},E{0})"]
+
+
 def write_formulas(path):
-    formulas = ["A{0}*2", "A{0}+B{0}", "SUM(A{0}:D{0})", "IF(B{0}&gt;50,A{0},B{0})", "ROUND(E{0}/3,2)",
-                "MAX(A{0},B{0},C{0})-MIN(D{0},E{0})"]
+    formulas = FORMULAS
 
     def cell(r, c, ref):
         if c == 0:
@@ -152,6 +160,35 @@ def write_formulas(path):
         return '<c r="%s"><f>%s</f></c>' % (ref, formulas[c - 2].format(r))
 
     save(path, "Formulas", sheet_xml(ROWS, 8, cell), Strings())
+
+
+def write_big_values(path):
+    def cell(r, c, ref):
+        i = r - 1
+        values = [i * 0.25 + 0.125, i, 36526 + i % 20000, (i % 1000) / 7.0, -i * 1.5, i % 97, i * 3, (i % 500) * 0.01,
+                  i / 8.0, 1000000 - i]
+        return '<c r="%s"><v>%r</v></c>' % (ref, values[c])
+
+    save(path, "Values", sheet_xml(ROWS, 10, cell), Strings())
+
+
+def write_big_formulas(path, shared):
+    inputs = 4
+
+    def cell(r, c, ref):
+        i = r - 1
+        if c < inputs:
+            return '<c r="%s"><v>%r</v></c>' % (ref, [r * 0.5, r % 97, i * 3, (i % 500) * 0.01][c])
+        k = c - inputs
+        if not shared:
+            return '<c r="%s"><f>%s</f></c>' % (ref, FORMULAS[k].format(r))
+        if r == 1:
+            column = column_name(c)
+            return '<c r="%s"><f t="shared" ref="%s1:%s%d" si="%d">%s</f></c>' % (ref, column, column, ROWS, k,
+                                                                                FORMULAS[k].format(r))
+        return '<c r="%s"><f t="shared" si="%d"/></c>' % (ref, k)
+
+    save(path, "Formulas", sheet_xml(ROWS, inputs + len(FORMULAS), cell), Strings())
 
 
 def main():
@@ -165,6 +202,9 @@ def main():
     write_cells(os.path.join(out, "cells_1m.xlsx"))
     write_cells(os.path.join(out, "cells_10k.xlsx"), 1000)
     write_formulas(os.path.join(out, "formulas_600k.xlsx"))
+    write_big_values(os.path.join(out, "big_values.xlsx"))
+    write_big_formulas(os.path.join(out, "big_formulas.xlsx"), False)
+    write_big_formulas(os.path.join(out, "big_formulas_shared.xlsx"), True)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,17 @@ unsigned char* hxAllocatePages(std::size_t ABytes)
 #endif
 }
 
+void hxFreePages(unsigned char* APages, std::size_t ABytes) noexcept
+{
+  if (!APages) return;
+#if defined(__linux__)
+  munmap(APages, ABytes);
+#else
+  (void)ABytes;
+  std::free(APages);
+#endif
+}
+
 void hxAdviseHugePages(void* AAddress, std::size_t ABytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

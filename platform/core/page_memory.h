@@ -13,6 +13,49 @@ inline constexpr std::size_t hxHugePageBytes = std::size_t(2) << 20;
 // that the kernel may back it with huge pages. Elsewhere the heap serves. std::bad_alloc when the
 // system has no memory to give.
 unsigned char* hxAllocatePages(std::size_t ABytes);
+// Gives back the ABytes of pages at APages that hxAllocatePages(ABytes) gave, for the few callers
+// whose buffers end before the process does.
+void hxFreePages(unsigned char* APages, std::size_t ABytes) noexcept;
+
+// ABytes of pages of hxAllocatePages, given back to the system when the buffer is freed: large
+// buffers freed while the workbook they helped to build grows on.
+class hxPageBuffer {
+public:
+  hxPageBuffer() = default;
+  explicit hxPageBuffer(std::size_t ABytes) : FData(hxAllocatePages(ABytes)), FSize(ABytes) {}
+  ~hxPageBuffer() { Reset(); }
+  hxPageBuffer(hxPageBuffer&& AOther) noexcept : FData(AOther.FData), FSize(AOther.FSize)
+  {
+    AOther.FData = nullptr;
+    AOther.FSize = 0;
+  }
+  hxPageBuffer& operator=(hxPageBuffer&& AOther) noexcept
+  {
+    if (this != &AOther) {
+      Reset();
+      FData = AOther.FData;
+      FSize = AOther.FSize;
+      AOther.FData = nullptr;
+      AOther.FSize = 0;
+    }
+    return *this;
+  }
+  hxPageBuffer(const hxPageBuffer&) = delete;
+  hxPageBuffer& operator=(const hxPageBuffer&) = delete;
+
+  unsigned char* Data() const { return FData; }
+  std::size_t Size() const { return FSize; }
+  void Reset() noexcept
+  {
+    if (FData) hxFreePages(FData, FSize);
+    FData = nullptr;
+    FSize = 0;
+  }
+
+private:
+  unsigned char* FData = nullptr;
+  std::size_t FSize = 0;
+};
 
 // Hints that the kernel may back the whole huge pages within ABytes at AAddress (a large buffer
 // about to be filled, such as a file read into memory) with huge pages: one page fault per 2 MB

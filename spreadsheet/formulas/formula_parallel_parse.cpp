@@ -6,6 +6,9 @@
 #include "spreadsheet/formulas/formula_parser.h"
 #include "spreadsheet/formulas/formula_shared_tokens.h"
 #include "spreadsheet/formulas/function_registry.h"
+#include "spreadsheet/foundation/spreadsheet_references.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +20,123 @@ namespace {
 constexpr std::size_t GDefaultTextsPerTask = 64;
 std::size_t GTextsPerTask = GDefaultTextsPerTask;  // handed to a worker at a time
 qint64 GTextsParsedOnWorkers = 0;
+bool GRecognizeShapes = true;
+
+// The shape of a formula's text as its anchor sees it, for texts filled down or copied: the text
+// with every cell reference written as its distance from the anchor (an absolute part as it
+// stands) and the length of its parts, so that two texts of one key parse to equal trees (the
+// same tokens, contents and source positions). Only plain texts get a key: numbers, strings,
+// operators, function calls and A1 cell references; anything that may read a sheet, a name, a
+// whole row or column or depends on the case of its letters has none (AKey is then undefined).
+bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnchorColumn, QString& AKey)
+{
+  const qsizetype count = AText.size();
+  if (count < 2 || AText[0] != u'=') return false;
+  AKey.resize(0);
+  const quint64 view = quint64(quintptr(AView));
+  for (int shift = 0; shift < 64; shift += 16) AKey += QChar(char16_t(view >> shift));
+  const auto isUpper = [](char16_t C) { return C >= u'A' && C <= u'Z'; };
+  const auto isDigit = [](char16_t C) { return C >= u'0' && C <= u'9'; };
+  const auto isOperator = [](char16_t C) {
+    switch (C) {
+      case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&': case u'<': case u'>': case u',': case u';':
+      case u'(': case u')': case u'{': case u'}': case u'%': case u':': case u' ':
+        return true;
+      default:
+        return false;
+    }
+  };
+  const auto appendValue = [&](int AValue) {
+    AKey += QChar(char16_t(quint32(AValue)));
+    AKey += QChar(char16_t(quint32(AValue) >> 16));
+  };
+  const char16_t* text = AText.utf16();
+  for (qsizetype i = 0; i < count;) {
+    const char16_t c = text[i];
+    if (c == u'"') {
+      qsizetype j = i + 1;
+      for (;; ++j) {
+        if (j >= count) return false;
+        if (text[j] == u'"') {
+          if (j + 1 < count && text[j + 1] == u'"') {
+            ++j;
+            continue;
+          }
+          break;
+        }
+      }
+      AKey.append(QStringView(text + i, j + 1 - i));
+      i = j + 1;
+      continue;
+    }
+    if (c == u'$' || isUpper(c)) {
+      qsizetype j = i;
+      while (j < count && (isUpper(text[j]) || isDigit(text[j]) || text[j] == u'$' || text[j] == u'.' || text[j] == u'_')) ++j;
+      const char16_t next = j < count ? text[j] : u'\0';
+      if (next == u'(') {
+        // A function's name.
+        const QStringView name(text + i, j - i);
+        if (name.contains(u'$')) return false;
+        AKey.append(name);
+        i = j;
+        continue;
+      }
+      if (next != u'\0' && (!isOperator(next) || next == u'(' || next == u'{')) return false;
+      // A cell reference, whole: its column and its row.
+      ThxSpreadSheetReference row, column;
+      int start = 1;
+      const QStringView reference(text + i, j - i);
+      if (!ThxSpreadSheetReferenceParser::ParseA1(reference, start, int(reference.size()), row, column) ||
+          start - 1 != reference.size() || row.IsAllItems() || column.IsAllItems())
+        return false;
+      int digits = 0;
+      while (digits < reference.size() && isDigit(reference[reference.size() - 1 - digits].unicode())) ++digits;
+      AKey += QChar(char16_t(1));
+      AKey += QChar(char16_t((column.IsAbsolute() ? 1 : 0) | (row.IsAbsolute() ? 2 : 0) | (int(reference.size()) << 2) | (digits << 8)));
+      appendValue(column.IsAbsolute() ? column.Offset() : column.Offset() - AAnchorColumn);
+      appendValue(row.IsAbsolute() ? row.Offset() : row.Offset() - AAnchorRow);
+      i = j;
+      continue;
+    }
+    if (isDigit(c) || (c == u'.' && i + 1 < count && isDigit(text[i + 1]))) {
+      // A number; next to ":" it may be a row.
+      if (i > 0 && text[i - 1] == u':') return false;
+      qsizetype j = i;
+      while (j < count && (isDigit(text[j]) || text[j] == u'.')) ++j;
+      if (j < count && (text[j] == u'E' || text[j] == u'e')) {
+        qsizetype k = j + 1;
+        if (k < count && (text[k] == u'+' || text[k] == u'-')) ++k;
+        if (k >= count || !isDigit(text[k])) return false;
+        while (k < count && isDigit(text[k])) ++k;
+        j = k;
+      }
+      if (j < count && (!isOperator(text[j]) || text[j] == u':' || text[j] == u'(')) return false;
+      AKey.append(QStringView(text + i, j - i));
+      i = j;
+      continue;
+    }
+    if (!isOperator(c)) return false;
+    AKey += QChar(c);
+    ++i;
+  }
+  return true;
+}
+
+// The texts of one key in a call: the first two are parsed, and when both give the same shared
+// tree, the formulas of the others take that tree without a parse.
+struct TTextShape {
+  int First = -1;
+  int Second = -1;
+  ThxSpreadSheetSharedTokens* Shape = nullptr;  // the first one's; held by that formula
+  bool Failed = false;
+};
+
+// The shared tree a parse left in AFormula, nullptr when it left anything else.
+ThxSpreadSheetSharedTokens* ParsedShape(const ThxSpreadSheetCustomFormula& AFormula, ThxSpreadSheetFormulaParseOutcome AOutcome)
+{
+  if (AOutcome != fpoParsed || AFormula.ErrorCode() != ecNone || AFormula.ErrorIndex() != 0 || AFormula.IsArrayFormula()) return nullptr;
+  return AFormula.SharedTokens();
+}
 
 // A parser that stands in for the model's where the text needs only the text and the settings. A
 // text that asks for a sheet or an external workbook (whose links are counted) or a defined name
@@ -73,6 +193,8 @@ struct TParsed {
   int ErrorIndex = 0;
   bool IsFormula = false;
   bool OnModelThread = false;  // parsed again in its turn
+  int TextShape = -1;          // the entry of its key, when it has one
+  bool Follows = false;        // a text of a key met twice before: not parsed
 };
 
 void ParseOnWorker(TWorkerParser& AParser, const ThxSpreadSheetSharedTokensCache& AShapes, const QString& AText,
@@ -113,25 +235,80 @@ void hxSpreadSheetParseFormulas(ThxSpreadSheetFormulaParserCache& ASerial, std::
   ThxSpreadSheetCustomFormulaController* controller = count > 0 ? AFormulas[0]->Controller() : nullptr;
   IhxSpreadSheetFormulaControllerHost* host = controller ? controller->Host() : nullptr;
   std::vector<TParsed> parsed(count);
+  // The texts filled down: a key each, the first two of a key parsed, the others not.
+  std::vector<TTextShape> textShapes;
+  if (GRecognizeShapes && controller && !controller->FormatSettings().R1C1Reference()) {
+    QHash<QString, int> keys;
+    QString key;
+    for (std::size_t i = 0; i < count; ++i) {
+      const ThxSpreadSheetCustomFormula* target = AFormulas[i];
+      if (target->Controller() != controller || !target->HasOwnerCell() || target->IsArrayFormula() ||
+          !TextShapeKey(ATexts[i], target->View(), target->AnchorRow(), target->AnchorColumn(), key))
+        continue;
+      const auto it = keys.constFind(key);
+      int entry;
+      if (it == keys.constEnd()) {
+        entry = int(textShapes.size());
+        keys.insert(key, entry);
+        textShapes.emplace_back();
+      } else {
+        entry = *it;
+      }
+      TTextShape& shape = textShapes[std::size_t(entry)];
+      parsed[i].TextShape = entry;
+      if (shape.First < 0)
+        shape.First = int(i);
+      else if (shape.Second < 0)
+        shape.Second = int(i);
+      else
+        parsed[i].Follows = true;
+    }
+  }
   const int workers = count >= 2 * GTextsPerTask && controller ? hxWorkerThreadCount() : 1;
   if (workers > 1) {
     hxSpreadSheetGetFunctionsRepository().EnsureSorted();
     std::vector<std::unique_ptr<TWorkerParser>> parsers;
     for (int i = 0; i < workers; ++i) parsers.push_back(std::make_unique<TWorkerParser>(host));
     const ThxSpreadSheetSharedTokensCache& shapes = controller->SharedTokensCache();
-    const int tasks = int((count + GTextsPerTask - 1) / GTextsPerTask);
-    hxRunTasks(tasks, [&](int ATask, int AWorker) {
-      const std::size_t end = std::min(count, std::size_t(ATask + 1) * GTextsPerTask);
-      for (std::size_t i = std::size_t(ATask) * GTextsPerTask; i < end; ++i) {
-        const ThxSpreadSheetCustomFormula* target = AFormulas[i];
-        // Only registered formulas of this controller are cell formulas the worker may stand in for.
-        if (target->Controller() != controller || !target->HasOwnerCell()) {
-          parsed[i].OnModelThread = true;
-          continue;
+    const auto parseOnWorkers = [&](std::size_t ACount, auto AIndex) {
+      const int tasks = int((ACount + GTextsPerTask - 1) / GTextsPerTask);
+      hxRunTasks(tasks, [&](int ATask, int AWorker) {
+        const std::size_t end = std::min(ACount, std::size_t(ATask + 1) * GTextsPerTask);
+        for (std::size_t k = std::size_t(ATask) * GTextsPerTask; k < end; ++k) {
+          const std::size_t i = AIndex(k);
+          const ThxSpreadSheetCustomFormula* target = AFormulas[i];
+          if (parsed[i].Follows) continue;
+          // Only registered formulas of this controller are cell formulas the worker may stand in for.
+          if (target->Controller() != controller || !target->HasOwnerCell()) {
+            parsed[i].OnModelThread = true;
+            continue;
+          }
+          ParseOnWorker(*parsers[std::size_t(AWorker)], shapes, ATexts[i], *target, parsed[i]);
         }
-        ParseOnWorker(*parsers[std::size_t(AWorker)], shapes, ATexts[i], *target, parsed[i]);
+      });
+    };
+    parseOnWorkers(count, [](std::size_t K) { return K; });
+    // A key whose first two texts did not read as one error-free tree is no shape: its other
+    // texts are read on the workers too.
+    if (!textShapes.empty()) {
+      for (TTextShape& shape : textShapes) {
+        if (shape.Second < 0) continue;
+        const TParsed& first = parsed[std::size_t(shape.First)];
+        const TParsed& second = parsed[std::size_t(shape.Second)];
+        const auto plain = [](const TParsed& P) { return !P.OnModelThread && P.IsFormula && P.Error == ecNone && P.ErrorIndex == 0; };
+        const bool same = plain(first) && plain(second) &&
+                          (first.Shape ? first.Shape == second.Shape
+                                       : first.Tree && second.Tree && hxSpreadSheetSameTokens(first.Tree, second.Tree));
+        if (!same) shape.Failed = true;
       }
-    });
+      std::vector<std::size_t> again;
+      for (std::size_t i = 0; i < count; ++i)
+        if (parsed[i].Follows && textShapes[std::size_t(parsed[i].TextShape)].Failed) {
+          parsed[i].Follows = false;
+          again.push_back(i);
+        }
+      if (!again.empty()) parseOnWorkers(again.size(), [&](std::size_t K) { return again[K]; });
+    }
     // Each formula holds its shape from now on: a shape the cache lets go of below stays alive.
     for (TParsed& P : parsed)
       if (P.Shape) P.Shape->AddRef();
@@ -155,19 +332,40 @@ void hxSpreadSheetParseFormulas(ThxSpreadSheetFormulaParserCache& ASerial, std::
     const std::size_t i = next;
     TParsed& P = parsed[i];
     ThxSpreadSheetCustomFormula* formula = AFormulas[i];
-    if (!P.OnModelThread) {
+    TTextShape* shape = P.TextShape >= 0 ? &textShapes[std::size_t(P.TextShape)] : nullptr;
+    if (P.Follows && !shape->Failed && shape->Shape) {
+      // Parsing the text would give this tree again.
+      shape->Shape->AddRef();
+      formula->TakeParse(ATexts[i], ecNone, 0, nullptr, shape->Shape);
+      AOutcomes[i] = fpoParsed;
+      ++GTextsParsedOnWorkers;
+      continue;
+    }
+    // What a parse of one of the first two texts of a key left.
+    const auto noteShape = [&] {
+      if (!shape || (int(i) != shape->First && int(i) != shape->Second)) return;
+      ThxSpreadSheetSharedTokens* tree = ParsedShape(*formula, AOutcomes[i]);
+      if (int(i) == shape->First)
+        shape->Shape = tree;
+      if (!tree || tree != shape->Shape) shape->Failed = true;
+    };
+    if (!P.OnModelThread && !P.Follows) {
       ThxSpreadSheetFormulaToken* tree = std::exchange(P.Tree, nullptr);
       ThxSpreadSheetSharedTokens* shape = std::exchange(P.Shape, nullptr);
       if (P.IsFormula) formula->TakeParse(ATexts[i], P.Error, P.ErrorIndex, tree, shape);
       AOutcomes[i] = P.IsFormula ? fpoParsed : fpoNotFormula;
       ++GTextsParsedOnWorkers;
+      noteShape();
       continue;
     }
     IhxSpreadSheetFormulaControllerHost* own = formula->Controller() ? formula->Controller()->Host() : nullptr;
     AOutcomes[i] = hxSpreadSheetParseOutcome([&] { return ASerial.ParseFormula(own, ATexts[i], formula); });
+    noteShape();
   }
 }
 
 void hxSpreadSheetSetParallelParseTextsPerTask(int ACount) { GTextsPerTask = ACount > 0 ? std::size_t(ACount) : GDefaultTextsPerTask; }
 
 qint64 hxSpreadSheetTextsParsedOnWorkers() { return GTextsParsedOnWorkers; }
+
+void hxSpreadSheetSetRecognizeFormulaShapes(bool AValue) { GRecognizeShapes = AValue; }

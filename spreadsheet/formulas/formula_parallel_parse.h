@@ -7,6 +7,11 @@
 // or (in a workbook that has names) a name, and any text whose parse raises, is parsed again on
 // the calling thread in its turn. A tree whose shape is known already is freed by the worker that
 // made it (its pool keeps the memory for the next texts); the others go to their formulas.
+//
+// Texts filled down are not parsed again and again: texts that are equal but for the cell
+// references, whose references are at the same distances from their anchors (or are the same
+// absolute ones), have one key; once the first two texts of a key parsed to the same shared tree,
+// the formulas of the others take that tree as it is.
 #pragma once
 
 #include "spreadsheet/core/model/names/spreadsheet_formula_engine_services.h"
@@ -28,5 +33,8 @@ void hxSpreadSheetParseFormulas(ThxSpreadSheetFormulaParserCache& ASerial, std::
 // Texts a worker takes at a time (0: the default, 64); a call with fewer than two tasks' worth
 // parses on the calling thread alone. For tests.
 void hxSpreadSheetSetParallelParseTextsPerTask(int ACount);
-// The texts whose trees workers have given to their formulas so far (for tests).
+// The texts given to their formulas without a parse on the calling thread so far: read on the
+// workers or recognised as a shape read before (for tests).
 qint64 hxSpreadSheetTextsParsedOnWorkers();
+// Whether texts of a shape read before take its tree without a parse (the default; for tests).
+void hxSpreadSheetSetRecognizeFormulaShapes(bool AValue);

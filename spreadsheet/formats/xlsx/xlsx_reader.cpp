@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -442,7 +443,12 @@ void ThxXLSXFormulaAsTextInfoList::Add(ThxSpreadSheetCell* ACell, int ASheetInde
 
 ThxXLSXFormulaAsTextInfo& ThxXLSXFormulaAsTextInfoList::NewItem()
 {
-  if (FCount % kItemsPerBlock == 0) FBlocks.push_back(std::make_unique<ThxXLSXFormulaAsTextInfo[]>(kItemsPerBlock));
+  static_assert(std::is_trivially_destructible_v<ThxXLSXFormulaAsTextInfo>, "the blocks are freed without destroying their items");
+  if (FCount % kItemsPerBlock == 0) {
+    hxPageBuffer block(sizeof(ThxXLSXFormulaAsTextInfo) * kItemsPerBlock);
+    std::uninitialized_default_construct_n(reinterpret_cast<ThxXLSXFormulaAsTextInfo*>(block.Data()), kItemsPerBlock);
+    FBlocks.push_back(std::move(block));
+  }
   return Item(FCount++);
 }
 
@@ -453,10 +459,10 @@ void ThxXLSXFormulaAsTextInfoList::StoreText(ThxXLSXFormulaAsTextInfo& AItem, QS
   FTextUsed += FTextUsed % 2;
   if (FTextSize - FTextUsed < 2 * count) {
     FTextSize = std::max(kTextBlockSize, 2 * count);
-    FTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(std::size_t(FTextSize)));
+    FTextBlocks.emplace_back(std::size_t(FTextSize));
     FTextUsed = 0;
   }
-  char* target = FTextBlocks.back().get() + FTextUsed;
+  char* target = reinterpret_cast<char*>(FTextBlocks.back().Data()) + FTextUsed;
   char* latin1 = target;
   if (APrefix) *latin1++ = '=';
   const char16_t* chars = AText.utf16();
@@ -514,13 +520,35 @@ bool ThxXLSXFormulaAsTextInfoList::ResolveItem(ThxSpreadSheetCell* ACell, const 
 
 void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
 {
+  // The followers of shared formulas are resolved last, from their masters: what they need of the
+  // queue is set apart first, so that the queue's blocks can go as the parsing passes them (the
+  // formulas made meanwhile take their place).
+  struct TFollower {
+    ThxSpreadSheetCell* Cell;
+    int Master;  // the master's item, -1 when there is none
+  };
+  struct TMaster {
+    ThxSpreadSheetCell* Cell;
+    QString Text;
+  };
+  std::vector<TFollower> followers;
+  QHash<int, TMaster> masters;
+  for (int i = 0; i < FCount; ++i) {
+    const ThxXLSXFormulaAsTextInfo& item = Item(i);
+    if (!item.IsShared || !item.Cell) continue;
+    const auto it = FSharedFormulas.constFind(MasterKey(item.SheetIndex, item.SharedIndex));
+    const int master = it == FSharedFormulas.constEnd() ? -1 : *it;
+    followers.push_back({item.Cell, master});
+    if (master >= 0 && !masters.contains(master)) masters.insert(master, {Item(master).Cell, Text(Item(master))});
+  }
   // The texts are parsed a batch at a time (on several threads), then stored in order. The first
   // batches are small: until the common shapes of formulas are known, each tree is kept.
   std::size_t batchSize = 1024;
   std::vector<int> batch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;
-  auto resolveBatch = [&] {
+  std::size_t freedBlocks = 0, freedTextBlocks = 0;
+  auto resolveBatch = [&](int ANext) {
     std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas = ThxSpreadSheetTableView::CreateCellFormulas(cells, texts);
     for (std::size_t k = 0; k < batch.size(); ++k) {
       const ThxXLSXFormulaAsTextInfo& item = Item(batch[k]);
@@ -530,6 +558,19 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     batch.clear();
     cells.clear();
     texts.clear();
+    // No item before ANext is read again, nor a text block before the one of the last text read.
+    for (; freedBlocks < std::size_t(ANext / kItemsPerBlock); ++freedBlocks) FBlocks[freedBlocks].Reset();
+    const char* text = nullptr;
+    for (int i = ANext - 1; i >= int(freedBlocks) * kItemsPerBlock && !text; --i) text = Item(i).Text;
+    if (!text) return;
+    std::size_t current = freedTextBlocks;
+    const auto holds = [&](std::size_t ABlock) {
+      const char* start = reinterpret_cast<const char*>(FTextBlocks[ABlock].Data());
+      return text >= start && text < start + FTextBlocks[ABlock].Size();
+    };
+    while (current < FTextBlocks.size() && !holds(current)) ++current;
+    if (current == FTextBlocks.size()) return;
+    for (; freedTextBlocks < current; ++freedTextBlocks) FTextBlocks[freedTextBlocks].Reset();
   };
   for (int i = 0; i < FCount; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
@@ -540,20 +581,24 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     // grew to the longest text so far.
     texts.push_back(Text(item));
     if (batch.size() == batchSize) {
-      resolveBatch();
+      resolveBatch(i + 1);
       batchSize = std::min<std::size_t>(2 * batchSize, 16384);
     }
   }
-  resolveBatch();
-  for (int i = 0; i < FCount; ++i) {
-    const ThxXLSXFormulaAsTextInfo& item = Item(i);
-    if (!item.IsShared || !item.Cell) continue;
-    const ThxXLSXFormulaAsTextInfo* master = FindMaster(item.SheetIndex, item.SharedIndex);
-    if (!master || !master->Cell) {
-      Unread(item.Cell, QString());
+  resolveBatch(FCount);
+  FBlocks.clear();
+  FTextBlocks.clear();
+  FTextUsed = FTextSize = 0;
+  FCount = 0;
+  FSharedFormulas.clear();
+  FReferences.clear();
+  for (const TFollower& follower : followers) {
+    const auto master = masters.constFind(follower.Master);
+    if (master == masters.constEnd() || !master->Cell) {
+      Unread(follower.Cell, QString());
       continue;
     }
-    if (!ResolveFollower(item.Cell, *master->Cell)) Unread(item.Cell, Text(*master));
+    if (!ResolveFollower(follower.Cell, *master->Cell)) Unread(follower.Cell, master->Text);
   }
 }
 

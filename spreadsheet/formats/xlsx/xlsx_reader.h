@@ -9,6 +9,7 @@
 
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
+#include "platform/core/page_memory.h"
 #include "platform/core/ref.h"
 #include "platform/core/xml_reader.h"
 #include "spreadsheet/core/io/spreadsheet_packed_formats.h"
@@ -121,7 +122,8 @@ public:
   const ThxXLSXFormulaAsTextInfo* FindMaster(int ASheetIndex, int ASharedIndex) const;
   // First every unshared item, then every follower (a copy of its master cell's parsed formula,
   // its relative references counting from the follower). A formula that does not parse leaves
-  // the cell's stored result (#NAME? without one) and is reported as a warning.
+  // the cell's stored result (#NAME? without one) and is reported as a warning. The list is
+  // empty afterwards: its blocks are freed as the parsing passes them.
   void ResolveReferences();
 
 private:
@@ -136,7 +138,7 @@ private:
   void Unread(ThxSpreadSheetCell* ACell, const QString& AFormula);
   ThxXLSXFormulaAsTextInfo& Item(int AIndex) const
   {
-    return FBlocks[std::size_t(AIndex / kItemsPerBlock)][std::size_t(AIndex % kItemsPerBlock)];
+    return reinterpret_cast<ThxXLSXFormulaAsTextInfo*>(FBlocks[std::size_t(AIndex / kItemsPerBlock)].Data())[AIndex % kItemsPerBlock];
   }
   ThxXLSXFormulaAsTextInfo& NewItem();
   // A copy of the text (after "=" when APrefix) in the list's own text blocks, into AItem.
@@ -144,13 +146,14 @@ private:
   static QString Text(const ThxXLSXFormulaAsTextInfo& AItem);
 
   // Items and texts live in large blocks that never move: a sheet's many formulas cost a few
-  // allocations, not a few each.
+  // allocations, not a few each. The blocks are pages of their own, given back to the system as
+  // the formulas are made of them.
   static constexpr int kItemsPerBlock = 4096;
   static constexpr qsizetype kTextBlockSize = 0x20000;
   ThxSpreadSheetXLSXReader* FReader;
-  std::vector<std::unique_ptr<ThxXLSXFormulaAsTextInfo[]>> FBlocks;
+  std::vector<hxPageBuffer> FBlocks;
   int FCount = 0;
-  std::vector<std::unique_ptr<char[]>> FTextBlocks;  // aligned for UTF-16
+  std::vector<hxPageBuffer> FTextBlocks;  // aligned for UTF-16
   qsizetype FTextUsed = 0, FTextSize = 0;  // bytes of the last text block
   QHash<qint64, int> FSharedFormulas;  // (sheet, shared index) -> item index of the master
   QHash<int, TRect> FReferences;       // item index -> its area, for the items that have one
