@@ -205,7 +205,7 @@ TEST(XLSXFilledFormulas, CorpusFilesReadAsWhenEveryTextIsParsed)
 {
   using namespace filled_formulas;
   const QString corpus = CorpusDir();
-  if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+  if (corpus.isEmpty()) HX_SKIP_MISSING("no corpus");
   int files = 0;
   for (const QString& folder : {QStringLiteral("/xlsx-excel"), QStringLiteral("/xlsx-poi")}) {
     QDirIterator it(corpus + folder, {QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files);
