@@ -116,5 +116,39 @@ TEST(SavedValuesReopen, OpenDocumentSheetsOfStyledRunsAndCoveredCellsKeepThemThr
     EXPECT_EQ(CellValue(sheet->GetCell(1, 1)).ToString(), QStringLiteral("number 4"));
     EXPECT_EQ(CellValue(sheet->GetCell(1, 2)).ToString(), QStringLiteral("number 3"));
     EXPECT_EQ(CellValue(sheet->GetCell(0, 3)).ToString(), QStringLiteral("number 7"));
+    // The peers read the saves as the reopen did: twelve sheets whose rows are 18 points high but
+    // for the three written apart, and the covered cells' formulas and values under the merge.
+    if (format == fXLSX) {
+      const std::optional<QString> runsRead = RunPythonOnFile(QStringLiteral("openpyxl"),
+          QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
+                         "ws = wb.worksheets[-1]\n"
+                         "print(len(wb.worksheets), ws.sheet_format.defaultRowHeight, ws.row_dimensions[2].height)"),
+          ReadFileBytes(runsFile), QStringLiteral("xlsx"));
+      if (!runsRead) HX_SKIP_MISSING("/usr/bin/python3 has no openpyxl");
+      EXPECT_EQ(runsRead->trimmed().section(u' ', 0, 1), QStringLiteral("12 18.0")) << runsRead->toStdString();
+      EXPECT_NE(runsRead->trimmed().section(u' ', 2), QStringLiteral("18.0")) << runsRead->toStdString();
+      const std::optional<QString> coveredRead = RunPythonOnFile(QStringLiteral("openpyxl"),
+          // openpyxl gives every cell under a merge as empty, so the covered cells are read from its
+          // parse of the sheet's own part.
+          QStringLiteral("import zipfile\n"
+                         "from openpyxl.xml.functions import fromstring\n"
+                         "ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+                         "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                         "part = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')\n"
+                         "cells = {c.get('r'): c for c in fromstring(part).iter(ns + 'c')}\n"
+                         "print([str(r) for r in wb.active.merged_cells.ranges], *[cells[r].findtext(ns + t) for r in ('B2', 'C2') for t in ('f', 'v')])"),
+          ReadFileBytes(coveredFile), QStringLiteral("xlsx"));
+      ASSERT_TRUE(coveredRead);
+      EXPECT_EQ(coveredRead->trimmed(), QStringLiteral("['A2:C2'] 6-B1 4 A2/B2 3")) << coveredRead->toStdString();
+    }
+    if (format == fXLS) {
+      const std::optional<QString> xlrdRead = RunPythonOnFile(QStringLiteral("xlrd"),
+          QStringLiteral("b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                         "s = b.sheet_by_index(0)\n"
+                         "print(s.merged_cells, s.cell_value(1, 1), s.cell_value(1, 2))"),
+          ReadFileBytes(coveredFile), QStringLiteral("xls"));
+      if (!xlrdRead) HX_SKIP_MISSING("/usr/bin/python3 has no xlrd");
+      EXPECT_EQ(xlrdRead->trimmed(), QStringLiteral("[(1, 2, 0, 3)] 4.0 3.0")) << xlrdRead->toStdString();
+    }
   }
 }
