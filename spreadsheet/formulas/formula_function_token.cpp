@@ -48,8 +48,10 @@ bool ThxSpreadSheetFormulaFunctionToken::IsBroadcastable(int AIndex)
 {
   InitializeParamInfo();
   if (AIndex < FMaxParamCount) {
+    // An optional unlimited kind stands for further single values (the texts of CONCATENATE), as
+    // the positions past the declared kinds do; fpkUnlimited lists values to take together.
     const ThxSpreadSheetFunctionParamKind K = ParamKind(AIndex);
-    return K == fpkValue || K == fpkNonRequiredValue;
+    return K == fpkValue || K == fpkNonRequiredValue || K == fpkNonRequiredUnlimited;
   }
   if (FMaxParamCount <= 0) return false;
   const ThxSpreadSheetFunctionParamKind K = ParamKind(FMaxParamCount - 1);
