@@ -409,7 +409,9 @@ void ThxSpreadSheetFormulaDefinedNameToken::Calculate(ThxSpreadSheetFormulaResul
     AResult.SetError(ecValue);
     return;
   }
-  AResult.AddResultValue(formula->EvaluateTokens(formula->Tokens()));
+  // Relative references of the name count from the cell that uses it.
+  AResult.AddResultValue(FOwner ? formula->EvaluateTokensAt(FOwner->AnchorRow(), FOwner->AnchorColumn())
+                                : formula->EvaluateTokens(formula->Tokens()));
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)
