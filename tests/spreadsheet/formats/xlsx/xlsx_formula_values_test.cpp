@@ -38,10 +38,11 @@ void PeerMissing(const char* AWhat)
   if (ci && std::strcmp(ci, "true") == 0) ADD_FAILURE() << AWhat << " is missing";
 }
 
+// The number in the cell; NaN for an error.
 double Number(ThxSpreadSheetTableView* ASheet, const char* AReference)
 {
   ThxSpreadSheetCell* cell = ASheet->CreateCell(QString::fromLatin1(AReference));
-  return cell ? cell->AsFloat() : std::nan("");
+  return cell->DisplayText().startsWith(u'#') ? std::nan("") : cell->AsFloat();
 }
 
 QString Text(ThxSpreadSheetTableView* ASheet, const char* AReference)
@@ -291,8 +292,7 @@ TEST(XLSXFormulaValues, DistributionsOverLargeBinomialCoefficients)
     ThxSpreadSheetCell* cell = sheet->CreateCell(QStringLiteral("A1"));
     cell->SetText(QString::fromLatin1(c.Formula));
     ASSERT_TRUE(cell->IsFormula()) << c.Formula;
-    EXPECT_EQ(cell->AsFormula()->ActualErrorCode(), ecNone) << c.Formula;
-    EXPECT_NEAR(cell->AsFloat() / c.Expected, 1.0, 1e-9) << c.Formula << " gives " << cell->AsFloat();
+    EXPECT_NEAR(Number(sheet, "A1") / c.Expected, 1.0, 1e-9) << c.Formula << " gives " << cell->DisplayText().toStdString();
   }
   // Beyond the range of numbers it stays #NUM!.
   ThxSpreadSheetCell* cell = sheet->CreateCell(QStringLiteral("A2"));
