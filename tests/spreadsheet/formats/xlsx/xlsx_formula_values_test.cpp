@@ -28,7 +28,7 @@
 namespace {
 using formattest::Table;
 
-QByteArray PeerFixture(const QString& AName) { return ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/") + AName); }
+QByteArray ValuesFixture(const QString& AName) { return ReadFileBytes(SourceDir() + QStringLiteral("/tests/data/xlsx_peers/") + AName); }
 
 // A peer program that is not installed: under CI, where tools/install_deps.sh installs it, that
 // fails the test; elsewhere the comparison is left out.
@@ -97,7 +97,7 @@ TEST(XLSXFormulaValues, RelativeNamesReadFromTheCellThatUsesThemAndSaveAsWritten
 {
   // HOURS_PER_DAY = Worksheet!$B1 used in C5 reads $B5; COLUMN_DATA_VALUES = Worksheet!A$4:A$8
   // summed in column C reads C$4:C$8.
-  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_relative_names.xlsx")));
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(ValuesFixture(QStringLiteral("openpyxl_relative_names.xlsx")));
   ExpectRelativeNames(*spreadSheet, "read");
 
   // XLSX keeps the names' texts; openpyxl reads them and the formulas back.
@@ -251,10 +251,20 @@ TEST(XLSXFormulaValues, EveryFunctionOfSingleValuesGoesElementByElementInAnArray
 TEST(XLSXFormulaValues, SumifOverTheSheetsThatIndirectNames)
 {
   // 2月!O4 adds up the amounts of A4's item on the sheets 1月..N2月 (N2 = 2): 5334 + 1974.
-  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(PeerFixture(QStringLiteral("openpyxl_sheets_by_indirect.xlsx")));
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(ValuesFixture(QStringLiteral("openpyxl_sheets_by_indirect.xlsx")));
   ThxSpreadSheetTableView* february = Table(*spreadSheet, 1);
   ASSERT_EQ(february->Caption(), QStringLiteral("2月"));
   EXPECT_EQ(Number(february, "O4"), 7308);
+  // Saved, the formula and its value read back in openpyxl.
+  const std::optional<QString> openpyxl =
+    RunPythonOnFile(QStringLiteral("openpyxl"),
+                    QStringLiteral("print(openpyxl.load_workbook(sys.argv[1])['2月']['O4'].value.startswith('=SUMPRODUCT(SUMIF(INDIRECT('),\n"
+                                   "      openpyxl.load_workbook(sys.argv[1], data_only=True)['2月']['O4'].value)\n"),
+                    xlsxwritetest::Save(*spreadSheet), QStringLiteral("xlsx"));
+  if (openpyxl)
+    EXPECT_EQ(*openpyxl, QStringLiteral("True 7308\n"));
+  else
+    PeerMissing("python3-openpyxl");
   // One month more takes 3月 in.
   february->CreateCell(QStringLiteral("N2"))->SetText(QStringLiteral("3"));
   EXPECT_EQ(Number(february, "O4"), 7308 + 999999);
