@@ -1,6 +1,7 @@
 // The aggregates over the cells of a range that meet criteria: COUNTIF, COUNTIFS, SUMIF, SUMIFS,
 // AVERAGEIF and AVERAGEIFS. Entered as an array formula they give one result per element of the
-// first criteria argument.
+// first criteria argument; COUNTIF, SUMIF and AVERAGEIF over an array of references (INDIRECT of
+// an array of texts) give one result per reference.
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
 #include "spreadsheet/formulas/functions/function_arguments.h"
@@ -41,8 +42,7 @@ struct TRange {
   }
 };
 
-// Evaluates argument AIndex to a reference; the error to give when it is none.
-// The range of a reference token.
+// The range of a reference token; the error to give when it is none.
 ThxSpreadSheetFormulaErrorCode ReadRange(ThxSpreadSheetFormulaReferenceToken* AToken, TRange& ARange)
 {
   ARange.Token = AToken;
@@ -59,6 +59,7 @@ ThxSpreadSheetFormulaErrorCode ReadRange(ThxArgumentToken&& AArgument, TRange& A
   return ReadRange(dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ARange.Argument.Token), ARange);
 }
 
+// Evaluates argument AIndex to a reference.
 ThxSpreadSheetFormulaErrorCode ReadRange(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
                                          TRange& ARange)
 {
@@ -256,8 +257,8 @@ void ConditionalAggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
     const bool separateResult = !counting && count >= 3 && ThxSpreadSheetFormulaResult::GetParam(AParams, 2)->FirstChild();
     if (separateResult) {
       results = hxEvaluateArrayArgument(AResult, AParams, 2);
-      if (!HoldsReferences(results.Array()))
-        if ((error = ReadRange(std::move(results), commonResult)) != ecNone) return AResult.SetError(error);
+      if (!HoldsReferences(results.Array()) && (error = ReadRange(std::move(results), commonResult)) != ecNone)
+        return AResult.SetError(error);
     }
     if (!AResult.ExtractCondition(AParams, maxCount, criterionIndex, E.ConditionValue, E.Operation)) return;
     const ThxSpreadSheetFormulaOperation operation = E.Operation;
