@@ -16,6 +16,7 @@
 #include "spreadsheet/foundation/spreadsheet_exceptions.h"
 #include "spreadsheet/foundation/spreadsheet_references.h"
 #include "spreadsheet/foundation/spreadsheet_texts.h"
+#include "spreadsheet/foundation/spreadsheet_values.h"
 #include "spreadsheet/formulas/formula_controller.h"
 #include "spreadsheet/formulas/formula_parser.h"
 
@@ -102,6 +103,7 @@ void ThxSpreadSheetReferenceEditDialogForm::AttachToSheet(ThxSpreadSheetTableVie
 {
   FSheet = ASheet;
   FSpreadSheet = ASheet->SpreadSheet();
+  FActiveCell = TPoint(ASheet->Selection().FocusedColumn(), ASheet->Selection().FocusedRow());
   SetActiveSheet(ASheet);
   FSpreadSheet->AddListener(this);
   FLoading = true;
@@ -441,7 +443,7 @@ void ThxSpreadSheetDefinedNameEditDialogForm::ApplyChanges()
     if (history)
       action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryCreateDefinedNameAction>());
     // The names record their making and their comment themselves, in this one step.
-    ThxSpreadSheetDefinedName* name = names.Add(caption, reference, scope);
+    ThxSpreadSheetDefinedName* name = names.Add(caption, reference, scope, ActiveCell());
     name->SetComment(comment);
     return;
   }
@@ -456,6 +458,8 @@ void ThxSpreadSheetDefinedNameEditDialogForm::ApplyChanges()
   if (history)
     action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeDefinedNameAction>());
   try {
+    // A new text is read from the active cell; the text as it stands keeps its meaning.
+    if (!hxSpreadSheetSameText(reference, FDefinedName->Reference())) FDefinedName->SetBaseCell(ActiveCell());
     FDefinedName->SetReference(reference);
   } catch (...) {
     if (action) action->Cancel();
@@ -714,6 +718,7 @@ void ThxSpreadSheetDefinedNameManagerDialogForm::ApplyReference()
   if (history)
     action = std::make_unique<ThxSpreadSheetHistoryActionScope>(*history, hxSpreadSheetHistoryActionClass<ThxSpreadSheetHistoryChangeDefinedNameAction>());
   try {
+    if (!hxSpreadSheetSameText(beReference->text(), name->Reference())) name->SetBaseCell(ActiveCell());
     name->SetReference(beReference->text());
   } catch (...) {
     FReferenceModified = true;

@@ -44,6 +44,9 @@ public:
   virtual void DetachFromSheet();
   ThxCustomSpreadSheet* SpreadSheet() const { return FSpreadSheet; }
   ThxSpreadSheetTableView* Sheet() const { return FSheet; }
+  // The sheet's active cell when the dialog was attached (X the column, Y the row): the cell the
+  // relative references of a name defined here are written from.
+  const TPoint& ActiveCell() const { return FActiveCell; }
   // The editor takes the selected areas from now on (its text selects its area first).
   void BeginReferenceEditing(QLineEdit* AEditor);
   void EndReferenceEditing();
@@ -96,6 +99,7 @@ private:
 
   ThxCustomSpreadSheet* FSpreadSheet = nullptr;
   ThxSpreadSheetTableView* FSheet = nullptr;
+  TPoint FActiveCell;
   ThxSpreadSheetTableView* FActiveSheet = nullptr;
   QLineEdit* FActiveEditor = nullptr;
   std::unique_ptr<hxMemoryStream> FSavedSelection;

@@ -846,6 +846,53 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
   return EvaluateTokens(AChain);
 }
 
+// Whether the value of a tree depends on the cell it is anchored at: a relative reference, a
+// defined name (which may hold one), or a call without arguments (ROW(), COLUMN()).
+static bool TreeDependsOnAnchor(ThxSpreadSheetFormulaToken* AChain)
+{
+  const auto relative = [](ThxSpreadSheetReference APart) { return !APart.IsAbsolute() && !APart.IsAllItems(); };
+  for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
+    if (T->TokenKind() == ftkDefinedName) return true;
+    if (auto* reference = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(T)) {
+      if (relative(reference->FRow) || relative(reference->FColumn)) return true;
+      if (auto* area = dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(T))
+        if (relative(area->FRow2) || relative(area->FColumn2)) return true;
+    }
+    if (T->ClassTag() == tctFunction && !T->FirstChild()) return true;
+    if (T->FirstChild() && TreeDependsOnAnchor(T->FirstChild())) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::EvaluateTokensAt(int ARow, int AColumn)
+{
+  ThxSpreadSheetFormulaToken* tokens = Tokens();
+  if ((ARow == FAnchorRow && AColumn == FAnchorColumn) || !TreeDependsOnAnchor(tokens)) return EvaluateTokens(tokens);
+  // The anchor moves for this evaluation only (nested ones restore theirs before this one reads
+  // on); results that function calls kept for another cell do not hold here.
+  struct TRestore {
+    ThxSpreadSheetCustomFormula* F;
+    int Row, Column;
+    ~TRestore()
+    {
+      F->FAnchorRow = Row;
+      F->FAnchorColumn = Column;
+      F->ResetTokenCaches();
+    }
+  } restore{this, FAnchorRow, FAnchorColumn};
+  FAnchorRow = ARow;
+  FAnchorColumn = AColumn;
+  ResetTokenCaches();
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = EvaluateTokens(tokens);
+  for (int I = 0; I < result->Count(); ++I)
+    if (!result->IsTemporary(I) && dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(result->Items(I)))
+      if (ThxSpreadSheetFormulaToken* copy = result->Items(I)->NewCopy()) {
+        copy->SetOwner(this);
+        result->ReplaceItem(I, copy);
+      }
+  return result;
+}
+
 void ThxSpreadSheetCustomFormula::CacheResultValue()
 {
   FCachedResultValueIsValid = FResultValue && FResultValue->HasSingleValue();

@@ -73,6 +73,11 @@ public:
   // Evaluates a chain into a new result.
   std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokens(ThxSpreadSheetFormulaToken* AChain);
   std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokensAsArray(ThxSpreadSheetFormulaToken* AChain);
+  // Evaluates the tree as if the formula were anchored at ARow, AColumn (a defined name used by a
+  // cell there: its relative references are offsets from that cell). The references of the tree
+  // in the result become copies of theirs, so that they keep that meaning for a formula anchored
+  // there that takes the result over.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> EvaluateTokensAt(int ARow, int AColumn);
   // The last result, calculated when there is none.
   ThxSpreadSheetFormulaResult* ResultValue();
   ThxSpreadSheetFormulaResult* CurrentResult();  // the sub-result while an array formula evaluates

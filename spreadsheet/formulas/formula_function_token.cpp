@@ -48,8 +48,10 @@ bool ThxSpreadSheetFormulaFunctionToken::IsBroadcastable(int AIndex)
 {
   InitializeParamInfo();
   if (AIndex < FMaxParamCount) {
+    // An optional unlimited kind stands for further single values (the texts of CONCATENATE), as
+    // the positions past the declared kinds do; fpkUnlimited lists values to take together.
     const ThxSpreadSheetFunctionParamKind K = ParamKind(AIndex);
-    return K == fpkValue || K == fpkNonRequiredValue;
+    return K == fpkValue || K == fpkNonRequiredValue || K == fpkNonRequiredUnlimited;
   }
   if (FMaxParamCount <= 0) return false;
   const ThxSpreadSheetFunctionParamKind K = ParamKind(FMaxParamCount - 1);
@@ -407,7 +409,9 @@ void ThxSpreadSheetFormulaDefinedNameToken::Calculate(ThxSpreadSheetFormulaResul
     AResult.SetError(ecValue);
     return;
   }
-  AResult.AddResultValue(formula->EvaluateTokens(formula->Tokens()));
+  // Relative references of the name count from the cell that uses it.
+  AResult.AddResultValue(FOwner ? formula->EvaluateTokensAt(FOwner->AnchorRow(), FOwner->AnchorColumn())
+                                : formula->EvaluateTokens(formula->Tokens()));
 }
 
 void ThxSpreadSheetFormulaDefinedNameToken::GetValue(Variant& AValue, ThxSpreadSheetFormulaErrorCode& AErrorCode)

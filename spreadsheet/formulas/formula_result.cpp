@@ -69,6 +69,16 @@ void ThxSpreadSheetFormulaResult::AddResultValue(std::unique_ptr<ThxSpreadSheetF
   }
 }
 
+void ThxSpreadSheetFormulaResult::ReplaceItem(int AIndex, ThxSpreadSheetFormulaToken* AToken)
+{
+  TItem& item = FValues[size_t(AIndex)];
+  if (item.Owned) {
+    item.Token->FIsDestroyingByParent = true;
+    delete item.Token;
+  }
+  item = {AToken, true};
+}
+
 void ThxSpreadSheetFormulaResult::Delete(int AIndex)
 {
   TItem item = FValues[size_t(AIndex)];

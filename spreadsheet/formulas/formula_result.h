@@ -30,6 +30,8 @@ public:
   ThxSpreadSheetFormulaToken* FirstItem() const { return FValues.empty() ? nullptr : FValues.front().Token; }
   ThxSpreadSheetFormulaToken* LastItem() const { return FValues.empty() ? nullptr : FValues.back().Token; }
   bool IsTemporary(int AIndex) const { return FValues[size_t(AIndex)].Owned; }
+  // The item becomes AToken, owned (the one it held goes when it was owned).
+  void ReplaceItem(int AIndex, ThxSpreadSheetFormulaToken* AToken);
   // Removes the token from the stack; AOwned tells whether the caller now owns it.
   void ExtractToken(ThxSpreadSheetFormulaToken* AToken, bool& AOwned);
   // Pops the top token (a new null token when the stack is empty); nullptr when in error.

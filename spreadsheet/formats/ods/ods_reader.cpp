@@ -1387,10 +1387,10 @@ void ThxSpreadSheetODSReader::ReadCalculationSettings(const ThxXMLNode& ANode)
 }
 
 void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope,
-                                             bool AHidden)
+                                             bool AHidden, const TPoint& ABaseCell)
 {
   try {
-    ThxSpreadSheetDefinedName* name = SpreadSheet()->DefinedNames().Add(ACaption, AReference, AScope);
+    ThxSpreadSheetDefinedName* name = SpreadSheet()->DefinedNames().Add(ACaption, AReference, AScope, ABaseCell);
     if (name) name->SetHidden(AHidden);
     if (name && AScope && (ACaption == u"Print_Area" || ACaption == u"_xlnm.Print_Area")) ThxSpreadSheetPrintAreasHelper::ImportPrintArea(name);
   } catch (const EhxSpreadSheetError& E) {
@@ -1399,17 +1399,30 @@ void ThxSpreadSheetODSReader::AddDefinedName(const QString& ACaption, const QStr
   }
 }
 
+// The cell of a table:base-cell-address ("$Sheet1.$C$5"), A1 when there is none that reads.
+static TPoint ODSBaseCell(const QString& AAddress)
+{
+  QString cell = AAddress.mid(AAddress.lastIndexOf(u'.') + 1);
+  cell.remove(u'$');
+  int row = -1, column = -1;
+  hxSpreadSheetStringToCellReference(cell, row, column);
+  return row < 0 || column < 0 ? TPoint() : TPoint(column, row);
+}
+
 void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope)
 {
   ANode.ForEach([&](ThxXMLNode* AChild) {
     const QString caption = AChild->Attributes().GetValueAsString(u"table:name");
+    // The expression's relative references count from its base cell (the cell that uses the
+    // name reads at the same offsets from itself).
+    const TPoint base = ODSBaseCell(AChild->Attributes().GetValueAsString(u"table:base-cell-address"));
     if (AChild->Name() == u"table:named-expression") {
       // A named formula or constant ("of:=0.05"), read once every sheet it may name exists.
       QString expression = AChild->Attributes().GetValueAsString(u"table:expression");
       int prefix = 0;
       // LibreOffice writes the expression without a prefix.
       if (!ThxSpreadSheetODSFormula::IsFormula(expression, prefix)) expression.prepend(QStringLiteral("of:="));
-      FNamedExpressions.push_back({caption, expression, AScope});
+      FNamedExpressions.push_back({caption, expression, AScope, false, base});
       return;
     }
     if (AChild->Name() == u"table:database-range") {
@@ -1429,7 +1442,7 @@ void ThxSpreadSheetODSReader::ReadNamedRanges(const ThxXMLNode& ANode, ThxSpread
     if (address.isEmpty())
       AddDefinedName(caption, QString(), AScope);
     else
-      FNamedExpressions.push_back({caption, QStringLiteral("of:=[") + address + u']', AScope});
+      FNamedExpressions.push_back({caption, QStringLiteral("of:=[") + address + u']', AScope, false, base});
   });
 }
 
@@ -1468,7 +1481,7 @@ void ThxSpreadSheetODSReader::ResolveNamedExpressions()
     if (item.Hidden && SpreadSheet()->DefinedNames().Contains(item.Caption, item.Scope)) continue;
     QString text;
     if (ConvertFormula(item.Expression, text) && text.size() > 1)
-      AddDefinedName(item.Caption, text.mid(1), item.Scope, item.Hidden);
+      AddDefinedName(item.Caption, text.mid(1), item.Scope, item.Hidden, item.BaseCell);
     else
       Warn(shxODSInvalidName, {item.Caption, item.Expression.left(256)});
   }

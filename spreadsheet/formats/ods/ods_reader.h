@@ -132,7 +132,9 @@ private:
   // formulas naming them read their cells while the lists of names leave them out.
   void ReadNamedRanges(const ThxXMLNode& ANode, ThxSpreadSheetTableView* AScope);
   // A name that cannot be added (a duplicate, a caption that is no name) is a warning.
-  void AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope, bool AHidden = false);
+  // ABaseCell: the cell the relative references of the reference are written from.
+  void AddDefinedName(const QString& ACaption, const QString& AReference, ThxSpreadSheetTableView* AScope, bool AHidden = false,
+                      const TPoint& ABaseCell = TPoint());
   // The first range of a table's print ranges as the sheet's print area.
   void ImportPrintArea(ThxSpreadSheetTableView* AView, const QString& APrintRanges);
   void ReadSettingsFile();
@@ -169,6 +171,7 @@ private:
     QString Expression;
     ThxSpreadSheetTableView* Scope = nullptr;
     bool Hidden = false;  // a database range
+    TPoint BaseCell;      // table:base-cell-address: where relative references count from
   };
   std::vector<TNamedExpression> FNamedExpressions;
   QList<const hxResourceString*> FSkippedKinds;

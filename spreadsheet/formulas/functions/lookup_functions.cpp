@@ -317,8 +317,94 @@ ThxSpreadSheetFormulaToken* CloneReference(ThxSpreadSheetFormulaToken* AToken)
   return nullptr;
 }
 
+// The reference (or defined name) a text of INDIRECT reads as, at the calling formula's cell:
+// nullptr with AError set when it reads as none.
+ThxSpreadSheetFormulaToken* IndirectToken(ThxSpreadSheetCustomFormula* AOwner, const QString& AText, bool AR1C1,
+                                          ThxSpreadSheetFormulaErrorCode& AError)
+{
+  AError = ecRefErr;
+  if (AText.isEmpty())
+    return nullptr;
+  ThxSpreadSheetFormulaErrorCode code = ecNone;
+  if (hxSpreadSheetTryStringToErrorCode(AText, code) && code != ecNone) {
+    AError = code;
+    return nullptr;
+  }
+  // The text is read as a formula of its own at the calling formula's cell: it must be exactly one
+  // reference (with or without a sheet) or one defined name.
+  ThxSpreadSheetCustomFormulaController* controller = AOwner->Controller();
+  ThxSpreadSheetFormulaParser parser(controller ? controller->Host() : nullptr);
+  parser.FormatSettings().SetR1C1Reference(AR1C1);
+  ThxSpreadSheetFakeFormula formula(controller, AOwner->View());
+  formula.SetAnchor(AOwner->AnchorRow(), AOwner->AnchorColumn());
+  ThxSpreadSheetFormulaToken* token = nullptr;
+  if (parser.ParseFormula(QStringLiteral("=") + AText, &formula) && formula.ErrorIndex() == 0 && formula.Tokens() &&
+      !formula.Tokens()->Next())
+    token = CloneReference(formula.Tokens());
+  if (token)
+    AError = ecNone;
+  return token;
+}
+
+// INDIRECT of an array of texts (an array formula's range of texts too): the array of the
+// references they read as, for the functions that take ranges (SUMIF over the sheets an array of
+// names gives); an element that reads as none is #REF!, a defined name is taken as the reference
+// it refers to.
+void IndirectArray(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* ATexts, bool AR1C1)
+{
+  ThxSpreadSheetFormulaErrorCode error = ecNone;
+  const ThxSpreadSheetFormulaTokenDimension dimension = ATexts->GetDimension(error);
+  if (error != ecNone)
+    return AResult.SetError(error);
+  if (dimension.Count() > hxSpreadSheetMaxArrayItems)
+    return AResult.SetError(ecNUM);
+  ThxSpreadSheetCustomFormula* owner = AResult.Owner();
+  auto array = std::make_unique<ThxSpreadSheetFormulaArrayToken>();
+  ThxSpreadSheetFormulaToken* last = nullptr;
+  for (int row = 0; row < dimension.RowCount; ++row) {
+    if (row > 0)
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, new ThxSpreadSheetFormulaArrayRowSeparator());
+    for (int column = 0; column < dimension.ColumnCount; ++column) {
+      Variant text;
+      ATexts->GetValueFromArray(row, column, text, error);
+      ThxSpreadSheetFormulaToken* element = nullptr;
+      if (error == ecNone)
+        element = IndirectToken(owner, hxSpreadSheetValueToConcatText(text, AResult.FormatSettings()), AR1C1, error);
+      if (auto* name = dynamic_cast<ThxSpreadSheetFormulaDefinedNameToken*>(element)) {
+        std::unique_ptr<ThxSpreadSheetFormulaToken> owned(name);
+        owned->SetOwner(owner);
+        ThxSpreadSheetFormulaResult value(owner);
+        owned->Calculate(value);
+        element = nullptr;
+        error = ecRefErr;
+        if (value.Validate() && value.Count() > 0)
+          if (auto* reference = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(value.LastItem()))
+            if ((element = reference->NewCopy()))
+              error = ecNone;
+      }
+      auto* holder = new ThxSpreadSheetFormulaToken();
+      last = ThxSpreadSheetFormulaToken::AddChildAfter(array.get(), last, holder);
+      ThxSpreadSheetFormulaToken::AddChild(holder, element ? element : new ThxSpreadSheetFormulaErrorValueToken(error));
+    }
+  }
+  array->SetOwner(owner);
+  AResult.AddTemporary(array.release());
+}
+
 void FnINDIRECT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams)
 {
+  ThxSpreadSheetCustomFormula* owner = AResult.Owner();
+  {
+    const ThxArgumentToken texts = hxEvaluateArrayArgument(AResult, AParams, 0);
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    const bool several = texts.Ok() && texts.Token->GetDimension(error).Count() > 1 && error == ecNone;
+    if (owner && several && (texts.Array() || (owner->IsArrayFormula() && texts.Reference()))) {
+      double a1;
+      if (!ReadNumberDef(AResult, AParams, 1, 1, 0, a1))
+        return AResult.SetError(ecRefErr);
+      return IndirectArray(AResult, texts.Token, a1 == 0);
+    }
+  }
   const QString text = AResult.ExtractStringParameter(AParams, 0);
   if (!AResult.Validate())
     return;
@@ -330,20 +416,9 @@ void FnINDIRECT(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken
   double a1;
   if (!ReadNumberDef(AResult, AParams, 1, 1, 0, a1))
     return AResult.SetError(ecRefErr);
-  ThxSpreadSheetCustomFormula* owner = AResult.Owner();
   if (!owner)
     return AResult.SetError(ecRefErr);
-  // The text is read as a formula of its own at the calling formula's cell: it must be exactly one
-  // reference (with or without a sheet) or one defined name.
-  ThxSpreadSheetCustomFormulaController* controller = owner->Controller();
-  ThxSpreadSheetFormulaParser parser(controller ? controller->Host() : nullptr);
-  parser.FormatSettings().SetR1C1Reference(a1 == 0);
-  ThxSpreadSheetFakeFormula formula(controller, owner->View());
-  formula.SetAnchor(owner->AnchorRow(), owner->AnchorColumn());
-  ThxSpreadSheetFormulaToken* token = nullptr;
-  if (parser.ParseFormula(QStringLiteral("=") + text, &formula) && formula.ErrorIndex() == 0 && formula.Tokens() &&
-      !formula.Tokens()->Next())
-    token = CloneReference(formula.Tokens());
+  ThxSpreadSheetFormulaToken* token = IndirectToken(owner, text, a1 == 0, code);
   if (!token)
     return AResult.SetError(ecRefErr);
   if (!dynamic_cast<ThxSpreadSheetFormulaDefinedNameToken*>(token))
@@ -408,7 +483,14 @@ void Position(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* 
     return AResult.SetError(ecValue);
   if (!hxReferenceArea(argument.Reference(), view, area))
     return AResult.SetError(ecRefErr);
-  AResult.AddValue((AColumn ? area.Left : area.Top) + 1);
+  // A reference of several rows (columns) gives the array of their numbers, one row (column) of
+  // the array each; a cell shows the first. Whole columns (rows) give the first alone.
+  const int first = AColumn ? area.Left : area.Top, last = AColumn ? area.Right : area.Bottom;
+  const int count = last - first + 1;
+  if (count <= 1 || count >= (AColumn ? hxSpreadSheetMaxColumnCount : hxSpreadSheetMaxRowCount))
+    return AResult.AddValue(first + 1);
+  hxPushArray(AResult, AColumn ? 1 : count, AColumn ? count : 1,
+              [first](int ARow, int AColumnIndex, Variant& AValue, ThxSpreadSheetFormulaErrorCode&) { AValue = Variant(first + ARow + AColumnIndex + 1); });
 }
 
 void FnCOLUMN(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams) { Position(AResult, AParams, true); }
@@ -552,7 +634,7 @@ const ThxSpreadSheetFunctionRow GLookupRows[] = {
    {"sfnAreasDescription", QStringLiteral("Returns the number of areas in a reference.")}},
   {{"sfnChoose", QStringLiteral("CHOOSE")}, FnCHOOSE, 100, {fpkValue, fpkUnlimited}, frkParamValue, 0, true,
    {"sfnChooseDescription", QStringLiteral("Chooses a value from a list of values by its index.")}},
-  {{"sfnColumn", QStringLiteral("COLUMN")}, FnCOLUMN, 9, {fpkNonRequiredValue}, frkValue, 0, false,
+  {{"sfnColumn", QStringLiteral("COLUMN")}, FnCOLUMN, 9, {fpkNonRequiredArray}, frkValue, 0, false,
    {"sfnColumnDescription", QStringLiteral("Returns the column number of a reference.")}},
   {{"sfnColumns", QStringLiteral("COLUMNS")}, FnCOLUMNS, 77, {fpkArray}, frkValue, 0, false,
    {"sfnColumnsDescription", QStringLiteral("Returns the number of columns in a reference.")}},
@@ -568,13 +650,13 @@ const ThxSpreadSheetFunctionRow GLookupRows[] = {
    {"sfnLookupDescription", QStringLiteral("Looks up values in a vector or array.")}},
   {{"sfnIndex", QStringLiteral("INDEX")}, FnINDEX, 29, {fpkArray, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkValue, 0, false,
    {"sfnIndexDescription", QStringLiteral("Uses an index to choose a value from a reference or array.")}},
-  {{"sfnIndirect", QStringLiteral("INDIRECT")}, FnINDIRECT, 148, {fpkValue, fpkNonRequiredValue}, frkValue, 0, false,
+  {{"sfnIndirect", QStringLiteral("INDIRECT")}, FnINDIRECT, 148, {fpkArray, fpkNonRequiredValue}, frkValue, 0, false,
    {"sfnIndirectDescription", QStringLiteral("Returns a reference indicated by a text value.")}},
   {{"sfnMatch", QStringLiteral("MATCH")}, FnMATCH, 64, {fpkValue, fpkArray, fpkNonRequiredValue}, frkValue, 0, false,
    {"sfnMatchDescription", QStringLiteral("Looks up values in a reference or array and returns the relative position of the matching item.")}},
   {{"sfnOffset", QStringLiteral("OFFSET")}, FnOFFSET, 78, {fpkValue, fpkValue, fpkValue, fpkNonRequiredValue, fpkNonRequiredValue}, frkArray, 0, false,
    {"sfnOffsetDescription", QStringLiteral("Returns a reference offset from a given reference by the given number of rows and columns.")}},
-  {{"sfnRow", QStringLiteral("ROW")}, FnROW, 8, {fpkNonRequiredValue}, frkValue, 0, false,
+  {{"sfnRow", QStringLiteral("ROW")}, FnROW, 8, {fpkNonRequiredArray}, frkValue, 0, false,
    {"sfnRowDescription", QStringLiteral("Returns the row number of a reference.")}},
   {{"sfnRows", QStringLiteral("ROWS")}, FnROWS, 76, {fpkArray}, frkValue, 0, false,
    {"sfnRowsDescription", QStringLiteral("Returns the number of rows in a reference.")}},

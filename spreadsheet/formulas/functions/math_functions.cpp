@@ -340,13 +340,9 @@ void FnCOMBINA(TResult& AResult, TParams AParams)
   chosen = std::truncl(chosen);
   if (number < 0 || chosen < 0 || (number == 0 && chosen > 0))
     return Fail(AResult, ecNUM);
-  long double product = 1;
-  for (long double i = 0; i < chosen; i += 1) {
-    product = std::truncl(product * (number + i));
-    if (std::isinf(product))
-      break;
-  }
-  PushNumber(AResult, product / hxSpreadSheetFactorial(chosen));
+  // C(number + chosen - 1, chosen), formed from the shorter of its products: the long one
+  // overflows long before the coefficient does.
+  PushNumber(AResult, chosen == 0 ? 1.0L : hxSpreadSheetCombination(number + chosen - 1, chosen));
 }
 
 // --- Radix conversion ---

@@ -1,6 +1,7 @@
 // The aggregates over the cells of a range that meet criteria: COUNTIF, COUNTIFS, SUMIF, SUMIFS,
 // AVERAGEIF and AVERAGEIFS. Entered as an array formula they give one result per element of the
-// first criteria argument.
+// first criteria argument; COUNTIF, SUMIF and AVERAGEIF over an array of references (INDIRECT of
+// an array of texts) give one result per reference.
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
 #include "spreadsheet/formulas/functions/function_arguments.h"
@@ -41,18 +42,40 @@ struct TRange {
   }
 };
 
-// Evaluates argument AIndex to a reference; the error to give when it is none.
-ThxSpreadSheetFormulaErrorCode ReadRange(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
-                                         TRange& ARange)
+// The range of a reference token; the error to give when it is none.
+ThxSpreadSheetFormulaErrorCode ReadRange(ThxSpreadSheetFormulaReferenceToken* AToken, TRange& ARange)
 {
-  ARange.Argument = hxEvaluateArrayArgument(AResult, AParams, AIndex);
-  ARange.Token = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ARange.Argument.Token);
+  ARange.Token = AToken;
   if (!ARange.Token || !ARange.Token->GetArea(ARange.View, ARange.Area) || !ARange.View) return ecNA;
   hxSpreadSheetNormalizeArea(ARange.Area, ARange.Area);
   ThxSpreadSheetFormulaErrorCode error = ecNone;
   ARange.Dimension = ARange.Token->GetDimension(error);
   return ecNone;
 }
+
+ThxSpreadSheetFormulaErrorCode ReadRange(ThxArgumentToken&& AArgument, TRange& ARange)
+{
+  ARange.Argument = std::move(AArgument);
+  return ReadRange(dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(ARange.Argument.Token), ARange);
+}
+
+// Evaluates argument AIndex to a reference.
+ThxSpreadSheetFormulaErrorCode ReadRange(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFormulaToken* AParams, int AIndex,
+                                         TRange& ARange)
+{
+  return ReadRange(hxEvaluateArrayArgument(AResult, AParams, AIndex), ARange);
+}
+
+// The reference at (ARow, AColumn) of an array of references (INDIRECT of an array of texts
+// makes one), nullptr when there is none there.
+ThxSpreadSheetFormulaReferenceToken* ReferenceElement(ThxSpreadSheetFormulaArrayToken* AArray, int ARow, int AColumn)
+{
+  ThxSpreadSheetFormulaToken* holder = AArray ? AArray->ElementHolder(ARow, AColumn) : nullptr;
+  return holder ? dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(holder->FirstChild()) : nullptr;
+}
+
+// Whether an array holds references (the first element is one).
+bool HoldsReferences(ThxSpreadSheetFormulaArrayToken* AArray) { return ReferenceElement(AArray, 0, 0) != nullptr; }
 
 // The dimension error of either range, else #VALUE! when their shapes differ.
 ThxSpreadSheetFormulaErrorCode CompareDimensions(const TRange& A, const TRange& B)
@@ -221,7 +244,54 @@ void ConditionalAggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
     return ARanges.back().get();
   };
   ThxSpreadSheetEnumValuesWithCondition E;
-  if (!(E.ConditionRange = Range(conditionIndex))) return;
+  ThxArgumentToken conditions = hxEvaluateArrayArgument(AResult, AParams, conditionIndex);
+  if (!AMultiple && HoldsReferences(conditions.Array())) {
+    // One result for each range of the array (the sum range too may be such an array, taken
+    // element by element).
+    ThxSpreadSheetFormulaArrayToken* ranges = conditions.Array();
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    const ThxSpreadSheetFormulaTokenDimension D = ranges->GetDimension(error);
+    if (error != ecNone) return AResult.SetError(error);
+    ThxArgumentToken results;
+    TRange commonResult;
+    const bool separateResult = !counting && count >= 3 && ThxSpreadSheetFormulaResult::GetParam(AParams, 2)->FirstChild();
+    if (separateResult) {
+      results = hxEvaluateArrayArgument(AResult, AParams, 2);
+      if (!HoldsReferences(results.Array()) && (error = ReadRange(std::move(results), commonResult)) != ecNone)
+        return AResult.SetError(error);
+    }
+    if (!AResult.ExtractCondition(AParams, maxCount, criterionIndex, E.ConditionValue, E.Operation)) return;
+    const ThxSpreadSheetFormulaOperation operation = E.Operation;
+    std::vector<Variant> values(size_t(std::max<qint64>(0, D.Count())));
+    std::vector<ThxSpreadSheetFormulaErrorCode> errors(values.size(), ecNone);
+    for (int R = 0; R < D.RowCount; ++R)
+      for (int C = 0; C < D.ColumnCount; ++C) {
+        const size_t I = size_t(R) * size_t(D.ColumnCount) + size_t(C);
+        TRange condition, result;
+        if ((errors[I] = ReadRange(ReferenceElement(ranges, R, C), condition)) != ecNone) continue;
+        E.Reset();
+        E.Operation = operation;
+        E.ConditionRange = &condition;
+        E.ResultRange = &condition;
+        if (separateResult) {
+          if (!commonResult.Token) {
+            if ((errors[I] = ReadRange(ReferenceElement(results.Array(), R, C), result)) != ecNone) continue;
+            E.ResultRange = &result;
+          } else
+            E.ResultRange = &commonResult;
+        }
+        E.Enumerate(AKind);
+        E.Result(AKind, values[I], errors[I]);
+      }
+    PushArray(AResult, D.RowCount, D.ColumnCount, values, errors);
+    return;
+  }
+  {
+    ARanges.push_back(std::make_unique<TRange>());
+    if (const ThxSpreadSheetFormulaErrorCode error = ReadRange(std::move(conditions), *ARanges.back()); error != ecNone)
+      return AResult.SetError(error);
+    E.ConditionRange = ARanges.back().get();
+  }
   E.ResultRange = E.ConditionRange;
   if (!counting) {
     if (AMultiple) {

@@ -20,10 +20,26 @@ constexpr long double MaxDegreesOfFreedom = 1E10L;
 
 ThxStatValue NumError() { return ThxStatValue::Fail(ecNUM); }
 
-// The binomial term C(n, k)·pᵏ·(1 − p)ⁿ⁻ᵏ.
-long double BinomialTerm(long double n, long double k, long double p)
+// Past this ln C(n, k) the products of a coefficient overflow extended precision.
+constexpr long double MaxLnProduct = 11000.0L;
+// The most terms a sum takes in logarithms; longer sums of coefficients past the products give
+// #NUM! (in bounded time) as before.
+constexpr long double MaxLogTerms = 1E6L;
+
+// The binomial term C(n, k)·pᵏ·(1 − p)ⁿ⁻ᵏ. A coefficient too large for its product, or powers
+// that vanish beside it, are taken in logarithms when ALogs allows: the term itself is an
+// ordinary number.
+long double BinomialTerm(long double n, long double k, long double p, bool ALogs = true)
 {
-  return hxSpreadSheetCombination(n, k) * std::pow(p, k) * std::pow(1.0L - p, n - k);
+  if (!ALogs || !(p > 0.0L) || !(p < 1.0L))
+    return hxSpreadSheetCombination(n, k) * std::pow(p, k) * std::pow(1.0L - p, n - k);
+  const long double lnC = hxSpreadSheetLnCombination(n, k);
+  if (lnC < MaxLnProduct) {
+    const long double term = hxSpreadSheetCombination(n, k) * std::pow(p, k) * std::pow(1.0L - p, n - k);
+    if (std::isfinite(term) && term != 0.0L)
+      return term;
+  }
+  return std::exp(lnC + k * std::log(p) + (n - k) * std::log1p(-p));
 }
 
 // The sum of the terms for the counts from..to in increasing order. A sum that is no longer
@@ -47,13 +63,28 @@ long double SumOverCounts(long double from, long double to, TTerm ATerm)
 // The sum of the binomial terms from..to (the coefficients overflow within a few thousand terms).
 long double BinomialSum(long double n, long double from, long double to, long double p)
 {
-  return SumOverCounts(from, to, [&](long double i) -> std::optional<long double> { return BinomialTerm(n, i, p); });
+  const bool logs = to - from <= MaxLogTerms;
+  return SumOverCounts(from, to, [&](long double i) -> std::optional<long double> { return BinomialTerm(n, i, p, logs); });
 }
 
 // A hypergeometric coefficient: C(a, b), 0 for b < 0 or a < b.
 long double Coefficient(long double a, long double b)
 {
   return b < 0.0L ? 0.0L : hxSpreadSheetCombination(a, b);
+}
+
+// The hypergeometric term C(K, k)·C(N − K, n − k) / C(N, n) (0 outside the possible counts):
+// from the products while they stay finite, else in logarithms.
+long double HypergeometricTerm(long double k, long double n, long double K, long double N, long double all)
+{
+  if (k < 0.0L || k > K || n - k < 0.0L || n - k > N - K)
+    return 0.0L;
+  if (std::isfinite(all) && all > 0.0L) {
+    const long double term = Coefficient(K, k) * Coefficient(N - K, n - k) / all;
+    if (std::isfinite(term))
+      return term;
+  }
+  return std::exp(hxSpreadSheetLnCombination(K, k) + hxSpreadSheetLnCombination(N - K, n - k) - hxSpreadSheetLnCombination(N, n));
 }
 
 } // namespace
@@ -600,19 +631,27 @@ ThxStatValue hxStatHypgeomDist(long double sampleS, long double numberSample, lo
                     N = std::truncl(numberPop);
   if (K > N || n > N)
     return NumError();
-  const long double all = hxSpreadSheetCombination(N, n);
+  // The coefficients of a large population leave extended precision: the terms then come from
+  // their logarithms (HUGE_VALL).
+  const long double all = hxSpreadSheetLnCombination(N, n) < MaxLnProduct ? hxSpreadSheetCombination(N, n) : HUGE_VALL;
+  // The counts of successes a sample can hold.
+  const long double lowest = std::max(0.0L, n - (N - K)), highest = std::min(n, K);
   if (!cumulative) {
     // An empty sample, or a population without successes, has no success with certainty: the
     // coefficients give 1 for k = 0 there, and k > 0 lies above min(n, K).
     if (k > std::min(n, K) || k < std::max(0.0L, n + K - N))
       return ThxStatValue::Ok(0.0L);
-    return ThxStatValue::Ok(hxSpreadSheetCombination(K, k) * hxSpreadSheetCombination(N - K, n - k) / all);
+    return ThxStatValue::Ok(HypergeometricTerm(k, n, K, N, all));
   }
   if (k >= K)
     return ThxStatValue::Ok(1.0L);
-  // Terms past the sample size are 0; a sum that has become infinite or undefined stays so.
-  const long double sum = SumOverCounts(0.0L, std::min(k, n), [&](long double i) -> std::optional<long double> {
-    return Coefficient(K, i) * Coefficient(N - K, n - i) / all;
+  // The terms outside the possible counts are 0; a sum that has become infinite or undefined
+  // stays so.
+  const long double last = std::min(k, highest);
+  if (std::isinf(all) && last - lowest > MaxLogTerms)
+    return NumError();
+  const long double sum = SumOverCounts(lowest, last, [&](long double i) -> std::optional<long double> {
+    return HypergeometricTerm(i, n, K, N, all);
   });
   return ThxStatValue::Ok(std::min(sum, 1.0L));
 }

@@ -266,6 +266,13 @@ long double hxSpreadSheetCombination(long double n, long double k)
   return TruncatedProduct(1.0L, n - k + 1.0L, n) / hxSpreadSheetFactorial(k);
 }
 
+long double hxSpreadSheetLnCombination(long double n, long double k)
+{
+  if (k <= 0.0L || k >= n)
+    return 0.0L;
+  return hxSpreadSheetLnGamma(n + 1.0L) - hxSpreadSheetLnGamma(k + 1.0L) - hxSpreadSheetLnGamma(n - k + 1.0L);
+}
+
 long double hxSpreadSheetLnGamma(long double x)
 {
   if (!(x > 0.0L))

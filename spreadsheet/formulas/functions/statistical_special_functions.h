@@ -27,6 +27,10 @@ long double hxSpreadSheetFactorial(long double n);
 // C(n, k): 0 when n < k, 1 when n = k; formed from the shorter of the two products.
 long double hxSpreadSheetCombination(long double n, long double k);
 
+// ln C(n, k) for 0 <= k <= n, from ln Γ: for coefficients past the range of the products (the
+// ratios of such coefficients are ordinary numbers).
+long double hxSpreadSheetLnCombination(long double n, long double k);
+
 // ln Γ(x) for x > 0 (Stirling series after shifting x to at least 7). NaN for x <= 0.
 long double hxSpreadSheetLnGamma(long double x);
 

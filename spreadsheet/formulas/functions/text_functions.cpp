@@ -252,7 +252,7 @@ const ThxSpreadSheetFunctionRow GTextRows[] = {
    {"sfnCleanDescription", QStringLiteral("Removes all nonprintable characters from a text.")}},
   {{"sfnCode", QStringLiteral("CODE")}, FnCODE, 121, {fpkValue}, frkValue, 0, true,
    {"sfnCodeDescription", QStringLiteral("Returns the numeric code of the first character in a text string.")}},
-  {{"sfnConcatenate", QStringLiteral("CONCATENATE")}, FnCONCATENATE, 336, {fpkUnlimited}, frkNonArrayValue, 0, true,
+  {{"sfnConcatenate", QStringLiteral("CONCATENATE")}, FnCONCATENATE, 336, {fpkValue, fpkNonRequiredUnlimited}, frkValue, 0, true,
    {"sfnConcatenateDescription", QStringLiteral("Joins several text strings in one text string. An alternative to “&”.")}},
   {{"sfnDBCS", QStringLiteral("DBCS")}, nullptr, 215, hxSpreadSheetNoParamInfo, frkValue, 0, true,
    {"sfnDBCSDescription", QStringLiteral("Changes half-width (single-byte) characters of a text to full-width (double-byte) characters.")}},

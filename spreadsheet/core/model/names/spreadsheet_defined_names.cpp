@@ -183,6 +183,8 @@ void ThxSpreadSheetDefinedName::SetReference(const QString& AValue)
   if (hxSpreadSheetSameText(AValue, Reference())) return;
   ApplyChange([&] {
     std::unique_ptr<ThxSpreadSheetDefinedNameFormula> formula = std::make_unique<ThxSpreadSheetDefinedNameFormula>(this);
+    // The relative references of the text are read from the base cell (they print back as written).
+    formula->Formula().SetAnchor(FBaseCell.Y, FBaseCell.X);
     try {
       hxSpreadSheetParseFormulaOrRaise(AValue, formula);
     } catch (const EhxSpreadSheetError&) {
@@ -409,11 +411,12 @@ QString ThxSpreadSheetDefinedNames::ReplaceIllegalChars(const QString& ACaption)
 }
 
 ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::CreateName(const QString& ACaption, const QString& AReference,
-                                                                 ThxSpreadSheetCustomView* AScope)
+                                                                 ThxSpreadSheetCustomView* AScope, const TPoint& ABaseCell)
 {
   auto* name = static_cast<ThxSpreadSheetDefinedName*>(CreateItem());
   name->FCaption = ACaption;
   name->FScope = AScope;
+  name->FBaseCell = ABaseCell;
   try {
     // The first reference is part of the making, not a change of its own.
     std::optional<ThxSpreadSheetHistorySuspend> quiet;
@@ -440,11 +443,11 @@ ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::CreateName(const QString&
 }
 
 ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::Add(const QString& ACaption, const QString& AReference,
-                                                          ThxSpreadSheetCustomView* AScope)
+                                                          ThxSpreadSheetCustomView* AScope, const TPoint& ABaseCell)
 {
   CheckCaption(ACaption);
   CheckDuplicate(ACaption, AScope);
-  return CreateName(ACaption, AReference, AScope);
+  return CreateName(ACaption, AReference, AScope, ABaseCell);
 }
 
 ThxSpreadSheetDefinedName* ThxSpreadSheetDefinedNames::AddOrSet(const QString& ACaption, const QString& AReference,

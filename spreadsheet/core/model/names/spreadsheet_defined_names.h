@@ -61,6 +61,12 @@ public:
   // does not parse, unless an undo or redo replays: the name then loses its formula); nothing
   // when equal ignoring case.
   void SetReference(const QString& AValue);
+  // The cell the relative references of the reference are written from (X the column, Y the row):
+  // where a formula uses the name, they are offsets from the cell that uses it. A1 for a name read
+  // from a file; the active cell for a name defined by hand. Takes effect when the reference is
+  // next set (the text as written stays).
+  const TPoint& BaseCell() const { return FBaseCell; }
+  void SetBaseCell(const TPoint& ACell) { FBaseCell = ACell; }
   // nullptr: the workbook.
   ThxSpreadSheetCustomView* Scope() const { return FScope; }
   // Moves the name (every token naming it follows); a name of the same caption in the new scope
@@ -103,6 +109,7 @@ private:
   QString FComment;
   std::unique_ptr<ThxSpreadSheetDefinedNameFormula> FFormula;
   ThxSpreadSheetCustomView* FScope = nullptr;  // not owned
+  TPoint FBaseCell;
   bool FHidden = false;
   QString FIndexKey;  // the key the owner's caption index holds it under
 };
@@ -112,7 +119,9 @@ public:
   using ThxSpreadSheetObjectList::ThxSpreadSheetObjectList;
   ~ThxSpreadSheetDefinedNames() override;
 
-  ThxSpreadSheetDefinedName* Add(const QString& ACaption, const QString& AReference, ThxSpreadSheetCustomView* AScope = nullptr);
+  // ABaseCell: the cell the reference's relative references are written from (see BaseCell).
+  ThxSpreadSheetDefinedName* Add(const QString& ACaption, const QString& AReference, ThxSpreadSheetCustomView* AScope = nullptr,
+                                 const TPoint& ABaseCell = TPoint());
   // The name of that caption in that scope gets the reference; without one a new name is made
   // without the caption checks.
   ThxSpreadSheetDefinedName* AddOrSet(const QString& ACaption, const QString& AReference,
@@ -168,7 +177,8 @@ protected:
 
 private:
   friend class ThxSpreadSheetDefinedName;
-  ThxSpreadSheetDefinedName* CreateName(const QString& ACaption, const QString& AReference, ThxSpreadSheetCustomView* AScope);
+  ThxSpreadSheetDefinedName* CreateName(const QString& ACaption, const QString& AReference, ThxSpreadSheetCustomView* AScope,
+                                        const TPoint& ABaseCell = TPoint());
   void AddToIndex(ThxSpreadSheetDefinedName* AName);
   void RemoveFromIndex(ThxSpreadSheetDefinedName* AName);
   void AddFromCell(ThxSpreadSheetCustomView* AView, const IhxSpreadSheetCellStringSource& ASource, int ARow, int AColumn,
