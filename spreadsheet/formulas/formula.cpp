@@ -873,21 +873,26 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
   struct TRestore {
     ThxSpreadSheetCustomFormula* F;
     int Row, Column;
+    bool Wraps;
     ~TRestore()
     {
       F->FAnchorRow = Row;
       F->FAnchorColumn = Column;
+      F->FWrapsReferences = Wraps;
       F->ResetTokenCaches();
     }
-  } restore{this, FAnchorRow, FAnchorColumn};
+  } restore{this, FAnchorRow, FAnchorColumn, FWrapsReferences};
   FAnchorRow = ARow;
   FAnchorColumn = AColumn;
+  FWrapsReferences = true;
   ResetTokenCaches();
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = EvaluateTokens(tokens);
   for (int I = 0; I < result->Count(); ++I)
     if (!result->IsTemporary(I) && dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(result->Items(I)))
       if (ThxSpreadSheetFormulaToken* copy = result->Items(I)->NewCopy()) {
         copy->SetOwner(this);
+        // The copy is read later from the using cell's own anchor, without the wrap.
+        static_cast<ThxSpreadSheetFormulaReferenceToken*>(copy)->PinActualPlaces();
         result->ReplaceItem(I, copy);
       }
   return result;

@@ -42,6 +42,9 @@ public:
   // Final: references read them for every cell they touch.
   int AnchorRow() const final { return FAnchorRow; }
   int AnchorColumn() const final { return FAnchorColumn; }
+  // While a defined name is evaluated for a cell other than its base, its relative references
+  // read around the sheet's edges (from A1, XFD1 is the cell left of the one that uses the name).
+  bool WrapsReferences() const { return FWrapsReferences; }
   void SetAnchor(int ARow, int AColumn) override;
   void SetView(ThxObject* AView) override;
   // Calls AProc for every token, depth first (a token, its children, then its next sibling).
@@ -227,7 +230,8 @@ protected:
   // Nested evaluations and leases of this formula: each is a frame of a recursion on the stack,
   // so neither comes near 16 bits.
   quint16 FIteration = 0;
-  quint16 FTokenLeases = 0;
+  quint16 FTokenLeases : 15 = 0;
+  bool FWrapsReferences : 1 = false;  // see WrapsReferences
   // A kept value that is a token of the tree (a reference, a constant) keeps its place in a walk
   // of the tree (a token, its children, then its next sibling): the result made again on demand
   // holds that token, as the evaluation's result did. GNoResultToken: the value stands alone.

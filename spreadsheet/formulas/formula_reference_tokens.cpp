@@ -68,8 +68,41 @@ private:
 ThxObject* ThxSpreadSheetFormulaReferenceToken::FormulaView() const { return FOwner ? FOwner->View() : nullptr; }
 ThxObject* ThxSpreadSheetFormulaReferenceToken::View() const { return FormulaView(); }
 
-int ThxSpreadSheetFormulaReferenceToken::ActualRow() const { return FRow.ActualValue(AnchorRow()); }
-int ThxSpreadSheetFormulaReferenceToken::ActualColumn() const { return FColumn.ActualValue(AnchorColumn()); }
+// The index a part reads from AAnchor; a relative part of a formula that wraps its references
+// reads around the sheet's edges (ACount rows or columns).
+static int ReferencePartAroundEdges(ThxSpreadSheetReference APart, int AAnchor, int ACount, const ThxSpreadSheetCustomFormula* AOwner)
+{
+  if (!AOwner || !AOwner->WrapsReferences() || APart.IsAbsolute() || APart.IsError() || APart.IsAllItems())
+    return APart.ActualValue(AAnchor);
+  return int(((std::int64_t(AAnchor) + APart.Offset()) % ACount + ACount) % ACount);
+}
+
+int ThxSpreadSheetFormulaReferenceToken::ActualRow() const
+{
+  return ReferencePartAroundEdges(FRow, AnchorRow(), hxSpreadSheetMaxRowCount, FOwner);
+}
+int ThxSpreadSheetFormulaReferenceToken::ActualColumn() const
+{
+  return ReferencePartAroundEdges(FColumn, AnchorColumn(), hxSpreadSheetMaxColumnCount, FOwner);
+}
+
+void ThxSpreadSheetFormulaReferenceToken::PinActualPlaces()
+{
+  if (!FOwner || !FOwner->WrapsReferences()) return;
+  auto* area = dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(this);
+  const int row = ActualRow(), column = ActualColumn();
+  const int row2 = area ? area->ActualRow2() : 0, column2 = area ? area->ActualColumn2() : 0;
+  const auto pin = [](ThxSpreadSheetReference& APart, int AAnchor, int AIndex) {
+    if (!APart.IsAbsolute() && !APart.IsError() && !APart.IsAllItems()) APart.SetActualValue(AAnchor, AIndex);
+  };
+  pin(FRow, AnchorRow(), row);
+  pin(FColumn, AnchorColumn(), column);
+  if (area) {
+    pin(area->FRow2, AnchorRow(), row2);
+    pin(area->FColumn2, AnchorColumn(), column2);
+  }
+  ResetDimension();
+}
 
 void ThxSpreadSheetFormulaReferenceToken::SetIsError(bool AValue)
 {
@@ -286,8 +319,14 @@ ThxSpreadSheetFormulaReferenceToken* ThxSpreadSheetFormulaReferenceToken::MoveCe
 // ---------------------------------------------------------------------------------------------
 // Areas
 
-int ThxSpreadSheetFormulaAreaReferenceToken::ActualRow2() const { return FRow2.ActualValue(AnchorRow()); }
-int ThxSpreadSheetFormulaAreaReferenceToken::ActualColumn2() const { return FColumn2.ActualValue(AnchorColumn()); }
+int ThxSpreadSheetFormulaAreaReferenceToken::ActualRow2() const
+{
+  return ReferencePartAroundEdges(FRow2, AnchorRow(), hxSpreadSheetMaxRowCount, FOwner);
+}
+int ThxSpreadSheetFormulaAreaReferenceToken::ActualColumn2() const
+{
+  return ReferencePartAroundEdges(FColumn2, AnchorColumn(), hxSpreadSheetMaxColumnCount, FOwner);
+}
 
 bool ThxSpreadSheetFormulaAreaReferenceToken::GetArea(ThxObject*& AView, TRect& AArea) const
 {

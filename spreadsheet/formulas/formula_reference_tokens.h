@@ -58,6 +58,9 @@ public:
 
   int ActualRow() const;
   int ActualColumn() const;
+  // Makes the relative parts point where they point now from the owner's anchor, around the
+  // sheet's edges included, so that they no longer need the owner's wrap.
+  void PinActualPlaces();
   bool IsError() const { return FRow.IsError() || FColumn.IsError(); }
   void SetIsError(bool AValue);
   ThxSpreadSheetReference Row() const { return FRow; }

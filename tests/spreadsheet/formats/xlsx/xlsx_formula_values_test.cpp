@@ -34,8 +34,7 @@ QByteArray ValuesFixture(const QString& AName) { return ReadFileBytes(SourceDir(
 // fails the test; elsewhere the comparison is left out.
 void PeerMissing(const char* AWhat)
 {
-  const char* ci = std::getenv("CI");
-  if (ci && std::strcmp(ci, "true") == 0) ADD_FAILURE() << AWhat << " is missing";
+  if (RunsUnderCI()) ADD_FAILURE() << AWhat << " is missing";
 }
 
 // The number in the cell; NaN for an error.
@@ -308,4 +307,25 @@ TEST(XLSXFormulaValues, DistributionsOverLargeBinomialCoefficients)
   ThxSpreadSheetCell* cell = sheet->CreateCell(QStringLiteral("A2"));
   cell->SetText(QStringLiteral("=COMBIN(10000,5000)"));
   EXPECT_EQ(cell->DisplayText(), QStringLiteral("#NUM!"));
+}
+// Excel writes a name defined from another cell than A1 as seen from A1, so that its relative
+// references reach past the sheet's edges: from the cell that uses it they read around them.
+TEST(XLSXFormulaValues, RelativeNamesReadAroundTheSheetsEdges)
+{
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = xlsxtest::Load(ValuesFixture(QStringLiteral("openpyxl_names_around_edges.xlsx")));
+  const auto expect = [](ThxCustomSpreadSheet& ASpreadSheet, const char* AWhere) {
+    SCOPED_TRACE(AWhere);
+    ASpreadSheet.FormulaController().Calculate();
+    auto* sheet = static_cast<ThxSpreadSheetTableView*>(ASpreadSheet.Sheet(0));
+    EXPECT_EQ(Shown(sheet, "B1"), QStringLiteral("10"));
+    EXPECT_EQ(Shown(sheet, "A4"), QStringLiteral("8"));
+    EXPECT_EQ(Shown(sheet, "D4"), QStringLiteral("12"));
+    EXPECT_EQ(Shown(sheet, "B2"), QStringLiteral("21"));
+    ThxSpreadSheetDefinedNames& names = ASpreadSheet.DefinedNames();
+    ASSERT_GE(names.IndexOf(QStringLiteral("LeftColumn")), 0);
+    EXPECT_EQ(names.GetName(names.IndexOf(QStringLiteral("LeftColumn")))->Reference(), QStringLiteral("=Sheet1!XFD1:XFD3"));
+  };
+  expect(*spreadSheet, "as read");
+  expect(*xlsxtest::Load(xlsxwritetest::Save(*spreadSheet)), "saved as XLSX");
+  expect(*SaveAndLoad(*spreadSheet, hxSpreadSheetFormatClass<ThxSpreadSheetBinaryFormat>()), "saved natively");
 }
