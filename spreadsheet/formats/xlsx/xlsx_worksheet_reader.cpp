@@ -1135,14 +1135,17 @@ void ThxXLSXWorksheetReader::Execute()
   position.Advance(QByteArrayView(head).first(start.ContentStart));
   QByteArray rest;
   {
+    // The part is read ahead on the scanner's thread: progress counts the bytes of the rows given.
+    qint64 read = start.ContentStart;
     ThxXLSXSheetRowsScanner scanner(*part, head.sliced(start.ContentStart));
     head.clear();
     Ref<ThxXMLNodeHandler> rows(new TRowsHandler(nullptr, this));
     while (const ThxXLSXSheetRowsScanner::TPiece* piece = scanner.Next()) {
       static_cast<TRowsHandler*>(rows.Get())->Build(*piece);
       position.Advance(piece->Breaks, piece->TailColumns);
+      read += piece->Boundary;
       if (progress && partSize > 0)
-        progress->SetTaskNumber(firstStep + int(std::min<qint64>(part->Position(), partSize) * SheetProgressSteps / partSize));
+        progress->SetTaskNumber(firstStep + int(std::min<qint64>(read, partSize) * SheetProgressSteps / partSize));
     }
     rest = scanner.Rest();
   }
