@@ -454,18 +454,27 @@ bool DecimalTextIsBeyondRange(const char* AText, const char* AEnd)
 }
 }  // namespace
 
-bool ThxXMLHelper::TryStrToFloat(QStringView AValue, double& AResult)
+// The number's text, trimmed and without a leading '+', as ASCII in ABuffer; false when it is
+// empty, longer than the buffer or not ASCII.
+static bool FloatTextAsAscii(QStringView AValue, char (&ABuffer)[400], qsizetype& ASize)
 {
   QStringView s = XmlTrimmed(AValue);
   if (s.startsWith(u'+')) s = s.mid(1);
-  if (s.isEmpty() || s.size() > 400) return false;
-  char buffer[401];
+  if (s.isEmpty() || s.size() > qsizetype(sizeof ABuffer)) return false;
   for (qsizetype i = 0; i < s.size(); ++i) {
     const char16_t u = s[i].unicode();
     if (u >= 0x80) return false;
-    buffer[i] = char(u);
+    ABuffer[i] = char(u);
   }
-  return DecimalTextToFloat(buffer, buffer + s.size(), AResult);
+  ASize = s.size();
+  return true;
+}
+
+bool ThxXMLHelper::TryStrToFloat(QStringView AValue, double& AResult)
+{
+  char buffer[400];
+  qsizetype size = 0;
+  return FloatTextAsAscii(AValue, buffer, size) && DecimalTextToFloat(buffer, buffer + size, AResult);
 }
 
 bool ThxXMLHelper::IsNonFiniteFloatText(QStringView AValue)
@@ -478,16 +487,9 @@ bool ThxXMLHelper::IsNonFiniteFloatText(QStringView AValue)
 
 bool ThxXMLHelper::IsFloatTextBeyondRange(QStringView AValue)
 {
-  QStringView s = XmlTrimmed(AValue);
-  if (s.startsWith(u'+')) s = s.mid(1);
-  if (s.isEmpty() || s.size() > 400) return false;
-  char buffer[401];
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    const char16_t u = s[i].unicode();
-    if (u >= 0x80) return false;
-    buffer[i] = char(u);
-  }
-  return DecimalTextIsBeyondRange(buffer, buffer + s.size());
+  char buffer[400];
+  qsizetype size = 0;
+  return FloatTextAsAscii(AValue, buffer, size) && DecimalTextIsBeyondRange(buffer, buffer + size);
 }
 
 namespace {
