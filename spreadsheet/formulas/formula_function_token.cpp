@@ -80,15 +80,27 @@ void ThxSpreadSheetFormulaFunctionToken::AddText(std::vector<QString>& AStack)
 // ---------------------------------------------------------------------------------------------
 // Evaluation
 
+// Every function call asks for array constants at every evaluation: operators, functions, values,
+// references, names and brackets are none of the plain tokens (lists, arrays, unknown names, the
+// holders of parameters), so that only those need a cast.
+static bool IsPlainFormulaToken(const ThxSpreadSheetFormulaToken* AToken)
+{
+  return AToken->ClassTag() == tctOther && AToken->TokenKind() == ftkOther;
+}
+
+static bool IsArrayConstantToken(ThxSpreadSheetFormulaToken* AToken)
+{
+  return IsPlainFormulaToken(AToken) && dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(AToken);
+}
+
 static bool ChainContainsArrayConstant(ThxSpreadSheetFormulaToken* AChain)
 {
   for (ThxSpreadSheetFormulaToken* T = AChain; T; T = T->Next()) {
-    if (dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(T)) return true;
-    if (dynamic_cast<ThxSpreadSheetFormulaFunctionToken*>(T) || dynamic_cast<ThxSpreadSheetFormulaParenthesesToken*>(T) ||
-        !dynamic_cast<ThxSpreadSheetListToken*>(T)) {
+    if (IsArrayConstantToken(T)) return true;
+    // The children of a list that is no function call are not searched.
+    if (!IsPlainFormulaToken(T) || !dynamic_cast<ThxSpreadSheetListToken*>(T)) {
       for (ThxSpreadSheetFormulaToken* holder = T->FirstChild(); holder; holder = holder->Next())
-        if (ChainContainsArrayConstant(holder->FirstChild()) || dynamic_cast<ThxSpreadSheetFormulaArrayToken*>(holder))
-          return true;
+        if (ChainContainsArrayConstant(holder->FirstChild()) || IsArrayConstantToken(holder)) return true;
     }
   }
   return false;
