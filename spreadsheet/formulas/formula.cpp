@@ -288,6 +288,18 @@ void ThxSpreadSheetCustomFormula::SetAnchor(int ARow, int AColumn)
   ReferencesChanged();
 }
 
+bool ThxSpreadSheetCustomFormula::AnchorAtOriginAroundEdges()
+{
+  SetAnchor(0, 0);
+  EnumTokens([](IhxSpreadSheetFormulaToken& AToken) {
+    if (auto* reference = dynamic_cast<ThxSpreadSheetFormulaReferenceToken*>(&AToken)) reference->FoldRelativeParts();
+    return false;
+  });
+  ResetTokenCaches();
+  ReferencesChanged();
+  return true;
+}
+
 IhxSpreadSheetFormulaControllerHost* ThxSpreadSheetCustomFormula::ControllerHost() const
 {
   return FController ? FController->Host() : nullptr;

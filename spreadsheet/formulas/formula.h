@@ -46,6 +46,7 @@ public:
   // read around the sheet's edges (from A1, XFD1 is the cell left of the one that uses the name).
   bool WrapsReferences() const { return FWrapsReferences; }
   void SetAnchor(int ARow, int AColumn) override;
+  bool AnchorAtOriginAroundEdges() override;
   void SetView(ThxObject* AView) override;
   // Calls AProc for every token, depth first (a token, its children, then its next sibling).
   bool EnumTokens(const std::function<bool(IhxSpreadSheetFormulaToken& AToken)>& AProc) override;

@@ -104,6 +104,21 @@ void ThxSpreadSheetFormulaReferenceToken::PinActualPlaces()
   ResetDimension();
 }
 
+void ThxSpreadSheetFormulaReferenceToken::FoldRelativeParts()
+{
+  const auto fold = [](ThxSpreadSheetReference& APart, int ACount) {
+    if (APart.IsAbsolute() || APart.IsError() || APart.IsAllItems()) return;
+    APart.SetOffset(int((std::int64_t(APart.Offset()) % ACount + ACount) % ACount));
+  };
+  fold(FRow, hxSpreadSheetMaxRowCount);
+  fold(FColumn, hxSpreadSheetMaxColumnCount);
+  if (auto* area = dynamic_cast<ThxSpreadSheetFormulaAreaReferenceToken*>(this)) {
+    fold(area->FRow2, hxSpreadSheetMaxRowCount);
+    fold(area->FColumn2, hxSpreadSheetMaxColumnCount);
+  }
+  ResetDimension();
+}
+
 void ThxSpreadSheetFormulaReferenceToken::SetIsError(bool AValue)
 {
   FRow.SetIsError(AValue);

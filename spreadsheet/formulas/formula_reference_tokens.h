@@ -61,6 +61,9 @@ public:
   // Makes the relative parts point where they point now from the owner's anchor, around the
   // sheet's edges included, so that they no longer need the owner's wrap.
   void PinActualPlaces();
+  // Folds the offset of every relative part into the sheet (0 to the row or column count less one):
+  // from A1, read around the sheet's edges, the part lies as far from the anchor as before.
+  void FoldRelativeParts();
   bool IsError() const { return FRow.IsError() || FColumn.IsError(); }
   void SetIsError(bool AValue);
   ThxSpreadSheetReference Row() const { return FRow; }

@@ -182,6 +182,18 @@ void ThxXLSFormulaReader::DecodeCell(quint16 ARow, quint16 AColumnWord, bool AOf
   }
 }
 
+int ThxXLSFormulaReader::RowAroundGrid(int ARow, bool ARelative) const
+{
+  if (!FWrapsAroundGrid || !ARelative || ARow <= hxXLSMaxRow / 2) return ARow;
+  return ARow - (hxXLSMaxRow + 1) + hxSpreadSheetMaxRowCount;
+}
+
+int ThxXLSFormulaReader::ColumnAroundGrid(int AColumn, bool ARelative) const
+{
+  if (!FWrapsAroundGrid || !ARelative || AColumn <= hxXLSMaxColumn / 2) return AColumn;
+  return AColumn - (hxXLSMaxColumn + 1) + hxSpreadSheetMaxColumnCount;
+}
+
 bool ThxXLSFormulaReader::ReadCell(bool AOffsets, QString& AText)
 {
   if (!Need(4)) return false;
@@ -193,6 +205,10 @@ bool ThxXLSFormulaReader::ReadCell(bool AOffsets, QString& AText)
   if (c > hxXLSMaxColumn) {
     AText = RefError();
     return true;
+  }
+  if (!AOffsets) {
+    r = RowAroundGrid(r, rowRelative);
+    c = ColumnAroundGrid(c, columnRelative);
   }
   AText = Reference(r, c, rowRelative, columnRelative);
   return true;
@@ -215,6 +231,16 @@ bool ThxXLSFormulaReader::ReadArea(bool AOffsets, QString& AText)
   // The whole grid of BIFF rows or columns reaches to the end of the sheet.
   const bool wholeColumns = r1 == 0 && r2 == hxXLSMaxRow;
   const bool wholeRows = c1 == 0 && c2 == hxXLSMaxColumn;
+  if (!AOffsets) {
+    if (!wholeColumns) {
+      r1 = RowAroundGrid(r1, rr1);
+      r2 = RowAroundGrid(r2, rr2);
+    }
+    if (!wholeRows) {
+      c1 = ColumnAroundGrid(c1, cr1);
+      c2 = ColumnAroundGrid(c2, cr2);
+    }
+  }
   if (wholeColumns && wholeRows)
     AText = Reference(0, hxMaxInt, false, false) + u':' + Reference(hxSpreadSheetMaxRowIndex, hxMaxInt, false, false);
   else if (wholeColumns)

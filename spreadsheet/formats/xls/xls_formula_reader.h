@@ -34,6 +34,10 @@ public:
   // count from it. True with AText ("=..."), or false when the tokens cannot be read (AText then
   // holds the reason).
   bool Read(const QByteArray& AData, int AOffset, int ASize, int AAnchorRow, int AAnchorColumn, QString& AText);
+  // The formula of a defined name: its relative parts are distances from the cell that uses the
+  // name, read around BIFF8's grid; they are read as the same distances, the nearer way round, in
+  // this grid (IV1 is the column to the left: XFD1; A65536 the row above: A1048576).
+  void SetWrapsAroundGrid(bool AValue) { FWrapsAroundGrid = AValue; }
 
   // Whether the tokens are only the reference to a shared or array formula (Ptg 0x01 and at most
   // 5 bytes); ARow and AColumn are the cell that holds the formula.
@@ -57,6 +61,9 @@ private:
   bool ReadArea(bool AOffsets, QString& AText);
   void DecodeCell(quint16 ARow, quint16 AColumnWord, bool AOffsets, int& ARow2, int& AColumn, bool& ARowRelative,
                   bool& AColumnRelative) const;
+  // A relative row or column of a defined name in this grid (see SetWrapsAroundGrid).
+  int RowAroundGrid(int ARow, bool ARelative) const;
+  int ColumnAroundGrid(int AColumn, bool ARelative) const;
   bool ReadArray(QString& AText);
   bool ReadSheetPrefix(QString& APrefix, bool& AValid);
 
@@ -68,6 +75,7 @@ private:
   int FAnchorRow = 0;
   int FAnchorColumn = 0;
   bool FIsBreak = false;
+  bool FWrapsAroundGrid = false;
   QString FError;
   std::vector<TItem> FTokens;
   // The read position in the extra data (array values and memory rectangles, in token order).

@@ -227,8 +227,24 @@ struct ThxXLSFormulaWriter::TState {
     Tokens.Word(0x00FF);
   }
 
+  // A relative part of a defined name is a distance from the cell that uses the name, read around
+  // the grid's edges: the nearer way round in this grid, written around BIFF8's.
+  bool WrapsAroundGrid(const ThxSpreadSheetReference& APart) const
+  {
+    return !CellFormula && !Offsets && !Absolute && !APart.IsAbsolute() && !APart.IsAllItems() && !APart.IsError();
+  }
+  static int AroundGrid(int AIndex, int ACount, int ABIFFCount, const char* AReason)
+  {
+    std::int64_t distance = (std::int64_t(AIndex) % ACount + ACount) % ACount;
+    if (distance >= ACount / 2) distance -= ACount;
+    if (distance < -ABIFFCount / 2 || distance >= ABIFFCount / 2) Fail(QString::fromLatin1(AReason));
+    return int((distance + ABIFFCount) % ABIFFCount);
+  }
+
   int RowWord(const ThxSpreadSheetReference& AReference, int AActual, bool ALast)
   {
+    if (WrapsAroundGrid(AReference))
+      return AroundGrid(AActual, hxSpreadSheetMaxRowCount, 65536, "a relative row of a name 32,768 rows or more away");
     int row = AReference.IsAllItems() ? (ALast ? 65535 : 0) : AActual;
     if (row < 0 || row > 65535) Fail(QStringLiteral("a row beyond BIFF8's 65,536"));
     return row;
@@ -237,7 +253,10 @@ struct ThxXLSFormulaWriter::TState {
   int ColumnWord(const ThxSpreadSheetReference& ARow, const ThxSpreadSheetReference& AColumn, int AActual, bool ALast)
   {
     int column = AColumn.IsAllItems() ? (ALast ? 255 : 0) : AActual;
-    if (column < 0 || column > 255) Fail(QStringLiteral("a column beyond BIFF8's 256"));
+    if (WrapsAroundGrid(AColumn))
+      column = AroundGrid(AActual, hxSpreadSheetMaxColumnCount, 256, "a relative column of a name 128 columns or more away");
+    else if (column < 0 || column > 255)
+      Fail(QStringLiteral("a column beyond BIFF8's 256"));
     if (!Absolute) {
       if (!ARow.IsAbsolute() && !ARow.IsAllItems()) column |= 0x8000;
       if (!AColumn.IsAbsolute() && !AColumn.IsAllItems()) column |= 0x4000;

@@ -696,6 +696,7 @@ void ThxSpreadSheetXLSReader::ReadNameFormulas()
   for (TName& name : FNames) {
     if (name.IsFunction || (!name.DefinedName && name.BuiltIn != 6 && name.BuiltIn != 7)) continue;
     ThxXLSFormulaReader reader(this);
+    reader.SetWrapsAroundGrid(true);
     QString text;
     if (!reader.Read(name.Formula, 0, name.FormulaSize, 0, 0, text)) {
       if (name.DefinedName)

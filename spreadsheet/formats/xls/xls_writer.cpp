@@ -612,7 +612,9 @@ void ThxSpreadSheetXLSWriter::WriteGlobals(ThxXLSRecordWriter& AWriter, const st
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   // The name formulas first: they may ask for more function names.
   for (TName& name : FNames) {
-    auto* formula = dynamic_cast<ThxSpreadSheetCustomFormula*>(&name.Name->Formula()->Formula());
+    // Written as seen from A1, as BIFF8 holds names.
+    const std::unique_ptr<ThxSpreadSheetDefinedNameFormula> fromOrigin = name.Name->FormulaFromOrigin();
+    auto* formula = dynamic_cast<ThxSpreadSheetCustomFormula*>(&(fromOrigin ? fromOrigin.get() : name.Name->Formula())->Formula());
     QString reason;
     ThxXLSFormulaWriter writer(this, false);
     if (!formula || !writer.Write(*formula, name.Tokens, name.Extra, reason)) {

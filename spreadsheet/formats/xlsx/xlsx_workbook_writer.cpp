@@ -142,7 +142,7 @@ void ThxXLSXWriterWorkbookBuilder::WriteDefinedNames(ThxXmlWriter& AWriter)
   AWriter.WriteStartElement(QStringLiteral("definedNames"));
   for (int i = 0; i < names.Count(); ++i) {
     const ThxSpreadSheetDefinedName* name = names.GetName(i);
-    WriteDefinedName(AWriter, name->Caption(), name->Scope(), name->Comment(), name->Reference(), name->Hidden());
+    WriteDefinedName(AWriter, name->Caption(), name->Scope(), name->Comment(), name->ReferenceFromOrigin(), name->Hidden());
   }
   ThxCustomSpreadSheet* spreadSheet = SpreadSheet();
   for (int i = 0; i < spreadSheet->SheetCount(); ++i)

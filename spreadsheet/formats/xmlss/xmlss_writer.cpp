@@ -252,7 +252,7 @@ void ThxSpreadSheetXMLSSWriter::WriteDefinedNames(ThxXmlWriter& AWriter, ThxSpre
     started = true;
     AWriter.WriteStartElement(QStringLiteral("NamedRange"));
     AWriter.WriteAttributeString(QStringLiteral("ss:Name"), XMLText(name->Caption()));
-    AWriter.WriteAttributeString(QStringLiteral("ss:RefersTo"), XMLText(name->Reference()));
+    AWriter.WriteAttributeString(QStringLiteral("ss:RefersTo"), XMLText(name->ReferenceFromOrigin()));
     AWriter.WriteEndElement();
   }
   if (started) AWriter.WriteEndElement();

@@ -178,6 +178,26 @@ QString ThxSpreadSheetDefinedName::Reference() const
   return FFormula->AsText();
 }
 
+std::unique_ptr<ThxSpreadSheetDefinedNameFormula> ThxSpreadSheetDefinedName::FormulaFromOrigin() const
+{
+  if (!FFormula || (FBaseCell.X == 0 && FBaseCell.Y == 0) || HasBrokenReference()) return nullptr;
+  auto formula = std::make_unique<ThxSpreadSheetDefinedNameFormula>(const_cast<ThxSpreadSheetDefinedName*>(this));
+  formula->Formula().SetAnchor(FBaseCell.Y, FBaseCell.X);
+  try {
+    hxSpreadSheetParseFormulaOrRaise(FFormula->AsText(), formula);
+  } catch (const EhxSpreadSheetError&) {
+    return nullptr;
+  }
+  if (!formula->Formula().AnchorAtOriginAroundEdges()) return nullptr;
+  return formula;
+}
+
+QString ThxSpreadSheetDefinedName::ReferenceFromOrigin() const
+{
+  const std::unique_ptr<ThxSpreadSheetDefinedNameFormula> formula = FormulaFromOrigin();
+  return formula ? formula->AsText() : Reference();
+}
+
 void ThxSpreadSheetDefinedName::SetReference(const QString& AValue)
 {
   if (hxSpreadSheetSameText(AValue, Reference())) return;
@@ -285,7 +305,7 @@ void ThxSpreadSheetDefinedName::LoadFromStream(hxStreamReader& AReader)
 void ThxSpreadSheetDefinedName::SaveToStream(hxStreamWriter& AWriter) const
 {
   AWriter.WriteBoolean(FFormula != nullptr);
-  if (FFormula) AWriter.WriteWideString(Reference());
+  if (FFormula) AWriter.WriteWideString(ReferenceFromOrigin());
   AWriter.WriteWideString(FComment);
   AWriter.WriteBoolean(FHidden);
 }

@@ -4,7 +4,7 @@
 // Stream layout of one name (native binary): WideString caption, Integer index of the scope sheet
 // (-1: the workbook), Boolean has-formula, WideString Reference (only with a formula), WideString
 // comment (read only from version 14 on; always written), Boolean hidden (read only from version 19
-// on; always written).
+// on; always written). The Reference is written as seen from A1 (see ReferenceFromOrigin).
 #pragma once
 
 #include "platform/core/geometry.h"
@@ -67,6 +67,13 @@ public:
   // next set (the text as written stays).
   const TPoint& BaseCell() const { return FBaseCell; }
   void SetBaseCell(const TPoint& ACell) { FBaseCell = ACell; }
+  // The reference as workbook files hold names: seen from A1, each relative offset from the base
+  // cell folded into the sheet, so that read around the sheet's edges it keeps its meaning
+  // (=Sheet1!A4 defined at C5 is =Sheet1!XFC1048576). Reference itself for a name based at A1.
+  QString ReferenceFromOrigin() const;
+  // The formula of that text, anchored at A1; nullptr when the name is based at A1, has no
+  // formula or a broken one (Formula then is the one to write).
+  std::unique_ptr<ThxSpreadSheetDefinedNameFormula> FormulaFromOrigin() const;
   // nullptr: the workbook.
   ThxSpreadSheetCustomView* Scope() const { return FScope; }
   // Moves the name (every token naming it follows); a name of the same caption in the new scope

@@ -136,6 +136,10 @@ public:
   virtual int AnchorColumn() const = 0;
   // Sets the anchor cell and recomputes the array area.
   virtual void SetAnchor(int ARow, int AColumn) = 0;
+  // Anchors the formula at A1, each relative reference keeping its distance from the anchor, folded
+  // into the sheet: read around the sheet's edges, it points as far from the cell that uses it (a
+  // defined name's reference as workbook files hold it). False when the engine cannot.
+  virtual bool AnchorAtOriginAroundEdges() { return false; }
   // The sheet whose cells the formula's plain references read (a formula copied to a cell of
   // another sheet moves there).
   virtual void SetView(ThxObject* /*AView*/) {}

@@ -327,5 +327,20 @@ TEST(XLSXFormulaValues, RelativeNamesReadAroundTheSheetsEdges)
   };
   expect(*spreadSheet, "as read");
   expect(*xlsxtest::Load(xlsxwritetest::Save(*spreadSheet)), "saved as XLSX");
+  // BIFF8's grid is 256 columns by 65,536 rows: the same offsets around its edges.
+  expect(*SaveAndLoad(*spreadSheet, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>()), "saved as XLS");
   expect(*SaveAndLoad(*spreadSheet, hxSpreadSheetFormatClass<ThxSpreadSheetBinaryFormat>()), "saved natively");
+
+  hxMemoryStream stream;
+  hxSpreadSheetSaveToStream(*spreadSheet, stream, hxSpreadSheetFormatClass<ThxSpreadSheetXLSFormat>());
+  const std::optional<QString> xlrd = RunPythonOnFile(QStringLiteral("xlrd"),
+                                                      QStringLiteral("from xlrd.formula import decompile_formula, FMLA_TYPE_NAME\n"
+                                                                     "book = xlrd.open_workbook(sys.argv[1])\n"
+                                                                     "for n in book.name_obj_list:\n"
+                                                                     "    print(n.name, decompile_formula(book, n.raw_formula, len(n.raw_formula), FMLA_TYPE_NAME, 0, 0))\n"),
+                                                      stream.Data(), QStringLiteral("xls"));
+  if (!xlrd) return PeerMissing("python3-xlrd");
+  // xlrd writes a single cell as an area of one cell.
+  EXPECT_EQ(*xlrd, QStringLiteral("LeftCell Sheet1!IV1:IV1\nUpCell Sheet1!A65536:A65536\nUpLeft Sheet1!IV65536:IV65536\n"
+                                   "LeftColumn Sheet1!IV1:IV3\n"));
 }
