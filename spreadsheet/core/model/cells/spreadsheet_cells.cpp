@@ -371,8 +371,17 @@ void ThxSpreadSheetCell::SetAsDateTime(TDateTime AValue)
   // Serials 1 to 60 of the 1900 system count the 29 February 1900 that never was: every moment
   // before 1 March 1900 is one day less than its date value. The 1904 system has no such day.
   if (value >= 1 && value < 61 && SpreadSheet()->OptionsView().ActualDateTimeSystem() != dts1904) value -= 1;
+  SetAsDateTimeSerial(value);
+}
+
+void ThxSpreadSheetCell::SetAsDateTimeSerial(double AValue)
+{
+  if (!std::isfinite(AValue)) {
+    SetAsError(ecNUM);
+    return;
+  }
   TData data{};
-  data.Float = value;
+  data.Float = AValue;
   if (BeginSet(cdtDateTime, data)) StoreValue(cdtDateTime, data, true);
 }
 

@@ -126,6 +126,9 @@ public:
   // -700000 clears; else the value must lie in -657434..2958465.99999 (EhxConvertError otherwise),
   // rounded to 9 decimals, and 1..60 are stored minus 1 in the 1900 date system.
   void SetAsDateTime(TDateTime AValue);
+  // A date-time already on the workbook's serial scale (a formula's result, where 1..60 count the
+  // 29 February 1900 that never was): stored as it is; not finite gives #NUM!.
+  void SetAsDateTimeSerial(double AValue);
   void SetAsError(ThxSpreadSheetFormulaErrorCode AValue);
   void SetAsFloat(double AValue);
   // A number typed or pasted as hxSpreadSheetTryEnteredTextToNumber read it: a cell of the General

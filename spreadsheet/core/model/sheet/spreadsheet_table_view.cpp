@@ -1524,6 +1524,9 @@ void ThxSpreadSheetTableView::SetValue(int ARow, int AColumn, const Variant& AVa
   if (AErrorCode != ecNone) cell->SetAsError(AErrorCode);
   // A text result stays a text (it is no typed input).
   else if (AValue.IsString()) cell->SetAsString(AValue.ToString());
+  // A date result is a serial of the workbook already: 34 is 3 February 1900, as in the formula's
+  // own cell.
+  else if (AValue.IsDate()) cell->SetAsDateTimeSerial(AValue.DateValue());
   else cell->SetAsVariant(AValue);
 }
 

@@ -197,10 +197,8 @@ TEST(XLSXFormulaValues, EveryFunctionOfSingleValuesGoesElementByElementInAnArray
   const char* const inputs[][3] = {{"1", "2", "3"},      {"0.25", "0.5", "0.75"}, {"abc", "b", "cde"},
                                    {"30", "100", "1000"}, {"1", "abc", "TRUE"},    {"2", "0.5", "10"},
                                    {"a", "a", "b"},       {"1/2/2020", "9:30", "x"}, {"#N/A", "1", "#DIV/0!"}};
-  // Their values change at every calculation; the dates of EDATE and EOMONTH before 1 March 1900
-  // come out a day early as array elements (a fault of the date values of arrays, left open).
-  const std::set<QString> leftOut = {QStringLiteral("RAND"), QStringLiteral("RANDBETWEEN"), QStringLiteral("EDATE"),
-                                               QStringLiteral("EOMONTH")};
+  // Their values change at every calculation.
+  const std::set<QString> leftOut = {QStringLiteral("RAND"), QStringLiteral("RANDBETWEEN")};
   ThxSpreadSheetFunctionsRepository& registry = hxSpreadSheetGetFunctionsRepository();
   QStringList checked, unchecked;
   for (int i = 0; i < registry.Count(); ++i) {
@@ -242,6 +240,30 @@ TEST(XLSXFormulaValues, EveryFunctionOfSingleValuesGoesElementByElementInAnArray
   EXPECT_TRUE(checked.contains(QStringLiteral("UPPER")));
   EXPECT_LT(unchecked.size(), 6) << "unchecked: " << unchecked.join(u' ').toStdString();
   EXPECT_GT(checked.size(), 150);
+}
+
+TEST(XLSXFormulaValues, DatesBeforeMarch1900AsArrayElementsCountTheLeapDayAsPlainCalls)
+{
+  // Serials 1 to 60 count 29 February 1900: every cell of the array gives what the plain call of
+  // its row gives, the cells after the formula's own one too.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  const char* const dates[] = {"1/2/1900", "1/3/1900", "1/20/1900"};
+  for (int row = 0; row < 3; ++row) sheet->CreateCell(row, 0)->SetText(QString::fromLatin1(dates[row]));
+  sheet->AddArrayFormula(QStringLiteral("=EDATE(A1:A3,1)"), QStringLiteral("B1:B3"));
+  sheet->AddArrayFormula(QStringLiteral("=EOMONTH(A1:A3,1)"), QStringLiteral("C1:C3"));
+  const double edate[] = {33, 34, 51}, eomonth[] = {60, 60, 60};
+  for (int row = 0; row < 3; ++row) {
+    const QByteArray b = "B" + QByteArray::number(row + 1), c = "C" + QByteArray::number(row + 1);
+    EXPECT_EQ(Number(sheet, b.constData()), edate[row]) << b.constData();
+    EXPECT_EQ(Number(sheet, c.constData()), eomonth[row]) << c.constData();
+  }
+  // A date of a result cell reads back as the date it is: 3 February 1900.
+  EXPECT_EQ(sheet->CreateCell(QStringLiteral("B2"))->AsVariant().ToDouble(), 34);
+  sheet->CreateCell(QStringLiteral("E1"))->SetText(QStringLiteral("=B2=DATE(1900,2,3)"));
+  EXPECT_EQ(Shown(sheet, "E1"), QStringLiteral("TRUE"));
+  sheet->CreateCell(QStringLiteral("E2"))->SetText(QStringLiteral("=DAY(B3)"));
+  EXPECT_EQ(Number(sheet, "E2"), 20);
 }
 
 // ---------------------------------------------------------------------------------------------
