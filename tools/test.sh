@@ -28,7 +28,12 @@ cmake --build "$TSAN_BUILD_DIR" -j "$JOBS" --target test_threads
 export QT_QPA_PLATFORM=offscreen
 (cd "$TSAN_BUILD_DIR" && ctest --output-on-failure)
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+# intercept_tls_get_addr=0: the runtime of g++ 12 takes a dynamic TLS block that happens to start 16
+# bytes into a page for one with the header of a glibc older than 2.25, reads a range from the two
+# words before it, and the leak check at the program's end dies scanning that range ("Tracer caught
+# signal 11", after every test passed). Dynamic TLS (Qt's thread_local data) is then not scanned for
+# roots; nothing of ours lives there.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD_DIR"
