@@ -341,17 +341,31 @@ ThxSpreadSheetFormulaErrorCode hxAddMonths(double ADateValue, double AMonths, bo
   const double months = std::trunc(AMonths);
   if (!InDateRange(ADateValue) || !std::isfinite(months) || std::fabs(months) > 12.0 * 10000)
     return ecNUM;
-  double value;
-  try {
-    value = IncMonth(std::trunc(ADateValue), int(months));
-  } catch (const EhxConvertError&) {
+  // The months are counted on the serial scale, where 1 to 59 are January and February 1900, 60 is
+  // 29 February 1900 and 0 is the day before 1 January: a date and its month end on either side of
+  // 1 March 1900 are those days, as they are for DAY and MONTH.
+  const double whole = std::trunc(ADateValue);
+  int year, month, day;
+  if (whole >= 0 && whole < 61) {
+    year = 1900;
+    month = whole < 32 ? 1 : 2;
+    day = int(whole < 32 ? whole : whole - 31);
+  } else {
+    const DateParts parts = DecodeDate(whole);
+    year = parts.Year;
+    month = parts.Month;
+    day = parts.Day;
+  }
+  const std::int64_t target = std::int64_t(year) * 12 + (month - 1) + std::int64_t(months);
+  const int targetYear = int(target / 12), targetMonth = int(target % 12) + 1;
+  if (target < 0 || targetYear < 1900 || targetYear > 9999)
     return ecNUM;
-  }
-  if (AEndOfMonth) {
-    const DateParts parts = DecodeDate(value);
-    value = EncodeDate(parts.Year, parts.Month, DaysInMonth(parts.Year, parts.Month));
-  }
-  AResult = value;
+  const int days = targetYear == 1900 && targetMonth == 2 ? 29 : DaysInMonth(targetYear, targetMonth);
+  const int targetDay = AEndOfMonth ? days : std::min(day, days);
+  if (targetYear == 1900 && targetMonth <= 2)
+    AResult = targetMonth == 1 ? targetDay : 31 + targetDay;
+  else
+    AResult = EncodeDate(targetYear, targetMonth, 1) + targetDay - 1;
   return ecNone;
 }
 

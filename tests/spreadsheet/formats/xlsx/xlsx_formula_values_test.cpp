@@ -266,6 +266,30 @@ TEST(XLSXFormulaValues, DatesBeforeMarch1900AsArrayElementsCountTheLeapDayAsPlai
   EXPECT_EQ(Number(sheet, "E2"), 20);
 }
 
+TEST(XLSXFormulaValues, MonthsAddedToDatesAroundMarch1900CountTheLeapDayAsExcelDoes)
+{
+  // Serials: 3 is 3 January 1900, 45 is 14 February, 59 is 28 February, 60 the 29th, 61 is 1 March.
+  std::unique_ptr<ThxCustomSpreadSheet> spreadSheet = ThxCustomSpreadSheet::Create();
+  ThxSpreadSheetTableView* sheet = Table(*spreadSheet, 0);
+  const struct {
+    const char* Formula;
+    double Serial;  // 0: #NUM!
+  } cases[] = {
+    {"=EOMONTH(3,0)", 31},  {"=EOMONTH(59,-1)", 31}, {"=EOMONTH(40,0)", 60}, {"=EOMONTH(75,-1)", 60},
+    {"=EDATE(45,1)", 74},   {"=EDATE(75,-1)", 46},   {"=EDATE(31,1)", 60},   {"=EDATE(60,12)", 425},
+    {"=EDATE(91,-1)", 60},  {"=EDATE(1,-1)", 0},     {"=EOMONTH(39448,1)", 39507},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    sheet->CreateCell(row, 0)->SetText(QString::fromLatin1(c.Formula));
+    const QByteArray reference = "A" + QByteArray::number(++row);
+    if (c.Serial == 0)
+      EXPECT_EQ(sheet->CreateCell(QString::fromLatin1(reference))->DisplayText(), QStringLiteral("#NUM!")) << c.Formula;
+    else
+      EXPECT_EQ(Number(sheet, reference.constData()), c.Serial) << c.Formula;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // SUMIF over INDIRECT of an array of sheet names
 
