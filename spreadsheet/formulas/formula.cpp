@@ -24,8 +24,58 @@ void ThxSpreadSheetCustomFormula::operator delete(void* APointer, std::size_t AS
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-static_assert(sizeof(ThxSpreadSheetCustomFormula) <= 112, "a formula of every formula cell: keep it small");
+static_assert(sizeof(ThxSpreadSheetCustomFormula) <= 96, "a formula of every formula cell: keep it small");
 #endif
+
+void ThxSpreadSheetCustomFormula::TCachedValue::Assign(Variant AValue)
+{
+  Clear();
+  switch (AValue.Kind()) {
+    case vkEmpty:
+    case vkNull:
+      break;
+    case vkBoolean:
+      FBoolean = AValue.BooleanValue();
+      break;
+    case vkInt32:
+    case vkInt64:
+      FInteger = AValue.Int64Value();
+      break;
+    case vkDouble:
+      FNumber = AValue.DoubleValue();
+      break;
+    case vkDate:
+      FNumber = AValue.DateValue();
+      break;
+    default:
+      FOther = new Variant(std::move(AValue));
+      FKind = GOther;
+      return;
+  }
+  FKind = quint8(AValue.Kind());
+}
+
+Variant ThxSpreadSheetCustomFormula::TCachedValue::Get() const
+{
+  switch (FKind) {
+    case vkNull:
+      return Variant::Null();
+    case vkBoolean:
+      return Variant(FBoolean);
+    case vkInt32:
+      return Variant(qint32(FInteger));
+    case vkInt64:
+      return Variant::FromInt64(FInteger);
+    case vkDouble:
+      return Variant(FNumber);
+    case vkDate:
+      return Variant::FromDate(FNumber);
+    case GOther:
+      return *FOther;
+    default:
+      return Variant();
+  }
+}
 
 void* ThxSpreadSheetCustomFormula::TRareFields::operator new(std::size_t ASize)
 {
@@ -630,7 +680,7 @@ void ThxSpreadSheetCustomFormula::ClearResult()
 {
   FKeepsStoredResult = false;
   FCachedResultValueIsValid = false;
-  FCachedResultValue = Variant();
+  FCachedResultValue.Clear();
   FIteration = 0;
   FHasCompactResult = false;
   FCompactCircular = false;
@@ -739,7 +789,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
   if (CompactErrorCode() != ecNone)
     result->SetError(CompactErrorCode());
   else
-    result->AddValue(FCachedResultValue);
+    result->AddValue(FCachedResultValue.Get());
   result->SetHasCircularReferences(FCompactCircular);
   FResultValue = std::move(result);
   FExpandedResult = true;
@@ -913,7 +963,10 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
 void ThxSpreadSheetCustomFormula::CacheResultValue()
 {
   FCachedResultValueIsValid = FResultValue && FResultValue->HasSingleValue();
-  FCachedResultValue = FCachedResultValueIsValid ? FResultValue->Value() : Variant();
+  if (FCachedResultValueIsValid)
+    FCachedResultValue.Assign(FResultValue->Value());
+  else
+    FCachedResultValue.Clear();
 }
 
 void ThxSpreadSheetCustomFormula::Calculate()
@@ -992,7 +1045,7 @@ ThxSpreadSheetFormulaResult* ThxSpreadSheetCustomFormula::CurrentResult()
 
 Variant ThxSpreadSheetCustomFormula::Value()
 {
-  if (FCachedResultValueIsValid) return FCachedResultValue;
+  if (FCachedResultValueIsValid) return FCachedResultValue.Get();
   if (IsCalculating()) {
     ThxSpreadSheetFormulaResult* result = ResultValue();
     return result ? result->Value() : Variant(0);
@@ -1001,7 +1054,7 @@ Variant ThxSpreadSheetCustomFormula::Value()
     bool allowed;
     const int depth = BeginIteration(allowed);
     Variant value = allowed ? FResultValue->Value() : Variant(0);
-    FCachedResultValue = value;
+    FCachedResultValue.Assign(value);
     FCachedResultValueIsValid = true;
     EndIteration(depth);
     return value;
@@ -1019,7 +1072,7 @@ Variant ThxSpreadSheetCustomFormula::ActualValue()
 QString ThxSpreadSheetCustomFormula::GetValueAsText()
 {
   if (!HasResult()) Calculate();
-  if (FHasCompactResult && FCompactResultToken == GNoResultToken) return FCachedResultValue.ToString(FormatSettings().Data());
+  if (FHasCompactResult && FCompactResultToken == GNoResultToken) return FCachedResultValue.Get().ToString(FormatSettings().Data());
   if (ThxSpreadSheetFormulaResult* result = ResultValue()) return result->ValueAsText();
   return Value().ToString(FormatSettings().Data());
 }

@@ -156,6 +156,34 @@ protected:
   // What few formulas hold: a text kept as typed (one that did not parse, or one not checked
   // yet), the parse error, an array formula's size and the sub-result it is evaluating. Made
   // when first set, freed once all of it is back to nothing.
+  // The cached value of the result in 16 bytes: an empty value, a Boolean, an integer, a number
+  // or a date in place (nearly every result), any other kind (a text, a currency, an array) as a
+  // variant of its own.
+  class TCachedValue {
+  public:
+    TCachedValue() = default;
+    ~TCachedValue() { Clear(); }
+    TCachedValue(const TCachedValue&) = delete;
+    TCachedValue& operator=(const TCachedValue&) = delete;
+    void Assign(Variant AValue);
+    Variant Get() const;
+    void Clear()
+    {
+      if (FKind == GOther) delete FOther;
+      FKind = vkEmpty;
+    }
+
+  private:
+    static constexpr quint8 GOther = 0xFF;
+    union {
+      double FNumber;
+      qint64 FInteger;
+      bool FBoolean;
+      Variant* FOther;  // owned
+    };
+    quint8 FKind = vkEmpty;  // a VariantKind, or GOther
+  };
+
   struct TRareFields {
     static void* operator new(std::size_t ASize);
     static void operator delete(void* APointer, std::size_t ASize) noexcept;
@@ -215,8 +243,8 @@ protected:
   void ReferencesChanged();
 
   // Pointers and wider fields first, the flags packed at the end: a workbook holds one of these
-  // for every formula cell (112 bytes on 64-bit systems).
-  Variant FCachedResultValue;
+  // for every formula cell (96 bytes on 64-bit systems).
+  TCachedValue FCachedResultValue;
   std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
   // Owned, or borrowed from FShared while in use.
   ThxSpreadSheetFormulaToken* FTokens = nullptr;
