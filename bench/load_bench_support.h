@@ -6,15 +6,19 @@
 #include "bench/bench_measures.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
+#include "spreadsheet/spreadsheet_units.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 struct hxBenchLoadMeasure {
   bool Ok = false;
@@ -37,6 +41,23 @@ struct hxBenchLoadMeasure {
   std::printf("%.3f %ld %ld %ld\n", ASeconds, peak, ABeforeKb, cells);
   std::fflush(stdout);
   std::_Exit(0);
+}
+
+// One load of AFileName in this process, through the control's load frame (AReadOnly, when given,
+// reads it instead), and its line: the child's part of hxBenchRunOwnLoad.
+template <typename TRead = std::nullptr_t>
+[[noreturn]] void hxBenchLoadOnce(int argc, char** argv, const char* AFileName, TRead AReadOnly = nullptr)
+{
+  QGuiApplication app(argc, argv);
+  RegisterSpreadsheetUnits();
+  auto spreadSheet = ThxCustomSpreadSheet::Create();
+  const long before = StatusKb("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  if constexpr (std::is_same_v<TRead, std::nullptr_t>)
+    spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
+  else
+    AReadOnly(*spreadSheet, QString::fromLocal8Bit(AFileName));
+  hxBenchReportLoad(*spreadSheet, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), before);
 }
 
 // Runs this benchmark (ASelf) again in AMode on AFile and reads the line it prints.

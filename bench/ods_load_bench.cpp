@@ -33,16 +33,6 @@ namespace {
 const char* const kSoffice = "/usr/lib/libreoffice/program/soffice";
 const char* const kSsconvert = "/usr/bin/ssconvert";
 
-int LoadOnce(int argc, char** argv, const char* AFileName)
-{
-  QGuiApplication app(argc, argv);
-  RegisterSpreadsheetUnits();
-  auto spreadSheet = ThxCustomSpreadSheet::Create();
-  const long before = StatusKb("VmRSS");
-  const auto start = std::chrono::steady_clock::now();
-  spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
-  hxBenchReportLoad(*spreadSheet, Seconds(start), before);
-}
 
 using Measure = hxBenchLoadMeasure;
 
@@ -71,7 +61,7 @@ double MiB(long AKb) { return double(AKb) / 1024.0; }
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(1, argv, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) hxBenchLoadOnce(1, argv, argv[2]);
   if (argc > 1 && argv[1][0] == '-') {  // an option we do not know, "--help" among them: never a directory
     std::printf("usage: %s [DIR [RUNS]] | --load FILE\n", argv[0]);
     return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;

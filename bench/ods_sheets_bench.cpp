@@ -67,16 +67,6 @@ QByteArray SheetsPackage(int ASheets)
   return stream.Data();
 }
 
-[[noreturn]] void LoadOnce(int argc, char** argv, const char* AFileName)
-{
-  QGuiApplication app(argc, argv);
-  RegisterSpreadsheetUnits();
-  auto spreadSheet = ThxCustomSpreadSheet::Create();
-  const long before = StatusKb("VmRSS");
-  const auto start = std::chrono::steady_clock::now();
-  spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
-  hxBenchReportLoad(*spreadSheet, Seconds(start), before);
-}
 
 }  // namespace
 
@@ -84,7 +74,7 @@ int main(int argc, char** argv)
 {
   // The loads need no screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) LoadOnce(1, argv, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) hxBenchLoadOnce(1, argv, argv[2]);
   if (argc > 3 || (argc > 1 && argv[1][0] == '-')) {
     std::printf("usage: %s [DIR [RUNS]] | --load FILE\n", argv[0]);
     return 2;

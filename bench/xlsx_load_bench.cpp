@@ -65,19 +65,6 @@ void ReadOnly(ThxCustomSpreadSheet& ASpreadSheet, const QString& AFileName)
   ASpreadSheet.EndUpdate();
 }
 
-int LoadOnce(int argc, char** argv, const char* AFileName, bool AReaderOnly)
-{
-  QGuiApplication app(argc, argv);
-  RegisterSpreadsheetUnits();
-  auto spreadSheet = ThxCustomSpreadSheet::Create();
-  const long before = StatusKb("VmRSS");
-  const auto start = std::chrono::steady_clock::now();
-  if (AReaderOnly)
-    ReadOnly(*spreadSheet, QString::fromLocal8Bit(AFileName));
-  else
-    spreadSheet->LoadFromFile(QString::fromLocal8Bit(AFileName));
-  hxBenchReportLoad(*spreadSheet, Seconds(start), before);
-}
 
 // The load of AFileName through the control's load frame, then a full calculation: "load calc
 // peak-KiB before-KiB".
@@ -203,8 +190,8 @@ Measure Best(int ARuns, F AMeasure)
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 3 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--read") == 0))
-    return LoadOnce(1, argv, argv[2], std::strcmp(argv[1], "--read") == 0);
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) hxBenchLoadOnce(1, argv, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--read") == 0) hxBenchLoadOnce(1, argv, argv[2], ReadOnly);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--calc") == 0)
     return LoadAndCalculate(1, argv, argv[2], argc == 4 && std::strcmp(argv[3], "--one-core") == 0);
   if (argc > 1 && std::strcmp(argv[1], "formulas") == 0) {
