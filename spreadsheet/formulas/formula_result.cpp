@@ -473,6 +473,9 @@ bool hxSpreadSheetConvertToNumeric(Variant& AValue, bool ACanConvertStr, bool AW
         serial = hxSpreadSheetDateTimeToSystem(dts1904, serial);
       else if (serial >= 1 && serial <= 60)
         serial -= 1;
+      // A day before the system's first (1 January 1900, or 1904) is no date of the workbook: the
+      // text is no number, as when it is typed into a cell.
+      if (serial < (ASettings.DateTimeSystem() == dts1904 ? 0 : 1)) return false;
     }
     AValue = Variant(serial);
     return true;

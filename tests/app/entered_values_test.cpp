@@ -362,6 +362,40 @@ TEST_F(EnteredValues, TypedPercentagesAndBracketedNumbersAreNumbers)
   }
 }
 
+TEST_F(EnteredValues, DateTextsInFormulasBeforeTheFirstDayOfTheDateSystemAreNoNumbers)
+{
+  // As typed into a cell, where such a text stays a text: a formula reading it as a number gives
+  // #VALUE!, as in Excel, and the system's first day is its first serial.
+  const struct {
+    QString File;  // empty: the built-in workbook, counting from 1900
+    QString Formula, Shown;
+  } cases[] = {
+    {QString(), QStringLiteral("=\"12/31/1899\"+0"), QStringLiteral("#VALUE!")},
+    {QString(), QStringLiteral("=\"1/1/1900\"+0"), QStringLiteral("1")},
+    {QString(), QStringLiteral("=\"3/1/1900\"+0"), QStringLiteral("61")},
+    {QStringLiteral("/tests/data/ods/lo/dates_1904.ods"), QStringLiteral("=\"12/31/1903\"+0"), QStringLiteral("#VALUE!")},
+    {QStringLiteral("/tests/data/ods/lo/dates_1904.ods"), QStringLiteral("=\"1/1/1904\"+0"), QStringLiteral("0")},
+    {QStringLiteral("/tests/data/ods/lo/dates_1904.ods"), QStringLiteral("=\"1/2/1904\"*2"), QStringLiteral("2")},
+    {QStringLiteral("/tests/data/ods/lo/dates_1904.ods"), QStringLiteral("=\"6:00\"*24"), QStringLiteral("6")},
+    {QStringLiteral("/tests/data/ods/lo/dates_1904.ods"), QStringLiteral("=DATEVALUE(\"12/31/1903\")"), QStringLiteral("#VALUE!")},
+  };
+  QString opened;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Formula.toStdString());
+    if (!c.File.isEmpty() && c.File != opened) {
+      Prompts.SaveAnswers.push_back(scaDontSave);  // the formulas typed before
+      Prompts.FileNames.push_back(SourceDir() + c.File);
+      Window.actOpen->trigger();
+      ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+      ASSERT_EQ(Window.SpreadSheet().OptionsView().DateTimeSystem(), dts1904);
+      Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+      opened = c.File;
+    }
+    Type(20, 7, c.Formula);
+    EXPECT_EQ(Cell(20, 7)->DisplayText(), c.Shown);
+  }
+}
+
 TEST_F(EnteredValues, TimesAndTheFirstDayTypedIntoA1904WorkbookAreWhatWasTyped)
 {
   // LibreOffice's ODS of a workbook counting from 1904-01-01.
