@@ -241,9 +241,10 @@ TEST_F(FormulaParserTest, ExternalLinksAndMissingSheets)
     int Position;
   };
   const TRefused refused[] = {
-      {"=[3]Sheet1!A1", 1},         {"=1+[3]Sheet1!A1:B2", 3},         {"='[3]Sheet1'!A1", 1},
-      {"=[3]!Total", 1},            {"=SUM([3]Sheet1!A1)", 5},         {"=[Other.xlsx]Sheet1!A1", 1},
-      {"='/tmp/[Other.xlsx]Sheet1'!A1", 1}, {"='C:\\Books\\[Book1.xlsx]Sheet1'!A1", 1},
+      {"=[3]Sheet1!A1", 1}, {"=1+[3]Sheet1!A1:B2", 3}, {"='[3]Sheet1'!A1", 1},
+      {"=[3]!Total", 1},    {"=SUM([3]Sheet1!A1)", 5}, {"=[Other.xlsx]Sheet1!A1", 1},
+      {"='/tmp/[Other.xlsx]Sheet1'!A1", 1},
+      {"='C:\\Books\\[Book1.xlsx]Sheet1'!A1", 1},  // another folder than link 1's
   };
   for (const TRefused& c : refused) {
     SCOPED_TRACE(c.Text);
