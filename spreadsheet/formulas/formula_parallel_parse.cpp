@@ -158,6 +158,8 @@ protected:
     ModelThreadOnly = true;
     return nullptr;
   }
+  // Whether the workbook has the link is for the model's thread to tell.
+  bool HasExternalLink(int) const override { return true; }
   // Every identifier of a workbook with names is looked up; looking up changes nothing, and only an
   // identifier that names one (or a name with a sheet before it) needs the model's thread.
   ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& AName, const QString&,

@@ -838,13 +838,20 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     if (close + 1 < AEnd && FFormulaText.at(close + 1) == u'!') {
       APos = close + 2;
       std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> link;
-      // '[n]Sheet'! names a sheet of an external workbook.
-      if (inside.startsWith(u'[')) {
-        const int bracket = inside.indexOf(u']');
-        bool ok = false;
-        int index = bracket > 1 ? inside.mid(1, bracket - 1).toInt(&ok) : 0;
-        if (!ok && bracket > 1) index = ExternalLinkNumber(inside.mid(1, bracket - 1));
-        if (index < 1) {
+      // '[n]Sheet'! names a sheet of an external workbook, and so does 'folder[Book.xlsx]Sheet'!
+      // (no sheet name holds a bracket): the workbook of the link whose target is the folder and
+      // the name together.
+      const qsizetype open = inside.indexOf(u'[');
+      const qsizetype bracket = open >= 0 ? inside.indexOf(u']', open + 1) : -1;
+      if (open == 0 || (open > 0 && bracket > open)) {
+        const QString between = bracket > open + 1 ? inside.mid(open + 1, bracket - open - 1) : QString();
+        int index = 0;
+        if (!between.isEmpty()) {
+          bool ok = false;
+          if (open == 0) index = between.toInt(&ok);
+          if (!ok) index = ExternalLinkNumber(inside.left(open) + between);
+        }
+        if (index < 1 || !HasExternalLink(index)) {
           SetError(pecInvalidReference, start);
           return nullptr;
         }
@@ -916,7 +923,7 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormulaParser::ParsePiece(int& A
     bool ok = false;
     int index = FFormulaText.mid(APos + 1, close - APos - 1).toInt(&ok);
     if (!ok && close > APos + 1) index = ExternalLinkNumber(FSource.mid(APos + 1, close - APos - 1).toString());
-    if (index < 1) {
+    if (index < 1 || !HasExternalLink(index)) {
       SetError(pecInvalidReference, APos);
       return nullptr;
     }
@@ -1227,6 +1234,8 @@ int ThxSpreadSheetFormulaParser::ExternalLinkNumber(const QString& ATarget) cons
 {
   return FHost ? FHost->ExternalLinkIndexByTarget(ATarget) + 1 : 0;
 }
+
+bool ThxSpreadSheetFormulaParser::HasExternalLink(int AIndex) const { return !FHost || FHost->ExternalLink(AIndex - 1); }
 
 bool ThxSpreadSheetFormulaParser::MayHaveDefinedNames() const { return FHost && FHost->HasDefinedNames(); }
 

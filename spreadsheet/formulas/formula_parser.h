@@ -61,6 +61,10 @@ protected:
   // The 1-based number of the external workbook written by its target between the brackets
   // ("[Book2.xlsx]Sheet1!A1", as the edit box shows it); 0 when there is none.
   virtual int ExternalLinkNumber(const QString& /*ATarget*/) const { return 0; }
+  // Whether the external workbook of that 1-based number is one the formulas may name. A number
+  // the workbook has no link for is refused as an invalid reference: its reference could print
+  // neither its number (which names no workbook) nor any other text that reads the same.
+  virtual bool HasExternalLink(int /*AIndex*/) const { return true; }
   virtual ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& /*AName*/, const QString& /*ASourceName*/,
                                                                 std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& /*ALink*/)
   {
@@ -269,6 +273,7 @@ protected:
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateDefaultLink() override;
   std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink> CreateExternalLink(int AIndex, const QString& AName) override;
   int ExternalLinkNumber(const QString& ATarget) const override;
+  bool HasExternalLink(int AIndex) const override;
   ThxSpreadSheetFormulaToken* TryCreateDefinedNameToken(const QString& AName, const QString& ASourceName,
                                                         std::unique_ptr<ThxSpreadSheet3DReferenceCustomLink>& ALink) override;
   bool FindViewByName(const QString& AName, ThxObject*& AView) override;

@@ -9,6 +9,7 @@
 #include "spreadsheet/formulas/function_registry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -121,6 +122,12 @@ ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::CreateTextPie
   Finish(token, APos, finish - 1);
   APos = finish;
   return token;
+}
+
+int ThxSpreadSheetFormulaReferencesParser::ExternalLinkNumber(const QString& ATarget) const
+{
+  const int number = ThxSpreadSheetFormulaParser::ExternalLinkNumber(ATarget);
+  return number > 0 ? number : std::numeric_limits<int>::max();
 }
 
 ThxSpreadSheetFormulaToken* ThxSpreadSheetFormulaReferencesParser::ParseLenientPiece(int& APos, int AEnd)

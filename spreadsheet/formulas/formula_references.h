@@ -48,6 +48,13 @@ public:
   // formula holds the pieces. Incomplete syntax never makes it fail.
   bool ParseFormula(const QString& AFormulaText, ThxSpreadSheetCustomFormula* AFormula);
 
+protected:
+  // Every workbook written in brackets reads as one, linked or not (one the workbook does not link
+  // as a link to none): the listing shows no reference of another workbook, and what follows such
+  // a prefix is not a reference to the cell's sheet.
+  int ExternalLinkNumber(const QString& ATarget) const override;
+  bool HasExternalLink(int) const override { return true; }
+
 private:
   ThxSpreadSheetFormulaToken* ParsePieces(int AStart, int AEnd);
   ThxSpreadSheetFormulaToken* ParseLenientPiece(int& APos, int AEnd);

@@ -11,6 +11,7 @@
 
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_merged_cells.h"
@@ -597,6 +598,42 @@ TEST_F(EnteredValues, AFormulaReadingAnotherWorkbookEditsAgain)
   EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
   EXPECT_TRUE(Prompts.Warnings.isEmpty()) << Prompts.Warnings.join(u'\n').toStdString();
   EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(EnteredValues, AFormulaNamingAWorkbookTheFileDoesNotLinkIsRefusedAsTyped)
+{
+  // A workbook of no links, then LibreOffice's ODS of one: a link number beyond them, a workbook
+  // by its name or by its folder and name is refused and stays in the editor as typed.
+  const auto typeRefused = [&](const QString& AText) {
+    SCOPED_TRACE(AText.toStdString());
+    Prompts.Errors.clear();
+    Prompts.Messages.clear();
+    Sheet->Selection().SelectCell(4, 4);
+    QTest::keyClicks(Window.hxSpreadSheet1, AText);
+    ThxSpreadSheetInplaceEdit* editor = hxSpreadSheetTableViewController(Sheet)->EditingController().Edit();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ((Prompts.Errors + Prompts.Messages).join(u'\n'), QStringLiteral("The \"%1\" formula is invalid").arg(AText));
+    ASSERT_TRUE(hxSpreadSheetTableViewController(Sheet)->EditingController().IsEditing());
+    EXPECT_EQ(editor->Text(), AText);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(Cell(4, 4) == nullptr || Cell(4, 4)->IsEmpty());
+  };
+  Type(0, 0, QStringLiteral("5"));
+  for (const char* text : {"=[1]Sheet1!A1", "=[Budget.xlsx]Sheet1!A1", "='/tmp/[Other.xlsx]Sheet1'!A1", "=SUM([1]Sheet1!A1:A3)"})
+    typeRefused(QString::fromUtf8(text));
+  Prompts.SaveAnswers.push_back(scaDontSave);
+  Prompts.FileNames.push_back(SourceDir() + QStringLiteral("/tests/data/ods/lo/external_links.ods"));
+  Window.actOpen->trigger();
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+  Sheet = Window.SpreadSheet().ActiveSheetAsTable();
+  ASSERT_EQ(Window.SpreadSheet().ExternalLinks().Count(), 1);
+  for (const char* text : {"=[2]Sheet1!A1", "='[2]Sheet1'!A1", "=[2]!Total", "='/tmp/[Other.xlsx]Sheet1'!A1"})
+    typeRefused(QString::fromUtf8(text));
+  // The link the file has is read as typed.
+  Type(4, 4, QStringLiteral("=[1]Sheet1!A1"));
+  ASSERT_TRUE(Cell(4, 4) && Cell(4, 4)->IsFormula());
+  EXPECT_TRUE(Cell(4, 4)->AsFormula()->AsText().startsWith(QStringLiteral("=["))) << Cell(4, 4)->AsFormula()->AsText().toStdString();
 }
 
 TEST_F(EnteredValues, TextFormatsWithTheYearAndWithABlankFormat)

@@ -234,11 +234,34 @@ TEST_F(FormulaParserTest, ExternalLinksAndMissingSheets)
 {
   W.Host.Links.push_back(std::make_unique<TFakeExternalLink>(QStringLiteral("C:\\Book1.xlsx")));
   W.Host.Links.push_back(std::make_unique<TFakeExternalLink>(QStringLiteral("C:\\Book2.xlsx")));
-  auto F = W.Parse(QStringLiteral("=[3]Sheet1!A1"));
-  EXPECT_EQ(F->AsText(), QStringLiteral("=Sheet1!A1"));
-  EXPECT_EQ(W.Eval(QStringLiteral("=[3]Sheet1!A1")), QStringLiteral("#REF!"));
+  // A workbook the file has no link for is refused whichever way the text names it (by a number
+  // beyond the links, by its name, by its folder and name), never read as another reference.
+  struct TRefused {
+    const char* Text;
+    int Position;
+  };
+  const TRefused refused[] = {
+      {"=[3]Sheet1!A1", 1}, {"=1+[3]Sheet1!A1:B2", 3}, {"='[3]Sheet1'!A1", 1},
+      {"=[3]!Total", 1},    {"=SUM([3]Sheet1!A1)", 5}, {"=[Other.xlsx]Sheet1!A1", 1},
+      {"='/tmp/[Other.xlsx]Sheet1'!A1", 1},
+      {"='C:\\Books\\[Book1.xlsx]Sheet1'!A1", 1},  // another folder than link 1's
+  };
+  for (const TRefused& c : refused) {
+    SCOPED_TRACE(c.Text);
+    auto F = W.Parse(QString::fromUtf8(c.Text));
+    EXPECT_EQ(F->ErrorIndex(), c.Position);
+    EXPECT_EQ(F->Tokens(), nullptr);
+    EXPECT_EQ(F->AsText(), QString::fromUtf8(c.Text));
+  }
+  // The links the workbook has, by number, by target and by folder and name.
+  W.Host.Links.push_back(std::make_unique<TFakeExternalLink>(QStringLiteral("/tmp/Other.xlsx")));
+  for (const char* text : {"=[3]Sheet1!A1", "='[3]Sheet1'!A1", "='/tmp/[Other.xlsx]Sheet1'!A1", "=[/tmp/Other.xlsx]Sheet1!A1"}) {
+    auto F = W.Parse(QString::fromUtf8(text));
+    EXPECT_EQ(F->ErrorIndex(), 0) << text;
+    EXPECT_EQ(F->AsText(), QStringLiteral("=[3]Sheet1!A1")) << text;
+  }
   EXPECT_EQ(W.Eval(QStringLiteral("=[1]Sheet1!A1")), QStringLiteral("#REF!"));
-  F = W.Parse(QStringLiteral("=Sheet9!A1"));
+  auto F = W.Parse(QStringLiteral("=Sheet9!A1"));
   EXPECT_EQ(F->AsText(), QStringLiteral("=#REF!A1"));
   EXPECT_EQ(W.Eval(QStringLiteral("=Sheet9!A1")), QStringLiteral("#REF!"));
   // Settings that expand external links write the target.

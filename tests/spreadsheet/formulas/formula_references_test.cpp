@@ -70,6 +70,8 @@ TEST_F(FormulaReferencesTest, ListsTheReferencesToTheOwnSheetInTextOrder)
       {"=Total*2", {}},
       {"=Sheet2!A1:B2", {}},
       {"=Nosuch!A1+[1]Sheet1!B1+[1]!Total", {}},
+      // Workbooks the file does not link, written every way: none of their cells is this sheet's.
+      {"=[Other.xlsx]Sheet1!B1+'/tmp/[Other.xlsx]Sheet1'!C1+[9]Sheet1!D1+'[9]Sheet1'!E1", {}},
       {"=", {}},
       {"=\"", {}},
   };

@@ -167,6 +167,12 @@ public:
     auto* L = dynamic_cast<const TFakeExternalLink*>(ALink);
     return L ? L->Target : QString();
   }
+  int ExternalLinkIndexByTarget(const QString& ATarget) const override
+  {
+    for (size_t I = 0; I < Links.size(); ++I)
+      if (Links[I]->Target.compare(ATarget, Qt::CaseInsensitive) == 0) return int(I);
+    return -1;
+  }
 
   struct TName {
     QString Caption;

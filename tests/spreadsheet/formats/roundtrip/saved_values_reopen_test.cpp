@@ -1,8 +1,9 @@
 // What a save keeps opens again with it: a number that is none (NaN, an infinity) is the error
-// #NUM! in every format, and the results of references to other workbooks come back from the
-// native format as they were loaded.
+// #NUM! in every format, the results of references to other workbooks come back from the native
+// format as they were loaded, and a reference to a workbook the file does not link stays #REF!.
 #include "spreadsheet/core/model/names/spreadsheet_external_links.h"
 #include "tests/spreadsheet/formats/roundtrip/roundtrip_test_support.h"
+#include "tests/spreadsheet/formats/xlsx/xlsx_test_support.h"
 #include "tests/test_support.h"
 
 #include <QTemporaryDir>
@@ -151,4 +152,45 @@ TEST(SavedValuesReopen, OpenDocumentSheetsOfStyledRunsAndCoveredCellsKeepThemThr
       EXPECT_EQ(xlrdRead->trimmed(), QStringLiteral("[(1, 2, 0, 3)] 4.0 3.0")) << xlrdRead->toStdString();
     }
   }
+}
+
+TEST(SavedValuesReopen, AReferenceToAWorkbookTheFileDoesNotLinkStaysAnErrorThroughEverySave)
+{
+  // An XLSX of no external links whose formulas name another workbook by a link number it does not
+  // have or by its folder and name, with the #REF! results they were saved with; A1 holds 7.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  xlsxtest::Package package;
+  package.AddSheet(QStringLiteral("Sheet1"),
+                   xlsxtest::Sheet("<row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\" t=\"e\"><f>[3]Sheet1!A1</f><v>#REF!</v></c>"
+                                   "<c r=\"C1\" t=\"e\"><f>'/tmp/[Other.xlsx]Sheet1'!A1</f><v>#REF!</v></c>"
+                                   "<c r=\"D1\" t=\"e\"><f>[1]Sheet1!A1+A1</f><v>#REF!</v></c></row>"));
+  const QString source = dir.filePath(QStringLiteral("unlinked.xlsx"));
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(package.Build());
+  }
+  TBook book;
+  ASSERT_NO_THROW(book.SpreadSheet->LoadFromFile(source));
+  EXPECT_EQ(book.Warnings.size(), 3) << book.Warnings.join(u'\n').toStdString();
+  const auto expectErrors = [](ThxCustomSpreadSheet& ABook) {
+    auto* sheet = static_cast<ThxSpreadSheetTableView*>(ABook.Sheet(0));
+    // A formula that came to read this workbook's Sheet1!A1 reads the 8 typed here.
+    sheet->GetCell(0, 0)->SetText(QStringLiteral("8"));
+    for (int column = 1; column <= 3; ++column) {
+      ThxSpreadSheetCell* cell = sheet->GetCell(0, column);
+      EXPECT_EQ(CellValue(cell).ToString(), QStringLiteral("#REF!"))
+        << column << (cell && cell->IsFormula() ? ": " + cell->AsFormula()->AsText().toStdString() : std::string());
+    }
+  };
+  for (const TFormat format : {fNative, fXLSX, fXLS}) {
+    SCOPED_TRACE(FormatExtensions[format]);
+    const QString file = dir.filePath(QStringLiteral("saved") + QString::fromLatin1(FormatExtensions[format]));
+    Save(*book.SpreadSheet, file, format);
+    TBook reopened;
+    ASSERT_NO_THROW(Open(*reopened.SpreadSheet, file, format));
+    expectErrors(*reopened.SpreadSheet);
+  }
+  expectErrors(*book.SpreadSheet);
 }
