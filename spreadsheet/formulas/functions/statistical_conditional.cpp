@@ -1,7 +1,7 @@
 // The aggregates over the cells of a range that meet criteria: COUNTIF, COUNTIFS, SUMIF, SUMIFS,
 // AVERAGEIF and AVERAGEIFS. Entered as an array formula they give one result per element of the
-// first criteria argument; COUNTIF, SUMIF and AVERAGEIF over an array of references (INDIRECT of
-// an array of texts) give one result per reference.
+// first criteria argument; over an array of references (INDIRECT of an array of texts) as their
+// (first) criteria range they give one result per reference.
 #include "spreadsheet/formulas/functions/statistical_aggregates.h"
 
 #include "spreadsheet/formulas/functions/function_arguments.h"
@@ -280,6 +280,72 @@ void ConditionalAggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
           } else
             E.ResultRange = &commonResult;
         }
+        E.Enumerate(AKind);
+        E.Result(AKind, values[I], errors[I]);
+      }
+    PushArray(AResult, D.RowCount, D.ColumnCount, values, errors);
+    return;
+  }
+  if (AMultiple && HoldsReferences(conditions.Array())) {
+    // One result for each range of the array of the first criteria range. Every other range is
+    // an array of references of its shape, taken element by element, or one range for all.
+    if ((count % 2 == 0) != counting) return AResult.SetError(ecNA);
+    ThxSpreadSheetFormulaArrayToken* ranges = conditions.Array();
+    ThxSpreadSheetFormulaErrorCode error = ecNone;
+    const ThxSpreadSheetFormulaTokenDimension D = ranges->GetDimension(error);
+    if (error != ecNone) return AResult.SetError(error);
+    struct TRangeArgument {
+      ThxArgumentToken Argument;  // an array of references
+      bool IsArray = false;
+      TRange Common;              // else the one range
+      Variant Value;  // the criterion of a criteria range
+      ThxSpreadSheetFormulaOperation Operation = opEQ;
+    };
+    // The sum (or average) range first, then the other criteria ranges with their criteria.
+    std::vector<TRangeArgument> others;
+    const auto addRange = [&](int AIndex) {
+      TRangeArgument& other = others.emplace_back();
+      other.Argument = hxEvaluateArrayArgument(AResult, AParams, AIndex);
+      if ((other.IsArray = HoldsReferences(other.Argument.Array()))) {
+        const ThxSpreadSheetFormulaTokenDimension own = other.Argument.Array()->GetDimension(error);
+        if (error == ecNone && (own.RowCount != D.RowCount || own.ColumnCount != D.ColumnCount)) error = ecValue;
+        return error == ecNone;
+      }
+      error = ReadRange(std::move(other.Argument), other.Common);
+      return error == ecNone;
+    };
+    if (!counting && !addRange(0)) return AResult.SetError(error);
+    for (int I = criterionIndex + 1; I + 1 < count; I += 2) {
+      if (!addRange(I)) return AResult.SetError(error);
+      if (!AResult.ExtractCondition(AParams, 255, I + 1, others.back().Value, others.back().Operation)) return;
+    }
+    if (!AResult.ExtractCondition(AParams, maxCount, criterionIndex, E.ConditionValue, E.Operation)) return;
+    const ThxSpreadSheetFormulaOperation operation = E.Operation;
+    std::vector<Variant> values(size_t(std::max<qint64>(0, D.Count())));
+    std::vector<ThxSpreadSheetFormulaErrorCode> errors(values.size(), ecNone);
+    for (int R = 0; R < D.RowCount; ++R)
+      for (int C = 0; C < D.ColumnCount; ++C) {
+        const size_t I = size_t(R) * size_t(D.ColumnCount) + size_t(C);
+        TRange condition;
+        if ((errors[I] = ReadRange(ReferenceElement(ranges, R, C), condition)) != ecNone) continue;
+        std::vector<TRange> elements(others.size());
+        std::vector<const TRange*> chosen(others.size());
+        for (size_t k = 0; k < others.size() && errors[I] == ecNone; ++k) {
+          chosen[k] = &others[k].Common;
+          if (others[k].IsArray) {
+            errors[I] = ReadRange(ReferenceElement(others[k].Argument.Array(), R, C), elements[k]);
+            chosen[k] = &elements[k];
+          }
+          if (errors[I] == ecNone) errors[I] = CompareDimensions(*chosen[k], condition);
+        }
+        if (errors[I] != ecNone) continue;
+        E.Reset();
+        E.Operation = operation;
+        E.ConditionRange = &condition;
+        E.ResultRange = counting ? &condition : chosen[0];
+        E.AdditionalConditions.clear();
+        for (size_t k = counting ? 0 : 1; k < others.size(); ++k)
+          E.AddAdditionalCondition(chosen[k], others[k].Value, others[k].Operation);
         E.Enumerate(AKind);
         E.Result(AKind, values[I], errors[I]);
       }

@@ -318,6 +318,36 @@ TEST(XLSXFormulaValues, SumifOverTheSheetsThatIndirectNames)
                             QStringLiteral("P1:P2"));
   EXPECT_EQ(Number(february, "P1"), 5334);
   EXPECT_EQ(Number(february, "P2"), 1974);
+  // The IFS forms over the same arrays give the same results per sheet, a second criterion and a
+  // single range among the arrays included; the plain formula sums them.
+  const QString months = QStringLiteral("INDIRECT({\"1月\";\"2月\"}&\"!%1\")");
+  const QString amounts = months.arg(QStringLiteral("H:H")), items = months.arg(QStringLiteral("A:A"));
+  const struct {
+    QString Formula;
+    const char* Area;
+    QString Same;  // the form of one criterion it equals, cell by cell
+  } forms[] = {
+    {QStringLiteral("=SUMIFS(%1,%2,\"apple\")").arg(amounts, items), "Q1:Q2", QStringLiteral("=SUMIF(%1,\"apple\",%2)").arg(items, amounts)},
+    {QStringLiteral("=SUMIFS(%1,%2,\"apple\",%1,\">0\")").arg(amounts, items), "R1:R2", QStringLiteral("=SUMIF(%1,\"apple\",%2)").arg(items, amounts)},
+    {QStringLiteral("=COUNTIFS(%1,\"apple\")").arg(items), "S1:S2", QStringLiteral("=COUNTIF(%1,\"apple\")").arg(items)},
+    {QStringLiteral("=AVERAGEIFS(%1,%2,\"apple\")").arg(amounts, items), "T1:T2", QStringLiteral("=AVERAGEIF(%1,\"apple\",%2)").arg(items, amounts)},
+    {QStringLiteral("=SUMIFS(%1,%2,\"apple\",A:A,\"<>#\")").arg(amounts, items), "U1:U2", QStringLiteral("=SUMIF(%1,\"apple\",%2)").arg(items, amounts)},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.Formula.toStdString());
+    const QString area = QString::fromLatin1(form.Area);
+    february->AddArrayFormula(form.Formula, area);
+    february->AddArrayFormula(form.Same, QStringLiteral("V1:V2"));
+    for (const char* row : {"1", "2"}) {
+      const QByteArray cell = area.left(1).toLatin1() + row, same = QByteArray("V") + row;
+      EXPECT_FALSE(std::isnan(Number(february, cell.constData()))) << cell.constData();
+      EXPECT_EQ(Number(february, cell.constData()), Number(february, same.constData())) << cell.constData();
+    }
+  }
+  EXPECT_EQ(Number(february, "Q1"), 5334);
+  EXPECT_EQ(Number(february, "Q2"), 1974);
+  february->CreateCell(QStringLiteral("W1"))->SetText(QStringLiteral("=SUMPRODUCT(SUMIFS(%1,%2,\"apple\"))").arg(amounts, items));
+  EXPECT_EQ(Number(february, "W1"), 7308);
 }
 
 // ---------------------------------------------------------------------------------------------
