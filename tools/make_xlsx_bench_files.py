@@ -4,6 +4,7 @@
 Usage: make_xlsx_bench_files.py OUTPUT_DIR
        make_xlsx_bench_files.py --cells ROWS FILE   one workbook laid out as cells_1m.xlsx with ROWS
                                                     rows (the window's progress tests make theirs so)
+       make_xlsx_bench_files.py --formulas ROWS FILE   one laid out as big_formulas.xlsx with ROWS rows
 
 Makes, laid out as a desktop spreadsheet application saves them (strings in a shared-string table,
 dates as serial numbers with a date format):
@@ -172,7 +173,7 @@ def write_big_values(path):
     save(path, "Values", sheet_xml(ROWS, 10, cell), Strings())
 
 
-def write_big_formulas(path, shared):
+def write_big_formulas(path, shared, rows=ROWS):
     inputs = 4
 
     def cell(r, c, ref):
@@ -184,16 +185,19 @@ def write_big_formulas(path, shared):
             return '<c r="%s"><f>%s</f></c>' % (ref, FORMULAS[k].format(r))
         if r == 1:
             column = column_name(c)
-            return '<c r="%s"><f t="shared" ref="%s1:%s%d" si="%d">%s</f></c>' % (ref, column, column, ROWS, k,
+            return '<c r="%s"><f t="shared" ref="%s1:%s%d" si="%d">%s</f></c>' % (ref, column, column, rows, k,
                                                                                 FORMULAS[k].format(r))
         return '<c r="%s"><f t="shared" si="%d"/></c>' % (ref, k)
 
-    save(path, "Formulas", sheet_xml(ROWS, inputs + len(FORMULAS), cell), Strings())
+    save(path, "Formulas", sheet_xml(rows, inputs + len(FORMULAS), cell), Strings())
 
 
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--cells":
         write_cells(sys.argv[3], int(sys.argv[2]))
+        return
+    if len(sys.argv) == 4 and sys.argv[1] == "--formulas":
+        write_big_formulas(sys.argv[3], False, int(sys.argv[2]))
         return
     if len(sys.argv) != 2:
         sys.exit(__doc__)

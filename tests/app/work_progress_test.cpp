@@ -33,13 +33,16 @@ namespace {
 // and to export.
 constexpr int BigRows = 120000;
 
-// Writes a workbook of ARows rows of ten cells (numbers, dates, strings, Booleans) with the
-// benchmarks' script.
-QString MakeWorkbook(const QString& AFileName, int ARows)
+// The rows of the workbook of formulas: four numbers and six formulas a row.
+constexpr int FormulaRows = 20000;
+
+// Writes a workbook of ARows rows with the benchmarks' script: AKind "--cells" gives ten cells a
+// row (numbers, dates, strings, Booleans), "--formulas" four numbers and six formulas filled down.
+QString MakeWorkbook(const QString& AFileName, int ARows, const QString& AKind = QStringLiteral("--cells"))
 {
   QProcess script;
   script.start(QStringLiteral("/usr/bin/python3"), {SourceDir() + QStringLiteral("/tools/make_xlsx_bench_files.py"),
-                                                    QStringLiteral("--cells"), QString::number(ARows), AFileName});
+                                                    AKind, QString::number(ARows), AFileName});
   EXPECT_TRUE(script.waitForFinished(120000)) << "the workbook script did not finish";
   EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
   return AFileName;
@@ -206,6 +209,49 @@ TEST_F(WorkProgress, ACancelledOpenKeepsThePreviousWorkbookWithItsEditsSelection
   Prompts.SaveAnswers.push_back(scaDontSave);
   Open(small);
   EXPECT_EQ(Shown(0, 0), QStringLiteral("0.125"));
+}
+
+// The formulas are made once every sheet is read: in XLSX, XLS and native files alike their
+// making is the last part of the bar, rising as they are made, and Cancel is served meanwhile.
+TEST_F(WorkProgress, AWorkbookOfFormulasShowsItsFormulasBeingMadeAndCancelStopsThere)
+{
+  const QString xlsx = MakeWorkbook(Dir.filePath(QStringLiteral("formulas.xlsx")), FormulaRows, QStringLiteral("--formulas"));
+  const QString small = MakeWorkbook(Dir.filePath(QStringLiteral("small.xlsx")), 3);
+  Open(xlsx);
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u';').toStdString();
+  const QString xls = Dir.filePath(QStringLiteral("formulas.xls")), native = Dir.filePath(QStringLiteral("formulas.bin"));
+  SaveAs(xls);
+  SaveAs(native);
+  ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u';').toStdString();
+  for (const QString& file : {xlsx, xls, native}) {
+    SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+    if (Window.SpreadSheet().Modified()) Prompts.SaveAnswers.push_back(scaDontSave);
+    {
+      TProgressWatcher watcher;
+      Open(file);
+      ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u';').toStdString();
+      ASSERT_EQ(Window.WorkbookFileName(), file);
+      const auto making = std::count_if(watcher.Shown.begin(), watcher.Shown.end(), [](int AValue) { return AValue > 76 && AValue < 100; });
+      EXPECT_GE(making, 2) << ::testing::PrintToString(watcher.Shown);
+      EXPECT_TRUE(watcher.Rose());
+      // The last row's formulas, calculated.
+      EXPECT_EQ(Shown(FormulaRows - 1, 4), QStringLiteral("20000"));
+      EXPECT_EQ(Shown(FormulaRows - 1, 6), QStringLiteral("70019.99"));  // SUM(A20000:D20000)
+    }
+    Open(small);
+    ASSERT_TRUE(Prompts.Errors.isEmpty());
+    Sheet().CreateCell(0, 0)->SetText(QStringLiteral("edited"), true);
+    Prompts.SaveAnswers.push_back(scaDontSave);
+    TProgressWatcher watcher(80);
+    Open(file);
+    EXPECT_TRUE(watcher.Pressed) << "the open ended before its formulas were being made: "
+                                 << watcher.Labels.join(u',').toStdString();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u';').toStdString();
+    EXPECT_EQ(Shown(0, 0), QStringLiteral("edited"));
+    EXPECT_EQ(Sheet().GetCell(3, 0), nullptr);
+    EXPECT_EQ(Window.WorkbookFileName(), small);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
 }
 
 TEST_F(WorkProgress, WhileItOpensTheWindowTakesNoKeysAndNoCommands)

@@ -17,6 +17,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -57,7 +59,8 @@ ThxSpreadSheetBinaryReader::ThxSpreadSheetBinaryReader(ThxCustomSpreadSheet* ASp
 
 std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetBinaryReader::CreateProgressHelper()
 {
-  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 2);
+  // The cell styles, the sheets and the formulas made of their texts.
+  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 3);
 }
 
 void ThxSpreadSheetBinaryReader::Corrupted()
@@ -262,8 +265,9 @@ void ThxSpreadSheetBinaryReader::ReadSheets()
   ThxCustomSpreadSheet& book = *SpreadSheet();
   ReadMarker();
   const int count = ReadCount(17);
-  ProgressHelper()->BeginStage(count);
+  ProgressHelper()->BeginStage(int(std::min<qint64>(qint64(count) * SheetProgressSteps, INT_MAX)));
   for (int i = 0; i < count; ++i) {
+    FSheetTasks = int(std::min<qint64>(qint64(i) * SheetProgressSteps, INT_MAX));
     ReadMarker();
     const QString className = FReader.ReadWideString();
     if (className != QLatin1String(hxNativeFormat::TableViewClassName)) {
@@ -276,7 +280,7 @@ void ThxSpreadSheetBinaryReader::ReadSheets()
     view->SetVisible(visible);
     ReadTableView(view);
     ReadDrawingObjects(view);
-    ProgressHelper()->NextTask();
+    ProgressHelper()->SetTaskNumber(int(std::min<qint64>(qint64(i + 1) * SheetProgressSteps, INT_MAX)));
   }
   const qint32 activeSheet = FReader.ReadInteger();
   Check(activeSheet >= -1 && activeSheet < count);
@@ -411,6 +415,7 @@ void ThxSpreadSheetBinaryReader::ReadCells(ThxSpreadSheetTableView* AView)
   book.IncludeState(sssReadingCells);
   int previousRow = -1;
   for (int r = 0; r < rowCount; ++r) {
+    if (r % 1024 == 1023) ProgressHelper()->SetTaskNumber(FSheetTasks + int(qint64(r) * SheetProgressSteps / rowCount));
     const qint32 rowIndex = FReader.ReadInteger();
     Check(rowIndex > previousRow && rowIndex <= hxSpreadSheetMaxRowIndex);
     previousRow = rowIndex;
@@ -679,6 +684,10 @@ void ThxSpreadSheetBinaryReader::ReadMetadata()
 void ThxSpreadSheetBinaryReader::ResolveFormulas()
 {
   if (FFormulaRefs.empty()) return;
+  // The last stage of the read: a Cancel while the formulas are made stops it.
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  if (progress->Stage() >= progress->StageCount()) progress = nullptr;
+  if (progress) progress->BeginStage(int(FFormulaRefs.size()));
   ThxSpreadSheetFormulaAsTextInfoList queue(SpreadSheet());
   for (const TQueuedFormula& item : FFormulaRefs) {
     const ThxSpreadSheetCellFormulaRecord& record = item.Record;
@@ -691,6 +700,7 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
   }
   ThxSpreadSheetControlFormulaParser parser(SpreadSheet());
   for (int i = 0; i < queue.Count(); ++i) {
+    if (progress && i % 4096 == 0) progress->SetTaskNumber(i);
     ThxSpreadSheetFormulaAsTextInfo* info = queue.Items(i);
     try {
       info->Resolve(parser);
@@ -701,4 +711,5 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
     }
   }
   FFormulaRefs.clear();
+  if (progress) progress->EndStage();
 }

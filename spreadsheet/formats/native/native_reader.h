@@ -74,4 +74,8 @@ private:
   hxStreamReader FReader;
   std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FCellStyles;
   std::vector<TQueuedFormula> FFormulaRefs;
+  // Each sheet is SheetProgressSteps tasks of the sheets' stage, its rows of cells counting through
+  // them; FSheetTasks are those of the sheets read before.
+  static constexpr int SheetProgressSteps = 1000;
+  int FSheetTasks = 0;
 };

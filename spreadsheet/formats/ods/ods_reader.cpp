@@ -999,7 +999,9 @@ ThxSpreadSheetODSReader::~ThxSpreadSheetODSReader() = default;
 
 std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetODSReader::CreateProgressHelper()
 {
-  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 4);
+  // The common and automatic styles, the automatic styles of the content, the sheets and the
+  // formulas made of their texts.
+  return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 5);
 }
 
 bool ThxSpreadSheetODSReader::CheckMimeType()
@@ -1496,7 +1498,13 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
   const bool engine = spreadSheet->FormulaController().Engine() != nullptr;
   QString source;
   int sourceIndex = -1;
+  // The last stage of the read: a Cancel while the formulas are made stops it.
+  ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
+  if (progress->Stage() >= progress->StageCount()) progress = nullptr;
+  if (progress) progress->BeginStage(int(FFormulas.size()));
+  int made = 0;
   for (const ThxSpreadSheetODSFormulaAsTextInfo& item : FFormulas) {
+    if (progress && ++made % 4096 == 0) progress->SetTaskNumber(made);
     if (item.TextIndex != sourceIndex) {
       sourceIndex = item.TextIndex;
       source = ThxSpreadSheetODSFormula::WithoutVendorPrefixes(FFormulaTexts[item.TextIndex]);
@@ -1536,6 +1544,7 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
     }
   }
   FFormulas.clear();
+  if (progress) progress->EndStage();
 }
 
 void ThxSpreadSheetODSReader::ResolveHyperlinks()

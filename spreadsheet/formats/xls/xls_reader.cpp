@@ -278,12 +278,13 @@ void ThxSpreadSheetXLSReader::ReadRecordLoop(bool& AStarted)
       (this->*handler)();
       if (id == hxXLSRecord::EOF_) afterEOF = true;
     }
-    // The percentage read, worked out again once the position reaches where it next changes.
+    // The percentage read, worked out again once the position reaches where it next changes. The
+    // records are the first RecordsProgressShare percent; making the formulas is the rest.
     const qint64 position = FRecordReader->SourcePosition();
     if (position >= nextProgressPosition) {
       const qint64 size = std::max<qint64>(1, FRecordReader->SourceSize());
-      const int progress = int(position * 100 / size);
-      nextProgressPosition = ((progress + 1) * size + 99) / 100;
+      const int progress = int(position * RecordsProgressShare / size);
+      nextProgressPosition = ((progress + 1) * size + RecordsProgressShare - 1) / RecordsProgressShare;
       if (progress != FProgressValue) {
         FlushCells();
         FProgressValue = progress;
@@ -1492,7 +1493,17 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
 {
   for (const TPendingShared& pending : FPendingShared) Warning(shxXLSMissingSharedFormula, {pending.Cell->GetReference()});
   FPendingShared.clear();
+  // The rest of the percentage rises as the formulas are made (a Cancel meanwhile stops here).
+  const qint64 count = qint64(FFormulas.size());
+  qint64 made = 0;
   for (const TFormula& item : FFormulas) {
+    if (++made % 4096 == 0) {
+      const int progress = RecordsProgressShare + int(made * (100 - RecordsProgressShare) / count);
+      if (progress > FProgressValue) {
+        FProgressValue = progress;
+        DoProgress(progress);
+      }
+    }
     ThxSpreadSheetTableView* view = item.View;
     std::unique_ptr<ThxSpreadSheetFormula> formula;
     try {

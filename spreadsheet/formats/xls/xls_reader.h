@@ -309,6 +309,8 @@ private:
   int FActiveTabIndex = 0;
   bool FHasFrozenPanes = false;
   int FTopRow = 0, FLeftColumn = 0;
+  // The percentage of the read the records take; the formulas made of them take the rest.
+  static constexpr int RecordsProgressShare = 75;
   int FProgressValue = -1;
   // The queued cells (see QueueCell) and their row.
   std::vector<ThxSpreadSheetTableRow::TReadCell> FPendingCells;

@@ -541,6 +541,12 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     followers.push_back({item.Cell, master});
     if (master >= 0 && !masters.contains(master)) masters.insert(master, {Item(master).Cell, Text(Item(master))});
   }
+  // Making the formulas is the read's last stage: in a workbook of formulas it takes as long as
+  // the sheets, and a Cancel pressed meanwhile stops it (the abort passes on from the report).
+  ThxSpreadSheetCustomFilerProgressHelper* progress = FReader->ProgressHelper();
+  if (progress && progress->Stage() >= progress->StageCount()) progress = nullptr;
+  int made = 0;
+  if (progress) progress->BeginStage(FCount);
   // The texts are parsed a batch at a time (on several threads), then stored in order. The first
   // batches are small: until the common shapes of formulas are known, each tree is kept.
   std::size_t batchSize = 1024;
@@ -555,9 +561,11 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
       if (!ResolveItem(item.Cell, texts[k], std::move(formulas[k]), FReferences.value(batch[k], TRect(-1, -1, -1, -1)), item.IsArray))
         Unread(item.Cell, texts[k]);
     }
+    made += int(batch.size());
     batch.clear();
     cells.clear();
     texts.clear();
+    if (progress) progress->SetTaskNumber(made);
     // No item before ANext is read again, nor a text block before the one of the last text read.
     for (; freedBlocks < std::size_t(ANext / kItemsPerBlock); ++freedBlocks) FBlocks[freedBlocks].Reset();
     const char* text = nullptr;
@@ -593,6 +601,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   FSharedFormulas.clear();
   FReferences.clear();
   for (const TFollower& follower : followers) {
+    if (progress && ++made % 4096 == 0) progress->SetTaskNumber(made);
     const auto master = masters.constFind(follower.Master);
     if (master == masters.constEnd() || !master->Cell) {
       Unread(follower.Cell, QString());
@@ -600,6 +609,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     }
     if (!ResolveFollower(follower.Cell, *master->Cell)) Unread(follower.Cell, master->Text);
   }
+  if (progress) progress->EndStage();
 }
 
 void ThxXLSXFormulaAsTextInfoList::Unread(ThxSpreadSheetCell* ACell, const QString& AFormula)
@@ -642,6 +652,8 @@ ThxSpreadSheetXLSXReader::ThxSpreadSheetXLSXReader(ThxCustomSpreadSheet* AOwner,
 
 ThxSpreadSheetXLSXReader::~ThxSpreadSheetXLSXReader() = default;
 
+// The stages of a read: the styles, the shared strings, the sheets and the formulas made of their
+// texts.
 std::unique_ptr<ThxSpreadSheetCustomFilerProgressHelper> ThxSpreadSheetXLSXReader::CreateProgressHelper()
 {
   return std::make_unique<ThxSpreadSheetCustomFilerProgressHelper>(this, 4);
@@ -818,6 +830,8 @@ void ThxSpreadSheetXLSXReader::ReadData()
     for (const std::function<void()>& step : steps) step();
   } catch (const EhxSpreadSheetReaderError&) {
     throw;
+  } catch (const EhxAbort&) {
+    throw;  // stopped from the progress report: the read ends here
   } catch (const EhxException& E) {
     DoError(E.Message(), ssmtError);
   }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace odstest;
 
 TEST(ODSFixtures, WorkbookOpensWithValuesFormulasStylesAndNames)
@@ -347,4 +349,28 @@ TEST(ODSFixtures, NumbersBeyondTheDoubleRangeAreNumErrorsWithAWarning)
   auto opened = ThxCustomSpreadSheet::Create();
   ASSERT_NO_THROW(opened->LoadFromFile(OdsFixture("huge_numbers.ods")));
   EXPECT_EQ(Table(*opened)->GetCell(0, 0)->DisplayText(), QStringLiteral("#NUM!"));
+}
+
+TEST(ODSFixtures, TheFormulasAreTheLastStageOfTheProgressAndAStopThereKeepsTheWorkbook)
+{
+  auto S = ThxCustomSpreadSheet::Create();
+  const QString file = SourceDir() + QStringLiteral("/tests/data/ods/workbook.ods");
+  QList<int> reported;
+  S->OnProgress = [&](ThxCustomSpreadSheet*, int APercent) { reported << APercent; };
+  S->LoadFromFile(file);
+  ASSERT_FALSE(reported.isEmpty());
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << ::testing::PrintToString(reported);
+  // The sheets end at 80 %; the formulas are made from there to 100 %.
+  EXPECT_TRUE(reported.contains(80)) << ::testing::PrintToString(reported);
+  EXPECT_EQ(reported.last(), 100);
+
+  // A stop once the sheets are read: the workbook that was there stays, as it was.
+  S->ActiveSheetAsTable()->CreateCell(0, 0)->SetText(QStringLiteral("before"));
+  const int sheets = S->SheetCount();
+  S->OnProgress = [](ThxCustomSpreadSheet*, int APercent) {
+    if (APercent >= 80) throw EhxAbort();
+  };
+  EXPECT_THROW(S->LoadFromFile(file), EhxAbort);
+  EXPECT_EQ(S->SheetCount(), sheets);
+  EXPECT_EQ(CellText(*S, S->ActiveSheetIndex(), 0, 0), QStringLiteral("before"));
 }
