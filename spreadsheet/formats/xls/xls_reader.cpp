@@ -1493,41 +1493,52 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
 {
   for (const TPendingShared& pending : FPendingShared) Warning(shxXLSMissingSharedFormula, {pending.Cell->GetReference()});
   FPendingShared.clear();
-  // The rest of the percentage rises as the formulas are made (a Cancel meanwhile stops here).
-  const qint64 count = qint64(FFormulas.size());
-  qint64 made = 0;
-  for (const TFormula& item : FFormulas) {
-    if (++made % 4096 == 0) {
-      const int progress = RecordsProgressShare + int(made * (100 - RecordsProgressShare) / count);
-      if (progress > FProgressValue) {
-        FProgressValue = progress;
-        DoProgress(progress);
-      }
+  // The texts are parsed a batch at a time (on several threads; a text of a shape read before
+  // takes its tree without a parse), then stored in order. The first batches are small: until the
+  // common shapes of formulas are known, each tree is kept. The rest of the percentage rises as the
+  // formulas are made (a Cancel meanwhile stops here).
+  const std::size_t count = FFormulas.size();
+  std::size_t batchSize = 1024;
+  std::vector<ThxSpreadSheetCell*> cells;
+  std::vector<QString> texts;
+  for (std::size_t first = 0; first < count;) {
+    const std::size_t end = std::min(count, first + batchSize);
+    cells.clear();
+    texts.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      cells.push_back(FFormulas[i].View ? FFormulas[i].Cell : nullptr);
+      texts.push_back(FFormulas[i].Text);
     }
-    ThxSpreadSheetTableView* view = item.View;
-    std::unique_ptr<ThxSpreadSheetFormula> formula;
-    try {
-      formula = view ? view->CreateCellFormula(item.Cell, item.Text) : nullptr;
-    } catch (const EhxException&) {
-      formula.reset();
-    }
-    if (!formula) {
-      const TUnreadFormula told = KeepCellOfUnreadFormula(item.Cell, item.Text);
-      Warning(*told.Message, told.Args);
-      continue;
-    }
-    ThxSpreadSheetFormula* stored = formula.get();
-    item.Cell->SetAsFormulaOfStoredResult(std::move(formula));
-    if (item.ArrayArea.Left >= 0) {
-      try {
-        view->RegisterArrayFormula(stored, item.ArrayArea);
-      } catch (const EhxSpreadSheetError&) {
-        const TRect own(item.Cell->ColumnIndex(), item.Cell->RowIndex(), item.Cell->ColumnIndex(), item.Cell->RowIndex());
-        view->RegisterArrayFormula(stored, own);
-      }
+    std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas = ThxSpreadSheetTableView::CreateCellFormulas(cells, texts);
+    for (std::size_t i = first; i < end; ++i) StoreFormula(FFormulas[i], std::move(formulas[i - first]));
+    first = end;
+    batchSize = std::min<std::size_t>(2 * batchSize, 16384);
+    const int progress = RecordsProgressShare + int(qint64(first) * (100 - RecordsProgressShare) / qint64(count));
+    if (progress > FProgressValue && first < count) {
+      FProgressValue = progress;
+      DoProgress(progress);
     }
   }
   FFormulas.clear();
+}
+
+void ThxSpreadSheetXLSReader::StoreFormula(const TFormula& AItem, std::unique_ptr<ThxSpreadSheetFormula> AFormula)
+{
+  if (!AFormula) {
+    const TUnreadFormula told = KeepCellOfUnreadFormula(AItem.Cell, AItem.Text);
+    Warning(*told.Message, told.Args);
+    return;
+  }
+  ThxSpreadSheetFormula* stored = AFormula.get();
+  AItem.Cell->SetAsFormulaOfStoredResult(std::move(AFormula));
+  if (AItem.ArrayArea.Left >= 0) {
+    try {
+      AItem.View->RegisterArrayFormula(stored, AItem.ArrayArea);
+    } catch (const EhxSpreadSheetError&) {
+      const TRect own(AItem.Cell->ColumnIndex(), AItem.Cell->RowIndex(), AItem.Cell->ColumnIndex(), AItem.Cell->RowIndex());
+      AItem.View->RegisterArrayFormula(stored, own);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

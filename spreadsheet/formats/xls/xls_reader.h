@@ -152,7 +152,11 @@ private:
   void ReadNameFormulas();
   void QueueFormula(ThxSpreadSheetCell* ACell, const QByteArray& AData, int AOffset, int ASize, int AAnchorRow,
                     int AAnchorColumn, const TRect& AArrayArea = TRect(-1, -1, -1, -1));
+  // The queued formulas, parsed a batch at a time, into their cells.
   void ResolveFormulas();
+  // The cell of AItem takes its parsed formula (nullptr: the text did not parse; the cell keeps its
+  // stored result, told as a warning).
+  void StoreFormula(const TFormula& AItem, std::unique_ptr<ThxSpreadSheetFormula> AFormula);
   void ReadSummaryInformation(ThxOLEDocument& ADocument);
   QString ReadShortString(int AOffset);
 

@@ -173,6 +173,20 @@ TEST(XLSXFilledFormulas, FormulasOfOneShapeReadCalculateEditAndSaveAsEachParsedA
     EXPECT_EQ(Line(edited, 1499, 9), Line(loaded, 1499, 9).replace(QStringLiteral("-> 6753.5"), QStringLiteral("-> 24751.5")));
     EXPECT_EQ(recognised.Undone, recognised.Loaded) << xlsxwritetest::TextDiff(recognised.Loaded, recognised.Undone);
     EXPECT_EQ(recognised.Reopened, recognised.Edited) << xlsxwritetest::TextDiff(recognised.Edited, recognised.Reopened);
+
+    // The same workbook saved as XLS reads its formulas a batch at a time too: the same formulas
+    // and values as the XLSX, either way.
+    const QString xls = dir.filePath(shared ? QStringLiteral("shared.xls") : QStringLiteral("filled.xls"));
+    recognised.Book->SaveToFile(xls);
+    for (const bool shapes : {false, true}) {
+      SCOPED_TRACE(shapes ? "XLS, shapes recognised" : "XLS, each text parsed alone");
+      hxSpreadSheetSetRecognizeFormulaShapes(shapes);
+      const qint64 parsedBefore = hxSpreadSheetTextsParsedOnWorkers();
+      auto fromXls = ThxCustomSpreadSheet::Create();
+      fromXls->LoadFromFile(xls);
+      EXPECT_EQ(FormulasText(*fromXls), recognised.Edited) << xlsxwritetest::TextDiff(recognised.Edited, FormulasText(*fromXls));
+      if (shapes) EXPECT_GT(hxSpreadSheetTextsParsedOnWorkers() - parsedBefore, kRows * 5);
+    }
   }
 }
 
