@@ -153,9 +153,6 @@ public:
   bool EndIteration(int ADepth);
 
 protected:
-  // What few formulas hold: a text kept as typed (one that did not parse, or one not checked
-  // yet), the parse error, an array formula's size and the sub-result it is evaluating. Made
-  // when first set, freed once all of it is back to nothing.
   // The cached value of the result in 16 bytes: an empty value, a Boolean, an integer, a number
   // or a date in place (nearly every result), any other kind (a text, a currency, an array) as a
   // variant of its own.
@@ -184,6 +181,9 @@ protected:
     quint8 FKind = vkEmpty;  // a VariantKind, or GOther
   };
 
+  // What few formulas hold: a text kept as typed (one that did not parse, or one not checked
+  // yet), the parse error, an array formula's size and the sub-result it is evaluating. Made
+  // when first set, freed once all of it is back to nothing.
   struct TRareFields {
     static void* operator new(std::size_t ASize);
     static void operator delete(void* APointer, std::size_t ASize) noexcept;

@@ -196,6 +196,13 @@ void ThxSpreadSheetCustomFilerProgressHelper::BeginStage(int ATaskCount)
   Update();
 }
 
+bool ThxSpreadSheetCustomFilerProgressHelper::BeginStageIfLeft(int ATaskCount)
+{
+  if (FStage >= FStageCount) return false;
+  BeginStage(ATaskCount);
+  return true;
+}
+
 void ThxSpreadSheetCustomFilerProgressHelper::EndStage()
 {
   if (FStage == 0) return;

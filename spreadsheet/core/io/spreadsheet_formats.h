@@ -192,6 +192,9 @@ public:
 
   // Starts the next stage with ATaskCount tasks; more stages than announced raise EhxException.
   void BeginStage(int ATaskCount);
+  // The same when a stage announced is left (True); else nothing, for a last stage that a read
+  // adds when its earlier parts took the stages they announced.
+  bool BeginStageIfLeft(int ATaskCount);
   // Completes the current stage.
   void EndStage();
   // Moves on by ASkipCount tasks (clamped to the task count).

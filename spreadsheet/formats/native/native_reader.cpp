@@ -686,8 +686,7 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
   if (FFormulaRefs.empty()) return;
   // The last stage of the read: a Cancel while the formulas are made stops it.
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
-  if (progress->Stage() >= progress->StageCount()) progress = nullptr;
-  if (progress) progress->BeginStage(int(FFormulaRefs.size()));
+  if (!progress->BeginStageIfLeft(int(FFormulaRefs.size()))) progress = nullptr;
   ThxSpreadSheetFormulaAsTextInfoList queue(SpreadSheet());
   for (const TQueuedFormula& item : FFormulaRefs) {
     const ThxSpreadSheetCellFormulaRecord& record = item.Record;

@@ -1500,8 +1500,7 @@ void ThxSpreadSheetODSReader::ResolveFormulas()
   int sourceIndex = -1;
   // The last stage of the read: a Cancel while the formulas are made stops it.
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
-  if (progress->Stage() >= progress->StageCount()) progress = nullptr;
-  if (progress) progress->BeginStage(int(FFormulas.size()));
+  if (!progress->BeginStageIfLeft(int(FFormulas.size()))) progress = nullptr;
   int made = 0;
   for (const ThxSpreadSheetODSFormulaAsTextInfo& item : FFormulas) {
     if (progress && ++made % 4096 == 0) progress->SetTaskNumber(made);

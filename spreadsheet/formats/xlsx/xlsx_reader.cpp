@@ -544,9 +544,8 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   // Making the formulas is the read's last stage: in a workbook of formulas it takes as long as
   // the sheets, and a Cancel pressed meanwhile stops it (the abort passes on from the report).
   ThxSpreadSheetCustomFilerProgressHelper* progress = FReader->ProgressHelper();
-  if (progress && progress->Stage() >= progress->StageCount()) progress = nullptr;
+  if (progress && !progress->BeginStageIfLeft(FCount)) progress = nullptr;
   int made = 0;
-  if (progress) progress->BeginStage(FCount);
   // The texts are parsed a batch at a time (on several threads), then stored in order. The first
   // batches are small: until the common shapes of formulas are known, each tree is kept.
   std::size_t batchSize = 1024;

@@ -262,28 +262,23 @@ void ConditionalAggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
     }
     if (!AResult.ExtractCondition(AParams, maxCount, criterionIndex, E.ConditionValue, E.Operation)) return;
     const ThxSpreadSheetFormulaOperation operation = E.Operation;
-    std::vector<Variant> values(size_t(std::max<qint64>(0, D.Count())));
-    std::vector<ThxSpreadSheetFormulaErrorCode> errors(values.size(), ecNone);
-    for (int R = 0; R < D.RowCount; ++R)
-      for (int C = 0; C < D.ColumnCount; ++C) {
-        const size_t I = size_t(R) * size_t(D.ColumnCount) + size_t(C);
-        TRange condition, result;
-        if ((errors[I] = ReadRange(ReferenceElement(ranges, R, C), condition)) != ecNone) continue;
-        E.Reset();
-        E.Operation = operation;
-        E.ConditionRange = &condition;
-        E.ResultRange = &condition;
-        if (separateResult) {
-          if (!commonResult.Token) {
-            if ((errors[I] = ReadRange(ReferenceElement(results.Array(), R, C), result)) != ecNone) continue;
-            E.ResultRange = &result;
-          } else
-            E.ResultRange = &commonResult;
-        }
-        E.Enumerate(AKind);
-        E.Result(AKind, values[I], errors[I]);
+    hxPushArray(AResult, D.RowCount, D.ColumnCount, [&](int R, int C, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+      TRange condition, result;
+      if ((AError = ReadRange(ReferenceElement(ranges, R, C), condition)) != ecNone) return;
+      E.Reset();
+      E.Operation = operation;
+      E.ConditionRange = &condition;
+      E.ResultRange = &condition;
+      if (separateResult) {
+        if (!commonResult.Token) {
+          if ((AError = ReadRange(ReferenceElement(results.Array(), R, C), result)) != ecNone) return;
+          E.ResultRange = &result;
+        } else
+          E.ResultRange = &commonResult;
       }
-    PushArray(AResult, D.RowCount, D.ColumnCount, values, errors);
+      E.Enumerate(AKind);
+      E.Result(AKind, AValue, AError);
+    });
     return;
   }
   if (AMultiple && HoldsReferences(conditions.Array())) {
@@ -321,35 +316,30 @@ void ConditionalAggregate(ThxSpreadSheetFormulaResult& AResult, ThxSpreadSheetFo
     }
     if (!AResult.ExtractCondition(AParams, maxCount, criterionIndex, E.ConditionValue, E.Operation)) return;
     const ThxSpreadSheetFormulaOperation operation = E.Operation;
-    std::vector<Variant> values(size_t(std::max<qint64>(0, D.Count())));
-    std::vector<ThxSpreadSheetFormulaErrorCode> errors(values.size(), ecNone);
-    for (int R = 0; R < D.RowCount; ++R)
-      for (int C = 0; C < D.ColumnCount; ++C) {
-        const size_t I = size_t(R) * size_t(D.ColumnCount) + size_t(C);
-        TRange condition;
-        if ((errors[I] = ReadRange(ReferenceElement(ranges, R, C), condition)) != ecNone) continue;
-        std::vector<TRange> elements(others.size());
-        std::vector<const TRange*> chosen(others.size());
-        for (size_t k = 0; k < others.size() && errors[I] == ecNone; ++k) {
-          chosen[k] = &others[k].Common;
-          if (others[k].IsArray) {
-            errors[I] = ReadRange(ReferenceElement(others[k].Argument.Array(), R, C), elements[k]);
-            chosen[k] = &elements[k];
-          }
-          if (errors[I] == ecNone) errors[I] = CompareDimensions(*chosen[k], condition);
+    hxPushArray(AResult, D.RowCount, D.ColumnCount, [&](int R, int C, Variant& AValue, ThxSpreadSheetFormulaErrorCode& AError) {
+      TRange condition;
+      if ((AError = ReadRange(ReferenceElement(ranges, R, C), condition)) != ecNone) return;
+      std::vector<TRange> elements(others.size());
+      std::vector<const TRange*> chosen(others.size());
+      for (size_t k = 0; k < others.size() && AError == ecNone; ++k) {
+        chosen[k] = &others[k].Common;
+        if (others[k].IsArray) {
+          AError = ReadRange(ReferenceElement(others[k].Argument.Array(), R, C), elements[k]);
+          chosen[k] = &elements[k];
         }
-        if (errors[I] != ecNone) continue;
-        E.Reset();
-        E.Operation = operation;
-        E.ConditionRange = &condition;
-        E.ResultRange = counting ? &condition : chosen[0];
-        E.AdditionalConditions.clear();
-        for (size_t k = counting ? 0 : 1; k < others.size(); ++k)
-          E.AddAdditionalCondition(chosen[k], others[k].Value, others[k].Operation);
-        E.Enumerate(AKind);
-        E.Result(AKind, values[I], errors[I]);
+        if (AError == ecNone) AError = CompareDimensions(*chosen[k], condition);
       }
-    PushArray(AResult, D.RowCount, D.ColumnCount, values, errors);
+      if (AError != ecNone) return;
+      E.Reset();
+      E.Operation = operation;
+      E.ConditionRange = &condition;
+      E.ResultRange = counting ? &condition : chosen[0];
+      E.AdditionalConditions.clear();
+      for (size_t k = counting ? 0 : 1; k < others.size(); ++k)
+        E.AddAdditionalCondition(chosen[k], others[k].Value, others[k].Operation);
+      E.Enumerate(AKind);
+      E.Result(AKind, AValue, AError);
+    });
     return;
   }
   {
