@@ -360,6 +360,12 @@ qint64 hxBufferedFileStream::Seek(qint64 offset, hxSeekOrigin origin)
 
 qint64 hxBufferedFileStream::Size() const
 {
+  // A file opened to be read keeps the size it was opened with: readers ask for it at every field
+  // they check, and each asking would be a call of the system.
+  if (FMode == hxfmOpenRead) {
+    if (FReadSize < 0) FReadSize = FFile->size();
+    return FReadSize;
+  }
   return std::max(FFile->size(), FWriteCount > 0 ? FWriteStart + FWriteCount : 0);
 }
 

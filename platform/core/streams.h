@@ -135,6 +135,7 @@ private:
   // ... or bytes waiting to be written at FWriteStart (write buffering); never both at once.
   qint64 FWriteStart = 0;
   qint64 FWriteCount = 0;
+  mutable qint64 FReadSize = -1;  // the size of a file opened to be read, once asked
   qint64 FWrittenBehind = 0;  // written since the last start of a write-back
   bool FCommitted = false;
 };

@@ -292,8 +292,11 @@ void hxSpreadSheetLoadFromFile(ThxCustomSpreadSheet& ASpreadSheet, const QString
   if (!format) RaiseUnsupportedFormat();
   file->SetPosition(0);
   if (format->ReadsStreamInOrder()) {
-    // Parsed as it is read: the reading overlaps the parsing, and no copy of the file is kept.
-    ASpreadSheet.LoadFromStream(*file, format);
+    // Parsed as it is read: the reading overlaps the parsing, and no copy of the file is kept. The
+    // reads go through a buffer, so that a reader of small fields costs no call of the system each.
+    file.reset();
+    hxBufferedFileStream buffered(AFileName, hxfmOpenRead);
+    ASpreadSheet.LoadFromStream(buffered, format);
     return;
   }
   // The others read from memory, the file closed.

@@ -51,6 +51,9 @@ public:
   // Formulas are stored as text written and parsed with the invariant settings.
   std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override;
   QString GetExt() const override { return QStringLiteral(".bin"); }
+  // The reader takes its stream from start to end (a skip goes forward): a file is read as it is
+  // parsed, without a copy of it in memory.
+  bool ReadsStreamInOrder() const override { return true; }
   ThxSpreadSheetCustomReaderClass GetReader() const override;
   ThxSpreadSheetCustomWriterClass GetWriter() const override;
 };

@@ -687,28 +687,88 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
   // The last stage of the read: a Cancel while the formulas are made stops it.
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
   if (!progress->BeginStageIfLeft(int(FFormulaRefs.size()))) progress = nullptr;
-  ThxSpreadSheetFormulaAsTextInfoList queue(SpreadSheet());
-  for (const TQueuedFormula& item : FFormulaRefs) {
-    const ThxSpreadSheetCellFormulaRecord& record = item.Record;
-    // Files before the array areas were kept know an array formula only by its own cell.
-    const TRect reference = record.IsArray && FReader.Version() < 17
-                              ? TRect(item.Cell->ColumnIndex(), item.Cell->RowIndex(), item.Cell->ColumnIndex(), item.Cell->RowIndex())
-                              : record.Reference;
-    queue.Add(item.Cell, record.Anchor, record.Formula, record.IsArray ? reference : TRect(), false, record.IsArray)->FormulaResult =
-        record.FormulaResult;
-  }
   ThxSpreadSheetControlFormulaParser parser(SpreadSheet());
-  for (int i = 0; i < queue.Count(); ++i) {
-    if (progress && i % 4096 == 0) progress->SetTaskNumber(i);
-    ThxSpreadSheetFormulaAsTextInfo* info = queue.Items(i);
-    try {
-      info->Resolve(parser);
-    } catch (const EhxSpreadSheetError&) {
-      // A text that does not parse any more stays visible as text.
-      FFormulaRefs[std::size_t(i)].Cell->SetAsString(info->Formula);
-      DoError(shxErrorInvalidFormula, {info->Formula}, ssmtWarning);
+  // A text written for its own cell in A1 form (nearly every one) is parsed a batch at a time, on
+  // several threads, a text of a shape read before taking its tree without a parse; an array
+  // formula, a text written for another cell and texts read in R1C1 form are parsed alone, as a
+  // typed formula is. The formulas are stored in the order they were read: a batch ends before a
+  // text parsed alone, so that what that formula reads as it is registered is what was read
+  // before it.
+  const bool batches = !parser.R1C1Reference();
+  const std::size_t count = FFormulaRefs.size();
+  std::size_t batchSize = 1024;
+  std::vector<ThxSpreadSheetCell*> cells;
+  std::vector<QString> texts;
+  for (std::size_t first = 0; first < count;) {
+    if (progress) progress->SetTaskNumber(int(first));
+    std::size_t end = first;
+    cells.clear();
+    texts.clear();
+    for (; end < count && end - first < batchSize && batches && InBatch(FFormulaRefs[end]); ++end) {
+      cells.push_back(FFormulaRefs[end].Cell);
+      texts.push_back(FFormulaRefs[end].Record.Formula);
     }
+    if (end == first) {
+      ResolveFormula(FFormulaRefs[first], parser);
+      FFormulaRefs[first++].Record = ThxSpreadSheetCellFormulaRecord();
+      continue;
+    }
+    std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas =
+        ThxSpreadSheetTableView::CreateCellFormulas(cells, texts, false);
+    texts.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      TQueuedFormula& item = FFormulaRefs[i];
+      // A text the batch did not read is parsed alone, which tells why.
+      if (formulas[i - first])
+        StoreFormula(item, std::move(formulas[i - first]));
+      else
+        ResolveFormula(item, parser);
+      // The text is the formula's now: its copy goes at once.
+      item.Record = ThxSpreadSheetCellFormulaRecord();
+    }
+    first = end;
+    batchSize = std::min<std::size_t>(2 * batchSize, 16384);
   }
   FFormulaRefs.clear();
   if (progress) progress->EndStage();
+}
+
+bool ThxSpreadSheetBinaryReader::InBatch(const TQueuedFormula& AItem)
+{
+  const ThxSpreadSheetCellFormulaRecord& record = AItem.Record;
+  return !record.IsArray && !record.IsShared && !record.Formula.isEmpty() && record.Anchor.X == AItem.Cell->ColumnIndex() &&
+         record.Anchor.Y == AItem.Cell->RowIndex();
+}
+
+void ThxSpreadSheetBinaryReader::ResolveFormula(const TQueuedFormula& AItem, ThxSpreadSheetControlFormulaParser& AParser)
+{
+  const ThxSpreadSheetCellFormulaRecord& record = AItem.Record;
+  // Files before the array areas were kept know an array formula only by its own cell.
+  const TRect reference = record.IsArray && FReader.Version() < 17
+                            ? TRect(AItem.Cell->ColumnIndex(), AItem.Cell->RowIndex(), AItem.Cell->ColumnIndex(), AItem.Cell->RowIndex())
+                            : record.Reference;
+  ThxSpreadSheetFormulaAsTextInfo info;
+  info.Cell = AItem.Cell;
+  info.Anchor = record.Anchor;
+  info.Formula = record.Formula;
+  info.FormulaResult = record.FormulaResult;
+  info.IsArray = record.IsArray;
+  info.Reference = record.IsArray ? reference : TRect();
+  try {
+    info.Resolve(AParser);
+  } catch (const EhxSpreadSheetError&) {
+    // A text that does not parse any more stays visible as text.
+    AItem.Cell->SetAsString(record.Formula);
+    DoError(shxErrorInvalidFormula, {record.Formula}, ssmtWarning);
+  }
+}
+
+void ThxSpreadSheetBinaryReader::StoreFormula(const TQueuedFormula& AItem, std::unique_ptr<ThxSpreadSheetFormula> AFormula)
+{
+  // As a text parsed alone for its own cell: the cell takes the formula (which keeps no source
+  // text) and the result the file stored where the engine cannot compute it.
+  ThxSpreadSheetFormula* formula = AFormula.get();
+  AItem.Cell->SetAsFormula(std::move(AFormula));
+  formula->Formula().SetSourceText(QString());
+  if (hxSpreadSheetKeepStoredFormulaResult(*formula, AItem.Record.FormulaResult)) AItem.Cell->FormulaResultChanged();
 }

@@ -15,7 +15,9 @@
 
 #include <vector>
 
+class ThxSpreadSheetControlFormulaParser;
 class ThxSpreadSheetCustomProtectionOptions;
+class ThxSpreadSheetFormula;
 class ThxSpreadSheetTableItems;
 class ThxSpreadSheetTableItemGroup;
 class ThxSpreadSheetTableView;
@@ -69,7 +71,16 @@ private:
   void ReadDefinedNames();
   void ReadHyperlinks();
   void ReadMetadata();
+  // The queued formulas into their cells, a batch at a time.
   void ResolveFormulas();
+  // Whether the batch parses the text of AItem: one written in A1 form for its own cell, of no
+  // array formula.
+  static bool InBatch(const TQueuedFormula& AItem);
+  // The text of AItem parsed alone, as a typed formula is; a text that does not parse stays in the
+  // cell as text, told as a warning.
+  void ResolveFormula(const TQueuedFormula& AItem, ThxSpreadSheetControlFormulaParser& AParser);
+  // The cell of AItem takes the formula the batch made of its text.
+  void StoreFormula(const TQueuedFormula& AItem, std::unique_ptr<ThxSpreadSheetFormula> AFormula);
 
   hxStreamReader FReader;
   std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FCellStyles;

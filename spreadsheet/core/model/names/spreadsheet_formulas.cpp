@@ -238,6 +238,18 @@ ThxSpreadSheetFormulaAsTextInfo::ThxSpreadSheetFormulaAsTextInfo(ThxSpreadSheetF
   IsArray = AFormula->IsArrayFormula();
 }
 
+bool hxSpreadSheetKeepStoredFormulaResult(ThxSpreadSheetFormula& AFormula, const Variant& AStoredResult)
+{
+  if (!AStoredResult.IsNumeric() && !AStoredResult.IsString()) return false;
+  Variant stored = AStoredResult;
+  ThxSpreadSheetFormulaErrorCode storedError = ecNone;
+  if (stored.IsString() && hxSpreadSheetTryStringToErrorCode(stored.ToString(), storedError) && storedError != ecNone)
+    stored = Variant();
+  else
+    storedError = ecNone;
+  return AFormula.Formula().KeepStoredResult(stored, storedError);
+}
+
 void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser& AParser)
 {
   if (!Cell || Formula.isEmpty()) return;
@@ -248,17 +260,8 @@ void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser
   if (!AParser.R1C1Reference())
     formula->Formula().OffsetReferences(Cell->GetFormulaRowIndex() - Anchor.Y, Cell->GetFormulaColumnIndex() - Anchor.X);
   formula->Formula().SetSourceText(formula->ErrorIndex() == 0 ? QString() : formula->AsText());
-  // The stored result stays the result of a function the engine cannot compute (an array
-  // formula's, with the values of the other cells of its area, once the sheet registers it). An
-  // error result was stored as its text: it stays that error.
-  Variant stored = FormulaResult;
-  ThxSpreadSheetFormulaErrorCode storedError = ecNone;
-  if (stored.IsString() && hxSpreadSheetTryStringToErrorCode(stored.ToString(), storedError) && storedError != ecNone)
-    stored = Variant();
-  else
-    storedError = ecNone;
-  if (!IsShared && (FormulaResult.IsNumeric() || FormulaResult.IsString()) && formula->Formula().KeepStoredResult(stored, storedError))
-    Cell->FormulaResultChanged();
+  // (An array formula keeps the values of the other cells of its area once the sheet registers it.)
+  if (!IsShared && hxSpreadSheetKeepStoredFormulaResult(*formula, FormulaResult)) Cell->FormulaResultChanged();
   auto* cells = dynamic_cast<IhxSpreadSheetFormulaCells*>(Cell->GetFormulaView());
   if (IsArray) {
     if (cells)

@@ -193,6 +193,11 @@ void hxSpreadSheetParseFormulaOrRaise(const QString& AText, std::unique_ptr<ThxS
 // ---------------------------------------------------------------------------------------------
 // Queued formula texts of a read
 
+// The result a file stored for AFormula stays its result when the formula calls a function the
+// engine cannot compute; an error result stored as its text stays that error. True when the
+// formula keeps it (its cell's display is then outdated).
+bool hxSpreadSheetKeepStoredFormulaResult(ThxSpreadSheetFormula& AFormula, const Variant& AStoredResult);
+
 // One formula text queued while a file is read.
 //
 // Stream layout (native binary): Variant FormulaResult (version 8 and later only), Point Anchor

@@ -1313,7 +1313,7 @@ std::unique_ptr<ThxSpreadSheetFormula> ThxSpreadSheetTableView::CreateCellFormul
 }
 
 std::vector<std::unique_ptr<ThxSpreadSheetFormula>> ThxSpreadSheetTableView::CreateCellFormulas(
-    std::span<ThxSpreadSheetCell* const> ACells, std::span<const QString> ATexts)
+    std::span<ThxSpreadSheetCell* const> ACells, std::span<const QString> ATexts, bool AOrderAreaCorners)
 {
   std::vector<std::unique_ptr<ThxSpreadSheetFormula>> result(ACells.size());
   std::vector<IhxSpreadSheetFormula*> formulas;
@@ -1341,7 +1341,7 @@ std::vector<std::unique_ptr<ThxSpreadSheetFormula>> ThxSpreadSheetTableView::Cre
       continue;
     }
     try {
-      formula->Formula().OrderAreaCorners();
+      if (AOrderAreaCorners) formula->Formula().OrderAreaCorners();
       formula->Formula().Validate();
     } catch (const EhxException&) {
       formula.reset();

@@ -280,9 +280,12 @@ public:
   // not parse or no formula engine is installed.
   virtual std::unique_ptr<ThxSpreadSheetFormula> CreateCellFormula(ThxSpreadSheetCell* ACell, const QString& AText);
   // CreateCellFormula of every ACells[i] (of this class's sheets, of one workbook) and ATexts[i],
-  // the texts read on several threads; nullptr also for a formula over the size limits.
+  // the texts read on several threads; nullptr for a cell that is nullptr, a text that does not
+  // parse and a formula over the size limits. Without AOrderAreaCorners the areas stay as written
+  // (a text of the workbook's own that a typed formula gave).
   static std::vector<std::unique_ptr<ThxSpreadSheetFormula>> CreateCellFormulas(std::span<ThxSpreadSheetCell* const> ACells,
-                                                                                std::span<const QString> ATexts);
+                                                                                std::span<const QString> ATexts,
+                                                                                bool AOrderAreaCorners = true);
   // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
   // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
   // when AArea cuts another array formula.

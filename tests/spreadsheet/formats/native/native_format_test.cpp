@@ -15,6 +15,8 @@
 #include "tests/spreadsheet/formats/native/native_test_support.h"
 #include "tests/test_support.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,16 @@ TEST(NativeFormat, FullWorkbookRoundTripsWithEveryValueAndSetting)
   LoadNative(*copy, data);
   // Everything the format holds: written again, the same bytes.
   EXPECT_EQ(SaveNative(*copy), data);
+  // The same from a file on disk, which the reader reads as it parses it.
+  {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("book.bin"));
+    book->SaveToFile(file);
+    auto opened = NewWorkbook();
+    opened->LoadFromFile(file);
+    EXPECT_EQ(SaveNative(*opened), data);
+  }
 
   ThxSpreadSheetTableView* sheet = copy->ActiveSheetAsTable();
   ASSERT_EQ(copy->SheetCount(), 2);
@@ -286,31 +298,46 @@ TEST(NativeFormat, FormulaInAVersionWithoutFormulasIsRefused)
 
 namespace {
 
-// Loads the data into a workbook holding a marker cell and an array formula; the load must fail
-// with AMessage and leave the workbook as it was.
+// Loads the data into a workbook holding a marker cell and an array formula, from memory and as a
+// file on disk (which the reader reads as it parses it); the load must fail with AMessage and leave
+// the workbook as it was.
 void ExpectRefusedAndPreviousKept(const QByteArray& AData, const QString& AMessage)
 {
-  auto book = NewWorkbook();
-  ThxSpreadSheetTableView* sheet = book->ActiveSheetAsTable();
-  sheet->SetCaption(QStringLiteral("Kept"));
-  sheet->CreateCell(0, 0)->SetAsFloat(7);
-  sheet->CreateCell(0, 1)->SetAsFloat(8);
-  sheet->AddArrayFormula(QStringLiteral("=A1:B1*2"), QStringLiteral("A3:B5"));
-  book->ClearModified();
-  try {
-    LoadNative(*book, AData);
-    ADD_FAILURE() << "loaded";
-  } catch (const EhxSpreadSheetReaderError& E) {
-    EXPECT_EQ(E.Message(), AMessage);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("damaged.bin"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(AData);
   }
-  sheet = book->ActiveSheetAsTable();
-  ASSERT_EQ(book->SheetCount(), 1);
-  EXPECT_EQ(sheet->Caption(), QStringLiteral("Kept"));
-  EXPECT_EQ(sheet->GetCell(0, 1)->AsFloat(), 8);
-  TRect area;
-  EXPECT_EQ(sheet->FindArrayFormula(2, 0, area), 1);
-  EXPECT_EQ(area, TRect(0, 2, 1, 4));
-  EXPECT_FALSE(book->Modified());
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+    auto book = NewWorkbook();
+    ThxSpreadSheetTableView* sheet = book->ActiveSheetAsTable();
+    sheet->SetCaption(QStringLiteral("Kept"));
+    sheet->CreateCell(0, 0)->SetAsFloat(7);
+    sheet->CreateCell(0, 1)->SetAsFloat(8);
+    sheet->AddArrayFormula(QStringLiteral("=A1:B1*2"), QStringLiteral("A3:B5"));
+    book->ClearModified();
+    try {
+      if (fromFile)
+        book->LoadFromFile(file);
+      else
+        LoadNative(*book, AData);
+      ADD_FAILURE() << "loaded";
+    } catch (const EhxSpreadSheetError& E) {
+      EXPECT_EQ(E.Message(), AMessage);
+    }
+    sheet = book->ActiveSheetAsTable();
+    ASSERT_EQ(book->SheetCount(), 1);
+    EXPECT_EQ(sheet->Caption(), QStringLiteral("Kept"));
+    EXPECT_EQ(sheet->GetCell(0, 1)->AsFloat(), 8);
+    TRect area;
+    EXPECT_EQ(sheet->FindArrayFormula(2, 0, area), 1);
+    EXPECT_EQ(area, TRect(0, 2, 1, 4));
+    EXPECT_FALSE(book->Modified());
+  }
 }
 
 }  // namespace

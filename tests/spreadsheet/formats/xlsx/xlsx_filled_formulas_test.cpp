@@ -174,18 +174,20 @@ TEST(XLSXFilledFormulas, FormulasOfOneShapeReadCalculateEditAndSaveAsEachParsedA
     EXPECT_EQ(recognised.Undone, recognised.Loaded) << xlsxwritetest::TextDiff(recognised.Loaded, recognised.Undone);
     EXPECT_EQ(recognised.Reopened, recognised.Edited) << xlsxwritetest::TextDiff(recognised.Edited, recognised.Reopened);
 
-    // The same workbook saved as XLS reads its formulas a batch at a time too: the same formulas
-    // and values as the XLSX, either way.
-    const QString xls = dir.filePath(shared ? QStringLiteral("shared.xls") : QStringLiteral("filled.xls"));
-    recognised.Book->SaveToFile(xls);
-    for (const bool shapes : {false, true}) {
-      SCOPED_TRACE(shapes ? "XLS, shapes recognised" : "XLS, each text parsed alone");
-      hxSpreadSheetSetRecognizeFormulaShapes(shapes);
-      const qint64 parsedBefore = hxSpreadSheetTextsParsedOnWorkers();
-      auto fromXls = ThxCustomSpreadSheet::Create();
-      fromXls->LoadFromFile(xls);
-      EXPECT_EQ(FormulasText(*fromXls), recognised.Edited) << xlsxwritetest::TextDiff(recognised.Edited, FormulasText(*fromXls));
-      if (shapes) EXPECT_GT(hxSpreadSheetTextsParsedOnWorkers() - parsedBefore, kRows * 5);
+    // The same workbook saved as XLS and in the native format reads its formulas a batch at a
+    // time too: the same formulas and values as the XLSX, either way.
+    for (const QString extension : {QStringLiteral(".xls"), QStringLiteral(".bin")}) {
+      const QString saved = dir.filePath((shared ? QStringLiteral("shared") : QStringLiteral("filled")) + extension);
+      recognised.Book->SaveToFile(saved);
+      for (const bool shapes : {false, true}) {
+        SCOPED_TRACE((extension + (shapes ? QStringLiteral(", shapes recognised") : QStringLiteral(", each text parsed alone"))).toStdString());
+        hxSpreadSheetSetRecognizeFormulaShapes(shapes);
+        const qint64 parsedBefore = hxSpreadSheetTextsParsedOnWorkers();
+        auto reopened = ThxCustomSpreadSheet::Create();
+        reopened->LoadFromFile(saved);
+        EXPECT_EQ(FormulasText(*reopened), recognised.Edited) << xlsxwritetest::TextDiff(recognised.Edited, FormulasText(*reopened));
+        if (shapes) EXPECT_GT(hxSpreadSheetTextsParsedOnWorkers() - parsedBefore, kRows * 5);
+      }
     }
   }
 }
