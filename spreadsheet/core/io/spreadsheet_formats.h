@@ -79,6 +79,10 @@ public:
   // Whether the reader takes its stream once from start to end, never seeking (False here): a
   // file in the format is then read as it is parsed instead of into memory first.
   virtual bool ReadsStreamInOrder() const { return false; }
+  // Whether the reader takes its stream where it lies, seeking to the parts it needs (several
+  // threads in turn, under the reader's lock) (False here): a file in the format is then read from
+  // the disk as its parts are needed instead of into memory first.
+  virtual bool ReadsStreamInPlace() const { return false; }
   // Settings to be used while reading and writing, or nullptr to keep the control's (here).
   virtual std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const { return nullptr; }
   // An instance of GetReader / GetWriter (nullptr when the format has none).

@@ -299,6 +299,12 @@ void hxSpreadSheetLoadFromFile(ThxCustomSpreadSheet& ASpreadSheet, const QString
     ASpreadSheet.LoadFromStream(buffered, format);
     return;
   }
+  if (format->ReadsStreamInPlace()) {
+    // A package: its parts are read from the disk as they are needed, and no copy of the file is
+    // kept beside the workbook it becomes.
+    ASpreadSheet.LoadFromStream(*file, format);
+    return;
+  }
   // The others read from memory, the file closed.
   hxMemoryStream data;
   try {

@@ -22,6 +22,8 @@ public:
   std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override;
   QString GetDescription() const override { return QStringLiteral("OpenDocument SpreadSheet"); }
   QString GetExt() const override { return QStringLiteral(".ods"); }
+  // The package is read where it lies: its parts from the disk as they are needed.
+  bool ReadsStreamInPlace() const override { return true; }
   ThxSpreadSheetCustomReaderClass GetReader() const override;
   // Read only: offered for opening, never for saving.
   ThxSpreadSheetCustomWriterClass GetWriter() const override { return nullptr; }

@@ -18,6 +18,8 @@ public:
   std::unique_ptr<ThxSpreadSheetCustomReader> CreateReader(ThxCustomSpreadSheet* ASpreadSheet, hxStream* AStream) const override;
   QString GetDescription() const override { return QStringLiteral("Excel Workbook"); }
   QString GetExt() const override { return QStringLiteral(".xlsx"); }
+  // The package is read where it lies: its parts from the disk as they are needed.
+  bool ReadsStreamInPlace() const override { return true; }
   ThxSpreadSheetCustomReaderClass GetReader() const override;
   ThxSpreadSheetCustomWriterClass GetWriter() const override;
 };

@@ -36,6 +36,7 @@ struct TTestFormatKnobs {
   bool FailReader = false;            // every read fails (the backup's too)
   bool UseOwnFormatSettings = false;  // CreateFormatSettings gives settings with ';' as list separator
   bool ReadsInOrder = false;          // the format reads its stream once from start to end
+  bool ReadsInPlace = false;          // the format reads its stream where it lies
   bool ReadFromMemory = false;        // the last read's stream was a memory stream
   QChar ListSeparatorSeen;            // the control's list separator while the last read or write ran
   bool ReadingStateSeen = false;      // sssReading was set and the history locked during the last read
@@ -178,6 +179,7 @@ public:
     return ok;
   }
   bool ReadsStreamInOrder() const override { return TTestFormatKnobs::Get().ReadsInOrder; }
+  bool ReadsStreamInPlace() const override { return TTestFormatKnobs::Get().ReadsInPlace; }
   std::unique_ptr<ThxSpreadSheetFormatSettings> CreateFormatSettings() const override
   {
     if (!TTestFormatKnobs::Get().UseOwnFormatSettings) return nullptr;

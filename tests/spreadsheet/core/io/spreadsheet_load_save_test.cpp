@@ -125,26 +125,33 @@ TEST_F(SpreadSheetLoadSave, TheFormatIsChosenByExtensionThenByContent)
   EXPECT_THROW(hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("missing.tstwb"))), EhxStreamError);
 }
 
-TEST_F(SpreadSheetLoadSave, AFormatReadInOrderReadsTheFileItself)
+TEST_F(SpreadSheetLoadSave, AFormatReadInOrderOrInPlaceReadsTheFileItself)
 {
   // Such a format is handed the file, whether the name or the content chose it; the others read
   // the file from memory.
   WriteFile(QStringLiteral("book.tstwb"), "HXTESTWB\nsheet InOrder\n");
   WriteFile(QStringLiteral("book.unknown"), "HXTESTWB\nsheet InOrder\n");
-  for (const bool inOrder : {true, false})
+  enum TWay { wMemory, wInOrder, wInPlace };
+  for (const TWay way : {wInOrder, wInPlace, wMemory})
     for (const char* name : {"book.tstwb", "book.unknown"}) {
-      TTestFormatKnobs::Get().ReadsInOrder = inOrder;
+      SCOPED_TRACE(way);
+      TTestFormatKnobs::Get().ReadsInOrder = way == wInOrder;
+      TTestFormatKnobs::Get().ReadsInPlace = way == wInPlace;
       FSheet->CreateNew();
       hxSpreadSheetLoadFromFile(*FSheet, Path(QString::fromUtf8(name)));
       EXPECT_EQ(SheetCaptions(*FSheet), QStringList{"InOrder"}) << name;
-      EXPECT_EQ(TTestFormatKnobs::Get().ReadFromMemory, !inOrder) << name;
+      EXPECT_EQ(TTestFormatKnobs::Get().ReadFromMemory, way == wMemory) << name;
     }
 
   // A file the format fails on leaves the workbook as it was.
-  TTestFormatKnobs::Get().ReadsInOrder = true;
   WriteFile(QStringLiteral("broken.tstwb"), "HXTESTWB\nsheet Lost\ncorrupt\n");
-  EXPECT_THROW(hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("broken.tstwb"))), EhxSpreadSheetFormatError);
-  EXPECT_EQ(SheetCaptions(*FSheet), QStringList{"InOrder"});
+  for (const TWay way : {wInOrder, wInPlace}) {
+    SCOPED_TRACE(way);
+    TTestFormatKnobs::Get().ReadsInOrder = way == wInOrder;
+    TTestFormatKnobs::Get().ReadsInPlace = way == wInPlace;
+    EXPECT_THROW(hxSpreadSheetLoadFromFile(*FSheet, Path(QStringLiteral("broken.tstwb"))), EhxSpreadSheetFormatError);
+    EXPECT_EQ(SheetCaptions(*FSheet), QStringList{"InOrder"});
+  }
 }
 
 TEST_F(SpreadSheetLoadSave, ACsvFileIsAlwaysReadAsCsv)
