@@ -24,7 +24,8 @@ void ThxSpreadSheetCustomFormula::operator delete(void* APointer, std::size_t AS
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-static_assert(sizeof(ThxSpreadSheetCustomFormula) <= 96, "a formula of every formula cell: keep it small");
+static_assert(sizeof(void*) != 8 || sizeof(ThxSpreadSheetCustomFormula) <= 88, "a formula of every formula cell: keep it small");
+static_assert(hxSpreadSheetMaxEvaluationDepth < 255, "the nested evaluations of a formula are counted in a byte");
 #endif
 
 void ThxSpreadSheetCustomFormula::TCachedValue::Assign(Variant AValue)

@@ -242,23 +242,14 @@ protected:
   // The tokens, the anchor or the sheet changed: the controller indexes the references again.
   void ReferencesChanged();
 
-  // Pointers and wider fields first, the flags packed at the end: a workbook holds one of these
-  // for every formula cell (96 bytes on 64-bit systems).
-  TCachedValue FCachedResultValue;
-  std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
-  // Owned, or borrowed from FShared while in use.
-  ThxSpreadSheetFormulaToken* FTokens = nullptr;
-  ThxSpreadSheetSharedTokens* FShared = nullptr;  // a reference held
-  ThxSpreadSheetCustomFormulaController* FController;  // not owned
-  ThxObject* FView;                                    // not owned
-  TRareFields* FRare = nullptr;                        // owned; nullptr for most formulas
-  int FAnchorColumn = 0;
-  int FAnchorRow = 0;
-  quint32 FControllerIndex = 0;  // the slot in the controller's list while registered
-  quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
-  // Nested evaluations and leases of this formula: each is a frame of a recursion on the stack,
-  // so neither comes near 16 bits.
-  quint16 FIteration = 0;
+  // A workbook holds one of these for every formula cell (88 bytes on 64-bit systems): the cached
+  // value comes first, and the small fields and flags fill the bytes after its kind (its tail
+  // padding); the pointers and wider fields follow.
+  [[no_unique_address]] TCachedValue FCachedResultValue;
+  // Nested evaluations of this formula: each is a frame of a recursion on the stack, no deeper than
+  // the evaluation's depth limit.
+  quint8 FIteration = 0;
+  // Leases of this formula's tree, each a frame on the stack, so they do not come near 15 bits.
   quint16 FTokenLeases : 15 = 0;
   bool FWrapsReferences : 1 = false;  // see WrapsReferences
   // A kept value that is a token of the tree (a reference, a constant) keeps its place in a walk
@@ -284,6 +275,17 @@ protected:
   // Whether the tree holds tokens with cached results (function calls), found on first need.
   enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
   quint8 FTokenCaches : 2 = tcUnknown;
+  std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
+  // Owned, or borrowed from FShared while in use.
+  ThxSpreadSheetFormulaToken* FTokens = nullptr;
+  ThxSpreadSheetSharedTokens* FShared = nullptr;  // a reference held
+  ThxSpreadSheetCustomFormulaController* FController;  // not owned
+  ThxObject* FView;                                    // not owned
+  TRareFields* FRare = nullptr;                        // owned; nullptr for most formulas
+  int FAnchorColumn = 0;
+  int FAnchorRow = 0;
+  quint32 FControllerIndex = 0;  // the slot in the controller's list while registered
+  quint32 FDependencySlot = hxSpreadSheetNoDependencySlot;  // the entry in the controller's dependency index
 };
 
 
