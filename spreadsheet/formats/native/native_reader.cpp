@@ -409,7 +409,8 @@ void ThxSpreadSheetBinaryReader::ReadCells(ThxSpreadSheetTableView* AView)
     if (ARecord.IsArray && FReader.Version() >= 17)
       Check(IsValidArea(ARecord.Reference) && ARecord.Reference.Left == ACell->ColumnIndex() &&
             ARecord.Reference.Top == ACell->RowIndex());
-    FFormulaRefs.push_back({ACell, ARecord});
+    FFormulaRefs.Emplace(ACell, ARecord.FormulaResult, ARecord.Anchor, ARecord.Reference, FFormulaTexts.Store(ARecord.Formula),
+                         ARecord.IsArray, ARecord.IsShared);
   };
   const int rowCount = ReadCount(8);
   book.IncludeState(sssReadingCells);
@@ -683,10 +684,10 @@ void ThxSpreadSheetBinaryReader::ReadMetadata()
 
 void ThxSpreadSheetBinaryReader::ResolveFormulas()
 {
-  if (FFormulaRefs.empty()) return;
+  if (FFormulaRefs.Empty()) return;
   // The last stage of the read: a Cancel while the formulas are made stops it.
   ThxSpreadSheetCustomFilerProgressHelper* progress = ProgressHelper();
-  if (!progress->BeginStageIfLeft(int(FFormulaRefs.size()))) progress = nullptr;
+  if (!progress->BeginStageIfLeft(int(FFormulaRefs.Size()))) progress = nullptr;
   ThxSpreadSheetControlFormulaParser parser(SpreadSheet());
   // A text written for its own cell in A1 form (nearly every one) is parsed a batch at a time, on
   // several threads, a text of a shape read before taking its tree without a parse; an array
@@ -695,7 +696,7 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
   // text parsed alone, so that what that formula reads as it is registered is what was read
   // before it.
   const bool batches = !parser.R1C1Reference();
-  const std::size_t count = FFormulaRefs.size();
+  const std::size_t count = FFormulaRefs.Size();
   std::size_t batchSize = 1024;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;
@@ -706,60 +707,58 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
     texts.clear();
     for (; end < count && end - first < batchSize && batches && InBatch(FFormulaRefs[end]); ++end) {
       cells.push_back(FFormulaRefs[end].Cell);
-      texts.push_back(FFormulaRefs[end].Record.Formula);
+      texts.push_back(hxPagedTexts::Text(FFormulaRefs[end].Formula));
     }
     if (end == first) {
-      ResolveFormula(FFormulaRefs[first], parser);
-      FFormulaRefs[first++].Record = ThxSpreadSheetCellFormulaRecord();
+      ResolveFormula(FFormulaRefs[first++], parser);
       continue;
     }
     std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas =
         ThxSpreadSheetTableView::CreateCellFormulas(cells, texts, false);
-    texts.clear();
     for (std::size_t i = first; i < end; ++i) {
-      TQueuedFormula& item = FFormulaRefs[i];
       // A text the batch did not read is parsed alone, which tells why.
       if (formulas[i - first])
-        StoreFormula(item, std::move(formulas[i - first]));
+        StoreFormula(FFormulaRefs[i], std::move(formulas[i - first]));
       else
-        ResolveFormula(item, parser);
-      // The text is the formula's now: its copy goes at once.
-      item.Record = ThxSpreadSheetCellFormulaRecord();
+        ResolveFormula(FFormulaRefs[i], parser);
     }
+    texts.clear();
+    // The records and texts read are the formulas' now: their pages go back at once.
+    FFormulaTexts.ReleaseBefore(FFormulaRefs[end - 1].Formula);
+    FFormulaRefs.ReleaseBefore(end);
     first = end;
     batchSize = std::min<std::size_t>(2 * batchSize, 16384);
   }
-  FFormulaRefs.clear();
+  FFormulaRefs.Clear();
+  FFormulaTexts.Clear();
   if (progress) progress->EndStage();
 }
 
 bool ThxSpreadSheetBinaryReader::InBatch(const TQueuedFormula& AItem)
 {
-  const ThxSpreadSheetCellFormulaRecord& record = AItem.Record;
-  return !record.IsArray && !record.IsShared && !record.Formula.isEmpty() && record.Anchor.X == AItem.Cell->ColumnIndex() &&
-         record.Anchor.Y == AItem.Cell->RowIndex();
+  return !AItem.IsArray && !AItem.IsShared && AItem.Formula.Size > 0 && AItem.Anchor.X == AItem.Cell->ColumnIndex() &&
+         AItem.Anchor.Y == AItem.Cell->RowIndex();
 }
 
 void ThxSpreadSheetBinaryReader::ResolveFormula(const TQueuedFormula& AItem, ThxSpreadSheetControlFormulaParser& AParser)
 {
-  const ThxSpreadSheetCellFormulaRecord& record = AItem.Record;
   // Files before the array areas were kept know an array formula only by its own cell.
-  const TRect reference = record.IsArray && FReader.Version() < 17
+  const TRect reference = AItem.IsArray && FReader.Version() < 17
                             ? TRect(AItem.Cell->ColumnIndex(), AItem.Cell->RowIndex(), AItem.Cell->ColumnIndex(), AItem.Cell->RowIndex())
-                            : record.Reference;
+                            : AItem.Reference;
   ThxSpreadSheetFormulaAsTextInfo info;
   info.Cell = AItem.Cell;
-  info.Anchor = record.Anchor;
-  info.Formula = record.Formula;
-  info.FormulaResult = record.FormulaResult;
-  info.IsArray = record.IsArray;
-  info.Reference = record.IsArray ? reference : TRect();
+  info.Anchor = AItem.Anchor;
+  info.Formula = hxPagedTexts::Text(AItem.Formula);
+  info.FormulaResult = AItem.FormulaResult;
+  info.IsArray = AItem.IsArray;
+  info.Reference = AItem.IsArray ? reference : TRect();
   try {
     info.Resolve(AParser);
   } catch (const EhxSpreadSheetError&) {
     // A text that does not parse any more stays visible as text.
-    AItem.Cell->SetAsString(record.Formula);
-    DoError(shxErrorInvalidFormula, {record.Formula}, ssmtWarning);
+    AItem.Cell->SetAsString(info.Formula);
+    DoError(shxErrorInvalidFormula, {info.Formula}, ssmtWarning);
   }
 }
 
@@ -770,5 +769,5 @@ void ThxSpreadSheetBinaryReader::StoreFormula(const TQueuedFormula& AItem, std::
   ThxSpreadSheetFormula* formula = AFormula.get();
   AItem.Cell->SetAsFormula(std::move(AFormula));
   formula->Formula().SetSourceText(QString());
-  if (hxSpreadSheetKeepStoredFormulaResult(*formula, AItem.Record.FormulaResult)) AItem.Cell->FormulaResultChanged();
+  if (hxSpreadSheetKeepStoredFormulaResult(*formula, AItem.FormulaResult)) AItem.Cell->FormulaResultChanged();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/geometry.h"
+#include "platform/core/paged_queue.h"
 #include "platform/core/ref.h"
 #include "platform/core/stream_fields.h"
 #include "spreadsheet/core/io/spreadsheet_formats.h"
@@ -32,10 +33,16 @@ public:
   // The protection-info record of the reader's version into AOptions (an absent record clears it).
   static void ReadProtectionInfo(hxStreamReader& AReader, ThxSpreadSheetCustomProtectionOptions& AOptions);
 
-  // A formula cell read, waiting until every sheet and name exists.
+  // A formula cell read, waiting until every sheet and name exists: the record of the cell's
+  // formula, its text kept by the reader.
   struct TQueuedFormula {
     ThxSpreadSheetCell* Cell;
-    ThxSpreadSheetCellFormulaRecord Record;
+    Variant FormulaResult;
+    TPoint Anchor;
+    TRect Reference;
+    hxPagedTexts::TText Formula;
+    bool IsArray;
+    bool IsShared;
   };
 
 protected:
@@ -84,7 +91,9 @@ private:
 
   hxStreamReader FReader;
   std::vector<Ref<ThxSpreadSheetCellStyleHandle>> FCellStyles;
-  std::vector<TQueuedFormula> FFormulaRefs;
+  // The formulas read, in pages of their own that go back to the system as the formulas are made.
+  hxPagedQueue<TQueuedFormula> FFormulaRefs;
+  hxPagedTexts FFormulaTexts;
   // Each sheet is SheetProgressSteps tasks of the sheets' stage, its rows of cells counting through
   // them; FSheetTasks are those of the sheets read before.
   static constexpr int SheetProgressSteps = 1000;

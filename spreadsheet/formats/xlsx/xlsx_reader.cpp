@@ -427,66 +427,19 @@ void ThxXLSXFormulaAsTextInfoList::Add(ThxSpreadSheetCell* ACell, int ASheetInde
                                        int ASharedIndex, bool AIsArray)
 {
   if (AFormula.isEmpty() && ASharedIndex < 0) return;
-  ThxXLSXFormulaAsTextInfo& item = NewItem();
+  ThxXLSXFormulaAsTextInfo& item = FItems.Emplace();
+  const int index = Count() - 1;
   item.Cell = ACell;
   item.SheetIndex = ASheetIndex;
   item.IsArray = AIsArray;
   item.SharedIndex = ASharedIndex;
   if (!AFormula.isEmpty()) {
-    StoreText(item, AFormula, !AFormula.startsWith(u'='));
-    if (ASharedIndex >= 0) FSharedFormulas.insert(MasterKey(ASheetIndex, ASharedIndex), FCount - 1);
-    if (AReference != TRect(-1, -1, -1, -1)) FReferences.insert(FCount - 1, AReference);
+    item.Text = FTexts.Store(AFormula, AFormula.startsWith(u'=') ? QChar() : QChar(u'='));
+    if (ASharedIndex >= 0) FSharedFormulas.insert(MasterKey(ASheetIndex, ASharedIndex), index);
+    if (AReference != TRect(-1, -1, -1, -1)) FReferences.insert(index, AReference);
   } else {
     item.IsShared = true;
   }
-}
-
-ThxXLSXFormulaAsTextInfo& ThxXLSXFormulaAsTextInfoList::NewItem()
-{
-  static_assert(std::is_trivially_destructible_v<ThxXLSXFormulaAsTextInfo>, "the blocks are freed without destroying their items");
-  if (FCount % kItemsPerBlock == 0) {
-    hxPageBuffer block(sizeof(ThxXLSXFormulaAsTextInfo) * kItemsPerBlock);
-    std::uninitialized_default_construct_n(reinterpret_cast<ThxXLSXFormulaAsTextInfo*>(block.Data()), kItemsPerBlock);
-    FBlocks.push_back(std::move(block));
-  }
-  return Item(FCount++);
-}
-
-void ThxXLSXFormulaAsTextInfoList::StoreText(ThxXLSXFormulaAsTextInfo& AItem, QStringView AText, bool APrefix)
-{
-  const qsizetype count = AText.size() + (APrefix ? 1 : 0);
-  // Room for UTF-16, at an even offset; most formulas are ASCII and take a byte a character.
-  FTextUsed += FTextUsed % 2;
-  if (FTextSize - FTextUsed < 2 * count) {
-    FTextSize = std::max(kTextBlockSize, 2 * count);
-    FTextBlocks.emplace_back(std::size_t(FTextSize));
-    FTextUsed = 0;
-  }
-  char* target = reinterpret_cast<char*>(FTextBlocks.back().Data()) + FTextUsed;
-  char* latin1 = target;
-  if (APrefix) *latin1++ = '=';
-  const char16_t* chars = AText.utf16();
-  char16_t wide = 0;  // the bits of every character: above 0xFF when one is outside Latin-1
-  for (qsizetype i = 0; i < AText.size(); ++i) {
-    latin1[i] = char(chars[i]);
-    wide |= chars[i];
-  }
-  AItem.Wide = wide > 0xFF;
-  if (AItem.Wide) {
-    auto* utf16 = reinterpret_cast<char16_t*>(target);
-    if (APrefix) *utf16++ = u'=';
-    std::copy(AText.utf16(), AText.utf16() + AText.size(), utf16);
-  }
-  FTextUsed += AItem.Wide ? 2 * count : count;
-  AItem.Text = target;
-  AItem.TextSize = int(count);
-}
-
-QString ThxXLSXFormulaAsTextInfoList::Text(const ThxXLSXFormulaAsTextInfo& AItem)
-{
-  if (!AItem.Text) return QString();
-  if (AItem.Wide) return QString(reinterpret_cast<const QChar*>(AItem.Text), AItem.TextSize);
-  return QString::fromLatin1(AItem.Text, AItem.TextSize);
 }
 
 const ThxXLSXFormulaAsTextInfo* ThxXLSXFormulaAsTextInfoList::FindMaster(int ASheetIndex, int ASharedIndex) const
@@ -533,18 +486,19 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   };
   std::vector<TFollower> followers;
   QHash<int, TMaster> masters;
-  for (int i = 0; i < FCount; ++i) {
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
     if (!item.IsShared || !item.Cell) continue;
     const auto it = FSharedFormulas.constFind(MasterKey(item.SheetIndex, item.SharedIndex));
     const int master = it == FSharedFormulas.constEnd() ? -1 : *it;
     followers.push_back({item.Cell, master});
-    if (master >= 0 && !masters.contains(master)) masters.insert(master, {Item(master).Cell, Text(Item(master))});
+    if (master >= 0 && !masters.contains(master)) masters.insert(master, {Item(master).Cell, hxPagedTexts::Text(Item(master).Text)});
   }
   // Making the formulas is the read's last stage: in a workbook of formulas it takes as long as
   // the sheets, and a Cancel pressed meanwhile stops it (the abort passes on from the report).
   ThxSpreadSheetCustomFilerProgressHelper* progress = FReader->ProgressHelper();
-  if (progress && !progress->BeginStageIfLeft(FCount)) progress = nullptr;
+  if (progress && !progress->BeginStageIfLeft(count)) progress = nullptr;
   int made = 0;
   // The texts are parsed a batch at a time (on several threads), then stored in order. The first
   // batches are small: until the common shapes of formulas are known, each tree is kept.
@@ -552,7 +506,6 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   std::vector<int> batch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;
-  std::size_t freedBlocks = 0, freedTextBlocks = 0;
   auto resolveBatch = [&](int ANext) {
     std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas = ThxSpreadSheetTableView::CreateCellFormulas(cells, texts);
     for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -565,38 +518,28 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     cells.clear();
     texts.clear();
     if (progress) progress->SetTaskNumber(made);
-    // No item before ANext is read again, nor a text block before the one of the last text read.
-    for (; freedBlocks < std::size_t(ANext / kItemsPerBlock); ++freedBlocks) FBlocks[freedBlocks].Reset();
-    const char* text = nullptr;
-    for (int i = ANext - 1; i >= int(freedBlocks) * kItemsPerBlock && !text; --i) text = Item(i).Text;
-    if (!text) return;
-    std::size_t current = freedTextBlocks;
-    const auto holds = [&](std::size_t ABlock) {
-      const char* start = reinterpret_cast<const char*>(FTextBlocks[ABlock].Data());
-      return text >= start && text < start + FTextBlocks[ABlock].Size();
-    };
-    while (current < FTextBlocks.size() && !holds(current)) ++current;
-    if (current == FTextBlocks.size()) return;
-    for (; freedTextBlocks < current; ++freedTextBlocks) FTextBlocks[freedTextBlocks].Reset();
+    // No item before ANext is read again, nor a text before the last one read.
+    hxPagedTexts::TText text;
+    for (int i = ANext - 1; i >= int(FItems.FirstKept()) && !text.Data; --i) text = Item(i).Text;
+    FItems.ReleaseBefore(std::size_t(ANext));
+    FTexts.ReleaseBefore(text);
   };
-  for (int i = 0; i < FCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     const ThxXLSXFormulaAsTextInfo& item = Item(i);
     if (item.IsShared || !item.Cell) continue;
     batch.push_back(i);
     cells.push_back(item.Cell);
     // The formula keeps its text: a string of the text's own size, not a share of a buffer that
     // grew to the longest text so far.
-    texts.push_back(Text(item));
+    texts.push_back(hxPagedTexts::Text(item.Text));
     if (batch.size() == batchSize) {
       resolveBatch(i + 1);
       batchSize = std::min<std::size_t>(2 * batchSize, 16384);
     }
   }
-  resolveBatch(FCount);
-  FBlocks.clear();
-  FTextBlocks.clear();
-  FTextUsed = FTextSize = 0;
-  FCount = 0;
+  resolveBatch(count);
+  FItems.Clear();
+  FTexts.Clear();
   FSharedFormulas.clear();
   FReferences.clear();
   for (const TFollower& follower : followers) {

@@ -9,7 +9,7 @@
 
 #include "platform/core/colors.h"
 #include "platform/core/geometry.h"
-#include "platform/core/page_memory.h"
+#include "platform/core/paged_queue.h"
 #include "platform/core/ref.h"
 #include "platform/core/xml_reader.h"
 #include "spreadsheet/core/io/spreadsheet_packed_formats.h"
@@ -97,13 +97,10 @@ private:
 // item is kept at four words, and its area ("ref", of array and shared formulas only) apart.
 struct ThxXLSXFormulaAsTextInfo {
   ThxSpreadSheetCell* Cell = nullptr;
-  // The text with "=", kept by the list: Latin-1 bytes, or UTF-16 when Wide; nullptr for a shared
-  // follower. TextSize counts its characters.
-  const char* Text = nullptr;
-  int TextSize = 0;
+  // The text with "=", kept by the list; none for a shared follower.
+  hxPagedTexts::TText Text;
   int SheetIndex = 0;
   int SharedIndex = -1;
-  bool Wide = false;
   bool IsArray = false;
   bool IsShared = false;
 };
@@ -112,7 +109,7 @@ struct ThxXLSXFormulaAsTextInfo {
 class ThxXLSXFormulaAsTextInfoList {
 public:
   explicit ThxXLSXFormulaAsTextInfoList(ThxSpreadSheetXLSXReader* AReader) : FReader(AReader) {}
-  int Count() const { return FCount; }
+  int Count() const { return int(FItems.Size()); }
   const ThxXLSXFormulaAsTextInfo& Items(int AIndex) const { return Item(AIndex); }
   // With a text: an unshared item (the master of (sheet, shared index) when that is 0 or more);
   // without a text and with a shared index: a follower; otherwise nothing.
@@ -136,25 +133,13 @@ private:
   // A formula the engine could not take: the cell keeps its stored result or shows #NAME?; the
   // warning names the cell.
   void Unread(ThxSpreadSheetCell* ACell, const QString& AFormula);
-  ThxXLSXFormulaAsTextInfo& Item(int AIndex) const
-  {
-    return reinterpret_cast<ThxXLSXFormulaAsTextInfo*>(FBlocks[std::size_t(AIndex / kItemsPerBlock)].Data())[AIndex % kItemsPerBlock];
-  }
-  ThxXLSXFormulaAsTextInfo& NewItem();
-  // A copy of the text (after "=" when APrefix) in the list's own text blocks, into AItem.
-  void StoreText(ThxXLSXFormulaAsTextInfo& AItem, QStringView AText, bool APrefix);
-  static QString Text(const ThxXLSXFormulaAsTextInfo& AItem);
+  ThxXLSXFormulaAsTextInfo& Item(int AIndex) const { return FItems[std::size_t(AIndex)]; }
 
-  // Items and texts live in large blocks that never move: a sheet's many formulas cost a few
-  // allocations, not a few each. The blocks are pages of their own, given back to the system as
-  // the formulas are made of them.
-  static constexpr int kItemsPerBlock = 4096;
-  static constexpr qsizetype kTextBlockSize = 0x20000;
+  // Items and texts live in pages that never move: a sheet's many formulas cost a few allocations,
+  // not a few each, and the pages go back to the system as the formulas are made of them.
   ThxSpreadSheetXLSXReader* FReader;
-  std::vector<hxPageBuffer> FBlocks;
-  int FCount = 0;
-  std::vector<hxPageBuffer> FTextBlocks;  // aligned for UTF-16
-  qsizetype FTextUsed = 0, FTextSize = 0;  // bytes of the last text block
+  hxPagedQueue<ThxXLSXFormulaAsTextInfo> FItems;
+  hxPagedTexts FTexts;
   QHash<qint64, int> FSharedFormulas;  // (sheet, shared index) -> item index of the master
   QHash<int, TRect> FReferences;       // item index -> its area, for the items that have one
 };
