@@ -106,6 +106,13 @@ inline QByteArray ReadFileBytes(const QString& APath)
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Writes AData as the whole file at APath; false when it cannot be written.
+inline bool WriteFileBytes(const QString& APath, const QByteArray& AData)
+{
+  QFile file(APath);
+  return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
+}
+
 // The UTF-8 text of a file, or an empty one when it cannot be read.
 inline QString ReadFileText(const QString& APath) { return QString::fromUtf8(ReadFileBytes(APath)); }
 

@@ -76,8 +76,8 @@ public:
   // Whether the stream holds this format. Must leave the stream position unchanged and must not
   // raise (False here).
   virtual bool CanReadFromStream(hxStream& /*AStream*/) const { return false; }
-  // Whether the reader takes its stream once from start to end, never seeking (False here): a
-  // file in the format is then read as it is parsed instead of into memory first.
+  // Whether the reader takes its stream once from start to end, seeking at most forward (False
+  // here): a file in the format is then read as it is parsed instead of into memory first.
   virtual bool ReadsStreamInOrder() const { return false; }
   // Whether the reader takes its stream where it lies, seeking to the parts it needs (several
   // threads in turn, under the reader's lock) (False here): a file in the format is then read from

@@ -697,7 +697,7 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
   // before it.
   const bool batches = !parser.R1C1Reference();
   const std::size_t count = FFormulaRefs.Size();
-  std::size_t batchSize = 1024;
+  std::size_t batchSize = ThxSpreadSheetTableView::FirstFormulaBatch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;
   for (std::size_t first = 0; first < count;) {
@@ -727,7 +727,7 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
     FFormulaTexts.ReleaseBefore(FFormulaRefs[end - 1].Formula);
     FFormulaRefs.ReleaseBefore(end);
     first = end;
-    batchSize = std::min<std::size_t>(2 * batchSize, 16384);
+    batchSize = ThxSpreadSheetTableView::NextFormulaBatch(batchSize);
   }
   FFormulaRefs.Clear();
   FFormulaTexts.Clear();
@@ -764,10 +764,9 @@ void ThxSpreadSheetBinaryReader::ResolveFormula(const TQueuedFormula& AItem, Thx
 
 void ThxSpreadSheetBinaryReader::StoreFormula(const TQueuedFormula& AItem, std::unique_ptr<ThxSpreadSheetFormula> AFormula)
 {
-  // As a text parsed alone for its own cell: the cell takes the formula (which keeps no source
-  // text) and the result the file stored where the engine cannot compute it.
+  // As a text parsed alone for its own cell: the cell takes the formula and the result the file
+  // stored where the engine cannot compute it.
   ThxSpreadSheetFormula* formula = AFormula.get();
   AItem.Cell->SetAsFormula(std::move(AFormula));
-  formula->Formula().SetSourceText(QString());
   if (hxSpreadSheetKeepStoredFormulaResult(*formula, AItem.FormulaResult)) AItem.Cell->FormulaResultChanged();
 }

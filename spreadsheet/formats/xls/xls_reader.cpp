@@ -1494,11 +1494,10 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
   for (const TPendingShared& pending : FPendingShared) Warning(shxXLSMissingSharedFormula, {pending.Cell->GetReference()});
   FPendingShared.clear();
   // The texts are parsed a batch at a time (on several threads; a text of a shape read before
-  // takes its tree without a parse), then stored in order. The first batches are small: until the
-  // common shapes of formulas are known, each tree is kept. The rest of the percentage rises as the
+  // takes its tree without a parse), then stored in order. The rest of the percentage rises as the
   // formulas are made (a Cancel meanwhile stops here).
   const std::size_t count = FFormulas.size();
-  std::size_t batchSize = 1024;
+  std::size_t batchSize = ThxSpreadSheetTableView::FirstFormulaBatch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;
   for (std::size_t first = 0; first < count;) {
@@ -1512,7 +1511,7 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
     std::vector<std::unique_ptr<ThxSpreadSheetFormula>> formulas = ThxSpreadSheetTableView::CreateCellFormulas(cells, texts);
     for (std::size_t i = first; i < end; ++i) StoreFormula(FFormulas[i], std::move(formulas[i - first]));
     first = end;
-    batchSize = std::min<std::size_t>(2 * batchSize, 16384);
+    batchSize = ThxSpreadSheetTableView::NextFormulaBatch(batchSize);
     const int progress = RecordsProgressShare + int(qint64(first) * (100 - RecordsProgressShare) / qint64(count));
     if (progress > FProgressValue && first < count) {
       FProgressValue = progress;

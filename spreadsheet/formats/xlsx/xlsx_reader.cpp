@@ -500,9 +500,8 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   ThxSpreadSheetCustomFilerProgressHelper* progress = FReader->ProgressHelper();
   if (progress && !progress->BeginStageIfLeft(count)) progress = nullptr;
   int made = 0;
-  // The texts are parsed a batch at a time (on several threads), then stored in order. The first
-  // batches are small: until the common shapes of formulas are known, each tree is kept.
-  std::size_t batchSize = 1024;
+  // The texts are parsed a batch at a time (on several threads), then stored in order.
+  std::size_t batchSize = ThxSpreadSheetTableView::FirstFormulaBatch;
   std::vector<int> batch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;
@@ -534,7 +533,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
     texts.push_back(hxPagedTexts::Text(item.Text));
     if (batch.size() == batchSize) {
       resolveBatch(i + 1);
-      batchSize = std::min<std::size_t>(2 * batchSize, 16384);
+      batchSize = ThxSpreadSheetTableView::NextFormulaBatch(batchSize);
     }
   }
   resolveBatch(count);

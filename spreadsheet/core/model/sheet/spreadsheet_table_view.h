@@ -21,6 +21,8 @@
 #include "spreadsheet/core/model/sheet/spreadsheet_views.h"
 #include "spreadsheet/core/model/history/spreadsheet_history.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
@@ -286,6 +288,10 @@ public:
   static std::vector<std::unique_ptr<ThxSpreadSheetFormula>> CreateCellFormulas(std::span<ThxSpreadSheetCell* const> ACells,
                                                                                 std::span<const QString> ATexts,
                                                                                 bool AOrderAreaCorners = true);
+  // The batches a reader gives CreateCellFormulas: small at first, while the common shapes of the
+  // texts are not known yet (each tree is kept until then), then doubling up to the largest.
+  static constexpr std::size_t FirstFormulaBatch = 1024;
+  static constexpr std::size_t NextFormulaBatch(std::size_t ASize) { return std::min<std::size_t>(2 * ASize, 16384); }
   // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
   // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
   // when AArea cuts another array formula.

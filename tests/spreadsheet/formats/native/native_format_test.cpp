@@ -15,7 +15,6 @@
 #include "tests/spreadsheet/formats/native/native_test_support.h"
 #include "tests/test_support.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -306,11 +305,7 @@ void ExpectRefusedAndPreviousKept(const QByteArray& AData, const QString& AMessa
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString file = dir.filePath(QStringLiteral("damaged.bin"));
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(AData);
-  }
+  ASSERT_TRUE(WriteFileBytes(file, AData));
   for (const bool fromFile : {false, true}) {
     SCOPED_TRACE(fromFile ? "from a file" : "from memory");
     auto book = NewWorkbook();
