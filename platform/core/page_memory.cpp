@@ -23,9 +23,9 @@ unsigned char* hxAllocatePages(std::size_t ABytes)
     if (head > 0) munmap(result, head);
     result += head;
     munmap(result + ABytes, hxHugePageBytes - head);
-#if defined(MADV_HUGEPAGE)
-    madvise(result, ABytes, MADV_HUGEPAGE);  // a hint: nothing is lost when refused
-#endif
+    // No hint to back it with huge pages: where the system asks for one, a fault of a huge page
+    // compacts memory first, and a slab's last huge page is resident whole however little of it
+    // is used. The system's own policy decides.
   }
   return result;
 #else
@@ -43,19 +43,5 @@ void hxFreePages(unsigned char* APages, std::size_t ABytes) noexcept
 #else
   (void)ABytes;
   std::free(APages);
-#endif
-}
-
-void hxAdviseHugePages(void* AAddress, std::size_t ABytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(AAddress);
-  const std::uintptr_t first = (start + hxHugePageBytes - 1) / hxHugePageBytes * hxHugePageBytes;
-  const std::uintptr_t last = (start + ABytes) / hxHugePageBytes * hxHugePageBytes;
-  if (ABytes < hxHugePageBytes || last <= first) return;
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint: nothing is lost when refused
-#else
-  (void)AAddress;
-  (void)ABytes;
 #endif
 }

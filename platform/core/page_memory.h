@@ -9,8 +9,8 @@ inline constexpr std::size_t hxHugePageBytes = std::size_t(2) << 20;
 
 // ABytes of private read-write memory, never given back: the callers keep their slabs until the
 // process ends. Mapped outside the heap where the system allows (the pages are touched only when
-// used); a size that is a whole number of huge pages starts at a huge-page boundary, with a hint
-// that the kernel may back it with huge pages. Elsewhere the heap serves. std::bad_alloc when the
+// used); a size that is a whole number of huge pages starts at a huge-page boundary, where the
+// system's policy may back it with huge pages. Elsewhere the heap serves. std::bad_alloc when the
 // system has no memory to give.
 unsigned char* hxAllocatePages(std::size_t ABytes);
 // Gives back the ABytes of pages at APages that hxAllocatePages(ABytes) gave, for the few callers
@@ -56,9 +56,3 @@ private:
   unsigned char* FData = nullptr;
   std::size_t FSize = 0;
 };
-
-// Hints that the kernel may back the whole huge pages within ABytes at AAddress (a large buffer
-// about to be filled, such as a file read into memory) with huge pages: one page fault per 2 MB
-// instead of one per 4 KB. Nothing is changed where the system offers no such hint or the buffer
-// holds no whole huge page.
-void hxAdviseHugePages(void* AAddress, std::size_t ABytes);

@@ -1,6 +1,5 @@
 #include "spreadsheet/core/io/spreadsheet_load_save.h"
 
-#include "platform/core/page_memory.h"
 #include "platform/core/streams.h"
 #include "platform/core/wait_cursor.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
@@ -309,8 +308,6 @@ void hxSpreadSheetLoadFromFile(ThxCustomSpreadSheet& ASpreadSheet, const QString
   hxMemoryStream data;
   try {
     QByteArray bytes(file->Size(), Qt::Uninitialized);
-    // A large file fills fresh memory: in huge pages it takes a page fault per 2 MB, not per 4 KB.
-    hxAdviseHugePages(bytes.data(), std::size_t(bytes.size()));
     file->ReadBuffer(bytes.data(), bytes.size());
     data.SetData(std::move(bytes));
     file.reset();

@@ -7,9 +7,9 @@
 //
 // Blocks are cut from slabs by bumping a pointer, so a new slab costs nothing until its blocks are
 // used; freed blocks go to a free list and are handed out first. Slabs grow geometrically up to a
-// few megabytes; the large ones are aligned so that the kernel may back them with huge pages, which
-// spares a page fault per 4 KB when a million cells are made. Slabs are kept for reuse until the
-// process ends.
+// few megabytes, each touched page by page as its blocks are handed out (no hint for huge pages:
+// a slab's last huge page would be resident whole, and its fault may wait for the kernel to compact
+// memory). Slabs are kept for reuse until the process ends.
 //
 // Under the address sanitizer every block comes from the global allocator, so that a use after free
 // is still reported.
@@ -88,8 +88,8 @@ private:
   struct TNode { TNode* Next; };
   static_assert(BlockSize >= sizeof(TNode) && BlockSize % alignof(TNode) == 0);
 
-  // 128 KB doubling to MaxSlabBytes: a small workbook keeps small slabs, a large one gets huge pages
-  // (when MaxSlabBytes is a huge page).
+  // 128 KB doubling to MaxSlabBytes: a small workbook keeps small slabs, a large one takes the
+  // memory of many blocks in one mapping.
   static constexpr std::size_t FirstSlabBytes = std::size_t(128) << 10;
   static_assert(MaxSlabBytes >= FirstSlabBytes);
 
