@@ -26,6 +26,7 @@ public:
   bool UpdatingSlaveCells() const override { return FUpdatingSlaveCells; }
   void SetMaxIterationCount(int AValue) override { FMaxIterationCount = std::max(AValue, 1); }
   int FormulaCount() const override { return int(FFormulas.size() - FFreeSlots); }
+  void ReserveFormulas(std::size_t AMore) override { FFormulas.reserve(FFormulas.size() + AMore); }
   void AddArrayFormula(IhxSpreadSheetFormula* AFormula) override;
   void EnumArrayFormulas(ThxObject* AView, const std::function<bool(IhxSpreadSheetFormula*)>& AProc) override;
   int FindArrayFormula(ThxObject* AView, int ARow, int AColumn, TRect& AArea, IhxSpreadSheetFormula** AFormula = nullptr) override;

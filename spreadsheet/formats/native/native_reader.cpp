@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_external_links.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/names/spreadsheet_formulas.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
@@ -697,6 +698,7 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
   // before it.
   const bool batches = !parser.R1C1Reference();
   const std::size_t count = FFormulaRefs.Size();
+  SpreadSheet()->FormulaController().ReserveFormulas(count);
   std::size_t batchSize = ThxSpreadSheetTableView::FirstFormulaBatch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
 #include "spreadsheet/core/model/names/spreadsheet_external_links.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/options/spreadsheet_print_options.h"
 #include "spreadsheet/core/model/protection/spreadsheet_protection.h"
@@ -1497,6 +1498,7 @@ void ThxSpreadSheetXLSReader::ResolveFormulas()
   // takes its tree without a parse), then stored in order. The rest of the percentage rises as the
   // formulas are made (a Cancel meanwhile stops here).
   const std::size_t count = FFormulas.size();
+  SpreadSheet()->FormulaController().ReserveFormulas(count);
   std::size_t batchSize = ThxSpreadSheetTableView::FirstFormulaBatch;
   std::vector<ThxSpreadSheetCell*> cells;
   std::vector<QString> texts;

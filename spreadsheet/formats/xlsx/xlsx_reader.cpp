@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/cells/spreadsheet_cells.h"
 #include "spreadsheet/core/model/workbook/spreadsheet_control.h"
 #include "spreadsheet/core/model/names/spreadsheet_defined_names.h"
+#include "spreadsheet/core/model/names/spreadsheet_formula_services.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_hyperlinks.h"
 #include "spreadsheet/core/model/options/spreadsheet_options.h"
 #include "spreadsheet/core/model/sheet/spreadsheet_table_view.h"
@@ -499,6 +500,7 @@ void ThxXLSXFormulaAsTextInfoList::ResolveReferences()
   // the sheets, and a Cancel pressed meanwhile stops it (the abort passes on from the report).
   ThxSpreadSheetCustomFilerProgressHelper* progress = FReader->ProgressHelper();
   if (progress && !progress->BeginStageIfLeft(count)) progress = nullptr;
+  FReader->SpreadSheet()->FormulaController().ReserveFormulas(std::size_t(count));
   int made = 0;
   // The texts are parsed a batch at a time (on several threads), then stored in order.
   std::size_t batchSize = ThxSpreadSheetTableView::FirstFormulaBatch;

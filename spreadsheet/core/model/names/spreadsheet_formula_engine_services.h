@@ -277,6 +277,9 @@ public:
   // 1: no iteration; else the maximum iteration count + 1.
   virtual void SetMaxIterationCount(int AValue) = 0;
   virtual int FormulaCount() const = 0;
+  // Room for AMore formulas about to be made (a reader that knows how many it makes): the list of
+  // formulas does not grow by copies meanwhile.
+  virtual void ReserveFormulas(std::size_t /*AMore*/) {}
   virtual void AddArrayFormula(IhxSpreadSheetFormula* AFormula) = 0;
   virtual void EnumArrayFormulas(ThxObject* AView, const std::function<bool(IhxSpreadSheetFormula*)>& AProc) = 0;
   // 0: no array formula of the view holds the cell (AArea the invalid area); 1: the cell is the

@@ -200,6 +200,12 @@ void ThxSpreadSheetFormulaController::Register(ThxSpreadSheetFormula* AFormula)
   FFormulas.push_back(AFormula);
 }
 
+void ThxSpreadSheetFormulaController::ReserveFormulas(std::size_t AMore)
+{
+  FFormulas.reserve(FFormulas.size() + AMore);
+  if (FEngineController) FEngineController->ReserveFormulas(AMore);
+}
+
 void ThxSpreadSheetFormulaController::Unregister(ThxSpreadSheetFormula* AFormula)
 {
   if (!AFormula) return;

@@ -97,6 +97,10 @@ public:
   void Register(ThxSpreadSheetFormula* AFormula);
   void Unregister(ThxSpreadSheetFormula* AFormula);
   int FormulaCount() const { return int(FFormulas.size() - FFreeSlots); }
+  // Room for AMore formulas a reader is about to make, here and in the engine: a list that grows
+  // by copies holds its old and its new copy at once (8 MB more for a million formulas), and
+  // keeps up to twice the room it needs.
+  void ReserveFormulas(std::size_t AMore);
   ThxSpreadSheetFormula* Formulas(int AIndex) const
   {
     Compact();

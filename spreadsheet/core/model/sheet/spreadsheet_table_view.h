@@ -289,9 +289,11 @@ public:
                                                                                 std::span<const QString> ATexts,
                                                                                 bool AOrderAreaCorners = true);
   // The batches a reader gives CreateCellFormulas: small at first, while the common shapes of the
-  // texts are not known yet (each tree is kept until then), then doubling up to the largest.
+  // texts are not known yet (each tree is kept until then), then doubling up to the largest. A
+  // batch's texts and records of the parse are its own memory beside the workbook that grows:
+  // 4,096 keeps the threads as busy as larger batches, in a quarter of the memory of 16,384.
   static constexpr std::size_t FirstFormulaBatch = 1024;
-  static constexpr std::size_t NextFormulaBatch(std::size_t ASize) { return std::min<std::size_t>(2 * ASize, 16384); }
+  static constexpr std::size_t NextFormulaBatch(std::size_t ASize) { return std::min<std::size_t>(2 * ASize, 4096); }
   // The text becomes the array formula of AArea (its top-left cell holds it); a text that is no
   // formula is written into every cell of the area. Raises EhxSpreadSheetCannotChangePartOfArrayError
   // when AArea cuts another array formula.
