@@ -24,7 +24,7 @@ void ThxSpreadSheetCustomFormula::operator delete(void* APointer, std::size_t AS
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-static_assert(sizeof(void*) != 8 || sizeof(ThxSpreadSheetCustomFormula) <= 88, "a formula of every formula cell: keep it small");
+static_assert(sizeof(void*) != 8 || sizeof(ThxSpreadSheetCustomFormula) <= 80, "a formula of every formula cell: keep it small");
 static_assert(hxSpreadSheetMaxEvaluationDepth < 255, "the nested evaluations of a formula are counted in a byte");
 #endif
 
@@ -105,6 +105,21 @@ void ThxSpreadSheetCustomFormula::DropRareIfEmpty()
   }
 }
 
+void ThxSpreadSheetCustomFormula::SetKeptResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult)
+{
+  if (!AResult && !FRare) return;
+  Rare().ResultValue = std::move(AResult);
+  DropRareIfEmpty();
+}
+
+std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::TakeKeptResult()
+{
+  if (!FRare) return nullptr;
+  std::unique_ptr<ThxSpreadSheetFormulaResult> result = std::move(FRare->ResultValue);
+  DropRareIfEmpty();
+  return result;
+}
+
 const QString& ThxSpreadSheetCustomFormula::KeptSourceText() const
 {
   static const QString GNone;
@@ -128,7 +143,7 @@ ThxSpreadSheetCustomFormula::ThxSpreadSheetCustomFormula(ThxSpreadSheetCustomFor
 ThxSpreadSheetCustomFormula::~ThxSpreadSheetCustomFormula()
 {
   if (FController && FRegistered) FController->Remove(this);
-  FResultValue.reset();
+  if (FRare) FRare->ResultValue.reset();  // it may point into the tree
   ClearTokens();
   delete FRare;
 }
@@ -169,7 +184,7 @@ void ThxSpreadSheetCustomFormula::EndTokenLease()
 
 void ThxSpreadSheetCustomFormula::ReleaseIdleTokens()
 {
-  if (!FShared || !FTokens || FTokenLeases > 0 || (FResultValue && !FExpandedResult) || CalculatingSubResult()) return;
+  if (!FShared || !FTokens || FTokenLeases > 0 || (KeptResult() && !FExpandedResult) || CalculatingSubResult()) return;
   if (ThxSpreadSheetCalculationWorker* worker = GhxSpreadSheetCalculationWorker) [[unlikely]]
     worker->GiveBack(FShared, FTokens);
   else
@@ -198,7 +213,7 @@ const ThxSpreadSheetFormulaToken* ThxSpreadSheetCustomFormula::TreeAsWritten() c
 
 bool ThxSpreadSheetCustomFormula::MayShareTokens() const
 {
-  return !FShared && FController && FRegistered && !FIsArrayFormula && ErrorIndex() == 0 && FTokenLeases == 0 && !FResultValue &&
+  return !FShared && FController && FRegistered && !FIsArrayFormula && ErrorIndex() == 0 && FTokenLeases == 0 && !KeptResult() &&
          !CalculatingSubResult();
 }
 
@@ -612,7 +627,7 @@ bool ThxSpreadSheetCustomFormula::KeepStoredResult(const Variant& AValue, ThxSpr
     result->SetError(errorCode);
   else
     result->AddValue(AValue);
-  FResultValue = std::move(result);
+  SetKeptResult(std::move(result));
   CacheResultValue();
   CompactResult();
   FKeepsStoredResult = true;
@@ -671,7 +686,7 @@ bool ThxSpreadSheetCustomFormula::KeepStoredArrayResult(int ARowCount, int AColu
   array->SetOwner(this);
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
   result->AddTemporary(array.release());
-  FResultValue = std::move(result);
+  SetKeptResult(std::move(result));
   CacheResultValue();
   FKeepsStoredResult = true;
   return true;
@@ -687,12 +702,8 @@ void ThxSpreadSheetCustomFormula::ClearResult()
   FCompactCircular = false;
   FCompactErrorCode = ecNone;
   FCompactResultToken = GNoResultToken;
-  if (FResultValue) {
-    if (FController && FRegistered)
-      FController->KeepSpareResult(std::move(FResultValue));
-    else
-      FResultValue.reset();
-  }
+  if (std::unique_ptr<ThxSpreadSheetFormulaResult> result = TakeKeptResult(); result && FController && FRegistered)
+    FController->KeepSpareResult(std::move(result));
   FExpandedResult = false;
   ReleaseIdleTokens();
 }
@@ -737,8 +748,8 @@ static ThxSpreadSheetFormulaToken* TokenAtPlace(ThxSpreadSheetFormulaToken* ATre
 
 void ThxSpreadSheetCustomFormula::CompactResult()
 {
-  if (!FResultValue || FIsArrayFormula || !FCachedResultValueIsValid) return;
-  ThxSpreadSheetFormulaResult& result = *FResultValue;
+  if (!KeptResult() || FIsArrayFormula || !FCachedResultValueIsValid) return;
+  ThxSpreadSheetFormulaResult& result = *KeptResult();
   // Values made by the evaluation and numeric constants are only their value. A result that is
   // a token of the tree (a reference, whose text is the text of its cell, or another constant)
   // keeps that token's place instead, so that the tree can go back to the formulas of its shape.
@@ -760,10 +771,8 @@ void ThxSpreadSheetCustomFormula::CompactResult()
   FCompactErrorCode = result.ErrorCode();
   FCompactCircular = result.HasCircularReferences();
   FHasCompactResult = true;
-  if (FController && FRegistered)
-    FController->KeepSpareResult(std::move(FResultValue));
-  else
-    FResultValue.reset();
+  if (std::unique_ptr<ThxSpreadSheetFormulaResult> kept = TakeKeptResult(); FController && FRegistered)
+    FController->KeepSpareResult(std::move(kept));
 }
 
 void ThxSpreadSheetCustomFormula::ExpandCompactResult()
@@ -781,7 +790,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
     result->Add(TokenAtPlace(lease.Tokens(), FCompactResultToken));
     if (CompactErrorCode() != ecNone) result->SetError(CompactErrorCode());
     result->SetHasCircularReferences(FCompactCircular);
-    FResultValue = std::move(result);
+    SetKeptResult(std::move(result));
     FExpandedResult = false;
     FHasCompactResult = false;
     FCompactResultToken = GNoResultToken;
@@ -792,7 +801,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
   else
     result->AddValue(FCachedResultValue.Get());
   result->SetHasCircularReferences(FCompactCircular);
-  FResultValue = std::move(result);
+  SetKeptResult(std::move(result));
   FExpandedResult = true;
   FHasCompactResult = false;
 }
@@ -802,7 +811,7 @@ bool ThxSpreadSheetCustomFormula::CurrentResultHasCircularReferences()
   if (ThxSpreadSheetFormulaResult* sub = CalculatingSubResult(); sub && sub->Count() > 0) return sub->HasCircularReferences();
   if (!HasResult()) Calculate();
   if (FHasCompactResult) return FCompactCircular;
-  return FResultValue && FResultValue->HasCircularReferences();
+  return KeptResult() && KeptResult()->HasCircularReferences();
 }
 
 ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::CurrentResultErrorCode()
@@ -810,7 +819,7 @@ ThxSpreadSheetFormulaErrorCode ThxSpreadSheetCustomFormula::CurrentResultErrorCo
   if (ThxSpreadSheetFormulaResult* sub = CalculatingSubResult(); sub && sub->Count() > 0) return sub->ErrorCode();
   if (!HasResult()) Calculate();
   if (FHasCompactResult) return CompactErrorCode();
-  return FResultValue ? FResultValue->ErrorCode() : ecNone;
+  return KeptResult() ? KeptResult()->ErrorCode() : ecNone;
 }
 
 // Whether a chain or the chains below it hold a function call (the tokens that cache results).
@@ -843,7 +852,7 @@ int ThxSpreadSheetCustomFormula::BeginIteration(bool& AAllowed)
   AAllowed = depth == 0 || depth + 1 < max;
   if (!AAllowed && max == 1 && FController) {
     FController->SetCircularReference(true);
-    if (FResultValue) FResultValue->SetHasCircularReferences(true);
+    if (ThxSpreadSheetFormulaResult* kept = KeptResult()) kept->SetHasCircularReferences(true);
     if (FHasCompactResult) FCompactCircular = true;
     FController->AddCircularPath(FAnchorRow, FAnchorColumn, FView);
   }
@@ -963,9 +972,10 @@ std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::Evalua
 
 void ThxSpreadSheetCustomFormula::CacheResultValue()
 {
-  FCachedResultValueIsValid = FResultValue && FResultValue->HasSingleValue();
+  ThxSpreadSheetFormulaResult* kept = KeptResult();
+  FCachedResultValueIsValid = kept && kept->HasSingleValue();
   if (FCachedResultValueIsValid)
-    FCachedResultValue.Assign(FResultValue->Value());
+    FCachedResultValue.Assign(kept->Value());
   else
     FCachedResultValue.Clear();
 }
@@ -1013,10 +1023,11 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
     result->AddValue(0);
   }
   // A result a nested evaluation of this formula kept is replaced.
-  if (FResultValue && FController && FRegistered) FController->KeepSpareResult(std::move(FResultValue));
+  if (std::unique_ptr<ThxSpreadSheetFormulaResult> kept = TakeKeptResult(); kept && FController && FRegistered)
+    FController->KeepSpareResult(std::move(kept));
   FHasCompactResult = false;
   FCompactResultToken = GNoResultToken;
-  FResultValue = std::move(result);
+  SetKeptResult(std::move(result));
   FExpandedResult = false;
   CacheResultValue();
   CompactResult();
@@ -1035,7 +1046,7 @@ ThxSpreadSheetFormulaResult* ThxSpreadSheetCustomFormula::ResultValue()
 {
   if (!HasResult()) Calculate();
   ExpandCompactResult();
-  return FResultValue.get();
+  return KeptResult();
 }
 
 ThxSpreadSheetFormulaResult* ThxSpreadSheetCustomFormula::CurrentResult()
@@ -1051,10 +1062,10 @@ Variant ThxSpreadSheetCustomFormula::Value()
     ThxSpreadSheetFormulaResult* result = ResultValue();
     return result ? result->Value() : Variant(0);
   }
-  if (FResultValue) {
+  if (ThxSpreadSheetFormulaResult* kept = KeptResult()) {
     bool allowed;
     const int depth = BeginIteration(allowed);
-    Variant value = allowed ? FResultValue->Value() : Variant(0);
+    Variant value = allowed ? kept->Value() : Variant(0);
     FCachedResultValue.Assign(value);
     FCachedResultValueIsValid = true;
     EndIteration(depth);

@@ -85,7 +85,7 @@ public:
   // The last result, calculated when there is none.
   ThxSpreadSheetFormulaResult* ResultValue();
   ThxSpreadSheetFormulaResult* CurrentResult();  // the sub-result while an array formula evaluates
-  bool HasResult() const { return FResultValue != nullptr || FHasCompactResult; }
+  bool HasResult() const { return FHasCompactResult || KeptResult(); }
   // The circular-reference mark and the error code of the current result (calculated when there
   // is none); what the cells that read this formula take along with its value.
   bool CurrentResultHasCircularReferences();
@@ -182,23 +182,31 @@ protected:
   };
 
   // What few formulas hold: a text kept as typed (one that did not parse, or one not checked
-  // yet), the parse error, an array formula's size and the sub-result it is evaluating. Made
+  // yet), the parse error, an array formula's size, the sub-result it is evaluating and a result
+  // that is more than its value (see CompactResult: nearly every result is kept as its value
+  // alone, so the result object lives here between its evaluation and its compaction). Made
   // when first set, freed once all of it is back to nothing.
   struct TRareFields {
     static void* operator new(std::size_t ASize);
     static void operator delete(void* APointer, std::size_t ASize) noexcept;
     bool IsEmpty() const
     {
-      return SourceText.isNull() && ArrayFormulaSize == QSize() && !CalculatingSubResult && ErrorIndex == 0 && ErrorCode == ecNone;
+      return SourceText.isNull() && ArrayFormulaSize == QSize() && !CalculatingSubResult && ErrorIndex == 0 && ErrorCode == ecNone &&
+             !ResultValue;
     }
     QString SourceText;
     QSize ArrayFormulaSize;
     ThxSpreadSheetFormulaResult* CalculatingSubResult = nullptr;  // not owned
+    std::unique_ptr<ThxSpreadSheetFormulaResult> ResultValue;
     int ErrorIndex = 0;
     ThxSpreadSheetFormulaErrorCode ErrorCode = ecNone;
   };
   TRareFields& Rare();
   void DropRareIfEmpty();
+  // The result object kept (nullptr for a compact result or none), as it stands.
+  ThxSpreadSheetFormulaResult* KeptResult() const { return FRare ? FRare->ResultValue.get() : nullptr; }
+  void SetKeptResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult);
+  std::unique_ptr<ThxSpreadSheetFormulaResult> TakeKeptResult();
   const QString& KeptSourceText() const;
   // The sub-result while an array formula evaluates.
   ThxSpreadSheetFormulaResult* CalculatingSubResult() const { return FRare ? FRare->CalculatingSubResult : nullptr; }
@@ -206,7 +214,7 @@ protected:
 
   virtual void UpdateArrayFormulaArea();
   void CacheResultValue();
-  // Keeps FResultValue as its value alone when nothing else of it can be asked for later.
+  // Keeps the result as its value alone when nothing else of it can be asked for later.
   void CompactResult();
   // The result object of a compact result, made again for the callers that read one.
   void ExpandCompactResult();
@@ -242,7 +250,7 @@ protected:
   // The tokens, the anchor or the sheet changed: the controller indexes the references again.
   void ReferencesChanged();
 
-  // A workbook holds one of these for every formula cell (88 bytes on 64-bit systems): the cached
+  // A workbook holds one of these for every formula cell (80 bytes on 64-bit systems): the cached
   // value comes first, and the small fields and flags fill the bytes after its kind (its tail
   // padding); the pointers and wider fields follow.
   [[no_unique_address]] TCachedValue FCachedResultValue;
@@ -261,7 +269,7 @@ protected:
   // alone: the cached value with this error code (FCompactErrorCode) and the circular mark, no
   // result object.
   bool FHasCompactResult : 1 = false;
-  bool FExpandedResult : 1 = false;  // FResultValue was made again from a compact value that stands alone
+  bool FExpandedResult : 1 = false;  // the kept result was made again from a compact value that stands alone
   bool FCompactCircular : 1 = false;
   bool FCachedResultValueIsValid : 1 = false;
   bool FIsArrayFormula : 1 = false;
@@ -275,7 +283,6 @@ protected:
   // Whether the tree holds tokens with cached results (function calls), found on first need.
   enum TTokenCaches : quint8 { tcUnknown, tcNone, tcPresent };
   quint8 FTokenCaches : 2 = tcUnknown;
-  std::unique_ptr<ThxSpreadSheetFormulaResult> FResultValue;
   // Owned, or borrowed from FShared while in use.
   ThxSpreadSheetFormulaToken* FTokens = nullptr;
   ThxSpreadSheetSharedTokens* FShared = nullptr;  // a reference held

@@ -26,6 +26,7 @@ constexpr size_t GMaxIdleTrees = 32;
 // The most formula cells a formula of the levels above the first may name: one that names more
 // (a total over a column of formulas) is left to the serial calculation rather than kept track of.
 constexpr size_t GMaxReads = 16;
+static_assert(GMaxReads < 256, "a formula's reads still waited for are counted in a byte");
 
 // A sheet the formulas lie on, its used extent settled before the workers start, and for each of
 // its columns the first and last row of a formula there (the walk of an area skips the columns
@@ -214,7 +215,7 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
   const int tasks = int((count + GTaskFormulas - 1) / GTaskFormulas);
   hxRunTasks(tasks, [&](int ATask, int AWorker) {
     ThxSpreadSheetCalculationWorker& W = *workers[size_t(AWorker)];
-    std::vector<std::pair<quint32, ThxSpreadSheetCustomFormula*>>& reads = W.FReads;
+    std::vector<std::pair<quint32, quint32>>& reads = W.FReads;
     std::vector<ThxSpreadSheetCustomFormula*>& clears = W.FClears;
     TWorkerScope scope(&W);
     ThxSpreadSheetFormulaDependencies::TAreas areas;
@@ -261,11 +262,14 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
             const IhxSpreadSheetCellData* cell = sheet->Data->GetCellData(row, column);
             if (!cell || cell->GetDataType() != cdtFormula) continue;
             auto* G = dynamic_cast<ThxSpreadSheetCustomFormula*>(cell->GetFormula());
-            if (!G || G == F || reads.size() - readsBefore >= GMaxReads) {
+            // A formula read that is not in the list (its slot tells: no other thread changes it
+            // now) leaves the reader to the serial calculation.
+            const size_t read = G ? size_t(G->FControllerIndex) : count;
+            if (!G || G == F || read >= count || AFormulas[read] != G || reads.size() - readsBefore >= GMaxReads) {
               ok = false;
               break;
             }
-            reads.push_back({quint32(I), G});
+            reads.push_back({quint32(I), quint32(read)});
           }
         }
       }
@@ -293,13 +297,13 @@ size_t hxSpreadSheetCalculateInParallel(ThxSpreadSheetCustomFormulaController& A
   // The levels above: a formula waits for the formulas it reads that wait themselves; one that
   // reads a formula left to the serial calculation (or itself, through others) stays serial.
   std::vector<std::pair<quint32, quint32>> edges;  // (read, reader)
-  std::vector<quint32> pending;
+  std::vector<quint8> pending;  // reads each formula still waits for, no more than GMaxReads
   if (std::any_of(workers.begin(), workers.end(), [](const auto& W) { return !W->FReads.empty(); })) pending.assign(count, 0);
   for (const auto& W : workers)
-    for (const auto& [reader, G] : W->FReads) {
+    for (const auto& [reader, read] : W->FReads) {
       if (state[reader] != sWaiting) continue;
-      const size_t read = G->FControllerIndex;
-      if (!G->HasOwnerCell() || read >= count || AFormulas[read] != G) {
+      const ThxSpreadSheetCustomFormula* G = AFormulas[read];
+      if (!G->HasOwnerCell()) {
         state[reader] = sSerial;
       } else if (G->HasResult()) {
       } else if (state[read] == sWaiting) {

@@ -61,9 +61,9 @@ public:
 
   ThxSpreadSheetCustomFormula* FCurrent = nullptr;
   bool FDeferred = false;
-  // What the first pass found: (the reader's slot, a formula in its areas), and the formulas left
-  // for the calling thread to clear.
-  std::vector<std::pair<quint32, ThxSpreadSheetCustomFormula*>> FReads;
+  // What the first pass found: (the reader's slot, the slot of a formula in its areas), and the
+  // formulas left for the calling thread to clear.
+  std::vector<std::pair<quint32, quint32>> FReads;
   std::vector<ThxSpreadSheetCustomFormula*> FClears;
 
 private:
