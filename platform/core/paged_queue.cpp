@@ -15,17 +15,20 @@ hxPagedTexts::TText hxPagedTexts::Store(QStringView AText, QChar APrefix)
   }
   char* target = reinterpret_cast<char*>(FPages.back().Data()) + FUsed;
   const char16_t* chars = AText.utf16();
+  // Written as Latin-1 in the one pass that looks at the characters (nearly every formula text is
+  // one), and again as UTF-16 over it when one was not.
+  char* latin1 = target;
+  if (prefix) *latin1++ = char(APrefix.unicode());
   char16_t bits = prefix ? APrefix.unicode() : 0;  // above 0xFF when a character is outside Latin-1
-  for (qsizetype i = 0; i < AText.size(); ++i) bits |= chars[i];
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    latin1[i] = char(chars[i]);
+    bits |= chars[i];
+  }
   TText result{target, int(count), bits > 0xFF};
   if (result.Wide) {
     auto* utf16 = reinterpret_cast<char16_t*>(target);
     if (prefix) *utf16++ = APrefix.unicode();
     std::copy(chars, chars + AText.size(), utf16);
-  } else {
-    char* latin1 = target;
-    if (prefix) *latin1++ = char(APrefix.unicode());
-    for (qsizetype i = 0; i < AText.size(); ++i) latin1[i] = char(chars[i]);
   }
   FUsed += result.Wide ? 2 * count : count;
   return result;

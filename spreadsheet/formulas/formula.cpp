@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 void* ThxSpreadSheetCustomFormula::operator new(std::size_t ASize)
 {
@@ -105,19 +106,12 @@ void ThxSpreadSheetCustomFormula::DropRareIfEmpty()
   }
 }
 
-void ThxSpreadSheetCustomFormula::SetKeptResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult)
+std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::ExchangeKeptResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult)
 {
-  if (!AResult && !FRare) return;
-  Rare().ResultValue = std::move(AResult);
+  if (!AResult && !FRare) return nullptr;
+  std::unique_ptr<ThxSpreadSheetFormulaResult> previous = std::exchange(Rare().ResultValue, std::move(AResult));
   DropRareIfEmpty();
-}
-
-std::unique_ptr<ThxSpreadSheetFormulaResult> ThxSpreadSheetCustomFormula::TakeKeptResult()
-{
-  if (!FRare) return nullptr;
-  std::unique_ptr<ThxSpreadSheetFormulaResult> result = std::move(FRare->ResultValue);
-  DropRareIfEmpty();
-  return result;
+  return previous;
 }
 
 const QString& ThxSpreadSheetCustomFormula::KeptSourceText() const
@@ -627,7 +621,7 @@ bool ThxSpreadSheetCustomFormula::KeepStoredResult(const Variant& AValue, ThxSpr
     result->SetError(errorCode);
   else
     result->AddValue(AValue);
-  SetKeptResult(std::move(result));
+  ExchangeKeptResult(std::move(result));
   CacheResultValue();
   CompactResult();
   FKeepsStoredResult = true;
@@ -686,7 +680,7 @@ bool ThxSpreadSheetCustomFormula::KeepStoredArrayResult(int ARowCount, int AColu
   array->SetOwner(this);
   std::unique_ptr<ThxSpreadSheetFormulaResult> result = NewResult();
   result->AddTemporary(array.release());
-  SetKeptResult(std::move(result));
+  ExchangeKeptResult(std::move(result));
   CacheResultValue();
   FKeepsStoredResult = true;
   return true;
@@ -702,7 +696,7 @@ void ThxSpreadSheetCustomFormula::ClearResult()
   FCompactCircular = false;
   FCompactErrorCode = ecNone;
   FCompactResultToken = GNoResultToken;
-  if (std::unique_ptr<ThxSpreadSheetFormulaResult> result = TakeKeptResult(); result && FController && FRegistered)
+  if (std::unique_ptr<ThxSpreadSheetFormulaResult> result = ExchangeKeptResult(nullptr); result && FController && FRegistered)
     FController->KeepSpareResult(std::move(result));
   FExpandedResult = false;
   ReleaseIdleTokens();
@@ -771,7 +765,7 @@ void ThxSpreadSheetCustomFormula::CompactResult()
   FCompactErrorCode = result.ErrorCode();
   FCompactCircular = result.HasCircularReferences();
   FHasCompactResult = true;
-  if (std::unique_ptr<ThxSpreadSheetFormulaResult> kept = TakeKeptResult(); FController && FRegistered)
+  if (std::unique_ptr<ThxSpreadSheetFormulaResult> kept = ExchangeKeptResult(nullptr); FController && FRegistered)
     FController->KeepSpareResult(std::move(kept));
 }
 
@@ -790,7 +784,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
     result->Add(TokenAtPlace(lease.Tokens(), FCompactResultToken));
     if (CompactErrorCode() != ecNone) result->SetError(CompactErrorCode());
     result->SetHasCircularReferences(FCompactCircular);
-    SetKeptResult(std::move(result));
+    ExchangeKeptResult(std::move(result));
     FExpandedResult = false;
     FHasCompactResult = false;
     FCompactResultToken = GNoResultToken;
@@ -801,7 +795,7 @@ void ThxSpreadSheetCustomFormula::ExpandCompactResult()
   else
     result->AddValue(FCachedResultValue.Get());
   result->SetHasCircularReferences(FCompactCircular);
-  SetKeptResult(std::move(result));
+  ExchangeKeptResult(std::move(result));
   FExpandedResult = true;
   FHasCompactResult = false;
 }
@@ -1023,11 +1017,10 @@ void ThxSpreadSheetCustomFormula::CalculateCore()
     result->AddValue(0);
   }
   // A result a nested evaluation of this formula kept is replaced.
-  if (std::unique_ptr<ThxSpreadSheetFormulaResult> kept = TakeKeptResult(); kept && FController && FRegistered)
-    FController->KeepSpareResult(std::move(kept));
   FHasCompactResult = false;
   FCompactResultToken = GNoResultToken;
-  SetKeptResult(std::move(result));
+  if (std::unique_ptr<ThxSpreadSheetFormulaResult> kept = ExchangeKeptResult(std::move(result)); kept && FController && FRegistered)
+    FController->KeepSpareResult(std::move(kept));
   FExpandedResult = false;
   CacheResultValue();
   CompactResult();

@@ -205,8 +205,8 @@ protected:
   void DropRareIfEmpty();
   // The result object kept (nullptr for a compact result or none), as it stands.
   ThxSpreadSheetFormulaResult* KeptResult() const { return FRare ? FRare->ResultValue.get() : nullptr; }
-  void SetKeptResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult);
-  std::unique_ptr<ThxSpreadSheetFormulaResult> TakeKeptResult();
+  // AResult (nullptr: none) becomes the kept result; the one kept before is given back.
+  std::unique_ptr<ThxSpreadSheetFormulaResult> ExchangeKeptResult(std::unique_ptr<ThxSpreadSheetFormulaResult> AResult);
   const QString& KeptSourceText() const;
   // The sub-result while an array formula evaluates.
   ThxSpreadSheetFormulaResult* CalculatingSubResult() const { return FRare ? FRare->CalculatingSubResult : nullptr; }

@@ -724,7 +724,6 @@ void ThxSpreadSheetBinaryReader::ResolveFormulas()
       else
         ResolveFormula(FFormulaRefs[i], parser);
     }
-    texts.clear();
     // The records and texts read are the formulas' now: their pages go back at once.
     FFormulaTexts.ReleaseBefore(FFormulaRefs[end - 1].Formula);
     FFormulaRefs.ReleaseBefore(end);

@@ -241,13 +241,10 @@ ThxSpreadSheetFormulaAsTextInfo::ThxSpreadSheetFormulaAsTextInfo(ThxSpreadSheetF
 bool hxSpreadSheetKeepStoredFormulaResult(ThxSpreadSheetFormula& AFormula, const Variant& AStoredResult)
 {
   if (!AStoredResult.IsNumeric() && !AStoredResult.IsString()) return false;
-  Variant stored = AStoredResult;
   ThxSpreadSheetFormulaErrorCode storedError = ecNone;
-  if (stored.IsString() && hxSpreadSheetTryStringToErrorCode(stored.ToString(), storedError) && storedError != ecNone)
-    stored = Variant();
-  else
-    storedError = ecNone;
-  return AFormula.Formula().KeepStoredResult(stored, storedError);
+  if (AStoredResult.IsString() && hxSpreadSheetTryStringToErrorCode(AStoredResult.StringValue(), storedError) && storedError != ecNone)
+    return AFormula.Formula().KeepStoredResult(Variant(), storedError);
+  return AFormula.Formula().KeepStoredResult(AStoredResult, ecNone);
 }
 
 void ThxSpreadSheetFormulaAsTextInfo::Resolve(ThxSpreadSheetControlFormulaParser& AParser)
