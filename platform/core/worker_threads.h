@@ -6,8 +6,8 @@
 
 // How many threads hxRunTasks spreads tasks over, the caller's included (at least 1).
 int hxWorkerThreadCount();
-// Limits the threads hxRunTasks uses (1: the caller alone; 0: as many as the machine offers, at
-// most 8). For tests and benchmarks.
+// Limits the threads hxRunTasks uses (1: the caller alone; 0: as many as there are processors the
+// process may run on, at most 8). For tests and benchmarks.
 void hxSetWorkerThreadLimit(int ALimit);
 // Runs AProc(task, worker) for every task of 0 .. ATaskCount - 1 and returns when all are done.
 // Tasks go to the threads in turn as each finishes its last; worker is 0 for the calling thread
