@@ -122,6 +122,7 @@ const QString& ThxSpreadSheetCustomFormula::KeptSourceText() const
 
 void ThxSpreadSheetCustomFormula::SetSourceText(const QString& AValue)
 {
+  FTextFitsUnkept = false;
   if (!FRare && AValue.isNull()) return;
   Rare().SourceText = AValue;
   DropRareIfEmpty();
@@ -274,9 +275,14 @@ void ThxSpreadSheetCustomFormula::TakeParse(const QString& AText, ThxSpreadSheet
   ClearResult();
   ClearTokens();
   SetError(ecNone, 0);
-  SetSourceText(AText);
+  // The text of a parse without an error is kept only for Validate, which wants its length and
+  // then lets it go: a text within the limit is not kept at all.
+  const bool plain = AError == ecNone && AErrorIndex == 0;
+  const bool fits = plain && AText.length() <= hxSpreadSheetMaxFormulaLength;
+  SetSourceText(fits ? QString() : AText);
+  FTextFitsUnkept = fits;
   // ... and as it ends.
-  if (AError != ecNone || AErrorIndex != 0) {
+  if (!plain) {
     ThxSpreadSheetFormulaToken::DestroyTokens(ATree);
     if (AShape) AShape->Release();
     SetError(AError, AErrorIndex);
@@ -583,11 +589,20 @@ static bool CheckTree(const ThxSpreadSheetFormulaToken* AChain, int ADepth, int&
 
 void ThxSpreadSheetCustomFormula::Validate()
 {
-  if (KeptSourceText().isEmpty()) SetSourceText(AsText());
-  int references = 0;
-  // The limits are those of the tree's structure.
-  const bool fits = KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength && CheckTree(TreeAsWritten(), 0, references);
-  if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(KeptSourceText());
+  const bool textFits = FTextFitsUnkept;
+  FTextFitsUnkept = false;
+  if (!textFits && KeptSourceText().isEmpty()) SetSourceText(AsText());
+  // The limits are those of the tree's structure; a shared tree is checked once for all its formulas.
+  const auto structureFits = [this] {
+    ThxSpreadSheetSharedTokens* shape = FTokens ? nullptr : FShared;
+    if (shape && shape->StructureChecked()) return true;
+    int references = 0;
+    if (!CheckTree(TreeAsWritten(), 0, references)) return false;
+    if (shape) shape->SetStructureChecked();
+    return true;
+  };
+  const bool fits = (textFits || KeptSourceText().length() <= hxSpreadSheetMaxFormulaLength) && structureFits();
+  if (!fits) throw EhxSpreadSheetFormulaIsTooLongError(textFits ? AsText() : KeptSourceText());
   // The tokens tell the text of a formula that parsed: no second copy is kept.
   if (ErrorIndex() == 0) SetSourceText(QString());
   ShareTokens();

@@ -257,9 +257,10 @@ protected:
   // Nested evaluations of this formula: each is a frame of a recursion on the stack, no deeper than
   // the evaluation's depth limit.
   quint8 FIteration = 0;
-  // Leases of this formula's tree, each a frame on the stack, so they do not come near 15 bits.
-  quint16 FTokenLeases : 15 = 0;
+  // Leases of this formula's tree, each a frame on the stack, so they do not come near 14 bits.
+  quint16 FTokenLeases : 14 = 0;
   bool FWrapsReferences : 1 = false;  // see WrapsReferences
+  bool FTextFitsUnkept : 1 = false;   // taken from a parse of a text within the length limit, not kept
   // A kept value that is a token of the tree (a reference, a constant) keeps its place in a walk
   // of the tree (a token, its children, then its next sibling): the result made again on demand
   // holds that token, as the evaluation's result did. GNoResultToken: the value stands alone.

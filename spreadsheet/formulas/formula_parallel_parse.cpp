@@ -27,14 +27,16 @@ bool GRecognizeShapes = true;
 // stands) and the length of its parts, so that two texts of one key parse to equal trees (the
 // same tokens, contents and source positions). Only plain texts get a key: numbers, strings,
 // operators, function calls and A1 cell references; anything that may read a sheet, a name, a
-// whole row or column or depends on the case of its letters has none (AKey is then undefined).
-bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnchorColumn, QString& AKey)
+// whole row or column or depends on the case of its letters has none. The key is appended to AKey;
+// what a text without one appended is for the caller to take back.
+bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnchorColumn, std::vector<char16_t>& AKey)
 {
   const qsizetype count = AText.size();
   if (count < 2 || AText[0] != u'=') return false;
-  AKey.resize(0);
+  const auto add = [&AKey](char16_t C) { AKey.push_back(C); };
+  const auto addText = [&AKey](const char16_t* AFrom, qsizetype ALength) { AKey.insert(AKey.end(), AFrom, AFrom + ALength); };
   const quint64 view = quint64(quintptr(AView));
-  for (int shift = 0; shift < 64; shift += 16) AKey += QChar(char16_t(view >> shift));
+  for (int shift = 0; shift < 64; shift += 16) add(char16_t(view >> shift));
   const auto isUpper = [](char16_t C) { return C >= u'A' && C <= u'Z'; };
   const auto isDigit = [](char16_t C) { return C >= u'0' && C <= u'9'; };
   const auto isOperator = [](char16_t C) {
@@ -47,8 +49,8 @@ bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnc
     }
   };
   const auto appendValue = [&](int AValue) {
-    AKey += QChar(char16_t(quint32(AValue)));
-    AKey += QChar(char16_t(quint32(AValue) >> 16));
+    add(char16_t(quint32(AValue)));
+    add(char16_t(quint32(AValue) >> 16));
   };
   const char16_t* text = AText.utf16();
   for (qsizetype i = 0; i < count;) {
@@ -65,7 +67,7 @@ bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnc
           break;
         }
       }
-      AKey.append(QStringView(text + i, j + 1 - i));
+      addText(text + i, j + 1 - i);
       i = j + 1;
       continue;
     }
@@ -77,7 +79,7 @@ bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnc
         // A function's name.
         const QStringView name(text + i, j - i);
         if (name.contains(u'$')) return false;
-        AKey.append(name);
+        addText(name.utf16(), name.size());
         i = j;
         continue;
       }
@@ -91,8 +93,8 @@ bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnc
         return false;
       int digits = 0;
       while (digits < reference.size() && isDigit(reference[reference.size() - 1 - digits].unicode())) ++digits;
-      AKey += QChar(char16_t(1));
-      AKey += QChar(char16_t((column.IsAbsolute() ? 1 : 0) | (row.IsAbsolute() ? 2 : 0) | (int(reference.size()) << 2) | (digits << 8)));
+      add(char16_t(1));
+      add(char16_t((column.IsAbsolute() ? 1 : 0) | (row.IsAbsolute() ? 2 : 0) | (int(reference.size()) << 2) | (digits << 8)));
       appendValue(column.IsAbsolute() ? column.Offset() : column.Offset() - AAnchorColumn);
       appendValue(row.IsAbsolute() ? row.Offset() : row.Offset() - AAnchorRow);
       i = j;
@@ -111,12 +113,12 @@ bool TextShapeKey(QStringView AText, const void* AView, int AAnchorRow, int AAnc
         j = k;
       }
       if (j < count && (!isOperator(text[j]) || text[j] == u':' || text[j] == u'(')) return false;
-      AKey.append(QStringView(text + i, j - i));
+      addText(text + i, j - i);
       i = j;
       continue;
     }
     if (!isOperator(c)) return false;
-    AKey += QChar(c);
+    add(c);
     ++i;
   }
   return true;
@@ -237,21 +239,49 @@ void hxSpreadSheetParseFormulas(ThxSpreadSheetFormulaParserCache& ASerial, std::
   ThxSpreadSheetCustomFormulaController* controller = count > 0 ? AFormulas[0]->Controller() : nullptr;
   IhxSpreadSheetFormulaControllerHost* host = controller ? controller->Host() : nullptr;
   std::vector<TParsed> parsed(count);
+  const int workers = count >= 2 * GTextsPerTask && controller ? hxWorkerThreadCount() : 1;
   // The texts filled down: a key each, the first two of a key parsed, the others not.
   std::vector<TTextShape> textShapes;
   if (GRecognizeShapes && controller && !controller->FormatSettings().R1C1Reference()) {
+    // The keys are written on the workers, a run of texts into each buffer, then looked up here in
+    // the texts' order.
+    constexpr std::size_t textsPerRun = 256;
+    const std::size_t runs = (count + textsPerRun - 1) / textsPerRun;
+    std::vector<std::vector<char16_t>> runKeys(runs);
+    struct TKeySpan {
+      quint32 Begin = 0;
+      quint32 Length = 0;  // 0: the text has no key
+    };
+    std::vector<TKeySpan> spans(count);
+    const auto writeKeys = [&](int ARun, int) {
+      std::vector<char16_t>& chars = runKeys[std::size_t(ARun)];
+      const std::size_t end = std::min(count, (std::size_t(ARun) + 1) * textsPerRun);
+      for (std::size_t i = std::size_t(ARun) * textsPerRun; i < end; ++i) {
+        const ThxSpreadSheetCustomFormula* target = AFormulas[i];
+        if (target->Controller() != controller || !target->HasOwnerCell() || target->IsArrayFormula()) continue;
+        const std::size_t begin = chars.size();
+        if (!TextShapeKey(ATexts[i], target->View(), target->AnchorRow(), target->AnchorColumn(), chars)) {
+          chars.resize(begin);
+          continue;
+        }
+        spans[i] = {quint32(begin), quint32(chars.size() - begin)};
+      }
+    };
+    if (workers > 1)
+      hxRunTasks(int(runs), writeKeys);
+    else
+      for (std::size_t run = 0; run < runs; ++run) writeKeys(int(run), 0);
     QHash<QString, int> keys;
-    QString key;
     for (std::size_t i = 0; i < count; ++i) {
-      const ThxSpreadSheetCustomFormula* target = AFormulas[i];
-      if (target->Controller() != controller || !target->HasOwnerCell() || target->IsArrayFormula() ||
-          !TextShapeKey(ATexts[i], target->View(), target->AnchorRow(), target->AnchorColumn(), key))
-        continue;
+      const TKeySpan& span = spans[i];
+      if (span.Length == 0) continue;
+      const QString key = QString::fromRawData(reinterpret_cast<const QChar*>(runKeys[i / textsPerRun].data() + span.Begin),
+                                               qsizetype(span.Length));
       const auto it = keys.constFind(key);
       int entry;
       if (it == keys.constEnd()) {
         entry = int(textShapes.size());
-        keys.insert(key, entry);
+        keys.insert(QString(key.constData(), key.size()), entry);
         textShapes.emplace_back();
       } else {
         entry = *it;
@@ -266,8 +296,9 @@ void hxSpreadSheetParseFormulas(ThxSpreadSheetFormulaParserCache& ASerial, std::
         parsed[i].Follows = true;
     }
   }
-  const int workers = count >= 2 * GTextsPerTask && controller ? hxWorkerThreadCount() : 1;
-  if (workers > 1) {
+  // Texts filled down leave few to parse: those are not worth waking the workers for.
+  const std::size_t toParse = std::size_t(std::count_if(parsed.begin(), parsed.end(), [](const TParsed& P) { return !P.Follows; }));
+  if (workers > 1 && toParse >= 2 * GTextsPerTask) {
     hxSpreadSheetGetFunctionsRepository().EnsureSorted();
     std::vector<std::unique_ptr<TWorkerParser>> parsers;
     for (int i = 0; i < workers; ++i) parsers.push_back(std::make_unique<TWorkerParser>(host));

@@ -57,6 +57,10 @@ public:
   static void PrepareLent(ThxSpreadSheetFormulaToken* ATree, ThxSpreadSheetCustomFormula* AOwner);
   static void PrepareIdle(ThxSpreadSheetFormulaToken* ATree);
   void AdoptLent() { ++FLentCount; }
+  // Whether the tree was found within the limits of a formula's structure (nesting, lengths of
+  // lists, references): they depend on the tree alone, so the formulas of one shape check it once.
+  bool StructureChecked() const { return FStructureChecked; }
+  void SetStructureChecked() { FStructureChecked = true; }
 
 private:
   ThxSpreadSheetFormulaToken* FTree;  // owned; lent first
@@ -65,6 +69,7 @@ private:
   int FRefCount = 0;
   int FLentCount = 0;
   bool FTreeLent = false;
+  bool FStructureChecked = false;
 };
 
 // The shapes met last, for the formulas parsed next: a fixed table indexed by the hash of a
