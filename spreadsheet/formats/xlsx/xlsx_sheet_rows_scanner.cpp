@@ -434,7 +434,7 @@ void ThxXLSXSheetRowsScanner::Produce()
           }
         }
         if (cut == 0) break;
-        auto piece = std::make_unique<TPiece>();
+        std::unique_ptr<TPiece> piece = TakeSpare();
         piece->Bytes = FCarry.mid(FCarryStart, cut);
         FCarryStart += cut;
         batch.push_back(std::move(piece));
@@ -491,6 +491,27 @@ void ThxXLSXSheetRowsScanner::Produce()
   FChanged.notify_all();
 }
 
+std::unique_ptr<ThxXLSXSheetRowsScanner::TPiece> ThxXLSXSheetRowsScanner::TakeSpare()
+{
+  std::unique_ptr<TPiece> piece;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FSpares.empty()) {
+      piece = std::move(FSpares.back());
+      FSpares.pop_back();
+    }
+  }
+  if (!piece) return std::make_unique<TPiece>();
+  piece->Text.clear();
+  piece->Rows.clear();
+  piece->Cells.clear();
+  piece->Whole = false;
+  piece->Boundary = 0;
+  piece->Breaks = 0;
+  piece->TailColumns = 0;
+  return piece;
+}
+
 const ThxXLSXSheetRowsScanner::TPiece* ThxXLSXSheetRowsScanner::Next()
 {
   if (FEnded) return nullptr;
@@ -501,6 +522,7 @@ const ThxXLSXSheetRowsScanner::TPiece* ThxXLSXSheetRowsScanner::Next()
     if (FError) std::rethrow_exception(FError);
     return nullptr;
   }
+  if (FCurrent) FSpares.push_back(std::move(FCurrent));
   FCurrent = std::move(FQueue.front());
   FQueue.pop_front();
   FChanged.notify_all();

@@ -136,6 +136,8 @@ public:
 private:
   void Produce();
   void Stop();
+  // A piece the builder has given back, emptied with its room kept, or a new one.
+  std::unique_ptr<TPiece> TakeSpare();
 
   hxStream& FStream;
   QByteArray FCarry;  // read, not yet in a piece from FCarryStart on
@@ -144,6 +146,10 @@ private:
   std::condition_variable FChanged;
   std::deque<std::unique_ptr<TPiece>> FQueue;
   std::unique_ptr<TPiece> FCurrent;
+  // Pieces given back by Next: the producer fills them again, so that the builder's thread frees
+  // none of what the workers allocated (freeing it there makes the workers' heaps give memory
+  // back to the system a piece at a time, each time stopping every thread a moment).
+  std::vector<std::unique_ptr<TPiece>> FSpares;
   std::exception_ptr FError;
   bool FStopping = false;
   bool FProduced = false;  // the producer has put its last piece

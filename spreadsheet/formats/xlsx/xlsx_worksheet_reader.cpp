@@ -284,7 +284,7 @@ public:
     Begin(attributes);
     if (FValid) {
       if (ACell.HasFormula)
-        FormulaElementRead(QString::fromUtf8(APiece.TextOf(ACell.Formula)), AttributeOf(APiece, ACell.FormulaType),
+        FormulaElementRead(FormulaText(APiece.TextOf(ACell.Formula)), AttributeOf(APiece, ACell.FormulaType),
                            AttributeOf(APiece, ACell.FormulaReference), AttributeOf(APiece, ACell.FormulaSharedIndex));
       if (ACell.Value.Present()) ValueElementRead(APiece.TextOf(ACell.Value), ACell.HasNumber ? &ACell.Number : nullptr);
       // An inline string of one plain text, as its handler makes it.
@@ -292,6 +292,23 @@ public:
         InlineStringRead(Reader()->AddFormattedSharedString(ThxXMLHelper::DecodeString(QString::fromUtf8(APiece.TextOf(ACell.InlineString))), nullptr));
     }
     OnEnd();
+  }
+
+  // A formula's text of a scanned piece, in a buffer kept from cell to cell: it is stored apart
+  // right away (most texts are plain ASCII, widened as they are).
+  const QString& FormulaText(QByteArrayView AUtf8)
+  {
+    FFormulaText.resize(AUtf8.size());
+    char16_t* chars = reinterpret_cast<char16_t*>(FFormulaText.data());
+    for (qsizetype i = 0; i < AUtf8.size(); ++i) {
+      const uchar c = uchar(AUtf8[i]);
+      if (c >= 0x80) {
+        FFormulaText = QString::fromUtf8(AUtf8);
+        break;
+      }
+      chars[i] = c;
+    }
+    return FFormulaText;
   }
 
   // A "v" element's text; ANumber: the text read ahead as a plain finite float.
@@ -570,6 +587,7 @@ private:
   std::vector<ThxSpreadSheetTableRow::TReadCell> FQueue;
   ThxSpreadSheetXLSXCellType FValueType = sxctUnknown;
   QByteArray FLastTypeText;
+  QString FFormulaText;  // see FormulaText
   ThxSpreadSheetXLSXCellType FLastType = sxctUndefined;
   bool FFormula = false;
   Ref<ThxXMLNodeHandler> FValueHandler;
