@@ -33,8 +33,9 @@ namespace {
 // and to export.
 constexpr int BigRows = 120000;
 
-// The rows of the workbook of formulas: four numbers and six formulas a row.
-constexpr int FormulaRows = 20000;
+// The rows of the workbook of formulas: four numbers and six formulas a row, more than half a
+// second to open under the sanitizers (the dialog shows after that) once the open is warm.
+constexpr int FormulaRows = 40000;
 
 // Writes a workbook of ARows rows with the benchmarks' script: AKind "--cells" gives ten cells a
 // row (numbers, dates, strings, Booleans), "--formulas" four numbers and six formulas filled down.
@@ -235,8 +236,8 @@ TEST_F(WorkProgress, AWorkbookOfFormulasShowsItsFormulasBeingMadeAndCancelStopsT
       EXPECT_GE(making, 2) << ::testing::PrintToString(watcher.Shown);
       EXPECT_TRUE(watcher.Rose());
       // The last row's formulas, calculated.
-      EXPECT_EQ(Shown(FormulaRows - 1, 4), QStringLiteral("20000"));
-      EXPECT_EQ(Shown(FormulaRows - 1, 6), QStringLiteral("70019.99"));  // SUM(A20000:D20000)
+      EXPECT_EQ(Shown(FormulaRows - 1, 4), QStringLiteral("40000"));
+      EXPECT_EQ(Shown(FormulaRows - 1, 6), QStringLiteral("140037.99"));  // SUM(A40000:D40000)
     }
     Open(small);
     ASSERT_TRUE(Prompts.Errors.isEmpty());
