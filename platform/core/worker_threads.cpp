@@ -1,6 +1,8 @@
 // The worker threads: one batch of tasks at a time, handed out by a shared counter.
 #include "platform/core/worker_threads.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -10,26 +12,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace {
 
 constexpr int GMaxThreads = 8;
-
-// The processors this process may run on: a process held to some of the machine's (taskset, a
-// container's processor set) gains nothing from more threads than it has processors, and loses
-// the switching between them.
-int ProcessorsToRunOn()
-{
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  return int(std::thread::hardware_concurrency());
-}
 
 thread_local bool GOnWorkerThread = false;
 thread_local bool GRunningTasks = false;
@@ -46,9 +31,11 @@ public:
   int ThreadCount()
   {
     const int limit = FLimit.load(std::memory_order_relaxed);
-    // Counted once, as the machine's processors were: the callers size their per-worker state by
-    // the count and then run tasks, which must not find more workers than that.
-    static const int machine = std::clamp(ProcessorsToRunOn(), 1, GMaxThreads);
+    // The processors the process may run on (a process held to some of the machine's, by taskset
+    // or a container's processor set, gains nothing from more threads and loses the switching
+    // between them), counted once: the callers size their per-worker state by the count and then
+    // run tasks, which must not find more workers than that.
+    static const int machine = std::clamp(QThread::idealThreadCount(), 1, GMaxThreads);
     return limit > 0 ? std::min(limit, GMaxThreads) : machine;
   }
 

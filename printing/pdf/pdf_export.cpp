@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QThread>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ public:
   explicit TPageDeflater(bool AEnabled)
   {
     if (!AEnabled) return;
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+    const unsigned count = unsigned(std::clamp(QThread::idealThreadCount(), 2, 9)) - 1;
     for (unsigned i = 0; i < count; ++i) FWorkers.emplace_back([this] { Run(); });
   }
   ~TPageDeflater() { Join(); }
@@ -155,7 +156,7 @@ void ExportToStream(TBasehxReportLink& ALink, hxStream& AStream, const ThxPSPDFE
     TPageDeflater deflater(file.CompressStreams);
     // The pages drawn and not yet written, oldest first; a few wait while the others deflate.
     std::deque<ThxPSPDFPage*> waiting;
-    const size_t ahead = size_t(std::clamp(std::thread::hardware_concurrency(), 2u, 9u)) + 1;
+    const size_t ahead = size_t(std::clamp(QThread::idealThreadCount(), 2, 9)) + 1;
     auto writeOldest = [&] {
       ThxPSPDFPage* page = waiting.front();
       deflater.WaitFor(&page->Content());

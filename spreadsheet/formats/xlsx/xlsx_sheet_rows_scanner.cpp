@@ -349,9 +349,7 @@ qint64 ThxXLSXSheetRowsScanner::RowsGiven() { return GRowsGiven.load(); }
 
 void ThxXLSXSheetRowsScanner::Scan(TPiece& APiece)
 {
-  APiece.Rows.clear();
-  APiece.Cells.clear();
-  APiece.Text.clear();
+  APiece.Clear();
   TRowsSink sink(APiece);
   ThxXmlScanner scanner(0);
   const bool whole = scanner.RunContent(APiece.Bytes, sink);
@@ -448,10 +446,7 @@ void ThxXLSXSheetRowsScanner::Produce()
           try {
             Scan(piece);
           } catch (...) {  // out of memory: the XML reader reads the piece
-            piece.Rows.clear();
-            piece.Cells.clear();
-            piece.Whole = false;
-            piece.Boundary = 0;
+            piece.Clear();
           }
         }
         if (piece.Whole) return;
@@ -502,13 +497,7 @@ std::unique_ptr<ThxXLSXSheetRowsScanner::TPiece> ThxXLSXSheetRowsScanner::TakeSp
     }
   }
   if (!piece) return std::make_unique<TPiece>();
-  piece->Text.clear();
-  piece->Rows.clear();
-  piece->Cells.clear();
-  piece->Whole = false;
-  piece->Boundary = 0;
-  piece->Breaks = 0;
-  piece->TailColumns = 0;
+  piece->Clear();
   return piece;
 }
 

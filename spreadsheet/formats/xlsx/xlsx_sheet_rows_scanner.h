@@ -101,6 +101,17 @@ public:
     // The line breaks before the boundary and the characters after the last of them.
     qint64 Breaks = 0;
     qint64 TailColumns = 0;
+    // Empty of records, its room kept (its bytes stay).
+    void Clear()
+    {
+      Text.clear();
+      Rows.clear();
+      Cells.clear();
+      Whole = false;
+      Boundary = 0;
+      Breaks = 0;
+      TailColumns = 0;
+    }
     QByteArrayView TextOf(const ThxXLSXScannedText& AText) const
     {
       return AText.Present() ? QByteArrayView(Text.data() + AText.Offset, AText.Size) : QByteArrayView();
